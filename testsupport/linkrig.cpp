@@ -1,0 +1,138 @@
+// Several linked cabinets in one test process, swapped in turn on one network.
+#include "testsupport/linkrig.h"
+
+#include "platform/clock/clock.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <unistd.h>
+
+static size_t _Total(const std::vector<LinkModule_s>& modules)
+{
+    size_t n = 0;
+    for (const LinkModule_s& m : modules)
+        n += m.size();
+    return n;
+}
+
+static void _Save(const std::vector<LinkModule_s>& modules, std::vector<uint8_t>& buf)
+{
+    buf.resize(_Total(modules));
+    uint8_t* p = buf.data();
+    for (const LinkModule_s& m : modules)
+    {
+        m.save(p);
+        p += m.size();
+    }
+}
+
+static void _Load(const std::vector<LinkModule_s>& modules, const std::vector<uint8_t>& buf)
+{
+    const uint8_t* p = buf.data();
+    for (const LinkModule_s& m : modules)
+    {
+        m.load(p);
+        p += m.size();
+    }
+}
+
+// 1 when nothing on this host holds the link ports of 127.0.k.10-13.
+static bool _BlockFree(int k)
+{
+    for (int u = 0; u < 4; u++)
+        for (int port : {5280, 8009})
+        {
+            int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            struct sockaddr_in sa;
+            memset(&sa, 0, sizeof sa);
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(port);
+            sa.sin_addr.s_addr = htonl(0x7F000000u | k << 8 | (10 + u));
+            bool ok = fd >= 0 && bind(fd, (struct sockaddr*)&sa, sizeof sa) == 0;
+            if (fd >= 0)
+                close(fd);
+            if (!ok)
+                return false;
+        }
+    return true;
+}
+
+LinkRig::LinkRig(std::initializer_list<LinkModule_s> modules, int nCabinets, LinkWire_e wire) : m_modules(modules)
+{
+    plat_ClockInit(PLATCLOCK_MANUAL);
+    plat_NetConfigDefaults();
+    if (wire == LINKWIRE_FAKE)
+    {
+        plat_NetSetDriver(plat_NetOpenFake());
+        plat_NetFakeSetTap(_Tap, this);
+    }
+    else
+    {
+        // A block of loopback addresses of its own, so that tests running side by side never meet.
+        int k = 1 + (int)(getpid() % 199);
+        for (int tries = 0; !_BlockFree(k); tries++, k = 1 + k % 199)
+            if (tries > 199)
+                throw std::runtime_error("no free loopback block for the link");
+        snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "127.0.%d.%%d", k);
+        plat_NetSetDriver(plat_NetOpenBsd());
+    }
+    _Save(m_modules, m_saved);
+    m_cabinets.assign(nCabinets, m_saved);
+}
+
+LinkRig::~LinkRig()
+{
+    _Load(m_modules, m_saved);
+    plat_NetFakeSetTap(nullptr, nullptr);
+    plat_NetSetDriver(nullptr);
+    plat_NetConfigDefaults();
+}
+
+void LinkRig::Use(int cab)
+{
+    if (cab == m_current)
+        return;
+    if (m_current >= 0)
+        _Save(m_modules, m_cabinets[m_current]);
+    _Load(m_modules, m_cabinets.at(cab));
+    m_current = cab;
+}
+
+uint32_t LinkRig::Address(int unit) const
+{
+    uint32_t addr = 0;
+    plat_NetUnitAddress(unit, &addr);
+    return addr;
+}
+
+void LinkRig::Advance(double seconds)
+{
+    plat_ClockAdvanceNs((uint64_t)(seconds * 1e9 + 0.5));
+}
+
+int LinkRig::InjectFrom(uint32_t fromAddr, int to, const Datagram& d)
+{
+    return plat_NetFakeInject(fromAddr, 5280, Address(to), 8009, d.data(), (int)d.size());
+}
+
+int LinkRig::Inject(int from, int to, const Datagram& d)
+{
+    return InjectFrom(Address(from), to, d);
+}
+
+std::vector<LinkRig::Sent> LinkRig::TakeSent()
+{
+    std::vector<Sent> out;
+    out.swap(m_sent);
+    return out;
+}
+
+int LinkRig::_Tap(const PlatNetFakeDatagram_t* d, void* user)
+{
+    LinkRig* rig = (LinkRig*)user;
+    Sent s{d->fromAddr, d->toAddr, d->fromPort, d->toPort, Datagram(d->aData, d->aData + d->nLength)};
+    int lose = rig->pfnLose ? rig->pfnLose(s, rig->pLoseUser) : 0;
+    rig->m_sent.push_back(std::move(s));
+    return lose;
+}

@@ -1,0 +1,65 @@
+// Several linked cabinets in one test process: their link state swapped in turn, on one in-memory or loopback network.
+#pragma once
+
+#include "platform/net/net.h"
+#include "testsupport/netwire.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+// One module whose whole state makes up part of a cabinet's link.
+struct LinkModule_s
+{
+    size_t (*size)(void);
+    void (*save)(void* buf);
+    void (*load)(const void* buf);
+};
+
+enum LinkWire_e
+{
+    LINKWIRE_FAKE,     // the in-memory network; every datagram is recorded in sent
+    LINKWIRE_LOOPBACK, // the host's sockets on a free 127.0.K.x block
+};
+
+class LinkRig
+{
+public:
+    // Starts the manual clock and the network, and gives every cabinet the modules' state as it is now.
+    LinkRig(std::initializer_list<LinkModule_s> modules, int nCabinets, LinkWire_e wire = LINKWIRE_FAKE);
+    // Puts back the state that was live before and the default network.
+    ~LinkRig();
+    LinkRig(const LinkRig&) = delete;
+    LinkRig& operator=(const LinkRig&) = delete;
+
+    // Makes cabinet cab's state the live one.
+    void Use(int cab);
+    // A unit's address by the pattern in use, network order.
+    uint32_t Address(int unit) const;
+    // Moves the platform clock on.
+    void Advance(double seconds);
+    // Fake network: delivers d to unit to's receive port as if sent from (fromAddr, 5280).
+    int InjectFrom(uint32_t fromAddr, int to, const Datagram& d);
+    // Fake network: delivers d to unit to as sent by unit from.
+    int Inject(int from, int to, const Datagram& d);
+    // Fake network: datagrams carried since the last call, as bytes with their ends.
+    struct Sent
+    {
+        uint32_t fromAddr, toAddr;
+        uint16_t fromPort, toPort;
+        Datagram bytes;
+    };
+    std::vector<Sent> TakeSent();
+    // Fake network: every datagram sent is lost while this returns nonzero.
+    int (*pfnLose)(const Sent& s, void* user) = nullptr;
+    void* pLoseUser = nullptr;
+
+private:
+    static int _Tap(const PlatNetFakeDatagram_t* d, void* user);
+    std::vector<LinkModule_s> m_modules;
+    std::vector<std::vector<uint8_t>> m_cabinets;
+    std::vector<uint8_t> m_saved;
+    std::vector<Sent> m_sent;
+    int m_current = -1;
+};
