@@ -1,4 +1,4 @@
-// The game arena: pointer-bump allocation from both ends of one block, released only by rolling back to marks.
+// The game arena: pointer-bump allocation from both ends of one block, released by rolling back to marks.
 #include "vornt/gameheap.h"
 
 #include <cstddef>
@@ -9,8 +9,8 @@ unsigned gameheap_SetAsideOrgAmt = 0;
 void* gameheap_SetAsidePtrCurrent = NULL;
 unsigned gameheap_SetAsideCurrentAmt = 0;
 
-static char* _nHeapPtr[2];     // current ends: [0] next free byte of the object side, [1] lowest used byte
-static char* _pHeapOrigin[2];  // the ends after start-up
+static char* _nHeapPtr[2];    // current ends: [0] next free byte of the object side, [1] lowest used byte
+static char* _pHeapOrigin[2]; // the ends after start-up
 
 static bool _IsSide(int side)
 {

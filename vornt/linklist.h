@@ -11,10 +11,10 @@ typedef struct _Link_s
 // A list root; every operation takes and returns element pointers (link = element + nStructOffset).
 typedef struct _LinkRoot_s
 {
-    Link_t* pHeadLink;  // link of the first element, null when empty
-    Link_t* pTailLink;  // link of the last element, null when empty
-    int nStructOffset;  // byte offset of this list's link inside the element
-    unsigned nCount;    // number of elements
+    Link_t* pHeadLink; // link of the first element, null when empty
+    Link_t* pTailLink; // link of the last element, null when empty
+    int nStructOffset; // byte offset of this list's link inside the element
+    unsigned nCount;   // number of elements
 } LinkRoot_t;
 
 // Nonzero turns on the walk of linklist_Debug_CheckLinkIntegrity (0 normally).
@@ -46,7 +46,7 @@ void* linklist_GetTail(const LinkRoot_t* root);
 void* linklist_GetNext(const LinkRoot_t* root, void* e);
 // Element before e (null before the first); for null e the last element, so a backward walk starts with null.
 void* linklist_GetPrev(const LinkRoot_t* root, void* e);
-// Moves all of src to the end of dst in constant time; returns dst, or null (nothing changed) when src is empty.
+// Moves all of src to the end of dst in constant time; returns dst, or null (nothing done) for an empty src.
 LinkRoot_t* linklist_AppendList(LinkRoot_t* dst, LinkRoot_t* src);
 // Appends count elements base, base + size, ... in address order; returns the last one (null for count 0).
 void* linklist_InitPool(LinkRoot_t* root, void* base, unsigned size, int count);

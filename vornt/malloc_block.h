@@ -11,5 +11,5 @@ extern void* malloc_preInitHeapPointer;
 extern void* (*Malloc_pfnHeapAlloc)(size_t size);
 
 // Reserves the game block on the first call and fills it with zero; later calls return the same block.
-// When the heap cannot give it, "Main Malloc Failed!" goes to the debug output and the cabinet stops for good.
+// When the heap cannot give it, "Main Malloc Failed!" goes to the debug output and the cabinet stops.
 void* malloc_ReserveGameBlock(void);

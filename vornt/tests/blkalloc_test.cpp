@@ -13,7 +13,7 @@ alignas(16) unsigned char Block[4096];
 
 class Pool : public ::testing::TestWithParam<int> // ownLink
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(1, gameheap_ModuleInit(Block, sizeof Block, 0));
@@ -107,4 +107,4 @@ TEST(PoolLayout, BlocksWithoutOwnLinkHoldALink)
     EXPECT_EQ(12u, own->nBlockSize);
     EXPECT_EQ(4, own->FreeList.nStructOffset) << "the own link sits in the last 8 bytes";
 }
-}
+} // namespace

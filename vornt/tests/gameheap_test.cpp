@@ -14,7 +14,7 @@ alignas(16) unsigned char Block[kSize + 8];
 
 class Arena : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         memset(Block, 0xAA, sizeof Block);
@@ -28,16 +28,16 @@ TEST_F(Arena, ModuleInitCoversTheBlockAndTheSetAside)
     struct Case
     {
         unsigned nOffset, nSize, nSetAside;
-        unsigned nGap;       // free bytes after init
+        unsigned nGap;         // free bytes after init
         unsigned nSetAsideAmt; // 0: no set-aside block
     } cases[] = {
-        {0, kSize, 0, kSize, 0},
-        {0, kSize, kSize, kSize, 0},
-        {0, kSize, kSize + 4, kSize, 0},
-        {0, kSize, 100, kSize - 100, 100},
+        {0, kSize, 0, kSize, 0},           // no set-aside
+        {0, kSize, kSize, kSize, 0},       // a set-aside of the whole block is none
+        {0, kSize, kSize + 4, kSize, 0},   // nor is one larger than the block
+        {0, kSize, 100, kSize - 100, 100}, // the first 100 bytes set aside
         {0, kSize, 101, kSize - 104, 101}, // the arena starts at the next multiple of 4
         {1, kSize, 0, kSize - 4, 0},       // both ends rounded inwards
-        {0, kSize + 3, 0, kSize, 0},
+        {0, kSize + 3, 0, kSize, 0},       // the top end rounded down
         {1, 2, 0, 0, 0},                   // no aligned word inside
     };
     for (const Case& c : cases)
@@ -144,4 +144,4 @@ TEST_F(Arena, ExhaustionRefusesWithoutMovingAnEnd)
     EXPECT_EQ(nullptr, sysmem_fSafeAlloc(1));
     EXPECT_EQ(nullptr, gameheap_Alloc(1, GAMEHEAP_OBJECT));
 }
-}
+} // namespace

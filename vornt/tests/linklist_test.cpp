@@ -20,7 +20,7 @@ struct Item
 
 class LinkList : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         linklist_doChecks = 1;
@@ -185,4 +185,4 @@ TEST_F(LinkList, IntegrityCheckFindsBrokenLinksOnlyWhenAsked)
     linklist_doChecks = 0;
     EXPECT_EQ(0, linklist_Debug_CheckLinkIntegrity(&root));
 }
-}
+} // namespace

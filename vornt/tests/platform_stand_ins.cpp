@@ -1,5 +1,5 @@
-// Stand-ins for platform calls this test program needs before the platform provides them. They are weak,
-// so the platform's own definitions take their place once those are linked in.
+// Stand-ins for platform calls this test program needs before the platform provides them. They are weak:
+// wherever the platform's own definitions are linked in, those are used.
 #include "platform/clock/clock.h"
 #include "platform/sys/sys.h"
 
@@ -9,11 +9,9 @@
     throw PlatHalt_s{reason};
 }
 
-[[gnu::weak]] void plat_SetHaltThrows(int)
-{
-}
+[[gnu::weak]] void plat_SetHaltThrows(int) {}
 
-// A counter that steps by 0x10000000 a read and starts just below 2^32, so its high word moves.
+// A counter stepping by 0x10000000 a read from just below 2^32, so the high word is in use.
 [[gnu::weak]] uint64_t plat_ReadTimeStamp(void)
 {
     static uint64_t s_nStamp = 0xF0000000ull;
