@@ -37,7 +37,9 @@ TEST(Vec3Normalise, EachNormaliserHasItsOwnZeroVectorResult)
     struct Case
     {
         const char* name;
-        std::function<float(Vec3_t*, const Vec3_t*)> run; // returns the length where the routine does
+        // Returns the length for the routines that return one; the others return -1 when they hand back
+        // their destination.
+        std::function<float(Vec3_t*, const Vec3_t*)> run;
         Vec3_t zeroGives;
         float zeroReturns;
     } cases[] = {
