@@ -828,34 +828,6 @@ int network_GetDiagStats(NetDiagStats_t* aStats)
 
 // Several cabinets in one process ---------------------------------------------------------------------
 
-size_t network_RegionsSize(const NetContextRegion_t* aRegions, int nRegions)
-{
-    size_t n = 0;
-    for (int i = 0; i < nRegions; i++)
-        n += aRegions[i].n;
-    return n;
-}
-
-void network_RegionsSave(const NetContextRegion_t* aRegions, int nRegions, void* buf)
-{
-    uint8_t* p = (uint8_t*)buf;
-    for (int i = 0; i < nRegions; i++)
-    {
-        memcpy(p, aRegions[i].p, aRegions[i].n);
-        p += aRegions[i].n;
-    }
-}
-
-void network_RegionsLoad(const NetContextRegion_t* aRegions, int nRegions, const void* buf)
-{
-    const uint8_t* p = (const uint8_t*)buf;
-    for (int i = 0; i < nRegions; i++)
-    {
-        memcpy(aRegions[i].p, p, aRegions[i].n);
-        p += aRegions[i].n;
-    }
-}
-
 static const NetContextRegion_t _aContext[] = {
     {&_Net, sizeof _Net},
     {&Network_nUnitId, sizeof Network_nUnitId},
@@ -871,19 +843,9 @@ static const NetContextRegion_t _aContext[] = {
     {&Network_nChecksumHeaderFailures, sizeof Network_nChecksumHeaderFailures},
     {&Network_nActiveUnits, sizeof Network_nActiveUnits},
 };
-#define NET_CONTEXT_REGIONS ((int)(sizeof _aContext / sizeof _aContext[0]))
 
-size_t network_ContextSize(void)
+const NetContextRegion_t* network_ContextRegions(int* pnRegions)
 {
-    return network_RegionsSize(_aContext, NET_CONTEXT_REGIONS);
-}
-
-void network_ContextSave(void* buf)
-{
-    network_RegionsSave(_aContext, NET_CONTEXT_REGIONS, buf);
-}
-
-void network_ContextLoad(const void* buf)
-{
-    network_RegionsLoad(_aContext, NET_CONTEXT_REGIONS, buf);
+    *pnRegions = (int)(sizeof _aContext / sizeof _aContext[0]);
+    return _aContext;
 }

@@ -147,17 +147,12 @@ const char* ws_k8_ErrorToEnglish(int code);
 
 // Several cabinets in one process ---------------------------------------------------------------------
 
-// A piece of a module's state, for saving and loading the state of one cabinet's link.
+// A piece of a module's state.
 typedef struct NetContextRegion_s
 {
     void* p;
     size_t n;
 } NetContextRegion_t;
-size_t network_RegionsSize(const NetContextRegion_t* aRegions, int nRegions);
-void network_RegionsSave(const NetContextRegion_t* aRegions, int nRegions, void* buf);
-void network_RegionsLoad(const NetContextRegion_t* aRegions, int nRegions, const void* buf);
-
-// The transport's whole state, so that tests and tools can run several cabinets in one process.
-size_t network_ContextSize(void);
-void network_ContextSave(void* buf);
-void network_ContextLoad(const void* buf);
+// The transport's whole state as regions of memory (*pnRegions of them), so that tests and tools can run
+// several cabinets in one process by saving and loading each cabinet's copy in turn.
+const NetContextRegion_t* network_ContextRegions(int* pnRegions);

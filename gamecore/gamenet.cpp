@@ -507,19 +507,9 @@ static const NetContextRegion_t _aContext[] = {
     {&_fActiveUnitWindow, sizeof _fActiveUnitWindow},
     {&_fLastAnnouncement, sizeof _fLastAnnouncement},
 };
-#define GAMENET_CONTEXT_REGIONS ((int)(sizeof _aContext / sizeof _aContext[0]))
 
-size_t gamenet_ContextSize(void)
+const NetContextRegion_t* gamenet_ContextRegions(int* pnRegions)
 {
-    return network_RegionsSize(_aContext, GAMENET_CONTEXT_REGIONS);
-}
-
-void gamenet_ContextSave(void* buf)
-{
-    network_RegionsSave(_aContext, GAMENET_CONTEXT_REGIONS, buf);
-}
-
-void gamenet_ContextLoad(const void* buf)
-{
-    network_RegionsLoad(_aContext, GAMENET_CONTEXT_REGIONS, buf);
+    *pnRegions = (int)(sizeof _aContext / sizeof _aContext[0]);
+    return _aContext;
 }

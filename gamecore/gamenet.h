@@ -169,7 +169,5 @@ float gamenet_SetActiveUnitTimeWindow(float fSeconds);
 // network_SendMessage.
 int gamenet_SendMessage(NetMessageHeader_t* msg);
 
-// The link's whole state, so that tests and tools can run several cabinets in one process.
-size_t gamenet_ContextSize(void);
-void gamenet_ContextSave(void* buf);
-void gamenet_ContextLoad(const void* buf);
+// The link's whole state as regions of memory, as network_ContextRegions.
+const NetContextRegion_t* gamenet_ContextRegions(int* pnRegions);

@@ -8,32 +8,20 @@
 #include <stdexcept>
 #include <unistd.h>
 
-static size_t _Total(const std::vector<LinkModule_s>& modules)
+static void _Save(const std::vector<NetContextRegion_t>& regions, std::vector<uint8_t>& buf)
 {
-    size_t n = 0;
-    for (const LinkModule_s& m : modules)
-        n += m.size();
-    return n;
+    buf.clear();
+    for (const NetContextRegion_t& r : regions)
+        buf.insert(buf.end(), (const uint8_t*)r.p, (const uint8_t*)r.p + r.n);
 }
 
-static void _Save(const std::vector<LinkModule_s>& modules, std::vector<uint8_t>& buf)
-{
-    buf.resize(_Total(modules));
-    uint8_t* p = buf.data();
-    for (const LinkModule_s& m : modules)
-    {
-        m.save(p);
-        p += m.size();
-    }
-}
-
-static void _Load(const std::vector<LinkModule_s>& modules, const std::vector<uint8_t>& buf)
+static void _Load(const std::vector<NetContextRegion_t>& regions, const std::vector<uint8_t>& buf)
 {
     const uint8_t* p = buf.data();
-    for (const LinkModule_s& m : modules)
+    for (const NetContextRegion_t& r : regions)
     {
-        m.load(p);
-        p += m.size();
+        memcpy(r.p, p, r.n);
+        p += r.n;
     }
 }
 
@@ -58,8 +46,14 @@ static bool _BlockFree(int k)
     return true;
 }
 
-LinkRig::LinkRig(std::initializer_list<LinkModule_s> modules, int nCabinets, LinkWire_e wire) : m_modules(modules)
+LinkRig::LinkRig(std::initializer_list<LinkRegions_t> modules, int nCabinets, LinkWire_e wire)
 {
+    for (LinkRegions_t regions : modules)
+    {
+        int n = 0;
+        const NetContextRegion_t* a = regions(&n);
+        m_regions.insert(m_regions.end(), a, a + n);
+    }
     plat_ClockInit(PLATCLOCK_MANUAL);
     plat_NetConfigDefaults();
     if (wire == LINKWIRE_FAKE)
@@ -77,13 +71,13 @@ LinkRig::LinkRig(std::initializer_list<LinkModule_s> modules, int nCabinets, Lin
         snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "127.0.%d.%%d", k);
         plat_NetSetDriver(plat_NetOpenBsd());
     }
-    _Save(m_modules, m_saved);
+    _Save(m_regions, m_saved);
     m_cabinets.assign(nCabinets, m_saved);
 }
 
 LinkRig::~LinkRig()
 {
-    _Load(m_modules, m_saved);
+    _Load(m_regions, m_saved);
     plat_NetFakeSetTap(nullptr, nullptr);
     plat_NetSetDriver(nullptr);
     plat_NetConfigDefaults();
@@ -94,8 +88,8 @@ void LinkRig::Use(int cab)
     if (cab == m_current)
         return;
     if (m_current >= 0)
-        _Save(m_modules, m_cabinets[m_current]);
-    _Load(m_modules, m_cabinets.at(cab));
+        _Save(m_regions, m_cabinets[m_current]);
+    _Load(m_regions, m_cabinets.at(cab));
     m_current = cab;
 }
 

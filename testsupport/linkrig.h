@@ -1,6 +1,7 @@
 // Several linked cabinets in one test process: their link state swapped in turn, on one in-memory or loopback network.
 #pragma once
 
+#include "console/network.h"
 #include "platform/net/net.h"
 #include "testsupport/netwire.h"
 
@@ -9,13 +10,8 @@
 #include <initializer_list>
 #include <vector>
 
-// One module whose whole state makes up part of a cabinet's link.
-struct LinkModule_s
-{
-    size_t (*size)(void);
-    void (*save)(void* buf);
-    void (*load)(const void* buf);
-};
+// A module's whole state as regions of memory (network_ContextRegions, gamenet_ContextRegions).
+typedef const NetContextRegion_t* (*LinkRegions_t)(int* pnRegions);
 
 enum LinkWire_e
 {
@@ -27,7 +23,7 @@ class LinkRig
 {
 public:
     // Starts the manual clock and the network, and gives every cabinet the modules' state as it is now.
-    LinkRig(std::initializer_list<LinkModule_s> modules, int nCabinets, LinkWire_e wire = LINKWIRE_FAKE);
+    LinkRig(std::initializer_list<LinkRegions_t> modules, int nCabinets, LinkWire_e wire = LINKWIRE_FAKE);
     // Puts back the state that was live before and the default network.
     ~LinkRig();
     LinkRig(const LinkRig&) = delete;
@@ -57,7 +53,7 @@ public:
 
 private:
     static int _Tap(const PlatNetFakeDatagram_t* d, void* user);
-    std::vector<LinkModule_s> m_modules;
+    std::vector<NetContextRegion_t> m_regions;
     std::vector<std::vector<uint8_t>> m_cabinets;
     std::vector<uint8_t> m_saved;
     std::vector<Sent> m_sent;

@@ -7,12 +7,10 @@
 #include <chrono>
 #include <thread>
 
-static const LinkModule_s kNetworkModule = {network_ContextSize, network_ContextSave, network_ContextLoad};
-
 class FourCabinets : public ::testing::TestWithParam<LinkWire_e>
 {
 protected:
-    LinkRig rig{{kNetworkModule}, 4, GetParam()};
+    LinkRig rig{{network_ContextRegions}, 4, GetParam()};
     bool aSilent[4] = {};
 
     // Starts cabinet u as unit u; identity, when given, poses it as that build.

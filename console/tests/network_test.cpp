@@ -7,13 +7,11 @@
 
 #include <string>
 
-static const LinkModule_s kNetworkModule = {network_ContextSize, network_ContextSave, network_ContextLoad};
-
 // One cabinet (unit 0) on the in-memory network; the tests play its peers.
 class Transport : public ::testing::Test
 {
 protected:
-    LinkRig rig{{kNetworkModule}, 1};
+    LinkRig rig{{network_ContextRegions}, 1};
     uint32_t code = 0, archive = 0;
 
     void SetUp() override
@@ -99,7 +97,7 @@ TEST(TransportPure, ErrorTexts)
 
 TEST(TransportPure, UnitNumberOutsideRangeBecomesZero)
 {
-    LinkRig rig({kNetworkModule}, 1);
+    LinkRig rig({network_ContextRegions}, 1);
     rig.Use(0);
     for (int unit : {-1, 4, 5, 255})
     {
@@ -503,7 +501,7 @@ TEST_F(Transport, ClockKeepsItsResolutionOverDaysOfUptime)
 
 TEST(TransportState, DisabledTransportDoesNothing)
 {
-    LinkRig rig({kNetworkModule}, 1);
+    LinkRig rig({network_ContextRegions}, 1);
     rig.Use(0);
     network_SetUnitNum(2);
     network_Enable(0);
@@ -527,7 +525,7 @@ TEST(TransportState, OutsidePatternIsRefused)
 {
     for (LinkWire_e wire : {LINKWIRE_FAKE, LINKWIRE_LOOPBACK})
     {
-        LinkRig rig({kNetworkModule}, 1, wire);
+        LinkRig rig({network_ContextRegions}, 1, wire);
         rig.Use(0);
         snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "192.168.200.%%d");
         network_SetUnitNum(0);
@@ -541,7 +539,7 @@ TEST(TransportState, OutsidePatternIsRefused)
 
 TEST(TransportState, ModuleInitFailsWhenTheAddressIsTaken)
 {
-    LinkRig rig({kNetworkModule}, 2);
+    LinkRig rig({network_ContextRegions}, 2);
     for (int cab = 0; cab < 2; cab++)
     {
         rig.Use(cab);

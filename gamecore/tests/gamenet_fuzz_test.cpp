@@ -7,9 +7,6 @@
 
 #include <random>
 
-static const LinkModule_s kNetworkModule = {network_ContextSize, network_ContextSave, network_ContextLoad};
-static const LinkModule_s kGamenetModule = {gamenet_ContextSize, gamenet_ContextSave, gamenet_ContextLoad};
-
 // Sound datagrams of every type, kind and signal code from units 1-3, to mutate.
 static std::vector<Datagram> _Corpus(LinkRig& rig, uint32_t code, uint32_t archive)
 {
@@ -45,7 +42,7 @@ static void _ResealSum(Datagram& d)
 
 TEST(GamenetFuzz, MutatedDatagramsNeverBreakTheLink)
 {
-    LinkRig rig({kNetworkModule, kGamenetModule}, 1);
+    LinkRig rig({network_ContextRegions, gamenet_ContextRegions}, 1);
     rig.Use(0);
     network_SetUnitNum(0);
     network_Enable(1);

@@ -7,13 +7,10 @@
 #include <chrono>
 #include <thread>
 
-static const LinkModule_s kNetworkModule = {network_ContextSize, network_ContextSave, network_ContextLoad};
-static const LinkModule_s kGamenetModule = {gamenet_ContextSize, gamenet_ContextSave, gamenet_ContextLoad};
-
 class FourLinks : public ::testing::TestWithParam<LinkWire_e>
 {
 protected:
-    LinkRig rig{{kNetworkModule, kGamenetModule}, 4, GetParam()};
+    LinkRig rig{{network_ContextRegions, gamenet_ContextRegions}, 4, GetParam()};
 
     void SetUp() override
     {

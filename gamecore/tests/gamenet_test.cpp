@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-static const LinkModule_s kNetworkModule = {network_ContextSize, network_ContextSave, network_ContextLoad};
-static const LinkModule_s kGamenetModule = {gamenet_ContextSize, gamenet_ContextSave, gamenet_ContextLoad};
-
 TEST(GamenetBits, RanksAndPositions)
 {
     EXPECT_EQ(2, gamenet_WhichBitSet(0xB, 0x8));
@@ -28,7 +25,7 @@ TEST(GamenetBits, RanksAndPositions)
 
 TEST(GamenetBits, DemoCameraPlacesNeighboursSideBySide)
 {
-    LinkRig rig({kNetworkModule}, 1);
+    LinkRig rig({network_ContextRegions}, 1);
     rig.Use(0);
     const struct
     {
@@ -53,7 +50,7 @@ TEST(GamenetBits, DemoCameraPlacesNeighboursSideBySide)
 class Gamenet : public ::testing::Test
 {
 protected:
-    LinkRig rig{{kNetworkModule, kGamenetModule}, 1};
+    LinkRig rig{{network_ContextRegions, gamenet_ContextRegions}, 1};
 
     void SetUp() override
     {
@@ -370,7 +367,7 @@ TEST_F(Gamenet, NestedWorkPassIsRefused)
 
 TEST(GamenetDisabled, EveryOperationReturnsAtOnce)
 {
-    LinkRig rig({kNetworkModule, kGamenetModule}, 1);
+    LinkRig rig({network_ContextRegions, gamenet_ContextRegions}, 1);
     rig.Use(0);
     network_SetUnitNum(2);
     network_Enable(0);
@@ -386,7 +383,7 @@ TEST(GamenetDisabled, EveryOperationReturnsAtOnce)
 
 TEST(GamenetDisabled, ModuleInitFailsWithoutATransport)
 {
-    LinkRig rig({kNetworkModule, kGamenetModule}, 1);
+    LinkRig rig({network_ContextRegions, gamenet_ContextRegions}, 1);
     rig.Use(0);
     network_SetUnitNum(0);
     network_Enable(1);
