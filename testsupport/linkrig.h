@@ -31,6 +31,14 @@ public:
 
     // Makes cabinet cab's state the live one.
     void Use(int cab);
+    // Makes cabinet cab live as unit `unit`, enabled, and starts its transport: network_ModuleInit's result.
+    int StartUnit(int cab, int unit)
+    {
+        Use(cab);
+        network_SetUnitNum(unit);
+        network_Enable(1);
+        return network_ModuleInit();
+    }
     // A unit's address by the pattern in use, network order.
     uint32_t Address(int unit) const;
     // Moves the platform clock on.

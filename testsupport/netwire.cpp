@@ -36,14 +36,21 @@ static uint32_t _Sum(const Datagram& d)
     return sum & 0xFFFF;
 }
 
-void wire_Seal(Datagram& d)
+void wire_SealSum(Datagram& d)
 {
-    wire_Put16(d, 6, (uint32_t)d.size());
+    if (d.size() < 12)
+        return;
     wire_Put16(d, 8, 0);
     wire_Put16(d, 10, 0xFFFF);
     uint32_t sum = _Sum(d);
     wire_Put16(d, 8, sum);
     wire_Put16(d, 10, ~sum & 0xFFFF);
+}
+
+void wire_Seal(Datagram& d)
+{
+    wire_Put16(d, 6, (uint32_t)d.size());
+    wire_SealSum(d);
 }
 
 int wire_SumOk(const Datagram& d)

@@ -13,8 +13,10 @@ uint32_t wire_U8(const Datagram& d, int offset);
 uint32_t wire_U16(const Datagram& d, int offset);
 uint32_t wire_U32(const Datagram& d, int offset);
 
-// Sets the length field to the datagram's size and fills both checksum fields (byte sum taken with the
-// sum field 0 and its complement field 0xFFFF).
+// Fills both checksum fields (byte sum taken with the sum field 0 and its complement field 0xFFFF),
+// whatever the length field says.
+void wire_SealSum(Datagram& d);
+// Sets the length field to the datagram's size, then wire_SealSum.
 void wire_Seal(Datagram& d);
 // 1 when the byte sum over the datagram equals the sum field and the complement field complements it.
 int wire_SumOk(const Datagram& d);

@@ -16,10 +16,7 @@ protected:
 
     void SetUp() override
     {
-        rig.Use(0);
-        network_SetUnitNum(0);
-        network_Enable(1);
-        ASSERT_EQ(1, network_ModuleInit());
+        ASSERT_EQ(1, rig.StartUnit(0, 0));
         network_GetVersion(&code, &archive, nullptr);
         rig.Advance(0.1);
     }
@@ -248,11 +245,8 @@ TEST_F(Transport, MalformedDatagramsChangeNothing)
     Datagram game = wire_Game(1, 0xF, 1, 1, 0, 36);
     Datagram hereIAm = wire_HereIAm(2, 0xF, rig.Address(2), code, archive, 0);
     auto withLength = [](Datagram d, uint32_t length) {
-        wire_Seal(d);
-        uint32_t sum = wire_U16(d, 8) - (wire_U8(d, 6) + wire_U8(d, 7)) + (length & 0xFF) + (length >> 8);
         wire_Put16(d, 6, length);
-        wire_Put16(d, 8, sum);
-        wire_Put16(d, 10, ~sum & 0xFFFF);
+        wire_SealSum(d);
         return d;
     };
     auto resized = [](Datagram d, size_t n) {
@@ -526,11 +520,8 @@ TEST(TransportState, OutsidePatternIsRefused)
     for (LinkWire_e wire : {LINKWIRE_FAKE, LINKWIRE_LOOPBACK})
     {
         LinkRig rig({network_ContextRegions}, 1, wire);
-        rig.Use(0);
         snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "192.168.200.%%d");
-        network_SetUnitNum(0);
-        network_Enable(1);
-        EXPECT_EQ(0, network_ModuleInit());
+        EXPECT_EQ(0, rig.StartUnit(0, 0));
         EXPECT_EQ(0, network_IsInitialized());
         EXPECT_EQ(0, network_message_HereIAm(0, 0xF));
         EXPECT_TRUE(rig.TakeSent().empty());
@@ -542,9 +533,6 @@ TEST(TransportState, ModuleInitFailsWhenTheAddressIsTaken)
     LinkRig rig({network_ContextRegions}, 2);
     for (int cab = 0; cab < 2; cab++)
     {
-        rig.Use(cab);
-        network_SetUnitNum(1);
-        network_Enable(1);
-        EXPECT_EQ(cab == 0 ? 1 : 0, network_ModuleInit()) << cab;
+        EXPECT_EQ(cab == 0 ? 1 : 0, rig.StartUnit(cab, 1)) << cab;
     }
 }

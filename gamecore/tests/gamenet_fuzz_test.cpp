@@ -26,27 +26,10 @@ static std::vector<Datagram> _Corpus(LinkRig& rig, uint32_t code, uint32_t archi
     return corpus;
 }
 
-// Reseals the sum without touching the length field, so that mutated contents reach the later checks.
-static void _ResealSum(Datagram& d)
-{
-    if (d.size() < 12)
-        return;
-    wire_Put16(d, 8, 0);
-    wire_Put16(d, 10, 0xFFFF);
-    uint32_t sum = 0;
-    for (uint8_t b : d)
-        sum += b;
-    wire_Put16(d, 8, sum & 0xFFFF);
-    wire_Put16(d, 10, ~sum & 0xFFFF);
-}
-
 TEST(GamenetFuzz, MutatedDatagramsNeverBreakTheLink)
 {
     LinkRig rig({network_ContextRegions, gamenet_ContextRegions}, 1);
-    rig.Use(0);
-    network_SetUnitNum(0);
-    network_Enable(1);
-    ASSERT_EQ(1, network_ModuleInit());
+    ASSERT_EQ(1, rig.StartUnit(0, 0));
     ASSERT_EQ(1, gamenet_ModuleInit());
     network_SetDropEventCallback(gamenet_UnitDropCallback);
     uint32_t code, archive;
@@ -108,7 +91,7 @@ TEST(GamenetFuzz, MutatedDatagramsNeverBreakTheLink)
             }
         }
         if (pick(10) < 8)
-            _ResealSum(d);
+            wire_SealSum(d); // the mutated contents then reach the later checks
         int from = pick(8) ? 1 + pick(3) : pick(4);
         rig.Inject(from, 0, d);
         rig.Advance(pick(100) * 0.001);

@@ -16,10 +16,7 @@ protected:
     {
         for (int u = 0; u < 4; u++)
         {
-            rig.Use(u);
-            network_SetUnitNum(u);
-            network_Enable(1);
-            ASSERT_EQ(1, network_ModuleInit());
+            ASSERT_EQ(1, rig.StartUnit(u, u));
             ASSERT_EQ(1, gamenet_ModuleInit());
             gamenet_SetState(GAMENET_ATTRACT);
         }

@@ -54,10 +54,7 @@ protected:
 
     void SetUp() override
     {
-        rig.Use(0);
-        network_SetUnitNum(0);
-        network_Enable(1);
-        ASSERT_EQ(1, network_ModuleInit());
+        ASSERT_EQ(1, rig.StartUnit(0, 0));
         ASSERT_EQ(1, gamenet_ModuleInit());
         uint32_t code, archive;
         network_GetVersion(&code, &archive, nullptr);
@@ -384,10 +381,7 @@ TEST(GamenetDisabled, EveryOperationReturnsAtOnce)
 TEST(GamenetDisabled, ModuleInitFailsWithoutATransport)
 {
     LinkRig rig({network_ContextRegions, gamenet_ContextRegions}, 1);
-    rig.Use(0);
-    network_SetUnitNum(0);
-    network_Enable(1);
     snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "192.168.200.%%d");
-    EXPECT_EQ(0, network_ModuleInit());
+    EXPECT_EQ(0, rig.StartUnit(0, 0));
     EXPECT_EQ(0, gamenet_ModuleInit());
 }
