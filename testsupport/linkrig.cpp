@@ -46,6 +46,16 @@ static bool _BlockFree(int k)
     return true;
 }
 
+// A block of loopback addresses of its own, so that tests running side by side never meet.
+std::string linkrig_FreeLoopbackPattern(void)
+{
+    int k = 1 + (int)(getpid() % 199);
+    for (int tries = 0; !_BlockFree(k); tries++, k = 1 + k % 199)
+        if (tries > 199)
+            throw std::runtime_error("no free loopback block for the link");
+    return "127.0." + std::to_string(k) + ".%d";
+}
+
 LinkRig::LinkRig(std::initializer_list<LinkRegions_t> modules, int nCabinets, LinkWire_e wire)
 {
     for (LinkRegions_t regions : modules)
@@ -63,12 +73,8 @@ LinkRig::LinkRig(std::initializer_list<LinkRegions_t> modules, int nCabinets, Li
     }
     else
     {
-        // A block of loopback addresses of its own, so that tests running side by side never meet.
-        int k = 1 + (int)(getpid() % 199);
-        for (int tries = 0; !_BlockFree(k); tries++, k = 1 + k % 199)
-            if (tries > 199)
-                throw std::runtime_error("no free loopback block for the link");
-        snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "127.0.%d.%%d", k);
+        snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "%s",
+                 linkrig_FreeLoopbackPattern().c_str());
         plat_NetSetDriver(plat_NetOpenBsd());
     }
     _Save(m_regions, m_saved);

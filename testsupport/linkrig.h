@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 // A module's whole state as regions of memory (network_ContextRegions, gamenet_ContextRegions).
@@ -18,6 +19,9 @@ enum LinkWire_e
     LINKWIRE_FAKE,     // the in-memory network; every datagram is recorded in sent
     LINKWIRE_LOOPBACK, // the host's sockets on a free 127.0.K.x block
 };
+
+// A loopback address pattern "127.0.K.%d" whose unit addresses nothing on this host holds the link ports of.
+std::string linkrig_FreeLoopbackPattern(void);
 
 class LinkRig
 {
