@@ -151,8 +151,8 @@ static int _AddFieldAt(int kind, int offset, int firstVersion, const char* eleme
     if (Nvram2_nCurrentType < 0 || kind < NVRAM2_TYPE_INT || kind > NVRAM2_TYPE_BYTE || count < 0)
         return 0;
     Nvram2Type_t* pType = &Nvram2_pTypes[Nvram2_nCurrentType];
-    Nvram2Field_t* pFields =
-        (Nvram2Field_t*)_GrowListByOne(pType->pFields, pType->nFields, &pType->nFieldsAlloc, sizeof(Nvram2Field_t));
+    Nvram2Field_t* pFields = (Nvram2Field_t*)_GrowListByOne(pType->pFields, pType->nFields,
+                                                            &pType->nFieldsAlloc, sizeof(Nvram2Field_t));
     if (!pFields)
     {
         _Print("nvram2_AddField: GrowListByOne failed!\n");
@@ -219,8 +219,8 @@ int nvram2_AddType(const char* name, int version, int structSize, const void* pB
         _Print("nvram2_AddType: Type name '%s' already exists in database.\n", key);
         return 0;
     }
-    Nvram2Type_t* pTypes =
-        (Nvram2Type_t*)_GrowListByOne(Nvram2_pTypes, Nvram2_nTypes, &Nvram2_nTypesAlloc, sizeof(Nvram2Type_t));
+    Nvram2Type_t* pTypes = (Nvram2Type_t*)_GrowListByOne(Nvram2_pTypes, Nvram2_nTypes, &Nvram2_nTypesAlloc,
+                                                         sizeof(Nvram2Type_t));
     if (!pTypes)
         return 0;
     Nvram2_pTypes = pTypes;
@@ -406,7 +406,8 @@ static int _WriteTypeElement(const Nvram2Type_t* pType, const unsigned char* pSo
             continue;
         if (pField->nOffset < 0)
         {
-            _Print("nvram2_WriteTypeElement: Bad field offset %ld for field %ld!\n", (long)pField->nOffset, (long)i);
+            _Print("nvram2_WriteTypeElement: Bad field offset %ld for field %ld!\n", (long)pField->nOffset,
+                   (long)i);
             return 0;
         }
         const Nvram2Type_t* pElement;
@@ -419,7 +420,8 @@ static int _WriteTypeElement(const Nvram2Type_t* pType, const unsigned char* pSo
         if (!_FieldFits(pType, pField, width))
             return 0;
         const unsigned char* p = pSource + pField->nOffset;
-        int ok = pElement ? _WriteTypeArray(pElement, (unsigned)pField->dCount, p) : _Append(p, (unsigned)width);
+        int ok =
+            pElement ? _WriteTypeArray(pElement, (unsigned)pField->dCount, p) : _Append(p, (unsigned)width);
         if (!ok)
             return 0;
     }
@@ -545,7 +547,8 @@ static int _ReadTypeElement(const Nvram2Type_t* pType, unsigned version, unsigne
         long long width = _FieldWidth(pField, &pElement);
         if (width < 0)
         {
-            _Print("nvram2_ReadTypeArray: Couldn't find type '%s', using defaults...\n", pField->szElementType);
+            _Print("nvram2_ReadTypeArray: Couldn't find type '%s', using defaults...\n",
+                   pField->szElementType);
             return 0;
         }
         unsigned char* p = NULL;
@@ -676,7 +679,8 @@ int nvram2_ReadFile(const char* fileName, const char* typeName, void* pDest)
     unsigned char* pScratch = NULL;
     int ok = _ReadFileIntoBuffer(path);
     // A top-level record is a type array of exactly one element, and its data fills the whole data part.
-    if (ok && (Nvram2_FileByteList.nLength < NVRAM2_HEADER_SIZE || _GetU32(Nvram2_FileByteList.pData + 8) != 1))
+    if (ok &&
+        (Nvram2_FileByteList.nLength < NVRAM2_HEADER_SIZE || _GetU32(Nvram2_FileByteList.pData + 8) != 1))
         ok = 0;
     if (ok && !(pScratch = (unsigned char*)malloc(pType->nStructSize)))
         ok = 0;

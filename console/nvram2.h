@@ -34,13 +34,18 @@ typedef struct
     int nFields;
 } Nvram2TypeDef_t;
 
-#define NVRAM2_FIELD(structType, kind, field, firstVersion)                                                 \
-    {kind, (int)offsetof(structType, field), firstVersion, NULL, 0}
-#define NVRAM2_ARRAY(structType, field, firstVersion, elementType, count)                                   \
-    {NVRAM2_TYPE_ARRAY, (int)offsetof(structType, field), firstVersion, elementType, count}
+#define NVRAM2_FIELD(structType, kind, field, firstVersion)                                                  \
+    {                                                                                                        \
+        kind, (int)offsetof(structType, field), firstVersion, NULL, 0                                        \
+    }
+#define NVRAM2_ARRAY(structType, field, firstVersion, elementType, count)                                    \
+    {                                                                                                        \
+        NVRAM2_TYPE_ARRAY, (int)offsetof(structType, field), firstVersion, elementType, count                \
+    }
 #define NVRAM2_COUNT(table) ((int)(sizeof(table) / sizeof((table)[0])))
 
-// First call only: empty type list, staging buffer, the plain element types "_int", "_flt", "_byt". Returns 1.
+// First call only: empty type list, staging buffer, the plain element types "_int", "_flt", "_byt".
+// Returns 1.
 int nvram2_ModuleInit(void);
 // Declares a type (first four characters of name) and makes it current; 0 when the name exists already.
 int nvram2_AddType(const char* name, int version, int structSize, const void* pBase);

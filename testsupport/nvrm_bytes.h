@@ -7,7 +7,7 @@
 // Little-endian byte string of a record file's data part.
 class NvrmBytes
 {
-public:
+  public:
     NvrmBytes& u32(uint32_t v)
     {
         for (int i = 0; i < 4; i++)
@@ -27,9 +27,12 @@ public:
         m_bytes += n;
         return u32(version).u32(count).u32(size);
     }
-    const std::string& str() const { return m_bytes; }
+    const std::string& str() const
+    {
+        return m_bytes;
+    }
 
-private:
+  private:
     std::string m_bytes;
 };
 

@@ -113,8 +113,11 @@ void declareTypes()
 
 class Nvram2 : public ::testing::Test
 {
-protected:
-    void SetUp() override { declareTypes(); }
+  protected:
+    void SetUp() override
+    {
+        declareTypes();
+    }
     TempRoot root;
 };
 
@@ -151,9 +154,10 @@ TEST_F(Nvram2, WritesTheDocumentedBytesAndReadsThemBack)
     // A record with an int and a bool, as laid out in the file format.
     TestRec test = {0x11223344, 1};
     ASSERT_EQ(1, nvram2_WriteFile("test.nvr", "Test", &test));
-    const unsigned char golden[] = {0x4E, 0x56, 0x52, 0x4D, 0x15, 0x00, 0x00, 0x00, 0xEE, 0x42, 0x3C, 0x40, 0x02,
-                                    0x00, 0x00, 0x00, 0x54, 0x65, 0x73, 0x74, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00,
-                                    0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x44, 0x33, 0x22, 0x11, 0x01};
+    const unsigned char golden[] = {0x4E, 0x56, 0x52, 0x4D, 0x15, 0x00, 0x00, 0x00, 0xEE, 0x42,
+                                    0x3C, 0x40, 0x02, 0x00, 0x00, 0x00, 0x54, 0x65, 0x73, 0x74,
+                                    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00,
+                                    0x00, 0x00, 0x44, 0x33, 0x22, 0x11, 0x01};
     EXPECT_EQ(hex(std::string((const char*)golden, sizeof golden)), hex(root.read("d", "test.nvr")));
 
     // Every field kind: int, float, bool, byte, an array of plain values and a sub-type.
@@ -189,9 +193,18 @@ TEST_F(Nvram2, AnotherVersionOfATypeKeepsTheDefaultsOfFieldsItLacks)
         VerT expect;
     } cases[] = {
         {"version 3 lacks c", NvrmBytes().array("VerT", 3, 1, 8).u32(10).u32(20).str(), 1, {10, 20, 3}},
-        {"version 4 has c", NvrmBytes().array("VerT", 4, 1, 12).u32(10).u32(20).u32(30).str(), 1, {10, 20, 30}},
-        {"version 5 is newer", NvrmBytes().array("VerT", 5, 1, 12).u32(10).u32(20).u32(30).str(), 0, {1, 2, 3}},
-        {"version 4 of another size", NvrmBytes().array("VerT", 4, 1, 8).u32(10).u32(20).u32(30).str(), 0, {1, 2, 3}},
+        {"version 4 has c",
+         NvrmBytes().array("VerT", 4, 1, 12).u32(10).u32(20).u32(30).str(),
+         1,
+         {10, 20, 30}},
+        {"version 5 is newer",
+         NvrmBytes().array("VerT", 5, 1, 12).u32(10).u32(20).u32(30).str(),
+         0,
+         {1, 2, 3}},
+        {"version 4 of another size",
+         NvrmBytes().array("VerT", 4, 1, 8).u32(10).u32(20).u32(30).str(),
+         0,
+         {1, 2, 3}},
     };
     for (const Case& c : cases)
     {
@@ -208,7 +221,14 @@ TEST_F(Nvram2, ArrayCountsThatDifferFromTheDeclaration)
 {
     // More stored elements than declared: the surplus is passed over and the field after it still reads.
     NvrmBytes longer;
-    longer.array("Cnt1", 1, 1, sizeof(Cnt1)).array("_int", 1, 5, 4).u32(1).u32(2).u32(3).u32(4).u32(5).u32(99);
+    longer.array("Cnt1", 1, 1, sizeof(Cnt1))
+        .array("_int", 1, 5, 4)
+        .u32(1)
+        .u32(2)
+        .u32(3)
+        .u32(4)
+        .u32(5)
+        .u32(99);
     root.write("d", "cnt.nvr", nvrmFile(longer.str()));
     Cnt1 out = {{-1, -1, -1}, -1};
     ASSERT_EQ(1, nvram2_ReadFile("cnt.nvr", "Cnt1", &out));
@@ -247,8 +267,10 @@ TEST_F(Nvram2, ADamagedFileIsRefusedAndLeavesTheDestinationUntouched)
     const std::string file = root.read("d", "dmg.nvr");
     // Data part: type header at 16, x at 32, nested header at 36, elements at 52, flag at 60.
     ASSERT_EQ(16u + 45u, file.size());
-    auto setU32 = [](size_t at, uint32_t v, bool fixCrc) {
-        return [=](std::string& f) {
+    auto setU32 = [](size_t at, uint32_t v, bool fixCrc)
+    {
+        return [=](std::string& f)
+        {
             f.replace(at, 4, NvrmBytes().u32(v).str());
             if (fixCrc)
                 nvrmFixCrc(f);
@@ -263,7 +285,8 @@ TEST_F(Nvram2, ADamagedFileIsRefusedAndLeavesTheDestinationUntouched)
         {"length beyond the file", setU32(4, 46, false)},
         {"length far beyond the file", setU32(4, 0xFFFFFFF0u, false)},
         {"length zero", setU32(4, 0, false)},
-        {"length short of the record", [&](std::string& f) { f = nvrmFile(file.substr(16, 44)) + file.back(); }},
+        {"length short of the record",
+         [&](std::string& f) { f = nvrmFile(file.substr(16, 44)) + file.back(); }},
         {"crc", [](std::string& f) { f[9] ^= 1; }},
         {"file version 1", setU32(12, 1, false)},
         {"file version 3", setU32(12, 3, false)},
@@ -280,7 +303,8 @@ TEST_F(Nvram2, ADamagedFileIsRefusedAndLeavesTheDestinationUntouched)
         {"nested count past the data", setU32(44, 3, true)},
         {"nested count leaving data over", setU32(44, 1, true)},
         {"nested count huge", setU32(44, 0xFFFFFFFFu, true)},
-        {"nested count huge of empty elements", [&](std::string& f) { setU32(40, 0, false)(f), setU32(44, ~0u, true)(f); }},
+        {"nested count huge of empty elements",
+         [&](std::string& f) { setU32(40, 0, false)(f), setU32(44, ~0u, true)(f); }},
         {"nested element size", setU32(48, 8, true)},
         {"empty file", [](std::string& f) { f.clear(); }},
         {"cut inside the header", [](std::string& f) { f.resize(10); }},
