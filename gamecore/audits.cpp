@@ -9,6 +9,11 @@
 #include <atomic>
 #include <cstring>
 
+// The stored record sizes.
+static_assert(sizeof(AuditsSystemStats_t) == 88 && sizeof(AuditsPlayerStats_t) == 96);
+static_assert(sizeof(AuditsTrackStats_t) == 124 && sizeof(AuditsTruckStats_t) == 44 &&
+              sizeof(Audits_t) == 3068);
+
 Audits_t Audits;
 AuditsCritical_t CriticalAudits;
 

@@ -14,6 +14,10 @@
 #define OPERATOR_NUM_UNITS 4       // linked cabinets
 #define OPERATOR_NUM_CONTINENTS 7  // the six preset continents and the custom entry
 
+// The stored record sizes.
+static_assert(sizeof(OperatorSettings_s) == 456 && sizeof(PricingInfo_t) == 92 &&
+              sizeof(OperatorSettingsTrack_s) == 12);
+
 OperatorSettings_s OperatorSettings;
 const char* const Operator_pszLanguageNames[OPERATOR_NUM_LANGUAGES] = {"ENGLISH ", "DEUTSCH ", "FRANCAIS",
                                                                        "ITALIANO", "ESPANOL "};
