@@ -14,12 +14,6 @@ void cl_io_comm_WatchDogPet(void)
     placeholder_Trace("cl_io_comm_WatchDogPet");
 }
 
-// PLACEHOLDER: the record database replaces this.
-int nvram2_ModuleInit(void)
-{
-    return placeholder_Trace("nvram2_ModuleInit");
-}
-
 // PLACEHOLDER: the processor check replaces this; it reports the simulated processor's counter rate.
 int hardware_caps_driver_QueryHardwareCaps(HardwareCaps_t* pCaps)
 {

@@ -1,11 +1,8 @@
-// Console services not built yet: the I/O thread's watchdog, the record database, the processor check, the
-// empty debug print.
+// Console services not built yet: the I/O thread's watchdog, the processor check, the empty debug print.
 #pragma once
 
 // The game is alive: lets the I/O thread run its per-tick callback and keeps its watchdog quiet.
 void cl_io_comm_WatchDogPet(void);
-// Starts the record database; 1 when ready.
-int nvram2_ModuleInit(void);
 
 // What the processor check found.
 typedef struct

@@ -18,11 +18,8 @@ int Game_nSelectTruck;
 int Game_bSelectManual;
 
 #define GAME_ATTRACT_POWER_ON_SCREEN 14
-#define GAME_RACE_FLAG_TRACK 0x0004
+#define GAME_RACE_FLAG_TRACK 0x0004 // copied from the track table, not read by the race
 #define GAME_TRACK_FLAG_RACE_FLAG 0x1
-#define GAME_CONTESTANT_LOCAL_HUMAN 0xC000
-#define GAME_CONTESTANT_MANUAL 0x0800
-#define GAME_TYPE_RACE 2
 
 // The race description lives as long as the race it started.
 static RaceDescription_t Game_RaceDescription;
@@ -60,13 +57,13 @@ static void _BuildDevelopmentRace(RaceDescription_t* pDesc)
     pDesc->nTrack = (uint8_t)track;
     pDesc->nLaps = Tracks_aInfo[track].nLapCount;
     pDesc->fDifficulty = 0.5f;
-    pDesc->nGameType = GAME_TYPE_RACE;
+    pDesc->nGameType = RACE_GAME_RACE;
 
     int16_t aWished[RACE_MAX_CONTESTANTS];
     int16_t aPaints[RACE_MAX_CONTESTANTS] = {};
     int human = n - 1;
     RaceContestant_t* pHuman = &pDesc->aContestants[human];
-    pHuman->nFlags = GAME_CONTESTANT_LOCAL_HUMAN | (Game_bSelectManual ? GAME_CONTESTANT_MANUAL : 0);
+    pHuman->nFlags = RACE_CONTESTANT_HUMAN | RACE_CONTESTANT_PLAYER | (Game_bSelectManual ? RACE_CONTESTANT_MANUAL : 0);
     pHuman->nGridSlot = (uint8_t)human;
     aWished[human] = (int16_t)Game_nSelectTruck;
     for (int i = 0; i < human; i++)

@@ -6,7 +6,11 @@
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
 
+#include "gamecore/audits.h"
+#include "gamecore/operator.h"
+
 #include "console/console_placeholder.h"
+#include "console/nvram2.h"
 #include "vornt/xclib.h"
 
 #include <cfenv>

@@ -5,6 +5,9 @@
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
 
+#include "gamecore/audits.h"
+#include "gamecore/operator.h"
+
 #include "console/console_placeholder.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/gameheap.h"

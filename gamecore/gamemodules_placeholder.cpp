@@ -32,16 +32,6 @@ int stringtab_ModuleInit(void)
     return placeholder_Trace("stringtab_ModuleInit");
 }
 
-int operator_ModuleInit(void)
-{
-    return placeholder_Trace("operator_ModuleInit");
-}
-
-int audits_ModuleInit(void)
-{
-    return placeholder_Trace("audits_ModuleInit");
-}
-
 int coins_ModuleInit(void)
 {
     return placeholder_Trace("coins_ModuleInit");
@@ -440,7 +430,7 @@ int text_ResetSystem(void)
     return 0;
 }
 
-// PLACEHOLDER: the controls, the game link, operator settings, audits and high scores replace these.
+// PLACEHOLDER: the controls, the game link and the high scores replace these.
 void controls_ModuleClose(void)
 {
     placeholder_Trace("controls_ModuleClose");
@@ -449,16 +439,6 @@ void controls_ModuleClose(void)
 void gamenet_ModuleClose(void)
 {
     placeholder_Trace("gamenet_ModuleClose");
-}
-
-int operator_Write(void)
-{
-    return placeholder_Trace("operator_Write");
-}
-
-int audits_Write(void)
-{
-    return placeholder_Trace("audits_Write");
 }
 
 int highscore_Write(void)
@@ -548,34 +528,10 @@ void camera_DoFade(void)
     placeholder_Trace("camera_DoFade");
 }
 
-// PLACEHOLDER: operator settings replace this; the hook's answer stands for the volume.
-unsigned operator_GetCurVolume(void)
-{
-    return (unsigned)placeholder_Trace("operator_GetCurVolume");
-}
-
 // PLACEHOLDER: the game link's lockstep replaces this.
 void gamenet_NetSync(void)
 {
     placeholder_Trace("gamenet_NetSync");
-}
-
-// PLACEHOLDER: the audits module replaces these; no critical data ever arrives here.
-void audits_UpdateGameTime(void)
-{
-    placeholder_Trace("audits_UpdateGameTime");
-}
-
-AuditsCritical_t* audits_GetCriticalData(int wait, float seconds)
-{
-    placeholder_Trace("audits_GetCriticalData(%d,%.1f)", wait, (double)seconds);
-    return nullptr;
-}
-
-int audits_SetCriticalData(int credits, int partialCredits, int bonusCredits, int gameInProgress)
-{
-    return placeholder_Trace("audits_SetCriticalData(%d,%d,%d,%d)", credits, partialCredits, bonusCredits,
-                             gameInProgress);
 }
 
 // PLACEHOLDER: the game's collision module replaces this.
@@ -592,10 +548,11 @@ void attract_Launch(int screen, int arg)
 
 // PLACEHOLDER: the race launch replaces these.
 int Race_nNumDrones = 11;
+RaceDescription_t* Race_pCurrentRace;
 
 int race_Launch(RaceDescription_t* pDesc)
 {
-    (void)pDesc;
+    Race_pCurrentRace = pDesc;
     return placeholder_Trace("race_Launch");
 }
 

@@ -1,6 +1,8 @@
 // Game modules not built yet: what the game's start, reset and close tables and its main loop call in them.
 #pragma once
 
+#include "gamecore/race.h"
+
 #include <cstdint>
 
 // Module table rows: start the module for one game run; nonzero when it is ready.
@@ -9,8 +11,6 @@ int clock_ModuleInit(void);
 int text_ModuleInit(void);
 int controls_ModuleInit(void);
 int stringtab_ModuleInit(void);
-int operator_ModuleInit(void);
-int audits_ModuleInit(void);
 int coins_ModuleInit(void);
 int money_ModuleInit(void);
 int shadow_ModuleInit(void);
@@ -94,11 +94,9 @@ void tvision_Reset(void);
 int carAI_Reset(void);
 int text_ResetSystem(void);
 
-// Close list rows and the files written at game close (1 when written).
+// Close list rows, and the high scores written at game close (1 when written).
 void controls_ModuleClose(void);
 void gamenet_ModuleClose(void);
-int operator_Write(void);
-int audits_Write(void);
 int highscore_Write(void);
 
 // Timer module: the frame stopwatch on the time-stamp counter and the 60ths since start.
@@ -125,24 +123,8 @@ int text_gametext_Draw(int layer);
 void text_Flush(void);
 void camera_DoFade(void);
 
-// Operator settings: the volume of the current mode, percent.
-unsigned operator_GetCurVolume(void);
-
 // Game link: the per-frame lockstep with the linked cabinets.
 void gamenet_NetSync(void);
-
-// Audits: game time, and the credits that survive a power cut in the I/O board's EEPROM.
-typedef struct
-{
-    unsigned char nNumCredits;
-    unsigned char nNumPartialCredits;
-    unsigned char nNumBonusCredits;
-    unsigned char bGameInProgress;
-} AuditsCritical_t;
-void audits_UpdateGameTime(void);
-// The critical data when valid; with wait, polls up to seconds for it. Null when it is not valid.
-AuditsCritical_t* audits_GetCriticalData(int wait, float seconds);
-int audits_SetCriticalData(int credits, int partialCredits, int bonusCredits, int gameInProgress);
 
 // The game's collision handlers handed to the world collision system.
 void gamecoll_HookCollisionHandlers(void);
@@ -150,37 +132,9 @@ void gamecoll_HookCollisionHandlers(void);
 // Attract mode started at a screen (14: the power-on screen).
 void attract_Launch(int screen, int arg);
 
-// Race description and launch.
-typedef struct Racer_s Racer_t;
-#define RACE_MAX_CONTESTANTS 16
-typedef struct
-{
-    uint16_t nFlags;
-    uint8_t nPaint;
-    uint8_t nTruck;
-    uint8_t nGridSlot;
-    Racer_t* pRacer;
-} RaceContestant_t;
-typedef struct
-{
-    uint16_t nFlags;
-    uint8_t nTrack;
-    uint8_t nLaps;
-    float fDifficulty;
-    uint8_t nNumContestants;
-    uint8_t nNumHumans;
-    uint8_t nNumShown;
-    uint8_t nNumLinkedUnits;
-    uint16_t nState;
-    uint16_t nRequestedState;
-    RaceContestant_t aContestants[RACE_MAX_CONTESTANTS];
-    int8_t nGameType;
-    uint8_t nNumAddedDrones;
-    uint8_t nNumRanked;
-    Racer_t* apTeamRacers[4];
-    Racer_t* pFlagHolder;
-    Racer_t* pBombHolder;
-} RaceDescription_t;
+// Race launch.
+// The race running, or null.
+extern RaceDescription_t* Race_pCurrentRace;
 // Computer drivers in a full race (from the host settings).
 extern int Race_nNumDrones;
 // 1 when the race is running.
