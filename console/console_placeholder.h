@@ -10,8 +10,8 @@ typedef struct
     int bValid;
     unsigned nFamily;
     int nReserved;
-    unsigned nClock;      // Hz
-    float fSecsPerClock;  // 1 / nClock
+    unsigned nClock;     // Hz
+    float fSecsPerClock; // 1 / nClock
 } HardwareCaps_t;
 // Identifies the processor and measures its clock into pCaps; returns pCaps->bValid.
 int hardware_caps_driver_QueryHardwareCaps(HardwareCaps_t* pCaps);

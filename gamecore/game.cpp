@@ -63,7 +63,8 @@ static void _BuildDevelopmentRace(RaceDescription_t* pDesc)
     int16_t aPaints[RACE_MAX_CONTESTANTS] = {};
     int human = n - 1;
     RaceContestant_t* pHuman = &pDesc->aContestants[human];
-    pHuman->nFlags = RACE_CONTESTANT_HUMAN | RACE_CONTESTANT_PLAYER | (Game_bSelectManual ? RACE_CONTESTANT_MANUAL : 0);
+    pHuman->nFlags =
+        RACE_CONTESTANT_HUMAN | RACE_CONTESTANT_PLAYER | (Game_bSelectManual ? RACE_CONTESTANT_MANUAL : 0);
     pHuman->nGridSlot = (uint8_t)human;
     aWished[human] = (int16_t)Game_nSelectTruck;
     for (int i = 0; i < human; i++)

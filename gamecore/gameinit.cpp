@@ -87,12 +87,12 @@ static void _TextReset(void)
 }
 
 const GameinitFunc_t gameinit_ResetList[GAMEINIT_NUM_RESETS + 1] = {
-    collide_Reset,  obsys_Reset,   mesh3d_Reset,   particle_Reset,  shadow_Reset,    camera_Reset,
-    _CarAIReset,    _CardanimReset, clock_Reset,   controls_Reset,  destruct_Reset,  feedback_Reset,
-    flasher_Init,   gamecoll_Reset, hud_Reset,     money_Reset,     nusky_Reset,     physics_Reset,
-    physcoll_Reset, powerup_Reset, weather_Reset,  racecam_Reset,   marquis_Reset,   democam_Reset,
-    racer_Reset,    rsound_Reset,  strobe_Reset,   surface_Reset,   terrain_Reset,   _TextReset,
-    genanim_Reset,  tranim_Reset,  tracks_Reset,   tripwire_Reset,  trucks_Reset,    flame_Reset,
+    collide_Reset,  obsys_Reset,    mesh3d_Reset,   particle_Reset, shadow_Reset,   camera_Reset,
+    _CarAIReset,    _CardanimReset, clock_Reset,    controls_Reset, destruct_Reset, feedback_Reset,
+    flasher_Init,   gamecoll_Reset, hud_Reset,      money_Reset,    nusky_Reset,    physics_Reset,
+    physcoll_Reset, powerup_Reset,  weather_Reset,  racecam_Reset,  marquis_Reset,  democam_Reset,
+    racer_Reset,    rsound_Reset,   strobe_Reset,   surface_Reset,  terrain_Reset,  _TextReset,
+    genanim_Reset,  tranim_Reset,   tracks_Reset,   tripwire_Reset, trucks_Reset,   flame_Reset,
     wrapper_Reset,  announce_Reset, mvplayer_Reset, tvision_Reset,  nullptr,
 };
 
@@ -115,7 +115,11 @@ const GameTagTemplateField_t gameinit_SettingsReadWriteTemplate[] = {
     {"FX_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, {0, 0}, offsetof(GameInitData_t, aVolume[7])},
     {"MIC_RADIUS", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_FLOAT, {0, 0}, offsetof(GameInitData_t, fMicRadius)},
     {"MIC_FWD_BIAS", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_FLOAT, {0, 0}, offsetof(GameInitData_t, fMicFwdBias)},
-    {"MIC_REAR_BIAS", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_FLOAT, {0, 0}, offsetof(GameInitData_t, fMicRearBias)},
+    {"MIC_REAR_BIAS",
+     GAMETAG_TYPE_FLOAT,
+     GAMETAG_STORE_FLOAT,
+     {0, 0},
+     offsetof(GameInitData_t, fMicRearBias)},
     {"", 0, 0, {0, 0}, 0},
 };
 
@@ -132,7 +136,8 @@ static void _ReadGamedataFile(void)
     GameInitData.fMicFwdBias = sound_SysInfo.fMicFwdBias;
     GameInitData.fMicRearBias = sound_SysInfo.fMicRearBias;
 
-    if (gametag_ReadGameTagFile("D_GAME_DATA", gameinit_SettingsReadWriteTemplate, &GameInitData, nullptr) != 1)
+    if (gametag_ReadGameTagFile("D_GAME_DATA", gameinit_SettingsReadWriteTemplate, &GameInitData, nullptr) !=
+        1)
     {
         _printfEmpty("Gameinit: Unable to load game settings data\n");
         return;

@@ -44,11 +44,13 @@ void gameloop_LoadGeneralSoundBanks(void)
     {
         if (gameheap_SetAsidePtrCurrent)
         {
-            int left = sample_LoadAtAddress(pszBank, gameheap_SetAsidePtrCurrent, gameheap_SetAsideCurrentAmt);
+            int left =
+                sample_LoadAtAddress(pszBank, gameheap_SetAsidePtrCurrent, gameheap_SetAsideCurrentAmt);
             // A bank that did not load (or claims more room than there was) leaves the area as it was.
             if (left >= 0 && (unsigned)left <= gameheap_SetAsideCurrentAmt)
             {
-                gameheap_SetAsidePtrCurrent = (char*)gameheap_SetAsidePtrCurrent + (gameheap_SetAsideCurrentAmt - left);
+                gameheap_SetAsidePtrCurrent =
+                    (char*)gameheap_SetAsidePtrCurrent + (gameheap_SetAsideCurrentAmt - left);
                 gameheap_SetAsideCurrentAmt = (unsigned)left;
             }
         }
@@ -76,9 +78,7 @@ void gameloop_TriggerTemporaryVolumeDisplay(void)
     Gameloop_nVolumeBarCountdown = GAMELOOP_VOLUME_BAR_FRAMES;
 }
 
-void gameloop_Shutdown(void)
-{
-}
+void gameloop_Shutdown(void) {}
 
 // Colour and alpha straight from the constant colour.
 static void _CombineConstantColor(void)
@@ -165,7 +165,8 @@ static void _PrepareFirstFrame(void)
     {
         coins_RestoreCreditInfo(pCritical->nNumCredits, pCritical->nNumPartialCredits);
         coins_SetGameInProgress(0);
-        audits_SetCriticalData(pCritical->nNumCredits, pCritical->nNumPartialCredits, pCritical->nNumBonusCredits, 0);
+        audits_SetCriticalData(pCritical->nNumCredits, pCritical->nNumPartialCredits,
+                               pCritical->nNumBonusCredits, 0);
     }
 }
 

@@ -10,7 +10,8 @@
 // The recorded calls that the expected list names must come in the expected order, and every expected
 // call that was recorded at least once must be there. Calls whose module stopped reporting them (a stand-in
 // replaced by the real module) drop out of both sides; must lists the calls that have to be recorded.
-inline void ExpectCallOrder(const std::vector<std::string>& recorded, const std::vector<std::string>& expected,
+inline void ExpectCallOrder(const std::vector<std::string>& recorded,
+                            const std::vector<std::string>& expected,
                             const std::vector<std::string>& must = {})
 {
     auto has = [](const std::vector<std::string>& v, const std::string& s)

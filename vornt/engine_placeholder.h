@@ -1,4 +1,5 @@
-// Engine modules not built yet: frame counting, per-frame engine work, render state, sound banks, tagged records.
+// Engine modules not built yet: frame counting, per-frame engine work, render state, sound banks, tagged
+// records.
 #pragma once
 
 #include <cstdint>

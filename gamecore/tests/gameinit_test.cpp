@@ -52,12 +52,12 @@ class Gameinit : public ::testing::Test
 };
 
 const std::vector<std::string> ModuleNames = {
-    "TIMER",    "CLOCK",    "TEXT",     "CONTROLS", "MPROC",   "STRINGTAB", "OPERATOR",  "AUDITS",
-    "COINS",    "MONEY",    "SHADOW",   "CARDANIM", "GAMENET", "GAME",      "RACE",      "RACER",
-    "TRUCKS",   "PHYSDATA", "PHYSICS",  "PHYSCOLL", "GAMELOOP", "TRACKS",   "WEATHER",   "TERRAIN",
-    "RACECAM",  "DEMOCAM",  "HIGHSCORE", "CAMERA",  "SKY",     "SURFACE",   "MARQUIS",   "TRIPWIRE",
-    "DESTRUCT", "GAMECOLL", "HUD",      "RSOUND",   "GEN ANIM", "STROBE",   "TRUCK ANIM", "CAR AI",
-    "POWERUP",  "FEEDBACK", "FLAME",    "ATTRACT",  "INITIALS", "WRAPPER",  "ANNOUNCE",  "MVPLAYER",
+    "TIMER",    "CLOCK",        "TEXT",      "CONTROLS", "MPROC",    "STRINGTAB", "OPERATOR",   "AUDITS",
+    "COINS",    "MONEY",        "SHADOW",    "CARDANIM", "GAMENET",  "GAME",      "RACE",       "RACER",
+    "TRUCKS",   "PHYSDATA",     "PHYSICS",   "PHYSCOLL", "GAMELOOP", "TRACKS",    "WEATHER",    "TERRAIN",
+    "RACECAM",  "DEMOCAM",      "HIGHSCORE", "CAMERA",   "SKY",      "SURFACE",   "MARQUIS",    "TRIPWIRE",
+    "DESTRUCT", "GAMECOLL",     "HUD",       "RSOUND",   "GEN ANIM", "STROBE",    "TRUCK ANIM", "CAR AI",
+    "POWERUP",  "FEEDBACK",     "FLAME",     "ATTRACT",  "INITIALS", "WRAPPER",   "ANNOUNCE",   "MVPLAYER",
     "CREDTIS",  "TUNNEL VISION"};
 
 std::vector<std::string> Started;
@@ -91,7 +91,10 @@ TEST_F(Gameinit, TheModuleTableStopsAtTheFirstFailureAndNamesIt)
     } cases[] = {
         {{{_InitA, "A"}, {_InitB, "B"}, {nullptr, nullptr}}, 1, {"A", "B"}, nullptr},
         {{{_InitFails, "BAD ONE"}, {_InitA, "A"}, {nullptr, nullptr}}, 0, {"BAD"}, "BAD ONE"},
-        {{{_InitA, "A"}, {_InitFails, "BAD TWO"}, {_InitB, "B"}, {nullptr, nullptr}}, 0, {"A", "BAD"}, "BAD TWO"},
+        {{{_InitA, "A"}, {_InitFails, "BAD TWO"}, {_InitB, "B"}, {nullptr, nullptr}},
+         0,
+         {"A", "BAD"},
+         "BAD TWO"},
         {{{nullptr, nullptr}}, 1, {}, nullptr},
     };
     for (const Case& c : cases)
@@ -102,7 +105,8 @@ TEST_F(Gameinit, TheModuleTableStopsAtTheFirstFailureAndNamesIt)
         EXPECT_EQ(c.started, Started);
         std::vector<std::string> messages;
         if (c.pszMessage)
-            messages.push_back(std::string("_printfEmpty: Game module init failure in module ") + c.pszMessage + "!\n");
+            messages.push_back(std::string("_printfEmpty: Game module init failure in module ") +
+                               c.pszMessage + "!\n");
         EXPECT_EQ(messages, Calls);
     }
 }
@@ -172,7 +176,8 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
 
     Calls.clear();
     gameinit_ModuleClose();
-    EXPECT_EQ((std::vector<std::string>{"highscore_Write", "controls_ModuleClose", "gamenet_ModuleClose"}), Calls);
+    EXPECT_EQ((std::vector<std::string>{"highscore_Write", "controls_ModuleClose", "gamenet_ModuleClose"}),
+              Calls);
 }
 
 TEST_F(Gameinit, FloatingPointModeTruncatesEveryResult)

@@ -122,14 +122,16 @@ TEST_F(Mproc, KillAllByClassFromARaceProcessSparesTheCallerAndFreesTheOthersWhen
     _Make(&Mproc_pSystemList, "sysAttract", MPROC_CLASS_ATTRACT);
     _Make(&Mproc_pGameList, "laterRace", MPROC_CLASS_RACE);
     _Make(&Mproc_pGameList, "laterOther", MPROC_CLASS_WRAPPER);
-    MprocProcess_t* pMaster = _Make(&Mproc_pGameList, "master", MPROC_CLASS_RACE | MPROC_CLASS_MASTER, master);
+    MprocProcess_t* pMaster =
+        _Make(&Mproc_pGameList, "master", MPROC_CLASS_RACE | MPROC_CLASS_MASTER, master);
     _Make(&Mproc_pGameList, "earlierRace", MPROC_CLASS_PRERACE);
     _Make(&Mproc_pDrawList, "drawRace", MPROC_CLASS_RACE);
     ASSERT_EQ(7, Mproc_nActive);
 
     // The race processes after the master are not called and are freed by the end of the frame; those
     // already run this frame (in the system list and before the master) are freed in the next frame.
-    EXPECT_EQ((std::vector<std::string>{"sysAttract", "sysRace", "earlierRace", "master", "laterOther"}), _Frames(1));
+    EXPECT_EQ((std::vector<std::string>{"sysAttract", "sysRace", "earlierRace", "master", "laterOther"}),
+              _Frames(1));
     EXPECT_EQ(5, Mproc_nActive);
     EXPECT_EQ(2, _Count(Mproc_pSystemList));
     EXPECT_EQ(3, _Count(Mproc_pGameList));

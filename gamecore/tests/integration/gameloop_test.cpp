@@ -84,13 +84,32 @@ class Gameloop : public ::testing::Test
     TempRoot root;
 };
 
-const std::vector<std::string> Frame = {
-    "cl_io_comm_WatchDogPet", "timer_Update", "clock_Update", "coins_PlaySound", "actsys_PerFrameStart",
-    "light_ResetVertexHeap", "mesh3d_BeginXLucent", "system list", "controls_CheckControls",
-    "light_GenerateMotifs", "worldob_CallAllWorkFcns(1)", "game list", "shadow_PerFrameStart", "draw list",
-    "mesh3d_EndXLucent", "nusky_LensFlare", "hud_Draw", "racecam_PostWork", "particle_FreeVertices",
-    "text_gametext_Draw(0)", "camera_DoFade", "text_gametext_Draw(1)", "text_Flush", "grBufferSwap(0)",
-    "gamenet_NetSync", "glcount_Advance(1,0)"};
+const std::vector<std::string> Frame = {"cl_io_comm_WatchDogPet",
+                                        "timer_Update",
+                                        "clock_Update",
+                                        "coins_PlaySound",
+                                        "actsys_PerFrameStart",
+                                        "light_ResetVertexHeap",
+                                        "mesh3d_BeginXLucent",
+                                        "system list",
+                                        "controls_CheckControls",
+                                        "light_GenerateMotifs",
+                                        "worldob_CallAllWorkFcns(1)",
+                                        "game list",
+                                        "shadow_PerFrameStart",
+                                        "draw list",
+                                        "mesh3d_EndXLucent",
+                                        "nusky_LensFlare",
+                                        "hud_Draw",
+                                        "racecam_PostWork",
+                                        "particle_FreeVertices",
+                                        "text_gametext_Draw(0)",
+                                        "camera_DoFade",
+                                        "text_gametext_Draw(1)",
+                                        "text_Flush",
+                                        "grBufferSwap(0)",
+                                        "gamenet_NetSync",
+                                        "glcount_Advance(1,0)"};
 
 std::vector<std::string> _Frames(int n, std::vector<std::string> start, const std::vector<std::string>& end)
 {
@@ -151,8 +170,8 @@ TEST_F(Gameloop, AKillDuringTheDrawListEndsTheFrameBeforeTheFadeAndTheSwap)
     Calls.clear();
     gameloop_Start();
     ExpectCallOrder(Calls,
-                    {"gamecoll_HookCollisionHandlers", "coins_RestoreCreditInfo(0,0)", "coins_SetGameInProgress(0)",
-                     "_printfEmpty: Gameloop exited.\n"},
+                    {"gamecoll_HookCollisionHandlers", "coins_RestoreCreditInfo(0,0)",
+                     "coins_SetGameInProgress(0)", "_printfEmpty: Gameloop exited.\n"},
                     {"_printfEmpty: Gameloop exited.\n"});
     EXPECT_EQ(0, std::count(Calls.begin(), Calls.end(), "cl_io_comm_WatchDogPet"));
 }
@@ -253,12 +272,12 @@ TEST_F(Gameloop, TheVolumeBarShowsForSixtyFramesAfterTheLastTrigger)
 TEST_F(Gameloop, AFullScreenFillAfterABoardReopenResetsTheRenderState)
 {
     grStuff();
-    EXPECT_EQ((std::vector<std::string>{"material_PushState", "material_ColorCombine(1,0,1,2,0)",
-                                        "material_AlphaCombine(1,0,1,2,0)", "material_AlphaBlendFunction(1,5)",
-                                        "material_ConstantColorValue(FFFF0000)", "gutil_ZbufferSetState(0)",
-                                        "gutil_DrawSolidBox(0,511,0,399)", "material_PopState(1)",
-                                        "gutil_ZbufferSetState(1)", "scissor_SetToViewport",
-                                        "tmem_InvalidateCacheState"}),
-              Calls);
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "material_PushState", "material_ColorCombine(1,0,1,2,0)", "material_AlphaCombine(1,0,1,2,0)",
+            "material_AlphaBlendFunction(1,5)", "material_ConstantColorValue(FFFF0000)",
+            "gutil_ZbufferSetState(0)", "gutil_DrawSolidBox(0,511,0,399)", "material_PopState(1)",
+            "gutil_ZbufferSetState(1)", "scissor_SetToViewport", "tmem_InvalidateCacheState"}),
+        Calls);
 }
 } // namespace
