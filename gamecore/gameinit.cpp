@@ -1,12 +1,11 @@
 // Game start, reset and close tables, the game-settings record and the floating-point mode.
 #include "gamecore/gameinit.h"
 
+#include "gamecore/audits.h"
 #include "gamecore/game.h"
 #include "gamecore/gameloop.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
-
-#include "gamecore/audits.h"
 #include "gamecore/operator.h"
 
 #include "console/console_placeholder.h"
