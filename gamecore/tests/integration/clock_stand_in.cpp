@@ -1,7 +1,11 @@
-// A deterministic time-stamp counter for this test program while the platform provides none: every read
-// moves time on by a quarter of a millisecond, as a busy wait does on the simulated clock. Weak: the
-// platform's own clock wins wherever it is linked in.
+// A deterministic clock for this test program while the platform provides none: every read of the
+// time-stamp counter moves time on by a quarter of a millisecond, as a busy wait does on the simulated
+// clock. Weak: the platform's own simulated clock wins wherever it is linked in.
 #include "platform/clock/clock.h"
+
+[[gnu::weak]] void plat_ClockInit(PlatClockMode_e)
+{
+}
 
 [[gnu::weak]] uint64_t plat_ReadTimeStamp(void)
 {

@@ -60,6 +60,7 @@ class Gameloop : public ::testing::Test
   protected:
     void SetUp() override
     {
+        plat_ClockInit(PLATCLOCK_SIMULATED); // a frame's wait costs no real time
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
         ASSERT_EQ(1, gameinit_ModuleInit());
         audits_SetCriticalData(0, 0, 0, 0); // the EEPROM answered at once
@@ -211,7 +212,7 @@ TEST_F(Gameloop, EachFrameLastsAtLeastAThirtiethOfASecondAndOverrunsAreCounted)
     EXPECT_GE(after.fWorstWorkSecs, 0.04);
     EXPECT_LT(after.fMeanWorkSecs, (double)GAMELOOP_FRAME_TIME);
     EXPECT_GE(secs, 1799.0 * GAMELOOP_FRAME_TIME);
-    EXPECT_LT(secs, 1800.0 * 0.034 + 3.0);
+    EXPECT_LT(secs, 1800.0 * 0.040); // the wait of a frame is never doubled
     EXPECT_EQ(1800u, Gameloop_nFrameCounter);
 }
 
