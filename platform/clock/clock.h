@@ -20,9 +20,12 @@ enum PlatClockMode_e
 // - The interrupt thread goes first whenever it can deliver: an asserted line is delivered as soon as
 //   the interrupt lock is free, before the thread that asserted it (or freed the lock) runs on.
 // - A clock read (GetTickCount, QueryPerformanceCounter, GetSystemTime, plat_ClockNowNs,
-//   plat_ReadTimeStamp) is a busy-wait step: when another thread can run it runs first; when none can,
-//   time moves on by a step of 1 us that doubles with every read in a row (up to 1 s), never past the
-//   next deadline of another thread (a thread holding the interrupt lock is not held back by that).
+//   plat_ReadTimeStamp) is a busy-wait step: when another thread that is not busy-waiting itself can
+//   run, it runs first (busy-waiting threads take turns once a read moved time on); when none can,
+//   time moves on by a step that grows with every read in a row (0 for the first, so a thread that
+//   just woke reads its exact wake time, then 1 us, doubling up to 1 ms), never past the next deadline
+//   of another thread (a thread holding the interrupt lock is not held back by that). Blocking or
+//   yielding starts the row again.
 // - When no thread can run, time jumps to the nearest deadline. When there is none, the run is stuck:
 //   every thread's name and state go to standard error, then the program aborts, or, in tests that set
 //   plat_SetHaltThrows(1), every waiting thread throws PlatHalt_s and ends.
@@ -41,8 +44,10 @@ PlatClockMode_e plat_ClockMode(void);
 // Nanoseconds of platform time since plat_ClockInit.
 uint64_t plat_ClockNowNs(void);
 // Manual clock only: moves time on by ns and wakes every sleeper, timer and wait that became due; returns
-// once every thread it woke has come to rest again (waiting, reading the clock, or ended), so a test sees
-// the effect of the advance. A woken thread must not wait for the caller outside the platform.
+// once every thread it woke, and every thread started or woken by a platform call (SetEvent, ...) since
+// the last advance, has come to rest again: waiting, ended, or polling (reading the clock or polling a
+// wait twice at one time). So plat_ClockAdvanceNs(0) after _beginthread or SetEvent lets a test see
+// what the other thread did. Such a thread must not wait for the caller outside the platform.
 void plat_ClockAdvanceNs(uint64_t ns);
 // Time-stamp counter of the simulated processor (400 MHz of platform time).
 uint64_t plat_ReadTimeStamp(void);

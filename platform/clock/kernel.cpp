@@ -21,8 +21,8 @@ namespace platk
 {
 namespace
 {
-constexpr uint64_t kFirstPollStepNs = 1000;
-constexpr uint64_t kMaxPollStepNs = 1000000000;
+constexpr uint64_t kFirstPollStepNs = 1000;  // the second read in a row; the first moves nothing
+constexpr uint64_t kMaxPollStepNs = 1000000; // bounds how far a busy-wait overshoots its goal
 
 struct PowerObject_s : Object
 {
@@ -52,7 +52,6 @@ struct Kernel_s
     Thread* pCurrent = nullptr;        // simulated: the thread holding the baton
     unsigned lastRegularId = 0;        // simulated: the last thread other than the urgent one that ran
     unsigned nextId = 1;
-    int nAdvancing = 0;
     std::condition_variable settleCv;
     std::condition_variable endCv;
     Mutex irqLock{"interrupt lock"};
@@ -154,7 +153,6 @@ Thread* Self(Guard&)
     Thread* t = new Thread();
     t->id = k.nextId++;
     t->tid = (int)syscall(SYS_gettid);
-    t->pollStepNs = kFirstPollStepNs;
     k.threads.push_back(t);
     k.handles.insert(t);
     t_pSelf = t;
@@ -189,6 +187,7 @@ static void _FreeIfDone(Object* o)
 
 static void _EndSettling(Thread* t)
 {
+    t->bPolledAtNow = false;
     if (t->bSettling.exchange(false))
         K().settleCv.notify_all();
 }
@@ -259,6 +258,26 @@ static void _Stuck(Guard& lk)
         abort();
 }
 
+// Simulated: waits (without the kernel lock) until the baton comes to self or self must end.
+static void _AwaitBaton(Guard& lk, Thread* self)
+{
+    while (K().pCurrent != self && !self->bAbandoned)
+    {
+        lk.unlock();
+        while (sem_wait(&self->baton) != 0)
+        {
+        }
+        lk.lock();
+    }
+}
+
+// Wakes a thread waiting for the baton (or told to end).
+static void _Wake(Thread* t)
+{
+    t->cv.notify_one();
+    sem_post(&t->baton);
+}
+
 // Simulated: gives the baton to the next thread that can run (jumping time forward when none can) and,
 // unless the caller has ended, waits until the baton comes back.
 static void _Schedule(Guard& lk, Thread* self)
@@ -282,7 +301,7 @@ static void _Schedule(Guard& lk, Thread* self)
             _Fatal("scheduler found a due thread it cannot run");
     }
     if (self->state != TS_POLLING)
-        self->pollStepNs = kFirstPollStepNs;
+        self->pollStepNs = 0;
     if (!next->bUrgent)
         k.lastRegularId = next->id;
     if (next == self)
@@ -290,11 +309,19 @@ static void _Schedule(Guard& lk, Thread* self)
     if (k.pfnTrace)
         k.pfnTrace(k.pTraceCtx, k.virtNs.load(), next->szName);
     k.pCurrent = next;
-    next->cv.notify_one();
     if (self->state == TS_ENDED)
+    {
+        sem_post(&next->baton);
         return;
-    while (k.pCurrent != self && !self->bAbandoned)
-        self->cv.wait(lk);
+    }
+    // Post with the lock released, so that the next thread does not wake only to wait for the lock.
+    lk.unlock();
+    sem_post(&next->baton);
+    while (sem_wait(&self->baton) != 0)
+    {
+    }
+    lk.lock();
+    _AwaitBaton(lk, self);
 }
 
 static WaitResult_e _WaitSimulated(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs)
@@ -386,7 +413,7 @@ void Notify(Guard&, Object* obj)
     for (Thread* t : k.threads)
         if (t->state == TS_WAITING && t->pWaitObj == obj && !t->bScheduled)
         {
-            if (k.nAdvancing > 0)
+            if (k.mode.load() == PLATCLOCK_MANUAL)
                 t->bSettling = true;
             t->cv.notify_one();
         }
@@ -418,20 +445,30 @@ void Yield(Guard& lk, Thread* self)
 void Poll(Guard& lk, Thread* self)
 {
     Kernel_s& k = K();
+    uint64_t now = k.virtNs.load();
     if (k.mode.load() == PLATCLOCK_MANUAL)
-        _EndSettling(self); // a poller waits for time like a sleeper
+    {
+        // Manual time stands still: a thread that polls twice at one time waits for time like a sleeper.
+        if (self->bSettling.load() && self->bPolledAtNow && self->polledNs == now)
+            _EndSettling(self);
+        self->bPolledAtNow = true;
+        self->polledNs = now;
+        return;
+    }
     if (!_IsSimulated() || !self->bScheduled)
         return;
-    uint64_t now = k.virtNs.load();
-    uint64_t step = self->pollStepNs ? self->pollStepNs : kFirstPollStepNs;
-    self->pollStepNs = std::min(step * 2, kMaxPollStepNs);
+    uint64_t step = self->pollStepNs;
+    self->pollStepNs = step ? std::min(step * 2, kMaxPollStepNs) : kFirstPollStepNs;
     if (k.irqLock.pOwner == self)
     {
         // Interrupts are off: nothing else runs, time simply passes.
         k.virtNs.store(now + step);
         return;
     }
-    if (!_OtherCanRun(lk, self, false))
+    // Threads that have work go first; other busy-waiters only get a turn once this read moved time, so
+    // that a thread's first read after waking sees its wake time.
+    bool yield = _OtherCanRun(lk, self, false);
+    if (!yield && step > 0)
     {
         uint64_t cap = kNever;
         for (Thread* t : k.threads)
@@ -439,8 +476,9 @@ void Poll(Guard& lk, Thread* self)
                 cap = std::min(cap, _EffectiveDeadline(t));
         uint64_t target = now + std::min(step, kNever - now);
         k.virtNs.store(std::max(now, std::min(target, cap)));
+        yield = _OtherCanRun(lk, self, true);
     }
-    if (_OtherCanRun(lk, self, true))
+    if (yield)
     {
         self->state = TS_POLLING;
         _Schedule(lk, self);
@@ -512,14 +550,12 @@ static void* _Trampoline(void* arg)
 {
     Thread* t = (Thread*)arg;
     t_pSelf = t;
-    Kernel_s& k = K();
     {
         Guard lk = Lock();
         t->tid = (int)syscall(SYS_gettid);
         _ApplyHostName(t);
         if (t->bScheduled)
-            while (k.pCurrent != t && !t->bAbandoned)
-                t->cv.wait(lk);
+            _AwaitBaton(lk, t);
         if (t->bAbandoned)
         {
             _EndThread(lk, t);
@@ -580,11 +616,10 @@ Thread* StartThread(Guard&, const ThreadStart_s& start)
     t->pfnStart = start.pfnStart;
     t->pfnStartEx = start.pfnStartEx;
     t->pArg = start.pArg;
-    t->pollStepNs = kFirstPollStepNs;
     snprintf(t->szName, sizeof t->szName, "%s", start.pszName ? start.pszName : "");
     t->bScheduled = _IsSimulated();
     t->state = t->bScheduled ? TS_READY : TS_RUNNING;
-    if (k.nAdvancing > 0)
+    if (k.mode.load() == PLATCLOCK_MANUAL)
         t->bSettling = true;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -610,7 +645,7 @@ void AbandonAndWait(Guard& lk, Thread* t)
     if (t->state == TS_ENDED || t == t_pSelf)
         return;
     t->bAbandoned = true;
-    t->cv.notify_one();
+    _Wake(t);
     K().endCv.wait(lk, [t] { return t->state == TS_ENDED; });
 }
 
@@ -729,7 +764,7 @@ uint64_t ClockRead()
             if (t_pSelf && t_pSelf->bSettling.load())
             {
                 Guard lk = Lock();
-                _EndSettling(t_pSelf);
+                Poll(lk, t_pSelf);
             }
             return k.virtNs.load();
         case PLATCLOCK_SIMULATED:
@@ -811,7 +846,7 @@ void plat_ClockInit(PlatClockMode_e mode)
     }
     self->bScheduled = mode == PLATCLOCK_SIMULATED;
     self->state = TS_RUNNING;
-    self->pollStepNs = kFirstPollStepNs;
+    self->pollStepNs = 0;
     k.pCurrent = self->bScheduled ? self : nullptr;
     k.lastRegularId = self->id;
     (void)s_bCalendarTaken;
@@ -827,6 +862,18 @@ uint64_t plat_ClockNowNs(void)
     return ClockRead();
 }
 
+// Waits until no thread is settling any more.
+static void _Settle(Guard& lk)
+{
+    Kernel_s& k = K();
+    k.settleCv.wait(lk, [&k] {
+        for (Thread* t : k.threads)
+            if (t->bSettling.load())
+                return false;
+        return true;
+    });
+}
+
 void plat_ClockAdvanceNs(uint64_t ns)
 {
     Kernel_s& k = K();
@@ -835,9 +882,9 @@ void plat_ClockAdvanceNs(uint64_t ns)
         return;
     Thread* self = Self(lk);
     _EndSettling(self);
+    _Settle(lk); // what was started or woken before the advance happens at the old time
     uint64_t now = k.virtNs.load();
     k.virtNs = now + std::min(ns, kNever - now);
-    k.nAdvancing++;
     for (Thread* t : k.threads)
         if (t != self && t->state == TS_WAITING &&
             (t->bAbandoned || (t->pWaitObj && t->pWaitObj->Signalled(t)) || k.virtNs.load() >= _EffectiveDeadline(t)))
@@ -845,13 +892,7 @@ void plat_ClockAdvanceNs(uint64_t ns)
             t->bSettling = true;
             t->cv.notify_one();
         }
-    k.settleCv.wait(lk, [&k] {
-        for (Thread* t : k.threads)
-            if (t->bSettling.load())
-                return false;
-        return true;
-    });
-    k.nAdvancing--;
+    _Settle(lk);
 }
 
 uint64_t plat_ReadTimeStamp(void)

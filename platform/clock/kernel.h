@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <semaphore.h>
 #include <string>
 
 namespace platk
@@ -100,6 +101,11 @@ struct Thread : Object
 {
     Thread() : Object("thread"), gate(this)
     {
+        sem_init(&baton, 0, 0);
+    }
+    ~Thread() override
+    {
+        sem_destroy(&baton);
     }
     bool Signalled(Thread*) override
     {
@@ -109,7 +115,8 @@ struct Thread : Object
     {
         return state == TS_ENDED;
     }
-    std::condition_variable cv;
+    std::condition_variable cv; // real and manual time: wakes the thread's waits
+    sem_t baton;                // simulated time: posted when the thread gets the baton (or must end)
     ThreadState_e state = TS_RUNNING;
     Object* pWaitObj = nullptr;
     uint64_t deadlineNs = kNever;
@@ -124,7 +131,9 @@ struct Thread : Object
     bool bAbandoned = false;      // told to end by plat_ClockInit or its owner
     bool bHalted = false;         // simulated: a stuck run is being unwound
     bool bSuspended = false;
-    std::atomic<bool> bSettling{false}; // manual: woken by plat_ClockAdvanceNs and not at rest yet
+    std::atomic<bool> bSettling{false}; // manual: started or woken and not at rest yet
+    bool bPolledAtNow = false;          // manual: polled (read the clock) while settling, at polledNs
+    uint64_t polledNs = 0;
     void (*pfnStart)(void*) = nullptr;
     unsigned (*pfnStartEx)(void*) = nullptr;
     void* pArg = nullptr;
