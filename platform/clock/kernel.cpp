@@ -26,18 +26,14 @@ constexpr uint64_t kMaxPollStepNs = 1000000; // bounds how far a busy-wait overs
 
 struct PowerObject_s : Object
 {
-    PowerObject_s() : Object("power-off")
-    {
-    }
+    PowerObject_s() : Object("power-off") {}
     bool Signalled(Thread*) override;
 };
 
 // Signalled for a thread once every other scheduled thread (service threads aside) has ended.
 struct AllEnded_s : Object
 {
-    AllEnded_s() : Object("the end of every other thread")
-    {
-    }
+    AllEnded_s() : Object("the end of every other thread") {}
     bool Signalled(Thread* t) override;
 };
 
@@ -46,11 +42,11 @@ struct Kernel_s
     std::mutex mtx;
     std::atomic<int> mode{PLATCLOCK_REAL};
     std::chrono::steady_clock::time_point realBase = std::chrono::steady_clock::now();
-    std::atomic<uint64_t> virtNs{0};   // manual and simulated time
-    std::vector<Thread*> threads;      // threads not yet ended, in the order they were started
+    std::atomic<uint64_t> virtNs{0}; // manual and simulated time
+    std::vector<Thread*> threads;    // threads not yet ended, in the order they were started
     std::unordered_set<Object*> handles;
-    Thread* pCurrent = nullptr;        // simulated: the thread holding the baton
-    unsigned lastRegularId = 0;        // simulated: the last thread other than the urgent one that ran
+    Thread* pCurrent = nullptr; // simulated: the thread holding the baton
+    unsigned lastRegularId = 0; // simulated: the last thread other than the urgent one that ran
     unsigned nextId = 1;
     std::condition_variable settleCv;
     std::condition_variable endCv;
@@ -117,7 +113,8 @@ std::string Mutex::Detail()
 {
     if (!pOwner)
         return "";
-    return std::string("held by ") + (pOwner->szName[0] ? pOwner->szName : "thread " + std::to_string(pOwner->id));
+    return std::string("held by ") +
+           (pOwner->szName[0] ? pOwner->szName : "thread " + std::to_string(pOwner->id));
 }
 
 [[noreturn]] static void _Fatal(const std::string& text)
@@ -164,8 +161,8 @@ uint64_t NowNs()
 {
     Kernel_s& k = K();
     if (k.mode.load() == PLATCLOCK_REAL)
-        return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                               k.realBase)
+        return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now() - k.realBase)
             .count();
     return k.virtNs.load();
 }
@@ -375,7 +372,8 @@ static WaitResult_e _WaitPlain(Guard& lk, Thread* self, Object* obj, uint64_t de
         self->deadlineNs = deadlineNs;
         _EndSettling(self);
         if (k.mode.load() == PLATCLOCK_REAL && wake != kNever)
-            self->cv.wait_until(lk, k.realBase + std::chrono::nanoseconds((int64_t)std::min<uint64_t>(wake, INT64_MAX)));
+            self->cv.wait_until(
+                lk, k.realBase + std::chrono::nanoseconds((int64_t)std::min<uint64_t>(wake, INT64_MAX)));
         else
             self->cv.wait(lk);
         self->state = TS_RUNNING;
@@ -523,7 +521,9 @@ void SetThreadName(Guard&, Thread* t, const char* name)
     _ApplyHostName(t);
 }
 
-static void _EndThread(Guard& lk, Thread* t)
+// Marks t ended and wakes its waiters; in simulated time the baton goes on unless handOn is false (an
+// adopted thread leaving at program exit must not let the others run on).
+static void _EndThread(Guard& lk, Thread* t, bool handOn = true)
 {
     Kernel_s& k = K();
     t->state = TS_ENDED;
@@ -533,7 +533,7 @@ static void _EndThread(Guard& lk, Thread* t)
     Notify(lk, t);
     Notify(lk, &k.allEnded);
     k.endCv.notify_all();
-    if (_IsSimulated() && t->bScheduled && t->bStarted && !t->bAbandoned && k.pCurrent == t)
+    if (handOn && _IsSimulated() && t->bScheduled && !t->bAbandoned && k.pCurrent == t)
         _Schedule(lk, t);
     _FreeIfDone(t);
 }
@@ -543,7 +543,7 @@ AdoptedGuard_s::~AdoptedGuard_s()
     if (!pThread)
         return;
     Guard lk = Lock();
-    _EndThread(lk, pThread);
+    _EndThread(lk, pThread, false);
 }
 
 static void* _Trampoline(void* arg)
@@ -866,12 +866,14 @@ uint64_t plat_ClockNowNs(void)
 static void _Settle(Guard& lk)
 {
     Kernel_s& k = K();
-    k.settleCv.wait(lk, [&k] {
-        for (Thread* t : k.threads)
-            if (t->bSettling.load())
-                return false;
-        return true;
-    });
+    k.settleCv.wait(lk,
+                    [&k]
+                    {
+                        for (Thread* t : k.threads)
+                            if (t->bSettling.load())
+                                return false;
+                        return true;
+                    });
 }
 
 void plat_ClockAdvanceNs(uint64_t ns)
@@ -887,7 +889,8 @@ void plat_ClockAdvanceNs(uint64_t ns)
     k.virtNs = now + std::min(ns, kNever - now);
     for (Thread* t : k.threads)
         if (t != self && t->state == TS_WAITING &&
-            (t->bAbandoned || (t->pWaitObj && t->pWaitObj->Signalled(t)) || k.virtNs.load() >= _EffectiveDeadline(t)))
+            (t->bAbandoned || (t->pWaitObj && t->pWaitObj->Signalled(t)) ||
+             k.virtNs.load() >= _EffectiveDeadline(t)))
         {
             t->bSettling = true;
             t->cv.notify_one();

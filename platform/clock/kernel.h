@@ -26,9 +26,7 @@ struct Thread;
 // Something a thread can wait for. Every member is used under the kernel lock.
 struct Object
 {
-    explicit Object(const char* kind) : pszKind(kind)
-    {
-    }
+    explicit Object(const char* kind) : pszKind(kind) {}
     virtual ~Object() = default;
     // True when a wait by t would be satisfied now (a timer that fell due becomes signalled here).
     virtual bool Signalled(Thread* t) = 0;
@@ -61,9 +59,7 @@ struct Object
 // A re-entrant lock: critical sections and the interrupt lock.
 struct Mutex : Object
 {
-    explicit Mutex(const char* kind) : Object(kind)
-    {
-    }
+    explicit Mutex(const char* kind) : Object(kind) {}
     bool Signalled(Thread* t) override
     {
         return pOwner == nullptr || pOwner == t;
@@ -90,9 +86,7 @@ enum ThreadState_e
 // Holds a thread started suspended until ResumeThread.
 struct ResumeGate : Object
 {
-    explicit ResumeGate(Thread* t) : Object("resume"), pThread(t)
-    {
-    }
+    explicit ResumeGate(Thread* t) : Object("resume"), pThread(t) {}
     bool Signalled(Thread* t) override;
     Thread* pThread;
 };
@@ -122,14 +116,14 @@ struct Thread : Object
     uint64_t deadlineNs = kNever;
     uint64_t pollStepNs = 0;
     unsigned id = 0;
-    int tid = 0;                  // host thread id, for the host's name
+    int tid = 0; // host thread id, for the host's name
     int priority = 0;
-    bool bStarted = false;        // started by _beginthread (not a thread the platform adopted)
-    bool bDaemon = false;         // a service thread: does not keep a run alive, left out of stuck runs
-    bool bUrgent = false;         // simulated: runs before every other thread whenever it can
-    bool bScheduled = false;      // under the simulated scheduler
-    bool bAbandoned = false;      // told to end by plat_ClockInit or its owner
-    bool bHalted = false;         // simulated: a stuck run is being unwound
+    bool bStarted = false;   // started by _beginthread (not a thread the platform adopted)
+    bool bDaemon = false;    // a service thread: does not keep a run alive, left out of stuck runs
+    bool bUrgent = false;    // simulated: runs before every other thread whenever it can
+    bool bScheduled = false; // under the simulated scheduler
+    bool bAbandoned = false; // told to end by plat_ClockInit or its owner
+    bool bHalted = false;    // simulated: a stuck run is being unwound
     bool bSuspended = false;
     std::atomic<bool> bSettling{false}; // manual: started or woken and not at rest yet
     bool bPolledAtNow = false;          // manual: polled (read the clock) while settling, at polledNs

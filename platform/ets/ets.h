@@ -85,7 +85,7 @@ typedef struct PlatPciDevice_s
     uint8_t config[256]; // configuration space image; bytes 0-3 (ids) and 9-11 (class) are set from the
                          // fields by plat_PciAdd; bytes 0-3 and 8-11 ignore configuration writes
     void (*configWrite)(void* ctx, int reg, uint32_t value, int size); // optional, called after the image
-                                                                        // took the write, outside any lock
+                                                                       // took the write, outside any lock
     void* ctx;
 } PlatPciDevice_t;
 

@@ -10,9 +10,7 @@ namespace
 {
 struct Controller_s : Object
 {
-    Controller_s() : Object("an interrupt")
-    {
-    }
+    Controller_s() : Object("an interrupt") {}
     // The lowest line that may be delivered now, or -1.
     int NextLine();
     bool Signalled(Thread* t) override
@@ -37,7 +35,8 @@ struct Controller_s : Object
 
 Controller_s& C()
 {
-    static Controller_s* c = [] {
+    static Controller_s* c = []
+    {
         Controller_s* p = new Controller_s();
         SetIrqWatcher(p);
         return p;
@@ -55,7 +54,8 @@ int plat_IrqVector(int line)
 
 static bool _LineReady(Controller_s& c, int line)
 {
-    return c.abAsserted[line] && c.abEnabled[line] && !c.abInService[line] && c.apfnVectors[plat_IrqVector(line)];
+    return c.abAsserted[line] && c.abEnabled[line] && !c.abInService[line] &&
+           c.apfnVectors[plat_IrqVector(line)];
 }
 
 int Controller_s::NextLine()

@@ -9,7 +9,7 @@ namespace
 std::mutex Pci_mutex;
 std::vector<PlatPciDevice_t*> Pci_devices; // device i sits at slot i + 1 (slot 0 is the host bridge's)
 bool Pci_bFailInit = false;
-}
+} // namespace
 
 // Slot n is bus n / 32, device n % 32, function 0, encoded as the configuration address does.
 static EtsPciDevice_t _Location(size_t index)
@@ -86,12 +86,14 @@ template <typename Match> static int _Find(int index, EtsPciDevice_t* device, Ma
 int EtsPCIFindDevice(uint16_t deviceId, uint16_t vendorId, int index, EtsPciDevice_t* device)
 {
     return _Find(index, device,
-                 [=](const PlatPciDevice_t* d) { return d->deviceId == deviceId && d->vendorId == vendorId; });
+                 [=](const PlatPciDevice_t* d)
+                 { return d->deviceId == deviceId && d->vendorId == vendorId; });
 }
 
 int EtsPCIFindDeviceByClass(uint32_t classCode, int index, EtsPciDevice_t* device)
 {
-    return _Find(index, device, [=](const PlatPciDevice_t* d) { return d->classCode == (classCode & 0xFFFFFF); });
+    return _Find(index, device,
+                 [=](const PlatPciDevice_t* d) { return d->classCode == (classCode & 0xFFFFFF); });
 }
 
 // Little-endian read of size bytes; all ones for an unknown device or a register outside the space.

@@ -10,7 +10,7 @@ namespace
 std::mutex Ports_mutex;
 std::deque<PlatPortDevice_t> Ports_devices; // every mapping made; kept, since a read may still be using one
 std::atomic<const PlatPortDevice_t*> Ports_apMap[0x10000];
-}
+} // namespace
 
 void plat_PortMap(uint16_t first, uint16_t count, const PlatPortDevice_t* device)
 {

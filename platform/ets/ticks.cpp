@@ -7,7 +7,7 @@ namespace
 {
 std::atomic<int> Ticks_nTimeSlice{10};
 std::atomic<int> Ticks_nTimerPeriod{10};
-}
+} // namespace
 
 int EtsGetTimeSlice(void)
 {

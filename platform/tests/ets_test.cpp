@@ -24,12 +24,14 @@ PlatPortDevice_t RegsDevice(Regs* r, uint16_t base)
     static uint16_t s_base;
     s_base = base;
     PlatPortDevice_t d;
-    d.read = [](void* ctx, uint16_t port, int size) -> uint32_t {
+    d.read = [](void* ctx, uint16_t port, int size) -> uint32_t
+    {
         Regs* r = (Regs*)ctx;
         r->log.push_back("r" + std::to_string(port - s_base) + "/" + std::to_string(size));
         return 0xA5A5A500u | r->reg[port - s_base];
     };
-    d.write = [](void* ctx, uint16_t port, uint32_t value, int size) {
+    d.write = [](void* ctx, uint16_t port, uint32_t value, int size)
+    {
         Regs* r = (Regs*)ctx;
         r->log.push_back("w" + std::to_string(port - s_base) + "/" + std::to_string(size));
         r->reg[port - s_base] = (uint8_t)value;
@@ -65,7 +67,7 @@ void Handler()
 
 class Interrupts : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         plat_ClockInit(PLATCLOCK_MANUAL);
@@ -164,11 +166,11 @@ TEST_F(Interrupts, SimulatedDeliveryWaitsForTheInterruptLockAndComesAtOnce)
         std::vector<std::string> log;
     } ctx;
     int rc = plat_SimRun(
-        [](void* p) {
+        [](void* p)
+        {
             Ctx* c = (Ctx*)p;
-            auto note = [c](const char* what) {
-                c->log.push_back(std::string(what) + " runs=" + std::to_string(g_irq.runs.load()));
-            };
+            auto note = [c](const char* what)
+            { c->log.push_back(std::string(what) + " runs=" + std::to_string(g_irq.runs.load())); };
             EtsSetInterruptHandler(plat_IrqVector(4), Handler);
             EtsPicEnable(4);
             plat_IrqAssert(4);
@@ -177,7 +179,8 @@ TEST_F(Interrupts, SimulatedDeliveryWaitsForTheInterruptLockAndComesAtOnce)
 
             // A device thread asserts while the game thread has interrupts disabled.
             HANDLE device = (HANDLE)_beginthread(
-                [](void*) {
+                [](void*)
+                {
                     Sleep(3);
                     plat_IrqAssert(4);
                     plat_IrqDeassert(4);
@@ -199,8 +202,9 @@ TEST_F(Interrupts, SimulatedDeliveryWaitsForTheInterruptLockAndComesAtOnce)
         },
         &ctx);
     EXPECT_EQ(0, rc);
-    EXPECT_EQ((std::vector<std::string>{"asserted runs=1", "slept with interrupts off runs=1", "restored runs=2"}),
-              ctx.log);
+    EXPECT_EQ(
+        (std::vector<std::string>{"asserted runs=1", "slept with interrupts off runs=1", "restored runs=2"}),
+        ctx.log);
     EXPECT_EQ(0, g_irq.overlaps.load());
 }
 
@@ -249,7 +253,8 @@ TEST(Pci, FindsDevicesByIdAndClassAndAccessesTheirConfiguration)
     audio1.classCode = audio2.classCode = 0x040100;
     audio1.config[0x08] = 0x03;
     audio1.config[0x3C] = 5;
-    audio1.configWrite = [](void* ctx, int reg, uint32_t value, int) {
+    audio1.configWrite = [](void* ctx, int reg, uint32_t value, int)
+    {
         ((Hook*)ctx)->reg = reg;
         ((Hook*)ctx)->value = value;
     };
@@ -257,7 +262,8 @@ TEST(Pci, FindsDevicesByIdAndClassAndAccessesTheirConfiguration)
     nic.vendorId = 0x10EC;
     nic.deviceId = 0x8029;
     nic.classCode = 0x020000;
-    EtsPciDevice_t locs[4] = {plat_PciAdd(&voodoo), plat_PciAdd(&audio1), plat_PciAdd(&audio2), plat_PciAdd(&nic)};
+    EtsPciDevice_t locs[4] = {plat_PciAdd(&voodoo), plat_PciAdd(&audio1), plat_PciAdd(&audio2),
+                              plat_PciAdd(&nic)};
     EXPECT_EQ(0, EtsPCIInit());
 
     struct
@@ -265,7 +271,7 @@ TEST(Pci, FindsDevicesByIdAndClassAndAccessesTheirConfiguration)
         uint16_t device, vendor;
         int index;
         int found; // index into locs, -1 for none
-    } byId[] = {{0x000A, 0x1073, 0, 1}, {0x000A, 0x1073, 1, 2}, {0x000A, 0x1073, 2, -1},
+    } byId[] = {{0x000A, 0x1073, 0, 1},  {0x000A, 0x1073, 1, 2}, {0x000A, 0x1073, 2, -1},
                 {0x000C, 0x1073, 0, -1}, {0x0002, 0x121A, 0, 0}, {0x1073, 0x000A, 0, -1}};
     for (const auto& c : byId)
     {
@@ -282,8 +288,8 @@ TEST(Pci, FindsDevicesByIdAndClassAndAccessesTheirConfiguration)
         uint32_t cls;
         int index;
         int found;
-    } byClass[] = {{0x040100, 0, 1}, {0x040100, 1, 2}, {0x020000, 0, 3}, {0x020000, 1, -1}, {0x040000, 0, 0},
-                   {0x030000, 0, -1}, {0x010000, 0, -1}};
+    } byClass[] = {{0x040100, 0, 1}, {0x040100, 1, 2},  {0x020000, 0, 3}, {0x020000, 1, -1},
+                   {0x040000, 0, 0}, {0x030000, 0, -1}, {0x010000, 0, -1}};
     for (const auto& c : byClass)
     {
         EtsPciDevice_t loc = 0xDEAD;

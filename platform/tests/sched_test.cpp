@@ -136,7 +136,8 @@ TEST(SimScheduler, ThreeThreadScenarioIsExactDeterministicAndFast)
         plat_SimSetTrace(Trace, &s);
         auto t0 = std::chrono::steady_clock::now();
         ASSERT_EQ(0, plat_SimRun(RunScenario, &s));
-        auto hostMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+        auto hostMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
         plat_SimSetTrace(nullptr, nullptr);
         // Far faster than real time, with a margin for slow and instrumented builds.
         EXPECT_LT(hostMs.count(), 60000) << "three simulated minutes took " << hostMs.count() << " ms";
@@ -175,10 +176,12 @@ TEST(SimScheduler, StuckRunIsReportedWithEveryThreadsState)
     plat_SetHaltThrows(1);
     testing::internal::CaptureStderr();
     int rc = plat_SimRun(
-        [](void* p) {
+        [](void* p)
+        {
             Locks* l = (Locks*)p;
             l->alpha = (HANDLE)_beginthread(
-                [](void* p) {
+                [](void* p)
+                {
                     Locks* l = (Locks*)p;
                     EnterCriticalSection(&l->a);
                     Sleep(5);
@@ -186,7 +189,8 @@ TEST(SimScheduler, StuckRunIsReportedWithEveryThreadsState)
                 },
                 0, l);
             l->beta = (HANDLE)_beginthread(
-                [](void* p) {
+                [](void* p)
+                {
                     Locks* l = (Locks*)p;
                     EnterCriticalSection(&l->b);
                     Sleep(5);
@@ -201,8 +205,10 @@ TEST(SimScheduler, StuckRunIsReportedWithEveryThreadsState)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(-1, rc);
     EXPECT_NE(std::string::npos, err.find("stuck at 0.005000 s")) << err;
-    EXPECT_NE(std::string::npos, err.find("alpha: waiting for critical section (held by beta), no time-out")) << err;
-    EXPECT_NE(std::string::npos, err.find("beta: waiting for critical section (held by alpha), no time-out")) << err;
+    EXPECT_NE(std::string::npos, err.find("alpha: waiting for critical section (held by beta), no time-out"))
+        << err;
+    EXPECT_NE(std::string::npos, err.find("beta: waiting for critical section (held by alpha), no time-out"))
+        << err;
     EXPECT_NE(std::string::npos, err.find("waiting for thread \"alpha\", no time-out")) << err;
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(locks.alpha, 0)) << "the stuck threads were unwound";
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(locks.beta, 0));

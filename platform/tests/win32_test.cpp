@@ -20,7 +20,7 @@ constexpr uint64_t kMs = 1000000;
 
 class ManualClock : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         plat_ClockInit(PLATCLOCK_MANUAL);
@@ -34,7 +34,7 @@ protected:
 
 class RealClock : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         plat_ClockInit(PLATCLOCK_REAL);
@@ -97,7 +97,8 @@ TEST_F(ManualClock, TimerPeriodsAndRearming)
     for (const auto& s : steps)
     {
         Advance(s.advanceMs);
-        EXPECT_EQ(s.fired, Fired(t)) << "at " << plat_ClockNowNs() / kMs << " ms (a late look sees one expiry)";
+        EXPECT_EQ(s.fired, Fired(t)) << "at " << plat_ClockNowNs() / kMs
+                                     << " ms (a late look sees one expiry)";
     }
 
     // Re-arming leaves the timer not signalled and moves its due time; cancelling stops it.
@@ -143,7 +144,8 @@ TEST_F(ManualClock, RearmFromAnotherThreadMovesTheWaitersDeadline)
     ctx.timer = CreateWaitableTimer(nullptr, FALSE, "io tick");
     ASSERT_TRUE(Arm(ctx.timer, 16));
     HANDLE waiter = Start(
-        [](void* p) {
+        [](void* p)
+        {
             Ctx* c = (Ctx*)p;
             c->result = WaitForSingleObject(c->timer, INFINITE);
             c->wokeAt = plat_ClockNowNs();
@@ -200,7 +202,8 @@ TEST_F(ManualClock, EventsReleaseWaitersAndWaitsTimeOut)
         HANDLE h[2];
         for (int i = 0; i < 2; i++)
             h[i] = Start(
-                [](void* p) {
+                [](void* p)
+                {
                     Waiter* w = (Waiter*)p;
                     w->result = WaitForSingleObject(w->event, 50);
                     w->at = plat_ClockNowNs();
@@ -216,7 +219,9 @@ TEST_F(ManualClock, EventsReleaseWaitersAndWaitsTimeOut)
         Advance(1);
         for (int i = 0; i < 2; i++)
         {
-            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(h[i], 0)) << "a thread handle is signalled at its end " << Describe(h[i]) << " " << w[i].result << " i=" << i;
+            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(h[i], 0))
+                << "a thread handle is signalled at its end " << Describe(h[i]) << " " << w[i].result
+                << " i=" << i;
             if (w[i].result == WAIT_TIMEOUT)
                 EXPECT_EQ(t0 + 50 * kMs, w[i].at);
             else
@@ -241,9 +246,11 @@ TEST_F(ManualClock, CriticalSectionIsReentrantAndExcludesOtherThreads)
     EnterCriticalSection(&ctx.cs);
     EXPECT_TRUE(TryEnterCriticalSection(&ctx.cs)) << "the owner enters again";
     LeaveCriticalSection(&ctx.cs);
-    HANDLE trier = Start([](void* p) { ((Ctx*)p)->tried = TryEnterCriticalSection(&((Ctx*)p)->cs); }, &ctx, "trier");
+    HANDLE trier =
+        Start([](void* p) { ((Ctx*)p)->tried = TryEnterCriticalSection(&((Ctx*)p)->cs); }, &ctx, "trier");
     HANDLE enterer = Start(
-        [](void* p) {
+        [](void* p)
+        {
             Ctx* c = (Ctx*)p;
             EnterCriticalSection(&c->cs);
             c->entered++;
@@ -283,7 +290,8 @@ TEST_F(RealClock, CriticalSectionKeepsThreadsApart)
     HANDLE h[4];
     for (HANDLE& t : h)
         t = (HANDLE)_beginthread(
-            [](void* p) {
+            [](void* p)
+            {
                 Ctx* c = (Ctx*)p;
                 for (int i = 0; i < 2000; i++)
                 {
@@ -340,7 +348,8 @@ TEST_F(RealClock, ThreadsKeepFullNamesStacksAndPriorities)
     // A thread asking for 8,096 bytes of stack runs on a stack the host accepts and can use 32 KB of it.
     HANDLE h = (HANDLE)_beginthreadex(
         nullptr, 8096,
-        [](void* p) -> unsigned {
+        [](void* p) -> unsigned
+        {
             Ctx* c = (Ctx*)p;
             c->idSeen = GetCurrentThreadId();
             pthread_attr_t attr;
@@ -392,13 +401,15 @@ TEST_F(ManualClock, InfiniteSleepAndHaltEndAtPowerOff)
         bool halted = false;
     } ctx;
     HANDLE sleeper = Start(
-        [](void* p) {
+        [](void* p)
+        {
             Sleep(INFINITE);
             ((Ctx*)p)->woke = true;
         },
         &ctx, "sleeper");
     HANDLE halter = Start(
-        [](void* p) {
+        [](void* p)
+        {
             try
             {
                 plat_Halt("cabinet stays down");

@@ -19,10 +19,10 @@ constexpr int64_t kMaxOffsetMs = 30000ll * 366 * kMsPerDay; // beyond every SYST
 
 std::mutex SysTime_mutex;
 bool SysTime_bLoaded = false;
-std::string SysTime_root;        // root folder the offset was read from
+std::string SysTime_root;         // root folder the offset was read from
 unsigned SysTime_nGeneration = 0; // clock start the offset was read for
 int64_t SysTime_offsetMs = 0;
-}
+} // namespace
 
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
 static int64_t _DaysFromCivil(int64_t y, unsigned m, unsigned d)

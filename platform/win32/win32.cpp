@@ -19,9 +19,7 @@ constexpr int64_t kPerfHz = 1193182;
 
 struct Event_s : Object
 {
-    Event_s() : Object("event")
-    {
-    }
+    Event_s() : Object("event") {}
     bool Signalled(Thread*) override
     {
         return bSet;
@@ -38,9 +36,7 @@ struct Event_s : Object
 // A waitable timer becomes signalled lazily: whoever looks at it after its due time finds it signalled.
 struct Timer_s : Object
 {
-    Timer_s() : Object("timer")
-    {
-    }
+    Timer_s() : Object("timer") {}
     bool Signalled(Thread*) override
     {
         uint64_t now = NowNs();
@@ -166,8 +162,12 @@ DWORD GetCurrentThreadId(void)
 
 BOOL SetThreadPriority(HANDLE thread, int priority)
 {
-    static const int kValid[] = {-15, THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL,
-                                 THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST,
+    static const int kValid[] = {-15,
+                                 THREAD_PRIORITY_LOWEST,
+                                 THREAD_PRIORITY_BELOW_NORMAL,
+                                 THREAD_PRIORITY_NORMAL,
+                                 THREAD_PRIORITY_ABOVE_NORMAL,
+                                 THREAD_PRIORITY_HIGHEST,
                                  THREAD_PRIORITY_TIME_CRITICAL};
     bool valid = false;
     for (int v : kValid)
@@ -260,7 +260,8 @@ static Mutex* _Cs(CRITICAL_SECTION* cs)
         return (Mutex*)p;
     Mutex* m = new Mutex("critical section");
     void* expected = nullptr;
-    if (!__atomic_compare_exchange_n(&cs->pImpl, &expected, (void*)m, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    if (!__atomic_compare_exchange_n(&cs->pImpl, &expected, (void*)m, false, __ATOMIC_ACQ_REL,
+                                     __ATOMIC_ACQUIRE))
     {
         delete m;
         return (Mutex*)expected;
