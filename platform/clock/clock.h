@@ -61,8 +61,8 @@ uint64_t plat_ReadTimeStamp(void);
 // the scenario's own blocking call then throws PlatHalt_s, which plat_SimRun catches).
 int plat_SimRun(void (*scenario)(void* arg), void* arg);
 // Simulated time: trace(ctx, ns, name) is called whenever the baton passes to another thread, with the
-// platform time and the full name of the thread that runs next. It runs under the platform's lock and
-// must not call the platform. Null turns tracing off.
+// platform time and the full name of the thread that runs next ("" when unnamed). It runs under the
+// platform's lock and must not call the platform. Null turns tracing off.
 typedef void (*PlatSimTrace_t)(void* ctx, uint64_t ns, const char* thread);
 void plat_SimSetTrace(PlatSimTrace_t trace, void* ctx);
 // The host's calendar time taken by plat_ClockInit (ms since 1970, UTC), which system time counts from;
