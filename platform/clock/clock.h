@@ -13,14 +13,14 @@ enum PlatClockMode_e
 // Simulated time, the rules every platform thread lives by:
 // - Platform threads (the first thread, those of _beginthread, the interrupt thread) run one at a time.
 //   A thread runs until it blocks (Sleep, WaitForSingleObject, a critical section or the interrupt lock
-//   held by another thread), reads the clock, or makes a yield point (SetEvent, ResetEvent,
-//   SetWaitableTimer, CancelWaitableTimer, LeaveCriticalSection, a failed TryEnterCriticalSection, a
-//   WaitForSingleObject with time-out 0 that fails, Sleep(0)); then the next thread that can run gets
-//   its turn, in the order the threads were started.
+//   held by another thread), makes a busy-wait step (below), or makes a yield point (SetEvent,
+//   ResetEvent, SetWaitableTimer, CancelWaitableTimer, a LeaveCriticalSection that frees the section);
+//   then the next thread that can run gets its turn, in the order the threads were started.
 // - The interrupt thread goes first whenever it can deliver: an asserted line is delivered as soon as
 //   the interrupt lock is free, before the thread that asserted it (or freed the lock) runs on.
 // - A clock read (GetTickCount, QueryPerformanceCounter, GetSystemTime, plat_ClockNowNs,
-//   plat_ReadTimeStamp) is a busy-wait step: when another thread that is not busy-waiting itself can
+//   plat_ReadTimeStamp), Sleep(0), a failed TryEnterCriticalSection and a WaitForSingleObject with
+//   time-out 0 that fails are busy-wait steps: when another thread that is not busy-waiting itself can
 //   run, it runs first (busy-waiting threads take turns once a read moved time on); when none can,
 //   time moves on by a step that grows with every read in a row (0 for the first, so a thread that
 //   just woke reads its exact wake time, then 1 us, doubling up to 1 ms), never past the next deadline
