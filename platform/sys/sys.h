@@ -1,4 +1,4 @@
-// Whole-program services: power-off and stopping for good.
+// Whole-program services: power-off, stopping for good, and the cabinet's root folder.
 #pragma once
 
 // Asks the cabinet to power off: infinite sleeps (and halted threads) wake; the program's own thread
