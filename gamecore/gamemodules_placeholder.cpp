@@ -52,11 +52,6 @@ int cardanim_CardInit(void)
     return placeholder_Trace("cardanim_CardInit");
 }
 
-int gamenet_ModuleInit(void)
-{
-    return placeholder_Trace("gamenet_ModuleInit");
-}
-
 int race_ModuleInit(void)
 {
     return placeholder_Trace("race_ModuleInit");
@@ -430,15 +425,10 @@ int text_ResetSystem(void)
     return 0;
 }
 
-// PLACEHOLDER: the controls, the game link and the high scores replace these.
+// PLACEHOLDER: the controls and the high scores replace these.
 void controls_ModuleClose(void)
 {
     placeholder_Trace("controls_ModuleClose");
-}
-
-void gamenet_ModuleClose(void)
-{
-    placeholder_Trace("gamenet_ModuleClose");
 }
 
 int highscore_Write(void)

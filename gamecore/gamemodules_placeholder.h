@@ -15,7 +15,6 @@ int coins_ModuleInit(void);
 int money_ModuleInit(void);
 int shadow_ModuleInit(void);
 int cardanim_CardInit(void);
-int gamenet_ModuleInit(void);
 int race_ModuleInit(void);
 int racer_ModuleInit(void);
 int trucks_ModuleInit(void);
@@ -96,7 +95,6 @@ int text_ResetSystem(void);
 
 // Close list rows, and the high scores written at game close (1 when written).
 void controls_ModuleClose(void);
-void gamenet_ModuleClose(void);
 int highscore_Write(void);
 
 // Timer module: the frame stopwatch on the time-stamp counter and the 60ths since start.
