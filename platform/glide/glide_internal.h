@@ -1,0 +1,174 @@
+// Internals shared by the software 3D board's files: the board context, the pixel pipe and span records.
+#pragma once
+
+#include "platform/glide/glide.h"
+#include "platform/glide/glidesim.h"
+
+#include <cstdint>
+
+#define GLIDE_MAX_WIDTH 800
+#define GLIDE_MAX_HEIGHT 600
+#define GLIDE_LFB_STRIDE 1024 // pixels per row of a frame-buffer lock
+
+// Render state as the board's registers hold it.
+struct GlideState_t
+{
+    int clipMinX, clipMinY, clipMaxX, clipMaxY; // max exclusive
+    int ccFunction, ccFactor, ccLocal, ccOther, ccInvert;
+    int acFunction, acFactor, acLocal, acOther, acInvert;
+    FxU32 constantColor;
+    int blendRgbSf, blendRgbDf, blendAlphaSf, blendAlphaDf;
+    int alphaTestFunction, alphaTestRef;
+    int chromakeyMode;
+    FxU32 chromakeyValue;
+    int colorMaskRgb, colorMaskAlpha;
+    int cullMode;
+    int depthBias;
+    int depthMode, depthFunction, depthMask;
+    int ditherMode;
+    int fogMode;
+    FxU32 fogColor;
+    FxU8 fogTable[GR_FOG_TABLE_SIZE];
+};
+
+// One combine unit compiled from (function, factor, local, other, invert).
+struct GlideCombine_t
+{
+    int otherSel; // GR_COMBINE_OTHER_*
+    int localSel; // GR_COMBINE_LOCAL_*
+    int zeroOther, subLocal;
+    int add;    // 0 none, 1 local, 2 local alpha
+    int factor; // GR_COMBINE_FACTOR_* without the "one minus" bit
+    int oneMinus, invert;
+};
+
+// Where a combine's result comes from, when it is that simple.
+enum GlideSource_e
+{
+    GLIDE_SRC_CONSTANT,
+    GLIDE_SRC_ITERATED,
+    GLIDE_SRC_GENERAL,
+};
+
+enum GlideBlend_e
+{
+    GLIDE_BLEND_OFF,   // source one, destination zero
+    GLIDE_BLEND_ALPHA, // source alpha, one minus source alpha
+    GLIDE_BLEND_GENERAL,
+};
+
+// A span of one row: its first pixel, length and the iterated values at that pixel with their steps.
+struct GlideSpan_t
+{
+    int x, y, n;
+    int32_t r, g, b, a; // 16.16, clamped to 0..255.99 over the span
+    int32_t dr, dg, db, da;
+    int64_t w, dw; // oow with 48 fraction bits, 0 ..< 1.0 over the span
+};
+
+struct GlidePipe_t;
+typedef void (*GlideSpanFn_t)(const GlidePipe_t* p, const GlideSpan_t* s);
+
+// Everything the per-pixel code reads, rebuilt from the state when it changed. Read-only while a
+// triangle is drawn, so rows may be drawn by several threads.
+struct GlidePipe_t
+{
+    GlideSpanFn_t pfnSpan;
+    int bDrawNothing; // a constant colour fails the alpha test or chroma key
+    int bNeedRgb, bNeedAlpha, bNeedW;
+    int bUsesTexture;
+
+    // Constant-colour fast path: the dithered pixel per 4x4 position.
+    FxU16 flatPixel[4][4];
+
+    GlideCombine_t cc, ac;
+    int ccKind, acKind; // GlideSource_e
+    int constR, constG, constB, constA;
+
+    int bDepth, depthFunction, depthMask, depthBias, bWBuffer;
+    int alphaTestFunction, alphaTestRef;
+    int bChromakey;
+    FxU32 chromakeyRgb;
+    int bFog;
+    int fogBase[GR_FOG_TABLE_SIZE], fogDelta[GR_FOG_TABLE_SIZE];
+    int fogR, fogG, fogB;
+    int blendSf, blendDf;
+    int bColorMask;
+    const FxU8 (*dither5)[4][256]; // [y & 3][x & 3][value] -> 5 bits
+    const FxU8 (*dither6)[4][256]; // -> 6 bits
+
+    FxU16* pColor; // drawing buffer, row 0 = window row 0
+    FxU16* pDepth;
+    int stride;
+    int clipMinX, clipMinY, clipMaxX, clipMaxY;
+};
+
+// The board: library and window state, buffers, registers and the stall model.
+struct GlideBoard_t
+{
+    int bInit, bOpen, bWasOpen;
+    GrHwConfiguration hw;
+    int bHwPresent, bFailNextOpen;
+
+    int resolution, refresh, origin;
+    int timingW, timingH; // custom video timing size, 0 when none
+    int width, height;
+    FxU16* pColorBuf[2];
+    FxU16* pAuxBuf;
+    int front; // index of the front colour buffer
+
+    GlideState_t st;
+    int bPipeDirty;
+    GlidePipe_t pipe;
+
+    // Stall model.
+    int busyEnd, busyPolls, pendingSwaps, pendingReads;
+    int reopenCount, swapCount;
+    GlideWaits_t waits;
+    void (*pfnReopen)(void);
+    GlidePresenter_t pfnPresent;
+};
+
+extern GlideBoard_t Glide_board;
+extern int Glide_bTrace;
+
+// Appends a trace line (printf-style) when tracing is on.
+void glide_TraceLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+#define GLIDE_TRACE(...)                                                                                 \
+    do                                                                                                   \
+    {                                                                                                    \
+        if (Glide_bTrace)                                                                                \
+            glide_TraceLine(__VA_ARGS__);                                                                \
+    } while (0)
+
+// Colour buffer of a GR_BUFFER_* (front or back), the aux buffer for GR_BUFFER_AUXBUFFER.
+FxU16* glide_Buffer(int buffer);
+// Rebuilds the pipe from the state when it changed.
+void glide_PreparePipe(void);
+// Compiles the state into a pipe: combine units, tests, fog levels, dither tables and the span function.
+void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st);
+// The library's idle wait, through the installed waits.
+void glide_IdleWait(FxBool bNopFirst);
+// Releases every lock without writing back (board closed).
+void glide_DropLocks(void);
+// Dither tables; value v (0..255) to 5 or 6 bits at a 4x4 position, per dither mode.
+extern FxU8 Glide_dither5[3][4][4][256];
+extern FxU8 Glide_dither6[3][4][4][256];
+void glide_InitTables(void);
+
+// 565 pixel from 8-bit channels without dithering, and back to 8 bits (top bits replicated).
+static inline FxU16 glide_Pack565(int r, int g, int b)
+{
+    return (FxU16)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+static inline int glide_Expand5(int v)
+{
+    return (v << 3) | (v >> 2);
+}
+static inline int glide_Expand6(int v)
+{
+    return (v << 2) | (v >> 4);
+}
+
+// The texture stage's output for a pixel (0xAARRGGBB).
+FxU32 glide_SampleTexel(const GlidePipe_t* p, const GlideSpan_t* s, int i);
