@@ -97,6 +97,7 @@ void glidesim_Reset(void)
     bd->pAuxBuf = _aAuxBuf;
     bd->busyEnd = _BUSY_NONE;
     bd->bPipeDirty = 1;
+    bd->rowBands = 1;
     Glide_bTrace = 0;
     _trace.clear();
     tempInLFBLock = 0;
@@ -111,6 +112,11 @@ static struct _StartUp_s
         glidesim_Reset();
     }
 } _startUp;
+
+void glidesim_SetRowBands(int nBands)
+{
+    Glide_board.rowBands = nBands < 1 ? 1 : nBands;
+}
 
 void glidesim_StallBusy(GlideSimStallEnd_e end, int nPolls)
 {
@@ -323,6 +329,7 @@ static void _OpenScreen(int width, int height, int bKeepState)
     if (!bKeepState)
     {
         _DefaultState(&bd->st, width, height);
+        glide_BuildFogLevels(bd->fogLevels, bd->st.fogTable);
         bd->front = 0;
         for (int i = 0; i < width * height; ++i)
             bd->pColorBuf[0][i] = bd->pColorBuf[1][i] = 0, bd->pAuxBuf[i] = 0xFFFF;
@@ -419,7 +426,7 @@ void glide_PreparePipe(void)
     GlidePipe_t* p = &bd->pipe;
     if (bd->bPipeDirty)
     {
-        glide_BuildPipe(p, &bd->st);
+        glide_BuildPipe(p, &bd->st, bd->fogLevels);
         bd->bPipeDirty = 0;
     }
     p->pColor = glide_Buffer(GR_BUFFER_BACKBUFFER);
@@ -608,6 +615,7 @@ void grFogTable(const GrFog_t table[GR_FOG_TABLE_SIZE])
 {
     GLIDE_TRACE("grFogTable(%u..%u)", (unsigned)table[0], (unsigned)table[GR_FOG_TABLE_SIZE - 1]);
     memcpy(_Set()->fogTable, table, GR_FOG_TABLE_SIZE);
+    glide_BuildFogLevels(Glide_board.fogLevels, table);
 }
 
 void grFogColorValue(GrColor_t value)

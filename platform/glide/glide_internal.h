@@ -9,6 +9,7 @@
 #define GLIDE_MAX_WIDTH 800
 #define GLIDE_MAX_HEIGHT 600
 #define GLIDE_LFB_STRIDE 1024 // pixels per row of a frame-buffer lock
+#define GLIDE_FOG_LEVELS 16384 // fog factor per w-buffer word >> 2
 
 // Render state as the board's registers hold it.
 struct GlideState_t
@@ -90,7 +91,7 @@ struct GlidePipe_t
     int bChromakey;
     FxU32 chromakeyRgb;
     int bFog;
-    int fogBase[GR_FOG_TABLE_SIZE], fogDelta[GR_FOG_TABLE_SIZE];
+    const FxU16* pFogLevels; // GLIDE_FOG_LEVELS
     int fogR, fogG, fogB;
     int blendSf, blendDf;
     int bColorMask;
@@ -118,8 +119,10 @@ struct GlideBoard_t
     int front; // index of the front colour buffer
 
     GlideState_t st;
+    FxU16 fogLevels[GLIDE_FOG_LEVELS]; // the fog table interpolated, on the 0..256 scale
     int bPipeDirty;
     GlidePipe_t pipe;
+    int rowBands;
 
     // Stall model.
     int busyEnd, busyPolls, pendingSwaps, pendingReads;
@@ -146,11 +149,13 @@ FxU16* glide_Buffer(int buffer);
 // Rebuilds the pipe from the state when it changed.
 void glide_PreparePipe(void);
 // Compiles the state into a pipe: combine units, tests, fog levels, dither tables and the span function.
-void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st);
+void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels);
 // The library's idle wait, through the installed waits.
 void glide_IdleWait(FxBool bNopFirst);
 // Releases every lock without writing back (board closed).
 void glide_DropLocks(void);
+// Interpolates the 64-entry fog table for every w-buffer word >> 2: entry wf >> 10, fraction of the next.
+void glide_BuildFogLevels(FxU16* pLevels, const FxU8* pTable);
 // Dither tables; value v (0..255) to 5 or 6 bits at a 4x4 position, per dither mode.
 extern FxU8 Glide_dither5[3][4][4][256];
 extern FxU8 Glide_dither6[3][4][4][256];

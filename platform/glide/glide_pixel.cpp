@@ -72,10 +72,19 @@ static inline int _Biased(int wf, int bias)
     return d < 0 ? 0 : (d > 0xFFFF ? 0xFFFF : d);
 }
 
+void glide_BuildFogLevels(FxU16* pLevels, const FxU8* pTable)
+{
+    for (int q = 0; q < GLIDE_FOG_LEVELS; ++q)
+    {
+        const int i = q >> 8;
+        const int next = i + 1 < GR_FOG_TABLE_SIZE ? pTable[i + 1] : pTable[i];
+        pLevels[q] = (FxU16)_Scale(pTable[i] + (((next - pTable[i]) * (q & 0xFF)) >> 8));
+    }
+}
+
 static inline void _Fog(const GlidePipe_t* p, int wf, int& r, int& g, int& b)
 {
-    int i = wf >> 10;
-    int f = _Scale(p->fogBase[i] + ((p->fogDelta[i] * ((wf >> 2) & 0xFF)) >> 8));
+    const int f = p->pFogLevels[wf >> 2];
     r += ((p->fogR - r) * f) >> 8;
     g += ((p->fogG - g) * f) >> 8;
     b += ((p->fogB - b) * f) >> 8;
@@ -390,7 +399,7 @@ static int _BlendUsesSourceAlpha(int code)
     return code == GR_BLEND_SRC_ALPHA || code == GR_BLEND_ONE_MINUS_SRC_ALPHA;
 }
 
-void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st)
+void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels)
 {
     // Buffer pointers survive a rebuild: glide_PreparePipe sets them.
     FxU16* pColor = p->pColor;
@@ -413,11 +422,7 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st)
     p->bChromakey = st->chromakeyMode != GR_CHROMAKEY_DISABLE;
     p->chromakeyRgb = st->chromakeyValue & 0xFFFFFF;
     p->bFog = st->fogMode == GR_FOG_WITH_TABLE;
-    for (int i = 0; i < GR_FOG_TABLE_SIZE; ++i)
-    {
-        p->fogBase[i] = st->fogTable[i];
-        p->fogDelta[i] = i + 1 < GR_FOG_TABLE_SIZE ? st->fogTable[i + 1] - st->fogTable[i] : 0;
-    }
+    p->pFogLevels = pFogLevels;
     p->fogR = (int)((st->fogColor >> 16) & 0xFF), p->fogG = (int)((st->fogColor >> 8) & 0xFF);
     p->fogB = (int)(st->fogColor & 0xFF);
     p->blendSf = st->blendRgbSf, p->blendDf = st->blendRgbDf;

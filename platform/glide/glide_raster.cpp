@@ -263,8 +263,11 @@ static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, i
         return;
     const GrVertex* const v[3] = {a, b, c};
     _Tri_t t;
-    if (_Setup(&t, v, p, cullMode))
-        _DrawRows(&t, p, p->clipMinY, p->clipMaxY);
+    if (!_Setup(&t, v, p, cullMode))
+        return;
+    const int bands = Glide_board.rowBands, rows = p->clipMaxY - p->clipMinY;
+    for (int k = 0; k < bands; ++k)
+        _DrawRows(&t, p, p->clipMinY + rows * k / bands, p->clipMinY + rows * (k + 1) / bands);
 }
 
 void grDrawTriangle(const GrVertex* a, const GrVertex* b, const GrVertex* c)

@@ -70,6 +70,10 @@ void glidesim_ClearTrace(void);
 // Number of trace lines that start with the call's name followed by '('.
 int glidesim_TraceCount(const char* pszCall);
 
+// Draws every triangle as nBands bands of rows, one after another: the split by scanline that drawing
+// threads use. Pictures do not change with it (1 after a reset).
+void glidesim_SetRowBands(int nBands);
+
 // The raw 16-bit value at (x, y) in window coordinates of a buffer (GR_BUFFER_*); 0 outside the screen.
 FxU16 glidesim_ReadPixel(GrBuffer_t buffer, int x, int y);
 // Writes the front buffer as an 8-bit RGB PNG, top row first. Returns 0, or -1 when it cannot.

@@ -572,4 +572,41 @@ TEST_F(GlidePixel, ClipWindowIsHalfOpenForDrawingAndClearing)
     EXPECT_EQ(Depth(99, 100), 0xFFFF);
 }
 
+TEST_F(GlidePixel, DrawingInRowBandsGivesTheSamePicture)
+{
+    // Random Gouraud, fogged, blended, depth-tested triangles, drawn whole and split into 1..7 row bands.
+    GrFog_t table[GR_FOG_TABLE_SIZE];
+    for (int i = 0; i < GR_FOG_TABLE_SIZE; ++i)
+        table[i] = (GrFog_t)(i * 4);
+    grFogTable(table);
+    grFogMode(GR_FOG_WITH_TABLE);
+    grFogColorValue(0x406080);
+    grDitherMode(GR_DITHER_4x4);
+    WBuffer(GR_CMP_LEQUAL);
+    grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> px(-40 * 16, 560 * 16), py(-40 * 16, 440 * 16), c(0, 255);
+    std::uniform_real_distribution<float> oow(0.001f, 1.0f);
+    std::vector<GrVertex> v;
+    for (int i = 0; i < 3 * 40; ++i)
+        v.push_back(Vtx(px(rng) / 16.0f, py(rng) / 16.0f, oow(rng),
+                        (FxU32)c(rng) << 24 | (FxU32)c(rng) << 16 | (FxU32)c(rng) << 8 | (FxU32)c(rng)));
+    std::vector<FxU16> reference;
+    for (int bands : {1, 2, 3, 7})
+    {
+        glidesim_SetRowBands(bands);
+        grBufferClear(0xFF102030, 0, 0xFFFF);
+        for (size_t i = 0; i < v.size(); i += 3)
+            grDrawTriangle(&v[i], &v[i + 1], &v[i + 2]);
+        std::vector<FxU16> picture;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 512; ++x)
+                picture.push_back(Px(x, y)), picture.push_back(Depth(x, y));
+        if (bands == 1)
+            reference = picture;
+        else
+            EXPECT_TRUE(picture == reference) << bands << " bands";
+    }
+}
+
 } // namespace
