@@ -325,28 +325,44 @@ void grClipWindow(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 maxy);
 // Render state
 // ---------------------------------------------------------------------------------------------------
 
+// Colour combine: function of "other" (iterated, texture, constant) and "local" (iterated, constant)
+// scaled by factor, then optionally inverted; LOCAL_ALPHA terms read the alpha combine's local alpha.
 void grColorCombine(GrCombineFunction_t function, GrCombineFactor_t factor, GrCombineLocal_t local,
                     GrCombineOther_t other, FxBool invert);
+// Alpha combine, the same functions on alpha; its result feeds the alpha test and the blend.
 void grAlphaCombine(GrCombineFunction_t function, GrCombineFactor_t factor, GrCombineLocal_t local,
                     GrCombineOther_t other, FxBool invert);
+// The constant colour and alpha (ARGB) the combines read as CONSTANT.
 void grConstantColorValue(GrColor_t value);
-// rgbSf, rgbDf: the colour blend factors; the alpha factors are kept but unused (no alpha buffer).
+// Blend with the colour buffer: result = source x rgbSf + destination x rgbDf, clamped. There is no alpha
+// buffer: destination alpha reads as 255, and the alpha factors are kept but unused.
 void grAlphaBlendFunction(GrAlphaBlendFnc_t rgbSf, GrAlphaBlendFnc_t rgbDf, GrAlphaBlendFnc_t alphaSf,
                           GrAlphaBlendFnc_t alphaDf);
+// Pixels pass when (combined alpha FUNCTION reference).
 void grAlphaTestFunction(GrCmpFnc_t function);
 void grAlphaTestReferenceValue(GrAlpha_t value);
+// With the chroma key on, pixels whose colour-combine "other" colour equals the key's RGB are dropped.
 void grChromakeyMode(GrChromakeyMode_t mode);
 void grChromakeyValue(GrColor_t value);
+// Colour writes on or off (depth writes are grDepthMask's); the alpha flag is kept, there is no alpha buffer.
 void grColorMask(FxBool rgb, FxBool alpha);
+// Triangles of negative or positive signed area (vertex order as given) are dropped; lines never are.
 void grCullMode(GrCullMode_t mode);
+// Added to every depth value before the test and the write, clamped to 0..0xFFFF.
 void grDepthBiasLevel(FxI16 level);
+// Depth buffering off or on; every enabled mode uses the w-buffer word of oow (0 near, 0xFFFF far).
 void grDepthBufferMode(GrDepthBufferMode_t mode);
+// Pixels pass when (new depth FUNCTION stored depth).
 void grDepthBufferFunction(GrCmpFnc_t function);
+// Depth writes on or off (only while depth buffering is on).
 void grDepthMask(FxBool enable);
+// Ordered dithering to 5-6-5: off (truncation), 2x2 or 4x4.
 void grDitherMode(GrDitherMode_t mode);
+// Table fog (GR_FOG_WITH_TABLE) or none; other modes draw without fog. Fog comes before the blend.
 void grFogMode(GrFogMode_t mode);
-// 64 fog levels, entry i at w = 2^(3 + i/4) / (8 - i%4) (w = 1 / oow).
+// 64 fog levels, entry i at w = 2^(3 + i/4) / (8 - i%4) (w = 1 / oow), interpolated in between.
 void grFogTable(const GrFog_t table[GR_FOG_TABLE_SIZE]);
+// The colour fog blends towards (0x00RRGGBB).
 void grFogColorValue(GrColor_t value);
 
 // ---------------------------------------------------------------------------------------------------
@@ -399,21 +415,36 @@ FxBool grSstWinOpenPartial(void);
 // Texturing (declared for the callers; the texture stage is not built yet)
 // ---------------------------------------------------------------------------------------------------
 
+// First and end address of a texture unit's memory.
 FxU32 grTexMinAddress(GrChipID_t tmu);
 FxU32 grTexMaxAddress(GrChipID_t tmu);
+// Bytes a mip-map chain needs for the levels of the mask (GR_MIPMAPLEVELMASK_*).
 FxU32 grTexTextureMemRequired(FxU32 evenOdd, GrTexInfo* info);
+// Stores the masked levels of info->data (largest level first) at startAddress, one after another.
 void grTexDownloadMipMap(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTexInfo* info);
+// Loads a table of the unit (GR_TEXTABLE_PALETTE: 256 ARGB words).
 void grTexDownloadTable(GrChipID_t tmu, GrTexTable_t type, void* data);
+// The texture the unit samples from now on.
 void grTexSource(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTexInfo* info);
+// The unit's texture combine (its "other" is the next unit's output).
 void grTexCombine(GrChipID_t tmu, GrCombineFunction_t rgbFunction, GrCombineFactor_t rgbFactor,
                   GrCombineFunction_t alphaFunction, GrCombineFactor_t alphaFactor, FxBool rgbInvert,
                   FxBool alphaInvert);
+// Mip-mapping off or nearest, with or without the LOD-fraction blend of split chains.
 void grTexMipMapMode(GrChipID_t tmu, GrMipMapMode_t mode, FxBool lodBlend);
+// Point or bilinear sampling for minification and magnification.
 void grTexFilterMode(GrChipID_t tmu, GrTextureFilterMode_t minFilter, GrTextureFilterMode_t magFilter);
+// Added to the computed level of detail.
 void grTexLodBiasValue(GrChipID_t tmu, float bias);
+// Wrap or clamp per axis.
 void grTexClampMode(GrChipID_t tmu, GrTextureClampMode_t sClamp, GrTextureClampMode_t tClamp);
+// Detail texture control (accepted).
 void grTexDetailControl(GrChipID_t tmu, int lodBias, FxU8 detailScale, float detailMax);
+// Multi-base addressing (accepted off).
 void grTexMultibase(GrChipID_t tmu, FxBool enable);
+// NCC table choice (accepted).
 void grTexNCCTable(GrChipID_t tmu, FxU32 table);
+// GR_HINT_STWHINT with GR_STWHINT_ST_DIFF_TMU1: unit 1 takes its own s/t from tmuvtx[1].
 void grHints(GrHint_t type, FxU32 hintMask);
+// Texture alpha bit 7 chooses between constant and iterated colour as the colour combine's local.
 void grAlphaControlsITRGBLighting(FxBool enable);

@@ -64,7 +64,12 @@ struct GlideSpan_t
     int x, y, n;
     int32_t r, g, b, a; // 16.16, clamped to 0..255.99 over the span
     int32_t dr, dg, db, da;
-    int64_t w, dw; // oow with 48 fraction bits, 0 ..< 1.0 over the span
+    // oow scaled for the span: w = oow * 2^(31 + wExp) (below 2^31 over the span), so the w-buffer word
+    // keeps its 13 significant bits in 32-bit arithmetic; words of w below wFar are 0xFFFF.
+    uint32_t w;
+    int32_t dw;
+    int wExp;
+    uint32_t wFar;
 };
 
 struct GlidePipe_t;

@@ -54,16 +54,16 @@ static inline int _Clamp255(int v)
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
-// The w-buffer word of oow (48 fraction bits): 4-bit count of leading zeros of oow as a 0.32 fraction,
-// then the 12 bits after the leading one, inverted. 0 at oow = 1, growing with w; 0xFFFF from
-// oow < 2^-16 on. Fog reads its level index from the top 6 bits and the blend fraction from the next 8.
-static inline int _WFloat(int64_t w)
+// The w-buffer word of oow: the count of leading zeros of oow as a 0.32 fraction (4 bits), then the 12
+// bits after the leading one, inverted. 0 at oow = 1, growing with w; 0xFFFF from oow < 2^-16 on. Fog
+// reads its level index from the top 6 bits and the blend fraction from the next 8. w is the span's
+// scaled oow (see GlideSpan_t).
+static inline int _WFloat(uint32_t w, int wExp, uint32_t wFar)
 {
-    uint32_t x = (uint32_t)(w >> 16);
-    if (x < 0x10000)
+    if (w < wFar)
         return 0xFFFF;
-    int lz = __builtin_clz(x);
-    return (lz << 12) | (int)((~(x << lz) >> 19) & 0xFFF);
+    const int lz = __builtin_clz(w);
+    return ((lz + wExp) << 12) | (int)((~(w << lz) >> 19) & 0xFFF);
 }
 
 static inline int _Biased(int wf, int bias)
@@ -160,11 +160,13 @@ template <bool DEPTH> static void _SpanFlat(const GlidePipe_t* p, const GlideSpa
     }
     FxU16* pz = p->pDepth + offset;
     const int function = p->depthFunction, bias = p->depthBias, bMask = p->depthMask;
-    int64_t w = s->w;
-    const int64_t dw = s->dw;
+    uint32_t w = s->w;
+    const int32_t dw = s->dw;
+    const int wExp = s->wExp;
+    const uint32_t wFar = s->wFar;
     for (int i = 0; i < n; ++i, w += dw)
     {
-        int d = _Biased(_WFloat(w), bias);
+        int d = _Biased(_WFloat(w, wExp, wFar), bias);
         if (!(function & _CmpBit(d, pz[i])))
             continue;
         pc[i] = pattern[(x + i) & 3];
@@ -184,13 +186,13 @@ template <bool DEPTH, bool FOG, int BLEND, bool ATEST> static void _SpanIter(con
     const int x = s->x, n = s->n;
     int32_t r = s->r, g = s->g, b = s->b, a = s->a;
     const int32_t dr = s->dr, dg = s->dg, db = s->db, da = s->da;
-    int64_t w = s->w;
-    const int64_t dw = s->dw;
+    uint32_t w = s->w;
+    const int32_t dw = s->dw;
     for (int i = 0; i < n; ++i, r += dr, g += dg, b += db, a += da, w += dw)
     {
         int wf = 0, d = 0;
         if (DEPTH || FOG)
-            wf = _WFloat(w);
+            wf = _WFloat(w, s->wExp, s->wFar);
         if (DEPTH)
         {
             d = _Biased(wf, p->depthBias);
@@ -263,10 +265,10 @@ static void _SpanGeneral(const GlidePipe_t* p, const GlideSpan_t* s)
     const GlideCombine_t& cc = p->cc;
     const GlideCombine_t& ac = p->ac;
     int32_t r = s->r, g = s->g, b = s->b, a = s->a;
-    int64_t w = s->w;
+    uint32_t w = s->w;
     for (int i = 0; i < s->n; ++i, r += s->dr, g += s->dg, b += s->db, a += s->da, w += s->dw)
     {
-        const int wf = p->bNeedW ? _WFloat(w) : 0;
+        const int wf = p->bNeedW ? _WFloat(w, s->wExp, s->wFar) : 0;
         const int d = _Biased(wf, p->depthBias);
         if (p->bDepth && !(p->depthFunction & _CmpBit(d, pz[i])))
             continue;

@@ -134,6 +134,28 @@ static inline void _SpanColor(const _Plane_t& pl, int di, int dj, int n, int32_t
     *pStep = (int32_t)step;
 }
 
+// oow over the span, scaled into 32 bits: shifted so that its larger end is just below 2^31 (wExp from
+// -1 near oow = 1 up to 15 far away). The step is the scaled step rounded down; should that carry the
+// last pixel below zero, it is taken from the two ends instead.
+static void _SpanW(const _Plane_t& pl, int di, int dj, GlideSpan_t* s)
+{
+    int64_t w, step;
+    _SpanAttr(pl, di, dj, s->n, ((int64_t)1 << 48) - 1, &w, &step);
+    const int64_t end = w + step * (s->n - 1);
+    const uint64_t top = (uint64_t)(w > end ? w : end) | 1;
+    int wExp = __builtin_clzll(top) - 17;
+    wExp = wExp < -1 ? -1 : (wExp > 15 ? 15 : wExp);
+    const int shift = 16 - wExp;
+    const int64_t first = w >> shift, last = end >> shift;
+    int32_t dw = (int32_t)(step >> shift);
+    if (s->n > 1 && first + (int64_t)dw * (s->n - 1) < 0)
+        dw = (int32_t)(last - first) / (s->n - 1);
+    s->w = (uint32_t)first;
+    s->dw = dw;
+    s->wExp = wExp;
+    s->wFar = (uint32_t)1 << (16 + wExp);
+}
+
 static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
 {
     if (xs >= xe)
@@ -157,9 +179,9 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
     else
         s.a = p->constA << 16, s.da = 0;
     if (p->bNeedW)
-        _SpanAttr(t->planes[_ATTR_W], di, dj, s.n, ((int64_t)1 << 48) - 1, &s.w, &s.dw);
+        _SpanW(t->planes[_ATTR_W], di, dj, &s);
     else
-        s.w = s.dw = 0;
+        s.w = 0, s.dw = 0, s.wExp = 0, s.wFar = 0;
     p->pfnSpan(p, &s);
 }
 

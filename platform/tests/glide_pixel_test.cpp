@@ -11,6 +11,19 @@ namespace
 
 using GlidePixel = GlideBoardTest;
 
+// Whether each compare function passes a value less than, equal to and greater than the one it tests.
+struct CompareCase
+{
+    GrCmpFnc_t function;
+    bool less, equal, greater;
+};
+const CompareCase kCompareCases[] = {
+    {GR_CMP_NEVER, false, false, false},  {GR_CMP_LESS, true, false, false},
+    {GR_CMP_EQUAL, false, true, false},   {GR_CMP_LEQUAL, true, true, false},
+    {GR_CMP_GREATER, false, false, true}, {GR_CMP_NOTEQUAL, true, false, true},
+    {GR_CMP_GEQUAL, false, true, true},   {GR_CMP_ALWAYS, true, true, true},
+};
+
 // Additive blending of red 8 per draw: the red field counts how often each pixel was drawn.
 static void CountDraws()
 {
@@ -170,19 +183,9 @@ TEST_F(GlidePixel, WBufferWordsGrowWithDistance)
 
 TEST_F(GlidePixel, DepthFunctionsCompareNewAgainstStored)
 {
-    // The stored surface is at oow 0.5; the new one nearer (1.0), equal, or farther (0.25).
+    // The stored surface is at oow 0.5; the new one nearer (1.0, less), equal, or farther (0.25, greater).
     const float newOow[3] = {1.0f, 0.5f, 0.25f};
-    struct Case
-    {
-        GrCmpFnc_t function;
-        bool nearer, equal, farther; // drawn
-    } cases[] = {
-        {GR_CMP_NEVER, false, false, false},  {GR_CMP_LESS, true, false, false},
-        {GR_CMP_EQUAL, false, true, false},   {GR_CMP_LEQUAL, true, true, false},
-        {GR_CMP_GREATER, false, false, true}, {GR_CMP_NOTEQUAL, true, false, true},
-        {GR_CMP_GEQUAL, false, true, true},   {GR_CMP_ALWAYS, true, true, true},
-    };
-    for (const Case& c : cases)
+    for (const CompareCase& c : kCompareCases)
         for (int k = 0; k < 3; ++k)
         {
             WBuffer(GR_CMP_ALWAYS);
@@ -191,7 +194,7 @@ TEST_F(GlidePixel, DepthFunctionsCompareNewAgainstStored)
             grDepthBufferFunction(c.function);
             ConstantColor(0xFFFF0000);
             Rect(0, 0, 4, 4, newOow[k]);
-            const bool expected = k == 0 ? c.nearer : k == 1 ? c.equal : c.farther;
+            const bool expected = k == 0 ? c.less : k == 1 ? c.equal : c.greater;
             EXPECT_EQ(RgbAt(2, 2), expected ? (Rgb{31, 0, 0}) : (Rgb{0, 0, 31})) << c.function << " case " << k;
             EXPECT_EQ(Depth(2, 2), expected ? (k == 0 ? 0x0000 : k == 1 ? 0x0FFF : 0x1FFF) : 0x0FFF);
         }
@@ -337,20 +340,10 @@ TEST_F(GlidePixel, AlphaCombineFunctions)
 
 TEST_F(GlidePixel, AlphaTestComparesCombinedAlphaWithReference)
 {
-    struct Case
-    {
-        GrCmpFnc_t function;
-        bool less, equal, greater; // alpha against the reference 100
-    } cases[] = {
-        {GR_CMP_NEVER, false, false, false},  {GR_CMP_LESS, true, false, false},
-        {GR_CMP_EQUAL, false, true, false},   {GR_CMP_LEQUAL, true, true, false},
-        {GR_CMP_GREATER, false, false, true}, {GR_CMP_NOTEQUAL, true, false, true},
-        {GR_CMP_GEQUAL, false, true, true},   {GR_CMP_ALWAYS, true, true, true},
-    };
     const FxU32 alphas[3] = {99, 100, 101};
     // Constant alpha (decided once per triangle) and iterated alpha (per pixel) must agree.
     for (int iterated = 0; iterated < 2; ++iterated)
-        for (const Case& c : cases)
+        for (const CompareCase& c : kCompareCases)
             for (int k = 0; k < 3; ++k)
             {
                 grBufferClear(0, 0, 0xFFFF);
