@@ -101,8 +101,8 @@ void BM_SmallTriangles(benchmark::State& state)
     for (auto _ : state)
         for (size_t i = 0; i < n; ++i)
             grDrawTriangle(&v[3 * i], &v[3 * i + 1], &v[3 * i + 2]);
-    state.counters["Mtri/s"] = benchmark::Counter((double)n * (double)state.iterations() / 1e6,
-                                                  benchmark::Counter::kIsRate);
+    state.counters["Mtri/s"] =
+        benchmark::Counter((double)n * (double)state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK_CAPTURE(BM_FullScreen, flat, FLAT)->Unit(benchmark::kMillisecond);

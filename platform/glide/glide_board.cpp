@@ -340,8 +340,8 @@ static void _OpenScreen(int width, int height, int bKeepState)
 FxBool grSstWinOpen(FxU32 hWnd, GrScreenResolution_t res, GrScreenRefresh_t ref, GrColorFormat_t cformat,
                     GrOriginLocation_t origin, int nColBuffers, int nAuxBuffers)
 {
-    GLIDE_TRACE("grSstWinOpen(%u, %d, %d, %d, %d, %d, %d)", (unsigned)hWnd, res, ref, cformat, origin, nColBuffers,
-                nAuxBuffers);
+    GLIDE_TRACE("grSstWinOpen(%u, %d, %d, %d, %d, %d, %d)", (unsigned)hWnd, res, ref, cformat, origin,
+                nColBuffers, nAuxBuffers);
     GlideBoard_t* bd = &Glide_board;
     if (bd->bFailNextOpen)
     {
@@ -474,7 +474,8 @@ void grBufferSwap(int swapInterval)
 
 void grClipWindow(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 maxy)
 {
-    GLIDE_TRACE("grClipWindow(%u, %u, %u, %u)", (unsigned)minx, (unsigned)miny, (unsigned)maxx, (unsigned)maxy);
+    GLIDE_TRACE("grClipWindow(%u, %u, %u, %u)", (unsigned)minx, (unsigned)miny, (unsigned)maxx,
+                (unsigned)maxy);
     GlideBoard_t* bd = &Glide_board;
     GlideState_t* st = &bd->st;
     st->clipMaxX = (int)(maxx > (FxU32)bd->width ? (FxU32)bd->width : maxx);

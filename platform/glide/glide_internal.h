@@ -8,7 +8,7 @@
 
 #define GLIDE_MAX_WIDTH 800
 #define GLIDE_MAX_HEIGHT 600
-#define GLIDE_LFB_STRIDE 1024 // pixels per row of a frame-buffer lock
+#define GLIDE_LFB_STRIDE 1024  // pixels per row of a frame-buffer lock
 #define GLIDE_FOG_LEVELS 16384 // fog factor per w-buffer word >> 2
 
 // Render state as the board's registers hold it.
@@ -64,7 +64,8 @@ struct GlideSpan_t
     int x, y, n;
     int32_t r, g, b, a; // 16.16, clamped to 0..255.99 over the span
     int32_t dr, dg, db, da;
-    // oow scaled for the span: w = oow * 2^(31 + wExp) (below 2^31 over the span), so the w-buffer word
+    // (The texture stage adds its per-unit s/w, t/w and oow here.)
+    // oow scaled for the span: w = oow * 2^(32 + wExp), below 2^31 over the span, so the w-buffer word
     // keeps its 13 significant bits in 32-bit arithmetic; words of w below wFar are 0xFFFF.
     uint32_t w;
     int32_t dw;
@@ -91,7 +92,7 @@ struct GlidePipe_t
     int ccKind, acKind; // GlideSource_e
     int constR, constG, constB, constA;
 
-    int bDepth, depthFunction, depthMask, depthBias, bWBuffer;
+    int bDepth, depthFunction, depthMask, depthBias;
     int alphaTestFunction, alphaTestRef;
     int bChromakey;
     FxU32 chromakeyRgb;
@@ -142,16 +143,16 @@ extern int Glide_bTrace;
 
 // Appends a trace line (printf-style) when tracing is on.
 void glide_TraceLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-#define GLIDE_TRACE(...)                                                                                 \
-    do                                                                                                   \
-    {                                                                                                    \
-        if (Glide_bTrace)                                                                                \
-            glide_TraceLine(__VA_ARGS__);                                                                \
+#define GLIDE_TRACE(...)                                                                                     \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (Glide_bTrace)                                                                                    \
+            glide_TraceLine(__VA_ARGS__);                                                                    \
     } while (0)
 
 // Colour buffer of a GR_BUFFER_* (front or back), the aux buffer for GR_BUFFER_AUXBUFFER.
 FxU16* glide_Buffer(int buffer);
-// Rebuilds the pipe from the state when it changed.
+// Rebuilds the pipe when the state changed and points it at the back buffer and the clip window.
 void glide_PreparePipe(void);
 // Compiles the state into a pipe: combine units, tests, fog levels, dither tables and the span function.
 void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels);
@@ -161,7 +162,8 @@ void glide_IdleWait(FxBool bNopFirst);
 void glide_DropLocks(void);
 // Interpolates the 64-entry fog table for every w-buffer word >> 2: entry wf >> 10, fraction of the next.
 void glide_BuildFogLevels(FxU16* pLevels, const FxU8* pTable);
-// Dither tables; value v (0..255) to 5 or 6 bits at a 4x4 position, per dither mode.
+// Dither tables, per dither mode: value v (0..255) to 5 or 6 bits at a 4x4 position; filled by
+// glide_InitTables.
 extern FxU8 Glide_dither5[3][4][4][256];
 extern FxU8 Glide_dither6[3][4][4][256];
 void glide_InitTables(void);

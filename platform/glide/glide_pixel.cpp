@@ -115,12 +115,14 @@ static inline int _BlendFactor(int code, int bSource, int srcA, int srcC, int ds
 
 static inline int _BlendChannel(const GlidePipe_t* p, int s, int d, int a, int prefog)
 {
-    int v = (s * _BlendFactor(p->blendSf, 1, a, s, d, prefog) + d * _BlendFactor(p->blendDf, 0, a, s, d, prefog)) >> 8;
+    int v = (s * _BlendFactor(p->blendSf, 1, a, s, d, prefog) +
+             d * _BlendFactor(p->blendDf, 0, a, s, d, prefog)) >>
+            8;
     return v > 255 ? 255 : v;
 }
 
-static inline void _BlendGeneral(const GlidePipe_t* p, FxU16 dst, int a, int& r, int& g, int& b, int pr, int pg,
-                                 int pb)
+static inline void _BlendGeneral(const GlidePipe_t* p, FxU16 dst, int a, int& r, int& g, int& b, int pr,
+                                 int pg, int pb)
 {
     r = _BlendChannel(p, r, glide_Expand5(dst >> 11), a, pr);
     g = _BlendChannel(p, g, glide_Expand6((dst >> 5) & 63), a, pg);
@@ -176,7 +178,8 @@ template <bool DEPTH> static void _SpanFlat(const GlidePipe_t* p, const GlideSpa
 }
 
 // Iterated (or constant) colour and alpha with every test, fog and blend the state selects.
-template <bool DEPTH, bool FOG, int BLEND, bool ATEST> static void _SpanIter(const GlidePipe_t* p, const GlideSpan_t* s)
+template <bool DEPTH, bool FOG, int BLEND, bool ATEST>
+static void _SpanIter(const GlidePipe_t* p, const GlideSpan_t* s)
 {
     const int offset = s->y * p->stride + s->x;
     FxU16* pc = p->pColor + offset;
@@ -273,8 +276,10 @@ static void _SpanGeneral(const GlidePipe_t* p, const GlideSpan_t* s)
         if (p->bDepth && !(p->depthFunction & _CmpBit(d, pz[i])))
             continue;
         const FxU32 texel = p->bUsesTexture ? glide_SampleTexel(p, s, i) : 0xFFFFFFFFu;
-        const FxU32 iter = (FxU32)(a >> 16) << 24 | (FxU32)(r >> 16) << 16 | (FxU32)(g >> 16) << 8 | (FxU32)(b >> 16);
-        const FxU32 cons = (FxU32)p->constA << 24 | (FxU32)p->constR << 16 | (FxU32)p->constG << 8 | (FxU32)p->constB;
+        const FxU32 iter =
+            (FxU32)(a >> 16) << 24 | (FxU32)(r >> 16) << 16 | (FxU32)(g >> 16) << 8 | (FxU32)(b >> 16);
+        const FxU32 cons =
+            (FxU32)p->constA << 24 | (FxU32)p->constR << 16 | (FxU32)p->constG << 8 | (FxU32)p->constB;
         const int texA = _Channel(texel, 24);
 
         // Alpha combine first: the colour combine reads its local and other alpha.
@@ -314,9 +319,15 @@ static void _SpanGeneral(const GlidePipe_t* p, const GlideSpan_t* s)
     }
 }
 
-#define _ITER_ATEST(D, F, B) {_SpanIter<D, F, B, false>, _SpanIter<D, F, B, true>}
+#define _ITER_ATEST(D, F, B)                                                                                 \
+    {                                                                                                        \
+        _SpanIter<D, F, B, false>, _SpanIter<D, F, B, true>                                                  \
+    }
 #define _ITER_BLEND(D, F)                                                                                    \
-    {_ITER_ATEST(D, F, GLIDE_BLEND_OFF), _ITER_ATEST(D, F, GLIDE_BLEND_ALPHA), _ITER_ATEST(D, F, GLIDE_BLEND_GENERAL)}
+    {                                                                                                        \
+        _ITER_ATEST(D, F, GLIDE_BLEND_OFF), _ITER_ATEST(D, F, GLIDE_BLEND_ALPHA),                            \
+            _ITER_ATEST(D, F, GLIDE_BLEND_GENERAL)                                                           \
+    }
 static const GlideSpanFn_t _aIterSpans[2][2][3][2] = {
     {_ITER_BLEND(false, false), _ITER_BLEND(false, true)},
     {_ITER_BLEND(true, false), _ITER_BLEND(true, true)},
@@ -441,9 +452,9 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     const int bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
     const int bAlphaUsed = bAlphaTest || blend == GLIDE_BLEND_GENERAL || _BlendUsesSourceAlpha(p->blendSf) ||
                            _BlendUsesSourceAlpha(p->blendDf);
-    p->bUsesTexture = p->cc.otherSel == GR_COMBINE_OTHER_TEXTURE || p->ac.otherSel == GR_COMBINE_OTHER_TEXTURE ||
-                      p->cc.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA ||
-                      p->ac.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA;
+    p->bUsesTexture =
+        p->cc.otherSel == GR_COMBINE_OTHER_TEXTURE || p->ac.otherSel == GR_COMBINE_OTHER_TEXTURE ||
+        p->cc.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA || p->ac.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA;
 
     int ccConst, acConst;
     p->ccKind = _CombineKind(p->cc, &ccConst);

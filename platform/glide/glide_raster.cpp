@@ -232,8 +232,8 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
     const GrVertex* s[3];
     for (int k = 0; k < 3; ++k)
         t->X[k] = X[order[k]], t->Y[k] = Y[order[k]], s[k] = v[order[k]];
-    const int64_t cross =
-        (int64_t)(t->X[1] - t->X[0]) * (t->Y[2] - t->Y[0]) - (int64_t)(t->X[2] - t->X[0]) * (t->Y[1] - t->Y[0]);
+    const int64_t cross = (int64_t)(t->X[1] - t->X[0]) * (t->Y[2] - t->Y[0]) -
+                          (int64_t)(t->X[2] - t->X[0]) * (t->Y[1] - t->Y[0]);
     t->bLongLeft = cross > 0;
 
     t->jLo = std::max(_CeilDiv16(t->Y[0] - 8), p->clipMinY);
@@ -252,7 +252,8 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
     g[2] = (t->X[2] - t->X[0]) / 16.0, g[3] = (t->Y[2] - t->Y[0]) / 16.0;
     g[4] = 1.0 / (g[0] * g[3] - g[2] * g[1]);
     const double ox = t->xref + 0.5 - t->X[0] / 16.0, oy = t->yref + 0.5 - t->Y[0] / 16.0;
-    auto plane = [&](int k, float a0, float a1, float a2, double scale, double gradLimit) {
+    auto plane = [&](int k, float a0, float a1, float a2, double scale, double gradLimit)
+    {
         _Plane_t* pl = &t->planes[k];
         const double dA1 = (double)a1 - a0, dA2 = (double)a2 - a0;
         const double gx = (dA1 * g[3] - dA2 * g[1]) * g[4];

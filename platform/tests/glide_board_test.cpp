@@ -52,8 +52,9 @@ TEST(GlideOpen, ScreenSizeAndFailures)
         timing.xDimension = 512, timing.yDimension = 400;
         grSstVidMode(0, c.timing ? &timing : NULL);
         grSstSelect(0);
-        EXPECT_EQ(grSstWinOpen(0, c.res, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_LOWER_LEFT, 2, c.nAux),
-                  c.opens ? FXTRUE : FXFALSE)
+        EXPECT_EQ(
+            grSstWinOpen(0, c.res, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_LOWER_LEFT, 2, c.nAux),
+            c.opens ? FXTRUE : FXFALSE)
             << c.name;
         EXPECT_EQ((int)grSstScreenWidth(), c.width) << c.name;
         EXPECT_EQ((int)grSstScreenHeight(), c.height) << c.name;
@@ -143,14 +144,14 @@ TEST_F(GlideBoard, LfbReadsBuffersInEitherOrigin)
     Rect(3, 0, 4, 1, 0.5f); // pixel (3, 0): blue, depth 0x0FFF
     GrLfbInfo_t info = {};
     info.size = sizeof(info);
-    ASSERT_TRUE(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY, GR_ORIGIN_LOWER_LEFT, FXFALSE,
-                          &info));
+    ASSERT_TRUE(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY, GR_ORIGIN_LOWER_LEFT,
+                          FXFALSE, &info));
     const FxU16* z = (const FxU16*)info.lfbPtr;
     EXPECT_EQ(z[3], 0x0FFF);
     EXPECT_EQ(z[4], 0xFFFF);
     ASSERT_TRUE(grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER));
-    ASSERT_TRUE(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_ANY, GR_ORIGIN_UPPER_LEFT, FXFALSE,
-                          &info));
+    ASSERT_TRUE(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_ANY, GR_ORIGIN_UPPER_LEFT,
+                          FXFALSE, &info));
     const FxU16* c = (const FxU16*)info.lfbPtr;
     EXPECT_EQ(c[399 * (info.strideInBytes / 2) + 3], 0x001F);
     EXPECT_EQ(c[3], 0);
@@ -273,7 +274,8 @@ TEST_F(GlideStall, SwapCheckCanSkipASwap)
     static int checks;
     checks = 0;
     GlideWaits_t waits = {};
-    waits.pfnSwapCheck = []() -> FxBool {
+    waits.pfnSwapCheck = []() -> FxBool
+    {
         ++checks;
         return grBufferNumPending() < 6;
     };
@@ -335,7 +337,10 @@ TEST_F(GlideBoard, PngShowsTheFrontBufferTopRowFirst)
     image.format = PNG_FORMAT_RGB;
     std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, NULL, rgb.data(), 0, NULL));
-    auto at = [&](int x, int y) { return std::vector<int>{rgb[(y * 512 + x) * 3], rgb[(y * 512 + x) * 3 + 1], rgb[(y * 512 + x) * 3 + 2]}; };
+    auto at = [&](int x, int y) {
+        return std::vector<int>{rgb[(y * 512 + x) * 3], rgb[(y * 512 + x) * 3 + 1],
+                                rgb[(y * 512 + x) * 3 + 2]};
+    };
     EXPECT_EQ(at(0, 399), (std::vector<int>{255, 0, 0}));
     EXPECT_EQ(at(511, 0), (std::vector<int>{0, 0, 255}));
     EXPECT_EQ(at(1, 1), (std::vector<int>{0, 0, 0}));

@@ -41,9 +41,9 @@ TEST_F(GlidePixel, CoversPixelCentresInsideWithHalfOpenEdges)
         float x0, y0, x1, y1;
         int px0, py0, px1, py1; // covered pixels, max exclusive
     } cases[] = {
-        {0, 0, 4, 4, 0, 0, 4, 4},                     // edges between pixels
-        {0.5f, 0.5f, 2.5f, 2.5f, 0, 0, 2, 2},         // edges through centres: left and bottom in
-        {10.0625f, 20, 12.9375f, 21, 10, 20, 13, 21}, // centres 10.5, 11.5, 12.5 inside
+        {0, 0, 4, 4, 0, 0, 4, 4},                         // edges between pixels
+        {0.5f, 0.5f, 2.5f, 2.5f, 0, 0, 2, 2},             // edges through centres: left and bottom in
+        {10.0625f, 20, 12.9375f, 21, 10, 20, 13, 21},     // centres 10.5, 11.5, 12.5 inside
         {3.5625f, 3.5625f, 3.9375f, 3.9375f, 0, 0, 0, 0}, // misses every centre
     };
     for (const Case& c : cases)
@@ -54,8 +54,8 @@ TEST_F(GlidePixel, CoversPixelCentresInsideWithHalfOpenEdges)
             for (int x = 0; x < 30; ++x)
             {
                 const bool inside = x >= c.px0 && x < c.px1 && y >= c.py0 && y < c.py1;
-                ASSERT_EQ(RgbAt(x, y).r, inside ? 1 : 0) << "rect " << c.x0 << "," << c.y0 << " pixel " << x << ","
-                                                         << y;
+                ASSERT_EQ(RgbAt(x, y).r, inside ? 1 : 0)
+                    << "rect " << c.x0 << "," << c.y0 << " pixel " << x << "," << y;
             }
     }
 }
@@ -113,7 +113,8 @@ TEST_F(GlidePixel, FansAndSliversShareEdgesExactly)
     for (int k = 0; k < spokes; ++k)
     {
         const double t = 2 * M_PI * k / spokes;
-        rim.push_back(Vtx(std::round((cx + 60 * std::cos(t)) * 16) / 16, std::round((cy + 45 * std::sin(t)) * 16) / 16));
+        rim.push_back(Vtx(std::round((cx + 60 * std::cos(t)) * 16) / 16,
+                          std::round((cy + 45 * std::sin(t)) * 16) / 16));
     }
     GrVertex centre = Vtx(cx, cy);
     for (int k = 0; k < spokes; ++k)
@@ -136,7 +137,8 @@ TEST_F(GlidePixel, CullModeDropsOneWinding)
     {
         GrCullMode_t mode;
         bool ccwDrawn, cwDrawn;
-    } cases[] = {{GR_CULL_DISABLE, true, true}, {GR_CULL_NEGATIVE, true, false}, {GR_CULL_POSITIVE, false, true}};
+    } cases[] = {
+        {GR_CULL_DISABLE, true, true}, {GR_CULL_NEGATIVE, true, false}, {GR_CULL_POSITIVE, false, true}};
     for (const Case& c0 : cases)
     {
         grCullMode(c0.mode);
@@ -171,8 +173,8 @@ TEST_F(GlidePixel, WBufferWordsGrowWithDistance)
         float oow;
         FxU16 depth;
     } cases[] = {
-        {1.0f, 0x0000},     {0.5f, 0x0FFF},     {0.25f, 0x1FFF},         {0.375f, 0x17FF},
-        {0.75f, 0x07FF},    {1.0f / 256, 0x7FFF}, {1.0f / 65536, 0xFFFF}, {0.000001f, 0xFFFF},
+        {1.0f, 0x0000},  {0.5f, 0x0FFF},       {0.25f, 0x1FFF},        {0.375f, 0x17FF},
+        {0.75f, 0x07FF}, {1.0f / 256, 0x7FFF}, {1.0f / 65536, 0xFFFF}, {0.000001f, 0xFFFF},
     };
     for (const Case& c : cases)
     {
@@ -195,7 +197,8 @@ TEST_F(GlidePixel, DepthFunctionsCompareNewAgainstStored)
             ConstantColor(0xFFFF0000);
             Rect(0, 0, 4, 4, newOow[k]);
             const bool expected = k == 0 ? c.less : k == 1 ? c.equal : c.greater;
-            EXPECT_EQ(RgbAt(2, 2), expected ? (Rgb{31, 0, 0}) : (Rgb{0, 0, 31})) << c.function << " case " << k;
+            EXPECT_EQ(RgbAt(2, 2), expected ? (Rgb{31, 0, 0}) : (Rgb{0, 0, 31}))
+                << c.function << " case " << k;
             EXPECT_EQ(Depth(2, 2), expected ? (k == 0 ? 0x0000 : k == 1 ? 0x0FFF : 0x1FFF) : 0x0FFF);
         }
 }
@@ -222,7 +225,7 @@ TEST_F(GlidePixel, DepthBiasShiftsTheStoredAndComparedValue)
         FxU16 written; // depth after the draw
     } cases[] = {
         {0, 0.24987793f, false, 0x1FFF}, {-4, 0.24987793f, false, 0x1FFF}, {-5, 0.24987793f, true, 0x1FFE},
-        {-5, 0.25f, true, 0x1FFA},       {5, 0.25f, false, 0x1FFF},         {-100, 1.0f, true, 0x0000},
+        {-5, 0.25f, true, 0x1FFA},       {5, 0.25f, false, 0x1FFF},        {-100, 1.0f, true, 0x0000},
     };
     for (const Case& c : cases)
     {
@@ -272,8 +275,8 @@ TEST_F(GlidePixel, ColorCombineFunctions)
         int function, factor, local, other, invert;
         int r, g, b; // 8-bit result
     } cases[] = {
-        {GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_CONSTANT, GR_COMBINE_OTHER_ITERATED, 0,
-         200, 100, 0},
+        {GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_CONSTANT,
+         GR_COMBINE_OTHER_ITERATED, 0, 200, 100, 0},
         {GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
          GR_COMBINE_OTHER_CONSTANT, 0, 200, 100, 0},
         {GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL_ALPHA, GR_COMBINE_LOCAL_ITERATED,
@@ -282,16 +285,16 @@ TEST_F(GlidePixel, ColorCombineFunctions)
          GR_COMBINE_OTHER_CONSTANT, 0, 142, 83, 64},
         {GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_ONE_MINUS_LOCAL_ALPHA, GR_COMBINE_LOCAL_ITERATED,
          GR_COMBINE_OTHER_CONSTANT, 0, 175, 87, 62},
-        {GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL, GR_COMBINE_FACTOR_LOCAL_ALPHA, GR_COMBINE_LOCAL_ITERATED,
-         GR_COMBINE_OTHER_CONSTANT, 0, 75, 37, 187},
+        {GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL, GR_COMBINE_FACTOR_LOCAL_ALPHA,
+         GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_CONSTANT, 0, 75, 37, 187},
         {GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
          GR_COMBINE_OTHER_CONSTANT, 0, 100, 50, 0}, // negative clamps to 0
         {GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
          GR_COMBINE_OTHER_CONSTANT, 0, 255, 150, 250}, // sum clamps to 255
-        {GR_COMBINE_FUNCTION_ZERO, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_CONSTANT, 1,
-         255, 255, 255},
-        {GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_CONSTANT, 1,
-         155, 205, 5},
+        {GR_COMBINE_FUNCTION_ZERO, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+         GR_COMBINE_OTHER_CONSTANT, 1, 255, 255, 255},
+        {GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+         GR_COMBINE_OTHER_CONSTANT, 1, 155, 205, 5},
         {GR_COMBINE_FUNCTION_LOCAL_ALPHA, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
          GR_COMBINE_OTHER_CONSTANT, 0, 64, 64, 64},
     };
@@ -322,8 +325,8 @@ TEST_F(GlidePixel, AlphaCombineFunctions)
         {GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, 0, GR_COMBINE_OTHER_CONSTANT, 0, 128},
         {GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, 0, GR_COMBINE_OTHER_CONSTANT, 1, 127},
         {GR_COMBINE_FUNCTION_ZERO, GR_COMBINE_FACTOR_ONE, 0, GR_COMBINE_OTHER_ITERATED, 1, 255},
-        {GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_CONSTANT, 0,
-         64},
+        {GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
+         GR_COMBINE_OTHER_CONSTANT, 0, 64},
         {GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED,
          GR_COMBINE_OTHER_CONSTANT, 0, 32},
         {GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
@@ -334,7 +337,8 @@ TEST_F(GlidePixel, AlphaCombineFunctions)
     for (const Case& c : cases)
     {
         grAlphaCombine(c.function, c.factor, c.local, c.other, c.invert);
-        EXPECT_TRUE(AlphaIs(c.alpha, DrawIteratedAlpha64)) << "function " << c.function << " invert " << c.invert;
+        EXPECT_TRUE(AlphaIs(c.alpha, DrawIteratedAlpha64))
+            << "function " << c.function << " invert " << c.invert;
     }
 }
 
@@ -349,14 +353,14 @@ TEST_F(GlidePixel, AlphaTestComparesCombinedAlphaWithReference)
                 grBufferClear(0, 0, 0xFFFF);
                 ConstantColor(alphas[k] << 24 | 0xFFFFFF);
                 if (iterated)
-                    grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
-                                   GR_COMBINE_OTHER_NONE, FXFALSE);
+                    grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+                                   GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_NONE, FXFALSE);
                 grAlphaTestFunction(c.function);
                 grAlphaTestReferenceValue(100);
                 Rect(0, 0, 4, 4, 1.0f, alphas[k] << 24 | 0xFFFFFF);
                 const bool expected = k == 0 ? c.less : k == 1 ? c.equal : c.greater;
-                EXPECT_EQ(Px(1, 1) != 0, expected) << "function " << c.function << " alpha " << alphas[k]
-                                                   << " iterated " << iterated;
+                EXPECT_EQ(Px(1, 1) != 0, expected)
+                    << "function " << c.function << " alpha " << alphas[k] << " iterated " << iterated;
             }
 }
 
@@ -554,8 +558,9 @@ TEST_F(GlidePixel, ClipWindowIsHalfOpenForDrawingAndClearing)
     {
         int x, y;
         FxU16 pixel;
-    } cases[] = {{9, 25, 0}, {10, 25, 0xFFFF}, {29, 25, 0xFFFF}, {30, 25, 0}, {15, 19, 0}, {15, 20, 0xFFFF},
-                 {15, 39, 0xFFFF}, {15, 40, 0}, {100, 100, 0x001F}, {109, 104, 0x001F}, {110, 104, 0}, {105, 105, 0}};
+    } cases[] = {{9, 25, 0},         {10, 25, 0xFFFF},   {29, 25, 0xFFFF}, {30, 25, 0},
+                 {15, 19, 0},        {15, 20, 0xFFFF},   {15, 39, 0xFFFF}, {15, 40, 0},
+                 {100, 100, 0x001F}, {109, 104, 0x001F}, {110, 104, 0},    {105, 105, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(Px(c.x, c.y), c.pixel) << c.x << "," << c.y;
     EXPECT_EQ(Depth(100, 100), 0xFFFF); // depth writes are off by default
