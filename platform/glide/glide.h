@@ -303,7 +303,8 @@ void grSstSelect(int whichSst);
 // xDimension and yDimension); NULL returns to the resolution code's own size.
 void grSstVidMode(FxU32 whichSst, const void* vidTimings);
 // Opens the screen: resolution code (or the custom timing's size), origin, colour and aux buffer counts.
-// Only 16-bit ARGB with two colour buffers and at most one aux buffer is supported. Resets render state.
+// Only 16-bit ARGB with two colour buffers and at most one aux buffer; the reported frame-buffer memory is
+// not checked (the caller does). Resets render state and clears the buffers (colour 0, depth 0xFFFF).
 FxBool grSstWinOpen(FxU32 hWnd, GrScreenResolution_t res, GrScreenRefresh_t ref, GrColorFormat_t cformat,
                     GrOriginLocation_t origin, int nColBuffers, int nAuxBuffers);
 // Closes the screen; the library stays started.

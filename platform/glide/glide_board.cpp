@@ -355,9 +355,8 @@ FxBool grSstWinOpen(FxU32 hWnd, GrScreenResolution_t res, GrScreenRefresh_t ref,
         return FXFALSE;
     if (bd->timingW > 0 && bd->timingH > 0)
         w = bd->timingW, h = bd->timingH;
-    const long long bytes = (long long)w * h * 2 * (nColBuffers + nAuxBuffers);
-    if (w > GLIDE_MAX_WIDTH || h > GLIDE_MAX_HEIGHT ||
-        bytes > (long long)bd->hw.SSTs[0].sstBoard.VoodooConfig.fbRam << 20)
+    // The reported frame-buffer memory is not checked: the caller judges whether the mode fits.
+    if (w > GLIDE_MAX_WIDTH || h > GLIDE_MAX_HEIGHT)
         return FXFALSE;
     bd->resolution = res, bd->refresh = ref, bd->origin = origin;
     _OpenScreen(w, h, 0);
