@@ -2,6 +2,7 @@
 // status register with its stall model, partial close and re-open, and the call trace.
 #include "platform/glide/glide_internal.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -446,14 +447,11 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth)
     FxU16* pColor = glide_Buffer(GR_BUFFER_BACKBUFFER);
     for (int y = st->clipMinY; y < st->clipMaxY; ++y)
     {
-        const int row = y * bd->width;
-        for (int x = st->clipMinX; x < st->clipMaxX; ++x)
-        {
-            if (st->colorMaskRgb)
-                pColor[row + x] = pixel;
-            if (st->depthMask)
-                bd->pAuxBuf[row + x] = depth;
-        }
+        const int first = y * bd->width + st->clipMinX, last = y * bd->width + st->clipMaxX;
+        if (st->colorMaskRgb)
+            std::fill(pColor + first, pColor + last, pixel);
+        if (st->depthMask)
+            std::fill(bd->pAuxBuf + first, bd->pAuxBuf + last, depth);
     }
 }
 

@@ -72,6 +72,12 @@ static inline int _Biased(int wf, int bias)
     return d < 0 ? 0 : (d > 0xFFFF ? 0xFFFF : d);
 }
 
+// (s f + d (256 - f)) >> 8 with one product: d + (((s - d) f) >> 8).
+static inline int _Lerp(int d, int s, int f)
+{
+    return d + (((s - d) * f) >> 8);
+}
+
 void glide_BuildFogLevels(FxU16* pLevels, const FxU8* pTable)
 {
     for (int q = 0; q < GLIDE_FOG_LEVELS; ++q)
@@ -85,9 +91,9 @@ void glide_BuildFogLevels(FxU16* pLevels, const FxU8* pTable)
 static inline void _Fog(const GlidePipe_t* p, int wf, int& r, int& g, int& b)
 {
     const int f = p->pFogLevels[wf >> 2];
-    r += ((p->fogR - r) * f) >> 8;
-    g += ((p->fogG - g) * f) >> 8;
-    b += ((p->fogB - b) * f) >> 8;
+    r = _Lerp(r, p->fogR, f);
+    g = _Lerp(g, p->fogG, f);
+    b = _Lerp(b, p->fogB, f);
 }
 
 // Blend factor on the 0..256 scale. There is no alpha buffer: destination alpha reads as 255.
@@ -131,10 +137,10 @@ static inline void _BlendGeneral(const GlidePipe_t* p, FxU16 dst, int a, int& r,
 
 static inline void _BlendAlpha(FxU16 dst, int a, int& r, int& g, int& b)
 {
-    int fs = _Scale(a), fd = 256 - fs;
-    r = (r * fs + glide_Expand5(dst >> 11) * fd) >> 8;
-    g = (g * fs + glide_Expand6((dst >> 5) & 63) * fd) >> 8;
-    b = (b * fs + glide_Expand5(dst & 31) * fd) >> 8;
+    const int f = _Scale(a);
+    r = _Lerp(glide_Expand5(dst >> 11), r, f);
+    g = _Lerp(glide_Expand6((dst >> 5) & 63), g, f);
+    b = _Lerp(glide_Expand5(dst & 31), b, f);
 }
 
 static inline FxU16 _Dither(const FxU8 (*d5)[256], const FxU8 (*d6)[256], int x, int r, int g, int b)
