@@ -512,8 +512,7 @@ void grAlphaCombine(GrCombineFunction_t function, GrCombineFactor_t factor, GrCo
 void grConstantColorValue(GrColor_t value)
 {
     GLIDE_TRACE("grConstantColorValue(0x%08x)", (unsigned)value);
-    GlideState_t* st = _Set();
-    st->constantColor = value;
+    _Set()->constantColor = value;
 }
 
 void grAlphaBlendFunction(GrAlphaBlendFnc_t rgbSf, GrAlphaBlendFnc_t rgbDf, GrAlphaBlendFnc_t alphaSf,
@@ -528,29 +527,25 @@ void grAlphaBlendFunction(GrAlphaBlendFnc_t rgbSf, GrAlphaBlendFnc_t rgbDf, GrAl
 void grAlphaTestFunction(GrCmpFnc_t function)
 {
     GLIDE_TRACE("grAlphaTestFunction(%d)", function);
-    GlideState_t* st = _Set();
-    st->alphaTestFunction = function;
+    _Set()->alphaTestFunction = function;
 }
 
 void grAlphaTestReferenceValue(GrAlpha_t value)
 {
     GLIDE_TRACE("grAlphaTestReferenceValue(%u)", (unsigned)value);
-    GlideState_t* st = _Set();
-    st->alphaTestRef = value;
+    _Set()->alphaTestRef = value;
 }
 
 void grChromakeyMode(GrChromakeyMode_t mode)
 {
     GLIDE_TRACE("grChromakeyMode(%d)", mode);
-    GlideState_t* st = _Set();
-    st->chromakeyMode = mode;
+    _Set()->chromakeyMode = mode;
 }
 
 void grChromakeyValue(GrColor_t value)
 {
     GLIDE_TRACE("grChromakeyValue(0x%08x)", (unsigned)value);
-    GlideState_t* st = _Set();
-    st->chromakeyValue = value;
+    _Set()->chromakeyValue = value;
 }
 
 void grColorMask(FxBool rgb, FxBool alpha)
@@ -563,50 +558,43 @@ void grColorMask(FxBool rgb, FxBool alpha)
 void grCullMode(GrCullMode_t mode)
 {
     GLIDE_TRACE("grCullMode(%d)", mode);
-    GlideState_t* st = _Set();
-    st->cullMode = mode;
+    _Set()->cullMode = mode;
 }
 
 void grDepthBiasLevel(FxI16 level)
 {
     GLIDE_TRACE("grDepthBiasLevel(%d)", level);
-    GlideState_t* st = _Set();
-    st->depthBias = level;
+    _Set()->depthBias = level;
 }
 
 void grDepthBufferMode(GrDepthBufferMode_t mode)
 {
     GLIDE_TRACE("grDepthBufferMode(%d)", mode);
-    GlideState_t* st = _Set();
-    st->depthMode = mode;
+    _Set()->depthMode = mode;
 }
 
 void grDepthBufferFunction(GrCmpFnc_t function)
 {
     GLIDE_TRACE("grDepthBufferFunction(%d)", function);
-    GlideState_t* st = _Set();
-    st->depthFunction = function;
+    _Set()->depthFunction = function;
 }
 
 void grDepthMask(FxBool enable)
 {
     GLIDE_TRACE("grDepthMask(%d)", enable);
-    GlideState_t* st = _Set();
-    st->depthMask = enable;
+    _Set()->depthMask = enable;
 }
 
 void grDitherMode(GrDitherMode_t mode)
 {
     GLIDE_TRACE("grDitherMode(%d)", mode);
-    GlideState_t* st = _Set();
-    st->ditherMode = mode;
+    _Set()->ditherMode = mode;
 }
 
 void grFogMode(GrFogMode_t mode)
 {
     GLIDE_TRACE("grFogMode(%d)", mode);
-    GlideState_t* st = _Set();
-    st->fogMode = mode;
+    _Set()->fogMode = mode;
 }
 
 void grFogTable(const GrFog_t table[GR_FOG_TABLE_SIZE])
@@ -619,6 +607,5 @@ void grFogTable(const GrFog_t table[GR_FOG_TABLE_SIZE])
 void grFogColorValue(GrColor_t value)
 {
     GLIDE_TRACE("grFogColorValue(0x%08x)", (unsigned)value);
-    GlideState_t* st = _Set();
-    st->fogColor = value;
+    _Set()->fogColor = value;
 }
