@@ -1,8 +1,8 @@
 // The device models' pump: a platform thread that sleeps on a waitable timer until the next device deadline.
 #include "platform/hw/hwsched.h"
+#include "platform/hw/irqlock.h"
 
 #include "platform/clock/clock.h"
-#include "platform/ets/ets.h"
 #include "platform/win32/win32.h"
 
 #include <atomic>
@@ -43,18 +43,17 @@ static void _Arm(uint64_t atNs)
 
 uint64_t hw_NextDeadline(void)
 {
-    int irq = plat_IrqDisable();
+    HwIrqLock lock;
     uint64_t next = HW_NEVER;
     for (int i = 0; i < HW_MAX_DEVICES; i++)
         if (Hw_Sched.aDevices[i].pfnStep && Hw_Sched.aDevices[i].deadline < next)
             next = Hw_Sched.aDevices[i].deadline;
-    plat_IrqRestore(irq);
     return next;
 }
 
 int hw_RunDue(void)
 {
-    int irq = plat_IrqDisable();
+    HwIrqLock lock;
     int ran = 0;
     for (int pass = 0; pass < HW_MAX_STEPS_PER_PASS; pass++)
     {
@@ -72,7 +71,6 @@ int hw_RunDue(void)
             due->deadline = next;
         ran++;
     }
-    plat_IrqRestore(irq);
     return ran;
 }
 
@@ -80,11 +78,12 @@ static unsigned _PumpThread(void*)
 {
     while (!Hw_Sched.bStop)
     {
-        int irq = plat_IrqDisable();
-        Hw_Sched.armedNs = HW_NEVER;
-        hw_RunDue();
-        _Arm(hw_NextDeadline());
-        plat_IrqRestore(irq);
+        {
+            HwIrqLock lock;
+            Hw_Sched.armedNs = HW_NEVER;
+            hw_RunDue();
+            _Arm(hw_NextDeadline());
+        }
         WaitForSingleObject(Hw_Sched.hTimer, INFINITE);
     }
     return 0;
@@ -108,10 +107,11 @@ static void _StopPump(void)
     if (Hw_Sched.hThread)
     {
         Hw_Sched.bStop = 1;
-        int irq = plat_IrqDisable();
-        Hw_Sched.armedNs = HW_NEVER;
-        _Arm(0);
-        plat_IrqRestore(irq);
+        {
+            HwIrqLock lock;
+            Hw_Sched.armedNs = HW_NEVER;
+            _Arm(0);
+        }
         WaitForSingleObject((HANDLE)Hw_Sched.hThread, INFINITE);
         CloseHandle((HANDLE)Hw_Sched.hThread);
         Hw_Sched.hThread = 0;
@@ -125,19 +125,21 @@ static void _StopPump(void)
 
 int hw_AddDevice(HwStepFn_t step, void* ctx)
 {
-    int irq = plat_IrqDisable();
     int device = -1;
-    for (int i = 0; i < HW_MAX_DEVICES && device < 0; i++)
+    int bStart = 0;
     {
-        if (!Hw_Sched.aDevices[i].pfnStep)
+        HwIrqLock lock;
+        for (int i = 0; i < HW_MAX_DEVICES && device < 0; i++)
         {
-            Hw_Sched.aDevices[i] = {step, ctx, HW_NEVER};
-            Hw_Sched.nDevices++;
-            device = i;
+            if (!Hw_Sched.aDevices[i].pfnStep)
+            {
+                Hw_Sched.aDevices[i] = {step, ctx, HW_NEVER};
+                Hw_Sched.nDevices++;
+                device = i;
+            }
         }
+        bStart = device >= 0 && Hw_Sched.nDevices == 1 && plat_ClockMode() != PLATCLOCK_MANUAL;
     }
-    int bStart = device >= 0 && Hw_Sched.nDevices == 1 && plat_ClockMode() != PLATCLOCK_MANUAL;
-    plat_IrqRestore(irq);
     if (bStart)
         _StartPump();
     return device;
@@ -147,14 +149,15 @@ void hw_RemoveDevice(int device)
 {
     if (device < 0 || device >= HW_MAX_DEVICES)
         return;
-    int irq = plat_IrqDisable();
     int bStop = 0;
-    if (Hw_Sched.aDevices[device].pfnStep)
     {
-        Hw_Sched.aDevices[device] = {};
-        bStop = --Hw_Sched.nDevices == 0;
+        HwIrqLock lock;
+        if (Hw_Sched.aDevices[device].pfnStep)
+        {
+            Hw_Sched.aDevices[device] = {};
+            bStop = --Hw_Sched.nDevices == 0;
+        }
     }
-    plat_IrqRestore(irq);
     if (bStop)
         _StopPump();
 }
@@ -163,12 +166,11 @@ void hw_Schedule(int device, uint64_t atNs)
 {
     if (device < 0 || device >= HW_MAX_DEVICES)
         return;
-    int irq = plat_IrqDisable();
+    HwIrqLock lock;
     HwDevice_t* d = &Hw_Sched.aDevices[device];
     if (d->pfnStep && atNs < d->deadline)
     {
         d->deadline = atNs;
         _Arm(atNs);
     }
-    plat_IrqRestore(irq);
 }

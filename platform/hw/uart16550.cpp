@@ -4,6 +4,7 @@
 #include "platform/clock/clock.h"
 #include "platform/ets/ets.h"
 #include "platform/hw/hwsched.h"
+#include "platform/hw/irqlock.h"
 
 #include <deque>
 
@@ -241,7 +242,7 @@ static uint8_t _ReadLsr(Uart16550_t* u)
 static uint32_t _PortRead(void* ctx, uint16_t port, int)
 {
     Uart16550_t* u = (Uart16550_t*)ctx;
-    int irq = plat_IrqDisable();
+    HwIrqLock lock;
     uint64_t now = plat_ClockNowNs();
     int bDlab = u->lcr & 0x80;
     uint8_t value = 0;
@@ -287,7 +288,6 @@ static uint32_t _PortRead(void* ctx, uint16_t port, int)
             break;
     }
     _Settle(u, now);
-    plat_IrqRestore(irq);
     return value;
 }
 
@@ -295,7 +295,7 @@ static void _PortWrite(void* ctx, uint16_t port, uint32_t value32, int)
 {
     Uart16550_t* u = (Uart16550_t*)ctx;
     uint8_t value = (uint8_t)value32;
-    int irq = plat_IrqDisable();
+    HwIrqLock lock;
     uint64_t now = plat_ClockNowNs();
     int bDlab = u->lcr & 0x80;
     if (u->config.bPacing)
@@ -333,7 +333,6 @@ static void _PortWrite(void* ctx, uint16_t port, uint32_t value32, int)
             break;
     }
     _Settle(u, now);
-    plat_IrqRestore(irq);
 }
 
 Uart16550_t* uart_Create(const UartConfig_t* config, const UartLine_t* line)
@@ -365,7 +364,7 @@ void uart_Destroy(Uart16550_t* u)
 
 void uart_LineSend(Uart16550_t* u, const uint8_t* bytes, int count)
 {
-    int irq = plat_IrqDisable();
+    HwIrqLock lock;
     uint64_t now = plat_ClockNowNs();
     if (u->config.bPacing)
     {
@@ -377,5 +376,4 @@ void uart_LineSend(Uart16550_t* u, const uint8_t* bytes, int count)
     if (!u->config.bPacing)
         _FillRxAtOnce(u);
     _Settle(u, now);
-    plat_IrqRestore(irq);
 }
