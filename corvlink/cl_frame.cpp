@@ -42,28 +42,28 @@ static ClShadow_t Cl_Shadow;
 
 int cl_init(cl_eeprom_callback_t callback)
 {
-    int irq = plat_IrqDisable();
+    int flags = plat_IrqDisable();
     Cl_Shadow.pfnEepromCallback = callback;
     Cl_Shadow.bSynced = 0;
     Cl_Shadow.bEepOutstanding = 0;
     Cl_Shadow.bPulseOutstanding = 0;
     Cl_Shadow.nCounterPulsed = 0;
-    plat_IrqRestore(irq);
+    plat_IrqRestore(flags);
     return cl_encrypt_init(0);
 }
 
 void cl_reset_shadow(void)
 {
-    int irq = plat_IrqDisable();
+    int flags = plat_IrqDisable();
     Cl_Shadow = ClShadow_t{};
-    plat_IrqRestore(irq);
+    plat_IrqRestore(flags);
 }
 
 void cl_set_eeprom_callback(cl_eeprom_callback_t callback)
 {
-    int irq = plat_IrqDisable();
+    int flags = plat_IrqDisable();
     Cl_Shadow.pfnEepromCallback = callback;
-    plat_IrqRestore(irq);
+    plat_IrqRestore(flags);
 }
 
 // Stores value in one byte of an output array when the index is in range.
@@ -71,9 +71,9 @@ static void _WriteByte(uint8_t* bytes, int count, int index, int value)
 {
     if (!CL_ASSERT(index >= 0 && index < count))
         return;
-    int irq = plat_IrqDisable();
+    int flags = plat_IrqDisable();
     bytes[index] = (uint8_t)value;
-    plat_IrqRestore(irq);
+    plat_IrqRestore(flags);
 }
 
 // Reads one byte of an input array; 0 for an index out of range.
@@ -81,9 +81,9 @@ static int _ReadByte(const uint8_t* bytes, int count, int index)
 {
     if (!CL_ASSERT(index >= 0 && index < count))
         return 0;
-    int irq = plat_IrqDisable();
+    int flags = plat_IrqDisable();
     int value = bytes[index];
-    plat_IrqRestore(irq);
+    plat_IrqRestore(flags);
     return value;
 }
 
@@ -116,9 +116,9 @@ uint32_t cl_read_coin_drop(int slot)
 {
     if (!CL_ASSERT(slot >= 0 && slot < CL_NUM_COIN_SLOTS))
         return 0;
-    int irq = plat_IrqDisable();
+    int flags = plat_IrqDisable();
     uint32_t drops = Cl_Shadow.aCoinDrops[slot];
-    plat_IrqRestore(irq);
+    plat_IrqRestore(flags);
     return drops;
 }
 
@@ -126,9 +126,9 @@ void cl_advance_coin_counter(int counter, int count)
 {
     if (!CL_ASSERT(counter >= 0 && counter < CL_NUM_COIN_COUNTERS))
         return;
-    int irq = plat_IrqDisable();
+    int flags = plat_IrqDisable();
     Cl_Shadow.aPulsesOwed[counter] += (uint32_t)(count & 0xFF);
-    plat_IrqRestore(irq);
+    plat_IrqRestore(flags);
 }
 
 // Accepts an EEPROM request when none is outstanding; it starts (toggles) once the handshake is in step.
@@ -136,7 +136,7 @@ static int _RequestEeprom(int address, uint8_t data, uint8_t readMarker)
 {
     if (!CL_ASSERT(address >= 0 && address < CL_EEPROM_SIZE))
         return -1;
-    int irq = plat_IrqDisable();
+    int flags = plat_IrqDisable();
     int result = -1;
     if (!Cl_Shadow.bEepOutstanding)
     {
@@ -148,7 +148,7 @@ static int _RequestEeprom(int address, uint8_t data, uint8_t readMarker)
         Cl_Shadow.eepData = data;
         result = 0;
     }
-    plat_IrqRestore(irq);
+    plat_IrqRestore(flags);
     return result;
 }
 
@@ -165,7 +165,7 @@ int cl_read_eeprom(int address)
 void cl_flush(void)
 {
     uint8_t frame[CL_FRAME_SIZE] = {};
-    int irq = plat_IrqDisable();
+    int flags = plat_IrqDisable();
     ClShadow_t* s = &Cl_Shadow;
     cl_flushes_out++;
     frame[2] = s->aDac[0];
@@ -201,7 +201,7 @@ void cl_flush(void)
     }
     frame[1] = (uint8_t)s->nCounterPulsed;
     frame[0] |= s->pulseToggle;
-    plat_IrqRestore(irq);
+    plat_IrqRestore(flags);
 
     cl_encrypt_transmit(0, frame, CL_FRAME_SIZE);
 }
@@ -226,7 +226,7 @@ static void _CountCoins(int slot, int value)
 
 void cl_receive(const uint8_t* frame)
 {
-    int irq = plat_IrqDisable();
+    int flags = plat_IrqDisable();
     ClShadow_t* s = &Cl_Shadow;
     cl_frames_in++;
     s->aAdc[0] = frame[5];
@@ -274,5 +274,5 @@ void cl_receive(const uint8_t* frame)
     for (int i = 1; i < CL_NUM_SWITCH_BYTES; i++)
         s->aSwitch[i] = frame[8 + i];
     s->aAdc[3] = frame[8];
-    plat_IrqRestore(irq);
+    plat_IrqRestore(flags);
 }

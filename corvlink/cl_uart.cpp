@@ -65,7 +65,7 @@ int cl_uart_init(int port)
         return -1;
     ClUartPort_t* p = &Cl_aUartPorts[port];
     uint16_t base = p->base;
-    int irq = plat_IrqDisable();
+    int flags = plat_IrqDisable();
 
     outp(base + UART_IIR, 0x00);
     inp(base + UART_DATA);
@@ -100,7 +100,7 @@ int cl_uart_init(int port)
     inp(base + UART_IIR);
     inp(base + UART_MSR);
     EtsPicEnable(p->irq);
-    plat_IrqRestore(irq);
+    plat_IrqRestore(flags);
     return 0;
 }
 
@@ -109,7 +109,7 @@ void cl_uart_transmit(int port, const uint8_t* bytes, int length)
     if (!_ValidPort(port) || !CL_ASSERT(length > 0 && length <= CL_WIRE_MAX))
         return;
     ClUartPort_t* p = &Cl_aUartPorts[port];
-    int irq = plat_IrqDisable();
+    int flags = plat_IrqDisable();
     if (p->nTxIndex == p->nTxLength)
     {
         cl_frames_out++;
@@ -123,7 +123,7 @@ void cl_uart_transmit(int port, const uint8_t* bytes, int length)
             cl_bytes_out++;
         }
     }
-    plat_IrqRestore(irq);
+    plat_IrqRestore(flags);
 }
 
 // Reads every byte the UART holds; each END hands the bytes gathered since the last one to SLIP.
