@@ -41,6 +41,11 @@ static void _Arm(uint64_t atNs)
     SetWaitableTimer(Hw_Sched.hTimer, &due, 0, nullptr, nullptr, FALSE);
 }
 
+uint64_t hw_NowNs(void)
+{
+    return plat_ClockNowNs();
+}
+
 uint64_t hw_NextDeadline(void)
 {
     HwIrqLock lock;
@@ -57,7 +62,7 @@ int hw_RunDue(void)
     int ran = 0;
     for (int pass = 0; pass < HW_MAX_STEPS_PER_PASS; pass++)
     {
-        uint64_t now = plat_ClockNowNs();
+        uint64_t now = hw_NowNs();
         HwDevice_t* due = nullptr;
         for (int i = 0; i < HW_MAX_DEVICES && !due; i++)
             if (Hw_Sched.aDevices[i].pfnStep && Hw_Sched.aDevices[i].deadline <= now)

@@ -9,6 +9,9 @@
 // only when asked again).
 typedef uint64_t (*HwStepFn_t)(void* ctx, uint64_t nowNs);
 
+// Platform time for the device models. Unlike plat_ClockNowNs it is no busy-wait step in simulated time:
+// a model looking at the clock while it serves a port access must not move time on.
+uint64_t hw_NowNs(void);
 // Registers a device; returns its number, or -1 when the table is full. On the real and simulated clocks
 // the first device starts the pump thread; on the manual clock nothing runs by itself (see hw_RunDue).
 int hw_AddDevice(HwStepFn_t step, void* ctx);

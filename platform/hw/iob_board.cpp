@@ -1,7 +1,6 @@
 // The simulated I/O board: takes the host's frames, answers with its inputs, keeps its EEPROM in a file.
 #include "platform/hw/iob.h"
 
-#include "platform/clock/clock.h"
 #include "platform/fs/fs.h"
 #include "platform/hw/hwsched.h"
 #include "platform/hw/iob_wire.h"
@@ -247,7 +246,7 @@ static void _ReceiveByte(void*, uint8_t byte)
     switch (iobwire_Feed(&Iob_Board.decoder, byte))
     {
         case IOBWIRE_GOOD:
-            _TakeHostFrame(Iob_Board.decoder.aFrame, plat_ClockNowNs());
+            _TakeHostFrame(Iob_Board.decoder.aFrame, hw_NowNs());
             break;
         case IOBWIRE_BAD_ESCAPE:
             Iob_Board.stats.nEscapeErrors++;

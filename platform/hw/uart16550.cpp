@@ -1,7 +1,6 @@
 // The 16550 UART model: what the host's driver sees through ports base..base+7 and the interrupt line.
 #include "platform/hw/uart16550.h"
 
-#include "platform/clock/clock.h"
 #include "platform/ets/ets.h"
 #include "platform/hw/hwsched.h"
 #include "platform/hw/irqlock.h"
@@ -243,7 +242,7 @@ static uint32_t _PortRead(void* ctx, uint16_t port, int)
 {
     Uart16550_t* u = (Uart16550_t*)ctx;
     HwIrqLock lock;
-    uint64_t now = plat_ClockNowNs();
+    uint64_t now = hw_NowNs();
     int bDlab = u->lcr & 0x80;
     uint8_t value = 0;
     if (u->config.bPacing)
@@ -296,7 +295,7 @@ static void _PortWrite(void* ctx, uint16_t port, uint32_t value32, int)
     Uart16550_t* u = (Uart16550_t*)ctx;
     uint8_t value = (uint8_t)value32;
     HwIrqLock lock;
-    uint64_t now = plat_ClockNowNs();
+    uint64_t now = hw_NowNs();
     int bDlab = u->lcr & 0x80;
     if (u->config.bPacing)
         _Advance(u, now);
@@ -365,7 +364,7 @@ void uart_Destroy(Uart16550_t* u)
 void uart_LineSend(Uart16550_t* u, const uint8_t* bytes, int count)
 {
     HwIrqLock lock;
-    uint64_t now = plat_ClockNowNs();
+    uint64_t now = hw_NowNs();
     if (u->config.bPacing)
     {
         _Advance(u, now);

@@ -92,6 +92,7 @@ TEST_P(IoLink, FramesGoBothWays)
     uint32_t errors = cl_checksum_errors + cl_parity_errors + cl_framing_errors;
     uint32_t framesIn = cl_frames_in, framesOut = cl_frames_out;
     Tick(10);
+    EXPECT_EQ(plat_ClockNowNs() - start, 160000000u); // the devices take no time of their own
     EXPECT_EQ(cl_frames_out - framesOut, 10u);
     EXPECT_EQ(cl_frames_in - framesIn, 10u);
 
