@@ -22,7 +22,7 @@ typedef struct Uart16550_s Uart16550_t;
 
 // Creates a UART in its power-on state, maps its ports and registers its timed work; null on failure.
 Uart16550_t* uart_Create(const UartConfig_t* config, const UartLine_t* line);
-// Unmaps the ports, drops the interrupt line and frees the UART.
+// Unmaps the ports, drops the interrupt line and frees the UART (once no thread uses its ports).
 void uart_Destroy(Uart16550_t* uart);
 // The far side sends bytes toward the host: they reach the receive FIFO at the line's pace, or at once
 // as room frees up without pacing.
