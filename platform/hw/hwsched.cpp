@@ -3,6 +3,7 @@
 #include "platform/hw/irqlock.h"
 
 #include "platform/clock/clock.h"
+#include "platform/clock/kernel.h"
 #include "platform/win32/win32.h"
 
 #include <atomic>
@@ -43,7 +44,8 @@ static void _Arm(uint64_t atNs)
 
 uint64_t hw_NowNs(void)
 {
-    return plat_ClockNowNs();
+    platk::Guard lk = platk::Lock();
+    return platk::NowNs();
 }
 
 uint64_t hw_NextDeadline(void)
