@@ -10,7 +10,7 @@ protected:
     {
         s_sent.clear();
         cl_encrypt_transmit(0, frame.data(), (int)frame.size());
-        Settle();
+        RunDevices(0);
         return s_sent;
     }
 };

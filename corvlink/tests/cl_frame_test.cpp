@@ -260,16 +260,16 @@ TEST_F(PacedLink, DropsAFrameWhileThePreviousOneIsGoingOut)
     uint32_t frames = cl_frames_out;
     s_sent.clear();
     cl_flush();
-    Settle(5 * charNs);
+    RunDevices(5 * charNs);
     EXPECT_EQ(s_sent.size(), 5u);
     cl_flush(); // still sending: dropped
     EXPECT_EQ(cl_frames_out - frames, 1u);
-    Settle(15 * charNs);
+    RunDevices(15 * charNs);
     EXPECT_EQ(s_sent.size(), 20u);
     EXPECT_EQ(s_sent.front(), 0xC0);
     EXPECT_EQ(s_sent.back(), 0xC0);
     cl_flush(); // the line is free again
-    Settle(20 * charNs);
+    RunDevices(20 * charNs);
     EXPECT_EQ(s_sent.size(), 40u);
     EXPECT_EQ(cl_frames_out - frames, 2u);
 }
@@ -283,9 +283,9 @@ TEST_F(PacedLink, ReceivesAFrameAtTheLinesPace)
     int n = iobwire_Encode(input.data(), wire);
     uart_LineSend(m_uart, wire, n);
     // The last bytes stay below the FIFO's trigger level until four character times pass without one.
-    Settle((n + 3) * charNs);
+    RunDevices((n + 3) * charNs);
     EXPECT_EQ(cl_read_adc(0), 0);
-    Settle(charNs);
+    RunDevices(charNs);
     EXPECT_EQ(cl_read_adc(0), 0x33);
 }
 

@@ -5,9 +5,9 @@
 #include "corvlink/corvlink.h"
 #include "platform/clock/clock.h"
 #include "platform/ets/ets.h"
-#include "platform/hw/hwsched.h"
 #include "platform/hw/iob_wire.h"
 #include "platform/hw/uart16550.h"
+#include "testsupport/devices.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ protected:
         ASSERT_NE(m_uart, nullptr);
         cl_reset_shadow();
         ASSERT_EQ(cl_init(_Completed), 0);
-        Settle();
+        RunDevices(0);
         s_sent.clear();
         s_completions.clear();
     }
@@ -61,28 +61,12 @@ protected:
         plat_IrqReset();
     }
 
-    // Runs interrupts and device work while moving the clock on by ns, from deadline to deadline.
-    void Settle(uint64_t ns = 0)
-    {
-        uint64_t end = plat_ClockNowNs() + ns;
-        for (int i = 0; i < 10000; i++)
-        {
-            if (plat_IrqDeliverPending() || hw_RunDue())
-                continue;
-            uint64_t next = hw_NextDeadline();
-            if (next > end)
-                next = end;
-            if (next <= plat_ClockNowNs())
-                break;
-            plat_ClockAdvanceNs(next - plat_ClockNowNs());
-        }
-    }
     // Sends one output frame and returns the bytes that reached the far side.
     Bytes Flush()
     {
         s_sent.clear();
         cl_flush();
-        Settle();
+        RunDevices(0);
         return s_sent;
     }
     // The 16 bytes of the frame the link sends now (decoded by the board's codec).
@@ -100,7 +84,7 @@ protected:
     void Receive(const Bytes& wire)
     {
         uart_LineSend(m_uart, wire.data(), (int)wire.size());
-        Settle();
+        RunDevices(0);
     }
     // The far side sends a good input frame, encoded by the board's codec.
     void ReceiveFrame(Bytes frame)

@@ -1,9 +1,9 @@
 // The simulated I/O board through COM1: its answers, outputs, EEPROM file, watchdog, power cycle and faults.
 #include "platform/clock/clock.h"
 #include "platform/ets/ets.h"
-#include "platform/hw/hwsched.h"
 #include "platform/hw/iob.h"
 #include "platform/hw/iob_wire.h"
+#include "testsupport/devices.h"
 #include "testsupport/iolink_vectors.h"
 #include "testsupport/temproot.h"
 
@@ -44,13 +44,7 @@ protected:
     // Moves the clock on by ns with the board's timed work, and returns what it sent meanwhile.
     Bytes Run(uint64_t ns)
     {
-        uint64_t end = plat_ClockNowNs() + ns;
-        while (hw_NextDeadline() <= end)
-        {
-            plat_ClockAdvanceNs(hw_NextDeadline() - plat_ClockNowNs());
-            hw_RunDue();
-        }
-        plat_ClockAdvanceNs(end - plat_ClockNowNs());
+        RunDevices(ns);
         Bytes received;
         while (inp(0x3FD) & 0x01)
             received.push_back(inp(0x3F8));

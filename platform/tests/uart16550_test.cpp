@@ -1,8 +1,8 @@
 // The 16550 model as a driver sees it: divisor latch, interrupt identification, FIFOs, OUT2, pacing.
 #include "platform/clock/clock.h"
 #include "platform/ets/ets.h"
-#include "platform/hw/hwsched.h"
 #include "platform/hw/uart16550.h"
+#include "testsupport/devices.h"
 
 #include <gtest/gtest.h>
 
@@ -51,17 +51,6 @@ protected:
         plat_IrqReset();
     }
     void Send(std::vector<uint8_t> bytes) { uart_LineSend(m_uart, bytes.data(), (int)bytes.size()); }
-    // Moves the clock on by ns, running the UART's timed work on the way.
-    void Run(uint64_t ns)
-    {
-        uint64_t end = plat_ClockNowNs() + ns;
-        while (hw_NextDeadline() <= end)
-        {
-            plat_ClockAdvanceNs(hw_NextDeadline() - plat_ClockNowNs());
-            hw_RunDue();
-        }
-        plat_ClockAdvanceNs(end - plat_ClockNowNs());
-    }
 };
 
 TEST_F(Uart, DivisorLatchSetsTheCharacterTime)
@@ -154,16 +143,16 @@ TEST_F(Uart, PacedBytesTakeTheirTimeAndOverrunAFullFifo)
     outp(BASE + 0, 0xA2);
     outp(BASE + 0, 0xA3);
     EXPECT_EQ(inp(BASE + 5) & 0x60, 0x00); // two bytes wait in the FIFO, one in the shift register
-    Run(2 * ch);
+    RunDevices(2 * ch);
     EXPECT_EQ(s_sent, std::vector<uint8_t>({0xA1, 0xA2}));
     EXPECT_EQ(inp(BASE + 5) & 0x60, 0x20); // FIFO empty, the last byte still going out
-    Run(ch);
+    RunDevices(ch);
     EXPECT_EQ(inp(BASE + 5) & 0x60, 0x60);
 
     Send(std::vector<uint8_t>(18, 0x77));
-    Run(16 * ch);
+    RunDevices(16 * ch);
     EXPECT_EQ(inp(BASE + 5) & 0x03, 0x01); // 16 received, the 17th still on the line
-    Run(ch);
+    RunDevices(ch);
     EXPECT_EQ(inp(BASE + 2), 0xC6); // the 17th found the FIFO full: overrun
     EXPECT_EQ(inp(BASE + 5) & 0x03, 0x03);
     EXPECT_EQ(inp(BASE + 2), 0xC4); // reading the line status cleared it; data at the trigger remains
