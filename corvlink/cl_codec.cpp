@@ -67,7 +67,8 @@ static void _RunSums(const uint8_t* bytes, int length, uint8_t* c, uint8_t* b)
     }
 }
 
-void cl_check_compute(const uint8_t* bytes, int length, uint8_t* x, uint8_t* y)
+// X and Y for length bytes.
+static void _CheckBytes(const uint8_t* bytes, int length, uint8_t* x, uint8_t* y)
 {
     uint8_t c, b;
     _RunSums(bytes, length, &c, &b);
@@ -87,7 +88,7 @@ void cl_check_transmit(int port, const uint8_t* bytes, int length)
         return;
     for (int i = 0; i < length; i++)
         buffer[i] = bytes[i];
-    cl_check_compute(bytes, length, &buffer[length], &buffer[length + 1]);
+    _CheckBytes(bytes, length, &buffer[length], &buffer[length + 1]);
     cl_slip_transmit(port, buffer, length + 2);
 }
 

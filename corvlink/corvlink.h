@@ -75,8 +75,6 @@ void cl_encrypt_receive(int port, uint8_t* bytes, int length);
 int cl_check_init(int port);
 void cl_check_transmit(int port, const uint8_t* bytes, int length);
 void cl_check_receive(int port, uint8_t* bytes, int length);
-// Computes X and Y for length bytes.
-void cl_check_compute(const uint8_t* bytes, int length, uint8_t* x, uint8_t* y);
 // SLIP framing.
 int cl_slip_init(int port);
 void cl_slip_transmit(int port, const uint8_t* bytes, int length);
