@@ -6,9 +6,7 @@ std::atomic<uint32_t> cl_checksum_errors;
 std::atomic<uint32_t> cl_framing_errors;
 std::atomic<uint32_t> cl_parity_errors;
 
-void cl_error_print(const char*, ...)
-{
-}
+void cl_error_print(const char*, ...) {}
 
 // Parity ----------------------------------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
-// The link's frame layer: the shadow image of the board, the output frame it builds and the input frame it reads.
+// The link's frame layer: the shadow image of the board, the output frame it builds and the input frame it
+// reads.
 #include "corvlink/corvlink.h"
 #include "corvlink/cl_internal.h"
 #include "platform/ets/ets.h"

@@ -8,7 +8,7 @@
 #define UART_IER 1
 #define UART_DLL 0 // divisor latch, while LCR bit 7 is set
 #define UART_DLM 1
-#define UART_IIR 2  // interrupt identification (read) / FIFO control (write)
+#define UART_IIR 2 // interrupt identification (read) / FIFO control (write)
 #define UART_LCR 3
 #define UART_MCR 4
 #define UART_LSR 5

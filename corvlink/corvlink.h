@@ -1,4 +1,5 @@
-// The I/O-board link: shadow image of the board, 16-byte frames, parity, check bytes, SLIP and the 16550 driver.
+// The I/O-board link: shadow image of the board, 16-byte frames, parity, check bytes, SLIP and the 16550
+// driver.
 #pragma once
 
 #include <atomic>

@@ -4,7 +4,7 @@
 
 class Codec : public LinkTest
 {
-protected:
+  protected:
     // What the link puts on the wire for a 16-byte frame handed to its parity layer.
     Bytes Transmit(Bytes frame)
     {

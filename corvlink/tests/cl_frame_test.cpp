@@ -7,7 +7,7 @@
 // Link started and in step with a board that echoes nothing yet.
 class Frame : public LinkTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         LinkTest::SetUp();
@@ -19,11 +19,22 @@ protected:
         Bytes frame = InputFrame(0x00);
         switch (slot)
         {
-            case 0: frame[2] = (uint8_t)value; break;
-            case 1: frame[2] = (uint8_t)(value << 3); break;
-            case 2: frame[2] = (uint8_t)((value & 3) << 6), frame[1] = (uint8_t)(value >> 2); break;
-            case 3: frame[1] = (uint8_t)(value << 1); break;
-            case 4: frame[1] = (uint8_t)(value << 4); break;
+            case 0:
+                frame[2] = (uint8_t)value;
+                break;
+            case 1:
+                frame[2] = (uint8_t)(value << 3);
+                break;
+            case 2:
+                frame[2] = (uint8_t)((value & 3) << 6);
+                frame[1] = (uint8_t)(value >> 2);
+                break;
+            case 3:
+                frame[1] = (uint8_t)(value << 1);
+                break;
+            case 4:
+                frame[1] = (uint8_t)(value << 4);
+                break;
         }
         return frame;
     }
@@ -54,13 +65,13 @@ TEST_F(Frame, CountsEveryStepOfEachSlotsCounter)
         std::vector<int> values;
         std::vector<uint32_t> drops; // after each frame
     } cases[] = {
-        {0, {6, 2}, {6, 9}},            // 6 -> 2 is 7, 1, 2
-        {0, {3, 0, 1}, {3, 3, 4}},      // 0: the board restarted, nothing counted
-        {1, {7, 7, 1}, {7, 7, 8}},      // the same value twice counts once
-        {2, {5, 6}, {5, 6}},            // slot 2 straddles bytes 1 and 2
-        {2, {3, 4}, {3, 4}},            // bit 2 of slot 2 alone
+        {0, {6, 2}, {6, 9}},       // 6 -> 2 is 7, 1, 2
+        {0, {3, 0, 1}, {3, 3, 4}}, // 0: the board restarted, nothing counted
+        {1, {7, 7, 1}, {7, 7, 8}}, // the same value twice counts once
+        {2, {5, 6}, {5, 6}},       // slot 2 straddles bytes 1 and 2
+        {2, {3, 4}, {3, 4}},       // bit 2 of slot 2 alone
         {3, {1, 2, 3, 4, 5, 6, 7, 1}, {1, 2, 3, 4, 5, 6, 7, 8}},
-        {4, {2, 1}, {2, 8}},            // a jump of six steps
+        {4, {2, 1}, {2, 8}}, // a jump of six steps
     };
     for (const Case& c : cases)
     {
@@ -198,7 +209,15 @@ TEST_F(Frame, DamagedFramesLeaveTheShadowImageAndCountAsTheLinkSays)
         {"check byte", Slip(badCheck), 1, 0, 0, false},
         {"parity", Slip(badParity), 0, 1, 0, false},
         {"15 bytes", Slip(Body(Bytes(changed.begin(), changed.end() - 1))), 0, 0, 0, false},
-        {"17 bytes", Slip(Body([&] { Bytes b = changed; b.push_back(0); return b; }())), 0, 0, 0, false},
+        {"17 bytes",
+         Slip(Body(
+             [&]
+             {
+                 Bytes b = changed;
+                 b.push_back(0);
+                 return b;
+             }())),
+         0, 0, 0, false},
         {"two bytes", {0xC0, 0x01, 0x02, 0xC0}, 0, 0, 0, false},
         {"harmless escape", harmlessEscape, 0, 0, 1, true},
         {"harmful escape", harmfulEscape, 1, 0, 1, false},
@@ -249,8 +268,11 @@ TEST_F(Frame, IndexesOutOfRangeTouchNothing)
 
 class PacedLink : public LinkTest
 {
-protected:
-    void SetUp() override { StartLink(0, 1); }
+  protected:
+    void SetUp() override
+    {
+        StartLink(0, 1);
+    }
 };
 
 TEST_F(PacedLink, DropsAFrameWhileThePreviousOneIsGoingOut)
@@ -291,8 +313,11 @@ TEST_F(PacedLink, ReceivesAFrameAtTheLinesPace)
 
 class UartWithoutFifo : public LinkTest
 {
-protected:
-    void SetUp() override { StartLink(1, 0); }
+  protected:
+    void SetUp() override
+    {
+        StartLink(1, 0);
+    }
 };
 
 TEST_F(UartWithoutFifo, FramesStillGoBothWays)

@@ -26,12 +26,15 @@ struct EepromCompletion
 
 class LinkTest : public ::testing::Test
 {
-protected:
+  protected:
     static inline Bytes s_sent;
     static inline std::vector<EepromCompletion> s_completions;
     Uart16550_t* m_uart = nullptr;
 
-    static void _Record(void*, uint8_t byte) { s_sent.push_back(byte); }
+    static void _Record(void*, uint8_t byte)
+    {
+        s_sent.push_back(byte);
+    }
     static void _Completed(int address, int data, int success)
     {
         s_completions.push_back({address, data, success});
@@ -53,7 +56,10 @@ protected:
         s_sent.clear();
         s_completions.clear();
     }
-    void SetUp() override { StartLink(); }
+    void SetUp() override
+    {
+        StartLink();
+    }
     void TearDown() override
     {
         uart_Destroy(m_uart);

@@ -16,7 +16,7 @@
 #define IOB_EEPROM_TOGGLE 0x40
 #define IOB_PULSE_TOGGLE 0x10
 #define IOB_READ_MARKER 0x80
-#define IOB_EEPROM_DIP 0       // banks 1 and 2 at addresses 0 and 1, a switch that is on reads 0
+#define IOB_EEPROM_DIP 0        // banks 1 and 2 at addresses 0 and 1, a switch that is on reads 0
 #define IOB_EEPROM_WD_RESETS 12 // watchdog resets, 16 bits little-endian
 #define IOB_OVERLONG_BYTES 40
 #define IOB_NO_FAULT IOBFAULT_COUNT
@@ -397,7 +397,7 @@ void iob_Press(uint32_t bits)
 {
     HwIrqLock lock;
     for (int i = 0; i < 4; i++)
-        Iob_Board.aSwitch[i] &= (uint8_t)~(bits >> 8 * i);
+        Iob_Board.aSwitch[i] &= (uint8_t) ~(bits >> 8 * i);
 }
 
 void iob_Release(uint32_t bits)

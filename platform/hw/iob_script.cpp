@@ -16,9 +16,9 @@ typedef struct IobScriptWord_s
 {
     const char* pszName;
     IobScriptAction_e action;
-    int nArgs, nOptional;      // arguments required, and optional ones after them
-    uint32_t min1, max1;       // range of the first argument
-    uint32_t min2, max2;       // range of the second argument
+    int nArgs, nOptional; // arguments required, and optional ones after them
+    uint32_t min1, max1;  // range of the first argument
+    uint32_t min2, max2;  // range of the second argument
 } IobScriptWord_t;
 
 static const IobScriptWord_t s_aWords[] = {
@@ -82,7 +82,8 @@ static bool _ParseWhen(const std::string& word, bool* pbFrame, uint64_t* when)
     size_t dot = number.find('.');
     std::string fraction = dot == std::string::npos ? "0" : number.substr(dot + 1);
     uint32_t fractionValue;
-    if (!_ParseDecimal(number.substr(0, dot), &n) || fraction.size() > 9 || !_ParseDecimal(fraction, &fractionValue))
+    if (!_ParseDecimal(number.substr(0, dot), &n) || fraction.size() > 9 ||
+        !_ParseDecimal(fraction, &fractionValue))
         return false;
     fraction.resize(9, '0');
     *when = n * 1000000000ull + strtoull(fraction.c_str(), nullptr, 10);
@@ -130,8 +131,8 @@ static bool _ParseLine(const std::string& line, bool* pbFrame, IobScriptEvent_t*
     {
         if (!_ParseNumber(words[2 + i], args[i]) || *args[i] < mins[i] || *args[i] > maxs[i])
         {
-            *error = "bad argument '" + words[2 + i] + "' for '" + words[1] + "' (" + std::to_string(mins[i]) +
-                     ".." + std::to_string(maxs[i]) + ")";
+            *error = "bad argument '" + words[2 + i] + "' for '" + words[1] + "' (" +
+                     std::to_string(mins[i]) + ".." + std::to_string(maxs[i]) + ")";
             return false;
         }
     }

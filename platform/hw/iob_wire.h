@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #define IOBWIRE_FRAME 16
-#define IOBWIRE_BODY (IOBWIRE_FRAME + 2)     // frame plus check bytes X and Y
-#define IOBWIRE_MAX (2 + 2 * IOBWIRE_BODY)   // every body byte escaped, END at both ends
+#define IOBWIRE_BODY (IOBWIRE_FRAME + 2)   // frame plus check bytes X and Y
+#define IOBWIRE_MAX (2 + 2 * IOBWIRE_BODY) // every body byte escaped, END at both ends
 #define IOBWIRE_END 0xC0
 #define IOBWIRE_ESC 0xDB
 
@@ -25,20 +25,20 @@ int iobwire_Encode(uint8_t* frame, uint8_t* out);
 // What a byte fed to the decoder completed.
 enum IobWireResult_e
 {
-    IOBWIRE_NOTHING,     // no frame ended (or an empty one)
-    IOBWIRE_GOOD,        // a good 16-byte frame is in the decoder's frame
-    IOBWIRE_BAD_ESCAPE,  // an escape byte not followed by 0xDC or 0xDD
-    IOBWIRE_BAD_LENGTH,  // a frame other than 16 bytes, or longer than the largest frame
-    IOBWIRE_BAD_CHECK,   // check bytes wrong
-    IOBWIRE_BAD_PARITY,  // parity wrong
+    IOBWIRE_NOTHING,    // no frame ended (or an empty one)
+    IOBWIRE_GOOD,       // a good 16-byte frame is in the decoder's frame
+    IOBWIRE_BAD_ESCAPE, // an escape byte not followed by 0xDC or 0xDD
+    IOBWIRE_BAD_LENGTH, // a frame other than 16 bytes, or longer than the largest frame
+    IOBWIRE_BAD_CHECK,  // check bytes wrong
+    IOBWIRE_BAD_PARITY, // parity wrong
 };
 
 // Receives a SLIP stream byte by byte.
 typedef struct IobWireDecoder_s
 {
     uint8_t aBody[IOBWIRE_BODY];
-    int nLength;   // body bytes gathered (may run past the buffer: the frame is then too long)
-    int bEscape;   // the last byte was an escape
+    int nLength; // body bytes gathered (may run past the buffer: the frame is then too long)
+    int bEscape; // the last byte was an escape
     int bBadEscape;
     uint8_t aFrame[IOBWIRE_FRAME];
 } IobWireDecoder_t;

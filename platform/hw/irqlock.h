@@ -7,7 +7,10 @@
 struct HwIrqLock
 {
     HwIrqLock() : nPrevious(plat_IrqDisable()) {}
-    ~HwIrqLock() { plat_IrqRestore(nPrevious); }
+    ~HwIrqLock()
+    {
+        plat_IrqRestore(nPrevious);
+    }
     HwIrqLock(const HwIrqLock&) = delete;
     HwIrqLock& operator=(const HwIrqLock&) = delete;
     int nPrevious;

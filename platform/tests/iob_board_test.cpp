@@ -18,7 +18,7 @@ typedef std::vector<uint8_t> Bytes;
 
 class Board : public ::testing::Test
 {
-protected:
+  protected:
     TempRoot m_root;
     IobConfig_t m_config;
 

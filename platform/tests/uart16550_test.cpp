@@ -13,12 +13,15 @@
 
 class Uart : public ::testing::Test
 {
-protected:
+  protected:
     static inline std::vector<uint8_t> s_sent;
     static inline std::vector<uint8_t> s_seenIir;
     Uart16550_t* m_uart = nullptr;
 
-    static void _Line(void*, uint8_t byte) { s_sent.push_back(byte); }
+    static void _Line(void*, uint8_t byte)
+    {
+        s_sent.push_back(byte);
+    }
     // Reads the identification (which clears a transmit-empty interrupt) and ends the interrupt.
     static void _Handler(void)
     {
@@ -44,13 +47,19 @@ protected:
         outp(BASE + 1, 0);
         outp(BASE + 3, 0x03);
     }
-    void SetUp() override { Make(0, 0); }
+    void SetUp() override
+    {
+        Make(0, 0);
+    }
     void TearDown() override
     {
         uart_Destroy(m_uart);
         plat_IrqReset();
     }
-    void Send(std::vector<uint8_t> bytes) { uart_LineSend(m_uart, bytes.data(), (int)bytes.size()); }
+    void Send(std::vector<uint8_t> bytes)
+    {
+        uart_LineSend(m_uart, bytes.data(), (int)bytes.size());
+    }
 };
 
 TEST_F(Uart, DivisorLatchSetsTheCharacterTime)
@@ -60,9 +69,9 @@ TEST_F(Uart, DivisorLatchSetsTheCharacterTime)
         uint8_t lcr, dll, dlm;
         uint64_t ns;
     } cases[] = {
-        {0x03, 3, 0, 260416},   // 8N1 at 38,400: 10 bits
-        {0x03, 1, 0, 86805},    // 115,200
-        {0x1E, 12, 0, 1145833}, // 7 bits, even parity, 2 stop bits at 9,600: 11 bits
+        {0x03, 3, 0, 260416},        // 8N1 at 38,400: 10 bits
+        {0x03, 1, 0, 86805},         // 115,200
+        {0x1E, 12, 0, 1145833},      // 7 bits, even parity, 2 stop bits at 9,600: 11 bits
         {0x00, 0, 0, 3982222222ull}, // 5N1, divisor 0 counts as 65,536
     };
     outp(BASE + 1, 0x05);

@@ -20,7 +20,7 @@ struct Completion
 
 class IoLink : public ::testing::TestWithParam<int>
 {
-protected:
+  protected:
     static inline std::vector<Completion> s_completions;
     TempRoot m_root;
     IobConfig_t m_config;
@@ -155,8 +155,8 @@ TEST_P(IoLink, FaultsLeaveTheLastGoodValuesAndMoveTheCounters)
         uint32_t checksum, parity, framing;
         bool taken; // the damaged or delayed reply still brings the new value within one tick
     } cases[] = {
-        {IOBFAULT_CHECK, 1, 0, 0, false},  {IOBFAULT_PARITY, 0, 1, 0, false},
-        {IOBFAULT_ESCAPE, 0, 0, 1, true},  {IOBFAULT_LENGTH, 0, 0, 0, false},
+        {IOBFAULT_CHECK, 1, 0, 0, false},    {IOBFAULT_PARITY, 0, 1, 0, false},
+        {IOBFAULT_ESCAPE, 0, 0, 1, true},    {IOBFAULT_LENGTH, 0, 0, 0, false},
         {IOBFAULT_OVERLONG, 0, 0, 0, false}, {IOBFAULT_DROP, 0, 0, 0, false},
         {IOBFAULT_DUPLICATE, 0, 0, 0, true}, {IOBFAULT_LATE, 0, 0, 0, false},
         {IOBFAULT_SILENCE, 0, 0, 0, false},
@@ -211,6 +211,5 @@ TEST_P(IoLink, HostRestartAgainstAPoweredBoard)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pacing, IoLink, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param ? "At38400Baud" : "AtOnce";
-                         });
+                         [](const ::testing::TestParamInfo<int>& info)
+                         { return info.param ? "At38400Baud" : "AtOnce"; });
