@@ -15,11 +15,11 @@
 #include <cstring>
 
 #define CLIO_STACK_SIZE 8096
-#define CLIO_START_FRAMES 10     // frames sent before the first read, 10 ms apart
+#define CLIO_START_FRAMES 10 // frames sent before the first read, 10 ms apart
 #define CLIO_START_TIMEOUT_MS 1000
-#define CLIO_READ_TRIES 10       // attempts to start a read while the link is busy, 1 ms apart
+#define CLIO_READ_TRIES 10 // attempts to start a read while the link is busy, 1 ms apart
 #define CLIO_POLL_MS 10
-#define CLIO_CLOSE_WAITS 10      // closedown waits this many times 100 ms for the thread
+#define CLIO_CLOSE_WAITS 10 // closedown waits this many times 100 ms for the thread
 
 static_assert(sizeof(AuditsCritical_t) == 4, "the EEPROM holds the critical audits as four bytes");
 
@@ -221,7 +221,8 @@ int cl_io_comm_InitClIoAndCreateBackgroundThread(void)
     ClIo.bCsMade = 1;
     ClIo.hTimer = CreateWaitableTimer(NULL, FALSE, NULL);
     ClIo.bRunning = 1;
-    uintptr_t thread = ClIo.hTimer ? _beginthread(_ClIoTimerCallback, CLIO_STACK_SIZE, ClIo.hTimer) : (uintptr_t)-1;
+    uintptr_t thread =
+        ClIo.hTimer ? _beginthread(_ClIoTimerCallback, CLIO_STACK_SIZE, ClIo.hTimer) : (uintptr_t)-1;
     if (thread == (uintptr_t)-1)
     {
         ClIo.bRunning = 0;
@@ -239,7 +240,8 @@ int cl_io_comm_InitClIoAndCreateBackgroundThread(void)
 
 void cl_io_comm_ClosedownClIoAndDestroyBackgroundThread(void)
 {
-    printf("Thread Kill?!?: Last %x Run %x\n", (unsigned)cl_io_comm_nLastWDPet, (unsigned)cl_io_comm_nRunTicks);
+    printf("Thread Kill?!?: Last %x Run %x\n", (unsigned)cl_io_comm_nLastWDPet,
+           (unsigned)cl_io_comm_nRunTicks);
     if (ClIo.hThread)
     {
         if (ClIo.bRunning)
@@ -248,7 +250,8 @@ void cl_io_comm_ClosedownClIoAndDestroyBackgroundThread(void)
             EnterCriticalSection(&ClIo.csRearm);
             _ArmTimer(ClIo.hTimer, 1);
             LeaveCriticalSection(&ClIo.csRearm);
-            for (int i = 0; i < CLIO_CLOSE_WAITS && WaitForSingleObject(ClIo.hThread, 100) != WAIT_OBJECT_0; i++)
+            for (int i = 0; i < CLIO_CLOSE_WAITS && WaitForSingleObject(ClIo.hThread, 100) != WAIT_OBJECT_0;
+                 i++)
             {
             }
         }
@@ -373,6 +376,8 @@ static void _TakeImage(void)
     LeaveCriticalSection(&Coins_CriticalSection);
 }
 
+// One step a tick. The eight bytes are written in place over eight ticks or more, so a power cut in the
+// middle leaves an image that fails its CRC, and the next start falls back to the defaults.
 void cl_io_comm_NVTransfer(void)
 {
     switch (ClIo.nTransferState)
@@ -407,7 +412,8 @@ void cl_io_comm_NVTransfer(void)
                 _BuildImage();
             }
             ClIo.bWriteInFlight = 1;
-            if (cl_write_eeprom(CL_IO_COMM_EEPROM_CRITICAL + ClIo.nTransferPos, ClIo.aImage[ClIo.nTransferPos]) != 0)
+            if (cl_write_eeprom(CL_IO_COMM_EEPROM_CRITICAL + ClIo.nTransferPos,
+                                ClIo.aImage[ClIo.nTransferPos]) != 0)
                 ClIo.bWriteInFlight = 0; // the link is busy: again next tick
             else
                 ClIo.nTransferPos++;

@@ -5,15 +5,15 @@
 #include <cstdint>
 
 // The board's EEPROM map.
-#define CL_IO_COMM_EEPROM_DIP 0        // DIP switches, stored inverted
-#define CL_IO_COMM_EEPROM_WD_RESETS 12 // the board's watchdog-reset count, 16 bits little-endian
+#define CL_IO_COMM_EEPROM_DIP 0         // DIP switches, stored inverted
+#define CL_IO_COMM_EEPROM_WD_RESETS 12  // the board's watchdog-reset count, 16 bits little-endian
 #define CL_IO_COMM_EEPROM_CRITICAL 0x30 // CRC-32 of the critical audits (little-endian), then their 4 bytes
 #define CL_IO_COMM_CRITICAL_IMAGE 8
 
 #define CL_IO_COMM_TICK_MS 16
-#define CL_IO_COMM_FIRST_PET 1800       // cl_io_comm_nLastWDPet at start: the first pet is allowed 1800 more ticks
-#define CL_IO_COMM_WATCHDOG_TICKS 1500  // ticks without a pet before the thread stops for good
-#define CL_IO_COMM_CALLBACK_WINDOW 4    // the tick callback runs only this many ticks after a pet
+#define CL_IO_COMM_FIRST_PET 1800 // cl_io_comm_nLastWDPet at start: the first pet is allowed 1800 more ticks
+#define CL_IO_COMM_WATCHDOG_TICKS 1500 // ticks without a pet before the thread stops for good
+#define CL_IO_COMM_CALLBACK_WINDOW 4   // the tick callback runs only this many ticks after a pet
 
 // The per-tick callback the control driver installs.
 typedef void (*Cl_io_comm_CallbackFcn_t)(void);

@@ -45,11 +45,11 @@ TEST_F(IoTick, StartUpCachesTheDipSwitchesAndTheBoardsResetCount)
 {
     struct Case
     {
-        int bank1;        // switches that are on
-        int low, high;    // EEPROM bytes 12 and 13
-        int dip, resets;  // cached
+        int bank1;       // switches that are on
+        int low, high;   // EEPROM bytes 12 and 13
+        int dip, resets; // cached
     } cases[] = {
-        {0x04, 0x00, 0x00, 0x04, 0},      // stored as 0xFB: forced operator-menu mode
+        {0x04, 0x00, 0x00, 0x04, 0}, // stored as 0xFB: forced operator-menu mode
         {0xFF, 0xFF, 0xFF, 0xFF, 0xFFFF},
         {0x00, 0x02, 0x01, 0x00, 0x0102}, // the count is little-endian
     };
@@ -261,8 +261,8 @@ TEST_F(IoTick, TransfersGoThroughLateAndMissingAcknowledgements)
         IobFault_e fault;
         int frames;
     } cases[] = {
-        {IOBFAULT_LATE, 4},  {IOBFAULT_LATE, 30},      {IOBFAULT_DROP, 3},     {IOBFAULT_DROP, 20},
-        {IOBFAULT_CHECK, 5}, {IOBFAULT_PARITY, 5},     {IOBFAULT_SILENCE, 5},  {IOBFAULT_DUPLICATE, 8},
+        {IOBFAULT_LATE, 4},   {IOBFAULT_LATE, 30},    {IOBFAULT_DROP, 3},    {IOBFAULT_DROP, 20},
+        {IOBFAULT_CHECK, 5},  {IOBFAULT_PARITY, 5},   {IOBFAULT_SILENCE, 5}, {IOBFAULT_DUPLICATE, 8},
         {IOBFAULT_LENGTH, 3}, {IOBFAULT_OVERLONG, 3},
     };
     StartHost();

@@ -70,6 +70,15 @@ TEST_F(IoThread, TheCriticalAuditsReachTheEepromAndComeBackAfterAHostRestart)
     Play(15);
     EXPECT_EQ(stored, EepromImage()) << "nothing is written back after a good read";
     EXPECT_EQ(0xFB, iob_ReadEeprom(CL_IO_COMM_EEPROM_DIP));
+
+    // A longer tick period takes effect from the next arming on.
+    cl_io_comm_SetCallbackPeriodInMilliseconds(32);
+    Play(1);
+    IobStats_t before, after;
+    iob_GetStats(&before);
+    Play(20);
+    iob_GetStats(&after);
+    EXPECT_NEAR(20 * 33 / 32, after.nFramesIn - before.nFramesIn, 1);
 }
 
 TEST_F(IoThread, AGameThatStopsPettingIsCutOffAndTheBoardsWatchdogTakesOver)
