@@ -291,12 +291,16 @@ static int _UnInit(void)
 }
 
 // The voice state is reset before playback starts, so that the first interrupt finds no command or
-// voice left from an earlier run; a chip that does not start is reported.
+// voice left from an earlier run. A chip that does not start is reported, and left stopped with its
+// uncached range given back.
 static int _Init(void)
 {
     _UnInit();
     if (ymf_init(audiolib_ymf_Frame) != 0)
+    {
+        ymf_dma_stop();
         return 1;
+    }
     int irq = plat_IrqDisable();
     _ResetVoices();
     audiolib_MasterVolL = audiolib_MasterVolR = 64;

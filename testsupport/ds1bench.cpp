@@ -1,0 +1,45 @@
+// The DS-1 test bench: chip on a fresh bus, frames and interrupts run by the test.
+#include "testsupport/ds1bench.h"
+
+#include "platform/ets/ets.h"
+#include "platform/hw/msr.h"
+
+Ds1Bench::Ds1Bench(const Ds1Config_t* config)
+{
+    plat_PciReset();
+    plat_IrqReset();
+    plat_IrqSetManualDelivery(1);
+    plat_MsrReset(1);
+    plat_Ds1Install(config);
+}
+
+Ds1Bench::~Ds1Bench()
+{
+    plat_Ds1Remove();
+    plat_IrqReset();
+    plat_PciReset();
+}
+
+void Ds1Bench::Frames(int n)
+{
+    for (int i = 0; i < n; i++)
+    {
+        int16_t frame[2 * PLAT_DS1_FRAME_SAMPLES];
+        plat_Ds1Step(frame);
+        out.insert(out.end(), frame, frame + 2 * PLAT_DS1_FRAME_SAMPLES);
+        plat_IrqDeliverPending();
+    }
+}
+
+std::vector<int16_t> Ds1Bench::Channel(int channel, size_t first) const
+{
+    std::vector<int16_t> side;
+    for (size_t i = 2 * first + channel; i < out.size(); i += 2)
+        side.push_back(out[i]);
+    return side;
+}
+
+int16_t Ds1Bench::Scaled(int s, uint32_t slotGain)
+{
+    return (int16_t)(((int64_t)s * ((int32_t)slotGain >> 15)) >> 16);
+}
