@@ -129,7 +129,10 @@ void audiolib_ymf_command(YmfCommand_t* entry, uint32_t* slotThisBank, uint32_t*
                 _SetUp(slot, (const audiolib_Attr_t*)(uintptr_t)entry->nValue);
             break;
         case YMF_CMD_RATE:
-            _SetRate(slotThisBank, value); // the command's second frame reaches the other bank
+            // Both banks, like the gains: written to the bank just played alone, a new rate would wait a
+            // frame longer, and a voice started with it would play its first frame at the old rate.
+            for (uint32_t* slot : both)
+                _SetRate(slot, value);
             break;
         case YMF_CMD_LEFT:
             for (uint32_t* slot : both)
