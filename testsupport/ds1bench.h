@@ -3,6 +3,8 @@
 
 #include "platform/hw/ds1.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -25,3 +27,6 @@ struct Ds1Bench
 
     std::vector<int16_t> out; // stereo pairs, left first
 };
+
+// Equal sample streams, or where they first differ.
+::testing::AssertionResult SameSamples(const std::vector<int16_t>& expected, const std::vector<int16_t>& actual);
