@@ -85,19 +85,6 @@ std::vector<int16_t> Expect(const std::vector<int16_t>& samples, const std::vect
     return e;
 }
 
-// Equal sample streams, or where they first differ.
-::testing::AssertionResult Same(const std::vector<int16_t>& expected, const std::vector<int16_t>& actual)
-{
-    size_t n = expected.size() < actual.size() ? expected.size() : actual.size();
-    for (size_t i = 0; i < n; i++)
-        if (expected[i] != actual[i])
-            return ::testing::AssertionFailure()
-                   << "sample " << i << ": expected " << expected[i] << ", played " << actual[i];
-    if (expected.size() != actual.size())
-        return ::testing::AssertionFailure() << expected.size() << " samples expected, " << actual.size() << " played";
-    return ::testing::AssertionSuccess();
-}
-
 std::vector<int> Span(int from, int to)
 {
     std::vector<int> r;
@@ -370,7 +357,7 @@ TEST_F(YmfDriver, OneShotPlaysEverySampleOnceThenReportsItsEnd)
     bench->Frames(8);
     std::vector<int> expected = std::vector<int>(256, -1) + Span(0, 700);
     expected.resize(8 * 256, -1);
-    EXPECT_TRUE(Same(Expect(s, expected), bench->Channel(0)));
+    EXPECT_TRUE(SameSamples(Expect(s, expected), bench->Channel(0)));
     audiolib_Attr_t a = Get(v);
     EXPECT_EQ(0, a.isPlaying);
     EXPECT_EQ(1, a.numLoopsSoFar);
@@ -416,7 +403,7 @@ TEST_F(YmfDriver, LoopStartTakesEffectOncePassed)
     bench->Frames(10);
     std::vector<int> expected = std::vector<int>(256, -1) + Span(0, 1000) + Span(300, 1000) + Span(300, 1000);
     expected.resize(10 * 256);
-    EXPECT_TRUE(Same(Expect(s, expected), bench->Channel(0)));
+    EXPECT_TRUE(SameSamples(Expect(s, expected), bench->Channel(0)));
     EXPECT_EQ(2, Get(v).numLoopsSoFar);
 }
 
@@ -436,7 +423,7 @@ TEST_F(YmfDriver, PositionMovesJumpAndRestart)
     bench->Frames(2);
     std::vector<int> expected = std::vector<int>(256, -1) + Span(0, 768) + Span(768, 1024) + Span(2000, 2256) +
                                 Span(2256, 2512) + Span(100, 356);
-    EXPECT_TRUE(Same(Expect(s, expected), bench->Channel(0)));
+    EXPECT_TRUE(SameSamples(Expect(s, expected), bench->Channel(0)));
 
     bench->Frames(12); // to the end
     ASSERT_EQ(0, Get(v).isPlaying);
@@ -446,7 +433,7 @@ TEST_F(YmfDriver, PositionMovesJumpAndRestart)
     Set(v, AUDIOLIB_ATTR_PLAYING, 1);
     bench->Frames(3);
     expected = std::vector<int>(256, -1) + Span(0, 512);
-    EXPECT_TRUE(Same(Expect(s, expected), bench->Channel(0)));
+    EXPECT_TRUE(SameSamples(Expect(s, expected), bench->Channel(0)));
 }
 
 TEST_F(YmfDriver, StoppedVoiceFallsSilentAndKeepsItsPosition)
@@ -462,7 +449,7 @@ TEST_F(YmfDriver, StoppedVoiceFallsSilentAndKeepsItsPosition)
     bench->Frames(4);
     std::vector<int> expected = std::vector<int>(256, -1) + Span(0, 1024);
     expected.resize(8 * 256, -1);
-    EXPECT_TRUE(Same(Expect(s, expected), bench->Channel(0)));
+    EXPECT_TRUE(SameSamples(Expect(s, expected), bench->Channel(0)));
     EXPECT_EQ(512, Get(v).curSample);
     EXPECT_EQ(0, audiolib_DeAllocateSound(v));
 }
@@ -484,5 +471,5 @@ TEST_F(YmfDriver, RateChangesTakeEffectAtTheNextFrame)
         expected.push_back(i / 2);
     for (int i = 0; i < 512; i += 2)
         expected.push_back(384 + i);
-    EXPECT_TRUE(Same(Expect(s, expected), bench->Channel(0)));
+    EXPECT_TRUE(SameSamples(Expect(s, expected), bench->Channel(0)));
 }
