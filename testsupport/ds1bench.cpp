@@ -55,3 +55,26 @@ int16_t Ds1Bench::Scaled(int s, uint32_t slotGain)
         return ::testing::AssertionFailure() << expected.size() << " samples expected, " << actual.size() << " played";
     return ::testing::AssertionSuccess();
 }
+
+std::vector<int> SampleRun(int from, int to)
+{
+    std::vector<int> r;
+    for (int i = from; i < to; i++)
+        r.push_back(i);
+    return r;
+}
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<int16_t> PlayedAt(const std::vector<int16_t>& samples, const std::vector<int>& indices,
+                              uint32_t slotGain)
+{
+    std::vector<int16_t> out;
+    for (int i : indices)
+        out.push_back(i < 0 ? 0 : Ds1Bench::Scaled(samples[i], slotGain));
+    return out;
+}

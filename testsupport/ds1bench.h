@@ -30,3 +30,10 @@ struct Ds1Bench
 
 // Equal sample streams, or where they first differ.
 ::testing::AssertionResult SameSamples(const std::vector<int16_t>& expected, const std::vector<int16_t>& actual);
+
+// Sample indices from..to-1; two runs of indices one after the other.
+std::vector<int> SampleRun(int from, int to);
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b);
+// What one side of the chip plays for samples at the given indices (-1: silence) at a slot gain.
+std::vector<int16_t> PlayedAt(const std::vector<int16_t>& samples, const std::vector<int>& indices,
+                              uint32_t slotGain);

@@ -76,28 +76,6 @@ std::vector<int16_t> Ramp(int n, int first = 1000, int step = 7)
     return r;
 }
 
-// The left output expected for a sequence of sample indices into samples (-1: silence).
-std::vector<int16_t> Expect(const std::vector<int16_t>& samples, const std::vector<int>& indices)
-{
-    std::vector<int16_t> e;
-    for (int i : indices)
-        e.push_back(i < 0 ? 0 : Ds1Bench::Scaled(samples[i], kFullGain));
-    return e;
-}
-
-std::vector<int> Span(int from, int to)
-{
-    std::vector<int> r;
-    for (int i = from; i < to; i++)
-        r.push_back(i);
-    return r;
-}
-
-std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 } // namespace
 
 TEST_F(YmfDriver, StartsOnlyOnAChipThatWorks)
@@ -355,9 +333,9 @@ TEST_F(YmfDriver, OneShotPlaysEverySampleOnceThenReportsItsEnd)
     Set(v, AUDIOLIB_ATTR_PLAYING, 1);
     EXPECT_EQ(1, Get(v).isPlaying) << "at once";
     bench->Frames(8);
-    std::vector<int> expected = std::vector<int>(256, -1) + Span(0, 700);
+    std::vector<int> expected = std::vector<int>(256, -1) + SampleRun(0, 700);
     expected.resize(8 * 256, -1);
-    EXPECT_TRUE(SameSamples(Expect(s, expected), bench->Channel(0)));
+    EXPECT_TRUE(SameSamples(PlayedAt(s, expected, kFullGain), bench->Channel(0)));
     audiolib_Attr_t a = Get(v);
     EXPECT_EQ(0, a.isPlaying);
     EXPECT_EQ(1, a.numLoopsSoFar);
@@ -378,7 +356,7 @@ TEST_F(YmfDriver, LoopsPlayTheirCountedPasses)
     Set(forever, AUDIOLIB_ATTR_PLAYING, 1);
     EXPECT_EQ(3, Get(once).loopCount);
     bench->Frames(8);
-    std::vector<int> passes = Span(0, 200) + Span(0, 200) + Span(0, 200);
+    std::vector<int> passes = SampleRun(0, 200) + SampleRun(0, 200) + SampleRun(0, 200);
     std::vector<int16_t> left = bench->Channel(0, 256);
     for (int i = 0; i < 7 * 256; i++)
     {
@@ -401,9 +379,9 @@ TEST_F(YmfDriver, LoopStartTakesEffectOncePassed)
     int v = Voice(s, 48000, 0, 300);
     Set(v, AUDIOLIB_ATTR_PLAYING, 1);
     bench->Frames(10);
-    std::vector<int> expected = std::vector<int>(256, -1) + Span(0, 1000) + Span(300, 1000) + Span(300, 1000);
+    std::vector<int> expected = std::vector<int>(256, -1) + SampleRun(0, 1000) + SampleRun(300, 1000) + SampleRun(300, 1000);
     expected.resize(10 * 256);
-    EXPECT_TRUE(SameSamples(Expect(s, expected), bench->Channel(0)));
+    EXPECT_TRUE(SameSamples(PlayedAt(s, expected, kFullGain), bench->Channel(0)));
     EXPECT_EQ(2, Get(v).numLoopsSoFar);
 }
 
@@ -421,9 +399,9 @@ TEST_F(YmfDriver, PositionMovesJumpAndRestart)
     bench->Frames(2);
     Set(v, AUDIOLIB_ATTR_POSITION, 100);
     bench->Frames(2);
-    std::vector<int> expected = std::vector<int>(256, -1) + Span(0, 768) + Span(768, 1024) + Span(2000, 2256) +
-                                Span(2256, 2512) + Span(100, 356);
-    EXPECT_TRUE(SameSamples(Expect(s, expected), bench->Channel(0)));
+    std::vector<int> expected = std::vector<int>(256, -1) + SampleRun(0, 768) + SampleRun(768, 1024) + SampleRun(2000, 2256) +
+                                SampleRun(2256, 2512) + SampleRun(100, 356);
+    EXPECT_TRUE(SameSamples(PlayedAt(s, expected, kFullGain), bench->Channel(0)));
 
     bench->Frames(12); // to the end
     ASSERT_EQ(0, Get(v).isPlaying);
@@ -432,8 +410,8 @@ TEST_F(YmfDriver, PositionMovesJumpAndRestart)
     Set(v, AUDIOLIB_ATTR_LOOPCOUNT, 1);
     Set(v, AUDIOLIB_ATTR_PLAYING, 1);
     bench->Frames(3);
-    expected = std::vector<int>(256, -1) + Span(0, 512);
-    EXPECT_TRUE(SameSamples(Expect(s, expected), bench->Channel(0)));
+    expected = std::vector<int>(256, -1) + SampleRun(0, 512);
+    EXPECT_TRUE(SameSamples(PlayedAt(s, expected, kFullGain), bench->Channel(0)));
 }
 
 TEST_F(YmfDriver, StoppedVoiceFallsSilentAndKeepsItsPosition)
@@ -447,9 +425,9 @@ TEST_F(YmfDriver, StoppedVoiceFallsSilentAndKeepsItsPosition)
     Set(v, AUDIOLIB_ATTR_PLAYING, 0);
     EXPECT_EQ(0, Get(v).isPlaying);
     bench->Frames(4);
-    std::vector<int> expected = std::vector<int>(256, -1) + Span(0, 1024);
+    std::vector<int> expected = std::vector<int>(256, -1) + SampleRun(0, 1024);
     expected.resize(8 * 256, -1);
-    EXPECT_TRUE(SameSamples(Expect(s, expected), bench->Channel(0)));
+    EXPECT_TRUE(SameSamples(PlayedAt(s, expected, kFullGain), bench->Channel(0)));
     EXPECT_EQ(512, Get(v).curSample);
     EXPECT_EQ(0, audiolib_DeAllocateSound(v));
 }
@@ -471,5 +449,5 @@ TEST_F(YmfDriver, RateChangesTakeEffectAtTheNextFrame)
         expected.push_back(i / 2);
     for (int i = 0; i < 512; i += 2)
         expected.push_back(384 + i);
-    EXPECT_TRUE(SameSamples(Expect(s, expected), bench->Channel(0)));
+    EXPECT_TRUE(SameSamples(PlayedAt(s, expected, kFullGain), bench->Channel(0)));
 }

@@ -26,28 +26,11 @@ std::vector<int16_t> Ramp(int n)
     return r;
 }
 
-std::vector<int> Span(int from, int to)
-{
-    std::vector<int> r;
-    for (int i = from; i < to; i++)
-        r.push_back(i);
-    return r;
-}
-
-std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // What one side plays for the given sample indices (-1: silence) at a voice gain and master volume.
 std::vector<int16_t> Played(const std::vector<int16_t>& s, const std::vector<int>& indices, int gain,
                             int master = 65535)
 {
-    std::vector<int16_t> out;
-    for (int i : indices)
-        out.push_back(i < 0 ? 0 : Ds1Bench::Scaled(s[i], ymf_Gain(gain, master)));
-    return out;
+    return PlayedAt(s, indices, ymf_Gain(gain, master));
 }
 
 struct SoundPath : ::testing::Test
@@ -125,7 +108,7 @@ TEST_F(SoundPath, OneShotPlaysEachSampleOnceOnBothSides)
     EXPECT_EQ(0, dsound_IsCookiePLaying(c));
     EXPECT_EQ(3000, dsound_GetCookiePos(c));
     Finish();
-    std::vector<int> expected = Span(0, 3000) + std::vector<int>(1000, -1);
+    std::vector<int> expected = SampleRun(0, 3000) + std::vector<int>(1000, -1);
     EXPECT_TRUE(SameSamples(Played(s, expected, 65535), First(left, 4000)));
     EXPECT_TRUE(SameSamples(Played(s, expected, 65535), First(right, 4000)));
 }
@@ -145,11 +128,11 @@ TEST_F(SoundPath, CountedLoopsAndLoopsForEver)
     EXPECT_EQ(1, dsound_IsCookiePLaying(e));
     EXPECT_EQ(32767, dsound_GetCookieLoopsLeft(e));
     Finish();
-    std::vector<int> three = Span(0, 1000) + Span(0, 1000) + Span(0, 1000) + std::vector<int>(1000, -1);
+    std::vector<int> three = SampleRun(0, 1000) + SampleRun(0, 1000) + SampleRun(0, 1000) + std::vector<int>(1000, -1);
     EXPECT_TRUE(SameSamples(Played(s, three, 65280), First(left, 4000)));
     std::vector<int> endless;
     for (int pass = 0; pass < 6; pass++)
-        endless = endless + Span(0, 1000);
+        endless = endless + SampleRun(0, 1000);
     EXPECT_TRUE(SameSamples(Played(s, endless, 65280), First(right, 6000)));
 }
 
@@ -161,7 +144,7 @@ TEST_F(SoundPath, LoopStartRepeatsTheTail)
     dsound_PlayCookie(c, 0);
     Sleep(100);
     Finish();
-    std::vector<int> expected = Span(0, 1000) + Span(300, 1000) + Span(300, 1000) + Span(300, 1000);
+    std::vector<int> expected = SampleRun(0, 1000) + SampleRun(300, 1000) + SampleRun(300, 1000) + SampleRun(300, 1000);
     EXPECT_TRUE(SameSamples(Played(s, expected, 65535), First(left, expected.size())));
 }
 
@@ -211,7 +194,7 @@ TEST_P(SoundPathPan, GainsFollowVolumePanAndMasterVolume)
     dsound_PlayCookie(c, 1);
     Sleep(60);
     Finish();
-    std::vector<int> once = Span(0, 2000);
+    std::vector<int> once = SampleRun(0, 2000);
     EXPECT_TRUE(SameSamples(Played(s, once, k.gainLeft, k.masterGain), First(left, 2000)));
     EXPECT_TRUE(SameSamples(Played(s, once, k.gainRight, k.masterGain), First(right, 2000)));
 }
@@ -248,7 +231,7 @@ TEST_F(SoundPath, StopAndPositionReadBack)
     EXPECT_EQ(0u, played % PLAT_DS1_FRAME_SAMPLES);
     EXPECT_LE((size_t)p3, played);
     EXPECT_GT((size_t)p3 + 3 * PLAT_DS1_FRAME_SAMPLES, played);
-    EXPECT_TRUE(SameSamples(Played(s, Span(0, (int)played), 65535), First(left, played)));
+    EXPECT_TRUE(SameSamples(Played(s, SampleRun(0, (int)played), 65535), First(left, played)));
     for (size_t i = played; i < left.size(); i++)
         ASSERT_EQ(0, left[i]) << i;
 }
