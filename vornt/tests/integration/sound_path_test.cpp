@@ -33,6 +33,14 @@ std::vector<int16_t> Played(const std::vector<int16_t>& s, const std::vector<int
     return PlayedAt(s, indices, ymf_Gain(gain, master));
 }
 
+// Two voices' output on one side, added as the chip mixes them.
+std::vector<int16_t> Sum(std::vector<int16_t> a, const std::vector<int16_t>& b)
+{
+    for (size_t i = 0; i < a.size(); i++)
+        a[i] = (int16_t)(a[i] + b[i]);
+    return a;
+}
+
 struct SoundPath : ::testing::Test
 {
     TempRoot root;
@@ -119,7 +127,7 @@ TEST_F(SoundPath, CountedLoopsAndLoopsForEver)
     dsound_Cookie_t* c = Cookie(1, s, 48000);
     dsound_SetCookieAttrs(c, 255, 0, -1); // counted loops on the left only
     dsound_Cookie_t* e = Cookie(2, s, 48000);
-    dsound_SetCookieAttrs(e, 255, 255, -1); // the endless one on the right
+    dsound_SetCookieAttrs(e, 255, 255, -1); // the endless one on the right, and at 1/256 on the left
     dsound_PlayCookie(c, 3);
     dsound_PlayCookie(e, 0);
     Sleep(150);
@@ -128,11 +136,11 @@ TEST_F(SoundPath, CountedLoopsAndLoopsForEver)
     EXPECT_EQ(1, dsound_IsCookiePLaying(e));
     EXPECT_EQ(32767, dsound_GetCookieLoopsLeft(e));
     Finish();
-    std::vector<int> three = SampleRun(0, 1000) + SampleRun(0, 1000) + SampleRun(0, 1000) + std::vector<int>(1000, -1);
-    EXPECT_TRUE(SameSamples(Played(s, three, 65280), First(left, 4000)));
+    std::vector<int> three = SampleRun(0, 1000) + SampleRun(0, 1000) + SampleRun(0, 1000) + std::vector<int>(3000, -1);
     std::vector<int> endless;
     for (int pass = 0; pass < 6; pass++)
         endless = endless + SampleRun(0, 1000);
+    EXPECT_TRUE(SameSamples(Sum(Played(s, three, 65280), Played(s, endless, 255)), First(left, 6000)));
     EXPECT_TRUE(SameSamples(Played(s, endless, 65280), First(right, 6000)));
 }
 
@@ -166,7 +174,7 @@ TEST_F(SoundPath, PitchHalvesAndDoublesTheRate)
     for (int i = 0; i < 2000; i += 2)
         twice.push_back(i);
     twice = twice + std::vector<int>(3000, -1);
-    EXPECT_TRUE(SameSamples(Played(s, half, 65280), First(left, 4000)));
+    EXPECT_TRUE(SameSamples(Sum(Played(s, half, 65280), Played(s, twice, 255)), First(left, 4000)));
     EXPECT_TRUE(SameSamples(Played(s, twice, 65280), First(right, 4000)));
 }
 
