@@ -44,7 +44,8 @@ int16_t Ds1Bench::Scaled(int s, uint32_t slotGain)
     return (int16_t)(((int64_t)s * ((int32_t)slotGain >> 15)) >> 16);
 }
 
-::testing::AssertionResult SameSamples(const std::vector<int16_t>& expected, const std::vector<int16_t>& actual)
+::testing::AssertionResult SameSamples(const std::vector<int16_t>& expected,
+                                       const std::vector<int16_t>& actual)
 {
     size_t n = expected.size() < actual.size() ? expected.size() : actual.size();
     for (size_t i = 0; i < n; i++)
@@ -52,7 +53,8 @@ int16_t Ds1Bench::Scaled(int s, uint32_t slotGain)
             return ::testing::AssertionFailure()
                    << "sample " << i << ": expected " << expected[i] << ", played " << actual[i];
     if (expected.size() != actual.size())
-        return ::testing::AssertionFailure() << expected.size() << " samples expected, " << actual.size() << " played";
+        return ::testing::AssertionFailure()
+               << expected.size() << " samples expected, " << actual.size() << " played";
     return ::testing::AssertionSuccess();
 }
 

@@ -29,7 +29,8 @@ struct Ds1Bench
 };
 
 // Equal sample streams, or where they first differ.
-::testing::AssertionResult SameSamples(const std::vector<int16_t>& expected, const std::vector<int16_t>& actual);
+::testing::AssertionResult SameSamples(const std::vector<int16_t>& expected,
+                                       const std::vector<int16_t>& actual);
 
 // Sample indices from..to-1; two runs of indices one after the other.
 std::vector<int> SampleRun(int from, int to);

@@ -13,11 +13,11 @@
 // One sound buffer: signed 16-bit samples the layer points at but does not own.
 typedef struct dsound_BufferMap_s
 {
-    void* pData;  // null: empty entry
+    void* pData; // null: empty entry
     int nBytes;
-    int bStereo;  // 0 or 1
-    int nRate;    // samples per second
-    int nShift;   // 1 mono, 2 stereo: samples = bytes >> nShift
+    int bStereo; // 0 or 1
+    int nRate;   // samples per second
+    int nShift;  // 1 mono, 2 stereo: samples = bytes >> nShift
 } dsound_BufferMap_t;
 
 // A playable voice slot: one buffer bound to one driver voice, with the game's pan and pitch.
@@ -33,9 +33,9 @@ typedef struct dsound_Cookie_s
 extern dsound_BufferMap_t dsound_bufferMap[DSOUND_MAX_BUFFERS];
 extern int dsound_numDSBufMaps;
 extern dsound_Cookie_t dsound_dsCookies[DSOUND_NUM_COOKIES];
-extern float dsound_cfTab[256];       // sin(i/256 × pi/2): the cross-fade curve
-extern float dsound_pitchMap12[256];  // one octave each way around entry 127
-extern float dsound_pitchMap6[256];   // half an octave each way
+extern float dsound_cfTab[256];      // sin(i/256 × pi/2): the cross-fade curve
+extern float dsound_pitchMap12[256]; // one octave each way around entry 127
+extern float dsound_pitchMap6[256];  // half an octave each way
 extern int dsound_isInited;
 
 // Every call returns -1 while the layer is not started, unless said otherwise.

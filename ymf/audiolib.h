@@ -5,16 +5,16 @@
 // The attributes of one voice (all 32-bit).
 typedef struct audiolib_Attr_s
 {
-    int rate;           // playback rate in samples per second (the pitch)
-    int volLeft;        // left gain 0..65535, scaled by the left master volume
-    int volRight;       // right gain, likewise
-    void* soundStart;   // first sample: signed 16-bit mono samples the chip reads in place
-    long numSamples;    // length in samples
-    int loopCount;      // 0 or less: for ever; 1: once; N: N times
-    int numLoopsSoFar;  // passes completed (the driver's report)
-    long loopStart;     // sample at which later passes restart (0: the whole sound)
-    long curSample;     // play position in samples from soundStart
-    int isPlaying;      // non-zero while the voice sounds
+    int rate;          // playback rate in samples per second (the pitch)
+    int volLeft;       // left gain 0..65535, scaled by the left master volume
+    int volRight;      // right gain, likewise
+    void* soundStart;  // first sample: signed 16-bit mono samples the chip reads in place
+    long numSamples;   // length in samples
+    int loopCount;     // 0 or less: for ever; 1: once; N: N times
+    int numLoopsSoFar; // passes completed (the driver's report)
+    long loopStart;    // sample at which later passes restart (0: the whole sound)
+    long curSample;    // play position in samples from soundStart
+    int isPlaying;     // non-zero while the voice sounds
 } audiolib_Attr_t;
 
 // A voice number 0..31 as AllocateSound hands it out.
@@ -24,22 +24,22 @@ typedef int audiolib_Cookie_t;
 
 // SetSampleAttr masks: which fields are applied (bit 0x02 selects nothing).
 #define AUDIOLIB_ATTR_RATE 0x01
-#define AUDIOLIB_ATTR_VOLUME 0x04     // volLeft and volRight
+#define AUDIOLIB_ATTR_VOLUME 0x04 // volLeft and volRight
 #define AUDIOLIB_ATTR_LOOPCOUNT 0x08
 #define AUDIOLIB_ATTR_LOOPSTART 0x10
-#define AUDIOLIB_ATTR_PLAYING 0x20    // 0 stops the voice, non-zero starts it
-#define AUDIOLIB_ATTR_POSITION 0x40   // curSample: moves the play position
+#define AUDIOLIB_ATTR_PLAYING 0x20  // 0 stops the voice, non-zero starts it
+#define AUDIOLIB_ATTR_POSITION 0x40 // curSample: moves the play position
 
 // A driver's operations, in slot order.
 typedef struct audiolib_jumptable_s
 {
-    int (*Init)(void);                  // 0 started, non-zero failure
-    int (*UnInit)(void);                // 0 stopped, 1 when it was never started
-    int (*GetNumAllocatedSounds)(void); // voices allocated now
-    int (*GetNumFreeSounds)(void);      // 32 minus those
+    int (*Init)(void);                                         // 0 started, non-zero failure
+    int (*UnInit)(void);                                       // 0 stopped, 1 when it was never started
+    int (*GetNumAllocatedSounds)(void);                        // voices allocated now
+    int (*GetNumFreeSounds)(void);                             // 32 minus those
     audiolib_Cookie_t (*AllocateSound)(audiolib_Attr_t* attr); // voice, or -1
-    int (*DeAllocateSound)(audiolib_Cookie_t voice);            // 0; 1 out of range or not allocated
-    int (*GetSampleAttr)(audiolib_Cookie_t voice, audiolib_Attr_t* attr); // 0; 1 out of range
+    int (*DeAllocateSound)(audiolib_Cookie_t voice);           // 0; 1 out of range or not allocated
+    int (*GetSampleAttr)(audiolib_Cookie_t voice, audiolib_Attr_t* attr);           // 0; 1 out of range
     int (*SetSampleAttr)(audiolib_Cookie_t voice, audiolib_Attr_t* attr, int mask); // 0; 1 out of range
     int (*MasterVolumeGet)(int* left, int* right);
     int (*MasterVolumeSet)(int left, int right);

@@ -53,8 +53,8 @@ static const struct
     int nRateLimit;
     uint16_t k, q;
 } Ymf_aFilter[] = {
-    {100, 0x0057, 0x3528},   {2000, 0x06AA, 0x34A7},  {8000, 0x18B2, 0x3202},  {11025, 0x2093, 0x3177},
-    {16000, 0x2B9A, 0x3139}, {22050, 0x35A1, 0x31C9}, {32000, 0x3EAA, 0x33D0}, {44100, 0x4646, 0x370A},
+    {100, 0x0057, 0x3528},   {2000, 0x06AA, 0x34A7},    {8000, 0x18B2, 0x3202},  {11025, 0x2093, 0x3177},
+    {16000, 0x2B9A, 0x3139}, {22050, 0x35A1, 0x31C9},   {32000, 0x3EAA, 0x33D0}, {44100, 0x4646, 0x370A},
     {48000, 0x4000, 0x4000}, {INT_MAX, 0x4000, 0x4000},
 };
 
@@ -108,7 +108,8 @@ static void _SetUp(uint32_t* slot, const audiolib_Attr_t* a)
     YMF_SLOT(slot, YMF_SLOT_LOOP_END) = (uint32_t)a->numSamples;
     _SetRate(slot, a->rate);
     YMF_SLOT(slot, YMF_SLOT_ENV) = YMF_SLOT(slot, YMF_SLOT_ENV_END) = YMF_ENVELOPE_UNITY;
-    YMF_SLOT(slot, YMF_SLOT_LEFT) = YMF_SLOT(slot, YMF_SLOT_LEFT_END) = ymf_Gain(a->volLeft, audiolib_MasterVolL);
+    YMF_SLOT(slot, YMF_SLOT_LEFT) = YMF_SLOT(slot, YMF_SLOT_LEFT_END) =
+        ymf_Gain(a->volLeft, audiolib_MasterVolL);
     YMF_SLOT(slot, YMF_SLOT_RIGHT) = YMF_SLOT(slot, YMF_SLOT_RIGHT_END) =
         ymf_Gain(a->volRight, audiolib_MasterVolR);
     YMF_SLOT(slot, YMF_SLOT_STATUS) = 0;
@@ -185,7 +186,8 @@ static void _ApplyCommands(int bank)
         YmfCommand_t* e = &Ymf_aRing[i];
         if (e->nState != 0)
         {
-            audiolib_ymf_command(e, ymf_get_slot_addr(e->nVoice, bank), ymf_get_slot_addr(e->nVoice, 1 - bank));
+            audiolib_ymf_command(e, ymf_get_slot_addr(e->nVoice, bank),
+                                 ymf_get_slot_addr(e->nVoice, 1 - bank));
             e->nState = _AppliedOnce(e->nCommand) ? 0 : e->nState - 1;
         }
         if (bAllDone && e->nState == 0)
@@ -487,6 +489,15 @@ static int _Spare(void)
 }
 
 const audiolib_jumptable_t Audiolib_ymf_JumpTable = {
-    _Init,          _UnInit,       _GetNumAllocatedSounds, _GetNumFreeSounds, _AllocateSound, _DeAllocateSound,
-    _GetSampleAttr, _SetSampleAttr, _MasterVolumeGet,      _MasterVolumeSet,  _Spare,
+    _Init,
+    _UnInit,
+    _GetNumAllocatedSounds,
+    _GetNumFreeSounds,
+    _AllocateSound,
+    _DeAllocateSound,
+    _GetSampleAttr,
+    _SetSampleAttr,
+    _MasterVolumeGet,
+    _MasterVolumeSet,
+    _Spare,
 };

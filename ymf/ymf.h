@@ -42,15 +42,15 @@ typedef void (*ymf_FrameCallback_t)(int bank);
 // The chip as the driver found it.
 typedef struct YmfInfo_s
 {
-    uint32_t nRevision;   // PCI config byte 0x08
-    uint32_t nIrqLine;    // PCI config byte 0x3C
-    uint32_t nIrqVector;  // line + 8 (lines 0-7) or line + 0x68
-    uint32_t nRegBase;    // bus address of the register window
+    uint32_t nRevision;  // PCI config byte 0x08
+    uint32_t nIrqLine;   // PCI config byte 0x3C
+    uint32_t nIrqVector; // line + 8 (lines 0-7) or line + 0x68
+    uint32_t nRegBase;   // bus address of the register window
     uint32_t nSpare;
     uint32_t bStarted;
-    uint32_t nBankBytes;  // slot bank size
-    uint32_t nPlayRegs;   // register window for the playback registers
-    uint32_t nCodecRegs;  // register window for the codec registers
+    uint32_t nBankBytes; // slot bank size
+    uint32_t nPlayRegs;  // register window for the playback registers
+    uint32_t nCodecRegs; // register window for the codec registers
     ymf_FrameCallback_t pfnFrame;
     int nCurBank;
 } YmfInfo_t;

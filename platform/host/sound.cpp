@@ -61,9 +61,7 @@ void plat_SoundOutClose(void)
     _CloseLocked();
 }
 
-static void _NoneWrite(const int16_t*, int)
-{
-}
+static void _NoneWrite(const int16_t*, int) {}
 
 int plat_SoundOutOpenNone(const char*, PlatSoundOut_t* out)
 {

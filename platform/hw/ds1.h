@@ -15,9 +15,9 @@
 #define DS1_REG_AC97_CMD_DATA 0x60
 #define DS1_REG_AC97_CMD_ADDR 0x62 // bit 15: read
 #define DS1_REG_AC97_STAT_DATA 0x64
-#define DS1_REG_AC97_STAT_ADDR 0x66 // bit 15: busy
-#define DS1_REG_DAC_VOLUME 0x84     // bits 0-13 left, 16-29 right; 0x3FFF = full
-#define DS1_REG_STATUS 0x100        // bit 31: frame interrupt pending; writing bit 31 clears it
+#define DS1_REG_AC97_STAT_ADDR 0x66  // bit 15: busy
+#define DS1_REG_DAC_VOLUME 0x84      // bits 0-13 left, 16-29 right; 0x3FFF = full
+#define DS1_REG_STATUS 0x100         // bit 31: frame interrupt pending; writing bit 31 clears it
 #define DS1_REG_CONTROL_SELECT 0x104 // the bank the frame engine reads next
 #define DS1_REG_MODE 0x108           // bit 0 run, bit 1 frame interrupt, bit 16 reset
 #define DS1_REG_CONFIG 0x114         // bit 0 enabled
@@ -27,27 +27,27 @@
 #define DS1_REG_PLAY_CTRL_BASE 0x158 // bus address of the play control table
 #define DS1_REG_REC_CTRL_BASE 0x15C
 #define DS1_REG_EFFECT_CTRL_BASE 0x160
-#define DS1_REG_DSP_CODE 0x1000 // 32 words
+#define DS1_REG_DSP_CODE 0x1000  // 32 words
 #define DS1_REG_CTRL_CODE 0x4000 // 3072 words
 #define DS1_DSP_CODE_WORDS 32
 #define DS1_CTRL_CODE_WORDS 3072
 
 // Playback slot fields (byte offsets in a slot bank). The engine renders with the "at end" pitch, envelope
 // and gains, and writes back only start, start fraction, passes made, status and frame count.
-#define DS1_SLOT_FORMAT 0 // 0: 16-bit mono; anything else plays silence
+#define DS1_SLOT_FORMAT 0     // 0: 16-bit mono; anything else plays silence
 #define DS1_SLOT_PASS_COUNT 4 // 0: repeat for ever
-#define DS1_SLOT_BASE 8 // bus address of sample 0
-#define DS1_SLOT_LOOP_END 16 // samples from the base
+#define DS1_SLOT_BASE 8       // bus address of sample 0
+#define DS1_SLOT_LOOP_END 16  // samples from the base
 #define DS1_SLOT_DELTA_END 24 // pitch step, 28 fraction bits: 0x10000000 = 48000 Hz
 #define DS1_SLOT_K_END 28
-#define DS1_SLOT_ENV_END 32 // envelope gain, 0x40000000 = unity
+#define DS1_SLOT_ENV_END 32  // envelope gain, 0x40000000 = unity
 #define DS1_SLOT_LEFT_END 36 // gain, 0x7FFF8000 near unity (the top 17 bits are used)
 #define DS1_SLOT_RIGHT_END 40
 #define DS1_SLOT_Q 56
 #define DS1_SLOT_STATUS 60 // bit 0: the sound has ended
 #define DS1_SLOT_FRAME_COUNT 64
 #define DS1_SLOT_PASSES 68
-#define DS1_SLOT_START 72 // play position, samples from the base
+#define DS1_SLOT_START 72          // play position, samples from the base
 #define DS1_SLOT_START_FRACTION 76 // its 28 fraction bits
 #define DS1_SLOT_DELTA 80
 #define DS1_SLOT_K 84
@@ -58,13 +58,13 @@
 
 typedef struct Ds1Config_s
 {
-    uint16_t deviceId;   // PCI device id (0x000A by default)
-    uint8_t revision;    // PCI config byte 0x08
-    uint8_t irqLine;     // PCI config byte 0x3C
-    uint32_t windowBase; // bus address of the register window (PCI base address 0)
-    uint32_t bankWords;  // playback control size register: 32-bit words per slot bank
+    uint16_t deviceId;     // PCI device id (0x000A by default)
+    uint8_t revision;      // PCI config byte 0x08
+    uint8_t irqLine;       // PCI config byte 0x3C
+    uint32_t windowBase;   // bus address of the register window (PCI base address 0)
+    uint32_t bankWords;    // playback control size register: 32-bit words per slot bank
     uint8_t legacyControl; // PCI config byte 0x48 at power-on (low two bits: AC'97 link held in reset)
-    int bCodecAbsent;    // the AC'97 codec never answers
+    int bCodecAbsent;      // the AC'97 codec never answers
 } Ds1Config_t;
 
 typedef struct Ds1Stats_s

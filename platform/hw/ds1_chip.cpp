@@ -180,8 +180,9 @@ void Ds1Chip::Write(uint32_t offset, uint32_t value, int size)
 
 static bool _IsCodeWord(uint32_t offset, int size)
 {
-    return size == 4 && ((offset >= DS1_REG_DSP_CODE && offset < DS1_REG_DSP_CODE + 4 * DS1_DSP_CODE_WORDS) ||
-                         (offset >= DS1_REG_CTRL_CODE && offset < DS1_REG_CTRL_CODE + 4 * DS1_CTRL_CODE_WORDS));
+    return size == 4 &&
+           ((offset >= DS1_REG_DSP_CODE && offset < DS1_REG_DSP_CODE + 4 * DS1_DSP_CODE_WORDS) ||
+            (offset >= DS1_REG_CTRL_CODE && offset < DS1_REG_CTRL_CODE + 4 * DS1_CTRL_CODE_WORDS));
 }
 
 void Ds1Chip::TraceFlush()
@@ -223,7 +224,8 @@ void Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix)
 {
     uint32_t status = _Get(in, DS1_SLOT_STATUS);
     uint32_t passes = _Get(in, DS1_SLOT_PASSES);
-    uint64_t pos = ((uint64_t)_Get(in, DS1_SLOT_START) << 28) | (_Get(in, DS1_SLOT_START_FRACTION) & 0x0FFFFFFF);
+    uint64_t pos =
+        ((uint64_t)_Get(in, DS1_SLOT_START) << 28) | (_Get(in, DS1_SLOT_START_FRACTION) & 0x0FFFFFFF);
     uint32_t base = _Get(in, DS1_SLOT_BASE);
     uint32_t loopEnd = _Get(in, DS1_SLOT_LOOP_END);
     if (_Get(in, DS1_SLOT_FORMAT) != 0)

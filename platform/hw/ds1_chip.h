@@ -28,10 +28,10 @@ struct Ds1Chip
 
     Ds1Config_t config;
     Ds1Stats_t stats;
-    uint16_t codec[64]; // AC'97 registers 0x00-0x7E
+    uint16_t codec[64];  // AC'97 registers 0x00-0x7E
     std::string* pTrace; // register writes are appended here while not null
 
-private:
+  private:
     uint32_t _Reg(uint32_t offset) const;
     void _SetReg(uint32_t offset, uint32_t value);
     void _Reset();
@@ -43,7 +43,7 @@ private:
     uint8_t m_aRegs[PLAT_DS1_WINDOW_SIZE];
     std::bitset<DS1_DSP_CODE_WORDS> m_dspLoaded;
     std::bitset<DS1_CTRL_CODE_WORDS> m_ctrlLoaded;
-    int m_nCodecBusyPolls; // polls of the status address until the pending codec command completes
+    int m_nCodecBusyPolls;     // polls of the status address until the pending codec command completes
     uint32_t m_nTraceCodeBase; // start of the instruction-memory run being folded in the trace (0: none)
     uint32_t m_nTraceCodeWords;
 };

@@ -15,8 +15,8 @@ static void _PowerOn(int bMtrr)
     Msr_bMtrr = bMtrr;
     if (!bMtrr)
         return;
-    Msr_aRegs[PLAT_MSR_MTRRCAP] = 0x508; // write-combining, fixed ranges, 8 variable pairs
-    Msr_aRegs[PLAT_MSR_MTRR_PHYSBASE0] = 0x00000006;       // 0: write-back
+    Msr_aRegs[PLAT_MSR_MTRRCAP] = 0x508;             // write-combining, fixed ranges, 8 variable pairs
+    Msr_aRegs[PLAT_MSR_MTRR_PHYSBASE0] = 0x00000006; // 0: write-back
     Msr_aRegs[PLAT_MSR_MTRR_PHYSBASE0 + 1] = 0xFF0000800ull; // 256 MB, valid
 }
 

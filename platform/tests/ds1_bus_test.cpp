@@ -31,8 +31,14 @@ struct Ds1Bus : ::testing::Test
         plat_IrqReset();
         plat_PciReset();
     }
-    uint32_t Reg(uint32_t offset) { return plat_MmioRead32(config.windowBase + offset); }
-    void SetReg(uint32_t offset, uint32_t value) { plat_MmioWrite32(config.windowBase + offset, value); }
+    uint32_t Reg(uint32_t offset)
+    {
+        return plat_MmioRead32(config.windowBase + offset);
+    }
+    void SetReg(uint32_t offset, uint32_t value)
+    {
+        plat_MmioWrite32(config.windowBase + offset, value);
+    }
 };
 
 int Ds1Bus_nInterrupts;
@@ -112,9 +118,8 @@ TEST(Mmio, WindowsDispatchByAddressAndUnmappedReadsAreAllOnes)
         std::vector<uint32_t> writes;
     } log;
     PlatMmioDevice_t dev = {[](void*, uint32_t offset, int size) { return offset * 16 + (uint32_t)size; },
-                            [](void* ctx, uint32_t offset, uint32_t value, int size) {
-                                ((Log*)ctx)->writes.push_back(offset << 16 | value << 4 | (uint32_t)size);
-                            },
+                            [](void* ctx, uint32_t offset, uint32_t value, int size)
+                            { ((Log*)ctx)->writes.push_back(offset << 16 | value << 4 | (uint32_t)size); },
                             &log};
     plat_MmioMap(0xE0000000u, 0x100, &dev);
     EXPECT_EQ(0x104u, plat_MmioRead32(0xE0000010u));

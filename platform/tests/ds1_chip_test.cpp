@@ -9,7 +9,7 @@
 
 namespace
 {
-const uint32_t kUnity = 0x40000000;   // envelope
+const uint32_t kUnity = 0x40000000;    // envelope
 const uint32_t kFullGain = 0x7FFE0000; // the driver's gain for 65535 at master 65535
 
 uint32_t Bus(const void* p)
@@ -38,7 +38,10 @@ struct ChipFixture : ::testing::Test
         chip = new Ds1Chip(config);
         table[0] = 32;
     }
-    ~ChipFixture() override { delete chip; }
+    ~ChipFixture() override
+    {
+        delete chip;
+    }
 
     void LoadCode()
     {
@@ -57,7 +60,10 @@ struct ChipFixture : ::testing::Test
         chip->codec[0x18 >> 1] = 0x0808;
         chip->Write(DS1_REG_MODE, 3, 4);
     }
-    static void Set(uint8_t* slot, int field, uint32_t v) { memcpy(slot + field, &v, 4); }
+    static void Set(uint8_t* slot, int field, uint32_t v)
+    {
+        memcpy(slot + field, &v, 4);
+    }
     static uint32_t Get(const uint8_t* slot, int field)
     {
         uint32_t v;
@@ -83,7 +89,10 @@ struct ChipFixture : ::testing::Test
         }
         table[1 + v] = Bus(slots[v][0]);
     }
-    bool Frame() { return chip->Frame(out.data()); }
+    bool Frame()
+    {
+        return chip->Frame(out.data());
+    }
 };
 
 uint16_t CodecRead(Ds1Chip* chip, int reg, int* polls)
@@ -183,10 +192,8 @@ TEST_F(ChipFixture, MixesOneVoiceSampleExactly)
         int played;    // output samples before the end (256: none)
         uint32_t passesAfter, statusAfter;
     } cases[] = {
-        {"48 kHz once", 0x10000000, 1, 4, 100, 1, 1},
-        {"24 kHz once", 0x08000000, 1, 2, 200, 1, 1},
-        {"96 kHz twice", 0x20000000, 2, 8, 100, 2, 1},
-        {"48 kHz three times", 0x10000000, 3, 4, 256, 2, 0},
+        {"48 kHz once", 0x10000000, 1, 4, 100, 1, 1},     {"24 kHz once", 0x08000000, 1, 2, 200, 1, 1},
+        {"96 kHz twice", 0x20000000, 2, 8, 100, 2, 1},    {"48 kHz three times", 0x10000000, 3, 4, 256, 2, 0},
         {"48 kHz for ever", 0x10000000, 0, 4, 256, 2, 0},
     };
     for (const Case& c : cases)

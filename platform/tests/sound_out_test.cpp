@@ -36,12 +36,9 @@ TEST(SoundOut, ChoicesByName)
         std::string choice;
         int result;
     } cases[] = {
-        {"none", 0},
-        {"wav:" + root.path() + "/a.wav", 0},
-        {"wav:", -1},
-        {"wav:" + root.path() + "/missing/a.wav", -1},
-        {"alsa", -1},
-        {"nonesuch", -1},
+        {"none", 0},  {"wav:" + root.path() + "/a.wav", 0},
+        {"wav:", -1}, {"wav:" + root.path() + "/missing/a.wav", -1},
+        {"alsa", -1}, {"nonesuch", -1},
         {"", -1},
     };
     for (const Case& c : cases)

@@ -162,7 +162,8 @@ TEST_F(Dsound, VolumePanAndPitchBecomeGainsAndRates)
         else
             EXPECT_EQ(0, dsound_SetCookieAttrs(c, k.volume, k.pan, k.pitch));
         audiolib_Attr_t a = Voice(c);
-        std::string what = std::to_string(k.volume) + "/" + std::to_string(k.pan) + "/" + std::to_string(k.pitch);
+        std::string what =
+            std::to_string(k.volume) + "/" + std::to_string(k.pan) + "/" + std::to_string(k.pitch);
         EXPECT_EQ(k.left, a.volLeft) << what;
         EXPECT_EQ(k.right, a.volRight) << what;
         EXPECT_EQ(k.rate, a.rate) << what;

@@ -182,7 +182,10 @@ TEST_F(YmfDriver, WindowIsMadeUncachedWithAFreeRangeAndGivenBack)
             bool bOurs = pair == c.taken;
             bool bRam = pair == 0 && c.bMtrr;
             EXPECT_EQ(bOurs ? 0xFEB00000u : bRam ? 6u : 0u, plat_MsrRead(base + 2 * pair)) << c.what << pair;
-            EXPECT_EQ(bOurs ? 0xFFFFF8800ull : bRam ? 0xFF0000800ull : 0u, plat_MsrRead(base + 2 * pair + 1))
+            EXPECT_EQ(bOurs  ? 0xFFFFF8800ull
+                      : bRam ? 0xFF0000800ull
+                             : 0u,
+                      plat_MsrRead(base + 2 * pair + 1))
                 << c.what << pair;
         }
         audiolib_UnInit();
@@ -379,7 +382,8 @@ TEST_F(YmfDriver, LoopStartTakesEffectOncePassed)
     int v = Voice(s, 48000, 0, 300);
     Set(v, AUDIOLIB_ATTR_PLAYING, 1);
     bench->Frames(10);
-    std::vector<int> expected = std::vector<int>(256, -1) + SampleRun(0, 1000) + SampleRun(300, 1000) + SampleRun(300, 1000);
+    std::vector<int> expected =
+        std::vector<int>(256, -1) + SampleRun(0, 1000) + SampleRun(300, 1000) + SampleRun(300, 1000);
     expected.resize(10 * 256);
     EXPECT_TRUE(SameSamples(PlayedAt(s, expected, kFullGain), bench->Channel(0)));
     EXPECT_EQ(2, Get(v).numLoopsSoFar);
@@ -399,8 +403,8 @@ TEST_F(YmfDriver, PositionMovesJumpAndRestart)
     bench->Frames(2);
     Set(v, AUDIOLIB_ATTR_POSITION, 100);
     bench->Frames(2);
-    std::vector<int> expected = std::vector<int>(256, -1) + SampleRun(0, 768) + SampleRun(768, 1024) + SampleRun(2000, 2256) +
-                                SampleRun(2256, 2512) + SampleRun(100, 356);
+    std::vector<int> expected = std::vector<int>(256, -1) + SampleRun(0, 768) + SampleRun(768, 1024) +
+                                SampleRun(2000, 2256) + SampleRun(2256, 2512) + SampleRun(100, 356);
     EXPECT_TRUE(SameSamples(PlayedAt(s, expected, kFullGain), bench->Channel(0)));
 
     bench->Frames(12); // to the end

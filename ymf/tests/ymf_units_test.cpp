@@ -12,8 +12,14 @@ TEST(YmfUnits, PitchStepIsRateTimes2To28Over48000)
         int rate;
         uint32_t delta;
     } cases[] = {
-        {48000, 0x10000000}, {44100, 0x0EB33300}, {24000, 0x08000000}, {96000, 0x20000000},
-        {22050, 0x07599900}, {1, 0x1500},         {0, 0},               {-5, 0},
+        {48000, 0x10000000},
+        {44100, 0x0EB33300},
+        {24000, 0x08000000},
+        {96000, 0x20000000},
+        {22050, 0x07599900},
+        {1, 0x1500},
+        {0, 0},
+        {-5, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.delta, ymf_PitchDelta(c.rate)) << c.rate;

@@ -136,7 +136,8 @@ TEST_F(SoundPath, CountedLoopsAndLoopsForEver)
     EXPECT_EQ(1, dsound_IsCookiePLaying(e));
     EXPECT_EQ(32767, dsound_GetCookieLoopsLeft(e));
     Finish();
-    std::vector<int> three = SampleRun(0, 1000) + SampleRun(0, 1000) + SampleRun(0, 1000) + std::vector<int>(3000, -1);
+    std::vector<int> three =
+        SampleRun(0, 1000) + SampleRun(0, 1000) + SampleRun(0, 1000) + std::vector<int>(3000, -1);
     std::vector<int> endless;
     for (int pass = 0; pass < 6; pass++)
         endless = endless + SampleRun(0, 1000);
@@ -152,7 +153,8 @@ TEST_F(SoundPath, LoopStartRepeatsTheTail)
     dsound_PlayCookie(c, 0);
     Sleep(100);
     Finish();
-    std::vector<int> expected = SampleRun(0, 1000) + SampleRun(300, 1000) + SampleRun(300, 1000) + SampleRun(300, 1000);
+    std::vector<int> expected =
+        SampleRun(0, 1000) + SampleRun(300, 1000) + SampleRun(300, 1000) + SampleRun(300, 1000);
     EXPECT_TRUE(SameSamples(Played(s, expected, 65535), First(left, expected.size())));
 }
 
