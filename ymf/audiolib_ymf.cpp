@@ -36,11 +36,6 @@ static uint32_t Ymf_nRingWrite;
 static uint32_t Ymf_nRingRead;
 static int Ymf_bRunning;
 
-static uint32_t _Bus(const void* p)
-{
-    return (uint32_t)(uintptr_t)p;
-}
-
 static int _ValidVoice(int voice)
 {
     return voice >= 0 && voice < AUDIOLIB_NUM_VOICES;
@@ -104,7 +99,7 @@ static void _SetUp(uint32_t* slot, const audiolib_Attr_t* a)
 {
     YMF_SLOT(slot, YMF_SLOT_FORMAT) = 0;
     YMF_SLOT(slot, YMF_SLOT_PASS_COUNT) = a->loopCount > 0 ? a->loopCount : 0;
-    YMF_SLOT(slot, YMF_SLOT_BASE) = _Bus(a->soundStart);
+    YMF_SLOT(slot, YMF_SLOT_BASE) = ymf_BusAddress(a->soundStart);
     YMF_SLOT(slot, YMF_SLOT_LOOP_END) = (uint32_t)a->numSamples;
     _SetRate(slot, a->rate);
     YMF_SLOT(slot, YMF_SLOT_ENV) = YMF_SLOT(slot, YMF_SLOT_ENV_END) = YMF_ENVELOPE_UNITY;
@@ -224,7 +219,7 @@ static void _Rebase(YmfVoice_t* v, uint32_t* now, uint32_t* next, long offset)
         offset = v->nPendingLoopStart;
         v->bPendingLoopStart = 0;
     }
-    uint32_t base = _Bus(v->attr.soundStart) + 2 * (uint32_t)offset;
+    uint32_t base = ymf_BusAddress(v->attr.soundStart) + 2 * (uint32_t)offset;
     uint32_t loopEnd = (uint32_t)(v->attr.numSamples - offset);
     uint32_t* both[2] = {now, next};
     for (uint32_t* slot : both)
@@ -254,7 +249,7 @@ void audiolib_ymf_Frame(int bank)
         // Only a sounding voice reports: a silent one's two banks no longer change, and may differ.
         if (bSounding)
         {
-            long offset = (int32_t)(YMF_SLOT(now, YMF_SLOT_BASE) - _Bus(v->attr.soundStart)) / 2;
+            long offset = (int32_t)(YMF_SLOT(now, YMF_SLOT_BASE) - ymf_BusAddress(v->attr.soundStart)) / 2;
             live->numLoopsSoFar = (int)YMF_SLOT(now, YMF_SLOT_PASSES);
             live->curSample = offset + (int32_t)YMF_SLOT(now, YMF_SLOT_START);
             if (v->nFramesAllocated > FRAMES_BEFORE_END_CHECK && (YMF_SLOT(now, YMF_SLOT_STATUS) & 1) &&
@@ -355,7 +350,7 @@ static audiolib_Cookie_t _AllocateSound(audiolib_Attr_t* attr)
         v->bPendingPos = v->bPendingLoopStart = 0;
         if (attr->loopStart != 0)
             _SetSampleAttrLocked(found, attr, AUDIOLIB_ATTR_LOOPSTART);
-        _Queue(found, YMF_CMD_SETUP, _Bus(&v->attr));
+        _Queue(found, YMF_CMD_SETUP, ymf_BusAddress(&v->attr));
         memset(&Ymf_aLive[found], 0, sizeof Ymf_aLive[found]);
     }
     plat_IrqRestore(irq);

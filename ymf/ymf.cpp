@@ -49,11 +49,6 @@ static int Ymf_nMtrrPair = -1;
 static EtsSavedHandler_t Ymf_oldHandler;
 static int Ymf_bHandlerInstalled;
 
-static uint32_t _Bus(const void* p)
-{
-    return (uint32_t)(uintptr_t)p;
-}
-
 static uint32_t _Rd32(uint32_t reg)
 {
     return plat_MmioRead32(Ymf_info.nPlayRegs + reg);
@@ -228,7 +223,7 @@ int ymf_dma_start(void)
     if (Ymf_info.nBankBytes > YMF_MAX_BANK_BYTES)
         return 1;
     memset(Ymf_aSlotBlock, 0, sizeof Ymf_aSlotBlock);
-    _Wr32(REG_PLAY_CTRL_BASE, _Bus(Ymf_aPlayTable));
+    _Wr32(REG_PLAY_CTRL_BASE, ymf_BusAddress(Ymf_aPlayTable));
     memset(Ymf_aPlayTable, 0, sizeof Ymf_aPlayTable);
     Ymf_aPlayTable[0] = AUDIOLIB_NUM_VOICES;
 
@@ -276,7 +271,7 @@ int ymf_slot_activate(int voice, int op)
 {
     int bWas = Ymf_aPlayTable[1 + voice] != 0;
     if (op == 1)
-        Ymf_aPlayTable[1 + voice] = _Bus(ymf_get_slot_addr(voice, 0));
+        Ymf_aPlayTable[1 + voice] = ymf_BusAddress(ymf_get_slot_addr(voice, 0));
     else if (op == 0)
         Ymf_aPlayTable[1 + voice] = 0;
     return bWas;

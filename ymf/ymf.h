@@ -34,6 +34,12 @@
 #define YMF_SLOT_LEFT 92
 #define YMF_SLOT_RIGHT 96
 
+// The bus address by which the chip reads memory: in this 32-bit program, the memory's linear address.
+static inline uint32_t ymf_BusAddress(const void* p)
+{
+    return (uint32_t)(uintptr_t)p;
+}
+
 // A slot field as a 32-bit word.
 #define YMF_SLOT(slot, field) ((slot)[(field) / 4])
 
