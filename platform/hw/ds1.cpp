@@ -13,12 +13,15 @@
 #include <mutex>
 
 // Every access to the chip runs with interrupts disabled (the platform's interrupt lock), so a frame,
-// a register access and the driver's interrupt handler never overlap; Ds1_mutex guards the chip's
-// creation and removal.
+// a register access and the driver's interrupt handler never overlap; Ds1_mutex guards the chip itself
+// and is never held across a platform call, which may switch threads. The line's state belongs to the
+// interrupt lock.
 static std::mutex Ds1_mutex;
 static Ds1Chip* Ds1_pChip;
 static PlatPciDevice_t Ds1_pciDevice;
+static int Ds1_nLine;
 static bool Ds1_bLineHigh;
+static uint8_t Ds1_nCommand; // low byte of the PCI command word as last written
 static std::string Ds1_trace;
 static bool Ds1_bTracing;
 
@@ -26,22 +29,22 @@ static uintptr_t Ds1_hClockThread;
 static HANDLE Ds1_hClockTimer;
 static std::atomic<int> Ds1_bClockStop;
 
-static void _UpdateLine(void)
+// Drives the interrupt line to level; interrupts are disabled by the caller.
+static void _DriveLine(bool level)
 {
-    bool level = Ds1_pChip && Ds1_pChip->IrqLevel();
     if (level == Ds1_bLineHigh)
         return;
     Ds1_bLineHigh = level;
     if (level)
-        plat_IrqAssert(Ds1_pciDevice.config[0x3C]);
+        plat_IrqAssert(Ds1_nLine);
     else
-        plat_IrqDeassert(Ds1_pciDevice.config[0x3C]);
+        plat_IrqDeassert(Ds1_nLine);
 }
 
 // The window answers only while the memory-enable bit of the PCI command word is set.
 static bool _MemoryEnabled(void)
 {
-    return Ds1_pciDevice.config[0x04] & 0x02;
+    return Ds1_nCommand & 0x02;
 }
 
 static uint32_t _WindowRead(void*, uint32_t offset, int size)
@@ -60,25 +63,25 @@ static uint32_t _WindowRead(void*, uint32_t offset, int size)
 static void _WindowWrite(void*, uint32_t offset, uint32_t value, int size)
 {
     int irq = plat_IrqDisable();
+    bool bLevel = Ds1_bLineHigh;
     {
         std::lock_guard<std::mutex> lock(Ds1_mutex);
         if (Ds1_pChip && _MemoryEnabled())
         {
             Ds1_pChip->Write(offset, value, size);
-            _UpdateLine();
+            bLevel = Ds1_pChip->IrqLevel();
         }
     }
+    _DriveLine(bLevel);
     plat_IrqRestore(irq);
 }
 
-// Configuration writes: kept in the chip's own image (memory enable, the AC'97 link byte) and traced.
+// Configuration writes (the bus keeps the image): the chip follows the command word, and traces them.
 static void _ConfigWrite(void*, int reg, uint32_t value, int size)
 {
     std::lock_guard<std::mutex> lock(Ds1_mutex);
-    if (reg < 0 || reg + size > 256)
-        return;
-    for (int i = 0; i < size; i++)
-        Ds1_pciDevice.config[reg + i] = (uint8_t)(value >> (8 * i));
+    if (reg <= 0x04 && 0x04 < reg + size)
+        Ds1_nCommand = (uint8_t)(value >> (8 * (0x04 - reg)));
     if (Ds1_bTracing)
     {
         char line[32];
@@ -111,7 +114,9 @@ int plat_Ds1Install(const Ds1Config_t* cfg)
         if (Ds1_pChip)
             return -1;
         Ds1_pChip = new Ds1Chip(config);
+        Ds1_nLine = config.irqLine;
         Ds1_bLineHigh = false;
+        Ds1_nCommand = 0;
         if (Ds1_bTracing)
             Ds1_pChip->pTrace = &Ds1_trace;
 
@@ -144,8 +149,8 @@ void plat_Ds1Remove(void)
         std::lock_guard<std::mutex> lock(Ds1_mutex);
         chip = Ds1_pChip;
         Ds1_pChip = nullptr;
-        _UpdateLine();
     }
+    _DriveLine(false);
     plat_IrqRestore(irq);
     if (!chip)
         return;
@@ -157,18 +162,18 @@ void plat_Ds1Remove(void)
 int plat_Ds1Step(int16_t* out)
 {
     int16_t frame[2 * PLAT_DS1_FRAME_SAMPLES];
-    int ran;
+    int ran = -1;
     int irq = plat_IrqDisable();
+    bool bLevel = Ds1_bLineHigh;
     {
         std::lock_guard<std::mutex> lock(Ds1_mutex);
-        if (!Ds1_pChip)
-            ran = -1;
-        else
+        if (Ds1_pChip)
         {
             ran = Ds1_pChip->Frame(frame) ? 1 : 0;
-            _UpdateLine();
+            bLevel = Ds1_pChip->IrqLevel();
         }
     }
+    _DriveLine(bLevel);
     plat_IrqRestore(irq);
     if (ran < 0)
         return -1;
