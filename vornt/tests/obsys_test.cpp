@@ -231,11 +231,11 @@ TEST_F(Obsys, AFailedLoadLeavesBothMemoriesAsTheyWere)
         ASSERT_EQ(0, Open(a, o));
         Textures.clear();
         char* end = ObjectEnd();
-        unsigned sys = sysmem_GetSize();
+        void* sys = sysmem_StartFrame();
         EXPECT_EQ(nullptr, obsys_Load("XTOP___0000"));
         EXPECT_EQ(end, ObjectEnd());
         EXPECT_TRUE(Textures.empty());
-        EXPECT_EQ(sys, sysmem_GetSize()) << "the need list is given back";
+        EXPECT_EQ(sys, sysmem_StartFrame()) << "the need list is given back";
     }
     r2file_Close();
     ASSERT_EQ(0, Open(a));
