@@ -16,7 +16,7 @@ namespace r2gen
 {
 namespace
 {
-constexpr uint32_t kMeshSize = 220;      // a mesh record
+constexpr uint32_t kMeshSize = 220;        // a mesh record
 constexpr uint32_t kWorldMeshOffset = 556; // a world block's embedded mesh
 
 uint32_t Le32(const uint8_t* p)
@@ -75,8 +75,8 @@ class Checker
             for (const Entry& e : m_entries)
                 CheckImage(e);
             if (!m_options.quiet)
-                m_out << "directory checksum " << Hex(m_report.checksum) << ", " << m_report.used << " objects, "
-                      << m_report.slots - m_report.used << " empty slots\n";
+                m_out << "directory checksum " << Hex(m_report.checksum) << ", " << m_report.used
+                      << " objects, " << m_report.slots - m_report.used << " empty slots\n";
         }
         m_out << m_report.errors << " errors, " << m_report.warnings << " warnings, " << m_report.missingRefs
               << " missing references\n";
@@ -160,8 +160,9 @@ class Checker
             CheckEntry(entry, e, where);
             m_report.checksum ^= entry.size + entry.word64;
             if (!m_options.quiet)
-                m_out << Pad(i, 4) << "  " << Pad(m_entries.size(), 4) << "  " << Pad(Hex(entry.loc), 10) << "  "
-                      << Pad(entry.size, 8) << "  " << Pad(entry.refs, 4) << "  " << entry.name << "\n";
+                m_out << Pad(i, 4) << "  " << Pad(m_entries.size(), 4) << "  " << Pad(Hex(entry.loc), 10)
+                      << "  " << Pad(entry.size, 8) << "  " << Pad(entry.refs, 4) << "  " << entry.name
+                      << "\n";
             m_entries.push_back(entry);
         }
         m_report.used = static_cast<int>(m_entries.size());
@@ -207,7 +208,8 @@ class Checker
             first = std::min(first, e.loc);
             end = std::max(end, e.loc + ImageLen(e));
             uint64_t imageEnd = e.loc + ImageLen(e);
-            if (e.loc < kHeaderSize || (e.loc < kDirOffset + uint64_t(m_nSlots) * kDirEntrySize && imageEnd > kDirOffset))
+            if (e.loc < kHeaderSize ||
+                (e.loc < kDirOffset + uint64_t(m_nSlots) * kDirEntrySize && imageEnd > kDirOffset))
                 Error(e.name, "image overlaps the header or the directory");
         }
         std::sort(spans.begin(), spans.end());
@@ -219,7 +221,8 @@ class Checker
         if (m_objectDiskLoc != first)
             Warning("header", "object location " + Hex(m_objectDiskLoc) + " is not the first image");
         if (m_freeCount != m_nSlots - m_entries.size())
-            Warning("header", "free count " + std::to_string(m_freeCount) + " is not the number of empty slots");
+            Warning("header",
+                    "free count " + std::to_string(m_freeCount) + " is not the number of empty slots");
     }
 
     static uint64_t ImageLen(const Entry& e)
@@ -241,8 +244,8 @@ class Checker
         if (Le32(&img[0]) != (static_cast<uint32_t>(static_cast<uint8_t>(e.name[0])) << 24 | e.size))
             Error(e.name, "kind word " + Hex(Le32(&img[0])) + " is not the first letter and the size");
         if (Le32(data + e.size) != e.refs)
-            Error(e.name, "image holds " + std::to_string(Le32(data + e.size)) + " references, the directory " +
-                              std::to_string(e.refs));
+            Error(e.name, "image holds " + std::to_string(Le32(data + e.size)) +
+                              " references, the directory " + std::to_string(e.refs));
         const uint8_t* trailer = &img[len - 12];
         if (NameText(trailer, 12) != e.name || trailer[11] != 0)
             Error(e.name, "trailing name '" + NameText(trailer, 12) + "' differs");
@@ -275,7 +278,8 @@ class Checker
             std::string name = NameText(r, 12);
             std::string where = e.name + " reference " + std::to_string(i);
             if (m_options.listRefs)
-                m_out << "    " << e.name << " +" << offset << " -> " << (name.empty() ? "(internal)" : name) << "\n";
+                m_out << "    " << e.name << " +" << offset << " -> " << (name.empty() ? "(internal)" : name)
+                      << "\n";
             if (!memchr(r, 0, 12))
                 Error(where, "name without a NUL");
             if (e.size < 4 || offset % 4 || offset > e.size - 4)
@@ -322,7 +326,8 @@ class Checker
     {
         const uint8_t* p = data + 8;
         const uint8_t* end = data + e.size;
-        auto str = [&](std::string& s) {
+        auto str = [&](std::string& s)
+        {
             const uint8_t* nul = p < end ? static_cast<const uint8_t*>(memchr(p, 0, end - p)) : nullptr;
             if (!nul)
                 return false;
@@ -379,7 +384,12 @@ class Checker
         else if (type == 2)
             m_out << " " << static_cast<int32_t>(Le32(value)) << " (" << Hex(Le32(value)) << ")";
         else
-            for (uint32_t k = 0; k < (type == 1 ? 1u : type == 3 ? 2u : type == 4 ? 3u : type == 5 ? 9u : 16u); k++)
+            for (uint32_t k = 0; k < (type == 1   ? 1u
+                                      : type == 3 ? 2u
+                                      : type == 4 ? 3u
+                                      : type == 5 ? 9u
+                                                  : 16u);
+                 k++)
             {
                 uint32_t w = Le32(value + 4 * k);
                 float f;

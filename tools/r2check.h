@@ -16,11 +16,11 @@ struct CheckOptions
 
 struct CheckReport
 {
-    int errors = 0;      // breaks the format or the game's reader
-    int warnings = 0;    // readable, but not what the writer produces
-    int missingRefs = 0; // references to names the archive lacks (the loader patches 0)
-    int used = 0;        // objects
-    int slots = 0;       // directory entries, used and empty
+    int errors = 0;        // breaks the format or the game's reader
+    int warnings = 0;      // readable, but not what the writer produces
+    int missingRefs = 0;   // references to names the archive lacks (the loader patches 0)
+    int used = 0;          // objects
+    int slots = 0;         // directory entries, used and empty
     uint32_t checksum = 0; // the directory checksum
 };
 

@@ -434,7 +434,8 @@ Image Archive::build(const WriteOptions& options) const
         dir.zeros(40).u32(word64).zeros(8);
         if (size != 0)
             img.checksum ^= size + word64;
-        img.objects.push_back({o.name, slot, static_cast<uint32_t>(loc), static_cast<uint32_t>(image.size())});
+        img.objects.push_back(
+            {o.name, slot, static_cast<uint32_t>(loc), static_cast<uint32_t>(image.size())});
         img.segments.push_back({loc, std::move(image)});
     }
 
@@ -487,9 +488,11 @@ void Image::write(const std::string& hostPath) const
     if (!f)
         throw std::runtime_error("cannot create " + hostPath);
     bool ok = true;
-    auto put = [&](uint64_t offset, const std::vector<uint8_t>& bytes) {
-        ok = ok && fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-             fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    auto put = [&](uint64_t offset, const std::vector<uint8_t>& bytes)
+    {
+        if (!bytes.empty())
+            ok = ok && fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+                 fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     };
     for (const Segment& s : segments)
         put(s.offset, s.bytes);

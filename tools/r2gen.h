@@ -44,7 +44,10 @@ class Bytes
     Bytes& zeros(size_t n);
     // Overwrites the word at offset.
     Bytes& put32(size_t offset, uint32_t v);
-    size_t size() const { return v.size(); }
+    size_t size() const
+    {
+        return v.size();
+    }
     std::vector<uint8_t> v;
 };
 
@@ -84,11 +87,11 @@ class Tagged
   public:
     // Starts a record; "NO_KEY" hands it the caller's next structure.
     Tagged& record(const std::string& key = "NO_KEY");
-    Tagged& str(const std::string& tag, const std::string& value); // type 0
-    Tagged& f(const std::string& tag, float v);                     // type 1
-    Tagged& i(const std::string& tag, uint32_t v);                  // type 2
-    Tagged& vec2(const std::string& tag, float x, float y);         // type 3
-    Tagged& vec3(const std::string& tag, float x, float y, float z); // type 4
+    Tagged& str(const std::string& tag, const std::string& value);     // type 0
+    Tagged& f(const std::string& tag, float v);                        // type 1
+    Tagged& i(const std::string& tag, uint32_t v);                     // type 2
+    Tagged& vec2(const std::string& tag, float x, float y);            // type 3
+    Tagged& vec3(const std::string& tag, float x, float y, float z);   // type 4
     Tagged& mat3(const std::string& tag, const std::vector<float>& m); // type 5, nine values
     Tagged& mat4(const std::string& tag, const std::vector<float>& m); // type 6, sixteen values
     // Any item: a tag, a type byte and raw value bytes (for damaged streams).
@@ -109,7 +112,8 @@ class Tagged
 // Texture data: nine header words (word 1 colour-table length, 3 format, 4 width, 5 height), the colour
 // table, the texels.
 std::vector<uint8_t> TextureData(uint32_t width, uint32_t height, uint32_t format,
-                                 const std::vector<uint8_t>& texels, const std::vector<uint32_t>& palette = {});
+                                 const std::vector<uint8_t>& texels,
+                                 const std::vector<uint32_t>& palette = {});
 // Bytes of the texels of a T (one level) or M (full mip chain) texture; 0 for a size or format that is not
 // allowed (sides powers of two up to 256, at most 8:1, formats 0..15).
 uint32_t TexelBytes(char kind, uint32_t width, uint32_t height, uint32_t format);
@@ -139,7 +143,7 @@ struct WriteOptions
     bool placeInGap = false;                // objects go between the header and the directory while they fit
     std::map<std::string, EntryFault> entries;
     std::vector<Poke> pokes;
-    std::optional<uint64_t> truncateAt;     // the file is cut to this length
+    std::optional<uint64_t> truncateAt; // the file is cut to this length
 };
 
 // A run of bytes at a file offset.

@@ -101,8 +101,7 @@ static int _ReadField(TagStream_t* s, const char* tag, unsigned type, const Game
     const GameTagTemplateField_t* row = templ ? _FindRow(templ, tag) : NULL;
     if (row && row->nType != type)
         return GAMETAG_TYPE_MISMATCH;
-    const char* value =
-        type == GAMETAG_TYPE_STRING ? _ReadString(s) : _ReadBytes(s, 4 * _anTypeWords[type]);
+    const char* value = type == GAMETAG_TYPE_STRING ? _ReadString(s) : _ReadBytes(s, 4 * _anTypeWords[type]);
     if (!value)
         return GAMETAG_PAST_END;
     if (!row)
@@ -110,7 +109,8 @@ static int _ReadField(TagStream_t* s, const char* tag, unsigned type, const Game
     if (!record)
         return GAMETAG_NO_STRUCT;
     if (type != GAMETAG_TYPE_STRING)
-        return _StoreWords(record + row->nOffset, value, _anTypeWords[type], row->nStore & ~GAMETAG_KEY_FIELD);
+        return _StoreWords(record + row->nOffset, value, _anTypeWords[type],
+                           row->nStore & ~GAMETAG_KEY_FIELD);
     size_t n = strlen(value) + 1;
     if (n > row->nSize)
         return GAMETAG_STRING_TOO_LONG;

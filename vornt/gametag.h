@@ -38,17 +38,17 @@ typedef struct _GameTagTemplateField_s
 typedef enum eGameTagError
 {
     GAMETAG_OK = 1,
-    GAMETAG_BAD_NAME = -1,          // the name is not 11 characters
-    GAMETAG_NOT_IN_ARCHIVE = -2,    // no such object
-    GAMETAG_LOAD_FAILED = -3,       // the object did not load
-    GAMETAG_BAD_VERSION = -4,       // the version word is not 1
-    GAMETAG_BAD_TYPE = -11,         // a type byte above 6
-    GAMETAG_TYPE_MISMATCH = -12,    // a field's type differs from its row's
-    GAMETAG_NOT_STORED = -13,       // a row's storage format is above 6
-    GAMETAG_BAD_RECORD_TYPE = -14,  // a record start's type byte is not 0
-    GAMETAG_NO_STRUCT = -15,        // no structure for a record
-    GAMETAG_STRING_TOO_LONG = -16,  // a string does not fit its row's destination
-    GAMETAG_PAST_END = -17,         // an item runs past the object's data
+    GAMETAG_BAD_NAME = -1,         // the name is not 11 characters
+    GAMETAG_NOT_IN_ARCHIVE = -2,   // no such object
+    GAMETAG_LOAD_FAILED = -3,      // the object did not load
+    GAMETAG_BAD_VERSION = -4,      // the version word is not 1
+    GAMETAG_BAD_TYPE = -11,        // a type byte above 6
+    GAMETAG_TYPE_MISMATCH = -12,   // a field's type differs from its row's
+    GAMETAG_NOT_STORED = -13,      // a row's storage format is above 6
+    GAMETAG_BAD_RECORD_TYPE = -14, // a record start's type byte is not 0
+    GAMETAG_NO_STRUCT = -15,       // no structure for a record
+    GAMETAG_STRING_TOO_LONG = -16, // a string does not fit its row's destination
+    GAMETAG_PAST_END = -17,        // an item runs past the object's data
 } eGameTagError;
 
 // Given the structure just handed out, the next one, or null when there is none.

@@ -70,8 +70,10 @@ static char* _End(void)
 static unsigned _Room(void)
 {
     const unsigned window = 4 * (OBSYS_MAX_SIDE_WORDS - 1);
+    if (!_pOrigin)
+        return 0;
     unsigned used = (unsigned)(_End() - _pOrigin);
-    if (!_pOrigin || used >= window)
+    if (used >= window)
         return 0;
     unsigned gap = gameheap_GetSize();
     return gap < window - used ? gap : window - used;
@@ -323,7 +325,8 @@ static int _TexturePass(LoadState_t* ls)
         {
             NeedEntry_t* e = _Need(ls, k);
             _Expand(ls, k, &x);
-            if ((e->nFlags & (NEED_TEXTURE | NEED_HANDLED)) == NEED_TEXTURE && (first < 0 || x.nDiskLoc < firstLoc))
+            if ((e->nFlags & (NEED_TEXTURE | NEED_HANDLED)) == NEED_TEXTURE &&
+                (first < 0 || x.nDiskLoc < firstLoc))
             {
                 first = k;
                 firstLoc = x.nDiskLoc;
@@ -339,8 +342,8 @@ static int _TexturePass(LoadState_t* ls)
             NeedEntry_t* e = _Need(ls, k);
             _Expand(ls, k, &x);
             uint64_t len = r2file_GetDiskImageSize(&x);
-            if ((e->nFlags & (NEED_TEXTURE | NEED_HANDLED)) == NEED_TEXTURE && x.nDiskLoc == firstLoc + runLen &&
-                runLen + len <= _Room())
+            if ((e->nFlags & (NEED_TEXTURE | NEED_HANDLED)) == NEED_TEXTURE &&
+                x.nDiskLoc == firstLoc + runLen && runLen + len <= _Room())
             {
                 e->nFlags |= NEED_HANDLED | NEED_IN_RUN;
                 runLen += len;

@@ -6,10 +6,10 @@
 #define OBSYS_MAX_SPECIAL_FIXUPS 20
 #define OBSYS_BLOCK_COLOR_TABLE 0 // block kind of a colour table kept for textures
 #define OBSYS_BLOCK_ANONYMOUS 1   // block kind of obsys_Alloc's blocks; archive objects use their kind letter
-#define OBSYS_LOWER_LOD_OFFSET 216 // a mesh's reference to its lower-detail mesh
-#define OBSYS_MESH_SIZE 220        // a mesh record; meshes are at least this long
-#define OBSYS_WORLD_PLANT_OFFSET 504 // a world block's word that receives its plant package
-#define OBSYS_WORLD_MESH_OFFSET 556  // a world block's embedded terrain mesh
+#define OBSYS_LOWER_LOD_OFFSET 216     // a mesh's reference to its lower-detail mesh
+#define OBSYS_MESH_SIZE 220            // a mesh record; meshes are at least this long
+#define OBSYS_WORLD_PLANT_OFFSET 504   // a world block's word that receives its plant package
+#define OBSYS_WORLD_MESH_OFFSET 556    // a world block's embedded terrain mesh
 #define OBSYS_MAX_SIDE_WORDS 0x400000u // the object side may grow this many words above its origin
 
 // Handlers that texture memory, the mesh fix-up and the plant packages install. A null member does nothing:

@@ -56,7 +56,8 @@ unsigned r2file_GetDiskLocFromDir(const R2DirEntry_t* entry)
 unsigned r2file_GetDiskSizeFromDir(const R2DirEntry_t* entry)
 {
     const unsigned char* b = entry->abPacked;
-    return (unsigned)(b[11] & 7) << 20 | (unsigned)b[12] << 12 | (unsigned)b[13] << 4 | (unsigned)(b[14] >> 6) << 2;
+    return (unsigned)(b[11] & 7) << 20 | (unsigned)b[12] << 12 | (unsigned)b[13] << 4 |
+           (unsigned)(b[14] >> 6) << 2;
 }
 
 unsigned r2file_GetRefCountFromDir(const R2DirEntry_t* entry)

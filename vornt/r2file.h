@@ -3,14 +3,14 @@
 
 #define R2FILE_HEADER_SIZE 136
 #define R2FILE_VERSION 0
-#define R2FILE_DIR_OFFSET 0x200000    // the directory is always read here, whatever the header says
+#define R2FILE_DIR_OFFSET 0x200000 // the directory is always read here, whatever the header says
 #define R2FILE_DIR_ENTRY_SIZE 76
-#define R2FILE_NAME_LEN 11            // characters of an object name (stored with a NUL in 12 bytes)
-#define R2FILE_REF_SIZE 16            // one reference: 12-byte name, u32 offset
+#define R2FILE_NAME_LEN 11              // characters of an object name (stored with a NUL in 12 bytes)
+#define R2FILE_REF_SIZE 16              // one reference: 12-byte name, u32 offset
 #define R2FILE_MAX_LOCATION 0x20000000u // disk locations are multiples of 4 below this
-#define R2FILE_MAX_SIZE 0x800000u     // data sizes are multiples of 4 below this
-#define R2FILE_MAX_REFS 16384u        // reference counts are below this
-#define R2FILE_MAX_OBJECTS 65536u     // used entries; doids are 16-bit
+#define R2FILE_MAX_SIZE 0x800000u       // data sizes are multiples of 4 below this
+#define R2FILE_MAX_REFS 16384u          // reference counts are below this
+#define R2FILE_MAX_OBJECTS 65536u       // used entries; doids are 16-bit
 
 // One used directory entry packed into 16 bytes: 6-bit name characters carrying the disk location's high
 // bits in their top two bits, then the rest of the location, the data size and the reference count.

@@ -33,7 +33,10 @@ struct Guarded
     unsigned char abAfter[16];
 };
 
-#define ROW(tag, type, store, size, field) {tag, type, store, size, offsetof(Record, field)}
+#define ROW(tag, type, store, size, field)                                                                   \
+    {                                                                                                        \
+        tag, type, store, size, offsetof(Record, field)                                                      \
+    }
 const GameTagTemplateField_t Template[] = {
     ROW("MASS", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, fMass),
     ROW("FLAGS", GAMETAG_TYPE_INT, GAMETAG_STORE_U32, 0, nFlags),
@@ -46,6 +49,7 @@ const GameTagTemplateField_t Template[] = {
 };
 
 Guarded Target;
+unsigned LastColour;
 
 void* NextRecord(void* current)
 {
@@ -96,13 +100,16 @@ class ArchiveFuzz : public ArchiveTest
     {
         ArchiveTest::SetUp();
         Obsys_Hooks.pfnLoadTexture = [](const char*, unsigned, unsigned, int, const void* texels, int,
-                                        const unsigned* palette) -> void* {
-            return (void*)((const char*)texels + (palette ? palette[0] : 0));
+                                        const unsigned* palette) -> void*
+        {
+            LastColour = palette ? palette[0] : 0; // the table must be readable
+            return (void*)texels;
         };
         Obsys_Hooks.pfnLoadMipmap = [](const char*, unsigned, unsigned, int, const void* texels,
                                        const unsigned*) -> void* { return (void*)texels; };
-        Obsys_Hooks.pfnLoadPlantPackage = [](const void* data, unsigned size) -> void* {
-            return (void*)((const char*)data + size);
+        Obsys_Hooks.pfnLoadPlantPackage = [](const void* data, unsigned size) -> void*
+        {
+            return (void*)((const char*)data + size - 4); // the package's last word must lie within it
         };
     }
 
@@ -219,7 +226,8 @@ TEST_F(ArchiveFuzz, MutatedTaggedStreamsStayInsideTheirStructures)
         ASSERT_EQ(0, r2file_OpenForRead(kPath));
         for (int r = 0; r < 3; r++)
             strcpy(Target.aRecords[r].szName, "ALPHA");
-        complete += gametag_ReadGameTagFile("DSTREAM__00", Template, Target.aRecords, NextRecord) == GAMETAG_OK;
+        complete +=
+            gametag_ReadGameTagFile("DSTREAM__00", Template, Target.aRecords, NextRecord) == GAMETAG_OK;
         gametag_ReadGameTagFile("DSTREAM__00", nullptr, nullptr, nullptr);
         ExpectGuardsIntact();
     }

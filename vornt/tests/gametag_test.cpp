@@ -30,7 +30,10 @@ struct Tuning
     unsigned char aLow[3];
 };
 
-#define ROW(tag, type, store, size, field) {tag, type, store, size, offsetof(Tuning, field)}
+#define ROW(tag, type, store, size, field)                                                                   \
+    {                                                                                                        \
+        tag, type, store, size, offsetof(Tuning, field)                                                      \
+    }
 const GameTagTemplateField_t Template[] = {
     ROW("MASS", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, fMass),
     ROW("FLAGS", GAMETAG_TYPE_INT, GAMETAG_STORE_U32, 0, nFlags),
@@ -58,7 +61,8 @@ class Gametag : public ArchiveTest
         memset(items, 0xEE, sizeof items);
     }
 
-    int Read(const Tagged& t, GameTagNextStructCallBack next = nullptr, const GameTagTemplateField_t* templ = Template)
+    int Read(const Tagged& t, GameTagNextStructCallBack next = nullptr,
+             const GameTagTemplateField_t* templ = Template)
     {
         Archive a;
         a.tagged("DTUNING_P00", t);
@@ -120,7 +124,10 @@ TEST_F(Gametag, EveryTypeAndStorageFormatFillsItsField)
 TEST_F(Gametag, UnknownTagsAreSkippedAndAStreamCanBeWalkedWithoutATemplate)
 {
     Tagged t;
-    t.record().str("UNKNOWN_TEXT", "whatever").i("FLAGS", 3).item("UNKNOWN_MAT", 6, std::vector<uint8_t>(64, 1));
+    t.record()
+        .str("UNKNOWN_TEXT", "whatever")
+        .i("FLAGS", 3)
+        .item("UNKNOWN_MAT", 6, std::vector<uint8_t>(64, 1));
     t.record().f("MASS", 2.0f);
     EXPECT_EQ(GAMETAG_OK, Read(t, NextItem));
     EXPECT_EQ(3u, items[0].nFlags);
@@ -159,14 +166,16 @@ TEST_F(Gametag, NoKeyRecordsTakeTheCallbacksStructuresInTurn)
 TEST_F(Gametag, KeyedRecordsFindTheStructureHoldingTheirKey)
 {
     const GameTagTemplateField_t keyed[] = {
-        ROW("NAME", GAMETAG_TYPE_STRING, GAMETAG_STORE_U8 | GAMETAG_KEY_FIELD, sizeof(Tuning::szName), szName),
+        ROW("NAME", GAMETAG_TYPE_STRING, GAMETAG_STORE_U8 | GAMETAG_KEY_FIELD, sizeof(Tuning::szName),
+            szName),
         ROW("FLAGS", GAMETAG_TYPE_INT, GAMETAG_STORE_U32, 0, nFlags),
         {"", 0, 0, 0, 0},
     };
     Tagged t;
     t.record("GAMMA").i("FLAGS", 3).record("ALPHA").i("FLAGS", 1);
     const char* keys[] = {"ALPHA", "BETA", "GAMMA"};
-    auto fill = [&] {
+    auto fill = [&]
+    {
         memset(items, 0xEE, sizeof items);
         for (int i = 0; i < 3; i++)
             strcpy(items[i].szName, keys[i]);
@@ -222,7 +231,8 @@ TEST_F(Gametag, AStreamBrokenPartWayReportsTheFaultAndKeepsWhatWasStored)
         {"type byte above 6", Tagged().item("MASS", 7, Bytes().u32(0).v), GAMETAG_BAD_TYPE},
         {"type differs from the row", Tagged().f("FLAGS", 1.0f), GAMETAG_TYPE_MISMATCH},
         {"storage format above 6", Tagged().i("BADSTORE", 1), GAMETAG_NOT_STORED},
-        {"record start of type 1", Tagged().item("BEGIN_RECORD", 1, Bytes().str("NO_KEY").v), GAMETAG_BAD_RECORD_TYPE},
+        {"record start of type 1", Tagged().item("BEGIN_RECORD", 1, Bytes().str("NO_KEY").v),
+         GAMETAG_BAD_RECORD_TYPE},
         {"string longer than its field", Tagged().str("NAME", "123456789"), GAMETAG_STRING_TOO_LONG},
         {"value cut by the end", Tagged().item("MASS", 1, {1, 2}), GAMETAG_PAST_END},
         {"string cut by the end", Tagged().item("NAME", 0, {'a', 'b'}), GAMETAG_PAST_END},

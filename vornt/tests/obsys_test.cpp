@@ -47,32 +47,32 @@ void InstallFakes()
     Releases.clear();
     Invalidations = 0;
     FixedMeshes.clear();
-    Obsys_Hooks.pfnFindTexture = [](const char* name) -> void* {
+    Obsys_Hooks.pfnFindTexture = [](const char* name) -> void*
+    {
         for (FakeTexture& t : Textures)
             if (t.name == name)
                 return &t;
         return nullptr;
     };
     Obsys_Hooks.pfnLoadTexture = [](const char* name, unsigned w, unsigned h, int format, const void* texels,
-                                    int tmu, const unsigned* palette) {
-        return AddTexture(name, w, h, format, texels, tmu, palette);
-    };
-    Obsys_Hooks.pfnLoadTextureTwins = [](const char* name, unsigned w, unsigned h, int format,
-                                         const void* texels, const unsigned* palette) {
-        return AddTexture(name, w, h, format, texels, 2, palette);
-    };
-    Obsys_Hooks.pfnLoadMipmap = [](const char* name, unsigned w, unsigned h, int format, const void* texels,
-                                   const unsigned* palette) {
-        return AddTexture(name, w, h, format, texels, 3, palette);
-    };
+                                    int tmu, const unsigned* palette)
+    { return AddTexture(name, w, h, format, texels, tmu, palette); };
+    Obsys_Hooks.pfnLoadTextureTwins =
+        [](const char* name, unsigned w, unsigned h, int format, const void* texels, const unsigned* palette)
+    { return AddTexture(name, w, h, format, texels, 2, palette); };
+    Obsys_Hooks.pfnLoadMipmap =
+        [](const char* name, unsigned w, unsigned h, int format, const void* texels, const unsigned* palette)
+    { return AddTexture(name, w, h, format, texels, 3, palette); };
     Obsys_Hooks.pfnTextureLoadIndex = [](const void* def) { return ((const FakeTexture*)def)->where; };
     Obsys_Hooks.pfnGetBlock = [] { return (int)Textures.size(); };
-    Obsys_Hooks.pfnReleaseBlock = [](int mark, void* arena) {
+    Obsys_Hooks.pfnReleaseBlock = [](int mark, void* arena)
+    {
         Releases.push_back({mark, arena});
         Textures.resize((size_t)mark);
     };
     Obsys_Hooks.pfnInvalidateCacheState = [] { Invalidations++; };
-    Obsys_Hooks.pfnFixupMesh = [](void* mesh, unsigned size) {
+    Obsys_Hooks.pfnFixupMesh = [](void* mesh, unsigned size)
+    {
         FixedMeshes.push_back({mesh, size});
         return 1;
     };
@@ -139,7 +139,8 @@ TEST_F(Obsys, LoadsAnObjectWithEverythingItReferencesOnce)
     EXPECT_EQ(shared, Ptr(middle, 4));
     EXPECT_EQ(shared, Ptr(shared, 4));
     EXPECT_EQ(0x1234u, Word(leaf, 0));
-    EXPECT_EQ(before + (4 + 4) + (4 + 8) + (4 + 8) + (4 + 24), ObjectEnd()) << "four blocks, each loaded once";
+    EXPECT_EQ(before + (4 + 4) + (4 + 8) + (4 + 8) + (4 + 24), ObjectEnd())
+        << "four blocks, each loaded once";
 
     // A second load reads nothing; another copy shares what it references.
     char* end = ObjectEnd();
@@ -450,7 +451,8 @@ TEST_F(Obsys, APlantPackageGoesToItsWorldBlockAndItsImageIsDropped)
     EXPECT_EQ(0u, Word(world, OBSYS_WORLD_PLANT_OFFSET));
     EXPECT_EQ(world + OBSYS_WORLD_MESH_OFFSET + OBSYS_MESH_SIZE, ObjectEnd());
 
-    Obsys_Hooks.pfnLoadPlantPackage = [](const void* data, unsigned size) -> void* {
+    Obsys_Hooks.pfnLoadPlantPackage = [](const void* data, unsigned size) -> void*
+    {
         memcpy(&Plant.nMagic, data, 4);
         Plant.nSize = size;
         return &PlantPackage;
@@ -463,7 +465,8 @@ TEST_F(Obsys, APlantPackageGoesToItsWorldBlockAndItsImageIsDropped)
     EXPECT_EQ(world + OBSYS_WORLD_MESH_OFFSET + OBSYS_MESH_SIZE, ObjectEnd()) << "the image was dropped";
 
     // A plant module that loads its textures leaves blocks after the image, which then stays.
-    Obsys_Hooks.pfnLoadPlantPackage = [](const void* data, unsigned) -> void* {
+    Obsys_Hooks.pfnLoadPlantPackage = [](const void* data, unsigned) -> void*
+    {
         char name[12] = {};
         memcpy(name, (const char*)data + 12, 11);
         Plant.nTexturesLoaded += obsys_Load(name) != nullptr;

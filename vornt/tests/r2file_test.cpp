@@ -183,7 +183,8 @@ TEST_F(R2file, PackingKeepsEveryLocationSizeAndCountAtTheLimits)
 
 TEST_F(R2file, TheChecksumDependsOnSizesAndWordsNotOrder)
 {
-    auto checksumOf = [&](const std::vector<std::string>& order, unsigned word) {
+    auto checksumOf = [&](const std::vector<std::string>& order, unsigned word)
+    {
         Archive a;
         WriteOptions o;
         for (const std::string& n : order)
