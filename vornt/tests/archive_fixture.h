@@ -11,10 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+// A template row for a field of structure S.
+// clang-format off
+#define TAG_ROW(S, tag, type, store, size, field) {tag, type, store, size, offsetof(S, field)}
+// clang-format on
 
 class ArchiveTest : public ::testing::Test
 {

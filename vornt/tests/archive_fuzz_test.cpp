@@ -33,10 +33,7 @@ struct Guarded
     unsigned char abAfter[16];
 };
 
-#define ROW(tag, type, store, size, field)                                                                   \
-    {                                                                                                        \
-        tag, type, store, size, offsetof(Record, field)                                                      \
-    }
+#define ROW(...) TAG_ROW(Record, __VA_ARGS__)
 const GameTagTemplateField_t Template[] = {
     ROW("MASS", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, fMass),
     ROW("FLAGS", GAMETAG_TYPE_INT, GAMETAG_STORE_U32, 0, nFlags),

@@ -30,10 +30,7 @@ struct Tuning
     unsigned char aLow[3];
 };
 
-#define ROW(tag, type, store, size, field)                                                                   \
-    {                                                                                                        \
-        tag, type, store, size, offsetof(Tuning, field)                                                      \
-    }
+#define ROW(...) TAG_ROW(Tuning, __VA_ARGS__)
 const GameTagTemplateField_t Template[] = {
     ROW("MASS", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, fMass),
     ROW("FLAGS", GAMETAG_TYPE_INT, GAMETAG_STORE_U32, 0, nFlags),
