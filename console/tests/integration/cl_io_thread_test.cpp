@@ -45,7 +45,7 @@ TEST_F(IoThread, TheCriticalAuditsReachTheEepromAndComeBackAfterAHostRestart)
     Play(15);
     EXPECT_EQ(kDefaultImage, EepromImage());
 
-    // A coin on the I/O thread's side of the coins lock.
+    // The coins module stores the credits under its lock.
     EnterCriticalSection(&Coins_CriticalSection);
     audits_SetCriticalData(3, 1, 2, 1);
     LeaveCriticalSection(&Coins_CriticalSection);
