@@ -3,7 +3,7 @@
 
 #include "console/exe_checksum_placeholder.h"
 #include "platform/clock/clock.h"
-#include "vornt/r2file_placeholder.h"
+#include "vornt/r2file.h"
 
 #include <cstring>
 

@@ -19,7 +19,10 @@ typedef struct LinkbotOptions_s
     double fRollCallAt;    // when the other units go under roll call (negative: never)
     float fRollCallDelay;
     double fExitAt;        // stops working the link at this time, as a cabinet switched off
+    int bWaitAll;          // the times above count from when every other unit has announced itself
 } LinkbotOptions_t;
+
+#define LINKBOT_MAX_WAIT 15.0 // seconds a run waits for the other units before it goes on without them
 
 static const uint32_t kLinkbotArchive = 0x4C4B4254;
 
@@ -36,7 +39,7 @@ static int _Usage(void)
 {
     fprintf(stderr, "usage: linkbot --unit N [--addr-format 127.0.K.%%d] [--seconds S] [--state NAME] [--substate N]\n"
                     "               [--code-xor X] [--archive-xor X] [--roll-call-at S] [--roll-call-delay S]\n"
-                    "               [--exit-at S]\n");
+                    "               [--exit-at S] [--wait-all]\n");
     return 2;
 }
 
@@ -52,6 +55,11 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
     for (int i = 1; i < argc; i++)
     {
         const char* arg = argv[i];
+        if (!strcmp(arg, "--wait-all"))
+        {
+            o->bWaitAll = 1;
+            continue;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!value)
             return 0;
@@ -87,6 +95,19 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
             return 0;
     }
     return o->nUnit >= 0 && o->nUnit < NET_MAX_UNITS;
+}
+
+// 1 once every other unit has announced itself: it is known, or its HereIAm showed another build.
+static int _AllAnnounced(void)
+{
+    NetDiagStats_t stats[NET_MAX_UNITS];
+    if (network_GetDiagStats(stats) != 0)
+        return 0;
+    for (int u = 0; u < NET_MAX_UNITS; u++)
+        if ((uint32_t)u != Network_nUnitId && !stats[u].bKnown && stats[u].bCodeCompatible &&
+            stats[u].bArchiveCompatible)
+            return 0;
+    return 1;
 }
 
 // unit=N heard=0x.. dropped=0x.. code-incompatible=0x.. archive-incompatible=0x.. then each state's units.
@@ -130,10 +151,17 @@ int main(int argc, char** argv)
     gamenet_SetSubState((uint8_t)o.nSubState);
     network_SetDropEventCallback(gamenet_UnitDropCallback);
 
+    double start = network_UpdateNetworkTimer();
+    while (o.bWaitAll && !_AllAnnounced() && start < LINKBOT_MAX_WAIT)
+    {
+        gamenet_Work();
+        Sleep(10);
+        start = network_UpdateNetworkTimer();
+    }
     bool bRollCall = false;
     for (;;)
     {
-        double now = network_UpdateNetworkTimer();
+        double now = network_UpdateNetworkTimer() - start;
         if (now >= o.fSeconds)
             break;
         if (now >= o.fExitAt)

@@ -60,7 +60,8 @@ std::vector<Child> _RunFour(const std::vector<std::vector<std::string>>& options
     std::vector<Child> children;
     for (size_t u = 0; u < options.size(); u++)
     {
-        std::vector<std::string> args = {"--unit", std::to_string(u), "--addr-format", pattern};
+        // Each run's times count from when it has heard of the three others, however slowly they start.
+        std::vector<std::string> args = {"--unit", std::to_string(u), "--addr-format", pattern, "--wait-all"};
         args.insert(args.end(), options[u].begin(), options[u].end());
         children.push_back(_Spawn(args));
         EXPECT_GT(children.back().pid, 0) << "cannot start " << kLinkbot;
@@ -126,10 +127,10 @@ void _ExpectExitedCleanly(const std::vector<Child>& children)
 
 TEST(LinkbotProcesses, FindEachOtherAndSeeEachOthersModes)
 {
-    std::vector<Child> children = _RunFour({{"--state", "attract"},
-                                            {"--state", "join"},
-                                            {"--state", "postrace"},
-                                            {"--state", "initials"}});
+    std::vector<Child> children = _RunFour({{"--state", "attract", "--seconds", "1.5"},
+                                            {"--state", "join", "--seconds", "1.5"},
+                                            {"--state", "postrace", "--seconds", "1.5"},
+                                            {"--state", "initials", "--seconds", "1.5"}});
     _ExpectExitedCleanly(children);
     for (int u = 0; u < 4; u++)
     {
@@ -145,7 +146,10 @@ TEST(LinkbotProcesses, FindEachOtherAndSeeEachOthersModes)
 
 TEST(LinkbotProcesses, AnotherProgramOrArchiveIsNotTaken)
 {
-    std::vector<Child> children = _RunFour({{}, {"--archive-xor", "1"}, {"--code-xor", "1"}, {}});
+    std::vector<Child> children = _RunFour({{"--seconds", "1.5"},
+                                            {"--archive-xor", "1", "--seconds", "1.5"},
+                                            {"--code-xor", "1", "--seconds", "1.5"},
+                                            {"--seconds", "1.5"}});
     _ExpectExitedCleanly(children);
     const unsigned long aHeard[4] = {0x8, 0x0, 0x0, 0x1};
     for (int u = 0; u < 4; u++)
@@ -160,8 +164,8 @@ TEST(LinkbotProcesses, AnotherProgramOrArchiveIsNotTaken)
 
 TEST(LinkbotProcesses, UnitThatGoesQuietIsDropped)
 {
-    const std::vector<std::string> rollCall = {"--seconds", "4.5", "--roll-call-at", "1.0", "--roll-call-delay", "1.5"};
-    std::vector<Child> children = _RunFour({rollCall, rollCall, rollCall, {"--exit-at", "1.5"}});
+    const std::vector<std::string> rollCall = {"--seconds", "4.0", "--roll-call-at", "0.5", "--roll-call-delay", "1.5"};
+    std::vector<Child> children = _RunFour({rollCall, rollCall, rollCall, {"--exit-at", "1.0"}});
     _ExpectExitedCleanly(children);
     for (int u = 0; u < 3; u++)
     {
