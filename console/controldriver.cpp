@@ -324,10 +324,10 @@ void controldriver_GetRawData(RawControlState_t* pState)
     Controldriver_RawData.fThrottle = Controldriver_aChannels[1].fOutput;
     Controldriver_RawData.fBrake = Controldriver_aChannels[2].fOutput;
     Controldriver_RawData.nButtons = info.dwButtons;
-    LeaveCriticalSection(&Controldriver_TableLock);
-    Controldriver_nRawButtons = info.dwButtons;
     if (pState)
         *pState = Controldriver_RawData;
+    LeaveCriticalSection(&Controldriver_TableLock);
+    Controldriver_nRawButtons = info.dwButtons;
 
     // Each coin is reported exactly once.
     ControlDriver_CoinCallbackFcn_t coinCallback = Controldriver_pCoinCallback.load();

@@ -25,6 +25,7 @@ static int Ledpanel_nMode;
 static char Ledpanel_szText[LEDPANEL_TEXT_SIZE];
 static int Ledpanel_nTextLength;
 static int Ledpanel_nFirstShown;
+// The loop flag and the panel clock would drive scrolling and blinking of the text, which nothing uses.
 static int Ledpanel_bLoop;
 static float Ledpanel_fClock;
 // The text is set on the game thread and shown again by the work on the I/O thread.
