@@ -22,11 +22,6 @@ int text_ModuleInit(void)
     return placeholder_Trace("text_ModuleInit");
 }
 
-int controls_ModuleInit(void)
-{
-    return placeholder_Trace("controls_ModuleInit");
-}
-
 int stringtab_ModuleInit(void)
 {
     return placeholder_Trace("stringtab_ModuleInit");
@@ -263,11 +258,6 @@ void clock_Reset(void)
     placeholder_Trace("clock_Reset");
 }
 
-void controls_Reset(void)
-{
-    placeholder_Trace("controls_Reset");
-}
-
 void destruct_Reset(void)
 {
     placeholder_Trace("destruct_Reset");
@@ -277,6 +267,9 @@ void feedback_Reset(void)
 {
     placeholder_Trace("feedback_Reset");
 }
+
+// PLACEHOLDER: the steering force-feedback effects replace this; silent, as it runs on the I/O thread.
+void ffbnew_DoFFB(void) {}
 
 void flasher_Init(void)
 {
@@ -425,12 +418,7 @@ int text_ResetSystem(void)
     return 0;
 }
 
-// PLACEHOLDER: the controls, the game link and the high scores replace these.
-void controls_ModuleClose(void)
-{
-    placeholder_Trace("controls_ModuleClose");
-}
-
+// PLACEHOLDER: the game link and the high scores replace these.
 void gamenet_ModuleClose(void)
 {
     placeholder_Trace("gamenet_ModuleClose");
@@ -483,12 +471,6 @@ void coins_RestoreCreditInfo(int credits, int partialCredits)
 void coins_SetGameInProgress(int flag)
 {
     placeholder_Trace("coins_SetGameInProgress(%d)", flag);
-}
-
-// PLACEHOLDER: the controls latch replaces this.
-void controls_CheckControls(void)
-{
-    placeholder_Trace("controls_CheckControls");
 }
 
 // PLACEHOLDER: the sky, HUD, race cameras, game text and camera fade replace these.
