@@ -10,3 +10,5 @@ extern CRITICAL_SECTION Coins_CriticalSection;
 int coins_GetNumCountryCodesSupported(unsigned continent);
 // Number of pricing presets of a country; 1 for a continent of 6 or more.
 int coins_GetNumTableEntriesForACountry(unsigned continent, unsigned country);
+// Adds one service credit (the service button on the cabinet).
+void coins_AwardAServiceCredit(void);

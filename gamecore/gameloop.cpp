@@ -2,6 +2,7 @@
 #include "gamecore/gameloop.h"
 
 #include "gamecore/gameinit.h"
+#include "gamecore/controls.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
 

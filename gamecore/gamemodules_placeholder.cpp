@@ -22,11 +22,6 @@ int text_ModuleInit(void)
     return placeholder_Trace("text_ModuleInit");
 }
 
-int controls_ModuleInit(void)
-{
-    return placeholder_Trace("controls_ModuleInit");
-}
-
 int stringtab_ModuleInit(void)
 {
     return placeholder_Trace("stringtab_ModuleInit");
@@ -258,11 +253,6 @@ void clock_Reset(void)
     placeholder_Trace("clock_Reset");
 }
 
-void controls_Reset(void)
-{
-    placeholder_Trace("controls_Reset");
-}
-
 void destruct_Reset(void)
 {
     placeholder_Trace("destruct_Reset");
@@ -272,6 +262,9 @@ void feedback_Reset(void)
 {
     placeholder_Trace("feedback_Reset");
 }
+
+// PLACEHOLDER: the steering force-feedback effects replace this; silent, as it runs on the I/O thread.
+void ffbnew_DoFFB(void) {}
 
 void flasher_Init(void)
 {
@@ -420,12 +413,7 @@ int text_ResetSystem(void)
     return 0;
 }
 
-// PLACEHOLDER: the controls and the high scores replace these.
-void controls_ModuleClose(void)
-{
-    placeholder_Trace("controls_ModuleClose");
-}
-
+// PLACEHOLDER: the high scores replace this.
 int highscore_Write(void)
 {
     return placeholder_Trace("highscore_Write");
@@ -473,12 +461,6 @@ void coins_RestoreCreditInfo(int credits, int partialCredits)
 void coins_SetGameInProgress(int flag)
 {
     placeholder_Trace("coins_SetGameInProgress(%d)", flag);
-}
-
-// PLACEHOLDER: the controls latch replaces this.
-void controls_CheckControls(void)
-{
-    placeholder_Trace("controls_CheckControls");
 }
 
 // PLACEHOLDER: the sky, HUD, race cameras, game text and camera fade replace these.

@@ -133,7 +133,7 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     ExpectCallOrder(Calls,
                     {"tmem_Init", "gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
-                     "controls_ModuleInit", "coins_ModuleInit",
+                     "coins_ModuleInit",
                      "motion_SetMinVelocity(0.0833)", "mesh3d_SetAmbientLight(0,0,0,0)", "race_ModuleInit",
                      "sample_Load(DG_SOUND100) bank 1", "sample_Load(DG_SOUND200) bank 1",
                      "sample_Load(DG_SOUND300) bank 1", "sample_Load(DG_SOUND400) bank 1",
@@ -167,7 +167,7 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
 {
     const std::vector<std::string> resets = {
         "collide_Reset",  "obsys_Reset",    "mesh3d_Reset",      "particle_Reset", "shadow_Reset",
-        "camera_Reset",   "carAI_Reset",    "cardanim_CardInit", "clock_Reset",    "controls_Reset",
+        "camera_Reset",   "carAI_Reset",    "cardanim_CardInit", "clock_Reset",
         "destruct_Reset", "feedback_Reset", "flasher_Init",      "gamecoll_Reset", "hud_Reset",
         "money_Reset",    "nusky_Reset",    "physics_Reset",     "physcoll_Reset", "powerup_Reset",
         "weather_Reset",  "racecam_Reset",  "marquis_Reset",     "democam_Reset",  "racer_Reset",
@@ -181,7 +181,8 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
 
     Calls.clear();
     gameinit_ModuleClose();
-    EXPECT_EQ((std::vector<std::string>{"highscore_Write", "controls_ModuleClose"}), Calls);
+    // The controls close down the force feedback; the game link's close does nothing.
+    EXPECT_EQ((std::vector<std::string>{"highscore_Write", "feedback_Reset"}), Calls);
     EXPECT_EQ(&gamenet_ModuleClose, gameinit_CloseList[1]);
 }
 

@@ -107,7 +107,6 @@ const std::vector<std::string> Frame = {"cl_io_comm_WatchDogPet",
                                         "light_ResetVertexHeap",
                                         "mesh3d_BeginXLucent",
                                         "system list",
-                                        "controls_CheckControls",
                                         "light_GenerateMotifs",
                                         "worldob_CallAllWorkFcns(1)",
                                         "game list",
@@ -171,7 +170,7 @@ TEST_F(Gameloop, AKillDuringTheDrawListEndsTheFrameBeforeTheFadeAndTheSwap)
     GameloopFrameStats_t before, after;
     gameloop_GetFrameStats(&before);
     gameloop_Start();
-    std::vector<std::string> frame(Frame.begin(), Frame.begin() + 20); // up to the first game text layer
+    std::vector<std::string> frame(Frame.begin(), Frame.begin() + 19); // up to the first game text layer
     frame.insert(frame.begin(), "gamecoll_HookCollisionHandlers");
     frame.push_back("_printfEmpty: Gameloop exited.\n");
     ExpectCallOrder(Calls, frame, {"draw list"});
