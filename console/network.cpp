@@ -1,4 +1,4 @@
-// The network transport: sockets, the receive pass with its checks, HereIAm, Ping, DropUnit and the roll call.
+// The network transport: sockets, the checked receive pass, HereIAm, Ping, DropUnit and the roll call.
 #include "console/network.h"
 
 #include "console/exe_checksum_placeholder.h"
@@ -9,10 +9,10 @@
 
 #define NETUNIT_KNOWN 0x1
 #define NET_BROADCAST_ENTRY NET_MAX_UNITS
-#define NET_PULSE_PERIOD 0.5         // seconds between HereIAm pulses
-#define NET_ACTIVE_WINDOW 60.0       // seconds a unit counts as active for the diagnostics
+#define NET_PULSE_PERIOD 0.5   // seconds between HereIAm pulses
+#define NET_ACTIVE_WINDOW 60.0 // seconds a unit counts as active for the diagnostics
 #define NET_DEFAULT_DROP_DELAY 0.0333f
-#define NET_MAX_READ_ERRORS 32       // failed reads one drain tolerates before it gives up
+#define NET_MAX_READ_ERRORS 32 // failed reads one drain tolerates before it gives up
 
 // Transport payloads after the header.
 typedef struct NetHereIAm_s
@@ -69,7 +69,7 @@ typedef struct NetworkState_s
     int bInitialized;
     SOCKET nSendSocket = INVALID_SOCKET;
     SOCKET nRecvSocket = INVALID_SOCKET;
-    NetUnit_t aNetUnit[NET_MAX_UNITS + 1]; // entry 4: where a datagram to several units goes
+    NetUnit_t aNetUnit[NET_MAX_UNITS + 1];          // entry 4: where a datagram to several units goes
     struct sockaddr_in aUnitAddress[NET_MAX_UNITS]; // each unit's address by the pattern
     int bFanOut; // loopback pattern: a datagram to several units goes once to each of them
     NetSlot_t aSlot[NET_MAX_SLOTS];
@@ -217,7 +217,8 @@ int network_ModuleInit(void)
         return 1;
     }
     _CloseSockets();
-    // The cabinet's address comes from the link settings (network_Reset); the host's network is never changed.
+    // The cabinet's address comes from the link settings (network_Reset); the host's network is never
+    // changed.
     if (!_StartWinsock())
         return 0;
     _ResetUnits();
@@ -301,7 +302,8 @@ int network_Reset(void)
     _Net.bFanOut = plat_NetIsLoopback(me->nIPv4);
 
     _Net.nSendSocket = _OpenSocket(me->nIPv4, Network_nSendPort);
-    _Net.nRecvSocket = _Net.nSendSocket == INVALID_SOCKET ? INVALID_SOCKET : _OpenSocket(me->nIPv4, Network_nRecvPort);
+    _Net.nRecvSocket =
+        _Net.nSendSocket == INVALID_SOCKET ? INVALID_SOCKET : _OpenSocket(me->nIPv4, Network_nRecvPort);
     unsigned long nonBlocking = 1;
     if (_Net.nRecvSocket == INVALID_SOCKET || ws_ioctlsocket(_Net.nRecvSocket, FIONBIO, &nonBlocking) != 0)
     {
@@ -379,8 +381,8 @@ static uint16_t _ByteSum(const uint8_t* p, int n)
 
 static int _SendTo(const NetMessageHeader_t* msg, const struct sockaddr_in* to)
 {
-    int n = ws_sendto(_Net.nSendSocket, (const char*)msg, msg->nLength, MSG_DONTROUTE, (const struct sockaddr*)to,
-                      sizeof *to);
+    int n = ws_sendto(_Net.nSendSocket, (const char*)msg, msg->nLength, MSG_DONTROUTE,
+                      (const struct sockaddr*)to, sizeof *to);
     if (n == SOCKET_ERROR)
     {
         _NetDiag("sendto: %s\n", ws_k8_ErrorToEnglish(ws_WSAGetLastError()));

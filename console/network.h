@@ -46,7 +46,7 @@ typedef struct NetDiagStats_s
     uint32_t bKnown;
     uint32_t bCodeCompatible;
     uint32_t bArchiveCompatible;
-    uint32_t nIPv4;            // network order
+    uint32_t nIPv4; // network order
     uint32_t nMessageCount;
     uint32_t nPeerCodeChecksum; // what it reported when it differed from ours, else 0
     float fSecondsSinceHeard;
@@ -58,10 +58,10 @@ typedef int (*NetDropEventCallback_t)(int unit, int reason);
 
 // Globals ------------------------------------------------------------------------------------------
 
-extern uint32_t Network_nUnitId;        // this cabinet's unit 0..3
-extern uint32_t Network_nUnitIdBitmask; // its bit
-extern uint32_t Network_bEnabled;       // 1 at load; every operation of the link tests it
-extern const uint16_t Network_aWinsockPort[4][2]; // (send port, receive port) pairs
+extern uint32_t Network_nUnitId;                   // this cabinet's unit 0..3
+extern uint32_t Network_nUnitIdBitmask;            // its bit
+extern uint32_t Network_bEnabled;                  // 1 at load; every operation of the link tests it
+extern const uint16_t Network_aWinsockPort[4][2];  // (send port, receive port) pairs
 extern uint32_t Network_nWinsockPortConfiguration; // always 0
 extern uint16_t Network_nSendPort;
 extern uint16_t Network_nRecvPort;

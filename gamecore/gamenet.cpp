@@ -480,9 +480,7 @@ int gamenet_ModuleInit(void)
     return 1;
 }
 
-void gamenet_ModuleClose(void)
-{
-}
+void gamenet_ModuleClose(void) {}
 
 // Several cabinets in one process ------------------------------------------------------------------------
 

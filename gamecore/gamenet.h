@@ -61,7 +61,7 @@ static_assert(sizeof(GamenetMessageHeader_t) == 16, "game message header is 16 b
 typedef struct GamenetSignal_s
 {
     GamenetMessageHeader_t Header;
-    uint32_t nCode;    // GamenetSignalCode
+    uint32_t nCode; // GamenetSignalCode
     uint32_t nFlag;
     uint32_t nCounter; // the sender's synchronised counter
     uint32_t nArg1;

@@ -1,4 +1,4 @@
-// What the game link's own files share: the gathered unit table, the senders and the hooks of its later parts.
+// What the game link's own files share: the unit table, the senders and the hooks of its later parts.
 #pragma once
 
 #include "gamecore/gamenet.h"

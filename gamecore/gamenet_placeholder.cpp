@@ -8,9 +8,7 @@ void gamenet_StartDataReceive(int unit, const GamenetStartDataMsg_t* msg)
     (void)msg;
 }
 
-void gamenet_JoinWork(void)
-{
-}
+void gamenet_JoinWork(void) {}
 
 // PLACEHOLDER: the lockstep race exchange replaces these three.
 void gamenet_ControlsReceive(int unit, const GamenetMessageHeader_t* msg)
@@ -25,9 +23,7 @@ void gamenet_ControlsAnswerRequest(int unit, uint32_t counter)
     (void)counter;
 }
 
-void gamenet_ControlsRequestMissing(void)
-{
-}
+void gamenet_ControlsRequestMissing(void) {}
 
 // PLACEHOLDER: the reliable messages and the high-score exchange replace these four.
 void gamenet_ReliableReceive(int unit, const GamenetMessageHeader_t* msg)
@@ -42,9 +38,7 @@ void gamenet_ReliableAck(int unit, uint32_t id)
     (void)id;
 }
 
-void gamenet_ReliableWork(void)
-{
-}
+void gamenet_ReliableWork(void) {}
 
 void gamenet_HighScoresReceive(int unit, const GamenetMessageHeader_t* msg)
 {
@@ -54,6 +48,4 @@ void gamenet_HighScoresReceive(int unit, const GamenetMessageHeader_t* msg)
 
 // PLACEHOLDER: the set-up, lockstep and reliable parts clear their own race state here (ready time, stored
 // checksums and race-state bits, previous controls, the reliable-message pool).
-void gamenet_ClearRaceParts(void)
-{
-}
+void gamenet_ClearRaceParts(void) {}

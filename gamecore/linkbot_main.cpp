@@ -11,15 +11,15 @@
 typedef struct LinkbotOptions_s
 {
     int nUnit;
-    double fSeconds;       // how long the link runs
-    uint32_t nState;       // link state taken at start
+    double fSeconds; // how long the link runs
+    uint32_t nState; // link state taken at start
     int nSubState;
-    uint32_t nCodeXor;     // poses as another program
-    uint32_t nArchiveXor;  // poses as another data archive
-    double fRollCallAt;    // when the other units go under roll call (negative: never)
+    uint32_t nCodeXor;    // poses as another program
+    uint32_t nArchiveXor; // poses as another data archive
+    double fRollCallAt;   // when the other units go under roll call (negative: never)
     float fRollCallDelay;
-    double fExitAt;        // stops working the link at this time, as a cabinet switched off
-    int bWaitAll;          // the times above count from when every other unit has announced itself
+    double fExitAt; // stops working the link at this time, as a cabinet switched off
+    int bWaitAll;   // the times above count from when every other unit has announced itself
 } LinkbotOptions_t;
 
 #define LINKBOT_MAX_WAIT 15.0 // seconds a run waits for the other units before it goes on without them
@@ -37,9 +37,11 @@ static const struct
 
 static int _Usage(void)
 {
-    fprintf(stderr, "usage: linkbot --unit N [--addr-format 127.0.K.%%d] [--seconds S] [--state NAME] [--substate N]\n"
-                    "               [--code-xor X] [--archive-xor X] [--roll-call-at S] [--roll-call-delay S]\n"
-                    "               [--exit-at S] [--wait-all]\n");
+    fprintf(
+        stderr,
+        "usage: linkbot --unit N [--addr-format 127.0.K.%%d] [--seconds S] [--state NAME] [--substate N]\n"
+        "               [--code-xor X] [--archive-xor X] [--roll-call-at S] [--roll-call-delay S]\n"
+        "               [--exit-at S] [--wait-all]\n");
     return 2;
 }
 
@@ -67,7 +69,8 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
         if (!strcmp(arg, "--unit"))
             o->nUnit = atoi(value);
         else if (!strcmp(arg, "--addr-format"))
-            snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "%s", value);
+            snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "%s",
+                     value);
         else if (!strcmp(arg, "--seconds"))
             o->fSeconds = atof(value);
         else if (!strcmp(arg, "--substate"))

@@ -1,4 +1,4 @@
-// Several linked cabinets in one test process: their link state swapped in turn, on one in-memory or loopback network.
+// Several linked cabinets in one test process, their link state swapped in turn on one network.
 #pragma once
 
 #include "console/network.h"
@@ -25,7 +25,7 @@ std::string linkrig_FreeLoopbackPattern(void);
 
 class LinkRig
 {
-public:
+  public:
     // Starts the manual clock and the network, and gives every cabinet the modules' state as it is now.
     LinkRig(std::initializer_list<LinkRegions_t> modules, int nCabinets, LinkWire_e wire = LINKWIRE_FAKE);
     // Puts back the state that was live before and the default network.
@@ -63,7 +63,7 @@ public:
     int (*pfnLose)(const Sent& s, void* user) = nullptr;
     void* pLoseUser = nullptr;
 
-private:
+  private:
     static int _Tap(const PlatNetFakeDatagram_t* d, void* user);
     std::vector<NetContextRegion_t> m_regions;
     std::vector<std::vector<uint8_t>> m_cabinets;

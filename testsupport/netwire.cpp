@@ -69,7 +69,8 @@ Datagram wire_Header(uint32_t dest, uint32_t source, uint32_t type, int length, 
     return d;
 }
 
-Datagram wire_HereIAm(uint32_t source, uint32_t dest, uint32_t addr, uint32_t code, uint32_t archive, uint32_t reply)
+Datagram wire_HereIAm(uint32_t source, uint32_t dest, uint32_t addr, uint32_t code, uint32_t archive,
+                      uint32_t reply)
 {
     Datagram d = wire_Header(dest, source, 0, 28);
     // The address is kept in network order, i.e. its bytes as they appear on the wire.
@@ -100,7 +101,8 @@ Datagram wire_DropUnit(uint32_t source, uint32_t dest, uint32_t unit, uint32_t f
     return d;
 }
 
-Datagram wire_Game(uint32_t source, uint32_t dest, uint32_t kind, uint32_t state, uint32_t substate, int length)
+Datagram wire_Game(uint32_t source, uint32_t dest, uint32_t kind, uint32_t state, uint32_t substate,
+                   int length)
 {
     Datagram d = wire_Header(dest, source, 1, length);
     d.at(12) = (uint8_t)kind;
@@ -110,8 +112,8 @@ Datagram wire_Game(uint32_t source, uint32_t dest, uint32_t kind, uint32_t state
     return d;
 }
 
-Datagram wire_Signal(uint32_t source, uint32_t dest, uint32_t state, uint32_t code, uint32_t flag, uint32_t arg1,
-                     uint32_t arg2, uint32_t counter, uint32_t substate)
+Datagram wire_Signal(uint32_t source, uint32_t dest, uint32_t state, uint32_t code, uint32_t flag,
+                     uint32_t arg1, uint32_t arg2, uint32_t counter, uint32_t substate)
 {
     Datagram d = wire_Game(source, dest, 1, state, substate, 36);
     wire_Put32(d, 16, code);

@@ -9,7 +9,7 @@
 
 class FourCabinets : public ::testing::TestWithParam<LinkWire_e>
 {
-protected:
+  protected:
     LinkRig rig{{network_ContextRegions}, 4, GetParam()};
     bool aSilent[4] = {};
 
@@ -24,7 +24,8 @@ protected:
         ASSERT_EQ(1, network_ModuleInit()) << u;
     }
 
-    // Runs every cabinet's roll call and receive pass each 10 ms for the given time (silent ones are skipped).
+    // Runs every cabinet's roll call and receive pass each 10 ms for the given time (silent ones are
+    // skipped).
     void Run(double seconds, void (*each)(int u) = nullptr)
     {
         for (double t = 0; t < seconds - 1e-9; t += 0.01)
@@ -127,5 +128,6 @@ TEST_P(FourCabinets, SilentUnitIsDroppedAfterTheRollCallDelay)
 
 INSTANTIATE_TEST_SUITE_P(Wires, FourCabinets, ::testing::Values(LINKWIRE_FAKE, LINKWIRE_LOOPBACK),
                          [](const ::testing::TestParamInfo<LinkWire_e>& info) {
-                             return info.param == LINKWIRE_FAKE ? std::string("InMemory") : std::string("Loopback");
+                             return info.param == LINKWIRE_FAKE ? std::string("InMemory")
+                                                                : std::string("Loopback");
                          });

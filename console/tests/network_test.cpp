@@ -10,7 +10,7 @@
 // One cabinet (unit 0) on the in-memory network; the tests play its peers.
 class Transport : public ::testing::Test
 {
-protected:
+  protected:
     LinkRig rig{{network_ContextRegions}, 1};
     uint32_t code = 0, archive = 0;
 
@@ -78,7 +78,8 @@ TEST(TransportPure, UnitMasksAndRuns)
 
 TEST(TransportPure, ErrorTexts)
 {
-    EXPECT_STREQ("WSAEWOULDBLOCK: Resource temporarily unavailable (Would block)", ws_k8_ErrorToEnglish(10035));
+    EXPECT_STREQ("WSAEWOULDBLOCK: Resource temporarily unavailable (Would block)",
+                 ws_k8_ErrorToEnglish(10035));
     EXPECT_STREQ("WSAENETDOWN: Network is down", ws_k8_ErrorToEnglish(10050));
     EXPECT_STREQ("WSANOTINITIALISED: Successful WSAStartup() not yet performed", ws_k8_ErrorToEnglish(10093));
     EXPECT_EQ(0, std::string(ws_k8_ErrorToEnglish(-2)).rfind("WSAEDISCON:", 0));
@@ -244,17 +245,20 @@ TEST_F(Transport, MalformedDatagramsChangeNothing)
     Know(1);
     Datagram game = wire_Game(1, 0xF, 1, 1, 0, 36);
     Datagram hereIAm = wire_HereIAm(2, 0xF, rig.Address(2), code, archive, 0);
-    auto withLength = [](Datagram d, uint32_t length) {
+    auto withLength = [](Datagram d, uint32_t length)
+    {
         wire_Put16(d, 6, length);
         wire_SealSum(d);
         return d;
     };
-    auto resized = [](Datagram d, size_t n) {
+    auto resized = [](Datagram d, size_t n)
+    {
         d.resize(n);
         wire_Seal(d);
         return d;
     };
-    auto patched = [](Datagram d, int offset, uint32_t v, bool b32) {
+    auto patched = [](Datagram d, int offset, uint32_t v, bool b32)
+    {
         b32 ? wire_Put32(d, offset, v) : wire_Put16(d, offset, v);
         wire_Seal(d);
         return d;
@@ -292,8 +296,8 @@ TEST_F(Transport, MalformedDatagramsChangeNothing)
         {"DropUnit naming 40", wire_DropUnit(1, 0xF, 40), rig.Address(1)},
         {"DropUnit naming 4", wire_DropUnit(1, 0xF, 4), rig.Address(1)},
         {"HereIAm from another address", hereIAm, rig.Address(3)},
-        {"HereIAm carrying an outside address", wire_HereIAm(2, 0xF, inet_addr("192.168.200.12"), code, archive, 0),
-         rig.Address(2)},
+        {"HereIAm carrying an outside address",
+         wire_HereIAm(2, 0xF, inet_addr("192.168.200.12"), code, archive, 0), rig.Address(2)},
     };
     for (const Case& c : cases)
     {
@@ -372,10 +376,12 @@ TEST_F(Transport, RollCallDropsRestampsOrWaitsByTheCallback)
     // Unit 2 was restamped, unit 3 waits: after another 1.0 s only unit 3 is still silent past the delay.
     static int s_nCalls3 = 0;
     s_nCalls3 = 0;
-    network_SetDropEventCallback([](int unit, int) {
-        s_nCalls3 += unit == 3;
-        return unit == 3 ? 2 : 1;
-    });
+    network_SetDropEventCallback(
+        [](int unit, int)
+        {
+            s_nCalls3 += unit == 3;
+            return unit == 3 ? 2 : 1;
+        });
     rig.Advance(1.0);
     network_RunRollCall();
     EXPECT_EQ(1, s_nCalls3);
@@ -391,10 +397,12 @@ TEST_F(Transport, SetRollCallWithANewDelayRestampsTheUnits)
 {
     static int s_nCalls;
     s_nCalls = 0;
-    network_SetDropEventCallback([](int, int) {
-        s_nCalls++;
-        return 2;
-    });
+    network_SetDropEventCallback(
+        [](int, int)
+        {
+            s_nCalls++;
+            return 2;
+        });
     Know(1);
     network_SetRollCall(0x2, 1.5f);
     rig.Advance(1.0);
@@ -520,7 +528,8 @@ TEST(TransportState, OutsidePatternIsRefused)
     for (LinkWire_e wire : {LINKWIRE_FAKE, LINKWIRE_LOOPBACK})
     {
         LinkRig rig({network_ContextRegions}, 1, wire);
-        snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "192.168.200.%%d");
+        snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat,
+                 "192.168.200.%%d");
         EXPECT_EQ(0, rig.StartUnit(0, 0));
         EXPECT_EQ(0, network_IsInitialized());
         EXPECT_EQ(0, network_message_HereIAm(0, 0xF));

@@ -35,8 +35,8 @@ TEST(GamenetFuzz, MutatedDatagramsNeverBreakTheLink)
     uint32_t code, archive;
     network_GetVersion(&code, &archive, nullptr);
     std::vector<Datagram> corpus = _Corpus(rig, code, archive);
-    const uint32_t aState[] = {GAMENET_ATTRACT, GAMENET_JOIN, GAMENET_RACE, GAMENET_SYNCH, GAMENET_POSTRACE,
-                               GAMENET_INITIALS};
+    const uint32_t aState[] = {GAMENET_ATTRACT, GAMENET_JOIN,     GAMENET_RACE,
+                               GAMENET_SYNCH,   GAMENET_POSTRACE, GAMENET_INITIALS};
     const uint8_t aInteresting[] = {0, 1, 2, 3, 4, 5, 8, 9, 10, 12, 20, 28, 36, 52, 0x7F, 0x80, 0xFE, 0xFF};
     std::mt19937 rng(20240611);
     auto pick = [&](int n) { return (int)(rng() % (uint32_t)n); };
@@ -106,7 +106,9 @@ TEST(GamenetFuzz, MutatedDatagramsNeverBreakTheLink)
         {
             ASSERT_EQ(rig.Address(0), s.fromAddr) << i;
             ASSERT_EQ(5280, s.fromPort) << i;
-            ASSERT_TRUE(s.toAddr == rig.Address(1) || s.toAddr == rig.Address(2) || s.toAddr == rig.Address(3)) << i;
+            ASSERT_TRUE(s.toAddr == rig.Address(1) || s.toAddr == rig.Address(2) ||
+                        s.toAddr == rig.Address(3))
+                << i;
             ASSERT_EQ(8009, s.toPort) << i;
             ASSERT_LE(s.bytes.size(), 255u) << i;
             ASSERT_TRUE(wire_SumOk(s.bytes)) << i;

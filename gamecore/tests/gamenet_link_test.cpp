@@ -9,7 +9,7 @@
 
 class FourLinks : public ::testing::TestWithParam<LinkWire_e>
 {
-protected:
+  protected:
     LinkRig rig{{network_ContextRegions, gamenet_ContextRegions}, 4, GetParam()};
 
     void SetUp() override
@@ -104,5 +104,6 @@ TEST_P(FourLinks, DropsReachTheOthers)
 
 INSTANTIATE_TEST_SUITE_P(Wires, FourLinks, ::testing::Values(LINKWIRE_FAKE, LINKWIRE_LOOPBACK),
                          [](const ::testing::TestParamInfo<LinkWire_e>& info) {
-                             return info.param == LINKWIRE_FAKE ? std::string("InMemory") : std::string("Loopback");
+                             return info.param == LINKWIRE_FAKE ? std::string("InMemory")
+                                                                : std::string("Loopback");
                          });

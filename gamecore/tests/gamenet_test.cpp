@@ -32,24 +32,22 @@ TEST(GamenetBits, DemoCameraPlacesNeighboursSideBySide)
         uint32_t mask;
         float aOffset[4];
     } cases[] = {
-        {0xF, {-1.5f, -0.5f, 0.5f, 1.5f}},
-        {0x3, {-0.5f, 0.5f, 0.0f, 0.0f}},
-        {0xB, {-0.5f, 0.5f, 0.0f, 0.0f}},
-        {0xE, {0.0f, -1.0f, 0.0f, 1.0f}},
-        {0x0, {0.0f, 0.0f, 0.0f, 0.0f}},
+        {0xF, {-1.5f, -0.5f, 0.5f, 1.5f}}, {0x3, {-0.5f, 0.5f, 0.0f, 0.0f}}, {0xB, {-0.5f, 0.5f, 0.0f, 0.0f}},
+        {0xE, {0.0f, -1.0f, 0.0f, 1.0f}},  {0x0, {0.0f, 0.0f, 0.0f, 0.0f}},
     };
     for (const auto& c : cases)
         for (int u = 0; u < 4; u++)
         {
             network_SetUnitNum(u);
-            EXPECT_FLOAT_EQ(c.aOffset[u], gamenet_CalcDemocamXOffsetScaler(c.mask)) << c.mask << " unit " << u;
+            EXPECT_FLOAT_EQ(c.aOffset[u], gamenet_CalcDemocamXOffsetScaler(c.mask))
+                << c.mask << " unit " << u;
         }
 }
 
 // One cabinet (unit 0) with the link up; units 1-3 are known peers played by the test.
 class Gamenet : public ::testing::Test
 {
-protected:
+  protected:
     LinkRig rig{{network_ContextRegions, gamenet_ContextRegions}, 1};
 
     void SetUp() override
@@ -203,8 +201,8 @@ TEST_F(Gamenet, RaceLaunchedRecordsTheRaceUnits)
 // Signals are handled in every state; the attract kind nowhere does anything.
 TEST_F(Gamenet, EveryStateHandlesSignals)
 {
-    for (uint32_t state : {GAMENET_ATTRACT, GAMENET_JOIN, GAMENET_RACE, GAMENET_SYNCH, GAMENET_POSTRACE,
-                           GAMENET_INITIALS})
+    for (uint32_t state :
+         {GAMENET_ATTRACT, GAMENET_JOIN, GAMENET_RACE, GAMENET_SYNCH, GAMENET_POSTRACE, GAMENET_INITIALS})
     {
         gamenet_SetState(state);
         rig.TakeSent();
@@ -228,8 +226,8 @@ TEST_F(Gamenet, EachStateAnnouncesOnItsPeriod)
         int kind;
         int n; // in 2 s of passes 50 ms apart: a period has passed when the time since exceeds it
     } cases[] = {
-        {GAMENET_ATTRACT, GAMENET_MSG_SIGNAL, 8},   {GAMENET_POSTRACE, GAMENET_MSG_SIGNAL, 8},
-        {GAMENET_INITIALS, GAMENET_MSG_SIGNAL, 8},  {GAMENET_RACE, GAMENET_MSG_SIGNAL, 1},
+        {GAMENET_ATTRACT, GAMENET_MSG_SIGNAL, 8},  {GAMENET_POSTRACE, GAMENET_MSG_SIGNAL, 8},
+        {GAMENET_INITIALS, GAMENET_MSG_SIGNAL, 8}, {GAMENET_RACE, GAMENET_MSG_SIGNAL, 1},
         {GAMENET_JOIN, GAMENET_MSG_STARTDATA, 40}, {GAMENET_SYNCH, GAMENET_MSG_SIGNAL, 0},
     };
     for (const auto& c : cases)
@@ -332,7 +330,7 @@ TEST_F(Gamenet, SayHereIAmAsksForHereIAmsAndStates)
     gamenet_SayHereIAm();
     std::vector<LinkRig::Sent> sent = rig.TakeSent();
     ASSERT_EQ(6u, sent.size());
-    EXPECT_EQ(0u, wire_U8(sent[0].bytes, 4));  // HereIAm
+    EXPECT_EQ(0u, wire_U8(sent[0].bytes, 4));   // HereIAm
     EXPECT_EQ(0u, wire_U32(sent[0].bytes, 24)); // please answer
     EXPECT_EQ(GAMENET_SIG_DATA_REQUEST, wire_U32(sent[3].bytes, 16));
     EXPECT_EQ((uint32_t)GAMENET_REQUEST_STATE, wire_U32(sent[3].bytes, 28));
@@ -348,11 +346,13 @@ TEST_F(Gamenet, NestedWorkPassIsRefused)
 {
     static int s_nNested;
     s_nNested = 0;
-    network_SetDropEventCallback([](int, int) {
-        s_nNested++;
-        gamenet_Work();
-        return 1;
-    });
+    network_SetDropEventCallback(
+        [](int, int)
+        {
+            s_nNested++;
+            gamenet_Work();
+            return 1;
+        });
     network_SetRollCall(0x2, 0.5f);
     rig.Advance(1.0);
     rig.Inject(1, 0, wire_Signal(1, 0xF, GAMENET_JOIN, GAMENET_SIG_SYNC_POINT, 1, 0x3));

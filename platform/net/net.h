@@ -1,4 +1,4 @@
-// The WinSock 1.1 calls of the cabinet's TCP/IP stack over BSD sockets or an in-memory network, and the link settings.
+// WinSock 1.1 calls over BSD sockets or an in-memory network, and the link's address settings.
 #pragma once
 
 #include <arpa/inet.h>
@@ -147,8 +147,8 @@ typedef int (*PlatNetFakeTap_t)(const PlatNetFakeDatagram_t* datagram, void* use
 void plat_NetFakeSetTap(PlatNetFakeTap_t tap, void* user);
 // Queues a datagram at the socket bound to (toAddr, toPort), as if sent from (fromAddr, fromPort); 1 when
 // a socket took it. Addresses in network order, ports in host order; at most 512 bytes.
-int plat_NetFakeInject(uint32_t fromAddr, uint16_t fromPort, uint32_t toAddr, uint16_t toPort, const void* data,
-                       int len);
+int plat_NetFakeInject(uint32_t fromAddr, uint16_t fromPort, uint32_t toAddr, uint16_t toPort,
+                       const void* data, int len);
 // The next count receives on any fake socket fail with the WinSock error given.
 void plat_NetFakeFailReceives(int count, int error);
 // Datagrams waiting at the socket bound to (addr, port); -1 when no socket is bound there.

@@ -63,7 +63,7 @@ const struct
     {ESTALE, WSAESTALE},
     {EREMOTE, WSAEREMOTE},
 };
-}
+} // namespace
 
 static int _Fail(int wsaError)
 {

@@ -11,7 +11,7 @@ namespace
 PlatNetConfig_t Net_config;
 bool Net_bConfigSet = false;
 std::atomic<const PlatNetDriver_t*> Net_pDriver{nullptr};
-}
+} // namespace
 
 void plat_NetConfigDefaults(void)
 {
@@ -39,8 +39,8 @@ int plat_NetUnitAddress(int unit, uint32_t* addr)
     if (!pct || pct + 1 >= fmt + len || pct[1] != 'd' || memchr(pct + 1, '%', fmt + len - pct - 1))
         return 0;
     char text[64];
-    snprintf(text, sizeof text, "%.*s%d%.*s", (int)(pct - fmt), fmt, plat_NetConfig()->nUnitAddressBase + unit,
-             (int)(fmt + len - pct - 2), pct + 2);
+    snprintf(text, sizeof text, "%.*s%d%.*s", (int)(pct - fmt), fmt,
+             plat_NetConfig()->nUnitAddressBase + unit, (int)(fmt + len - pct - 2), pct + 2);
     struct in_addr in;
     if (inet_pton(AF_INET, text, &in) != 1)
         return 0;

@@ -30,7 +30,7 @@ PlatNetFakeTap_t Fake_pTap = nullptr;
 void* Fake_pTapUser = nullptr;
 int Fake_nFailReceives = 0;
 int Fake_nFailError = 0;
-}
+} // namespace
 
 static int _Fail(int wsaError)
 {
@@ -224,7 +224,8 @@ static int _LastError(void)
 const PlatNetDriver_t* plat_NetOpenFake(void)
 {
     static const PlatNetDriver_t driver = {
-        "fake", _Startup, _Cleanup, _SocketCall, _Bind, _Ioctlsocket, _Sendto, _Recvfrom, _Closesocket, _LastError,
+        "fake",       _Startup, _Cleanup,  _SocketCall,  _Bind,
+        _Ioctlsocket, _Sendto,  _Recvfrom, _Closesocket, _LastError,
     };
     std::lock_guard<std::recursive_mutex> lock(Fake_mutex);
     Fake_aSockets.clear();
@@ -242,8 +243,8 @@ void plat_NetFakeSetTap(PlatNetFakeTap_t tap, void* user)
     Fake_pTapUser = user;
 }
 
-int plat_NetFakeInject(uint32_t fromAddr, uint16_t fromPort, uint32_t toAddr, uint16_t toPort, const void* data,
-                       int len)
+int plat_NetFakeInject(uint32_t fromAddr, uint16_t fromPort, uint32_t toAddr, uint16_t toPort,
+                       const void* data, int len)
 {
     if (len < 0 || len > kMaxDatagram)
         return 0;

@@ -41,7 +41,8 @@ TEST(NetConfig, UnitAddressesFollowThePattern)
     for (const auto& c : cases)
     {
         plat_NetConfigDefaults();
-        snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "%s", c.pattern);
+        snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "%s",
+                 c.pattern);
         plat_NetConfig()->nUnitAddressBase = c.base;
         uint32_t addr = 0;
         int ok = plat_NetUnitAddress(c.unit, &addr);
@@ -65,14 +66,15 @@ TEST(NetConfig, LoopbackGuard)
     plat_NetConfigDefaults();
     EXPECT_EQ(1, plat_NetAddressAllowed(inet_addr("127.0.200.10")));
     EXPECT_EQ(1, plat_NetAddressAllowed(inet_addr("127.255.255.255")));
-    for (const char* outside : {"192.168.200.10", "10.0.0.1", "172.16.0.1", "255.255.255.255", "0.0.0.0", "8.8.8.8"})
+    for (const char* outside :
+         {"192.168.200.10", "10.0.0.1", "172.16.0.1", "255.255.255.255", "0.0.0.0", "8.8.8.8"})
         EXPECT_EQ(0, plat_NetAddressAllowed(inet_addr(outside))) << outside;
 }
 
 // The same WinSock behaviour from both drivers.
 class NetDriver : public ::testing::TestWithParam<LinkWire_e>
 {
-protected:
+  protected:
     LinkRig rig{{}, 0, GetParam()};
     const PlatNetDriver_t* net = plat_NetDriver();
     WSADATA data;
@@ -125,7 +127,8 @@ TEST_P(NetDriver, CarriesDatagramsBetweenBoundSockets)
     std::string big(300, 'x');
     EXPECT_EQ(300, net->sendto(a, big.data(), 300, MSG_DONTROUTE, (struct sockaddr*)&to, sizeof to));
     int n = 0;
-    for (int tries = 0; tries < 1000 && (n = net->recvfrom(b, buf, sizeof buf, 0, (struct sockaddr*)&from, &fromLen)) < 0;
+    for (int tries = 0;
+         tries < 1000 && (n = net->recvfrom(b, buf, sizeof buf, 0, (struct sockaddr*)&from, &fromLen)) < 0;
          tries++)
         usleep(1000);
     ASSERT_EQ(5, n);
@@ -175,7 +178,8 @@ TEST_P(NetDriver, CallsBeforeStartupFail)
 
 INSTANTIATE_TEST_SUITE_P(Wires, NetDriver, ::testing::Values(LINKWIRE_FAKE, LINKWIRE_LOOPBACK),
                          [](const ::testing::TestParamInfo<LinkWire_e>& info) {
-                             return info.param == LINKWIRE_FAKE ? std::string("InMemory") : std::string("Loopback");
+                             return info.param == LINKWIRE_FAKE ? std::string("InMemory")
+                                                                : std::string("Loopback");
                          });
 
 TEST(NetFake, InjectionTapAndFailures)

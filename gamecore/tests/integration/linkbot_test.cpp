@@ -123,7 +123,7 @@ void _ExpectExitedCleanly(const std::vector<Child>& children)
     for (size_t u = 0; u < children.size(); u++)
         EXPECT_TRUE(WIFEXITED(children[u].status) && WEXITSTATUS(children[u].status) == 0) << "unit " << u;
 }
-}
+} // namespace
 
 TEST(LinkbotProcesses, FindEachOtherAndSeeEachOthersModes)
 {
@@ -164,7 +164,8 @@ TEST(LinkbotProcesses, AnotherProgramOrArchiveIsNotTaken)
 
 TEST(LinkbotProcesses, UnitThatGoesQuietIsDropped)
 {
-    const std::vector<std::string> rollCall = {"--seconds", "4.0", "--roll-call-at", "0.5", "--roll-call-delay", "1.5"};
+    const std::vector<std::string> rollCall = {"--seconds",         "4.0", "--roll-call-at", "0.5",
+                                               "--roll-call-delay", "1.5"};
     std::vector<Child> children = _RunFour({rollCall, rollCall, rollCall, {"--exit-at", "1.0"}});
     _ExpectExitedCleanly(children);
     for (int u = 0; u < 3; u++)
