@@ -5,6 +5,7 @@
 #include "gamecore/game.h"
 #include "gamecore/gameloop.h"
 #include "gamecore/controls.h"
+#include "gamecore/gamenet.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
 #include "gamecore/operator.h"

@@ -47,11 +47,6 @@ int cardanim_CardInit(void)
     return placeholder_Trace("cardanim_CardInit");
 }
 
-int gamenet_ModuleInit(void)
-{
-    return placeholder_Trace("gamenet_ModuleInit");
-}
-
 int race_ModuleInit(void)
 {
     return placeholder_Trace("race_ModuleInit");
@@ -418,12 +413,7 @@ int text_ResetSystem(void)
     return 0;
 }
 
-// PLACEHOLDER: the game link and the high scores replace these.
-void gamenet_ModuleClose(void)
-{
-    placeholder_Trace("gamenet_ModuleClose");
-}
-
+// PLACEHOLDER: the high scores replace this.
 int highscore_Write(void)
 {
     return placeholder_Trace("highscore_Write");

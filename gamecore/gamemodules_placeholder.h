@@ -14,7 +14,6 @@ int coins_ModuleInit(void);
 int money_ModuleInit(void);
 int shadow_ModuleInit(void);
 int cardanim_CardInit(void);
-int gamenet_ModuleInit(void);
 int race_ModuleInit(void);
 int racer_ModuleInit(void);
 int trucks_ModuleInit(void);
@@ -93,8 +92,7 @@ void tvision_Reset(void);
 int carAI_Reset(void);
 int text_ResetSystem(void);
 
-// Close list rows, and the high scores written at game close (1 when written).
-void gamenet_ModuleClose(void);
+// The high scores written at game close (1 when written).
 int highscore_Write(void);
 
 // Timer module: the frame stopwatch on the time-stamp counter and the 60ths since start.

@@ -8,6 +8,7 @@
 #include "gamecore/mproc.h"
 #include "gamecore/operator.h"
 
+#include "console/network.h"
 #include "platform/clock/clock.h"
 #include "testsupport/call_order.h"
 #include "testsupport/temproot.h"
@@ -73,6 +74,7 @@ class Gameloop : public ::testing::Test
     {
         plat_ClockInit(PLATCLOCK_SIMULATED); // a frame's wait costs no real time
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
+        network_Enable(0); // an unlinked cabinet: the game link starts without a transport
         ASSERT_EQ(1, gameinit_ModuleInit());
         audits_SetCriticalData(0, 0, 0, 0); // the EEPROM answered at once
         Calls.clear();
@@ -83,6 +85,7 @@ class Gameloop : public ::testing::Test
     }
     void TearDown() override
     {
+        network_Enable(1);
         Placeholder_pTraceHook = nullptr;
         fesetround(FE_TONEAREST);
     }
