@@ -2,6 +2,7 @@
 // sounds, groups and block masks, queue order, and what the chip plays.
 #include "vornt/sound.h"
 
+#include "platform/clock/clock.h"
 #include "testsupport/ds1bench.h"
 
 #include <gtest/gtest.h>
@@ -132,10 +133,23 @@ TEST_F(SoundTest, AHigherPrioritySoundTakesTheChannelOfTheTwentiethPlace)
     EXPECT_GT(Loudest(4), 4000) << "the tone took a channel";
     EXPECT_EQ(1, sound_CheckCurrentPlayList());
 
-    // When the high one stops, the sleeper rises to place 19 and resumes.
+    // Sleep kill: off, a sleeper at place 20 stays however long it sleeps; on, it goes once its limit passes.
+    sound_SetMaxSleepTimeScaler(0.0f);
+    sound_Work();
+    EXPECT_EQ(last, sound_GetListed(SOUND_NUM_CHANNELS));
+    sound_EnableSleepKill(1);
+    if (plat_ClockMode() == PLATCLOCK_MANUAL)
+        plat_ClockAdvanceNs(1000000);
+    sound_Work();
+    EXPECT_EQ(nullptr, sound_GetListed(SOUND_NUM_CHANNELS));
+    sound_EnableSleepKill(0);
+    sound_SetMaxSleepTimeScaler(1.0f);
+
+    // When the high one stops its channel goes free and only silence plays.
+    int channel = high->nChannelAssigned;
     sound_StopSound(high);
     sound_Work();
-    EXPECT_TRUE(last->nInternalFlags & SOUND_INT_HAS_VOICE);
+    EXPECT_EQ(SOUND_CHANNEL_BITS & ~(1u << channel), HeldChannels());
     Loudest(2);
     EXPECT_LT(Loudest(4), 100);
 }
