@@ -154,7 +154,9 @@ int sample_Add(Sample_t* record, int copy, void* data)
     Sample_t* loaded = sample_GetSampleById(record->nSampleId);
     if (loaded)
     {
+        // The song loader reads the id of the sample just named, even when it was loaded already.
         loaded->nTimesLoaded++;
+        Sample_pLastSampleLoaded = loaded;
         return 0;
     }
     if (record->nSampleRate == 0)

@@ -211,11 +211,9 @@ Sound_t* sound_Play(Sound_t* sound, int copy)
         s->nAdjustedPriority = _AdjustedPriority(s);
         float pass = sample_CalcTotalTime(sample, s->nHomePitch);
         s->fOoSampleRateAtThisPitch = pass / (float)sample->nNumSamples;
-        if (s->nLoops != 0)
-        {
-            s->fTotalTime = pass * s->nLoops;
-            s->fOoTotalTime = s->fTotalTime > 0.0f ? 1.0f / s->fTotalTime : 0.0f;
-        }
+        // Endless sounds have no total time (their remaining time is a fixed 10000 s).
+        s->fTotalTime = s->nLoops != 0 ? pass * s->nLoops : 0.0f;
+        s->fOoTotalTime = s->fTotalTime > 0.0f ? 1.0f / s->fTotalTime : 0.0f;
         s->nPan = 128;
         s->pCookie = nullptr;
         s->fDistance = FLT_MAX;

@@ -5,6 +5,7 @@
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -17,8 +18,9 @@ static FILE* stream_file;
 static int stream_totalBytes;
 static int stream_bytesLeft;
 static int stream_transferBytes;
-static volatile int stream_doMoreReads;
-static volatile int stream_waitingForEventHandle;
+// Read outside the lock by the other thread.
+static std::atomic<int> stream_doMoreReads;
+static std::atomic<int> stream_waitingForEventHandle;
 static int stream_readError;
 static int stream_bQuit;
 static HANDLE stream_eventHandle;

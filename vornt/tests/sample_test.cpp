@@ -81,6 +81,10 @@ TEST_F(SampleBank, ListsLoadSharedAndUnloadByCount)
 
     EXPECT_EQ(3, sample_Load("LSTBANK0001"));
     EXPECT_EQ(2, t->nTimesLoaded);
+    Sample_t again = *t;
+    EXPECT_EQ(0, sample_Add(&again, 1, nullptr));
+    EXPECT_EQ(t, Sample_pLastSampleLoaded) << "the sample just named, though loaded before";
+    EXPECT_EQ(2, sample_Remove(t));
     EXPECT_EQ(2, Sample_nNumSamplesLoaded);
     EXPECT_EQ(3, sample_Unload("LSTBANK0001"));
     EXPECT_EQ(t, sample_GetSampleById(0x101));
