@@ -8,6 +8,7 @@
 #include "gamecore/audits.h"
 #include "gamecore/operator.h"
 
+#include "console/cl_io_comm.h"
 #include "console/console_placeholder.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/gameheap.h"
