@@ -1,6 +1,8 @@
 // Game modules not built yet: what the game's start, reset and close tables and its main loop call in them.
 #pragma once
 
+#include "gamecore/coins.h"
+#include "gamecore/money.h"
 #include "gamecore/race.h"
 
 #include <cstdint>
@@ -11,8 +13,6 @@ int clock_ModuleInit(void);
 int text_ModuleInit(void);
 int controls_ModuleInit(void);
 int stringtab_ModuleInit(void);
-int coins_ModuleInit(void);
-int money_ModuleInit(void);
 int shadow_ModuleInit(void);
 int cardanim_CardInit(void);
 int gamenet_ModuleInit(void);
@@ -65,7 +65,6 @@ void feedback_Reset(void);
 void flasher_Init(void);
 void gamecoll_Reset(void);
 void hud_Reset(void);
-void money_Reset(void);
 void nusky_Reset(void);
 void physics_Reset(void);
 void physcoll_Reset(void);
@@ -105,11 +104,6 @@ float timer_CheckHiResTimer(void);
 int timer_Update(void);
 // Two 60 Hz ticks of alarms, timers and the game clock.
 void clock_Update(void);
-
-// Coins: the coin sound flagged by the I/O thread, and the credits restored from the critical audits.
-void coins_PlaySound(void);
-void coins_RestoreCreditInfo(int credits, int partialCredits);
-void coins_SetGameInProgress(int flag);
 
 // Controls check: the switch that returns to the menus, the volume buttons, the service credit.
 void controls_CheckControls(void);
