@@ -31,31 +31,55 @@ static PricingInfo_t Coins_DefaultPricingInfo;
 static std::atomic<int> Coins_bPlaySound;
 
 // The nineteen values a custom pricing holds, in the order of both records.
-static int PricingInfo_t::* const Coins_apCustomFields[19] = {
-    &PricingInfo_t::nCP_LeftUnits,        &PricingInfo_t::nCP_RightUnits,        &PricingInfo_t::nCP_CenterUnits,
-    &PricingInfo_t::nCP_ExtraUnits,       &PricingInfo_t::nCP_DBVUnits,          &PricingInfo_t::nCP_UnitsPerCredit,
-    &PricingInfo_t::nCP_UnitsPerBonus,    &PricingInfo_t::nCP_MinUnits,          &PricingInfo_t::nCP_CreditsToStart,
-    &PricingInfo_t::nCP_CreditsToContinue, &PricingInfo_t::nCP_MaxCredits,      &PricingInfo_t::nCP_CoinsPerBill,
-    &PricingInfo_t::nCP_ShowCreditFractions, &PricingInfo_t::nCP_LeftCoinCount, &PricingInfo_t::nCP_RightCoinCount,
-    &PricingInfo_t::nCP_CenterCoinCount,  &PricingInfo_t::nCP_ExtraCoinCount,    &PricingInfo_t::nCP_DBVCoinCount,
+static int PricingInfo_t::*const Coins_apCustomFields[19] = {
+    &PricingInfo_t::nCP_LeftUnits,
+    &PricingInfo_t::nCP_RightUnits,
+    &PricingInfo_t::nCP_CenterUnits,
+    &PricingInfo_t::nCP_ExtraUnits,
+    &PricingInfo_t::nCP_DBVUnits,
+    &PricingInfo_t::nCP_UnitsPerCredit,
+    &PricingInfo_t::nCP_UnitsPerBonus,
+    &PricingInfo_t::nCP_MinUnits,
+    &PricingInfo_t::nCP_CreditsToStart,
+    &PricingInfo_t::nCP_CreditsToContinue,
+    &PricingInfo_t::nCP_MaxCredits,
+    &PricingInfo_t::nCP_CoinsPerBill,
+    &PricingInfo_t::nCP_ShowCreditFractions,
+    &PricingInfo_t::nCP_LeftCoinCount,
+    &PricingInfo_t::nCP_RightCoinCount,
+    &PricingInfo_t::nCP_CenterCoinCount,
+    &PricingInfo_t::nCP_ExtraCoinCount,
+    &PricingInfo_t::nCP_DBVCoinCount,
     &PricingInfo_t::nCP_Currency,
 };
-static int pricing_t::* const Coins_apPricingFields[19] = {
-    &pricing_t::left_units,       &pricing_t::right_units,         &pricing_t::center_units,
-    &pricing_t::extra_units,      &pricing_t::dbv_units,           &pricing_t::units_per_credit,
-    &pricing_t::units_per_bonus,  &pricing_t::min_units,           &pricing_t::credits_to_start,
-    &pricing_t::credits_to_continue, &pricing_t::max_credits,      &pricing_t::coins_per_bill,
-    &pricing_t::show_credit_fractions, &pricing_t::left_coin_count, &pricing_t::right_coin_count,
-    &pricing_t::center_coin_count, &pricing_t::extra_coin_count,   &pricing_t::dbv_coin_count,
+static int pricing_t::*const Coins_apPricingFields[19] = {
+    &pricing_t::left_units,
+    &pricing_t::right_units,
+    &pricing_t::center_units,
+    &pricing_t::extra_units,
+    &pricing_t::dbv_units,
+    &pricing_t::units_per_credit,
+    &pricing_t::units_per_bonus,
+    &pricing_t::min_units,
+    &pricing_t::credits_to_start,
+    &pricing_t::credits_to_continue,
+    &pricing_t::max_credits,
+    &pricing_t::coins_per_bill,
+    &pricing_t::show_credit_fractions,
+    &pricing_t::left_coin_count,
+    &pricing_t::right_coin_count,
+    &pricing_t::center_coin_count,
+    &pricing_t::extra_coin_count,
+    &pricing_t::dbv_coin_count,
     &pricing_t::currency,
 };
 // Units and counter pulses of a coin per slot: left, right, center, extra, bill validator.
-static int pricing_t::* const Coins_apSlotUnits[COINS_NUM_SLOTS] = {
-    &pricing_t::left_units, &pricing_t::right_units, &pricing_t::center_units, &pricing_t::extra_units,
-    &pricing_t::dbv_units,
+static int pricing_t::*const Coins_apSlotUnits[COINS_NUM_SLOTS] = {
+    &pricing_t::left_units,  &pricing_t::right_units, &pricing_t::center_units,
+    &pricing_t::extra_units, &pricing_t::dbv_units,
 };
-static int pricing_t::* const Coins_apSlotPulses[COINS_NUM_SLOTS] = {
-    &pricing_t::left_coin_count, &pricing_t::right_coin_count, &pricing_t::center_coin_count,
+static int pricing_t::*const Coins_apSlotPulses[COINS_NUM_SLOTS] = {
+    &pricing_t::left_coin_count,  &pricing_t::right_coin_count, &pricing_t::center_coin_count,
     &pricing_t::extra_coin_count, &pricing_t::dbv_coin_count,
 };
 
@@ -269,7 +293,8 @@ void coins_PlaySound(void)
 {
     if (!Coins_bPlaySound.exchange(0))
         return;
-    static const SoundDesc_t coinSound = {0x6E67FF6F, 8, -1, 0, 255, 128, 255, 5, 0x80000000u, 1, {0, 0, 0, 0}, 0.5f};
+    static const SoundDesc_t coinSound = {0x6E67FF6F, 8, -1,          0, 255,          128,
+                                          255,        5, 0x80000000u, 1, {0, 0, 0, 0}, 0.5f};
     int oldMask = sound_SetBlockMask(-1);
     sound_Play(&coinSound, 1);
     sound_SetBlockMask(oldMask);

@@ -20,7 +20,8 @@ typedef struct
     int max_credits; // 0 = no limit of its own (the EEPROM byte still limits it)
     int coins_per_bill;
     int show_credit_fractions; // 1 = show
-    int left_coin_count, right_coin_count, center_coin_count, extra_coin_count, dbv_coin_count; // counter pulses
+    // mechanical-counter pulses per coin of slot 0..4
+    int left_coin_count, right_coin_count, center_coin_count, extra_coin_count, dbv_coin_count;
     int currency;
     const char* game_info;       // pricing description, lines separated by '\n'
     const char* title;           // short title

@@ -21,9 +21,7 @@ int money_ModuleInit(void)
     return 1;
 }
 
-void money_Reset(void)
-{
-}
+void money_Reset(void) {}
 
 void money_SetInfoStart(void)
 {

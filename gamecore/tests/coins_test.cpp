@@ -39,8 +39,10 @@ class CoinsTest : public ::testing::Test
     static void UsePreset(const char* title)
     {
         for (unsigned continent = 0; continent < 6; continent++)
-            for (unsigned country = 0; country < (unsigned)coins_GetNumCountryCodesSupported(continent); country++)
-                for (unsigned i = 0; i < (unsigned)coins_GetNumTableEntriesForACountry(continent, country); i++)
+            for (unsigned country = 0; country < (unsigned)coins_GetNumCountryCodesSupported(continent);
+                 country++)
+                for (unsigned i = 0; i < (unsigned)coins_GetNumTableEntriesForACountry(continent, country);
+                     i++)
                     if (!strcmp(coins_GetTableEntry(continent, country, i)->title, title))
                     {
                         PricingInfo_t info;
@@ -74,17 +76,17 @@ struct PricingCase
 TEST_F(CoinsTest, CoinsBecomeCreditsByThePricingInUse)
 {
     const PricingCase cases[] = {
-        {"USA 5", 0, {0}, 0, 0, 3},          // below the minimum
-        {"USA 5", 0, {0, 1}, 1, 0, 2},       // minimum reached: one credit, two units left
-        {"USA 5", 0, {0, 1, 0}, 1, 0, 5},    // 5 units, still below the minimum
-        {"USA 5", 0, {0, 1, 0, 1}, 3, 1, 0}, // four coins: 3 credits and the bonus credit
-        {"USA 3", 0, {4}, 4, 0, 0},          // a bill is four credits
-        {"USA 3", 0, {7}, 1, 0, 0},          // an unknown slot counts as the left one
-        {"USA 3", 31, {4}, 32, 0, 0},        // the limit: the rest of the bill is lost
-        {"USA 3", 32, {0}, 32, 0, 0},        // a coin over the limit earns nothing
+        {"USA 5", 0, {0}, 0, 0, 3},                     // below the minimum
+        {"USA 5", 0, {0, 1}, 1, 0, 2},                  // minimum reached: one credit, two units left
+        {"USA 5", 0, {0, 1, 0}, 1, 0, 5},               // 5 units, still below the minimum
+        {"USA 5", 0, {0, 1, 0, 1}, 3, 1, 0},            // four coins: 3 credits and the bonus credit
+        {"USA 3", 0, {4}, 4, 0, 0},                     // a bill is four credits
+        {"USA 3", 0, {7}, 1, 0, 0},                     // an unknown slot counts as the left one
+        {"USA 3", 31, {4}, 32, 0, 0},                   // the limit: the rest of the bill is lost
+        {"USA 3", 32, {0}, 32, 0, 0},                   // a coin over the limit earns nothing
         {"U.K. 1 ECA", 0, {1, 3, 3, 3, 3, 3}, 2, 1, 0}, // 50p then five 10p: 2 credits + a bonus at L1.00
-        {"U.K. 1 ECA", 0, {0, 0}, 4, 2, 0},  // L1 + L1: 4 credits, 2 bonus
-        {"USA ECA", 0, {2, 3, 2}, 1, 0, 0},  // 10c + 5c + 10c = one quarter
+        {"U.K. 1 ECA", 0, {0, 0}, 4, 2, 0},             // L1 + L1: 4 credits, 2 bonus
+        {"USA ECA", 0, {2, 3, 2}, 1, 0, 0},             // 10c + 5c + 10c = one quarter
         {"AUSTRIA 1", 0, {1, 0}, 3, 0, 0},
     };
     for (const PricingCase& c : cases)
