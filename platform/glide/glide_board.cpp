@@ -103,6 +103,7 @@ void glidesim_Reset(void)
     _trace.clear();
     tempInLFBLock = 0;
     glide_InitTables();
+    glide_TexturesReset();
 }
 
 // The board as the program starts.
@@ -248,7 +249,7 @@ void glide_IdleWait(FxBool bNopFirst)
     (Glide_board.waits.pfnIdleLoop ? Glide_board.waits.pfnIdleLoop : _PlainIdleLoop)(bNopFirst);
 }
 
-static void _Console(const char* pszText)
+void glide_Console(const char* pszText)
 {
     (Glide_board.waits.pfnConsole ? Glide_board.waits.pfnConsole : _PlainConsole)(pszText);
 }
@@ -272,6 +273,11 @@ static void _DefaultState(GlideState_t* st, int width, int height)
     st->colorMaskRgb = FXTRUE;
     st->depthFunction = GR_CMP_LESS;
     st->ditherMode = GR_DITHER_4x4;
+    for (GlideTmuState_t& u : st->tmu)
+    {
+        u.rgbFunction = u.alphaFunction = GR_COMBINE_FUNCTION_LOCAL;
+        u.detailMax = 1.0f;
+    }
 }
 
 void grGlideInit(void)
@@ -332,6 +338,7 @@ static void _OpenScreen(int width, int height, int bKeepState)
         _DefaultState(&bd->st, width, height);
         glide_BuildFogLevels(bd->fogLevels, bd->st.fogTable);
         bd->front = 0;
+        glide_TexturesOpen();
         for (int i = 0; i < width * height; ++i)
             bd->pColorBuf[0][i] = bd->pColorBuf[1][i] = 0, bd->pAuxBuf[i] = 0xFFFF;
     }
@@ -393,9 +400,9 @@ void grSstWinClosePartial(void)
     bd->pendingSwaps = bd->pendingReads = 0;
     if (bd->busyEnd == GLIDESIM_AT_FIFO_OFF)
         bd->busyEnd = _BUSY_NONE;
-    _Console("\r\nAbout to try a real sst1InitIdle - hang on!");
+    glide_Console("\r\nAbout to try a real sst1InitIdle - hang on!");
     glide_IdleWait(FXFALSE);
-    _Console("\r\nsst1InitIdle succeeded!");
+    glide_Console("\r\nsst1InitIdle succeeded!");
     // Partial shutdown: the board is reset, its memory and mappings stay.
     bd->busyEnd = _BUSY_NONE;
     bd->bOpen = 0;
@@ -608,4 +615,25 @@ void grFogColorValue(GrColor_t value)
 {
     GLIDE_TRACE("grFogColorValue(0x%08x)", (unsigned)value);
     _Set()->fogColor = value;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// State save and restore
+// ---------------------------------------------------------------------------------------------------
+
+static_assert(sizeof(GlideState_t) <= sizeof(GrState), "GrState must hold the board's render state");
+
+void grGlideGetState(GrState* state)
+{
+    GLIDE_TRACE("grGlideGetState()");
+    memset(state, 0, sizeof(*state));
+    memcpy(state, &Glide_board.st, sizeof(GlideState_t));
+}
+
+void grGlideSetState(const GrState* state)
+{
+    GLIDE_TRACE("grGlideSetState()");
+    GlideState_t* st = _Set();
+    memcpy(st, state, sizeof(GlideState_t));
+    glide_BuildFogLevels(Glide_board.fogLevels, st->fogTable);
 }

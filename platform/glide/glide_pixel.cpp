@@ -263,6 +263,176 @@ static inline int _Channel(FxU32 argb, int shift)
     return (int)((argb >> shift) & 0xFF);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Texture stage
+//
+// Per pixel: w = 1 / oow, s = (s/w) w and t = (t/w) w in 256 units, so level n (256 >> n texels across)
+// has s / 2^n texels per unit. The level of detail is log2 of the larger footprint of a screen pixel in
+// 256 units, taken from the bit patterns of the squared footprint and of oow (a piecewise-linear log2,
+// exact at powers of two), in 2^-23 levels. Texel positions are taken in 1/256 texel, truncated; bilinear
+// weights have 8 bits and fall on texel centres.
+// ---------------------------------------------------------------------------------------------------
+
+static const float _aLevelScale[GLIDE_LODS] = {1.0f,     0.5f,      0.25f,      0.125f,     0.0625f,
+                                               0.03125f, 0.015625f, 0.0078125f, 0.00390625f};
+
+static inline int32_t _FloatBits(float v)
+{
+    int32_t bits;
+    memcpy(&bits, &v, sizeof(bits));
+    return bits;
+}
+
+// Level of detail of coordinate set c at pixel i (oow held to 2^-60..2^60).
+static inline int32_t _Lod(const GlideSpan_t* s, int c, float fi, float oow)
+{
+    const float ks = s->ks[c] + s->dks[c] * fi, kt = s->kt[c] + s->dkt[c] * fi;
+    float m = ks * ks + kt * kt;
+    if (s->kx2[c] > m)
+        m = s->kx2[c];
+    const int32_t one = 0x3F800000;
+    return ((_FloatBits(m) & 0x7FFFFFFF) - one) / 2 - 2 * (_FloatBits(oow) - one);
+}
+
+// Position in 1/256 texel of v texels, held to +-2^30.
+static inline int32_t _TexelPos(float v)
+{
+    v *= 256.0f;
+    if (!(v > -0x1p30f))
+        return -(1 << 30);
+    return v > 0x1p30f ? 1 << 30 : (int32_t)v;
+}
+
+static inline int _Address(int x, int n, int bClamp)
+{
+    if (!bClamp)
+        return x & (n - 1);
+    return x < 0 ? 0 : (x >= n ? n - 1 : x);
+}
+
+// a (256 - f) + b f, per channel, >> 8.
+static inline FxU32 _Lerp8888(FxU32 a, FxU32 b, int f)
+{
+    const FxU32 fa = (FxU32)(256 - f), fb = (FxU32)f;
+    const FxU32 rb = ((a & 0xFF00FF) * fa + (b & 0xFF00FF) * fb) >> 8;
+    const FxU32 ag = ((a >> 8) & 0xFF00FF) * fa + ((b >> 8) & 0xFF00FF) * fb;
+    return (rb & 0xFF00FF) | (ag & 0xFF00FF00);
+}
+
+// A unit's texel at (s, t); with the level of detail in use *pFraction gets the weight of the odd level
+// of the two around it (0..255).
+static inline FxU32 _SampleUnit(const GlideTmuPipe_t& u, float s, float t, int32_t lod, int* pFraction)
+{
+    const GlideTexture_t* tex = u.pTex;
+    if (!tex)
+        return 0xFFFFFFFFu;
+    int level = tex->firstLod, bBilinear = u.bBilinearMin;
+    if (u.bNeedLod)
+    {
+        int32_t l = lod + u.lodBias;
+        const int32_t lo = tex->largeLod << 23, hi = tex->smallLod << 23;
+        bBilinear = l <= lo ? u.bBilinearMag : u.bBilinearMin;
+        l = l < lo ? lo : (l > hi ? hi : l);
+        const int n = l >> 23, f = (l >> 15) & 0xFF;
+        *pFraction = n & 1 ? 255 - f : f;
+        if (u.bMipmap)
+        {
+            const int step = tex->lodStep;
+            if (u.bLodBlend && step == 2)
+                level = (n - tex->firstLod) & 1 ? n + 1 : n;
+            else // the nearest stored level
+                level = tex->firstLod + step * ((l - (tex->firstLod << 23) + (step << 22)) >> (22 + step));
+            level = level < tex->firstLod ? tex->firstLod : (level > tex->lastLod ? tex->lastLod : level);
+        }
+    }
+    const GlideLevel_t& lv = tex->level[level];
+    int32_t x = _TexelPos(s * _aLevelScale[level]), y = _TexelPos(t * _aLevelScale[level]);
+    if (!bBilinear)
+        return lv.pTexels[_Address(y >> 8, lv.h, u.bClampT) * lv.w + _Address(x >> 8, lv.w, u.bClampS)];
+    x -= 128, y -= 128;
+    const int fx = x & 0xFF, fy = y & 0xFF;
+    x >>= 8, y >>= 8;
+    const int x0 = _Address(x, lv.w, u.bClampS), x1 = _Address(x + 1, lv.w, u.bClampS);
+    const FxU32* r0 = lv.pTexels + _Address(y, lv.h, u.bClampT) * lv.w;
+    const FxU32* r1 = lv.pTexels + _Address(y + 1, lv.h, u.bClampT) * lv.w;
+    return _Lerp8888(_Lerp8888(r0[x0], r0[x1], fx), _Lerp8888(r1[x0], r1[x1], fx), fy);
+}
+
+static inline int _UnitFactor(int factor, int local, int otherAlpha, int localAlpha, int detail, int fraction)
+{
+    switch (factor)
+    {
+        case GR_COMBINE_FACTOR_LOCAL:
+            return local;
+        case GR_COMBINE_FACTOR_OTHER_ALPHA:
+            return otherAlpha;
+        case GR_COMBINE_FACTOR_LOCAL_ALPHA:
+            return localAlpha;
+        case GR_COMBINE_FACTOR_DETAIL_FACTOR:
+            return detail;
+        case GR_COMBINE_FACTOR_LOD_FRACTION:
+            return fraction;
+        default:
+            return 0;
+    }
+}
+
+// A unit's texture combine of its own texel (local) and the next unit's output (other).
+static FxU32 _UnitCombine(const GlideTmuPipe_t& u, FxU32 local, FxU32 other, int32_t lod, int fraction)
+{
+    const int la = (int)(local >> 24), oa = (int)(other >> 24);
+    int detail = 0;
+    if (u.bNeedLod)
+    {
+        const int64_t d = ((((int64_t)u.detailBias << 23) - lod - u.lodBias) << u.detailScale) >> 23;
+        detail = d < 0 ? 0 : (d > u.detailMax ? u.detailMax : (int)d);
+    }
+    FxU32 out =
+        (FxU32)_Combine(u.alpha, oa, la, la, _UnitFactor(u.alpha.factor, la, oa, la, detail, fraction)) << 24;
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+        const int lc = _Channel(local, shift);
+        out |= (FxU32)_Combine(u.rgb, _Channel(other, shift), lc, la,
+                               _UnitFactor(u.rgb.factor, lc, oa, la, detail, fraction))
+               << shift;
+    }
+    return out;
+}
+
+// The texture colour at pixel i of the span: unit 0's output.
+static inline FxU32 _TexturePixel(const GlidePipe_t* p, const GlideSpan_t* s, int i)
+{
+    const float fi = (float)i;
+    float oow = s->oow + s->doow * fi;
+    oow = !(oow > 0x1p-60f) ? 0x1p-60f : (oow > 0x1p60f ? 0x1p60f : oow);
+    const float w = 1.0f / oow;
+    float sc[2], tc[2];
+    int32_t lod[2] = {0, 0};
+    for (int c = 0; c < p->nCoordSets; ++c)
+    {
+        sc[c] = (s->sow[c] + s->dsow[c] * fi) * w;
+        tc[c] = (s->tow[c] + s->dtow[c] * fi) * w;
+        if (p->bNeedLod)
+            lod[c] = _Lod(s, c, fi, oow);
+    }
+    const GlideTmuPipe_t& u0 = p->tmu[0];
+    const GlideTmuPipe_t& u1 = p->tmu[1];
+    int f0 = 0, f1 = 0;
+    if (p->texKind == GLIDE_TEX_UNIT0)
+        return _SampleUnit(u0, sc[0], tc[0], lod[0], &f0);
+    const int c1 = u1.coordSet;
+    if (p->texKind == GLIDE_TEX_UNIT1)
+        return _SampleUnit(u1, sc[c1], tc[c1], lod[c1], &f1);
+    FxU32 other = 0;
+    if (p->nUnits > 1)
+    {
+        const FxU32 texel1 = u1.bReadsLocal ? _SampleUnit(u1, sc[c1], tc[c1], lod[c1], &f1) : 0;
+        other = _UnitCombine(u1, texel1, 0, lod[c1], f1);
+    }
+    const FxU32 texel0 = u0.bReadsLocal ? _SampleUnit(u0, sc[0], tc[0], lod[0], &f0) : 0;
+    return _UnitCombine(u0, texel0, other, lod[0], f0);
+}
+
 // Every state the fast spans leave out: any combine, texture as a source, chroma key, colour mask.
 static void _SpanGeneral(const GlidePipe_t* p, const GlideSpan_t* s)
 {
@@ -281,7 +451,7 @@ static void _SpanGeneral(const GlidePipe_t* p, const GlideSpan_t* s)
         const int d = _Biased(wf, p->depthBias);
         if (p->bDepth && !(p->depthFunction & _CmpBit(d, pz[i])))
             continue;
-        const FxU32 texel = p->bUsesTexture ? glide_SampleTexel(p, s, i) : 0xFFFFFFFFu;
+        const FxU32 texel = p->bUsesTexture ? _TexturePixel(p, s, i) : 0xFFFFFFFFu;
         const FxU32 iter =
             (FxU32)(a >> 16) << 24 | (FxU32)(r >> 16) << 16 | (FxU32)(g >> 16) << 8 | (FxU32)(b >> 16);
         const FxU32 cons =
@@ -304,7 +474,9 @@ static void _SpanGeneral(const GlidePipe_t* p, const GlideSpan_t* s)
             continue;
         if (!(p->alphaTestFunction & _CmpBit(alpha, p->alphaTestRef)))
             continue;
-        const FxU32 cLocal = cc.localSel == GR_COMBINE_LOCAL_CONSTANT ? cons : iter;
+        const int bLocalConst =
+            p->bAlphaItrgb ? (texel & 0x80000000u) != 0 : cc.localSel == GR_COMBINE_LOCAL_CONSTANT;
+        const FxU32 cLocal = bLocalConst ? cons : iter;
         int rgb[3];
         for (int k = 0; k < 3; ++k)
         {
@@ -343,7 +515,7 @@ static const GlideSpanFn_t _aIterSpans[2][2][3][2] = {
 // Building the pipe
 // ---------------------------------------------------------------------------------------------------
 
-static GlideCombine_t _CompileCombine(int function, int factor, int local, int other, int invert)
+GlideCombine_t glide_CompileCombine(int function, int factor, int local, int other, int invert)
 {
     GlideCombine_t c = {};
     c.otherSel = other;
@@ -427,8 +599,8 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     memset(p, 0, sizeof(*p));
     p->pColor = pColor, p->pDepth = pDepth, p->stride = stride;
 
-    p->cc = _CompileCombine(st->ccFunction, st->ccFactor, st->ccLocal, st->ccOther, st->ccInvert);
-    p->ac = _CompileCombine(st->acFunction, st->acFactor, st->acLocal, st->acOther, st->acInvert);
+    p->cc = glide_CompileCombine(st->ccFunction, st->ccFactor, st->ccLocal, st->ccOther, st->ccInvert);
+    p->ac = glide_CompileCombine(st->acFunction, st->acFactor, st->acLocal, st->acOther, st->acInvert);
     p->constA = (int)(st->constantColor >> 24), p->constR = (int)((st->constantColor >> 16) & 0xFF);
     p->constG = (int)((st->constantColor >> 8) & 0xFF), p->constB = (int)(st->constantColor & 0xFF);
 
@@ -458,9 +630,11 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     const int bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
     const int bAlphaUsed = bAlphaTest || blend == GLIDE_BLEND_GENERAL || _BlendUsesSourceAlpha(p->blendSf) ||
                            _BlendUsesSourceAlpha(p->blendDf);
-    p->bUsesTexture =
-        p->cc.otherSel == GR_COMBINE_OTHER_TEXTURE || p->ac.otherSel == GR_COMBINE_OTHER_TEXTURE ||
-        p->cc.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA || p->ac.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA;
+    p->bUsesTexture = p->cc.otherSel == GR_COMBINE_OTHER_TEXTURE ||
+                      p->ac.otherSel == GR_COMBINE_OTHER_TEXTURE ||
+                      p->cc.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA ||
+                      p->ac.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA || st->bAlphaItrgb;
+    glide_BuildTexturePipe(p, st);
 
     int ccConst, acConst;
     p->ccKind = _CombineKind(p->cc, &ccConst);
