@@ -104,6 +104,7 @@ void glidesim_Reset(void)
     tempInLFBLock = 0;
     glide_InitTables();
     glide_TexturesReset();
+    glidesim_SetDrawThreads(1);
 }
 
 // The board as the program starts.

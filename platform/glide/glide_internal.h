@@ -86,9 +86,10 @@ enum GlideSource_e
 // What the texture units deliver to the colour and alpha combines.
 enum GlideTexKind_e
 {
-    GLIDE_TEX_UNIT0,   // unit 0's own texel
-    GLIDE_TEX_UNIT1,   // unit 1's own texel, passed through unit 0
-    GLIDE_TEX_GENERAL, // every unit's combine
+    GLIDE_TEX_UNIT0,    // unit 0's own texel
+    GLIDE_TEX_UNIT1,    // unit 1's own texel, passed through unit 0
+    GLIDE_TEX_LODBLEND, // unit 0's texel blended towards unit 1's by the LOD fraction (a split chain)
+    GLIDE_TEX_GENERAL,  // every unit's combine
 };
 
 enum GlideBlend_e
@@ -150,6 +151,7 @@ struct GlidePipe_t
     int bNeedLod;   // some unit reads the level of detail
     int bAlphaItrgb;
     GlideTmuPipe_t tmu[GLIDE_NUM_TMU];
+    int texAlphaKind, texFixedAlpha; // the textured spans' alpha combine
 
     // Constant-colour fast path: the dithered pixel per 4x4 position.
     FxU16 flatPixel[4][4];

@@ -6,6 +6,7 @@
 #include "platform/glide/glide_internal.h"
 
 #include <cstring>
+#include <xmmintrin.h>
 
 FxU8 Glide_dither5[3][4][4][256];
 FxU8 Glide_dither6[3][4][4][256];
@@ -294,13 +295,13 @@ static inline int32_t _Lod(const GlideSpan_t* s, int c, float fi, float oow)
     return ((_FloatBits(m) & 0x7FFFFFFF) - one) / 2 - 2 * (_FloatBits(oow) - one);
 }
 
-// Position in 1/256 texel of v texels, held to +-2^30.
+// Position in 1/256 texel of v texels (NaN and beyond +-2^30 held to +-2^30).
 static inline int32_t _TexelPos(float v)
 {
-    v *= 256.0f;
-    if (!(v > -0x1p30f))
-        return -(1 << 30);
-    return v > 0x1p30f ? 1 << 30 : (int32_t)v;
+    __m128 x = _mm_set_ss(v * 256.0f);
+    x = _mm_max_ss(x, _mm_set_ss(-0x1p30f)); // NaN gives the second operand
+    x = _mm_min_ss(x, _mm_set_ss(0x1p30f));
+    return _mm_cvttss_si32(x);
 }
 
 static inline int _Address(int x, int n, int bClamp)
@@ -319,33 +320,11 @@ static inline FxU32 _Lerp8888(FxU32 a, FxU32 b, int f)
     return (rb & 0xFF00FF) | (ag & 0xFF00FF00);
 }
 
-// A unit's texel at (s, t); with the level of detail in use *pFraction gets the weight of the odd level
-// of the two around it (0..255).
-static inline FxU32 _SampleUnit(const GlideTmuPipe_t& u, float s, float t, int32_t lod, int* pFraction)
+// The texel of a unit's level at (s, t).
+__attribute__((always_inline)) static inline FxU32 _Fetch(const GlideTmuPipe_t& u, int level, int bBilinear,
+                                                          float s, float t)
 {
-    const GlideTexture_t* tex = u.pTex;
-    if (!tex)
-        return 0xFFFFFFFFu;
-    int level = tex->firstLod, bBilinear = u.bBilinearMin;
-    if (u.bNeedLod)
-    {
-        int32_t l = lod + u.lodBias;
-        const int32_t lo = tex->largeLod << 23, hi = tex->smallLod << 23;
-        bBilinear = l <= lo ? u.bBilinearMag : u.bBilinearMin;
-        l = l < lo ? lo : (l > hi ? hi : l);
-        const int n = l >> 23, f = (l >> 15) & 0xFF;
-        *pFraction = n & 1 ? 255 - f : f;
-        if (u.bMipmap)
-        {
-            const int step = tex->lodStep;
-            if (u.bLodBlend && step == 2)
-                level = (n - tex->firstLod) & 1 ? n + 1 : n;
-            else // the nearest stored level
-                level = tex->firstLod + step * ((l - (tex->firstLod << 23) + (step << 22)) >> (22 + step));
-            level = level < tex->firstLod ? tex->firstLod : (level > tex->lastLod ? tex->lastLod : level);
-        }
-    }
-    const GlideLevel_t& lv = tex->level[level];
+    const GlideLevel_t& lv = u.pTex->level[level];
     int32_t x = _TexelPos(s * _aLevelScale[level]), y = _TexelPos(t * _aLevelScale[level]);
     if (!bBilinear)
         return lv.pTexels[_Address(y >> 8, lv.h, u.bClampT) * lv.w + _Address(x >> 8, lv.w, u.bClampS)];
@@ -356,6 +335,34 @@ static inline FxU32 _SampleUnit(const GlideTmuPipe_t& u, float s, float t, int32
     const FxU32* r0 = lv.pTexels + _Address(y, lv.h, u.bClampT) * lv.w;
     const FxU32* r1 = lv.pTexels + _Address(y + 1, lv.h, u.bClampT) * lv.w;
     return _Lerp8888(_Lerp8888(r0[x0], r0[x1], fx), _Lerp8888(r1[x0], r1[x1], fx), fy);
+}
+
+// A unit's texel at (s, t); with the level of detail in use *pFraction gets the weight of the odd level
+// of the two around it (0..255).
+static inline FxU32 _SampleUnit(const GlideTmuPipe_t& u, float s, float t, int32_t lod, int* pFraction)
+{
+    const GlideTexture_t* tex = u.pTex;
+    if (!tex)
+        return 0xFFFFFFFFu;
+    if (!u.bNeedLod)
+        return _Fetch(u, tex->firstLod, u.bBilinearMin, s, t);
+    int32_t l = lod + u.lodBias;
+    const int32_t lo = tex->largeLod << 23, hi = tex->smallLod << 23;
+    const int bBilinear = l <= lo ? u.bBilinearMag : u.bBilinearMin;
+    l = l < lo ? lo : (l > hi ? hi : l);
+    const int n = l >> 23, f = (l >> 15) & 0xFF;
+    *pFraction = n & 1 ? 255 - f : f;
+    int level = tex->firstLod;
+    if (u.bMipmap)
+    {
+        const int step = tex->lodStep;
+        if (u.bLodBlend && step == 2)
+            level = (n - tex->firstLod) & 1 ? n + 1 : n;
+        else // the nearest stored level
+            level = tex->firstLod + step * ((l - (tex->firstLod << 23) + (step << 22)) >> (22 + step));
+        level = level < tex->firstLod ? tex->firstLod : (level > tex->lastLod ? tex->lastLod : level);
+    }
+    return _Fetch(u, level, bBilinear, s, t);
 }
 
 static inline int _UnitFactor(int factor, int local, int otherAlpha, int localAlpha, int detail, int fraction)
@@ -400,12 +407,17 @@ static FxU32 _UnitCombine(const GlideTmuPipe_t& u, FxU32 local, FxU32 other, int
 }
 
 // The texture colour at pixel i of the span: unit 0's output.
-static inline FxU32 _TexturePixel(const GlidePipe_t* p, const GlideSpan_t* s, int i)
+__attribute__((always_inline)) static inline FxU32 _TexturePixel(const GlidePipe_t* p, const GlideSpan_t* s,
+                                                                 int i)
 {
     const float fi = (float)i;
     float oow = s->oow + s->doow * fi;
     oow = !(oow > 0x1p-60f) ? 0x1p-60f : (oow > 0x1p60f ? 0x1p60f : oow);
     const float w = 1.0f / oow;
+    const GlideTmuPipe_t& u0 = p->tmu[0];
+    if (p->texKind == GLIDE_TEX_UNIT0 && !p->bNeedLod && u0.pTex) // one unit, one level: the common case
+        return _Fetch(u0, u0.pTex->firstLod, u0.bBilinearMin, (s->sow[0] + s->dsow[0] * fi) * w,
+                      (s->tow[0] + s->dtow[0] * fi) * w);
     float sc[2], tc[2];
     int32_t lod[2] = {0, 0};
     for (int c = 0; c < p->nCoordSets; ++c)
@@ -415,7 +427,6 @@ static inline FxU32 _TexturePixel(const GlidePipe_t* p, const GlideSpan_t* s, in
         if (p->bNeedLod)
             lod[c] = _Lod(s, c, fi, oow);
     }
-    const GlideTmuPipe_t& u0 = p->tmu[0];
     const GlideTmuPipe_t& u1 = p->tmu[1];
     int f0 = 0, f1 = 0;
     if (p->texKind == GLIDE_TEX_UNIT0)
@@ -423,6 +434,12 @@ static inline FxU32 _TexturePixel(const GlidePipe_t* p, const GlideSpan_t* s, in
     const int c1 = u1.coordSet;
     if (p->texKind == GLIDE_TEX_UNIT1)
         return _SampleUnit(u1, sc[c1], tc[c1], lod[c1], &f1);
+    if (p->texKind == GLIDE_TEX_LODBLEND) // the general combine's result, in one step
+    {
+        const FxU32 texel0 = _SampleUnit(u0, sc[0], tc[0], lod[0], &f0);
+        const FxU32 texel1 = _SampleUnit(u1, sc[c1], tc[c1], lod[c1], &f1);
+        return _Lerp8888(texel0, texel1, _Scale(u0.rgb.oneMinus ? 255 - f0 : f0));
+    }
     FxU32 other = 0;
     if (p->nUnits > 1)
     {
@@ -496,6 +513,111 @@ static void _SpanGeneral(const GlidePipe_t* p, const GlideSpan_t* s)
             pz[i] = (FxU16)d;
     }
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Textured spans: the combines in use with texture as the colour combine's other input. The span's
+// iterated colour and alpha hold the combines' local values (constant ones with zero steps).
+// ---------------------------------------------------------------------------------------------------
+
+enum _TexColor_e
+{
+    _TC_TEX,                   // texture
+    _TC_TEX_X_LOCAL,           // texture x local
+    _TC_TEX_X_LOCAL_ADD_ALPHA, // texture x local + local alpha
+    _TC_TEX_ADD_LOCAL,         // texture + local
+    _TC_COUNT,
+};
+
+enum _TexAlpha_e
+{
+    _TA_TEX,         // texture alpha
+    _TA_TEX_X_LOCAL, // texture alpha x local alpha
+    _TA_CONST_X_TEX, // constant alpha x texture alpha
+    _TA_LOCAL,       // local alpha
+    _TA_FIXED,       // texFixedAlpha
+};
+
+template <bool FOG, int BLEND, int TC> static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
+{
+    const int offset = s->y * p->stride + s->x;
+    FxU16* pc = p->pColor + offset;
+    FxU16* pz = p->pDepth + offset;
+    const FxU8(*d5)[256] = p->dither5[s->y & 3];
+    const FxU8(*d6)[256] = p->dither6[s->y & 3];
+    const int bDepth = p->bDepth, bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
+    const int bChromakey = p->bChromakey, alphaKind = p->texAlphaKind;
+    int32_t r = s->r, g = s->g, b = s->b, a = s->a;
+    uint32_t w = s->w;
+    for (int i = 0; i < s->n; ++i, r += s->dr, g += s->dg, b += s->db, a += s->da, w += s->dw)
+    {
+        int wf = 0, d = 0;
+        if (FOG || bDepth)
+            wf = _WFloat(w, s->wExp, s->wFar);
+        if (bDepth)
+        {
+            d = _Biased(wf, p->depthBias);
+            if (!(p->depthFunction & _CmpBit(d, pz[i])))
+                continue;
+        }
+        const FxU32 texel = _TexturePixel(p, s, i);
+        if (bChromakey && (texel & 0xFFFFFF) == p->chromakeyRgb)
+            continue;
+        const int ta = (int)(texel >> 24), la = a >> 16;
+        int alpha;
+        switch (alphaKind)
+        {
+            case _TA_TEX:
+                alpha = ta;
+                break;
+            case _TA_TEX_X_LOCAL:
+                alpha = (ta * _Scale(la)) >> 8;
+                break;
+            case _TA_CONST_X_TEX:
+                alpha = (p->constA * _Scale(ta)) >> 8;
+                break;
+            case _TA_LOCAL:
+                alpha = la;
+                break;
+            default:
+                alpha = p->texFixedAlpha;
+                break;
+        }
+        if (bAlphaTest && !(p->alphaTestFunction & _CmpBit(alpha, p->alphaTestRef)))
+            continue;
+        int cr = _Channel(texel, 16), cg = _Channel(texel, 8), cb = _Channel(texel, 0);
+        if (TC == _TC_TEX_X_LOCAL || TC == _TC_TEX_X_LOCAL_ADD_ALPHA)
+        {
+            cr = (cr * _Scale(r >> 16)) >> 8;
+            cg = (cg * _Scale(g >> 16)) >> 8;
+            cb = (cb * _Scale(b >> 16)) >> 8;
+        }
+        if (TC == _TC_TEX_X_LOCAL_ADD_ALPHA)
+            cr = _Clamp255(cr + la), cg = _Clamp255(cg + la), cb = _Clamp255(cb + la);
+        if (TC == _TC_TEX_ADD_LOCAL)
+            cr = _Clamp255(cr + (r >> 16)), cg = _Clamp255(cg + (g >> 16)), cb = _Clamp255(cb + (b >> 16));
+        const int pr = cr, pg = cg, pb = cb;
+        if (FOG)
+            _Fog(p, wf, cr, cg, cb);
+        if (BLEND == GLIDE_BLEND_ALPHA)
+            _BlendAlpha(pc[i], alpha, cr, cg, cb);
+        else if (BLEND == GLIDE_BLEND_GENERAL)
+            _BlendGeneral(p, pc[i], alpha, cr, cg, cb, pr, pg, pb);
+        pc[i] = _Dither(d5, d6, s->x + i, cr, cg, cb);
+        if (bDepth && p->depthMask)
+            pz[i] = (FxU16)d;
+    }
+}
+
+#define _TEX_COLOR(F, B)                                                                                     \
+    {                                                                                                        \
+        _SpanTex<F, B, _TC_TEX>, _SpanTex<F, B, _TC_TEX_X_LOCAL>, _SpanTex<F, B, _TC_TEX_X_LOCAL_ADD_ALPHA>, \
+            _SpanTex<F, B, _TC_TEX_ADD_LOCAL>                                                                \
+    }
+#define _TEX_BLEND(F)                                                                                        \
+    {                                                                                                        \
+        _TEX_COLOR(F, GLIDE_BLEND_OFF), _TEX_COLOR(F, GLIDE_BLEND_ALPHA), _TEX_COLOR(F, GLIDE_BLEND_GENERAL) \
+    }
+static const GlideSpanFn_t _aTexSpans[2][3][_TC_COUNT] = {_TEX_BLEND(false), _TEX_BLEND(true)};
 
 #define _ITER_ATEST(D, F, B)                                                                                 \
     {                                                                                                        \
@@ -585,6 +707,51 @@ static int _CombineKind(const GlideCombine_t& c, int* pConst)
     return sel < 0 ? GLIDE_SRC_GENERAL : sel;
 }
 
+// The textured spans' colour kind for the colour combine, -1 when they cannot run it.
+static int _TexColorKind(const GlidePipe_t* p)
+{
+    const GlideCombine_t& c = p->cc;
+    if (c.otherSel != GR_COMBINE_OTHER_TEXTURE || c.invert || c.zeroOther || c.subLocal || p->bAlphaItrgb ||
+        (c.localSel != GR_COMBINE_LOCAL_ITERATED && c.localSel != GR_COMBINE_LOCAL_CONSTANT))
+        return -1;
+    const int bOne = c.factor == 0 && c.oneMinus, bLocal = c.factor == GR_COMBINE_FACTOR_LOCAL && !c.oneMinus;
+    if (bOne && c.add == 0)
+        return _TC_TEX;
+    if (bOne && c.add == 1)
+        return _TC_TEX_ADD_LOCAL;
+    if (bLocal && c.add == 0)
+        return _TC_TEX_X_LOCAL;
+    if (bLocal && c.add == 2)
+        return _TC_TEX_X_LOCAL_ADD_ALPHA;
+    return -1;
+}
+
+// The textured spans' alpha kind for the alpha combine (with texFixedAlpha), -1 when they cannot run it.
+static int _TexAlphaKind(GlidePipe_t* p, int bAlphaUsed)
+{
+    const GlideCombine_t& c = p->ac;
+    int value = -1;
+    if (!bAlphaUsed || _CombineKind(c, &value) == GLIDE_SRC_CONSTANT)
+    {
+        p->texFixedAlpha = value >= 0 ? value : p->constA;
+        return _TA_FIXED;
+    }
+    if (c.invert || c.subLocal ||
+        (c.localSel != GR_COMBINE_LOCAL_ITERATED && c.localSel != GR_COMBINE_LOCAL_CONSTANT))
+        return -1;
+    if (c.zeroOther)
+        return c.add == 1 ? _TA_LOCAL : -1;
+    const int bOne = c.factor == 0 && c.oneMinus, bFactor = !c.oneMinus && c.add == 0;
+    if (c.otherSel == GR_COMBINE_OTHER_TEXTURE && bOne && c.add == 0)
+        return _TA_TEX;
+    if (c.otherSel == GR_COMBINE_OTHER_TEXTURE && bFactor &&
+        (c.factor == GR_COMBINE_FACTOR_LOCAL || c.factor == GR_COMBINE_FACTOR_LOCAL_ALPHA))
+        return _TA_TEX_X_LOCAL;
+    if (c.otherSel == GR_COMBINE_OTHER_CONSTANT && bFactor && c.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA)
+        return _TA_CONST_X_TEX;
+    return -1;
+}
+
 static int _BlendUsesSourceAlpha(int code)
 {
     return code == GR_BLEND_SRC_ALPHA || code == GR_BLEND_ONE_MINUS_SRC_ALPHA;
@@ -657,6 +824,18 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     }
     p->bNeedW = p->bDepth || p->bFog;
 
+    const int texColor = p->bUsesTexture ? _TexColorKind(p) : -1;
+    const int texAlpha = p->bUsesTexture ? _TexAlphaKind(p, bAlphaUsed) : -1;
+    if (texColor >= 0 && texAlpha >= 0 && p->bColorMask)
+    {
+        p->texAlphaKind = texAlpha;
+        p->bNeedRgb = texColor != _TC_TEX && p->cc.localSel == GR_COMBINE_LOCAL_ITERATED;
+        p->bNeedAlpha =
+            (texAlpha == _TA_TEX_X_LOCAL || texAlpha == _TA_LOCAL || texColor == _TC_TEX_X_LOCAL_ADD_ALPHA) &&
+            p->ac.localSel == GR_COMBINE_LOCAL_ITERATED;
+        p->pfnSpan = _aTexSpans[p->bFog][blend][texColor];
+        return;
+    }
     if (!bFastColor || !bFastAlpha || !bChromaOnce || !p->bColorMask || p->bUsesTexture)
     {
         p->bNeedRgb = p->bNeedAlpha = 1;

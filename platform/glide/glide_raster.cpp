@@ -8,6 +8,10 @@
 #include "platform/glide/glide_internal.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 enum
 {
@@ -330,6 +334,92 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
     return 1;
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Drawing threads: a large triangle's rows are shared out in blocks; the caller draws its own blocks and
+// waits for the others.
+// ---------------------------------------------------------------------------------------------------
+
+struct _Pool_t
+{
+    std::mutex lock;
+    std::condition_variable work, done;
+    std::vector<std::thread> workers;
+    unsigned generation = 0; // one per triangle handed out
+    int bStop = 0;
+    int nPending = 0;
+    const _Tri_t* pTri = nullptr;
+    const GlidePipe_t* pPipe = nullptr;
+
+    ~_Pool_t()
+    {
+        Resize(1);
+    }
+    int Threads() const
+    {
+        return (int)workers.size() + 1;
+    }
+    // Thread k of n draws every n-th block of 8 rows from the k-th on: near and far rows, which cost
+    // differently, are shared evenly.
+    static void Band(const _Tri_t* t, const GlidePipe_t* p, int k, int n)
+    {
+        for (int j = t->jLo + 8 * k; j < t->jHi; j += 8 * n)
+            _DrawRows(t, p, j, j + 8);
+    }
+    void Worker(int k, unsigned seen)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;)
+        {
+            work.wait(guard, [&] { return bStop || generation != seen; });
+            if (bStop)
+                return;
+            seen = generation;
+            const _Tri_t* t = pTri;
+            const GlidePipe_t* p = pPipe;
+            guard.unlock();
+            Band(t, p, k, Threads());
+            guard.lock();
+            if (--nPending == 0)
+                done.notify_one();
+        }
+    }
+    void Draw(const _Tri_t* t, const GlidePipe_t* p)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            pTri = t, pPipe = p;
+            nPending = (int)workers.size();
+            ++generation;
+        }
+        work.notify_all();
+        Band(t, p, 0, Threads());
+        std::unique_lock<std::mutex> guard(lock);
+        done.wait(guard, [&] { return nPending == 0; });
+    }
+    void Resize(int nThreads)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            bStop = 1;
+        }
+        work.notify_all();
+        for (std::thread& w : workers)
+            w.join();
+        workers.clear();
+        bStop = 0;
+        for (int k = 1; k < nThreads; ++k)
+            workers.emplace_back(&_Pool_t::Worker, this, k, generation);
+    }
+};
+static _Pool_t _pool;
+
+void glidesim_SetDrawThreads(int nThreads)
+{
+    nThreads = std::clamp(nThreads, 1, 16);
+    if (nThreads != _pool.Threads())
+        _pool.Resize(nThreads);
+}
+
 static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, int cullMode)
 {
     if (!Glide_board.bOpen)
@@ -342,6 +432,11 @@ static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, i
     _Tri_t t;
     if (!_Setup(&t, v, p, cullMode))
         return;
+    if (_pool.Threads() > 1 && t.jHi - t.jLo >= GLIDESIM_THREAD_ROWS)
+    {
+        _pool.Draw(&t, p);
+        return;
+    }
     const int bands = Glide_board.rowBands, rows = p->clipMaxY - p->clipMinY;
     for (int k = 0; k < bands; ++k)
         _DrawRows(&t, p, p->clipMinY + rows * k / bands, p->clipMinY + rows * (k + 1) / bands);

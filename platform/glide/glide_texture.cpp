@@ -284,6 +284,13 @@ static int _IsOther(const GlideCombine_t& c)
     return !c.zeroOther && !c.subLocal && !c.add && c.factor == 0 && c.oneMinus && !c.invert;
 }
 
+// The blend of a split chain: (other - local) x (one minus) LOD fraction + local.
+static int _IsLodBlend(const GlideCombine_t& c, int bOneMinus)
+{
+    return !c.zeroOther && c.subLocal && c.add == 1 && c.factor == GR_COMBINE_FACTOR_LOD_FRACTION &&
+           c.oneMinus == bOneMinus && !c.invert;
+}
+
 static void _CompileUnit(GlideTmuPipe_t* u, int tmu, const GlideState_t* st)
 {
     const GlideTmuState_t* r = &st->tmu[tmu];
@@ -333,6 +340,9 @@ void glide_BuildTexturePipe(GlidePipe_t* p, const GlideState_t* st)
         p->texKind = GLIDE_TEX_UNIT0;
     else if (bUnit1 && _IsOther(u0->rgb) && _IsOther(u0->alpha) && _IsLocal(u1->rgb) && _IsLocal(u1->alpha))
         p->texKind = GLIDE_TEX_UNIT1;
+    else if (bUnit1 && _IsLocal(u1->rgb) && _IsLocal(u1->alpha) && _IsLodBlend(u0->rgb, u0->rgb.oneMinus) &&
+             _IsLodBlend(u0->alpha, u0->rgb.oneMinus))
+        p->texKind = GLIDE_TEX_LODBLEND;
     else
         p->texKind = GLIDE_TEX_GENERAL;
     p->nUnits = 1 + bUnit1;

@@ -74,6 +74,12 @@ int glidesim_TraceCount(const char* pszCall);
 // threads use. Pictures do not change with it (1 after a reset).
 void glidesim_SetRowBands(int nBands);
 
+// Draws every triangle of at least GLIDESIM_THREAD_ROWS rows on nThreads threads at once (the caller's and
+// nThreads - 1 workers), each drawing its own blocks of 8 of the triangle's rows. Pictures do not change
+// with it (1 after a reset: no workers).
+#define GLIDESIM_THREAD_ROWS 32
+void glidesim_SetDrawThreads(int nThreads);
+
 // The raw 16-bit value at (x, y) in window coordinates of a buffer (GR_BUFFER_*); 0 outside the screen.
 FxU16 glidesim_ReadPixel(GrBuffer_t buffer, int x, int y);
 // Writes the front buffer as an 8-bit RGB PNG, top row first. Returns 0, or -1 when it cannot.
