@@ -9,6 +9,7 @@
 #include "gamecore/operator.h"
 
 #include "console/console_placeholder.h"
+#include "platform/glide/glide.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/gameheap.h"
 
