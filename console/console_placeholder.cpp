@@ -8,10 +8,14 @@
 #include <cstdarg>
 #include <cstdio>
 
-// PLACEHOLDER: the I/O-board thread replaces this.
-void cl_io_comm_WatchDogPet(void)
+// PLACEHOLDER: the program's entry (console/main.h) owns the thread list and fills it as it starts threads.
+HANDLE main_threadHandles[MAIN_MAX_THREADS];
+int main_numThreadHandles;
+
+void main_AddThreadHandle(HANDLE thread)
 {
-    placeholder_Trace("cl_io_comm_WatchDogPet");
+    if (main_numThreadHandles < MAIN_MAX_THREADS)
+        main_threadHandles[main_numThreadHandles++] = thread;
 }
 
 // PLACEHOLDER: the processor check replaces this; it reports the simulated processor's counter rate.

@@ -1,5 +1,11 @@
-// Stand-in for the pricing preset table's shape until the coins module exists.
+// Stand-ins for the coins lock, the pricing presets' shape and the service credit until the coins module
+// exists.
 #include "gamecore/coins.h"
+
+#include "vornt/trace_placeholder.h"
+
+// PLACEHOLDER: the coins module owns the lock with the credit counters it guards.
+CRITICAL_SECTION Coins_CriticalSection;
 
 // PLACEHOLDER: the coins module answers these from its table of pricing presets.
 static const int Placeholder_anCountries[6] = {2, 1, 8, 7, 1, 2};
@@ -21,4 +27,10 @@ int coins_GetNumTableEntriesForACountry(unsigned continent, unsigned country)
     if (country >= (unsigned)Placeholder_anCountries[continent])
         return 0;
     return Placeholder_anPresets[continent][country];
+}
+
+// PLACEHOLDER: the coins module adds the credit under its lock and logs it in the audits.
+void coins_AwardAServiceCredit(void)
+{
+    placeholder_Trace("coins_AwardAServiceCredit");
 }

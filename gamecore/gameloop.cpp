@@ -2,12 +2,14 @@
 #include "gamecore/gameloop.h"
 
 #include "gamecore/gameinit.h"
+#include "gamecore/controls.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
 
 #include "gamecore/audits.h"
 #include "gamecore/operator.h"
 
+#include "console/cl_io_comm.h"
 #include "console/console_placeholder.h"
 #include "platform/glide/glide.h"
 #include "vornt/engine_placeholder.h"

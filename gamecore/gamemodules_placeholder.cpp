@@ -22,11 +22,6 @@ int text_ModuleInit(void)
     return placeholder_Trace("text_ModuleInit");
 }
 
-int controls_ModuleInit(void)
-{
-    return placeholder_Trace("controls_ModuleInit");
-}
-
 int stringtab_ModuleInit(void)
 {
     return placeholder_Trace("stringtab_ModuleInit");
@@ -50,11 +45,6 @@ int shadow_ModuleInit(void)
 int cardanim_CardInit(void)
 {
     return placeholder_Trace("cardanim_CardInit");
-}
-
-int gamenet_ModuleInit(void)
-{
-    return placeholder_Trace("gamenet_ModuleInit");
 }
 
 int race_ModuleInit(void)
@@ -238,11 +228,6 @@ void collide_Reset(void)
     placeholder_Trace("collide_Reset");
 }
 
-void obsys_Reset(void)
-{
-    placeholder_Trace("obsys_Reset");
-}
-
 void mesh3d_Reset(void)
 {
     placeholder_Trace("mesh3d_Reset");
@@ -268,11 +253,6 @@ void clock_Reset(void)
     placeholder_Trace("clock_Reset");
 }
 
-void controls_Reset(void)
-{
-    placeholder_Trace("controls_Reset");
-}
-
 void destruct_Reset(void)
 {
     placeholder_Trace("destruct_Reset");
@@ -282,6 +262,9 @@ void feedback_Reset(void)
 {
     placeholder_Trace("feedback_Reset");
 }
+
+// PLACEHOLDER: the steering force-feedback effects replace this; silent, as it runs on the I/O thread.
+void ffbnew_DoFFB(void) {}
 
 void flasher_Init(void)
 {
@@ -430,17 +413,7 @@ int text_ResetSystem(void)
     return 0;
 }
 
-// PLACEHOLDER: the controls, the game link and the high scores replace these.
-void controls_ModuleClose(void)
-{
-    placeholder_Trace("controls_ModuleClose");
-}
-
-void gamenet_ModuleClose(void)
-{
-    placeholder_Trace("gamenet_ModuleClose");
-}
-
+// PLACEHOLDER: the high scores replace this.
 int highscore_Write(void)
 {
     return placeholder_Trace("highscore_Write");
@@ -488,12 +461,6 @@ void coins_RestoreCreditInfo(int credits, int partialCredits)
 void coins_SetGameInProgress(int flag)
 {
     placeholder_Trace("coins_SetGameInProgress(%d)", flag);
-}
-
-// PLACEHOLDER: the controls latch replaces this.
-void controls_CheckControls(void)
-{
-    placeholder_Trace("controls_CheckControls");
 }
 
 // PLACEHOLDER: the sky, HUD, race cameras, game text and camera fade replace these.

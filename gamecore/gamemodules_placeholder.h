@@ -9,13 +9,11 @@
 int timer_ModuleInit(void);
 int clock_ModuleInit(void);
 int text_ModuleInit(void);
-int controls_ModuleInit(void);
 int stringtab_ModuleInit(void);
 int coins_ModuleInit(void);
 int money_ModuleInit(void);
 int shadow_ModuleInit(void);
 int cardanim_CardInit(void);
-int gamenet_ModuleInit(void);
 int race_ModuleInit(void);
 int racer_ModuleInit(void);
 int trucks_ModuleInit(void);
@@ -54,15 +52,15 @@ int tvision_ModuleInit(void);
 
 // Reset list rows: prepare the module for a new mode.
 void collide_Reset(void);
-void obsys_Reset(void);
 void mesh3d_Reset(void);
 void particle_Reset(void);
 void shadow_Reset(void);
 void camera_Reset(void);
 void clock_Reset(void);
-void controls_Reset(void);
 void destruct_Reset(void);
 void feedback_Reset(void);
+// The steering force-feedback effects' step on every I/O tick.
+void ffbnew_DoFFB(void);
 void flasher_Init(void);
 void gamecoll_Reset(void);
 void hud_Reset(void);
@@ -94,9 +92,7 @@ void tvision_Reset(void);
 int carAI_Reset(void);
 int text_ResetSystem(void);
 
-// Close list rows, and the high scores written at game close (1 when written).
-void controls_ModuleClose(void);
-void gamenet_ModuleClose(void);
+// The high scores written at game close (1 when written).
 int highscore_Write(void);
 
 // Timer module: the frame stopwatch on the time-stamp counter and the 60ths since start.
@@ -111,9 +107,6 @@ void clock_Update(void);
 void coins_PlaySound(void);
 void coins_RestoreCreditInfo(int credits, int partialCredits);
 void coins_SetGameInProgress(int flag);
-
-// Controls check: the switch that returns to the menus, the volume buttons, the service credit.
-void controls_CheckControls(void);
 
 // Drawing of the front end and the race at the end of a frame.
 void nusky_LensFlare(void);

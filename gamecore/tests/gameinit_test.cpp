@@ -4,10 +4,12 @@
 #include "gamecore/audits.h"
 #include "gamecore/game.h"
 #include "gamecore/gameloop.h"
+#include "gamecore/gamenet.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
 
 #include "testsupport/call_order.h"
+#include "testsupport/linkrig.h"
 #include "testsupport/temproot.h"
 #include "vornt/gameheap.h"
 #include "vornt/trace_placeholder.h"
@@ -125,11 +127,13 @@ TEST_F(Gameinit, TheModuleTableHoldsFiftyNamedModulesInStartOrder)
 TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarted)
 {
     SoundSysinfo_t before = sound_SysInfo;
+    LinkRig link({network_ContextRegions, gamenet_ContextRegions}, 1);
+    ASSERT_EQ(1, link.StartUnit(0, 0)); // the game's start has started the transport
     ASSERT_EQ(1, gameinit_ModuleInit());
     ExpectCallOrder(Calls,
                     {"tmem_Init", "gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
-                     "controls_ModuleInit", "coins_ModuleInit", "gamenet_ModuleInit",
+                     "coins_ModuleInit",
                      "motion_SetMinVelocity(0.0833)", "mesh3d_SetAmbientLight(0,0,0,0)", "race_ModuleInit",
                      "sample_Load(DG_SOUND100) bank 1", "sample_Load(DG_SOUND200) bank 1",
                      "sample_Load(DG_SOUND300) bank 1", "sample_Load(DG_SOUND400) bank 1",
@@ -137,6 +141,7 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
                     {"tvision_ModuleInit"});
     // A missing game-settings record leaves the sound defaults alone.
     EXPECT_EQ(0, memcmp(&before, &sound_SysInfo, sizeof before));
+    EXPECT_EQ(1u, Gamenet_bEnabled); // the game link started on the transport
     EXPECT_EQ(2, Sample_nCurrentBank);
     EXPECT_FLOAT_EQ(0.5f, Game_fDifficulty);
     EXPECT_EQ(30, Game_nLockFrameRate);
@@ -162,7 +167,7 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
 {
     const std::vector<std::string> resets = {
         "collide_Reset",  "obsys_Reset",    "mesh3d_Reset",      "particle_Reset", "shadow_Reset",
-        "camera_Reset",   "carAI_Reset",    "cardanim_CardInit", "clock_Reset",    "controls_Reset",
+        "camera_Reset",   "carAI_Reset",    "cardanim_CardInit", "clock_Reset",
         "destruct_Reset", "feedback_Reset", "flasher_Init",      "gamecoll_Reset", "hud_Reset",
         "money_Reset",    "nusky_Reset",    "physics_Reset",     "physcoll_Reset", "powerup_Reset",
         "weather_Reset",  "racecam_Reset",  "marquis_Reset",     "democam_Reset",  "racer_Reset",
@@ -176,8 +181,9 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
 
     Calls.clear();
     gameinit_ModuleClose();
-    EXPECT_EQ((std::vector<std::string>{"highscore_Write", "controls_ModuleClose", "gamenet_ModuleClose"}),
-              Calls);
+    // The controls close down the force feedback; the game link's close does nothing.
+    EXPECT_EQ((std::vector<std::string>{"highscore_Write", "feedback_Reset"}), Calls);
+    EXPECT_EQ(&gamenet_ModuleClose, gameinit_CloseList[1]);
 }
 
 TEST_F(Gameinit, FloatingPointModeTruncatesEveryResult)

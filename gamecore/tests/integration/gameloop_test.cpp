@@ -2,11 +2,13 @@
 // frame lock, the volume bar and the credits restored before the first frame.
 #include "gamecore/gameloop.h"
 
+#include "console/cl_io_comm.h"
 #include "gamecore/audits.h"
 #include "gamecore/gameinit.h"
 #include "gamecore/mproc.h"
 #include "gamecore/operator.h"
 
+#include "console/network.h"
 #include "platform/clock/clock.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/call_order.h"
@@ -30,9 +32,19 @@ std::vector<std::string> Calls;
 std::string KillAtCall; // the kill flag is set when this call has been seen KillAfter times
 int KillAfter;
 
+// Logs a call. The pet of the I/O thread's watchdog shows as cl_io_comm_nLastWDPet taking the tick count,
+// which is moved on after every logged call, so a pet is logged where it came.
+void _Log(const char* call)
+{
+    if (cl_io_comm_nLastWDPet == cl_io_comm_nRunTicks)
+        Calls.push_back("cl_io_comm_WatchDogPet");
+    cl_io_comm_nRunTicks = cl_io_comm_nLastWDPet + 1;
+    Calls.push_back(call);
+}
+
 int _Record(const char* call)
 {
-    Calls.push_back(call);
+    _Log(call);
     if (KillAtCall == call && --KillAfter == 0)
         Gameloop_bKill = 1;
     return 1;
@@ -48,19 +60,19 @@ void _RecordSwap(const FxU16*, int, int, int, int)
 
 void _SystemProc()
 {
-    Calls.push_back("system list");
+    _Log("system list");
 }
 void _GameProc()
 {
-    Calls.push_back("game list");
+    _Log("game list");
 }
 void _DrawProc()
 {
-    Calls.push_back("draw list");
+    _Log("draw list");
 }
 void _KillingDrawProc()
 {
-    Calls.push_back("draw list");
+    _Log("draw list");
     Gameloop_bKill = 1;
 }
 
@@ -77,6 +89,7 @@ class Gameloop : public ::testing::Test
         glidesim_SetTrace(1);
         glidesim_SetPresenter(_RecordSwap);
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
+        network_Enable(0); // an unlinked cabinet: the game link starts without a transport
         ASSERT_EQ(1, gameinit_ModuleInit());
         audits_SetCriticalData(0, 0, 0, 0); // the EEPROM answered at once
         Calls.clear();
@@ -87,6 +100,7 @@ class Gameloop : public ::testing::Test
     }
     void TearDown() override
     {
+        network_Enable(1);
         Placeholder_pTraceHook = nullptr;
         glidesim_Reset();
         fesetround(FE_TONEAREST);
@@ -109,7 +123,6 @@ const std::vector<std::string> Frame = {"cl_io_comm_WatchDogPet",
                                         "light_ResetVertexHeap",
                                         "mesh3d_BeginXLucent",
                                         "system list",
-                                        "controls_CheckControls",
                                         "light_GenerateMotifs",
                                         "worldob_CallAllWorkFcns(1)",
                                         "game list",
@@ -173,7 +186,7 @@ TEST_F(Gameloop, AKillDuringTheDrawListEndsTheFrameBeforeTheFadeAndTheSwap)
     GameloopFrameStats_t before, after;
     gameloop_GetFrameStats(&before);
     gameloop_Start();
-    std::vector<std::string> frame(Frame.begin(), Frame.begin() + 20); // up to the first game text layer
+    std::vector<std::string> frame(Frame.begin(), Frame.begin() + 19); // up to the first game text layer
     frame.insert(frame.begin(), "gamecoll_HookCollisionHandlers");
     frame.push_back("_printfEmpty: Gameloop exited.\n");
     ExpectCallOrder(Calls, frame, {"draw list"});

@@ -1,0 +1,5 @@
+// The attract mode's calls that the game link makes, until attract mode exists.
+#pragma once
+
+// The attract mode's hint entry; the link hands it a race exit as (2, 0, 0, 0).
+void attract_Hint(int kind, int arg1, int arg2, int arg3);

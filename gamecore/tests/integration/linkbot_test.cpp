@@ -1,0 +1,177 @@
+// Four linkbot processes on loopback find each other, refuse another build and drop a unit that goes quiet.
+#include "testsupport/linkrig.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+const char* kLinkbot = TRELVANE_BINARY_DIR "/linkbot";
+const double kTimeLimit = 30.0; // seconds a scenario may take before its children are killed
+
+struct Child
+{
+    pid_t pid = -1;
+    int fd = -1;
+    std::string out;
+    int status = -1;
+};
+
+// Starts the linkbot with its standard output on a pipe.
+Child _Spawn(const std::vector<std::string>& args)
+{
+    Child c;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return c;
+    std::vector<char*> argv;
+    argv.push_back((char*)kLinkbot);
+    for (const std::string& a : args)
+        argv.push_back((char*)a.c_str());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    if (posix_spawn(&c.pid, kLinkbot, &actions, nullptr, argv.data(), environ) != 0)
+        c.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    c.fd = fds[0];
+    return c;
+}
+
+// Runs one linkbot per unit with its own options; kills (only) these children when the time limit passes.
+std::vector<Child> _RunFour(const std::vector<std::vector<std::string>>& options)
+{
+    std::string pattern = linkrig_FreeLoopbackPattern();
+    std::vector<Child> children;
+    for (size_t u = 0; u < options.size(); u++)
+    {
+        // Each run's times count from when it has heard of the three others, however slowly they start.
+        std::vector<std::string> args = {"--unit", std::to_string(u), "--addr-format", pattern, "--wait-all"};
+        args.insert(args.end(), options[u].begin(), options[u].end());
+        children.push_back(_Spawn(args));
+        EXPECT_GT(children.back().pid, 0) << "cannot start " << kLinkbot;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTimeLimit);
+    size_t running = children.size();
+    while (running > 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            for (Child& c : children)
+                if (c.pid > 0 && c.status == -1)
+                    kill(c.pid, SIGKILL);
+            ADD_FAILURE() << "linkbots still running after " << kTimeLimit << " s; killed";
+        }
+        for (Child& c : children)
+        {
+            if (c.pid <= 0 || c.status != -1)
+                continue;
+            struct pollfd p = {c.fd, POLLIN, 0};
+            char buf[512];
+            ssize_t n;
+            while (poll(&p, 1, 0) > 0 && (n = read(c.fd, buf, sizeof buf)) > 0)
+                c.out.append(buf, n);
+            int status;
+            if (waitpid(c.pid, &status, WNOHANG) == c.pid)
+            {
+                while ((n = read(c.fd, buf, sizeof buf)) > 0)
+                    c.out.append(buf, n);
+                c.status = status;
+                running--;
+            }
+        }
+        usleep(20000);
+    }
+    for (Child& c : children)
+        if (c.fd >= 0)
+            close(c.fd);
+    return children;
+}
+
+// The report line's key=value pairs.
+std::map<std::string, unsigned long> _Report(const Child& c)
+{
+    std::map<std::string, unsigned long> values;
+    std::istringstream in(c.out);
+    std::string field;
+    while (in >> field)
+    {
+        size_t eq = field.find('=');
+        if (eq != std::string::npos)
+            values[field.substr(0, eq)] = strtoul(field.c_str() + eq + 1, nullptr, 0);
+    }
+    return values;
+}
+
+void _ExpectExitedCleanly(const std::vector<Child>& children)
+{
+    for (size_t u = 0; u < children.size(); u++)
+        EXPECT_TRUE(WIFEXITED(children[u].status) && WEXITSTATUS(children[u].status) == 0) << "unit " << u;
+}
+} // namespace
+
+TEST(LinkbotProcesses, FindEachOtherAndSeeEachOthersModes)
+{
+    std::vector<Child> children = _RunFour({{"--state", "attract", "--seconds", "1.5"},
+                                            {"--state", "join", "--seconds", "1.5"},
+                                            {"--state", "postrace", "--seconds", "1.5"},
+                                            {"--state", "initials", "--seconds", "1.5"}});
+    _ExpectExitedCleanly(children);
+    for (int u = 0; u < 4; u++)
+    {
+        std::map<std::string, unsigned long> r = _Report(children[u]);
+        EXPECT_EQ((unsigned long)u, r["unit"]) << children[u].out;
+        EXPECT_EQ(0xFul & ~(1ul << u), r["heard"]) << children[u].out;
+        EXPECT_EQ(0x1ul, r["attract"]) << children[u].out;
+        EXPECT_EQ(0x2ul, r["join"]) << children[u].out;
+        EXPECT_EQ(0x4ul, r["postrace"]) << children[u].out;
+        EXPECT_EQ(0x8ul, r["initials"]) << children[u].out;
+    }
+}
+
+TEST(LinkbotProcesses, AnotherProgramOrArchiveIsNotTaken)
+{
+    std::vector<Child> children = _RunFour({{"--seconds", "1.5"},
+                                            {"--archive-xor", "1", "--seconds", "1.5"},
+                                            {"--code-xor", "1", "--seconds", "1.5"},
+                                            {"--seconds", "1.5"}});
+    _ExpectExitedCleanly(children);
+    const unsigned long aHeard[4] = {0x8, 0x0, 0x0, 0x1};
+    for (int u = 0; u < 4; u++)
+        EXPECT_EQ(aHeard[u], _Report(children[u])["heard"]) << children[u].out;
+    for (int u : {0, 3})
+    {
+        std::map<std::string, unsigned long> r = _Report(children[u]);
+        EXPECT_EQ(0x4ul, r["code-incompatible"]) << children[u].out;
+        EXPECT_EQ(0x2ul, r["archive-incompatible"]) << children[u].out;
+    }
+}
+
+TEST(LinkbotProcesses, UnitThatGoesQuietIsDropped)
+{
+    const std::vector<std::string> rollCall = {"--seconds",         "4.0", "--roll-call-at", "0.5",
+                                               "--roll-call-delay", "1.5"};
+    std::vector<Child> children = _RunFour({rollCall, rollCall, rollCall, {"--exit-at", "1.0"}});
+    _ExpectExitedCleanly(children);
+    for (int u = 0; u < 3; u++)
+    {
+        std::map<std::string, unsigned long> r = _Report(children[u]);
+        EXPECT_EQ(0x8ul, r["dropped"]) << children[u].out;
+        EXPECT_EQ(0x7ul & ~(1ul << u), r["heard"] & 0x7) << children[u].out;
+    }
+}

@@ -1,0 +1,36 @@
+// Link datagrams written and read byte by byte from their documented layouts, for tests that play peers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+typedef std::vector<uint8_t> Datagram;
+
+// Little-endian fields at byte offsets.
+void wire_Put16(Datagram& d, int offset, uint32_t value);
+void wire_Put32(Datagram& d, int offset, uint32_t value);
+uint32_t wire_U8(const Datagram& d, int offset);
+uint32_t wire_U16(const Datagram& d, int offset);
+uint32_t wire_U32(const Datagram& d, int offset);
+
+// Fills both checksum fields (byte sum taken with the sum field 0 and its complement field 0xFFFF),
+// whatever the length field says.
+void wire_SealSum(Datagram& d);
+// Sets the length field to the datagram's size, then wire_SealSum.
+void wire_Seal(Datagram& d);
+// 1 when the byte sum over the datagram equals the sum field and the complement field complements it.
+int wire_SumOk(const Datagram& d);
+
+// Transport datagrams (sealed). Addresses in network order.
+Datagram wire_Header(uint32_t dest, uint32_t source, uint32_t type, int length, uint32_t dropped = 0);
+Datagram wire_HereIAm(uint32_t source, uint32_t dest, uint32_t addr, uint32_t code, uint32_t archive,
+                      uint32_t reply);
+Datagram wire_Ping(uint32_t source, uint32_t dest, uint32_t id, uint32_t reply);
+Datagram wire_DropUnit(uint32_t source, uint32_t dest, uint32_t unit, uint32_t flag = 1);
+
+// Game datagrams (type 1): kind at 12, state 13, substate 14, state data 15; the rest zero. Sealed.
+Datagram wire_Game(uint32_t source, uint32_t dest, uint32_t kind, uint32_t state, uint32_t substate,
+                   int length);
+// A signal (kind 1, 36 bytes): code 16, flag 20, counter 24, argument 1 at 28, argument 2 at 32.
+Datagram wire_Signal(uint32_t source, uint32_t dest, uint32_t state, uint32_t code, uint32_t flag,
+                     uint32_t arg1, uint32_t arg2 = 0, uint32_t counter = 0, uint32_t substate = 0);
