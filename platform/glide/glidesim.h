@@ -84,6 +84,9 @@ void glidesim_SetDrawThreads(int nThreads);
 FxU16 glidesim_ReadPixel(GrBuffer_t buffer, int x, int y);
 // Writes the front buffer as an 8-bit RGB PNG, top row first. Returns 0, or -1 when it cannot.
 int glidesim_WritePng(const char* pszPath);
+// Writes a frame of 565 pixels (as a presenter receives it) as an 8-bit RGB PNG, top row first.
+int glidesim_WritePngFrame(const char* pszPath, const FxU16* pPixels, int nWidth, int nHeight, int nStride,
+                           int nOrigin);
 
 // Called after every swap with the front buffer: rows stride pixels apart, row 0 at the bottom for
 // GR_ORIGIN_LOWER_LEFT and at the top for GR_ORIGIN_UPPER_LEFT. NULL: nobody watches.
