@@ -60,7 +60,7 @@ static const _Key_t _aKeys[] = {
     {SDLK_6, _ACT_COIN, 1, "6", "coin in slot 2"},
     {SDLK_7, _ACT_COIN, 2, "7", "coin in slot 3"},
     {SDLK_8, _ACT_COIN, 3, "8", "coin in slot 4"},
-    {SDLK_9, _ACT_COIN, 4, "9", "coin in slot 5 (bill validator)"},
+    {SDLK_9, _ACT_COIN, 4, "9", "coin in slot 5"},
     {SDLK_F1, _ACT_SWITCH, _SW_CREDIT, "F1", "service credit switch"},
     {SDLK_F2, _ACT_SWITCH, _SW_TEST, "F2", "test switch (operator menus)"},
     {SDLK_MINUS, _ACT_SWITCH, _SW_VOLUME_DOWN, "-", "volume down"},
