@@ -5,8 +5,9 @@
 // their integer part. Without dithering 8-bit channels truncate to 5-6-5.
 #include "platform/glide/glide_internal.h"
 
+#include <algorithm>
 #include <cstring>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 FxU8 Glide_dither5[3][4][4][256];
 FxU8 Glide_dither6[3][4][4][256];
@@ -320,6 +321,25 @@ static inline FxU32 _Lerp8888(FxU32 a, FxU32 b, int f)
     return (rb & 0xFF00FF) | (ag & 0xFF00FF00);
 }
 
+// _Lerp8888(_Lerp8888(t00, t10, fx), _Lerp8888(t01, t11, fx), fy), both rows at once in 16-bit lanes.
+static inline FxU32 _Bilerp(FxU32 t00, FxU32 t10, FxU32 t01, FxU32 t11, int fx, int fy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i left =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)t00), _mm_cvtsi32_si128((int)t01)), zero);
+    const __m128i right =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)t10), _mm_cvtsi32_si128((int)t11)), zero);
+    const __m128i rows =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16((short)(256 - fx))),
+                                     _mm_mullo_epi16(right, _mm_set1_epi16((short)fx))),
+                       8);
+    const __m128i v = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(rows, _mm_set1_epi16((short)(256 - fy))),
+                      _mm_mullo_epi16(_mm_unpackhi_epi64(rows, rows), _mm_set1_epi16((short)fy))),
+        8);
+    return (FxU32)_mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+}
+
 // The texel of a unit's level at (s, t).
 __attribute__((always_inline)) static inline FxU32 _Fetch(const GlideTmuPipe_t& u, int level, int bBilinear,
                                                           float s, float t)
@@ -334,7 +354,7 @@ __attribute__((always_inline)) static inline FxU32 _Fetch(const GlideTmuPipe_t& 
     const int x0 = _Address(x, lv.w, u.bClampS), x1 = _Address(x + 1, lv.w, u.bClampS);
     const FxU32* r0 = lv.pTexels + _Address(y, lv.h, u.bClampT) * lv.w;
     const FxU32* r1 = lv.pTexels + _Address(y + 1, lv.h, u.bClampT) * lv.w;
-    return _Lerp8888(_Lerp8888(r0[x0], r0[x1], fx), _Lerp8888(r1[x0], r1[x1], fx), fy);
+    return _Bilerp(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
 }
 
 // A unit's texel at (s, t); with the level of detail in use *pFraction gets the weight of the odd level
@@ -591,10 +611,11 @@ template <bool FOG, int BLEND, int TC> static void _SpanTex(const GlidePipe_t* p
             cg = (cg * _Scale(g >> 16)) >> 8;
             cb = (cb * _Scale(b >> 16)) >> 8;
         }
-        if (TC == _TC_TEX_X_LOCAL_ADD_ALPHA)
-            cr = _Clamp255(cr + la), cg = _Clamp255(cg + la), cb = _Clamp255(cb + la);
+        if (TC == _TC_TEX_X_LOCAL_ADD_ALPHA) // sums of channels: never below zero
+            cr = std::min(cr + la, 255), cg = std::min(cg + la, 255), cb = std::min(cb + la, 255);
         if (TC == _TC_TEX_ADD_LOCAL)
-            cr = _Clamp255(cr + (r >> 16)), cg = _Clamp255(cg + (g >> 16)), cb = _Clamp255(cb + (b >> 16));
+            cr = std::min(cr + (r >> 16), 255), cg = std::min(cg + (g >> 16), 255),
+            cb = std::min(cb + (b >> 16), 255);
         const int pr = cr, pg = cg, pb = cb;
         if (FOG)
             _Fog(p, wf, cr, cg, cb);

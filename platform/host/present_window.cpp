@@ -13,6 +13,8 @@ static uint32_t _lutFormat;        // the format the table is for (0: none yet)
 
 int present_WindowOpen(void)
 {
+    // The window's own pixels go straight to the display (no OpenGL texture behind them).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return -1;
     _pWindow = SDL_CreateWindow("Trelvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 800,

@@ -41,6 +41,11 @@ class VirtualDisplay
         m_pid = fork();
         if (m_pid == 0)
         {
+            // The server must hear the SIGTERM that stops it: nothing blocked or ignored.
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            signal(SIGTERM, SIG_DFL);
             close(fds[0]);
             execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
                   "tcp", (char*)nullptr);
@@ -58,9 +63,14 @@ class VirtualDisplay
     }
     ~VirtualDisplay()
     {
-        if (m_pid > 0)
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        for (int i = 0; i < 100 && waitpid(m_pid, nullptr, WNOHANG) == 0; ++i)
+            usleep(20000);
+        if (kill(m_pid, 0) == 0) // still there (or not our child any more to wait for)
         {
-            kill(m_pid, SIGTERM);
+            kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
         }
     }
