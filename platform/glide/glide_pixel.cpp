@@ -242,8 +242,11 @@ static inline int _Combine(const GlideCombine_t& c, int other, int local, int lo
     return c.invert ? 255 - v : v;
 }
 
-// Factor input of a combine unit before "one minus": local is the unit's own local value.
-static inline int _FactorInput(int factor, int local, int otherAlpha, int localAlpha, int texAlpha)
+// Factor input of a combine unit before "one minus": local is the unit's own local value; code 4 is the
+// texture alpha in the colour and alpha combines and the detail factor in a texture unit's; the LOD
+// fraction belongs to the texture units.
+static inline int _FactorInput(int factor, int local, int otherAlpha, int localAlpha, int factor4,
+                               int lodFraction = 0)
 {
     switch (factor)
     {
@@ -254,8 +257,10 @@ static inline int _FactorInput(int factor, int local, int otherAlpha, int localA
         case GR_COMBINE_FACTOR_LOCAL_ALPHA:
             return localAlpha;
         case GR_COMBINE_FACTOR_TEXTURE_ALPHA:
-            return texAlpha;
-        default: // zero (one after "one minus"); the LOD fraction belongs to the texture units
+            return factor4;
+        case GR_COMBINE_FACTOR_LOD_FRACTION:
+            return lodFraction;
+        default: // zero (one after "one minus")
             return 0;
     }
 }
@@ -385,25 +390,6 @@ static inline FxU32 _SampleUnit(const GlideTmuPipe_t& u, float s, float t, int32
     return _Fetch(u, level, bBilinear, s, t);
 }
 
-static inline int _UnitFactor(int factor, int local, int otherAlpha, int localAlpha, int detail, int fraction)
-{
-    switch (factor)
-    {
-        case GR_COMBINE_FACTOR_LOCAL:
-            return local;
-        case GR_COMBINE_FACTOR_OTHER_ALPHA:
-            return otherAlpha;
-        case GR_COMBINE_FACTOR_LOCAL_ALPHA:
-            return localAlpha;
-        case GR_COMBINE_FACTOR_DETAIL_FACTOR:
-            return detail;
-        case GR_COMBINE_FACTOR_LOD_FRACTION:
-            return fraction;
-        default:
-            return 0;
-    }
-}
-
 // A unit's texture combine of its own texel (local) and the next unit's output (other).
 static FxU32 _UnitCombine(const GlideTmuPipe_t& u, FxU32 local, FxU32 other, int32_t lod, int fraction)
 {
@@ -415,12 +401,13 @@ static FxU32 _UnitCombine(const GlideTmuPipe_t& u, FxU32 local, FxU32 other, int
         detail = d < 0 ? 0 : (d > u.detailMax ? u.detailMax : (int)d);
     }
     FxU32 out =
-        (FxU32)_Combine(u.alpha, oa, la, la, _UnitFactor(u.alpha.factor, la, oa, la, detail, fraction)) << 24;
+        (FxU32)_Combine(u.alpha, oa, la, la, _FactorInput(u.alpha.factor, la, oa, la, detail, fraction))
+        << 24;
     for (int shift = 0; shift < 24; shift += 8)
     {
         const int lc = _Channel(local, shift);
         out |= (FxU32)_Combine(u.rgb, _Channel(other, shift), lc, la,
-                               _UnitFactor(u.rgb.factor, lc, oa, la, detail, fraction))
+                               _FactorInput(u.rgb.factor, lc, oa, la, detail, fraction))
                << shift;
     }
     return out;
