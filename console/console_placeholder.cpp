@@ -8,16 +8,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-// PLACEHOLDER: the program's entry (console/main.h) owns the thread list and fills it as it starts threads.
-HANDLE main_threadHandles[MAIN_MAX_THREADS];
-int main_numThreadHandles;
-
-void main_AddThreadHandle(HANDLE thread)
-{
-    if (main_numThreadHandles < MAIN_MAX_THREADS)
-        main_threadHandles[main_numThreadHandles++] = thread;
-}
-
 // PLACEHOLDER: the processor check replaces this; it reports the simulated processor's counter rate.
 int hardware_caps_driver_QueryHardwareCaps(HardwareCaps_t* pCaps)
 {

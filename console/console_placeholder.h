@@ -1,15 +1,7 @@
-// Console services not built yet: the program's thread list, the processor check, the empty debug print.
+// Console services not built yet: the processor check, the empty debug print.
 #pragma once
 
-#include "platform/win32/win32.h"
-
-#define MAIN_MAX_THREADS 8
-
-// Every thread the program starts, in order; the I/O thread's dump walks it.
-extern HANDLE main_threadHandles[MAIN_MAX_THREADS];
-extern int main_numThreadHandles;
-// Appends a started thread to main_threadHandles (ignored when the list is full).
-void main_AddThreadHandle(HANDLE thread);
+#include "console/main.h"
 
 // What the processor check found.
 typedef struct

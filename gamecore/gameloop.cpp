@@ -166,7 +166,8 @@ static void _PrepareFirstFrame(void)
     AuditsCritical_t* pCritical = audits_GetCriticalData(1, GAMELOOP_CRITICAL_AUDITS_WAIT);
     if (pCritical)
     {
-        coins_RestoreCreditInfo(pCritical->nNumCredits, pCritical->nNumPartialCredits);
+        coins_RestoreCreditInfo(pCritical->nNumCredits, pCritical->nNumPartialCredits,
+                                pCritical->nNumBonusCredits);
         coins_SetGameInProgress(0);
         audits_SetCriticalData(pCritical->nNumCredits, pCritical->nNumPartialCredits,
                                pCritical->nNumBonusCredits, 0);

@@ -27,16 +27,6 @@ int stringtab_ModuleInit(void)
     return placeholder_Trace("stringtab_ModuleInit");
 }
 
-int coins_ModuleInit(void)
-{
-    return placeholder_Trace("coins_ModuleInit");
-}
-
-int money_ModuleInit(void)
-{
-    return placeholder_Trace("money_ModuleInit");
-}
-
 int shadow_ModuleInit(void)
 {
     return placeholder_Trace("shadow_ModuleInit");
@@ -281,11 +271,6 @@ void hud_Reset(void)
     placeholder_Trace("hud_Reset");
 }
 
-void money_Reset(void)
-{
-    placeholder_Trace("money_Reset");
-}
-
 void nusky_Reset(void)
 {
     placeholder_Trace("nusky_Reset");
@@ -445,22 +430,6 @@ int timer_Update(void)
 void clock_Update(void)
 {
     placeholder_Trace("clock_Update");
-}
-
-// PLACEHOLDER: the coins module replaces these.
-void coins_PlaySound(void)
-{
-    placeholder_Trace("coins_PlaySound");
-}
-
-void coins_RestoreCreditInfo(int credits, int partialCredits)
-{
-    placeholder_Trace("coins_RestoreCreditInfo(%d,%d)", credits, partialCredits);
-}
-
-void coins_SetGameInProgress(int flag)
-{
-    placeholder_Trace("coins_SetGameInProgress(%d)", flag);
 }
 
 // PLACEHOLDER: the sky, HUD, race cameras, game text and camera fade replace these.

@@ -1,6 +1,8 @@
 // Game modules not built yet: what the game's start, reset and close tables and its main loop call in them.
 #pragma once
 
+#include "gamecore/coins.h"
+#include "gamecore/money.h"
 #include "gamecore/race.h"
 
 #include <cstdint>
@@ -10,8 +12,6 @@ int timer_ModuleInit(void);
 int clock_ModuleInit(void);
 int text_ModuleInit(void);
 int stringtab_ModuleInit(void);
-int coins_ModuleInit(void);
-int money_ModuleInit(void);
 int shadow_ModuleInit(void);
 int cardanim_CardInit(void);
 int race_ModuleInit(void);
@@ -64,7 +64,6 @@ void ffbnew_DoFFB(void);
 void flasher_Init(void);
 void gamecoll_Reset(void);
 void hud_Reset(void);
-void money_Reset(void);
 void nusky_Reset(void);
 void physics_Reset(void);
 void physcoll_Reset(void);
@@ -103,10 +102,6 @@ int timer_Update(void);
 // Two 60 Hz ticks of alarms, timers and the game clock.
 void clock_Update(void);
 
-// Coins: the coin sound flagged by the I/O thread, and the credits restored from the critical audits.
-void coins_PlaySound(void);
-void coins_RestoreCreditInfo(int credits, int partialCredits);
-void coins_SetGameInProgress(int flag);
 
 // Drawing of the front end and the race at the end of a frame.
 void nusky_LensFlare(void);

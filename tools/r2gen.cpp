@@ -2,6 +2,7 @@
 #include "tools/r2gen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -503,5 +504,57 @@ void Image::write(const std::string& hostPath) const
     std::filesystem::resize_file(hostPath, length, ec);
     if (!ok || ec)
         throw std::runtime_error("cannot write " + hostPath);
+}
+Tagged SampleList(const std::vector<SampleEntry>& entries)
+{
+    Tagged t;
+    for (const SampleEntry& e : entries)
+    {
+        t.record();
+        if (e.path)
+            t.str("SAMPLE_FULL_PATH", *e.path);
+        if (e.description)
+            t.str("SAMPLE_DESCRIPTION", *e.description);
+        const std::pair<const char*, const std::optional<uint32_t>*> ints[] = {
+            {"SAMPLE_ID", &e.id},       {"SAMPLE_SIZE", &e.size},        {"SAMPLE_RATE", &e.rate},
+            {"SAMPLE_FLAGS", &e.flags}, {"SAMPLE_LOOP_POINT", &e.loop},
+        };
+        for (const auto& [tag, value] : ints)
+            if (*value)
+                t.i(tag, **value);
+    }
+    return t;
+}
+
+std::vector<int16_t> Tone(double hz, uint32_t rate, uint32_t count, int amplitude)
+{
+    std::vector<int16_t> s(count);
+    for (uint32_t i = 0; i < count; i++)
+        s[i] = (int16_t)std::lround(amplitude * std::sin(2.0 * M_PI * hz * i / rate));
+    return s;
+}
+
+std::vector<int16_t> Noise(uint32_t count, uint32_t seed, int amplitude)
+{
+    std::vector<int16_t> s(count);
+    uint32_t x = seed ? seed : 1;
+    for (int16_t& v : s)
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        v = (int16_t)((int)(x % (2u * amplitude + 1)) - amplitude);
+    }
+    return s;
+}
+
+std::vector<uint8_t> SampleData(const std::vector<int16_t>& samples, std::optional<uint32_t> header)
+{
+    Bytes b;
+    if (header)
+        b.u32(*header);
+    for (int16_t v : samples)
+        b.u16((uint16_t)v);
+    return b.v;
 }
 } // namespace r2gen

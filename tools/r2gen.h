@@ -118,6 +118,28 @@ std::vector<uint8_t> TextureData(uint32_t width, uint32_t height, uint32_t forma
 // allowed (sides powers of two up to 256, at most 8:1, formats 0..15).
 uint32_t TexelBytes(char kind, uint32_t width, uint32_t height, uint32_t format);
 
+// One record of a sample list; fields left empty are left out of the record (the reader then keeps the
+// previous record's value).
+struct SampleEntry
+{
+    std::optional<std::string> path, description;
+    std::optional<uint32_t> id, size, rate, flags, loop;
+};
+// A sample list: one record per entry.
+Tagged SampleList(const std::vector<SampleEntry>& entries);
+// count signed 16-bit samples of a sine tone of hz at rate, peak amplitude.
+std::vector<int16_t> Tone(double hz, uint32_t rate, uint32_t count, int amplitude);
+// count samples of white noise from seed, within +-amplitude.
+std::vector<int16_t> Noise(uint32_t count, uint32_t seed, int amplitude);
+// A sample object's data: the samples, after a 4-byte byte count when header is set (its value: the
+// count to write, so a damaged one can be made).
+std::vector<uint8_t> SampleData(const std::vector<int16_t>& samples, std::optional<uint32_t> header = {});
+// The header a sample object normally carries: the samples' byte count.
+inline uint32_t SampleBytes(const std::vector<int16_t>& samples)
+{
+    return (uint32_t)(samples.size() * 2);
+}
+
 // Overrides of one directory entry's fields, to damage an archive.
 struct EntryFault
 {

@@ -172,19 +172,5 @@ void scissor_SetToViewport(void)
     placeholder_Trace("scissor_SetToViewport");
 }
 
-// PLACEHOLDER: the sound manager and the sample bank replace these; the defaults stand for its profile.
+// PLACEHOLDER: the sound manager's volume profiles replace this; the defaults stand for its profile.
 SoundSysinfo_t sound_SysInfo = {{255, 255, 255, 255, 255, 255, 255, 255}, 100.0f, 1.0f, 1.0f};
-int Sample_nCurrentBank;
-
-int sample_Load(const char* name)
-{
-    placeholder_Trace("sample_Load(%s) bank %d", name, Sample_nCurrentBank);
-    return -1;
-}
-
-int sample_LoadAtAddress(const char* name, void* area, unsigned bytesLeft)
-{
-    (void)area;
-    placeholder_Trace("sample_LoadAtAddress(%s) bank %d", name, Sample_nCurrentBank);
-    return (int)bytesLeft;
-}

@@ -1,6 +1,8 @@
 // Engine modules not built yet: frame counting, per-frame engine work, render state, sound banks.
 #pragma once
 
+#include "vornt/sample.h"
+
 #include <cstdint>
 
 // Frame counting ----------------------------------------------------------------------------------------
@@ -73,9 +75,3 @@ typedef struct
     float fMicRearBias;
 } SoundSysinfo_t;
 extern SoundSysinfo_t sound_SysInfo;
-// Bank number given to the samples loaded next.
-extern int Sample_nCurrentBank;
-// Loads a sample bank by record name; -1 when the sample system is not started.
-int sample_Load(const char* name);
-// Loads a sample bank into the area; the bytes left afterwards, -1 when the sample system is not started.
-int sample_LoadAtAddress(const char* name, void* area, unsigned bytesLeft);

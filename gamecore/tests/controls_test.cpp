@@ -1,4 +1,5 @@
 // The controls latch on the simulated board's I/O ticks, and the per-frame check of the cabinet switches.
+#include "gamecore/coins.h"
 #include "gamecore/controls.h"
 
 #include "console/ledpanel.h"
@@ -218,12 +219,13 @@ TEST_F(Controls, TheServiceButtonGivesOneCreditPerPress)
 {
     const uint32_t frames[] = {
         CONTROLS_SERVICE, CONTROLS_SERVICE, CONTROLS_SERVICE, 0, CONTROLS_SERVICE, 0, 0};
+    int before = coins_GetCurrentFullCredits();
     for (uint32_t raw : frames)
     {
         Controldriver_nRawButtons = raw;
         controls_CheckControls();
     }
-    EXPECT_EQ(2, Count("coins_AwardAServiceCredit"));
+    EXPECT_EQ(before + 2, coins_GetCurrentFullCredits());
     Controldriver_nRawButtons = 0;
 }
 

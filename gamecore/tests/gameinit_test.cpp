@@ -135,9 +135,7 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
                      "coins_ModuleInit",
                      "motion_SetMinVelocity(0.0833)", "mesh3d_SetAmbientLight(0,0,0,0)", "race_ModuleInit",
-                     "sample_Load(DG_SOUND100) bank 1", "sample_Load(DG_SOUND200) bank 1",
-                     "sample_Load(DG_SOUND300) bank 1", "sample_Load(DG_SOUND400) bank 1",
-                     "sample_Load(DG_SOUND600) bank 1", "tracks_ModuleInit", "tvision_ModuleInit"},
+                     "tracks_ModuleInit", "tvision_ModuleInit"},
                     {"tvision_ModuleInit"});
     // A missing game-settings record leaves the sound defaults alone.
     EXPECT_EQ(0, memcmp(&before, &sound_SysInfo, sizeof before));

@@ -1,0 +1,83 @@
+// The cabinet program: reads its options, sets up the platform and enters the console's entry.
+#include "cabinet/options.h"
+#include "console/main.h"
+#include "platform/clock/clock.h"
+#include "platform/fs/fs.h"
+#include "platform/sys/sys.h"
+#include "platform/win32/win32.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+static double Cabinet_fPowerOffSeconds;
+
+// Powers the cabinet off after the run time the options asked for.
+static void _PowerOffTimer(void*)
+{
+    Sleep((DWORD)(Cabinet_fPowerOffSeconds * 1000.0 + 0.5));
+    plat_RequestPowerOff();
+}
+
+static std::string _ReadFile(const std::string& path)
+{
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+static int _Fail(const std::string& message)
+{
+    fprintf(stderr, "cabinet: %s\n%s", message.c_str(), cabinet_Usage());
+    return 2;
+}
+
+int main(int argc, char** argv)
+{
+    // The root folder may come from the command line; its settings file is read before the command line,
+    // so the command line wins.
+    CabinetOptions_s opt;
+    std::string err = cabinet_ParseArgs(argc, argv, &opt);
+    if (err == "help")
+    {
+        fputs(cabinet_Usage(), stdout);
+        return 0;
+    }
+    if (!err.empty())
+        return _Fail(err);
+    if (plat_FsSetRoot(opt.root.c_str()) != 0)
+        return _Fail("cannot create the root folder " + opt.root);
+    err = cabinet_ParseSettings(_ReadFile(opt.root + "/cabinet.cfg"), &opt);
+    if (!err.empty())
+        return _Fail(opt.root + "/cabinet.cfg " + err);
+    cabinet_ParseArgs(argc, argv, &opt);
+
+    if (opt.headless < 0)
+    {
+        bool display = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY");
+        opt.headless = display ? 0 : 1;
+        if (opt.headless)
+        {
+            if (opt.shotsDir.empty())
+                opt.shotsDir = opt.root + "/shots";
+            fprintf(stderr, "cabinet: no display, running headless; pictures go to %s\n", opt.shotsDir.c_str());
+        }
+    }
+
+    plat_ClockInit(opt.fast ? PLATCLOCK_SIMULATED : PLATCLOCK_REAL);
+    if (opt.seconds > 0)
+    {
+        Cabinet_fPowerOffSeconds = opt.seconds;
+        uintptr_t timer = _beginthread(_PowerOffTimer, 0, nullptr);
+        if (timer != (uintptr_t)-1)
+            plat_SetThreadName((HANDLE)timer, "cabinet_PowerOff");
+    }
+
+    int rc = main_Start();
+    // Power-off: the other threads stop where they are, as on the cabinet.
+    fflush(nullptr);
+    _exit(rc);
+}

@@ -1,0 +1,187 @@
+// The cabinet program's options: one table serves the settings file and the command line.
+#include "cabinet/options.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace
+{
+enum OptKind_e
+{
+    OPT_SWITCH, // no value
+    OPT_TEXT,
+    OPT_COUNT,  // whole number >= 0
+    OPT_TIME,   // seconds >= 0
+    OPT_UNIT,   // 0-3
+};
+
+struct OptDef_s
+{
+    const char* pszName;
+    OptKind_e kind;
+    const char* pszHelp;
+};
+
+const OptDef_s kOptions[] = {
+    {"root", OPT_TEXT, "DIR      root folder with the drives c, d, a (default ./cabinet-root)"},
+    {"headless", OPT_SWITCH, "        no window, even with a display"},
+    {"window", OPT_SWITCH, "        a window (needs a display)"},
+    {"fast", OPT_SWITCH, "        simulated time: as fast as the machine runs, deterministic"},
+    {"frames", OPT_COUNT, "N      power off after N frames"},
+    {"seconds", OPT_TIME, "S     power off after S seconds of cabinet time"},
+    {"shots", OPT_TEXT, "DIR     write frames as PNG pictures into DIR"},
+    {"shot-every", OPT_COUNT, "N  write every Nth frame (default: the last frame only)"},
+    {"script", OPT_TEXT, "FILE   timed inputs for the I/O board (coins, buttons, wheel, pedals, DIP switches)"},
+    {"unit", OPT_UNIT, "N        linked-play unit 0-3 (default: the operator settings)"},
+    {"net-pattern", OPT_TEXT, "P cabinet addresses, printf pattern of 10 + unit (default 127.0.200.%d)"},
+    {"sound", OPT_TEXT, "OUT     sound output: sdl, wav:FILE or none (default sdl)"},
+};
+
+bool _ParseNumber(const std::string& s, double* out)
+{
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    *out = strtod(s.c_str(), &end);
+    return end && *end == 0 && *out >= 0;
+}
+
+// Applies one option; returns "" or what is wrong with it.
+std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions_s* opt)
+{
+    double n = 0;
+    if ((def.kind == OPT_COUNT || def.kind == OPT_TIME || def.kind == OPT_UNIT) && !_ParseNumber(value, &n))
+        return std::string(def.pszName) + " needs a number, not \"" + value + "\"";
+    if ((def.kind == OPT_COUNT || def.kind == OPT_UNIT) && n != (long)n)
+        return std::string(def.pszName) + " needs a whole number";
+    if (def.kind == OPT_UNIT && n > 3)
+        return "unit must be 0-3";
+    if (def.kind == OPT_TEXT && value.empty())
+        return std::string(def.pszName) + " needs a value";
+
+    std::string name = def.pszName;
+    if (name == "root")
+        opt->root = value;
+    else if (name == "headless")
+        opt->headless = 1;
+    else if (name == "window")
+        opt->headless = 0;
+    else if (name == "fast")
+        opt->fast = true;
+    else if (name == "frames")
+        opt->frames = (long)n;
+    else if (name == "seconds")
+        opt->seconds = n;
+    else if (name == "shots")
+        opt->shotsDir = value;
+    else if (name == "shot-every")
+        opt->shotEvery = (long)n;
+    else if (name == "script")
+        opt->script = value;
+    else if (name == "unit")
+        opt->unit = (int)n;
+    else if (name == "net-pattern")
+    {
+        // Exactly one %d and no other conversion: the pattern feeds a printf-style format.
+        const char* p = strchr(value.c_str(), '%');
+        if (!p || p[1] != 'd' || strchr(p + 2, '%'))
+            return "net-pattern needs exactly one %d";
+        opt->netPattern = value;
+    }
+    else if (name == "sound")
+    {
+        if (value != "sdl" && value != "none" && !(value.rfind("wav:", 0) == 0 && value.size() > 4))
+            return "sound must be sdl, wav:FILE or none";
+        opt->sound = value;
+    }
+    return "";
+}
+
+const OptDef_s* _Find(const std::string& name)
+{
+    for (const OptDef_s& def : kOptions)
+        if (name == def.pszName)
+            return &def;
+    return nullptr;
+}
+}
+
+std::string cabinet_ParseSettings(const std::string& text, CabinetOptions_s* opt)
+{
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line))
+    {
+        lineNo++;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        std::string name, value, extra;
+        if (!(words >> name))
+            continue;
+        words >> value;
+        words >> extra;
+        const OptDef_s* def = _Find(name);
+        std::string err;
+        if (!def)
+            err = "unknown setting " + name;
+        else if ((def->kind == OPT_SWITCH) != value.empty() || !extra.empty())
+            err = def->kind == OPT_SWITCH ? name + " takes no value" : name + " takes one value";
+        else
+            err = _Apply(*def, value, opt);
+        if (!err.empty())
+            return "line " + std::to_string(lineNo) + ": " + err;
+    }
+    return "";
+}
+
+std::string cabinet_ParseArgs(int argc, const char* const* argv, CabinetOptions_s* opt)
+{
+    for (int i = 1; i < argc; i++)
+    {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return "help";
+        if (arg.rfind("--", 0) != 0)
+            return "unexpected argument " + arg;
+        std::string name = arg.substr(2), value;
+        size_t eq = name.find('=');
+        bool inlineValue = eq != std::string::npos;
+        if (inlineValue)
+        {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        const OptDef_s* def = _Find(name);
+        if (!def)
+            return "unknown option --" + name;
+        if (def->kind == OPT_SWITCH && inlineValue)
+            return "--" + name + " takes no value";
+        if (def->kind != OPT_SWITCH && !inlineValue)
+        {
+            if (i + 1 >= argc)
+                return "--" + name + " needs a value";
+            value = argv[++i];
+        }
+        std::string err = _Apply(*def, value, opt);
+        if (!err.empty())
+            return err;
+    }
+    return "";
+}
+
+const char* cabinet_Usage(void)
+{
+    static std::string s_usage;
+    if (s_usage.empty())
+    {
+        s_usage = "usage: cabinet [options]\n";
+        for (const OptDef_s& def : kOptions)
+            s_usage += std::string("  --") + def.pszName + " " + def.pszHelp + "\n";
+        s_usage += "Options may also stand, without the dashes, one per line in <root>/cabinet.cfg.\n";
+    }
+    return s_usage.c_str();
+}

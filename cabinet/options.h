@@ -1,0 +1,27 @@
+// The cabinet program's platform options: from the settings file in the root folder, then the command line.
+#pragma once
+
+#include <string>
+
+struct CabinetOptions_s
+{
+    std::string root = "./cabinet-root"; // root folder with the drives c, d and a
+    int headless = -1;                   // 1 headless, 0 a window, -1 a window when there is a display
+    bool fast = false;                   // simulated time
+    long frames = 0;                     // power off after this many frames (0: never)
+    double seconds = 0;                  // power off after this much cabinet time (0: never)
+    std::string shotsDir;                // PNG frames go here ("" none)
+    long shotEvery = 0;                  // every Nth frame is written (0: the last frame only)
+    std::string script;                  // timed inputs for the simulated I/O board
+    int unit = -1;                       // linked-play unit 0-3 (-1: the operator settings decide)
+    std::string netPattern = "127.0.200.%d"; // cabinet addresses, formed from 10 + the unit number
+    std::string sound = "sdl";           // sdl, wav:FILE or none
+};
+
+// Reads "name value" lines (or a lone name for a switch; '#' starts a comment) from text into opt.
+// Returns "" or an error message naming the bad line.
+std::string cabinet_ParseSettings(const std::string& text, CabinetOptions_s* opt);
+// Reads command-line options into opt; returns "" or an error message ("help" for --help).
+std::string cabinet_ParseArgs(int argc, const char* const* argv, CabinetOptions_s* opt);
+// The option summary printed by --help.
+const char* cabinet_Usage(void);

@@ -1,0 +1,64 @@
+// Cabinet options from the command line and the settings file.
+#include "cabinet/options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+static std::string _Args(std::vector<const char*> args, CabinetOptions_s* opt)
+{
+    args.insert(args.begin(), "cabinet");
+    return cabinet_ParseArgs((int)args.size(), args.data(), opt);
+}
+
+TEST(CabinetOptions, CommandLineSetsEveryOption)
+{
+    CabinetOptions_s opt;
+    EXPECT_EQ("", _Args({"--root", "/tmp/r", "--headless", "--fast", "--frames", "90", "--seconds=2.5", "--shots",
+                         "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
+                         "--net-pattern", "127.0.9.%d"},
+                        &opt));
+    EXPECT_EQ("/tmp/r", opt.root);
+    EXPECT_EQ(1, opt.headless);
+    EXPECT_TRUE(opt.fast);
+    EXPECT_EQ(90, opt.frames);
+    EXPECT_DOUBLE_EQ(2.5, opt.seconds);
+    EXPECT_EQ("out", opt.shotsDir);
+    EXPECT_EQ(30, opt.shotEvery);
+    EXPECT_EQ("s.txt", opt.script);
+    EXPECT_EQ(3, opt.unit);
+    EXPECT_EQ("wav:x.wav", opt.sound);
+    EXPECT_EQ("127.0.9.%d", opt.netPattern);
+}
+
+TEST(CabinetOptions, BadOptionsAreRefused)
+{
+    const std::vector<std::vector<const char*>> bad = {
+        {"--frames"},           {"--frames", "-1"},      {"--frames", "1.5"}, {"--seconds", "x"},
+        {"--unit", "4"},        {"--sound", "loud"},     {"--sound", "wav:"}, {"--fast=1"},
+        {"--net-pattern", "x"}, {"--net-pattern", "%s%d"}, {"--net-pattern", "%d.%d"}, {"--bogus"},
+        {"stray"},
+    };
+    for (const auto& args : bad)
+    {
+        CabinetOptions_s opt;
+        EXPECT_NE("", _Args(args, &opt)) << args[0];
+    }
+    CabinetOptions_s opt;
+    EXPECT_EQ("help", _Args({"--help"}, &opt));
+}
+
+TEST(CabinetOptions, SettingsFileThenCommandLine)
+{
+    CabinetOptions_s opt;
+    EXPECT_EQ("", cabinet_ParseSettings("# cabinet settings\n\nfast\nunit 2  # second cabinet\nsound none\n", &opt));
+    EXPECT_TRUE(opt.fast);
+    EXPECT_EQ(2, opt.unit);
+    EXPECT_EQ("none", opt.sound);
+    EXPECT_EQ("", _Args({"--unit", "1"}, &opt));
+    EXPECT_EQ(1, opt.unit);
+
+    EXPECT_EQ("line 2: fast takes no value", cabinet_ParseSettings("headless\nfast yes\n", &opt));
+    EXPECT_EQ("line 1: unit takes one value", cabinet_ParseSettings("unit\n", &opt));
+    EXPECT_EQ("line 1: unknown setting colour", cabinet_ParseSettings("colour red\n", &opt));
+}
