@@ -477,16 +477,22 @@ void grBufferSwap(int swapInterval)
         bd->pfnPresent(glide_Buffer(GR_BUFFER_FRONTBUFFER), bd->width, bd->height, bd->width, bd->origin);
 }
 
-void grClipWindow(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 maxy)
+// The clip window, held inside the screen.
+static void _SetClip(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 maxy)
 {
-    GLIDE_TRACE("grClipWindow(%u, %u, %u, %u)", (unsigned)minx, (unsigned)miny, (unsigned)maxx,
-                (unsigned)maxy);
     GlideBoard_t* bd = &Glide_board;
     GlideState_t* st = &bd->st;
     st->clipMaxX = (int)(maxx > (FxU32)bd->width ? (FxU32)bd->width : maxx);
     st->clipMaxY = (int)(maxy > (FxU32)bd->height ? (FxU32)bd->height : maxy);
     st->clipMinX = (int)(minx > (FxU32)st->clipMaxX ? (FxU32)st->clipMaxX : minx);
     st->clipMinY = (int)(miny > (FxU32)st->clipMaxY ? (FxU32)st->clipMaxY : miny);
+}
+
+void grClipWindow(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 maxy)
+{
+    GLIDE_TRACE("grClipWindow(%u, %u, %u, %u)", (unsigned)minx, (unsigned)miny, (unsigned)maxx,
+                (unsigned)maxy);
+    _SetClip(minx, miny, maxx, maxy);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -637,4 +643,7 @@ void grGlideSetState(const GrState* state)
     GlideState_t* st = _Set();
     memcpy(st, state, sizeof(GlideState_t));
     glide_BuildFogLevels(Glide_board.fogLevels, st->fogTable);
+    // A state saved on another screen keeps its clip window inside this one.
+    _SetClip((FxU32)std::max(0, st->clipMinX), (FxU32)std::max(0, st->clipMinY),
+             (FxU32)std::max(0, st->clipMaxX), (FxU32)std::max(0, st->clipMaxY));
 }
