@@ -135,7 +135,7 @@ TEST(PresenterWindow, OpensUnderXvfbAndShowsTheFrameScaledWithItsAspect)
 
     // A wider window: the frame keeps its aspect between black bars.
     SDL_SetWindowSize(present_Window(), 1200, 800);
-    for (int i = 0; i < 50; ++i) // until the server has resized it
+    for (int i = 0; i < 250; ++i) // until the server has resized it (5 s at most)
     {
         frame();
         SDL_GetWindowSize(present_Window(), &width, &height);
