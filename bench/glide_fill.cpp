@@ -1,4 +1,5 @@
-// Fill rate of the software 3D board at 512x400 (flat, Gouraud, blended, fogged) and small-triangle rate.
+// Fill rate of the software 3D board at 512x400 (flat, Gouraud, blended, fogged, textured with bilinear
+// filtering, fog and blending on one core and on two threads split by scanline) and small-triangle rate.
 #include "platform/glide/glide.h"
 #include "platform/glide/glidesim.h"
 
@@ -17,7 +18,46 @@ enum Mode
     FOGGED,
     GOURAUD_FOG_BLEND,
     GENERAL_COMBINE,
+    TEXTURED,  // the mesh default: texture x iterated + iterated alpha, texture alpha; bilinear, one unit
+    TRILINEAR, // the same from a chain split over both units, blended by the LOD fraction
 };
+
+// A 256x256 chain of ARGB4444 checks, each level its own tint, alpha 0xC..0xF.
+std::vector<FxU16> Chain()
+{
+    std::vector<FxU16> chain;
+    for (int side = 256, level = 0; side >= 1; side /= 2, ++level)
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+            {
+                const int check = ((x >> 3) ^ (y >> 3)) & 1;
+                chain.push_back((FxU16)(0xC000 | (check ? 0xF00 : 0x400) | ((level * 2) << 4) | (x & 15)));
+            }
+    return chain;
+}
+
+void SetTexture(Mode mode)
+{
+    static const std::vector<FxU16> chain = Chain();
+    GrTexInfo info = {GR_LOD_1, GR_LOD_256, GR_ASPECT_1x1, GR_TEXFMT_ARGB_4444, (void*)chain.data()};
+    const FxU32 masks[2] = {GR_MIPMAPLEVELMASK_EVEN, GR_MIPMAPLEVELMASK_ODD};
+    for (GrChipID_t tmu = 0; tmu < 2; ++tmu)
+    {
+        const FxU32 mask = mode == TRILINEAR ? masks[tmu] : GR_MIPMAPLEVELMASK_BOTH;
+        grTexDownloadMipMap(tmu, 0, mask, &info);
+        grTexSource(tmu, 0, mask, &info);
+        grTexFilterMode(tmu, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+        grTexMipMapMode(tmu, mode == TRILINEAR ? GR_MIPMAP_NEAREST : GR_MIPMAP_DISABLE, mode == TRILINEAR);
+        grTexLodBiasValue(tmu, -0.8f);
+    }
+    if (mode == TRILINEAR)
+        grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_LOD_FRACTION,
+                     GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_LOD_FRACTION, FXFALSE, FXFALSE);
+    grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL_ALPHA, GR_COMBINE_FACTOR_LOCAL,
+                   GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    grAlphaCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_NONE,
+                   GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+}
 
 void OpenBoard()
 {
@@ -44,12 +84,15 @@ void SetMode(Mode mode)
     if (mode == GENERAL_COMBINE) // the untextured mesh default: constant x iterated + iterated alpha
         grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL_ALPHA, GR_COMBINE_FACTOR_LOCAL,
                        GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_CONSTANT, FXFALSE);
-    if (mode == BLENDED || mode == GOURAUD_FOG_BLEND)
+    const bool textured = mode == TEXTURED || mode == TRILINEAR;
+    if (textured)
+        SetTexture(mode);
+    if (mode == BLENDED || mode == GOURAUD_FOG_BLEND || textured)
     {
         grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
         grDepthMask(FXFALSE);
     }
-    if (mode == FOGGED || mode == GOURAUD_FOG_BLEND)
+    if (mode == FOGGED || mode == GOURAUD_FOG_BLEND || textured)
     {
         GrFog_t table[GR_FOG_TABLE_SIZE];
         for (int i = 0; i < GR_FOG_TABLE_SIZE; ++i)
@@ -60,19 +103,26 @@ void SetMode(Mode mode)
     }
 }
 
-GrVertex Vtx(float x, float y, float oow, float r, float g, float b, float a)
+// A vertex; s and t (256 units) are stored as s/w and t/w for both units.
+GrVertex Vtx(float x, float y, float oow, float r, float g, float b, float a, float s = 0, float t = 0)
 {
     GrVertex v = {};
     v.x = x, v.y = y, v.oow = oow, v.r = r, v.g = g, v.b = b, v.a = a;
+    for (GrTmuVertex& u : v.tmuvtx)
+        u.sow = s * oow, u.tow = t * oow;
     return v;
 }
 
+// The screen as two triangles receding into the distance, the texture repeating over them; drawn on
+// `threads` threads split by scanline.
 void BM_FullScreen(benchmark::State& state, Mode mode)
 {
     OpenBoard();
     SetMode(mode);
-    GrVertex a = Vtx(0, 0, 0.9f, 255, 0, 0, 200), b = Vtx(512, 0, 0.5f, 0, 255, 0, 100);
-    GrVertex c = Vtx(512, 400, 0.01f, 0, 0, 255, 50), d = Vtx(0, 400, 0.05f, 255, 255, 255, 150);
+    glidesim_SetDrawThreads((int)state.range(0));
+    GrVertex a = Vtx(0, 0, 0.9f, 255, 0, 0, 200, 0, 0), b = Vtx(512, 0, 0.5f, 0, 255, 0, 100, 1024, 0);
+    GrVertex c = Vtx(512, 400, 0.01f, 0, 0, 255, 50, 1024, 2048);
+    GrVertex d = Vtx(0, 400, 0.05f, 255, 255, 255, 150, 0, 2048);
     for (auto _ : state)
     {
         grDrawTriangle(&a, &b, &c);
@@ -81,6 +131,7 @@ void BM_FullScreen(benchmark::State& state, Mode mode)
     benchmark::DoNotOptimize(glidesim_ReadPixel(GR_BUFFER_BACKBUFFER, 100, 100));
     const double pixels = 512.0 * 400.0 * (double)state.iterations();
     state.counters["Mpix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
+    glidesim_SetDrawThreads(1);
 }
 
 // Triangles of about 32 pixels (8 x 8 right triangles) spread over the screen, Gouraud with depth.
@@ -105,12 +156,29 @@ void BM_SmallTriangles(benchmark::State& state)
         benchmark::Counter((double)n * (double)state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_CAPTURE(BM_FullScreen, flat, FLAT)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FullScreen, gouraud, GOURAUD)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FullScreen, blended, BLENDED)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FullScreen, fogged, FOGGED)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FullScreen, gouraud_fog_blend, GOURAUD_FOG_BLEND)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FullScreen, general_combine, GENERAL_COMBINE)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FullScreen, flat, FLAT)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullScreen, gouraud, GOURAUD)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullScreen, blended, BLENDED)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullScreen, fogged, FOGGED)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullScreen, gouraud_fog_blend, GOURAUD_FOG_BLEND)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullScreen, general_combine, GENERAL_COMBINE)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Argument: drawing threads.
+BENCHMARK_CAPTURE(BM_FullScreen, textured_bilinear_fog_blend, TEXTURED)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullScreen, trilinear_two_units_fog_blend, TRILINEAR)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_SmallTriangles)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "console/cl_io_comm.h"
 #include "console/console_placeholder.h"
+#include "platform/glide/glide.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/gameheap.h"
 

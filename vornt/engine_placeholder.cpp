@@ -172,11 +172,5 @@ void scissor_SetToViewport(void)
     placeholder_Trace("scissor_SetToViewport");
 }
 
-// PLACEHOLDER: the software 3D board and its stall recovery replace this.
-void grBufferSwap(int swapInterval)
-{
-    placeholder_Trace("grBufferSwap(%d)", swapInterval);
-}
-
 // PLACEHOLDER: the sound manager's volume profiles replace this; the defaults stand for its profile.
 SoundSysinfo_t sound_SysInfo = {{255, 255, 255, 255, 255, 255, 255, 255}, 100.0f, 1.0f, 1.0f};

@@ -64,16 +64,6 @@ int gutil_ZbufferSetState(int state);
 void gutil_DrawSolidBox(float x0, float x1, float y0, float y1);
 void scissor_SetToViewport(void);
 
-// Board values of the combine and blend calls used by the game's full-screen boxes.
-#define GR_COMBINE_FUNCTION_LOCAL 0x1
-#define GR_COMBINE_FACTOR_NONE 0x0
-#define GR_COMBINE_LOCAL_CONSTANT 0x1
-#define GR_COMBINE_OTHER_CONSTANT 0x2
-#define GR_BLEND_SRC_ALPHA 0x1
-#define GR_BLEND_ONE_MINUS_SRC_ALPHA 0x5
-#define FXFALSE 0
-// The 3D board's buffer swap (with its stall check): shows the frame drawn in the back buffer.
-void grBufferSwap(int swapInterval);
 
 // Sound ---------------------------------------------------------------------------------------------------
 // The current volume settings: seventeen volume bytes, then the default microphone radius and biases.

@@ -51,6 +51,7 @@ typedef FxI32 GrLOD_t;
 typedef FxI32 GrAspectRatio_t;
 typedef FxI32 GrTexTable_t;
 typedef FxI32 GrTextureCombineFnc_t;
+typedef FxI32 GrColorCombineFnc_t;
 
 #define GLIDE_NUM_TMU 2
 #define MAX_NUM_SST 4
@@ -190,6 +191,41 @@ typedef FxI32 GrTextureCombineFnc_t;
 #define GR_HINT_STWHINT 0x0
 #define GR_STWHINT_ST_DIFF_TMU1 0x10
 
+// Texture formats: 8-bit codes 0..7, 16-bit codes 8..15 (YIQ/NCC 1 and 9 draw magenta).
+#define GR_TEXFMT_RGB_332 0x0
+#define GR_TEXFMT_YIQ_422 0x1
+#define GR_TEXFMT_ALPHA_8 0x2
+#define GR_TEXFMT_INTENSITY_8 0x3
+#define GR_TEXFMT_ALPHA_INTENSITY_44 0x4
+#define GR_TEXFMT_P_8 0x5
+#define GR_TEXFMT_ARGB_8332 0x8
+#define GR_TEXFMT_AYIQ_8422 0x9
+#define GR_TEXFMT_RGB_565 0xa
+#define GR_TEXFMT_ARGB_1555 0xb
+#define GR_TEXFMT_ARGB_4444 0xc
+#define GR_TEXFMT_ALPHA_INTENSITY_88 0xd
+#define GR_TEXFMT_AP_88 0xe
+
+// Level of detail: the longer side of a level, 256 >> code.
+#define GR_LOD_256 0x0
+#define GR_LOD_128 0x1
+#define GR_LOD_64 0x2
+#define GR_LOD_32 0x3
+#define GR_LOD_16 0x4
+#define GR_LOD_8 0x5
+#define GR_LOD_4 0x6
+#define GR_LOD_2 0x7
+#define GR_LOD_1 0x8
+
+// Aspect ratio, width x height.
+#define GR_ASPECT_8x1 0x0
+#define GR_ASPECT_4x1 0x1
+#define GR_ASPECT_2x1 0x2
+#define GR_ASPECT_1x1 0x3
+#define GR_ASPECT_1x2 0x4
+#define GR_ASPECT_1x4 0x5
+#define GR_ASPECT_1x8 0x6
+
 #define GR_MIPMAP_DISABLE 0x0
 #define GR_MIPMAP_NEAREST 0x1
 #define GR_MIPMAP_NEAREST_DITHER 0x2
@@ -197,10 +233,31 @@ typedef FxI32 GrTextureCombineFnc_t;
 #define GR_TEXTUREFILTER_BILINEAR 0x1
 #define GR_TEXTURECLAMP_WRAP 0x0
 #define GR_TEXTURECLAMP_CLAMP 0x1
+#define GR_TEXTABLE_NCC0 0x0
+#define GR_TEXTABLE_NCC1 0x1
 #define GR_TEXTABLE_PALETTE 0x2
 #define GR_MIPMAPLEVELMASK_EVEN 0x1
 #define GR_MIPMAPLEVELMASK_ODD 0x2
 #define GR_MIPMAPLEVELMASK_BOTH 0x3
+
+// Helper colour combines (guColorCombineFunction).
+#define GR_COLORCOMBINE_ZERO 0x0
+#define GR_COLORCOMBINE_CCRGB 0x1
+#define GR_COLORCOMBINE_ITRGB 0x2
+#define GR_COLORCOMBINE_DECAL_TEXTURE 0x4
+#define GR_COLORCOMBINE_TEXTURE_TIMES_CCRGB 0x5
+#define GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB 0x6
+
+// Helper texture combines (guTexCombineFunction).
+#define GR_TEXTURECOMBINE_ZERO 0x0
+#define GR_TEXTURECOMBINE_DECAL 0x1
+#define GR_TEXTURECOMBINE_OTHER 0x2
+#define GR_TEXTURECOMBINE_ADD 0x3
+#define GR_TEXTURECOMBINE_MULTIPLY 0x4
+#define GR_TEXTURECOMBINE_SUBTRACT 0x5
+#define GR_TEXTURECOMBINE_TRILINEAR_ODD 0x8
+#define GR_TEXTURECOMBINE_TRILINEAR_EVEN 0x9
+#define GR_TEXTURECOMBINE_ONE 0xa
 
 // ---------------------------------------------------------------------------------------------------
 // Records
@@ -210,7 +267,7 @@ typedef struct
 {
     float sow; // s / w
     float tow; // t / w
-    float oow; // 1 / w for this texture unit
+    float oow; // unused: every unit takes the vertex's oow
 } GrTmuVertex;
 
 // Screen-space vertex: x, y with the window's origin, colours 0..255, oow = 1/w drives depth and fog.
@@ -269,6 +326,12 @@ typedef struct
     GrTextureFormat_t format;
     void* data;
 } GrTexInfo;
+
+// The whole render state as grGlideGetState saves it (opaque to callers).
+typedef struct
+{
+    FxU32 aWords[256];
+} GrState;
 
 // First-generation video timing record (16 integers and two clock frequencies).
 typedef struct
@@ -413,39 +476,66 @@ void grSstWinClosePartial(void);
 FxBool grSstWinOpenPartial(void);
 
 // ---------------------------------------------------------------------------------------------------
-// Texturing (declared for the callers; the texture stage is not built yet)
+// Texturing: each texture unit has its own memory, source, filters, mip-mapping and combine. Texture
+// coordinates are s/w and t/w in "256 units": the texture's longer side spans 0..256 on both axes.
 // ---------------------------------------------------------------------------------------------------
 
-// First and end address of a texture unit's memory.
+// First and end address of a texture unit's memory (0 for a unit the board does not have).
 FxU32 grTexMinAddress(GrChipID_t tmu);
 FxU32 grTexMaxAddress(GrChipID_t tmu);
-// Bytes a mip-map chain needs for the levels of the mask (GR_MIPMAPLEVELMASK_*).
+// Bytes a mip-map chain needs for the levels of the mask (GR_MIPMAPLEVELMASK_*): width x height x 1 or 2
+// bytes per level from largeLod to smallLod; 0 for a description that is not valid.
 FxU32 grTexTextureMemRequired(FxU32 evenOdd, GrTexInfo* info);
-// Stores the masked levels of info->data (largest level first) at startAddress, one after another.
+// Stores the masked levels of info->data (the whole chain, largest level first) at startAddress, one after
+// another. A chain that would pass the end of the unit's memory is not stored (diagnostic on the console).
 void grTexDownloadMipMap(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTexInfo* info);
-// Loads a table of the unit (GR_TEXTABLE_PALETTE: 256 ARGB words).
+// Loads a table of the unit: GR_TEXTABLE_PALETTE takes 256 ARGB words (P8 and AP88 read their colour
+// there; P8 is opaque). NCC tables are accepted and unused.
 void grTexDownloadTable(GrChipID_t tmu, GrTexTable_t type, void* data);
-// The texture the unit samples from now on.
+// The texture the unit samples from now on: the chain described by info (its data is not read) whose
+// masked levels lie at startAddress. A unit without a source samples opaque white.
 void grTexSource(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTexInfo* info);
-// The unit's texture combine (its "other" is the next unit's output).
+// The unit's texture combine: local is its own texel, other the next unit's output (unit 1 has none:
+// zero). Factor LOD_FRACTION is the weight of the odd level of the two around the level of detail, so a
+// chain split over two units by parity blends smoothly; DETAIL_FACTOR comes from grTexDetailControl.
+// Unit 0's result is the texture colour the colour and alpha combines read.
 void grTexCombine(GrChipID_t tmu, GrCombineFunction_t rgbFunction, GrCombineFactor_t rgbFactor,
                   GrCombineFunction_t alphaFunction, GrCombineFactor_t alphaFactor, FxBool rgbInvert,
                   FxBool alphaInvert);
-// Mip-mapping off or nearest, with or without the LOD-fraction blend of split chains.
+// Mip-mapping off (the largest stored level) or nearest (the stored level nearest to the level of
+// detail); with lodBlend a unit holding one parity of the chain samples that parity's level of the two
+// around the level of detail.
 void grTexMipMapMode(GrChipID_t tmu, GrMipMapMode_t mode, FxBool lodBlend);
-// Point or bilinear sampling for minification and magnification.
+// Point or bilinear sampling below (magnification) and above (minification) the largest level's detail.
 void grTexFilterMode(GrChipID_t tmu, GrTextureFilterMode_t minFilter, GrTextureFilterMode_t magFilter);
-// Added to the computed level of detail.
+// Added to the computed level of detail (log2 of the larger screen-pixel footprint in 256 units).
 void grTexLodBiasValue(GrChipID_t tmu, float bias);
 // Wrap or clamp per axis.
 void grTexClampMode(GrChipID_t tmu, GrTextureClampMode_t sClamp, GrTextureClampMode_t tClamp);
-// Detail texture control (accepted).
+// The detail factor: (lodBias - level of detail) x 2^detailScale on the 0..255 scale, held to
+// 0..255 x detailMax.
 void grTexDetailControl(GrChipID_t tmu, int lodBias, FxU8 detailScale, float detailMax);
-// Multi-base addressing (accepted off).
+// Multi-base addressing (accepted; always off).
 void grTexMultibase(GrChipID_t tmu, FxBool enable);
-// NCC table choice (accepted).
+// NCC table choice (accepted; NCC formats are not decoded).
 void grTexNCCTable(GrChipID_t tmu, FxU32 table);
-// GR_HINT_STWHINT with GR_STWHINT_ST_DIFF_TMU1: unit 1 takes its own s/t from tmuvtx[1].
+// GR_HINT_STWHINT with GR_STWHINT_ST_DIFF_TMU1: unit 1 takes its own s/t from tmuvtx[1]; without it unit 1
+// uses unit 0's. Other hints are accepted.
 void grHints(GrHint_t type, FxU32 hintMask);
-// Texture alpha bit 7 chooses between constant and iterated colour as the colour combine's local.
+// Texture alpha bit 7 chooses the colour combine's local colour: set, the constant colour; clear, the
+// iterated colour.
 void grAlphaControlsITRGBLighting(FxBool enable);
+
+// ---------------------------------------------------------------------------------------------------
+// State save and restore, and the helper combines
+// ---------------------------------------------------------------------------------------------------
+
+// Copies every render-state register (combines, tests, depth, fog, clip window, each unit's source,
+// modes and combine, hints) into state. Texture memory and palettes are not part of it.
+void grGlideGetState(GrState* state);
+// Makes a state saved by grGlideGetState current again.
+void grGlideSetState(const GrState* state);
+// grColorCombine for a GR_COLORCOMBINE_* code (other codes are ignored).
+void guColorCombineFunction(GrColorCombineFnc_t fnc);
+// grTexCombine of the unit for a GR_TEXTURECOMBINE_* code (other codes are ignored).
+void guTexCombineFunction(GrChipID_t tmu, GrTextureCombineFnc_t fnc);

@@ -103,6 +103,8 @@ void glidesim_Reset(void)
     _trace.clear();
     tempInLFBLock = 0;
     glide_InitTables();
+    glide_TexturesReset();
+    glidesim_SetDrawThreads(1);
 }
 
 // The board as the program starts.
@@ -248,7 +250,7 @@ void glide_IdleWait(FxBool bNopFirst)
     (Glide_board.waits.pfnIdleLoop ? Glide_board.waits.pfnIdleLoop : _PlainIdleLoop)(bNopFirst);
 }
 
-static void _Console(const char* pszText)
+void glide_Console(const char* pszText)
 {
     (Glide_board.waits.pfnConsole ? Glide_board.waits.pfnConsole : _PlainConsole)(pszText);
 }
@@ -272,6 +274,11 @@ static void _DefaultState(GlideState_t* st, int width, int height)
     st->colorMaskRgb = FXTRUE;
     st->depthFunction = GR_CMP_LESS;
     st->ditherMode = GR_DITHER_4x4;
+    for (GlideTmuState_t& u : st->tmu)
+    {
+        u.rgbFunction = u.alphaFunction = GR_COMBINE_FUNCTION_LOCAL;
+        u.detailMax = 1.0f;
+    }
 }
 
 void grGlideInit(void)
@@ -332,6 +339,7 @@ static void _OpenScreen(int width, int height, int bKeepState)
         _DefaultState(&bd->st, width, height);
         glide_BuildFogLevels(bd->fogLevels, bd->st.fogTable);
         bd->front = 0;
+        glide_TexturesOpen();
         for (int i = 0; i < width * height; ++i)
             bd->pColorBuf[0][i] = bd->pColorBuf[1][i] = 0, bd->pAuxBuf[i] = 0xFFFF;
     }
@@ -393,9 +401,9 @@ void grSstWinClosePartial(void)
     bd->pendingSwaps = bd->pendingReads = 0;
     if (bd->busyEnd == GLIDESIM_AT_FIFO_OFF)
         bd->busyEnd = _BUSY_NONE;
-    _Console("\r\nAbout to try a real sst1InitIdle - hang on!");
+    glide_Console("\r\nAbout to try a real sst1InitIdle - hang on!");
     glide_IdleWait(FXFALSE);
-    _Console("\r\nsst1InitIdle succeeded!");
+    glide_Console("\r\nsst1InitIdle succeeded!");
     // Partial shutdown: the board is reset, its memory and mappings stay.
     bd->busyEnd = _BUSY_NONE;
     bd->bOpen = 0;
@@ -469,16 +477,22 @@ void grBufferSwap(int swapInterval)
         bd->pfnPresent(glide_Buffer(GR_BUFFER_FRONTBUFFER), bd->width, bd->height, bd->width, bd->origin);
 }
 
-void grClipWindow(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 maxy)
+// The clip window, held inside the screen.
+static void _SetClip(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 maxy)
 {
-    GLIDE_TRACE("grClipWindow(%u, %u, %u, %u)", (unsigned)minx, (unsigned)miny, (unsigned)maxx,
-                (unsigned)maxy);
     GlideBoard_t* bd = &Glide_board;
     GlideState_t* st = &bd->st;
     st->clipMaxX = (int)(maxx > (FxU32)bd->width ? (FxU32)bd->width : maxx);
     st->clipMaxY = (int)(maxy > (FxU32)bd->height ? (FxU32)bd->height : maxy);
     st->clipMinX = (int)(minx > (FxU32)st->clipMaxX ? (FxU32)st->clipMaxX : minx);
     st->clipMinY = (int)(miny > (FxU32)st->clipMaxY ? (FxU32)st->clipMaxY : miny);
+}
+
+void grClipWindow(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 maxy)
+{
+    GLIDE_TRACE("grClipWindow(%u, %u, %u, %u)", (unsigned)minx, (unsigned)miny, (unsigned)maxx,
+                (unsigned)maxy);
+    _SetClip(minx, miny, maxx, maxy);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -608,4 +622,28 @@ void grFogColorValue(GrColor_t value)
 {
     GLIDE_TRACE("grFogColorValue(0x%08x)", (unsigned)value);
     _Set()->fogColor = value;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// State save and restore
+// ---------------------------------------------------------------------------------------------------
+
+static_assert(sizeof(GlideState_t) <= sizeof(GrState), "GrState must hold the board's render state");
+
+void grGlideGetState(GrState* state)
+{
+    GLIDE_TRACE("grGlideGetState()");
+    memset(state, 0, sizeof(*state));
+    memcpy(state, &Glide_board.st, sizeof(GlideState_t));
+}
+
+void grGlideSetState(const GrState* state)
+{
+    GLIDE_TRACE("grGlideSetState()");
+    GlideState_t* st = _Set();
+    memcpy(st, state, sizeof(GlideState_t));
+    glide_BuildFogLevels(Glide_board.fogLevels, st->fogTable);
+    // A state saved on another screen keeps its clip window inside this one.
+    _SetClip((FxU32)std::max(0, st->clipMinX), (FxU32)std::max(0, st->clipMinY),
+             (FxU32)std::max(0, st->clipMaxX), (FxU32)std::max(0, st->clipMaxY));
 }

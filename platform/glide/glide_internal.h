@@ -11,6 +11,22 @@
 #define GLIDE_LFB_STRIDE 1024  // pixels per row of a frame-buffer lock
 #define GLIDE_FOG_LEVELS 16384 // fog factor per w-buffer word >> 2
 
+#define GLIDE_LODS 9 // level-of-detail codes 0 (256) .. 8 (1)
+
+// One texture unit's registers.
+struct GlideTmuState_t
+{
+    int bSource;
+    FxU32 start;
+    int evenOdd, smallLod, largeLod, aspect, format;
+    int rgbFunction, rgbFactor, alphaFunction, alphaFactor, rgbInvert, alphaInvert;
+    int mipMode, lodBlend, minFilter, magFilter, sClamp, tClamp;
+    float lodBias;
+    int detailBias, detailScale;
+    float detailMax;
+    int nccTable, multibase;
+};
+
 // Render state as the board's registers hold it.
 struct GlideState_t
 {
@@ -30,6 +46,22 @@ struct GlideState_t
     int fogMode;
     FxU32 fogColor;
     FxU8 fogTable[GR_FOG_TABLE_SIZE];
+    GlideTmuState_t tmu[GLIDE_NUM_TMU];
+    FxU32 stwHint;
+    int bAlphaItrgb;
+};
+
+// A texture source's stored levels decoded to 0xAARRGGBB texels, rows of w texels.
+struct GlideLevel_t
+{
+    const FxU32* pTexels; // NULL: the level is not stored
+    int w, h;
+};
+struct GlideTexture_t
+{
+    int largeLod, smallLod;         // the chain the source describes
+    int firstLod, lastLod, lodStep; // the stored levels: firstLod, firstLod + lodStep, ... lastLod
+    GlideLevel_t level[GLIDE_LODS];
 };
 
 // One combine unit compiled from (function, factor, local, other, invert).
@@ -51,6 +83,15 @@ enum GlideSource_e
     GLIDE_SRC_GENERAL,
 };
 
+// What the texture units deliver to the colour and alpha combines.
+enum GlideTexKind_e
+{
+    GLIDE_TEX_UNIT0,    // unit 0's own texel
+    GLIDE_TEX_UNIT1,    // unit 1's own texel, passed through unit 0
+    GLIDE_TEX_LODBLEND, // unit 0's texel blended towards unit 1's by the LOD fraction (a split chain)
+    GLIDE_TEX_GENERAL,  // every unit's combine
+};
+
 enum GlideBlend_e
 {
     GLIDE_BLEND_OFF,   // source one, destination zero
@@ -64,13 +105,33 @@ struct GlideSpan_t
     int x, y, n;
     int32_t r, g, b, a; // 16.16, clamped to 0..255.99 over the span
     int32_t dr, dg, db, da;
-    // (The texture stage adds its per-unit s/w, t/w and oow here.)
+    // Texturing: oow, and per coordinate set s/w and t/w, at the first pixel with their steps. The level
+    // of detail's terms: with S = s/w and W = oow, kx2 = (dS/dx W - S dW/dx)^2 + (the same for t) is
+    // constant along a row, ks = dS/dy W - S dW/dy and kt (the same for t) are linear along it.
+    float oow, doow;
+    float sow[2], dsow[2], tow[2], dtow[2];
+    float kx2[2], ks[2], dks[2], kt[2], dkt[2];
     // oow scaled for the span: w = oow * 2^(32 + wExp), below 2^31 over the span, so the w-buffer word
     // keeps its 13 significant bits in 32-bit arithmetic; words of w below wFar are 0xFFFF.
     uint32_t w;
     int32_t dw;
     int wExp;
     uint32_t wFar;
+};
+
+// One texture unit compiled for drawing.
+struct GlideTmuPipe_t
+{
+    const GlideTexture_t* pTex; // NULL: the unit samples opaque white
+    int coordSet;               // which s/t of the span the unit reads
+    int bNeedLod;               // the level of detail decides the level, the filter or a factor
+    int bBilinearMin, bBilinearMag;
+    int bMipmap, bLodBlend;
+    int32_t lodBias; // 2^-23 levels
+    int bClampS, bClampT;
+    int detailBias, detailScale, detailMax;
+    GlideCombine_t rgb, alpha;
+    int bReadsOther, bReadsLocal;
 };
 
 struct GlidePipe_t;
@@ -84,6 +145,13 @@ struct GlidePipe_t
     int bDrawNothing; // a constant colour fails the alpha test or chroma key
     int bNeedRgb, bNeedAlpha, bNeedW;
     int bUsesTexture;
+    int texKind;    // GlideTexKind_e
+    int nUnits;     // texture units that take part (unit 1 only when unit 0 reads it)
+    int nCoordSets; // texture coordinate sets the set-up iterates (0 without texturing)
+    int bNeedLod;   // some unit reads the level of detail
+    int bAlphaItrgb;
+    GlideTmuPipe_t tmu[GLIDE_NUM_TMU];
+    int texAlphaKind, texFixedAlpha; // the textured spans' alpha combine
 
     // Constant-colour fast path: the dithered pixel per 4x4 position.
     FxU16 flatPixel[4][4];
@@ -182,5 +250,14 @@ static inline int glide_Expand6(int v)
     return (v << 2) | (v >> 4);
 }
 
-// The texture stage's output for a pixel (0xAARRGGBB).
-FxU32 glide_SampleTexel(const GlidePipe_t* p, const GlideSpan_t* s, int i);
+// Writes a line to the kernel console through the installed waits.
+void glide_Console(const char* pszText);
+
+// Texture memory and the decoded-texture cache: sized for the hardware at a full open, emptied by a reset.
+void glide_TexturesOpen(void);
+void glide_TexturesReset(void);
+// Compiles the texture units the colour and alpha combines need into the pipe (texKind, nCoordSets, tmu),
+// decoding their sources when the cache does not hold them.
+void glide_BuildTexturePipe(GlidePipe_t* p, const GlideState_t* st);
+// One combine unit compiled from (function, factor, local, other, invert).
+GlideCombine_t glide_CompileCombine(int function, int factor, int local, int other, int invert);

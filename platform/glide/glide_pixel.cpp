@@ -5,7 +5,9 @@
 // their integer part. Without dithering 8-bit channels truncate to 5-6-5.
 #include "platform/glide/glide_internal.h"
 
+#include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 
 FxU8 Glide_dither5[3][4][4][256];
 FxU8 Glide_dither6[3][4][4][256];
@@ -240,8 +242,11 @@ static inline int _Combine(const GlideCombine_t& c, int other, int local, int lo
     return c.invert ? 255 - v : v;
 }
 
-// Factor input of a combine unit before "one minus": local is the unit's own local value.
-static inline int _FactorInput(int factor, int local, int otherAlpha, int localAlpha, int texAlpha)
+// Factor input of a combine unit before "one minus": local is the unit's own local value; code 4 is the
+// texture alpha in the colour and alpha combines and the detail factor in a texture unit's; the LOD
+// fraction belongs to the texture units.
+static inline int _FactorInput(int factor, int local, int otherAlpha, int localAlpha, int factor4,
+                               int lodFraction = 0)
 {
     switch (factor)
     {
@@ -252,8 +257,10 @@ static inline int _FactorInput(int factor, int local, int otherAlpha, int localA
         case GR_COMBINE_FACTOR_LOCAL_ALPHA:
             return localAlpha;
         case GR_COMBINE_FACTOR_TEXTURE_ALPHA:
-            return texAlpha;
-        default: // zero (one after "one minus"); the LOD fraction belongs to the texture units
+            return factor4;
+        case GR_COMBINE_FACTOR_LOD_FRACTION:
+            return lodFraction;
+        default: // zero (one after "one minus")
             return 0;
     }
 }
@@ -261,6 +268,193 @@ static inline int _FactorInput(int factor, int local, int otherAlpha, int localA
 static inline int _Channel(FxU32 argb, int shift)
 {
     return (int)((argb >> shift) & 0xFF);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Texture stage
+//
+// Per pixel: w = 1 / oow, s = (s/w) w and t = (t/w) w in 256 units, so level n (256 >> n texels across)
+// has s / 2^n texels per unit. The level of detail is log2 of the larger footprint of a screen pixel in
+// 256 units, taken from the bit patterns of the squared footprint and of oow (a piecewise-linear log2,
+// exact at powers of two), in 2^-23 levels. Texel positions are taken in 1/256 texel, truncated; bilinear
+// weights have 8 bits and fall on texel centres.
+// ---------------------------------------------------------------------------------------------------
+
+static const float _aLevelScale[GLIDE_LODS] = {1.0f,     0.5f,      0.25f,      0.125f,     0.0625f,
+                                               0.03125f, 0.015625f, 0.0078125f, 0.00390625f};
+
+static inline int32_t _FloatBits(float v)
+{
+    int32_t bits;
+    memcpy(&bits, &v, sizeof(bits));
+    return bits;
+}
+
+// Level of detail of coordinate set c at pixel i (oow held to 2^-60..2^60).
+static inline int32_t _Lod(const GlideSpan_t* s, int c, float fi, float oow)
+{
+    const float ks = s->ks[c] + s->dks[c] * fi, kt = s->kt[c] + s->dkt[c] * fi;
+    float m = ks * ks + kt * kt;
+    if (s->kx2[c] > m)
+        m = s->kx2[c];
+    const int32_t one = 0x3F800000;
+    return ((_FloatBits(m) & 0x7FFFFFFF) - one) / 2 - 2 * (_FloatBits(oow) - one);
+}
+
+// Position in 1/256 texel of v texels (NaN and beyond +-2^30 held to +-2^30).
+static inline int32_t _TexelPos(float v)
+{
+    __m128 x = _mm_set_ss(v * 256.0f);
+    x = _mm_max_ss(x, _mm_set_ss(-0x1p30f)); // NaN gives the second operand
+    x = _mm_min_ss(x, _mm_set_ss(0x1p30f));
+    return _mm_cvttss_si32(x);
+}
+
+static inline int _Address(int x, int n, int bClamp)
+{
+    if (!bClamp)
+        return x & (n - 1);
+    return x < 0 ? 0 : (x >= n ? n - 1 : x);
+}
+
+// a (256 - f) + b f, per channel, >> 8.
+static inline FxU32 _Lerp8888(FxU32 a, FxU32 b, int f)
+{
+    const FxU32 fa = (FxU32)(256 - f), fb = (FxU32)f;
+    const FxU32 rb = ((a & 0xFF00FF) * fa + (b & 0xFF00FF) * fb) >> 8;
+    const FxU32 ag = ((a >> 8) & 0xFF00FF) * fa + ((b >> 8) & 0xFF00FF) * fb;
+    return (rb & 0xFF00FF) | (ag & 0xFF00FF00);
+}
+
+// _Lerp8888(_Lerp8888(t00, t10, fx), _Lerp8888(t01, t11, fx), fy), both rows at once in 16-bit lanes.
+static inline FxU32 _Bilerp(FxU32 t00, FxU32 t10, FxU32 t01, FxU32 t11, int fx, int fy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i left =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)t00), _mm_cvtsi32_si128((int)t01)), zero);
+    const __m128i right =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)t10), _mm_cvtsi32_si128((int)t11)), zero);
+    const __m128i rows =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16((short)(256 - fx))),
+                                     _mm_mullo_epi16(right, _mm_set1_epi16((short)fx))),
+                       8);
+    const __m128i v = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(rows, _mm_set1_epi16((short)(256 - fy))),
+                      _mm_mullo_epi16(_mm_unpackhi_epi64(rows, rows), _mm_set1_epi16((short)fy))),
+        8);
+    return (FxU32)_mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+}
+
+// The texel of a unit's level at (s, t).
+__attribute__((always_inline)) static inline FxU32 _Fetch(const GlideTmuPipe_t& u, int level, int bBilinear,
+                                                          float s, float t)
+{
+    const GlideLevel_t& lv = u.pTex->level[level];
+    int32_t x = _TexelPos(s * _aLevelScale[level]), y = _TexelPos(t * _aLevelScale[level]);
+    if (!bBilinear)
+        return lv.pTexels[_Address(y >> 8, lv.h, u.bClampT) * lv.w + _Address(x >> 8, lv.w, u.bClampS)];
+    x -= 128, y -= 128;
+    const int fx = x & 0xFF, fy = y & 0xFF;
+    x >>= 8, y >>= 8;
+    const int x0 = _Address(x, lv.w, u.bClampS), x1 = _Address(x + 1, lv.w, u.bClampS);
+    const FxU32* r0 = lv.pTexels + _Address(y, lv.h, u.bClampT) * lv.w;
+    const FxU32* r1 = lv.pTexels + _Address(y + 1, lv.h, u.bClampT) * lv.w;
+    return _Bilerp(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
+}
+
+// A unit's texel at (s, t); with the level of detail in use *pFraction gets the weight of the odd level
+// of the two around it (0..255).
+static inline FxU32 _SampleUnit(const GlideTmuPipe_t& u, float s, float t, int32_t lod, int* pFraction)
+{
+    const GlideTexture_t* tex = u.pTex;
+    if (!tex)
+        return 0xFFFFFFFFu;
+    if (!u.bNeedLod)
+        return _Fetch(u, tex->firstLod, u.bBilinearMin, s, t);
+    int32_t l = lod + u.lodBias;
+    const int32_t lo = tex->largeLod << 23, hi = tex->smallLod << 23;
+    const int bBilinear = l <= lo ? u.bBilinearMag : u.bBilinearMin;
+    l = l < lo ? lo : (l > hi ? hi : l);
+    const int n = l >> 23, f = (l >> 15) & 0xFF;
+    *pFraction = n & 1 ? 255 - f : f;
+    int level = tex->firstLod;
+    if (u.bMipmap)
+    {
+        const int step = tex->lodStep;
+        if (u.bLodBlend && step == 2)
+            level = (n - tex->firstLod) & 1 ? n + 1 : n;
+        else // the nearest stored level
+            level = tex->firstLod + step * ((l - (tex->firstLod << 23) + (step << 22)) >> (22 + step));
+        level = level < tex->firstLod ? tex->firstLod : (level > tex->lastLod ? tex->lastLod : level);
+    }
+    return _Fetch(u, level, bBilinear, s, t);
+}
+
+// A unit's texture combine of its own texel (local) and the next unit's output (other).
+static FxU32 _UnitCombine(const GlideTmuPipe_t& u, FxU32 local, FxU32 other, int32_t lod, int fraction)
+{
+    const int la = (int)(local >> 24), oa = (int)(other >> 24);
+    int detail = 0;
+    if (u.bNeedLod)
+    {
+        const int64_t d = ((((int64_t)u.detailBias << 23) - lod - u.lodBias) << u.detailScale) >> 23;
+        detail = d < 0 ? 0 : (d > u.detailMax ? u.detailMax : (int)d);
+    }
+    FxU32 out =
+        (FxU32)_Combine(u.alpha, oa, la, la, _FactorInput(u.alpha.factor, la, oa, la, detail, fraction))
+        << 24;
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+        const int lc = _Channel(local, shift);
+        out |= (FxU32)_Combine(u.rgb, _Channel(other, shift), lc, la,
+                               _FactorInput(u.rgb.factor, lc, oa, la, detail, fraction))
+               << shift;
+    }
+    return out;
+}
+
+// The texture colour at pixel i of the span: unit 0's output.
+__attribute__((always_inline)) static inline FxU32 _TexturePixel(const GlidePipe_t* p, const GlideSpan_t* s,
+                                                                 int i)
+{
+    const float fi = (float)i;
+    float oow = s->oow + s->doow * fi;
+    oow = !(oow > 0x1p-60f) ? 0x1p-60f : (oow > 0x1p60f ? 0x1p60f : oow);
+    const float w = 1.0f / oow;
+    const GlideTmuPipe_t& u0 = p->tmu[0];
+    if (p->texKind == GLIDE_TEX_UNIT0 && !p->bNeedLod && u0.pTex) // one unit, one level: the common case
+        return _Fetch(u0, u0.pTex->firstLod, u0.bBilinearMin, (s->sow[0] + s->dsow[0] * fi) * w,
+                      (s->tow[0] + s->dtow[0] * fi) * w);
+    float sc[2], tc[2];
+    int32_t lod[2] = {0, 0};
+    for (int c = 0; c < p->nCoordSets; ++c)
+    {
+        sc[c] = (s->sow[c] + s->dsow[c] * fi) * w;
+        tc[c] = (s->tow[c] + s->dtow[c] * fi) * w;
+        if (p->bNeedLod)
+            lod[c] = _Lod(s, c, fi, oow);
+    }
+    const GlideTmuPipe_t& u1 = p->tmu[1];
+    int f0 = 0, f1 = 0;
+    if (p->texKind == GLIDE_TEX_UNIT0)
+        return _SampleUnit(u0, sc[0], tc[0], lod[0], &f0);
+    const int c1 = u1.coordSet;
+    if (p->texKind == GLIDE_TEX_UNIT1)
+        return _SampleUnit(u1, sc[c1], tc[c1], lod[c1], &f1);
+    if (p->texKind == GLIDE_TEX_LODBLEND) // the general combine's result, in one step
+    {
+        const FxU32 texel0 = _SampleUnit(u0, sc[0], tc[0], lod[0], &f0);
+        const FxU32 texel1 = _SampleUnit(u1, sc[c1], tc[c1], lod[c1], &f1);
+        return _Lerp8888(texel0, texel1, _Scale(u0.rgb.oneMinus ? 255 - f0 : f0));
+    }
+    FxU32 other = 0;
+    if (p->nUnits > 1)
+    {
+        const FxU32 texel1 = u1.bReadsLocal ? _SampleUnit(u1, sc[c1], tc[c1], lod[c1], &f1) : 0;
+        other = _UnitCombine(u1, texel1, 0, lod[c1], f1);
+    }
+    const FxU32 texel0 = u0.bReadsLocal ? _SampleUnit(u0, sc[0], tc[0], lod[0], &f0) : 0;
+    return _UnitCombine(u0, texel0, other, lod[0], f0);
 }
 
 // Every state the fast spans leave out: any combine, texture as a source, chroma key, colour mask.
@@ -281,7 +475,7 @@ static void _SpanGeneral(const GlidePipe_t* p, const GlideSpan_t* s)
         const int d = _Biased(wf, p->depthBias);
         if (p->bDepth && !(p->depthFunction & _CmpBit(d, pz[i])))
             continue;
-        const FxU32 texel = p->bUsesTexture ? glide_SampleTexel(p, s, i) : 0xFFFFFFFFu;
+        const FxU32 texel = p->bUsesTexture ? _TexturePixel(p, s, i) : 0xFFFFFFFFu;
         const FxU32 iter =
             (FxU32)(a >> 16) << 24 | (FxU32)(r >> 16) << 16 | (FxU32)(g >> 16) << 8 | (FxU32)(b >> 16);
         const FxU32 cons =
@@ -304,7 +498,9 @@ static void _SpanGeneral(const GlidePipe_t* p, const GlideSpan_t* s)
             continue;
         if (!(p->alphaTestFunction & _CmpBit(alpha, p->alphaTestRef)))
             continue;
-        const FxU32 cLocal = cc.localSel == GR_COMBINE_LOCAL_CONSTANT ? cons : iter;
+        const int bLocalConst =
+            p->bAlphaItrgb ? (texel & 0x80000000u) != 0 : cc.localSel == GR_COMBINE_LOCAL_CONSTANT;
+        const FxU32 cLocal = bLocalConst ? cons : iter;
         int rgb[3];
         for (int k = 0; k < 3; ++k)
         {
@@ -325,6 +521,112 @@ static void _SpanGeneral(const GlidePipe_t* p, const GlideSpan_t* s)
     }
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Textured spans: the combines in use with texture as the colour combine's other input. The span's
+// iterated colour and alpha hold the combines' local values (constant ones with zero steps).
+// ---------------------------------------------------------------------------------------------------
+
+enum _TexColor_e
+{
+    _TC_TEX,                   // texture
+    _TC_TEX_X_LOCAL,           // texture x local
+    _TC_TEX_X_LOCAL_ADD_ALPHA, // texture x local + local alpha
+    _TC_TEX_ADD_LOCAL,         // texture + local
+    _TC_COUNT,
+};
+
+enum _TexAlpha_e
+{
+    _TA_TEX,         // texture alpha
+    _TA_TEX_X_LOCAL, // texture alpha x local alpha
+    _TA_CONST_X_TEX, // constant alpha x texture alpha
+    _TA_LOCAL,       // local alpha
+    _TA_FIXED,       // texFixedAlpha
+};
+
+template <bool FOG, int BLEND, int TC> static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
+{
+    const int offset = s->y * p->stride + s->x;
+    FxU16* pc = p->pColor + offset;
+    FxU16* pz = p->pDepth + offset;
+    const FxU8(*d5)[256] = p->dither5[s->y & 3];
+    const FxU8(*d6)[256] = p->dither6[s->y & 3];
+    const int bDepth = p->bDepth, bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
+    const int bChromakey = p->bChromakey, alphaKind = p->texAlphaKind;
+    int32_t r = s->r, g = s->g, b = s->b, a = s->a;
+    uint32_t w = s->w;
+    for (int i = 0; i < s->n; ++i, r += s->dr, g += s->dg, b += s->db, a += s->da, w += s->dw)
+    {
+        int wf = 0, d = 0;
+        if (FOG || bDepth)
+            wf = _WFloat(w, s->wExp, s->wFar);
+        if (bDepth)
+        {
+            d = _Biased(wf, p->depthBias);
+            if (!(p->depthFunction & _CmpBit(d, pz[i])))
+                continue;
+        }
+        const FxU32 texel = _TexturePixel(p, s, i);
+        if (bChromakey && (texel & 0xFFFFFF) == p->chromakeyRgb)
+            continue;
+        const int ta = (int)(texel >> 24), la = a >> 16;
+        int alpha;
+        switch (alphaKind)
+        {
+            case _TA_TEX:
+                alpha = ta;
+                break;
+            case _TA_TEX_X_LOCAL:
+                alpha = (ta * _Scale(la)) >> 8;
+                break;
+            case _TA_CONST_X_TEX:
+                alpha = (p->constA * _Scale(ta)) >> 8;
+                break;
+            case _TA_LOCAL:
+                alpha = la;
+                break;
+            default:
+                alpha = p->texFixedAlpha;
+                break;
+        }
+        if (bAlphaTest && !(p->alphaTestFunction & _CmpBit(alpha, p->alphaTestRef)))
+            continue;
+        int cr = _Channel(texel, 16), cg = _Channel(texel, 8), cb = _Channel(texel, 0);
+        if (TC == _TC_TEX_X_LOCAL || TC == _TC_TEX_X_LOCAL_ADD_ALPHA)
+        {
+            cr = (cr * _Scale(r >> 16)) >> 8;
+            cg = (cg * _Scale(g >> 16)) >> 8;
+            cb = (cb * _Scale(b >> 16)) >> 8;
+        }
+        if (TC == _TC_TEX_X_LOCAL_ADD_ALPHA) // sums of channels: never below zero
+            cr = std::min(cr + la, 255), cg = std::min(cg + la, 255), cb = std::min(cb + la, 255);
+        if (TC == _TC_TEX_ADD_LOCAL)
+            cr = std::min(cr + (r >> 16), 255), cg = std::min(cg + (g >> 16), 255),
+            cb = std::min(cb + (b >> 16), 255);
+        const int pr = cr, pg = cg, pb = cb;
+        if (FOG)
+            _Fog(p, wf, cr, cg, cb);
+        if (BLEND == GLIDE_BLEND_ALPHA)
+            _BlendAlpha(pc[i], alpha, cr, cg, cb);
+        else if (BLEND == GLIDE_BLEND_GENERAL)
+            _BlendGeneral(p, pc[i], alpha, cr, cg, cb, pr, pg, pb);
+        pc[i] = _Dither(d5, d6, s->x + i, cr, cg, cb);
+        if (bDepth && p->depthMask)
+            pz[i] = (FxU16)d;
+    }
+}
+
+#define _TEX_COLOR(F, B)                                                                                     \
+    {                                                                                                        \
+        _SpanTex<F, B, _TC_TEX>, _SpanTex<F, B, _TC_TEX_X_LOCAL>, _SpanTex<F, B, _TC_TEX_X_LOCAL_ADD_ALPHA>, \
+            _SpanTex<F, B, _TC_TEX_ADD_LOCAL>                                                                \
+    }
+#define _TEX_BLEND(F)                                                                                        \
+    {                                                                                                        \
+        _TEX_COLOR(F, GLIDE_BLEND_OFF), _TEX_COLOR(F, GLIDE_BLEND_ALPHA), _TEX_COLOR(F, GLIDE_BLEND_GENERAL) \
+    }
+static const GlideSpanFn_t _aTexSpans[2][3][_TC_COUNT] = {_TEX_BLEND(false), _TEX_BLEND(true)};
+
 #define _ITER_ATEST(D, F, B)                                                                                 \
     {                                                                                                        \
         _SpanIter<D, F, B, false>, _SpanIter<D, F, B, true>                                                  \
@@ -343,7 +645,7 @@ static const GlideSpanFn_t _aIterSpans[2][2][3][2] = {
 // Building the pipe
 // ---------------------------------------------------------------------------------------------------
 
-static GlideCombine_t _CompileCombine(int function, int factor, int local, int other, int invert)
+GlideCombine_t glide_CompileCombine(int function, int factor, int local, int other, int invert)
 {
     GlideCombine_t c = {};
     c.otherSel = other;
@@ -413,6 +715,51 @@ static int _CombineKind(const GlideCombine_t& c, int* pConst)
     return sel < 0 ? GLIDE_SRC_GENERAL : sel;
 }
 
+// The textured spans' colour kind for the colour combine, -1 when they cannot run it.
+static int _TexColorKind(const GlidePipe_t* p)
+{
+    const GlideCombine_t& c = p->cc;
+    if (c.otherSel != GR_COMBINE_OTHER_TEXTURE || c.invert || c.zeroOther || c.subLocal || p->bAlphaItrgb ||
+        (c.localSel != GR_COMBINE_LOCAL_ITERATED && c.localSel != GR_COMBINE_LOCAL_CONSTANT))
+        return -1;
+    const int bOne = c.factor == 0 && c.oneMinus, bLocal = c.factor == GR_COMBINE_FACTOR_LOCAL && !c.oneMinus;
+    if (bOne && c.add == 0)
+        return _TC_TEX;
+    if (bOne && c.add == 1)
+        return _TC_TEX_ADD_LOCAL;
+    if (bLocal && c.add == 0)
+        return _TC_TEX_X_LOCAL;
+    if (bLocal && c.add == 2)
+        return _TC_TEX_X_LOCAL_ADD_ALPHA;
+    return -1;
+}
+
+// The textured spans' alpha kind for the alpha combine (with texFixedAlpha), -1 when they cannot run it.
+static int _TexAlphaKind(GlidePipe_t* p, int bAlphaUsed)
+{
+    const GlideCombine_t& c = p->ac;
+    int value = -1;
+    if (!bAlphaUsed || _CombineKind(c, &value) == GLIDE_SRC_CONSTANT)
+    {
+        p->texFixedAlpha = value >= 0 ? value : p->constA;
+        return _TA_FIXED;
+    }
+    if (c.invert || c.subLocal ||
+        (c.localSel != GR_COMBINE_LOCAL_ITERATED && c.localSel != GR_COMBINE_LOCAL_CONSTANT))
+        return -1;
+    if (c.zeroOther)
+        return c.add == 1 ? _TA_LOCAL : -1;
+    const int bOne = c.factor == 0 && c.oneMinus, bFactor = !c.oneMinus && c.add == 0;
+    if (c.otherSel == GR_COMBINE_OTHER_TEXTURE && bOne && c.add == 0)
+        return _TA_TEX;
+    if (c.otherSel == GR_COMBINE_OTHER_TEXTURE && bFactor &&
+        (c.factor == GR_COMBINE_FACTOR_LOCAL || c.factor == GR_COMBINE_FACTOR_LOCAL_ALPHA))
+        return _TA_TEX_X_LOCAL;
+    if (c.otherSel == GR_COMBINE_OTHER_CONSTANT && bFactor && c.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA)
+        return _TA_CONST_X_TEX;
+    return -1;
+}
+
 static int _BlendUsesSourceAlpha(int code)
 {
     return code == GR_BLEND_SRC_ALPHA || code == GR_BLEND_ONE_MINUS_SRC_ALPHA;
@@ -427,8 +774,8 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     memset(p, 0, sizeof(*p));
     p->pColor = pColor, p->pDepth = pDepth, p->stride = stride;
 
-    p->cc = _CompileCombine(st->ccFunction, st->ccFactor, st->ccLocal, st->ccOther, st->ccInvert);
-    p->ac = _CompileCombine(st->acFunction, st->acFactor, st->acLocal, st->acOther, st->acInvert);
+    p->cc = glide_CompileCombine(st->ccFunction, st->ccFactor, st->ccLocal, st->ccOther, st->ccInvert);
+    p->ac = glide_CompileCombine(st->acFunction, st->acFactor, st->acLocal, st->acOther, st->acInvert);
     p->constA = (int)(st->constantColor >> 24), p->constR = (int)((st->constantColor >> 16) & 0xFF);
     p->constG = (int)((st->constantColor >> 8) & 0xFF), p->constB = (int)(st->constantColor & 0xFF);
 
@@ -458,9 +805,11 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     const int bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
     const int bAlphaUsed = bAlphaTest || blend == GLIDE_BLEND_GENERAL || _BlendUsesSourceAlpha(p->blendSf) ||
                            _BlendUsesSourceAlpha(p->blendDf);
-    p->bUsesTexture =
-        p->cc.otherSel == GR_COMBINE_OTHER_TEXTURE || p->ac.otherSel == GR_COMBINE_OTHER_TEXTURE ||
-        p->cc.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA || p->ac.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA;
+    p->bUsesTexture = p->cc.otherSel == GR_COMBINE_OTHER_TEXTURE ||
+                      p->ac.otherSel == GR_COMBINE_OTHER_TEXTURE ||
+                      p->cc.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA ||
+                      p->ac.factor == GR_COMBINE_FACTOR_TEXTURE_ALPHA || st->bAlphaItrgb;
+    glide_BuildTexturePipe(p, st);
 
     int ccConst, acConst;
     p->ccKind = _CombineKind(p->cc, &ccConst);
@@ -483,6 +832,18 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     }
     p->bNeedW = p->bDepth || p->bFog;
 
+    const int texColor = p->bUsesTexture ? _TexColorKind(p) : -1;
+    const int texAlpha = p->bUsesTexture ? _TexAlphaKind(p, bAlphaUsed) : -1;
+    if (texColor >= 0 && texAlpha >= 0 && p->bColorMask)
+    {
+        p->texAlphaKind = texAlpha;
+        p->bNeedRgb = texColor != _TC_TEX && p->cc.localSel == GR_COMBINE_LOCAL_ITERATED;
+        p->bNeedAlpha =
+            (texAlpha == _TA_TEX_X_LOCAL || texAlpha == _TA_LOCAL || texColor == _TC_TEX_X_LOCAL_ADD_ALPHA) &&
+            p->ac.localSel == GR_COMBINE_LOCAL_ITERATED;
+        p->pfnSpan = _aTexSpans[p->bFog][blend][texColor];
+        return;
+    }
     if (!bFastColor || !bFastAlpha || !bChromaOnce || !p->bColorMask || p->bUsesTexture)
     {
         p->bNeedRgb = p->bNeedAlpha = 1;

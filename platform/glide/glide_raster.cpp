@@ -8,6 +8,10 @@
 #include "platform/glide/glide_internal.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 enum
 {
@@ -25,6 +29,21 @@ struct _Plane_t
     int64_t base, dx, dy;
 };
 
+// Texture attribute over the triangle, in floating point: oow, then s/w and t/w per coordinate set.
+struct _FPlane_t
+{
+    double base, dx, dy;
+};
+enum
+{
+    _TEX_OOW,
+    _TEX_SOW0,
+    _TEX_TOW0,
+    _TEX_SOW1,
+    _TEX_TOW1,
+    _TEX_COUNT,
+};
+
 struct _Tri_t
 {
     int X[3], Y[3]; // 28.4, sorted by Y (0 lowest)
@@ -32,6 +51,7 @@ struct _Tri_t
     int jLo, jMid, jHi;
     int xref, yref;
     _Plane_t planes[_ATTR_COUNT];
+    _FPlane_t tex[_TEX_COUNT];
 };
 
 // Edge boundary on the current row: the first pixel whose centre is at or right of the edge,
@@ -156,6 +176,26 @@ static void _SpanW(const _Plane_t& pl, int di, int dj, GlideSpan_t* s)
     s->wFar = (uint32_t)1 << (16 + wExp);
 }
 
+// Texture coordinates of the span and the level of detail's terms (see GlideSpan_t).
+static void _SpanTex(const _Tri_t* t, int nSets, int di, int dj, GlideSpan_t* s)
+{
+    const _FPlane_t& W = t->tex[_TEX_OOW];
+    const double w0 = W.base + W.dx * di + W.dy * dj;
+    s->oow = (float)w0, s->doow = (float)W.dx;
+    for (int c = 0; c < nSets; ++c)
+    {
+        const _FPlane_t& S = t->tex[_TEX_SOW0 + 2 * c];
+        const _FPlane_t& T = t->tex[_TEX_TOW0 + 2 * c];
+        const double s0 = S.base + S.dx * di + S.dy * dj, t0 = T.base + T.dx * di + T.dy * dj;
+        s->sow[c] = (float)s0, s->dsow[c] = (float)S.dx;
+        s->tow[c] = (float)t0, s->dtow[c] = (float)T.dx;
+        const double ksx = S.dx * w0 - s0 * W.dx, ktx = T.dx * w0 - t0 * W.dx;
+        s->kx2[c] = (float)std::min(ksx * ksx + ktx * ktx, 0x1p120);
+        s->ks[c] = (float)(S.dy * w0 - s0 * W.dy), s->dks[c] = (float)(S.dy * W.dx - S.dx * W.dy);
+        s->kt[c] = (float)(T.dy * w0 - t0 * W.dy), s->dkt[c] = (float)(T.dy * W.dx - T.dx * W.dy);
+    }
+}
+
 static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
 {
     if (xs >= xe)
@@ -182,6 +222,8 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
         _SpanW(t->planes[_ATTR_W], di, dj, &s);
     else
         s.w = 0, s.dw = 0, s.wExp = 0, s.wFar = 0;
+    if (p->nCoordSets)
+        _SpanTex(t, p->nCoordSets, di, dj, &s);
     p->pfnSpan(p, &s);
 }
 
@@ -273,7 +315,109 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
         plane(_ATTR_A, s[0]->a, s[1]->a, s[2]->a, 0x1p16, 0x1p40);
     if (p->bNeedW)
         plane(_ATTR_W, s[0]->oow, s[1]->oow, s[2]->oow, 0x1p48, 0x1p50);
+    // Texture planes: values beyond these limits are no texture coordinates anyone draws with.
+    auto fplane = [&](int k, float a0, float a1, float a2)
+    {
+        _FPlane_t* pl = &t->tex[k];
+        const double dA1 = (double)a1 - a0, dA2 = (double)a2 - a0;
+        pl->dx = std::clamp((dA1 * g[3] - dA2 * g[1]) * g[4], -0x1p40, 0x1p40);
+        pl->dy = std::clamp((dA2 * g[0] - dA1 * g[2]) * g[4], -0x1p40, 0x1p40);
+        pl->base = std::clamp(a0 + pl->dx * ox + pl->dy * oy, -0x1p60, 0x1p60);
+    };
+    if (p->nCoordSets)
+        fplane(_TEX_OOW, s[0]->oow, s[1]->oow, s[2]->oow);
+    for (int c = 0; c < p->nCoordSets; ++c)
+    {
+        fplane(_TEX_SOW0 + 2 * c, s[0]->tmuvtx[c].sow, s[1]->tmuvtx[c].sow, s[2]->tmuvtx[c].sow);
+        fplane(_TEX_TOW0 + 2 * c, s[0]->tmuvtx[c].tow, s[1]->tmuvtx[c].tow, s[2]->tmuvtx[c].tow);
+    }
     return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Drawing threads: a large triangle's rows are shared out in blocks; the caller draws its own blocks and
+// waits for the others.
+// ---------------------------------------------------------------------------------------------------
+
+struct _Pool_t
+{
+    std::mutex lock;
+    std::condition_variable work, done;
+    std::vector<std::thread> workers;
+    unsigned generation = 0; // one per triangle handed out
+    int bStop = 0;
+    int nPending = 0;
+    const _Tri_t* pTri = nullptr;
+    const GlidePipe_t* pPipe = nullptr;
+
+    ~_Pool_t()
+    {
+        Resize(1);
+    }
+    int Threads() const
+    {
+        return (int)workers.size() + 1;
+    }
+    // Thread k of n draws every n-th block of 8 rows from the k-th on: near and far rows, which cost
+    // differently, are shared evenly.
+    static void Band(const _Tri_t* t, const GlidePipe_t* p, int k, int n)
+    {
+        for (int j = t->jLo + 8 * k; j < t->jHi; j += 8 * n)
+            _DrawRows(t, p, j, j + 8);
+    }
+    void Worker(int k, unsigned seen)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;)
+        {
+            work.wait(guard, [&] { return bStop || generation != seen; });
+            if (bStop)
+                return;
+            seen = generation;
+            const _Tri_t* t = pTri;
+            const GlidePipe_t* p = pPipe;
+            guard.unlock();
+            Band(t, p, k, Threads());
+            guard.lock();
+            if (--nPending == 0)
+                done.notify_one();
+        }
+    }
+    void Draw(const _Tri_t* t, const GlidePipe_t* p)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            pTri = t, pPipe = p;
+            nPending = (int)workers.size();
+            ++generation;
+        }
+        work.notify_all();
+        Band(t, p, 0, Threads());
+        std::unique_lock<std::mutex> guard(lock);
+        done.wait(guard, [&] { return nPending == 0; });
+    }
+    void Resize(int nThreads)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            bStop = 1;
+        }
+        work.notify_all();
+        for (std::thread& w : workers)
+            w.join();
+        workers.clear();
+        bStop = 0;
+        for (int k = 1; k < nThreads; ++k)
+            workers.emplace_back(&_Pool_t::Worker, this, k, generation);
+    }
+};
+static _Pool_t _pool;
+
+void glidesim_SetDrawThreads(int nThreads)
+{
+    nThreads = std::clamp(nThreads, 1, 16);
+    if (nThreads != _pool.Threads())
+        _pool.Resize(nThreads);
 }
 
 static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, int cullMode)
@@ -288,6 +432,11 @@ static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, i
     _Tri_t t;
     if (!_Setup(&t, v, p, cullMode))
         return;
+    if (_pool.Threads() > 1 && t.jHi - t.jLo >= GLIDESIM_THREAD_ROWS)
+    {
+        _pool.Draw(&t, p);
+        return;
+    }
     const int bands = Glide_board.rowBands, rows = p->clipMaxY - p->clipMinY;
     for (int k = 0; k < bands; ++k)
         _DrawRows(&t, p, p->clipMinY + rows * k / bands, p->clipMinY + rows * (k + 1) / bands);

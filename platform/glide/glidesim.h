@@ -74,10 +74,19 @@ int glidesim_TraceCount(const char* pszCall);
 // threads use. Pictures do not change with it (1 after a reset).
 void glidesim_SetRowBands(int nBands);
 
+// Draws every triangle of at least GLIDESIM_THREAD_ROWS rows on nThreads threads at once (the caller's and
+// nThreads - 1 workers), each drawing its own blocks of 8 of the triangle's rows. Pictures do not change
+// with it (1 after a reset: no workers).
+#define GLIDESIM_THREAD_ROWS 32
+void glidesim_SetDrawThreads(int nThreads);
+
 // The raw 16-bit value at (x, y) in window coordinates of a buffer (GR_BUFFER_*); 0 outside the screen.
 FxU16 glidesim_ReadPixel(GrBuffer_t buffer, int x, int y);
 // Writes the front buffer as an 8-bit RGB PNG, top row first. Returns 0, or -1 when it cannot.
 int glidesim_WritePng(const char* pszPath);
+// Writes a frame of 565 pixels (as a presenter receives it) as an 8-bit RGB PNG, top row first.
+int glidesim_WritePngFrame(const char* pszPath, const FxU16* pPixels, int nWidth, int nHeight, int nStride,
+                           int nOrigin);
 
 // Called after every swap with the front buffer: rows stride pixels apart, row 0 at the bottom for
 // GR_ORIGIN_LOWER_LEFT and at the top for GR_ORIGIN_UPPER_LEFT. NULL: nobody watches.

@@ -1,4 +1,5 @@
-// Test fixture for the software 3D board: a 512x400 lower-left screen, dithering off, and drawing helpers.
+// Test fixture for the software 3D board: a 512x400 lower-left screen, dithering off, and drawing and
+// texturing helpers.
 #pragma once
 
 #include "platform/glide/glide.h"
@@ -77,6 +78,39 @@ class GlideBoardTest : public ::testing::Test
         grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_CONSTANT,
                        GR_COMBINE_OTHER_NONE, FXFALSE);
         grConstantColorValue(argb);
+    }
+    // Textured vertex: s and t in 256 units at the vertex, stored as s/w and t/w for both units.
+    static GrVertex TexVtx(float x, float y, float s, float t, float oow = 1.0f, FxU32 argb = 0xFFFFFFFF)
+    {
+        GrVertex v = Vtx(x, y, oow, argb);
+        for (GrTmuVertex& u : v.tmuvtx)
+            u.sow = s * oow, u.tow = t * oow;
+        return v;
+    }
+    // Rectangle x0 <= x < x1, y0 <= y < y1 with s from s0 to s1 across and t from t0 to t1 up.
+    static void TexRect(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1,
+                        float oow = 1.0f)
+    {
+        GrVertex a = TexVtx(x0, y0, s0, t0, oow), b = TexVtx(x1, y0, s1, t0, oow);
+        GrVertex c = TexVtx(x1, y1, s1, t1, oow), d = TexVtx(x0, y1, s0, t1, oow);
+        grDrawTriangle(&a, &b, &c);
+        grDrawTriangle(&a, &c, &d);
+    }
+    // Downloads a chain (all levels of info, largest first) to unit tmu at start and makes it the source.
+    static void LoadTexture(GrChipID_t tmu, FxU32 start, GrTexInfo info, const void* data,
+                            FxU32 evenOdd = GR_MIPMAPLEVELMASK_BOTH)
+    {
+        info.data = const_cast<void*>(data);
+        grTexDownloadMipMap(tmu, start, evenOdd, &info);
+        grTexSource(tmu, start, evenOdd, &info);
+    }
+    // Colour and alpha straight from the texture.
+    static void TextureColor()
+    {
+        grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_NONE,
+                       GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+        grAlphaCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_NONE,
+                       GR_COMBINE_OTHER_TEXTURE, FXFALSE);
     }
     // W-buffer with the given compare function and writes on.
     static void WBuffer(GrCmpFnc_t function)

@@ -10,6 +10,7 @@
 
 #include "console/network.h"
 #include "platform/clock/clock.h"
+#include "platform/glide/glidesim.h"
 #include "testsupport/call_order.h"
 #include "testsupport/temproot.h"
 #include "vornt/engine_placeholder.h"
@@ -49,6 +50,14 @@ int _Record(const char* call)
     return 1;
 }
 
+// The board shows a frame: its traced swap call joins the placeholders' trace.
+void _RecordSwap(const FxU16*, int, int, int, int)
+{
+    if (Placeholder_pTraceHook && !glidesim_Trace().empty())
+        Placeholder_pTraceHook(glidesim_Trace().back().c_str());
+    glidesim_ClearTrace();
+}
+
 void _SystemProc()
 {
     _Log("system list");
@@ -73,6 +82,12 @@ class Gameloop : public ::testing::Test
     void SetUp() override
     {
         plat_ClockInit(PLATCLOCK_SIMULATED); // a frame's wait costs no real time
+        glidesim_Reset();
+        grGlideInit();
+        ASSERT_TRUE(grSstWinOpen(0, GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
+                                 GR_ORIGIN_LOWER_LEFT, 2, 1));
+        glidesim_SetTrace(1);
+        glidesim_SetPresenter(_RecordSwap);
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
         network_Enable(0); // an unlinked cabinet: the game link starts without a transport
         ASSERT_EQ(1, gameinit_ModuleInit());
@@ -87,6 +102,7 @@ class Gameloop : public ::testing::Test
     {
         network_Enable(1);
         Placeholder_pTraceHook = nullptr;
+        glidesim_Reset();
         fesetround(FE_TONEAREST);
     }
     // Runs the loop until the kill flag is set at the n-th call of kill.

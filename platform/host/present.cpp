@@ -1,0 +1,114 @@
+// The presenter of the 3D board's frames: a window or none, and PNG shots of every Nth frame or the last.
+#include "platform/host/present.h"
+#include "platform/host/present_internal.h"
+
+#include "platform/glide/glidesim.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+static struct _Presenter_s
+{
+    std::mutex lock;
+    int bOpen = 0, bWindow = 0;
+    std::string shotsDir;
+    long nShotEvery = 0, nFrames = 0;
+    std::vector<FxU16> last; // the last frame, rows top first, for the shot at close
+    int lastWidth = 0, lastHeight = 0;
+} _presenter;
+
+static void _WriteShot(const FxU16* pPixels, int nWidth, int nHeight, int nStride, int nOrigin)
+{
+    char name[32];
+    snprintf(name, sizeof(name), "/frame-%06ld.png", _presenter.nFrames);
+    const std::string path = _presenter.shotsDir + name;
+    if (glidesim_WritePngFrame(path.c_str(), pPixels, nWidth, nHeight, nStride, nOrigin) != 0)
+        fprintf(stderr, "presenter: cannot write %s\n", path.c_str());
+}
+
+static void _Present(const FxU16* pPixels, int nWidth, int nHeight, int nStride, int nOrigin)
+{
+    std::lock_guard<std::mutex> guard(_presenter.lock);
+    if (!_presenter.bOpen)
+        return;
+    ++_presenter.nFrames;
+    if (!_presenter.shotsDir.empty() && _presenter.nShotEvery > 0)
+    {
+        if (_presenter.nFrames % _presenter.nShotEvery == 0)
+            _WriteShot(pPixels, nWidth, nHeight, nStride, nOrigin);
+    }
+    else if (!_presenter.shotsDir.empty())
+    {
+        _presenter.last.resize((size_t)nWidth * nHeight);
+        for (int y = 0; y < nHeight; ++y)
+        {
+            const FxU16* src =
+                pPixels + (size_t)(nOrigin == GR_ORIGIN_LOWER_LEFT ? nHeight - 1 - y : y) * nStride;
+            std::copy(src, src + nWidth, _presenter.last.begin() + (ptrdiff_t)y * nWidth);
+        }
+        _presenter.lastWidth = nWidth, _presenter.lastHeight = nHeight;
+    }
+    if (_presenter.bWindow)
+        present_WindowShow(pPixels, nWidth, nHeight, nStride, nOrigin);
+}
+
+int plat_PresenterOpen(int bHeadless, const char* pszShotsDir, long nShotEvery)
+{
+    plat_PresenterClose();
+    std::lock_guard<std::mutex> guard(_presenter.lock);
+    const std::string dir = pszShotsDir ? pszShotsDir : "";
+    if (!dir.empty())
+    {
+        std::error_code error;
+        std::filesystem::create_directories(dir, error);
+        if (!std::filesystem::is_directory(dir, error))
+            return -1;
+    }
+    if (!bHeadless && present_WindowOpen() != 0)
+        return -1;
+    _presenter.bOpen = 1, _presenter.bWindow = !bHeadless;
+    _presenter.shotsDir = dir;
+    _presenter.nShotEvery = nShotEvery > 0 ? nShotEvery : 0;
+    _presenter.nFrames = 0;
+    _presenter.last.clear();
+    present_InputReset();
+    glidesim_SetPresenter(_Present);
+    return 0;
+}
+
+void plat_PresenterClose(void)
+{
+    std::lock_guard<std::mutex> guard(_presenter.lock);
+    if (!_presenter.bOpen)
+        return;
+    glidesim_SetPresenter(nullptr);
+    if (!_presenter.last.empty())
+        _WriteShot(_presenter.last.data(), _presenter.lastWidth, _presenter.lastHeight, _presenter.lastWidth,
+                   GR_ORIGIN_UPPER_LEFT);
+    if (_presenter.bWindow)
+    {
+        present_InputReset();
+        present_WindowClose();
+    }
+    _presenter.bOpen = _presenter.bWindow = 0;
+}
+
+long plat_PresenterFrames(void)
+{
+    std::lock_guard<std::mutex> guard(_presenter.lock);
+    return _presenter.nFrames;
+}
+
+const char* plat_PresenterKeyHelp(void)
+{
+    return present_InputHelp();
+}
+
+int plat_PresenterWindowPixel(int x, int y, uint32_t* pRgb)
+{
+    std::lock_guard<std::mutex> guard(_presenter.lock);
+    return _presenter.bWindow ? present_WindowPixel(x, y, pRgb) : -1;
+}

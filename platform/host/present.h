@@ -1,0 +1,33 @@
+// How a person sees and drives the cabinet: the 3D board's frames in a window (or headless, as PNG shots)
+// and the window's keyboard and joysticks on the simulated I/O board.
+#pragma once
+
+#include <cstdint>
+
+// Starts showing the 3D board's frames. bHeadless 0 opens a window (the front buffer scaled to fit, its
+// aspect kept) that also reads the keyboard and joysticks; it needs a display. With a shots folder (NULL
+// or "" for none; created when missing) frames are written there as frame-NNNNNN.png, N counting the
+// frames shown from 1: every nShotEvery-th frame, or with nShotEvery 0 only the last, when the presenter
+// closes. A presenter open before is closed first. Returns 0, or -1 when the window or the folder cannot
+// be made (nothing is presented then).
+int plat_PresenterOpen(int bHeadless, const char* pszShotsDir, long nShotEvery);
+// Writes the last frame when that was asked for, closes the window and stops presenting. Any thread.
+void plat_PresenterClose(void);
+// Frames shown since the presenter opened.
+long plat_PresenterFrames(void);
+// The window's controls, one line per key or button ("  key   what it does"), for --help and the README.
+const char* plat_PresenterKeyHelp(void);
+// The colour (0x00RRGGBB) the window shows at (x, y) from its top-left corner; -1 when no window is open or
+// the point lies outside it.
+int plat_PresenterWindowPixel(int x, int y, uint32_t* pRgb);
+
+// Where the window's controls go: the simulated I/O board (platform/hw/iob.h) unless replaced.
+typedef struct PlatInputSink_s
+{
+    void (*pfnPress)(uint32_t bits);   // close switches: bits of the button word, switch byte 0 in bits 0-7
+    void (*pfnRelease)(uint32_t bits); // open them again
+    void (*pfnSetAnalog)(int channel, int value); // 0 wheel (0 full left), 1 gas, 2 brake; 0..255
+    void (*pfnInsertCoin)(int slot);
+} PlatInputSink_t;
+// Sends the controls to pSink from now on; NULL: back to the I/O board.
+void plat_InputSetSink(const PlatInputSink_t* pSink);

@@ -1,0 +1,239 @@
+// The window's keyboard and game controllers mapped onto the simulated I/O board: wheel, pedals, the
+// cabinet's buttons and switches, and the coin slots. The mapping is a table; the help text comes from it.
+//
+// Keys hold switches while they are down; the wheel and pedals, which a key can only push to the end,
+// move there (and back when released) over a few frames. A controller's stick and triggers set them at
+// once, added to what the keyboard does.
+#include "platform/host/present.h"
+#include "platform/host/present_internal.h"
+#include "platform/hw/iob.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Switches of the button word (switch byte 0 in bits 0-7, byte 1 in bits 8-15).
+#define _SW_CREDIT 0x10
+#define _SW_VOLUME_DOWN 0x20
+#define _SW_VOLUME_UP 0x40
+#define _SW_TEST 0x80
+#define _SW_VIEW_1 0x100
+#define _SW_VIEW_2 0x200
+#define _SW_VIEW_3 0x400
+#define _SW_START 0x800
+#define _SW_NITRO 0x1000
+
+#define _WHEEL_STEP 32 // analog units per frame a key moves the wheel
+#define _PEDAL_STEP 64
+
+enum _Action_e
+{
+    _ACT_SWITCH, // value: switch bits
+    _ACT_COIN,   // value: coin slot
+    _ACT_LEFT,
+    _ACT_RIGHT,
+    _ACT_GAS,
+    _ACT_BRAKE,
+    _ACT_POWER_OFF,
+};
+
+struct _Key_t
+{
+    SDL_Keycode key;
+    int action;
+    uint32_t value;
+    const char* pszKey;
+    const char* pszWhat;
+};
+static const _Key_t _aKeys[] = {
+    {SDLK_LEFT, _ACT_LEFT, 0, "Left", "steer left"},
+    {SDLK_RIGHT, _ACT_RIGHT, 0, "Right", "steer right"},
+    {SDLK_UP, _ACT_GAS, 0, "Up", "gas pedal"},
+    {SDLK_DOWN, _ACT_BRAKE, 0, "Down", "brake pedal"},
+    {SDLK_RETURN, _ACT_SWITCH, _SW_START, "Enter", "start button"},
+    {SDLK_SPACE, _ACT_SWITCH, _SW_NITRO, "Space", "nitro button"},
+    {SDLK_1, _ACT_SWITCH, _SW_VIEW_1, "1", "view button 1 (slam cam)"},
+    {SDLK_2, _ACT_SWITCH, _SW_VIEW_2, "2", "view button 2 (chase cam)"},
+    {SDLK_3, _ACT_SWITCH, _SW_VIEW_3, "3", "view button 3 (chopper cam)"},
+    {SDLK_5, _ACT_COIN, 0, "5", "coin in slot 1"},
+    {SDLK_6, _ACT_COIN, 1, "6", "coin in slot 2"},
+    {SDLK_7, _ACT_COIN, 2, "7", "coin in slot 3"},
+    {SDLK_8, _ACT_COIN, 3, "8", "coin in slot 4"},
+    {SDLK_9, _ACT_COIN, 4, "9", "coin in slot 5"},
+    {SDLK_F1, _ACT_SWITCH, _SW_CREDIT, "F1", "service credit switch"},
+    {SDLK_F2, _ACT_SWITCH, _SW_TEST, "F2", "test switch (operator menus)"},
+    {SDLK_MINUS, _ACT_SWITCH, _SW_VOLUME_DOWN, "-", "volume down"},
+    {SDLK_EQUALS, _ACT_SWITCH, _SW_VOLUME_UP, "=", "volume up"},
+    {SDLK_ESCAPE, _ACT_POWER_OFF, 0, "Escape", "power the cabinet off"},
+};
+
+struct _Button_t
+{
+    SDL_GameControllerButton button;
+    int action;
+    uint32_t value;
+    const char* pszButton;
+    const char* pszWhat;
+};
+static const _Button_t _aButtons[] = {
+    {SDL_CONTROLLER_BUTTON_A, _ACT_SWITCH, _SW_START, "pad A", "start button"},
+    {SDL_CONTROLLER_BUTTON_B, _ACT_SWITCH, _SW_NITRO, "pad B", "nitro button"},
+    {SDL_CONTROLLER_BUTTON_X, _ACT_SWITCH, _SW_VIEW_1, "pad X", "view button 1"},
+    {SDL_CONTROLLER_BUTTON_Y, _ACT_SWITCH, _SW_VIEW_2, "pad Y", "view button 2"},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, _ACT_SWITCH, _SW_VIEW_3, "pad right shoulder", "view button 3"},
+    {SDL_CONTROLLER_BUTTON_BACK, _ACT_COIN, 0, "pad Back", "coin in slot 1"},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, _ACT_SWITCH, _SW_CREDIT, "pad left shoulder",
+     "service credit switch"},
+    {SDL_CONTROLLER_BUTTON_GUIDE, _ACT_SWITCH, _SW_TEST, "pad Guide", "test switch (operator menus)"},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, _ACT_SWITCH, _SW_VOLUME_DOWN, "pad down", "volume down"},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, _ACT_SWITCH, _SW_VOLUME_UP, "pad up", "volume up"},
+};
+// Sticks: the left stick across steers, the right and left triggers are gas and brake.
+
+static const PlatInputSink_t _ioBoard = {iob_Press, iob_Release, iob_SetAnalog, iob_InsertCoin};
+
+static struct _Input_s
+{
+    PlatInputSink_t sink = _ioBoard;
+    uint32_t keySwitches = 0, padSwitches = 0, sentSwitches = 0;
+    int bLeft = 0, bRight = 0, bGas = 0, bBrake = 0; // keys held
+    int keyWheel = 0, keyGas = 0, keyBrake = 0;      // where the keys have moved them (wheel -128..127)
+    int padWheel = 0, padGas = 0, padBrake = 0;      // where the controller holds them
+    int sent[3] = {-1, -1, -1};                      // analog values last sent, -1 none yet
+    std::vector<SDL_GameController*> pads;
+} _input;
+
+void plat_InputSetSink(const PlatInputSink_t* pSink)
+{
+    _input.sink = pSink ? *pSink : _ioBoard;
+}
+
+void present_InputReset(void)
+{
+    if (_input.sentSwitches)
+        _input.sink.pfnRelease(_input.sentSwitches);
+    for (SDL_GameController* pad : _input.pads)
+        SDL_GameControllerClose(pad);
+    const PlatInputSink_t sink = _input.sink;
+    _input = _Input_s();
+    _input.sink = sink;
+}
+
+// Applies a key's or button's action, pressed or released, to the held state.
+static int _Act(int action, uint32_t value, int bDown, uint32_t* pSwitches)
+{
+    switch (action)
+    {
+        case _ACT_SWITCH:
+            *pSwitches = bDown ? *pSwitches | value : *pSwitches & ~value;
+            break;
+        case _ACT_COIN:
+            if (bDown)
+                _input.sink.pfnInsertCoin((int)value);
+            break;
+        case _ACT_LEFT:
+            _input.bLeft = bDown;
+            break;
+        case _ACT_RIGHT:
+            _input.bRight = bDown;
+            break;
+        case _ACT_GAS:
+            _input.bGas = bDown;
+            break;
+        case _ACT_BRAKE:
+            _input.bBrake = bDown;
+            break;
+        case _ACT_POWER_OFF:
+            return bDown;
+    }
+    return 0;
+}
+
+// Stick or trigger position (-32768..32767) to 0..255.
+static int _Axis(int value, int bCentred)
+{
+    return bCentred ? (value + 32768) >> 8 : std::max(0, value) >> 7;
+}
+
+int present_InputEvent(const SDL_Event* e)
+{
+    switch (e->type)
+    {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e->key.repeat)
+                return 0;
+            for (const _Key_t& k : _aKeys)
+                if (k.key == e->key.keysym.sym)
+                    return _Act(k.action, k.value, e->type == SDL_KEYDOWN, &_input.keySwitches);
+            return 0;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            for (const _Button_t& b : _aButtons)
+                if (b.button == e->cbutton.button)
+                    return _Act(b.action, b.value, e->type == SDL_CONTROLLERBUTTONDOWN, &_input.padSwitches);
+            return 0;
+        case SDL_CONTROLLERAXISMOTION:
+            if (e->caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                _input.padWheel = _Axis(e->caxis.value, 1) - 128;
+            else if (e->caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
+                _input.padGas = _Axis(e->caxis.value, 0);
+            else if (e->caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT)
+                _input.padBrake = _Axis(e->caxis.value, 0);
+            return 0;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e->cdevice.which))
+                _input.pads.push_back(pad);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+static int _Towards(int value, int target, int step)
+{
+    return value < target ? std::min(target, value + step) : std::max(target, value - step);
+}
+
+void present_InputStep(void)
+{
+    _input.keyWheel = _Towards(_input.keyWheel, (_input.bRight - _input.bLeft) * 128, _WHEEL_STEP);
+    _input.keyGas = _Towards(_input.keyGas, _input.bGas * 255, _PEDAL_STEP);
+    _input.keyBrake = _Towards(_input.keyBrake, _input.bBrake * 255, _PEDAL_STEP);
+    const int analog[3] = {std::clamp(128 + _input.keyWheel + _input.padWheel, 0, 255),
+                           std::clamp(_input.keyGas + _input.padGas, 0, 255),
+                           std::clamp(_input.keyBrake + _input.padBrake, 0, 255)};
+    for (int channel = 0; channel < 3; ++channel)
+        if (analog[channel] != _input.sent[channel])
+        {
+            _input.sink.pfnSetAnalog(channel, analog[channel]);
+            _input.sent[channel] = analog[channel];
+        }
+    const uint32_t held = _input.keySwitches | _input.padSwitches;
+    if (held & ~_input.sentSwitches)
+        _input.sink.pfnPress(held & ~_input.sentSwitches);
+    if (_input.sentSwitches & ~held)
+        _input.sink.pfnRelease(_input.sentSwitches & ~held);
+    _input.sentSwitches = held;
+}
+
+const char* present_InputHelp(void)
+{
+    static std::string text;
+    if (!text.empty())
+        return text.c_str();
+    auto line = [](const char* pszKey, const char* pszWhat)
+    {
+        const size_t pad = 20 - std::min<size_t>(18, strlen(pszKey));
+        text += "  " + std::string(pszKey) + std::string(pad, ' ') + pszWhat + "\n";
+    };
+    for (const _Key_t& k : _aKeys)
+        line(k.pszKey, k.pszWhat);
+    line("pad left stick", "steer");
+    line("pad right trigger", "gas pedal");
+    line("pad left trigger", "brake pedal");
+    for (const _Button_t& b : _aButtons)
+        line(b.pszButton, b.pszWhat);
+    return text.c_str();
+}

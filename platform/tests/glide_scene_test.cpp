@@ -1,0 +1,217 @@
+// A textured scene on the software 3D board written as a PNG: its pixels match a stored checksum, and
+// drawing in row bands or on two threads gives the same picture.
+#include "platform/tests/glide_fixture.h"
+#include "testsupport/temproot.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A receding floor (a chain split over both units, blended by the LOD fraction, fogged), a wall of a
+// paletted texture clamped on t, a chroma-keyed plant, a waterfall sheet of two units on their own
+// coordinates, a translucent ARGB4444 pane and a line.
+void DrawScene()
+{
+    grBufferClear(0xFF3060A0, 0, 0xFFFF);
+    grDepthBufferMode(GR_DEPTHBUFFER_WBUFFER);
+    grDepthBufferFunction(GR_CMP_LEQUAL);
+    grDepthMask(FXTRUE);
+    grDitherMode(GR_DITHER_4x4);
+    GrFog_t fog[GR_FOG_TABLE_SIZE];
+    for (int i = 0; i < GR_FOG_TABLE_SIZE; ++i)
+        fog[i] = (GrFog_t)std::min(255, i * i / 12);
+    grFogTable(fog);
+    grFogColorValue(0x00B0C0D0);
+    grFogMode(GR_FOG_WITH_TABLE);
+
+    // Floor: 64x64 RGB565 checks, each level tinted, even levels on unit 0 and odd ones on unit 1.
+    std::vector<FxU16> chain;
+    for (int side = 64, level = 0; side >= 1; side /= 2, ++level)
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+            {
+                const int check = ((x * 8 / side) ^ (y * 8 / side)) & 1;
+                chain.push_back((FxU16)(check ? 0xFFFF - level * 0x0841 : (level * 4) << 11 | 0x0200));
+            }
+    const GrTexInfo floorInfo = {GR_LOD_1, GR_LOD_64, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
+    GlideBoardTest::LoadTexture(GR_TMU0, 0, floorInfo, chain.data(), GR_MIPMAPLEVELMASK_EVEN);
+    GlideBoardTest::LoadTexture(GR_TMU1, 0, floorInfo, chain.data(), GR_MIPMAPLEVELMASK_ODD);
+    for (GrChipID_t tmu : {GR_TMU0, GR_TMU1})
+    {
+        grTexMipMapMode(tmu, GR_MIPMAP_NEAREST, FXTRUE);
+        grTexFilterMode(tmu, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+        grTexLodBiasValue(tmu, -0.8f);
+    }
+    grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_LOD_FRACTION,
+                 GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_LOD_FRACTION, FXFALSE, FXFALSE);
+    grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL_ALPHA, GR_COMBINE_FACTOR_LOCAL,
+                   GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    grAlphaCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    {
+        GrVertex a = GlideBoardTest::TexVtx(-200, 0, 0, 0, 1.0f, 0x10E0E0E0);
+        GrVertex b = GlideBoardTest::TexVtx(712, 0, 2048, 0, 1.0f, 0x10E0E0E0);
+        GrVertex c = GlideBoardTest::TexVtx(300, 250, 2048, 4096, 0.02f, 0x00606060);
+        GrVertex d = GlideBoardTest::TexVtx(212, 250, 0, 4096, 0.02f, 0x00606060);
+        grDrawTriangle(&a, &b, &c);
+        grDrawTriangle(&a, &c, &d);
+    }
+
+    // Wall: 16x8 P8, wrapping on s, clamped on t, point sampled from unit 0 alone.
+    FxU32 palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = (FxU32)(i * 0x010203) | 0xFF000000u;
+    grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, palette);
+    std::vector<FxU8> wall(16 * 8);
+    for (int i = 0; i < 16 * 8; ++i)
+        wall[i] = (FxU8)(i * 37 + 11);
+    GlideBoardTest::LoadTexture(GR_TMU0, 0x10000,
+                                {GR_LOD_16, GR_LOD_16, GR_ASPECT_2x1, GR_TEXFMT_P_8, nullptr}, wall.data());
+    grTexMipMapMode(GR_TMU0, GR_MIPMAP_DISABLE, FXFALSE);
+    grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTUREFILTER_POINT_SAMPLED);
+    grTexClampMode(GR_TMU0, GR_TEXTURECLAMP_WRAP, GR_TEXTURECLAMP_CLAMP);
+    grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_FUNCTION_LOCAL,
+                 GR_COMBINE_FACTOR_NONE, FXFALSE, FXFALSE);
+    grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    {
+        GrVertex a = GlideBoardTest::TexVtx(20, 120, -100, -20, 0.5f, 0xFFFFFFFF);
+        GrVertex b = GlideBoardTest::TexVtx(200, 140, 400, -20, 0.3f, 0xFF8080FF);
+        GrVertex c = GlideBoardTest::TexVtx(200, 330, 400, 160, 0.3f, 0xFFFF8080);
+        GrVertex d = GlideBoardTest::TexVtx(20, 360, -100, 160, 0.5f, 0xFFFFFFFF);
+        grDrawTriangle(&a, &b, &c);
+        grDrawTriangle(&a, &c, &d);
+    }
+
+    // Plant: ARGB1555 with a keyed background colour, texture x constant, bilinear.
+    FxU16 plant[64];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            plant[y * 8 + x] = std::abs(x - 3.5) < (8 - y) / 2.0 ? (FxU16)0x8200 : (FxU16)0xFC1F;
+    GlideBoardTest::LoadTexture(GR_TMU0, 0x20000,
+                                {GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_ARGB_1555, nullptr}, plant);
+    grTexClampMode(GR_TMU0, GR_TEXTURECLAMP_CLAMP, GR_TEXTURECLAMP_CLAMP);
+    grChromakeyValue(0xFF00FF);
+    grChromakeyMode(GR_CHROMAKEY_ENABLE);
+    grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_CONSTANT,
+                   GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    grConstantColorValue(0xFFC0FFC0);
+    GlideBoardTest::TexRect(230, 40, 310, 150, 0, 0, 256, 256, 0.9f);
+    grChromakeyMode(GR_CHROMAKEY_DISABLE);
+
+    // Waterfall: the sheet's twin on unit 1 with its own coordinates; colour product, alpha sum.
+    FxU16 sheet[16];
+    for (int i = 0; i < 16; ++i)
+        sheet[i] = (FxU16)(0x3000 | (i * 0x111 & 0x0FFF) | 0x000F);
+    const GrTexInfo sheetInfo = {GR_LOD_4, GR_LOD_4, GR_ASPECT_1x1, GR_TEXFMT_ARGB_4444, nullptr};
+    GlideBoardTest::LoadTexture(GR_TMU0, 0x30000, sheetInfo, sheet);
+    GlideBoardTest::LoadTexture(GR_TMU1, 0x30000, sheetInfo, sheet);
+    grTexFilterMode(GR_TMU1, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+    grTexMipMapMode(GR_TMU1, GR_MIPMAP_DISABLE, FXFALSE);
+    grTexClampMode(GR_TMU0, GR_TEXTURECLAMP_WRAP, GR_TEXTURECLAMP_WRAP);
+    grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL,
+                 GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL, GR_COMBINE_FACTOR_ONE, FXFALSE, FXFALSE);
+    grHints(GR_HINT_STWHINT, GR_STWHINT_ST_DIFF_TMU1);
+    grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_NONE,
+                   GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
+    grDepthMask(FXFALSE);
+    {
+        GrVertex v[4] = {GlideBoardTest::TexVtx(330, 60, 0, 0, 0.6f),
+                         GlideBoardTest::TexVtx(470, 60, 512, 0, 0.6f),
+                         GlideBoardTest::TexVtx(470, 380, 512, 1024, 0.6f),
+                         GlideBoardTest::TexVtx(330, 380, 0, 1024, 0.6f)};
+        for (int k = 0; k < 4; ++k)
+            v[k].tmuvtx[1].sow = v[k].tmuvtx[0].sow * 0.5f + 40,
+            v[k].tmuvtx[1].tow = v[k].tmuvtx[0].tow * 0.7f;
+        grDrawTriangle(&v[0], &v[1], &v[2]);
+        grDrawTriangle(&v[0], &v[2], &v[3]);
+    }
+    grHints(GR_HINT_STWHINT, 0);
+
+    // Translucent pane, texture alpha x iterated alpha, then a line through the pipeline.
+    grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_FUNCTION_LOCAL,
+                 GR_COMBINE_FACTOR_NONE, FXFALSE, FXFALSE);
+    grAlphaCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+    {
+        GrVertex a = GlideBoardTest::TexVtx(100, 200, 0, 0, 0.8f, 0xFFFFFFFF);
+        GrVertex b = GlideBoardTest::TexVtx(420, 230, 256, 0, 0.8f, 0x40FFFFFF);
+        GrVertex c = GlideBoardTest::TexVtx(260, 390, 128, 256, 0.8f, 0xC0FFFFFF);
+        grDrawTriangle(&a, &b, &c);
+    }
+    grFogMode(GR_FOG_DISABLE);
+    grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
+    grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_NONE, FXFALSE);
+    GrVertex l0 = GlideBoardTest::Vtx(10.5f, 390.5f, 1.0f, 0xFFFFFF00),
+             l1 = GlideBoardTest::Vtx(500.5f, 10.5f, 1.0f, 0xFFFF0000);
+    grDrawLine(&l0, &l1);
+    grBufferSwap(0);
+}
+
+// FNV-1a over the RGB rows of a PNG file.
+uint32_t PngChecksum(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return 0;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    uint32_t hash = 0x811C9DC5u;
+    if (!setjmp(png_jmpbuf(png)))
+    {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+        std::vector<png_byte> row(png_get_rowbytes(png, info));
+        for (png_uint_32 y = 0; y < height; ++y)
+        {
+            png_read_row(png, row.data(), nullptr);
+            for (png_byte byte : row)
+                hash = (hash ^ byte) * 0x01000193u;
+        }
+        EXPECT_EQ(512u, width);
+        EXPECT_EQ(400u, height);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(f);
+    return hash;
+}
+
+using GlideScene = GlideBoardTest;
+
+TEST_F(GlideScene, TexturedSceneMatchesItsStoredPicture)
+{
+    TempRoot root;
+    const std::string path = root.path() + "/scene.png";
+    glidesim_SetTrace(1);
+    DrawScene();
+    EXPECT_EQ(1, glidesim_TraceCount("grBufferSwap"));
+    EXPECT_EQ(9, glidesim_TraceCount("grDrawTriangle"));
+    EXPECT_EQ(1, glidesim_TraceCount("grDrawLine"));
+    ASSERT_EQ(0, glidesim_WritePng(path.c_str()));
+    EXPECT_EQ(0x70d338e7u, PngChecksum(path)) << "picture in " << path;
+}
+
+TEST_F(GlideScene, RowBandsAndDrawingThreadsGiveTheSamePicture)
+{
+    TempRoot root;
+    const std::string plain = root.path() + "/plain.png", split = root.path() + "/split.png";
+    DrawScene();
+    ASSERT_EQ(0, glidesim_WritePng(plain.c_str()));
+    glidesim_SetRowBands(3);
+    glidesim_SetDrawThreads(2);
+    DrawScene();
+    ASSERT_EQ(0, glidesim_WritePng(split.c_str()));
+    EXPECT_EQ(PngChecksum(plain), PngChecksum(split));
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+// The presenter without a display: PNG shots of every Nth frame or of the last, and the window's keys and
+// controller mapped onto the I/O board's inputs (fed as SDL events, no window needed).
+#include "platform/host/present.h"
+#include "platform/host/present_internal.h"
+
+#include "platform/glide/glidesim.h"
+#include "testsupport/temproot.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The centre pixel and the bottom-left pixel (top row first) of a PNG, as 0xRRGGBB; -1 when unreadable.
+struct PngPixels
+{
+    long centre = -1, bottomLeft = -1;
+};
+PngPixels ReadPng(const std::string& path)
+{
+    PngPixels out;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (!setjmp(png_jmpbuf(png)))
+    {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        const int width = (int)png_get_image_width(png, info), height = (int)png_get_image_height(png, info);
+        std::vector<png_byte> row(png_get_rowbytes(png, info));
+        for (int y = 0; y < height; ++y)
+        {
+            png_read_row(png, row.data(), nullptr);
+            auto at = [&](int x)
+            { return (long)row[3 * x] << 16 | (long)row[3 * x + 1] << 8 | row[3 * x + 2]; };
+            if (y == height / 2)
+                out.centre = at(width / 2);
+            if (y == height - 1)
+                out.bottomLeft = at(0);
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(f);
+    return out;
+}
+
+// An 8-bit grey as the 565 frame holds it and a PNG shows it (the top bits repeated below).
+long Grey565(int v)
+{
+    const int r = (v >> 3) << 3 | v >> 5, g = (v >> 2) << 2 | v >> 6;
+    return (long)r << 16 | (long)g << 8 | r;
+}
+
+class PresenterShots : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        glidesim_Reset();
+        grGlideInit();
+        ASSERT_TRUE(grSstWinOpen(0, GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
+                                 GR_ORIGIN_LOWER_LEFT, 2, 1));
+        grDitherMode(GR_DITHER_DISABLE);
+        shots = root.path() + "/shots/run1";
+    }
+    void TearDown() override
+    {
+        plat_PresenterClose();
+        glidesim_Reset();
+    }
+    // Frame n: the screen in grey level 40 n, a red pixel at the bottom-left.
+    static void ShowFrame(int n)
+    {
+        grClipWindow(0, 0, 512, 400);
+        const FxU32 grey = (FxU32)(40 * n) * 0x010101u;
+        grBufferClear(0xFF000000u | grey, 0, 0xFFFF);
+        grClipWindow(0, 0, 1, 1);
+        grBufferClear(0xFFFF0000u, 0, 0xFFFF);
+        grBufferSwap(0);
+    }
+    std::string Shot(int n) const
+    {
+        char name[32];
+        snprintf(name, sizeof(name), "/frame-%06d.png", n);
+        return shots + name;
+    }
+    TempRoot root;
+    std::string shots;
+};
+
+TEST_F(PresenterShots, EveryNthFrameIsWrittenTopRowFirst)
+{
+    ASSERT_EQ(0, plat_PresenterOpen(1, shots.c_str(), 2));
+    for (int n = 1; n <= 5; ++n)
+        ShowFrame(n);
+    EXPECT_EQ(5, plat_PresenterFrames());
+    plat_PresenterClose();
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(n % 2 == 0, std::filesystem::exists(Shot(n))) << "frame " << n;
+    const PngPixels p = ReadPng(Shot(4));
+    EXPECT_EQ(Grey565(160), p.centre);
+    EXPECT_EQ(0xFF0000, p.bottomLeft);
+}
+
+TEST_F(PresenterShots, TheLastFrameIsWrittenWhenThePresenterCloses)
+{
+    ASSERT_EQ(0, plat_PresenterOpen(1, shots.c_str(), 0));
+    for (int n = 1; n <= 3; ++n)
+        ShowFrame(n);
+    EXPECT_FALSE(std::filesystem::exists(Shot(3)));
+    ShowFrame(4);
+    plat_PresenterClose();
+    EXPECT_FALSE(std::filesystem::exists(Shot(3)));
+    const PngPixels p = ReadPng(Shot(4));
+    EXPECT_EQ(Grey565(160), p.centre);
+    EXPECT_EQ(0xFF0000, p.bottomLeft);
+
+    // Closed, the board's frames go nowhere; a folder that cannot be made fails the open.
+    ShowFrame(5);
+    EXPECT_FALSE(std::filesystem::exists(Shot(5)));
+    const std::string file = root.path() + "/a-file";
+    fclose(fopen(file.c_str(), "w"));
+    EXPECT_EQ(-1, plat_PresenterOpen(1, (file + "/shots").c_str(), 0));
+}
+
+// Records what the controls send to the I/O board.
+std::vector<std::string> Sent;
+void _Press(uint32_t bits)
+{
+    Sent.push_back("press " + std::to_string(bits));
+}
+void _Release(uint32_t bits)
+{
+    Sent.push_back("release " + std::to_string(bits));
+}
+void _Analog(int channel, int value)
+{
+    Sent.push_back("analog " + std::to_string(channel) + " " + std::to_string(value));
+}
+void _Coin(int slot)
+{
+    Sent.push_back("coin " + std::to_string(slot));
+}
+
+class PresenterControls : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const PlatInputSink_t sink = {_Press, _Release, _Analog, _Coin};
+        plat_InputSetSink(&sink);
+        present_InputReset();
+        present_InputStep(); // the resting wheel and pedals
+        Sent.clear();
+    }
+    void TearDown() override
+    {
+        present_InputReset();
+        plat_InputSetSink(nullptr);
+    }
+    static int Key(SDL_Keycode key, bool down, bool repeat = false)
+    {
+        SDL_Event e = {};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = key;
+        e.key.repeat = repeat;
+        return present_InputEvent(&e);
+    }
+    static void Button(SDL_GameControllerButton button, bool down)
+    {
+        SDL_Event e = {};
+        e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        e.cbutton.button = (Uint8)button;
+        present_InputEvent(&e);
+    }
+    static void Axis(SDL_GameControllerAxis axis, int value)
+    {
+        SDL_Event e = {};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.axis = (Uint8)axis;
+        e.caxis.value = (Sint16)value;
+        present_InputEvent(&e);
+    }
+    // What one frame sends.
+    static std::vector<std::string> Step()
+    {
+        Sent.clear();
+        present_InputStep();
+        return Sent;
+    }
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(PresenterControls, KeysHoldTheCabinetSwitchesAndDropCoins)
+{
+    struct Case
+    {
+        SDL_Keycode key;
+        Calls down, up;
+    } cases[] = {
+        {SDLK_RETURN, {"press 2048"}, {"release 2048"}},
+        {SDLK_SPACE, {"press 4096"}, {"release 4096"}},
+        {SDLK_1, {"press 256"}, {"release 256"}},
+        {SDLK_2, {"press 512"}, {"release 512"}},
+        {SDLK_3, {"press 1024"}, {"release 1024"}},
+        {SDLK_F1, {"press 16"}, {"release 16"}},
+        {SDLK_F2, {"press 128"}, {"release 128"}},
+        {SDLK_MINUS, {"press 32"}, {"release 32"}},
+        {SDLK_EQUALS, {"press 64"}, {"release 64"}},
+        {SDLK_5, {"coin 0"}, {}},
+        {SDLK_9, {"coin 4"}, {}},
+        {SDLK_a, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Sent.clear();
+        EXPECT_EQ(0, Key(c.key, true));
+        Key(c.key, true, true); // the key's auto-repeat changes nothing
+        present_InputStep();
+        EXPECT_EQ(c.down, Sent) << SDL_GetKeyName(c.key);
+        Key(c.key, false);
+        EXPECT_EQ(c.up, Step()) << SDL_GetKeyName(c.key);
+    }
+    EXPECT_EQ(1, Key(SDLK_ESCAPE, true)); // asks for the power-off
+}
+
+TEST_F(PresenterControls, KeysMoveTheWheelAndPedalsOverAFewFrames)
+{
+    Key(SDLK_LEFT, true);
+    Key(SDLK_UP, true);
+    EXPECT_EQ((Calls{"analog 0 96", "analog 1 64"}), Step());
+    EXPECT_EQ((Calls{"analog 0 64", "analog 1 128"}), Step());
+    EXPECT_EQ((Calls{"analog 0 32", "analog 1 192"}), Step());
+    EXPECT_EQ((Calls{"analog 0 0", "analog 1 255"}), Step());
+    EXPECT_EQ(Calls{}, Step()); // held at the ends
+    Key(SDLK_LEFT, false);
+    Key(SDLK_RIGHT, true);
+    Key(SDLK_UP, false);
+    Key(SDLK_DOWN, true);
+    for (int frame = 0; frame < 7; ++frame)
+        Step();
+    EXPECT_EQ((Calls{"analog 0 255"}), Step()); // right lock after eight frames
+    Key(SDLK_RIGHT, false);
+    Key(SDLK_DOWN, false);
+    for (int frame = 0; frame < 3; ++frame)
+        Step();
+    EXPECT_EQ((Calls{"analog 0 128", "analog 2 0"}), Step());
+}
+
+TEST_F(PresenterControls, AControllerSteersAndSharesSwitchesWithTheKeyboard)
+{
+    Axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 16384);
+    EXPECT_EQ((Calls{"analog 0 0", "analog 1 255", "analog 2 128"}), Step());
+    Axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    EXPECT_EQ((Calls{"analog 0 128"}), Step());
+
+    // Start held by both: pressed once, released when the last lets go.
+    Button(SDL_CONTROLLER_BUTTON_A, true);
+    Key(SDLK_RETURN, true);
+    EXPECT_EQ((Calls{"press 2048"}), Step());
+    Button(SDL_CONTROLLER_BUTTON_A, false);
+    EXPECT_EQ(Calls{}, Step());
+    Key(SDLK_RETURN, false);
+    EXPECT_EQ((Calls{"release 2048"}), Step());
+    Sent.clear();
+    Button(SDL_CONTROLLER_BUTTON_BACK, true); // a coin at once
+    EXPECT_EQ((Calls{"coin 0"}), Sent);
+    Button(SDL_CONTROLLER_BUTTON_GUIDE, true);
+    EXPECT_EQ((Calls{"press 128"}), Step());
+}
+
+TEST(PresenterHelp, ListsEveryControl)
+{
+    const std::string help = plat_PresenterKeyHelp();
+    for (const char* line : {"  Left", "steer left", "  Enter", "start button", "  Space", "nitro button",
+                             "  5", "coin in slot 1", "  F2", "test switch (operator menus)", "  F1",
+                             "service credit switch", "  -", "volume down", "  Escape", "pad left stick"})
+        EXPECT_NE(std::string::npos, help.find(line)) << line;
+}
+
+} // namespace
