@@ -13,6 +13,7 @@
 #include "console/console_placeholder.h"
 #include "console/nvram2.h"
 #include "vornt/obsys.h"
+#include "vornt/tmem.h"
 #include "vornt/xclib.h"
 
 #include <cfenv>

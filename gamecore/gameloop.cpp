@@ -14,6 +14,8 @@
 #include "platform/glide/glide.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/gameheap.h"
+#include "vornt/material.h"
+#include "vornt/tmem.h"
 
 #include <atomic>
 #include <cstdio>

@@ -100,57 +100,9 @@ void mesh3d_SetAmbientLight(float red, float green, float blue, float intensity)
                       (double)intensity);
 }
 
-// PLACEHOLDER: texture memory replaces these.
-void tmem_Init(void)
-{
-    placeholder_Trace("tmem_Init");
-}
-
-void tmem_InvalidateCacheState(void)
-{
-    placeholder_Trace("tmem_InvalidateCacheState");
-}
-
-// PLACEHOLDER: materials, graphics utilities, scissor and viewport replace these.
+// PLACEHOLDER: graphics utilities, scissor and viewport replace these.
 int Viewport_hres = 512;
 int Viewport_vres = 400;
-
-MaterialState_t* material_PushState(void)
-{
-    placeholder_Trace("material_PushState");
-    return nullptr;
-}
-
-MaterialState_t* material_PopState(int levels)
-{
-    placeholder_Trace("material_PopState(%d)", levels);
-    return nullptr;
-}
-
-void material_Defaults(void)
-{
-    placeholder_Trace("material_Defaults");
-}
-
-void material_ColorCombine(int function, int factor, int local, int other, int invert)
-{
-    placeholder_Trace("material_ColorCombine(%d,%d,%d,%d,%d)", function, factor, local, other, invert);
-}
-
-void material_AlphaCombine(int function, int factor, int local, int other, int invert)
-{
-    placeholder_Trace("material_AlphaCombine(%d,%d,%d,%d,%d)", function, factor, local, other, invert);
-}
-
-void material_AlphaBlendFunction(int src, int dst)
-{
-    placeholder_Trace("material_AlphaBlendFunction(%d,%d)", src, dst);
-}
-
-void material_ConstantColorValue(uint32_t argb)
-{
-    placeholder_Trace("material_ConstantColorValue(%08X)", argb);
-}
 
 static int Gutil_nZbufferState = 1;
 

@@ -1,4 +1,4 @@
-// Engine modules not built yet: frame counting, per-frame engine work, render state, sound banks.
+// Engine modules not built yet: frame counting, per-frame engine work, screen-space drawing, sound banks.
 #pragma once
 
 #include "vornt/sample.h"
@@ -40,24 +40,9 @@ void particle_FreeVertices(void);
 void motion_SetMinVelocity(float v);
 void mesh3d_SetAmbientLight(float red, float green, float blue, float intensity);
 
-// Texture memory --------------------------------------------------------------------------------------
-// Releases every texture and sets the texture units up for a game run.
-void tmem_Init(void);
-// Forgets the cached texture state so the next selection issues every call again.
-void tmem_InvalidateCacheState(void);
-
-// Render state and screen-space drawing ---------------------------------------------------------------
-typedef struct MaterialState_s MaterialState_t;
+// Screen-space drawing --------------------------------------------------------------------------------
 extern int Viewport_hres;
 extern int Viewport_vres;
-MaterialState_t* material_PushState(void);
-MaterialState_t* material_PopState(int levels);
-// Applies the default render state.
-void material_Defaults(void);
-void material_ColorCombine(int function, int factor, int local, int other, int invert);
-void material_AlphaCombine(int function, int factor, int local, int other, int invert);
-void material_AlphaBlendFunction(int src, int dst);
-void material_ConstantColorValue(uint32_t argb);
 // Depth-buffer state 0..3 (0: no test, no writes); returns the previous state.
 int gutil_ZbufferSetState(int state);
 // A box (left, right, top, bottom) in screen pixels with the current render state.
