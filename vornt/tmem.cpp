@@ -374,7 +374,7 @@ static void _Download(TexDef_t* def, int tmu, int evenOdd, uint32_t bytes)
 static TexDef_t* _NoMemory(int mark, const char* name)
 {
     Tmem_pfnPrint("\nError:  Couldn't load a texture!  No memory! %s \n", name);
-    tmem_obsys_ReleaseBlock(mark, NULL);
+    Tmem_nNext = mark; // the entry goes back; nothing was placed, so the free pointers are as they were
     return NULL;
 }
 
