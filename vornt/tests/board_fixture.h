@@ -15,27 +15,11 @@
 #include <string>
 #include <vector>
 
-class BoardTest : public ::testing::Test
+// The board's helpers, for fixtures of their own.
+struct Board
 {
-  protected:
-    void SetUp() override
-    {
-        glidesim_Reset();
-        Lines().clear();
-        Tmem_pfnPrint = Collect;
-        Open();
-    }
-
-    void TearDown() override
-    {
-        init3dfx_Shutdown();
-        Obsys_Hooks = ObsysHooks_t{};
-        Tmem_pfnPrint = Ignore;
-        glidesim_Reset();
-    }
-
     // Starts the board (hw: its description, NULL for the default board) and texture memory, then traces.
-    void Open(const GrHwConfiguration* hw = nullptr)
+    static void Open(const GrHwConfiguration* hw = nullptr)
     {
         if (hw)
             glidesim_SetHardware(hw);
@@ -45,6 +29,23 @@ class BoardTest : public ::testing::Test
         tmem_Init();
         glidesim_SetTrace(1);
         glidesim_ClearTrace();
+    }
+
+    // A fresh board with diagnostics collected, opened.
+    static void Start()
+    {
+        glidesim_Reset();
+        Lines().clear();
+        Tmem_pfnPrint = Collect;
+        Open();
+    }
+
+    static void Stop()
+    {
+        init3dfx_Shutdown();
+        Obsys_Hooks = ObsysHooks_t{};
+        Tmem_pfnPrint = Ignore;
+        glidesim_Reset();
     }
 
     // The trace since the last look, then cleared.
@@ -91,7 +92,6 @@ class BoardTest : public ::testing::Test
         grDrawTriangle(&a, &c, &d);
     }
 
-  private:
     static void Collect(const char* format, ...)
     {
         char text[512];
@@ -103,4 +103,18 @@ class BoardTest : public ::testing::Test
     }
 
     static void Ignore(const char*, ...) {}
+};
+
+class BoardTest : public ::testing::Test, protected Board
+{
+  protected:
+    void SetUp() override
+    {
+        Start();
+    }
+
+    void TearDown() override
+    {
+        Stop();
+    }
 };
