@@ -13,6 +13,7 @@
 #include "console/console_placeholder.h"
 #include "platform/glide/glide.h"
 #include "vornt/engine_placeholder.h"
+#include "vornt/glcount.h"
 #include "vornt/gameheap.h"
 #include "vornt/material.h"
 #include "vornt/tmem.h"

@@ -12,13 +12,13 @@ void init3dfx_Close(void);
 
 // init3dfx_Init's failure codes.
 #define INIT3DFX_OK 0
-#define INIT3DFX_NO_BOARD 1      // the hardware query found no board
-#define INIT3DFX_OPEN_FAILED 2   // the screen did not open
-#define INIT3DFX_NO_SST 3        // the description lists no board
-#define INIT3DFX_NOT_VOODOO 4    // the first board is of another type
-#define INIT3DFX_OLD_FBI 5       // frame-buffer chip revision below 2
-#define INIT3DFX_BAD_MODE 6      // mode outside 0..3
-#define INIT3DFX_FB_TOO_SMALL 7  // frame-buffer memory too small for the mode
+#define INIT3DFX_NO_BOARD 1     // the hardware query found no board
+#define INIT3DFX_OPEN_FAILED 2  // the screen did not open
+#define INIT3DFX_NO_SST 3       // the description lists no board
+#define INIT3DFX_NOT_VOODOO 4   // the first board is of another type
+#define INIT3DFX_OLD_FBI 5      // frame-buffer chip revision below 2
+#define INIT3DFX_BAD_MODE 6     // mode outside 0..3
+#define INIT3DFX_FB_TOO_SMALL 7 // frame-buffer memory too small for the mode
 
 // The facts of the open board (all 0 and the mode -1 when none is open).
 extern int Init3dfx_nResCode;

@@ -177,13 +177,15 @@ MaterialState_t* material_GetState(MaterialState_t* state)
 static void _ApplyRenderFields(const MaterialState_t* s)
 {
     material_AlphaBlendFunction(s->nBlendSrc, s->nBlendDst);
-    material_AlphaCombine(s->nAlphaFunction, s->nAlphaFactor, s->nAlphaLocal, s->nAlphaOther, s->bAlphaInvert);
+    material_AlphaCombine(s->nAlphaFunction, s->nAlphaFactor, s->nAlphaLocal, s->nAlphaOther,
+                          s->bAlphaInvert);
     material_AlphaControlsITRGBLighting(s->bAlphaControlsItrgb);
     material_AlphaTestFunction(s->nAlphaTestFunction);
     material_AlphaTestReferenceValue(s->nAlphaTestReference);
     material_ChromakeyMode(s->nChromakeyMode);
     material_ChromakeyValue(s->nChromakeyValue);
-    material_ColorCombine(s->nColorFunction, s->nColorFactor, s->nColorLocal, s->nColorOther, s->bColorInvert);
+    material_ColorCombine(s->nColorFunction, s->nColorFactor, s->nColorLocal, s->nColorOther,
+                          s->bColorInvert);
     material_ConstantColorValue(s->nConstantColor);
 }
 

@@ -120,7 +120,8 @@ void tmem_SetTexCombineMode(int rgbFunction, int rgbFactor, int alphaFunction, i
         tmem_TexCombine(GR_TMU0, rgbFunction, rgbFactor, alphaFunction, alphaFactor, rgbInvert, alphaInvert);
 }
 
-// Unit set-up ------------------------------------------------------------------------------------------------
+// Unit set-up
+// ------------------------------------------------------------------------------------------------
 
 // The settings no selection changes: detail, filters, LOD bias, addressing, NCC table.
 static void _SendFixedSetup(int tmu)
@@ -173,7 +174,8 @@ int tmem_GetFreeMem(int tmu)
     return Init3dfx_anTMUMaxAddress[tmu] - (int)tmem_anFreePtr[tmu];
 }
 
-// Marks ------------------------------------------------------------------------------------------------------
+// Marks
+// ------------------------------------------------------------------------------------------------------
 
 int tmem_obsys_GetBlock(void)
 {
@@ -207,7 +209,8 @@ TexDef_t* tmem_FindTexture(const char* name)
     return NULL;
 }
 
-// Loading ----------------------------------------------------------------------------------------------------
+// Loading
+// ----------------------------------------------------------------------------------------------------
 
 // 1 for the texel formats the board draws (not YIQ, not the reserved codes).
 static int _DrawableFormat(int format)
@@ -270,7 +273,8 @@ static TexDef_t* _NewEntry(const char* name, unsigned width, unsigned height, in
     }
     if (!_DrawableFormat(format))
     {
-        Tmem_pfnPrint("tmem: %s has texel format %d, which the board cannot draw; not loaded.\n", name, format);
+        Tmem_pfnPrint("tmem: %s has texel format %d, which the board cannot draw; not loaded.\n", name,
+                      format);
         return NULL;
     }
     if (Tmem_nNext >= TMEM_MAX_TEXDEFS)
@@ -339,7 +343,8 @@ static int _ChooseSplit(uint32_t evenBytes, uint32_t oddBytes)
     long long wEven[2] = {0, 0}, wOdd[2] = {0, 0};
     long long even0 = _Left(0, evenBytes, &wEven[0]), even1 = _Left(1, evenBytes, &wEven[1]);
     long long odd0 = _Left(0, oddBytes, &wOdd[0]), odd1 = _Left(1, oddBytes, &wOdd[1]);
-    if ((even0 < 0 && even1 < 0) || (odd0 < 0 && odd1 < 0) || (even0 < 0 && odd0 < 0) || (even1 < 0 && odd1 < 0))
+    if ((even0 < 0 && even1 < 0) || (odd0 < 0 && odd1 < 0) || (even0 < 0 && odd0 < 0) ||
+        (even1 < 0 && odd1 < 0))
         return -1;
     if (even0 < 0)
         return 1;
@@ -450,7 +455,8 @@ void tmem_PaletteChange(TexDef_t* def, const uint32_t* palette)
         Tmem_pLastPalette = NULL;
 }
 
-// Selection --------------------------------------------------------------------------------------------------
+// Selection
+// --------------------------------------------------------------------------------------------------
 
 static void _Palette(const TexDef_t* def)
 {
@@ -514,9 +520,10 @@ int tmem_Select(TexDef_t* def)
             _Source(tmu, t->nTmemStartAddress, t->nEvenOdd, &def->TexInfo);
             _MipMapMode(tmu, GR_MIPMAP_NEAREST, FXTRUE);
         }
-        int factor = def->bOddLODsOnTMU0 ? GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION : GR_COMBINE_FACTOR_LOD_FRACTION;
-        tmem_TexCombine(GR_TMU0, GR_COMBINE_FUNCTION_BLEND, factor, GR_COMBINE_FUNCTION_BLEND, factor, FXFALSE,
-                        FXFALSE);
+        int factor =
+            def->bOddLODsOnTMU0 ? GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION : GR_COMBINE_FACTOR_LOD_FRACTION;
+        tmem_TexCombine(GR_TMU0, GR_COMBINE_FUNCTION_BLEND, factor, GR_COMBINE_FUNCTION_BLEND, factor,
+                        FXFALSE, FXFALSE);
         _Palette(def);
         def->nTmuSelIndex = TMEM_SPLIT;
         return TMEM_SPLIT;
@@ -533,8 +540,8 @@ int tmem_Select(TexDef_t* def)
             tmem_TexCombine(GR_TMU0, GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE,
                             GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, FXFALSE, FXFALSE);
         else
-            tmem_TexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_FUNCTION_LOCAL,
-                            GR_COMBINE_FACTOR_ZERO, FXFALSE, FXFALSE);
+            tmem_TexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO,
+                            GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, FXFALSE, FXFALSE);
     }
     def->nTmuSelIndex = load;
     return load;
@@ -561,15 +568,16 @@ void tmem_SelectTextureTwins(TexDef_t* def)
     Tmem_pCurrent = NULL;
 }
 
-// The object loader's texture handlers ------------------------------------------------------------------------
+// The object loader's texture handlers
+// ------------------------------------------------------------------------
 
 static void* _ObFind(const char* name)
 {
     return tmem_FindTexture(name);
 }
 
-static void* _ObLoad(const char* name, unsigned width, unsigned height, int format, const void* texels, int tmu,
-                     const unsigned* palette)
+static void* _ObLoad(const char* name, unsigned width, unsigned height, int format, const void* texels,
+                     int tmu, const unsigned* palette)
 {
     return tmem_LoadTexture(name, width, height, format, texels, tmu, palette);
 }

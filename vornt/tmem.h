@@ -39,9 +39,9 @@ typedef struct TexDef_s
 } TexDef_t;
 
 extern TexDef_t Tmem_aTexDef[TMEM_MAX_TEXDEFS];
-extern int Tmem_nTMUCount;                      // units in use
-extern uint32_t tmem_anFreePtr[TMEM_MAX_TMUS];  // next free address of each unit
-extern int Tmem_bDisableMipmapping;             // split textures drawn from one unit without mip-mapping
+extern int Tmem_nTMUCount;                     // units in use
+extern uint32_t tmem_anFreePtr[TMEM_MAX_TMUS]; // next free address of each unit
+extern int Tmem_bDisableMipmapping;            // split textures drawn from one unit without mip-mapping
 // Diagnostics (printf-like); prints nothing unless replaced.
 extern void (*Tmem_pfnPrint)(const char* format, ...);
 

@@ -1,5 +1,6 @@
 // Game start, reset and close tables, the floating-point mode and the development race start.
 #include "gamecore/gameinit.h"
+#include "vornt/glcount.h"
 
 #include "gamecore/audits.h"
 #include "gamecore/game.h"

@@ -40,8 +40,8 @@ class GlideStall : public BoardTest
         BoardTest::TearDown();
     }
 
-    // A scene drawn with state away from every default: a texture on unit 1, clamped, alpha-tested, keyed, over a
-    // cleared screen; the frame's pixels.
+    // A scene drawn with state away from every default: a texture on unit 1, clamped, alpha-tested, keyed,
+    // over a cleared screen; the frame's pixels.
     static std::vector<FxU16> DrawScene(TexDef_t* tex)
     {
         material_PushState();
@@ -50,8 +50,8 @@ class GlideStall : public BoardTest
         material_AlphaTestReferenceValue(160);
         material_ChromakeyMode(GR_CHROMAKEY_ENABLE);
         material_ChromakeyValue(0x000000FF); // the blue texels are keyed out
-        material_ColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
-                              GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+        material_ColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE,
+                              GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_TEXTURE, FXFALSE);
         grBufferClear(0xFF404040, 0, 0xFFFF);
         DrawSquare(0, 0, 32, 32);
         std::vector<FxU16> pixels;
@@ -102,7 +102,8 @@ TEST_F(GlideStall, AStallInsideALockFailsTheLockAfterAReopen)
             ASSERT_TRUE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565,
                                   GR_ORIGIN_LOWER_LEFT, FXFALSE, &info));
         }
-        glidesim_StallBusy(GLIDESIM_AT_FIFO_OFF, 0); // busy through both rounds of polls, idle once the FIFO is off
+        glidesim_StallBusy(GLIDESIM_AT_FIFO_OFF,
+                           0); // busy through both rounds of polls, idle once the FIFO is off
         FxBool ok = unlock ? grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER)
                            : grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565,
                                        GR_ORIGIN_LOWER_LEFT, FXFALSE, &info);
@@ -110,7 +111,8 @@ TEST_F(GlideStall, AStallInsideALockFailsTheLockAfterAReopen)
         EXPECT_EQ(0, tempInLFBLock);
         EXPECT_EQ(reopens + 1, glidesim_ReopenCount());
         ASSERT_FALSE(Console.empty());
-        EXPECT_EQ(unlock ? "\r\nbad voodoo in sst1InitIdleLoop: 2\n" : "\r\nbad voodoo in sst1InitIdleLoop: 1\n",
+        EXPECT_EQ(unlock ? "\r\nbad voodoo in sst1InitIdleLoop: 2\n"
+                         : "\r\nbad voodoo in sst1InitIdleLoop: 1\n",
                   Console[0]);
     }
 }

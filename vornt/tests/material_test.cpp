@@ -16,11 +16,12 @@ TEST_F(Material, EachSetterReachesTheBoardOnlyWhenAValueChanges)
     struct Case
     {
         const char* name;
-        std::function<void()> set;  // sets a value other than the default
-        const char* call;           // the board call it makes once
+        std::function<void()> set; // sets a value other than the default
+        const char* call;          // the board call it makes once
     };
     const Case cases[] = {
-        {"blend", [] { material_AlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ONE); }, "grAlphaBlendFunction(4, 4, 0, 0)"},
+        {"blend", [] { material_AlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ONE); },
+         "grAlphaBlendFunction(4, 4, 0, 0)"},
         {"alpha combine", [] { material_AlphaCombine(1, 8, 0, 2, 0); }, "grAlphaCombine(1, 8, 0, 2, 0)"},
         {"ITRGB", [] { material_AlphaControlsITRGBLighting(1); }, "grAlphaControlsITRGBLighting(1)"},
         {"alpha test", [] { material_AlphaTestFunction(GR_CMP_ALWAYS); }, "grAlphaTestFunction(7)"},
@@ -28,7 +29,8 @@ TEST_F(Material, EachSetterReachesTheBoardOnlyWhenAValueChanges)
         {"chroma key", [] { material_ChromakeyMode(1); }, "grChromakeyMode(1)"},
         {"key value", [] { material_ChromakeyValue(0x00FF00FF); }, "grChromakeyValue(0x00ff00ff)"},
         {"colour combine", [] { material_ColorCombine(1, 8, 0, 2, 0); }, "grColorCombine(1, 8, 0, 2, 0)"},
-        {"constant colour", [] { material_ConstantColorValue(0x80102030); }, "grConstantColorValue(0x80102030)"},
+        {"constant colour", [] { material_ConstantColorValue(0x80102030); },
+         "grConstantColorValue(0x80102030)"},
     };
     for (const Case& c : cases)
     {

@@ -240,9 +240,11 @@ TEST_F(Tmem, TexturesTheBoardCannotTakeAreRefusedWithADiagnostic)
     {
         SCOPED_TRACE(c.diagnostic);
         Lines().clear();
-        EXPECT_EQ(nullptr, tmem_LoadTexture("TBAD_____A0", c.width, c.height, c.format, nullptr, -1, nullptr));
+        EXPECT_EQ(nullptr,
+                  tmem_LoadTexture("TBAD_____A0", c.width, c.height, c.format, nullptr, -1, nullptr));
         EXPECT_EQ(nullptr, tmem_LoadMipmap("MBAD_____A0", c.width, c.height, c.format, nullptr, nullptr));
-        EXPECT_EQ(nullptr, tmem_LoadTextureTwins("TBAD_____A0", c.width, c.height, c.format, nullptr, nullptr));
+        EXPECT_EQ(nullptr,
+                  tmem_LoadTextureTwins("TBAD_____A0", c.width, c.height, c.format, nullptr, nullptr));
         EXPECT_TRUE(Printed(c.diagnostic));
         EXPECT_EQ(mark, tmem_obsys_GetBlock());
     }
@@ -253,7 +255,8 @@ TEST_F(Tmem, AFullTableOrAFullUnitRefusesTheTextureAndKeepsTheOthers)
 {
     // The fallback texture holds entry 0.
     for (int i = 1; i < TMEM_MAX_TEXDEFS; i++)
-        ASSERT_NE(nullptr, tmem_LoadTexture("TSMALL___A0", 1, 1, GR_TEXFMT_RGB_565, nullptr, -1, nullptr)) << i;
+        ASSERT_NE(nullptr, tmem_LoadTexture("TSMALL___A0", 1, 1, GR_TEXFMT_RGB_565, nullptr, -1, nullptr))
+            << i;
     const uint32_t free0 = tmem_anFreePtr[0];
     EXPECT_EQ(nullptr, tmem_LoadTexture("TONEMORE_A0", 1, 1, GR_TEXFMT_RGB_565, nullptr, -1, nullptr));
     EXPECT_TRUE(Printed("all 350 texture definitions in use; TONEMORE_A0 not loaded"));

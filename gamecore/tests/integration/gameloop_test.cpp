@@ -15,6 +15,7 @@
 #include "testsupport/temproot.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/gameheap.h"
+#include "vornt/glcount.h"
 #include "vornt/material.h"
 #include "vornt/trace_placeholder.h"
 
@@ -139,8 +140,7 @@ const std::vector<std::string> Frame = {"cl_io_comm_WatchDogPet",
                                         "text_gametext_Draw(1)",
                                         "text_Flush",
                                         "grBufferSwap(0)",
-                                        "gamenet_NetSync",
-                                        "glcount_Advance(1,0)"};
+                                        "gamenet_NetSync"};
 
 std::vector<std::string> _Frames(int n, std::vector<std::string> start, const std::vector<std::string>& end)
 {
