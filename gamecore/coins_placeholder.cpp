@@ -1,5 +1,8 @@
-// Stand-in for the pricing preset table's shape until the coins module exists.
+// Stand-in for the coins lock and the pricing preset table's shape until the coins module exists.
 #include "gamecore/coins.h"
+
+// PLACEHOLDER: the coins module owns the lock with the credit counters it guards.
+CRITICAL_SECTION Coins_CriticalSection;
 
 // PLACEHOLDER: the coins module answers these from its table of pricing presets.
 static const int Placeholder_anCountries[6] = {2, 1, 8, 7, 1, 2};

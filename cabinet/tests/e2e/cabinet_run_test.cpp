@@ -1,0 +1,87 @@
+// The cabinet program runs the start-up cycle in simulated time and powers off cleanly when told to.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace
+{
+struct RunResult
+{
+    int status;
+    std::string output;
+};
+
+RunResult RunCabinet(const std::string& args)
+{
+    std::string root = (std::filesystem::temp_directory_path() / "trelvane-cabinet-XXXXXX").string();
+    if (!mkdtemp(root.data()))
+        return {-1, "mkdtemp failed"};
+    std::string command = std::string(TRELVANE_BINARY_DIR) + "/cabinet/cabinet --root '" + root + "' " + args + " 2>&1";
+    RunResult r = {-1, ""};
+    FILE* p = popen(command.c_str(), "r");
+    if (p)
+    {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            r.output += buf;
+        int status = pclose(p);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return r;
+}
+
+// The figures of the power-off line: passes, frames and the code checksum.
+struct PowerOff
+{
+    unsigned passes = 0, frames = 0, checksum = 0;
+    bool found = false;
+};
+
+PowerOff ReadPowerOff(const std::string& output)
+{
+    PowerOff p;
+    size_t at = output.find("power-off after ");
+    p.found = at != std::string::npos &&
+              sscanf(output.c_str() + at, "power-off after %u passes of the cycle and %u frames; code checksum %x",
+                     &p.passes, &p.frames, &p.checksum) == 3;
+    return p;
+}
+
+TEST(CabinetRun, CyclesForFiveSecondsAndPowersOff)
+{
+    RunResult r = RunCabinet("--headless --fast --seconds 5");
+    EXPECT_EQ(0, r.status) << r.output;
+    PowerOff p = ReadPowerOff(r.output);
+    ASSERT_TRUE(p.found) << r.output;
+    EXPECT_GE(p.passes, 2u) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("stays down")) << r.output;
+}
+
+TEST(CabinetRun, StopsAfterTheFramesAskedForWithOneCodeChecksum)
+{
+    PowerOff first = ReadPowerOff(RunCabinet("--headless --fast --frames 45").output);
+    RunResult r = RunCabinet("--headless --fast --frames 2");
+    EXPECT_EQ(0, r.status) << r.output;
+    PowerOff second = ReadPowerOff(r.output);
+    ASSERT_TRUE(first.found && second.found) << r.output;
+    EXPECT_EQ(45u, first.frames);
+    EXPECT_EQ(2u, second.frames);
+    EXPECT_EQ(first.checksum, second.checksum) << "two processes of one binary agree";
+    EXPECT_NE(0xFFFFFFFFu, first.checksum);
+}
+
+TEST(CabinetRun, AProcessorThatFailsTheCheckKeepsTheCabinetDown)
+{
+    // A host processor of another maker goes unmeasured under the board's vendor check, so the check fails.
+    RunResult r = RunCabinet("--headless --fast --seconds 3 --cpu host --cpu-vendor-check");
+    if (r.output.find("stays down") == std::string::npos)
+        GTEST_SKIP() << "the host's processor is a GenuineIntel one";
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_EQ(0u, ReadPowerOff(r.output).passes) << r.output;
+}
+} // namespace

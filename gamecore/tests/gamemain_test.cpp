@@ -1,0 +1,62 @@
+// The game phases: the game block is required, the host settings reach the game, and the close reports
+// the sound layer's state.
+#include "console/htwintap.h"
+#include "gamecore/clock.h"
+#include "gamecore/gameinit.h"
+#include "gamecore/gamemain.h"
+#include "gamecore/gameloop.h"
+#include "gamecore/race.h"
+#include "vornt/malloc_block.h"
+#include "vornt/sound.h"
+#include "vornt/wintap.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(GamePhases, StartRunAndClose)
+{
+    HTWintapGuiSettings_t settings = HTWintap_GuiSettings;
+    settings.nStartTrack = 7;
+    settings.nStartTruck = 3;
+    settings.bManualGearbox = 1;
+    settings.bDronesOn = 0;
+    settings.nNumDrones = 5;
+    settings.bTimedGame = 0;
+    settings.bSoundOn = 0;
+    settings.bFrameRateDisplay = 1;
+    wintap_ModuleInit(&settings);
+
+    void* block = malloc_preInitHeapPointer;
+    malloc_preInitHeapPointer = nullptr;
+    Gameloop_bKill = 1;
+    EXPECT_EQ(0, GameInit()) << "no game block, no game";
+    EXPECT_EQ(0, Gameloop_bKill);
+    malloc_preInitHeapPointer = block;
+    malloc_ReserveGameBlock();
+
+    ASSERT_EQ(1, GameInit());
+    EXPECT_EQ(1, Gameloop_bFPS);
+    EXPECT_EQ(1, sound_bEnabled);
+
+    Game_nSelectFlags = 0x55;
+    Gameloop_bKill = 1; // the main loop returns at once
+    EXPECT_EQ(0, GameRun());
+    EXPECT_EQ(0, sound_bEnabled);
+    EXPECT_EQ(0, Race_bDrones);
+    EXPECT_EQ(5, Race_nNumDrones);
+    EXPECT_EQ(0, Game_nSelectFlags);
+    EXPECT_EQ(7, Game_nSelectTrack);
+    EXPECT_EQ(3, Game_nSelectTruck);
+    EXPECT_EQ(1, Game_bSelectManual);
+    EXPECT_EQ(0, Clock_bTimedGame);
+
+    Gameloop_bPause = Gameloop_bStep = 1;
+    EXPECT_EQ(0, GameClose());
+    EXPECT_EQ(1, Gameloop_bKill);
+    EXPECT_EQ(0, Gameloop_bPause);
+    EXPECT_EQ(0, Gameloop_bStep);
+    EXPECT_EQ(-1, GameClose()) << "the sound layer is closed already";
+    EXPECT_EQ(1, Gameloop_bKill);
+}
+} // namespace
