@@ -4,6 +4,7 @@
 #include "console/cpuspeed.h"
 #include "console/exe_checksum.h"
 #include "console/main.h"
+#include "gamecore/gameloop.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/fs.h"
 #include "platform/sys/sys.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
 
     int rc = main_Start(&Cabinet_Modules);
     // Power-off: the other threads stop where they are, as on the cabinet.
+    gameloop_PrintFrameStats();
     fprintf(stderr, "cabinet: power-off after %u passes of the cycle and %u frames; code checksum %08x\n",
             Main_nPasses, Main_nFrames, ExeChecksum_nChecksum);
     fflush(nullptr);

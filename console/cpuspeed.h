@@ -12,7 +12,7 @@ typedef struct
     unsigned nFamily;      // 4 = 486 class, 5 = Pentium class, 6 = later; plus HWCAPS_NOT_GENUINE
     int nReserved;         // always 1
     unsigned nClock;       // measured clock in Hz (whole MHz); 0 when never measured
-    float fSecondsPerClock; // 1 / nClock
+    float fSecsPerClock; // 1 / nClock
 } HardwareCaps_t;
 
 // How the driver reaches the processor; tests replace it with a processor of their own.

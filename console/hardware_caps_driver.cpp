@@ -188,7 +188,7 @@ int hardware_caps_driver_QueryHardwareCaps(HardwareCaps_t* caps)
     if (mhz)
     {
         caps->nClock = mhz * 1000000u;
-        caps->fSecondsPerClock = (float)(1.0 / caps->nClock);
+        caps->fSecsPerClock = (float)(1.0 / caps->nClock);
     }
     return 1;
 }

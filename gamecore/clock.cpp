@@ -1,9 +1,9 @@
 // Game time in 60 Hz ticks: race clock, countdown timer, exit delay and a pool of alarms.
 #include "gamecore/clock.h"
 
-#include "gamecore/flasher.h"
+#include "gamecore/gamemodules_placeholder.h"
 #include "vornt/dbgprint.h"
-#include "vornt/glcount.h"
+#include "vornt/engine_placeholder.h"
 #include "vornt/xmath.h"
 
 #include <cstddef>

@@ -53,8 +53,3 @@ typedef struct
     Racer_t* pFlagHolder;
     Racer_t* pBombHolder;
 } RaceDescription_t;
-
-// Computer trucks take part (from the host settings at every game start).
-extern int Race_bDrones;
-// Computer trucks of a full race (from the host settings at every game start).
-extern int Race_nNumDrones;

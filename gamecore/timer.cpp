@@ -33,5 +33,5 @@ float timer_CheckHiResTimer(void)
     cpuTimeStamp(&high, &low);
     // The low word alone: it wraps only after seconds, far beyond a frame.
     unsigned cycles = diffTime64(Timer_nStampHigh, Timer_nStampLow, high, low, &diffHigh, &diffLow);
-    return (float)cycles * HardwareCaps_Data.fSecondsPerClock;
+    return (float)cycles * HardwareCaps_Data.fSecsPerClock;
 }

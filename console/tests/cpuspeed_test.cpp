@@ -158,7 +158,7 @@ TEST_F(CpuSpeed, MeasuresTheClockAgainstThePerformanceCounter)
         g_cpu.nMhz = mhz;
         Query q = QuerySimulated();
         EXPECT_EQ(mhz * 1000000u, q.caps.nClock) << mhz;
-        EXPECT_FLOAT_EQ(1.0f / (float)(mhz * 1000000u), q.caps.fSecondsPerClock) << mhz;
+        EXPECT_FLOAT_EQ(1.0f / (float)(mhz * 1000000u), q.caps.fSecsPerClock) << mhz;
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(CpuSpeed, SimulatedProcessorIsA400MhzFamily6)
     EXPECT_EQ(1, q.result);
     EXPECT_EQ(6u, q.caps.nFamily);
     EXPECT_EQ(400000000u, q.caps.nClock);
-    EXPECT_FLOAT_EQ(2.5e-9f, q.caps.fSecondsPerClock);
+    EXPECT_FLOAT_EQ(2.5e-9f, q.caps.fSecsPerClock);
 }
 
 TEST_F(CpuSpeed, AnotherMakerIsMeasuredOnlyWhenAskedFor)
@@ -190,7 +190,7 @@ TEST_F(CpuSpeed, UnmeasuredClockKeepsTheLastOne)
     Query q = QuerySimulated(measured);
     EXPECT_EQ(0x8006u, q.caps.nFamily);
     EXPECT_EQ(400000000u, q.caps.nClock);
-    EXPECT_FLOAT_EQ(2.5e-9f, q.caps.fSecondsPerClock);
+    EXPECT_FLOAT_EQ(2.5e-9f, q.caps.fSecsPerClock);
 }
 
 TEST_F(CpuSpeed, MeasuresInRealTime)

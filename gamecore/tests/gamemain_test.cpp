@@ -1,21 +1,26 @@
 // The game phases: the game block is required, the host settings reach the game, and the close reports
 // the sound layer's state.
 #include "console/htwintap.h"
+#include "platform/clock/clock.h"
 #include "gamecore/clock.h"
-#include "gamecore/gameinit.h"
+#include "gamecore/game.h"
 #include "gamecore/gamemain.h"
 #include "gamecore/gameloop.h"
-#include "gamecore/race.h"
+#include "gamecore/gamemodules_placeholder.h"
 #include "vornt/malloc_block.h"
 #include "vornt/sound.h"
+#include "vornt/trace_placeholder.h"
 #include "vornt/wintap.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
 TEST(GamePhases, StartRunAndClose)
 {
+    plat_ClockInit(PLATCLOCK_SIMULATED); // the main loop's wait for the critical audits costs no real time
     HTWintapGuiSettings_t settings = HTWintap_GuiSettings;
     settings.nStartTrack = 7;
     settings.nStartTruck = 3;
@@ -39,9 +44,21 @@ TEST(GamePhases, StartRunAndClose)
     EXPECT_EQ(1, Gameloop_bFPS);
     EXPECT_EQ(1, sound_bEnabled);
 
+    // A game module that fails to start: no development choices, no main loop.
     Game_nSelectFlags = 0x55;
-    Gameloop_bKill = 1; // the main loop returns at once
+    Placeholder_pTraceHook = [](const char* call) { return strcmp(call, "tracks_ModuleInit") == 0 ? 0 : 1; };
     EXPECT_EQ(0, GameRun());
+    EXPECT_EQ(0x55, Game_nSelectFlags);
+
+    // The return-to-menus switch, pressed during the first frame.
+    Placeholder_pTraceHook = [](const char* call)
+    {
+        if (strcmp(call, "controls_CheckControls") == 0)
+            Gameloop_bKill = 1;
+        return 1;
+    };
+    EXPECT_EQ(0, GameRun());
+    Placeholder_pTraceHook = nullptr;
     EXPECT_EQ(0, sound_bEnabled);
     EXPECT_EQ(0, Race_bDrones);
     EXPECT_EQ(5, Race_nNumDrones);

@@ -10,7 +10,7 @@ namespace
 TEST(Timer, CountsSixtiethsAndStopwatchSeconds)
 {
     plat_ClockInit(PLATCLOCK_MANUAL);
-    HardwareCaps_Data.fSecondsPerClock = 2.5e-9f; // the simulated processor's 400 MHz
+    HardwareCaps_Data.fSecsPerClock = 2.5e-9f; // the simulated processor's 400 MHz
     EXPECT_EQ(1, timer_ModuleInit());
     timer_ResetHiResTimer();
     plat_ClockAdvanceNs(1000000000ull / 30);

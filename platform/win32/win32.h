@@ -59,19 +59,29 @@ typedef struct _CRITICAL_SECTION {
 
 // Threads ---------------------------------------------------------------------------------------
 
-// Starts a thread running start(arg) with at least stackSize bytes of stack (0: the default);
-// returns its handle, or (uintptr_t)-1 on failure. The handle is signalled when the thread ends.
+// Starts a thread running start(arg) with at least stackSize bytes of stack (0: the default of 1 MB;
+// smaller stacks are rounded up to what the host needs, at least 64 KB); returns its handle, or
+// (uintptr_t)-1 on failure. The handle is signalled when the thread ends and stays valid after that
+// (its name can still be read) until CloseHandle.
 uintptr_t _beginthread(void (*start)(void*), unsigned stackSize, void* arg);
-// As _beginthread with a thread function returning an exit code; threadId receives the thread's id.
+// As _beginthread with a thread function returning an exit code; threadId (may be null) receives the
+// thread's id. initFlag CREATE_SUSPENDED holds the thread until ResumeThread. Failure: (uintptr_t)-1.
 uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned (*start)(void*), void* arg,
                          unsigned initFlag, unsigned* threadId);
+// Lets a thread started with CREATE_SUSPENDED run: the previous suspend count (1, or 0 when it was not
+// suspended), or (DWORD)-1 for a bad handle.
+DWORD ResumeThread(HANDLE thread);
 // Ends the calling thread (its handle becomes signalled).
 void _endthread(void);
 // Names a thread for debugging; the full name is kept (the host shows only its first 15 characters).
 void plat_SetThreadName(HANDLE thread, const char* name);
-// Full debug name of a thread ("" when none was given).
+// Full debug name of a thread ("" when none was given, or for a bad handle).
 const char* plat_GetThreadName(HANDLE thread);
-// Pseudo-handle of the calling thread (usable with the priority and name calls).
+// Writes "name: state" of a thread into buf (e.g. "main2: sleeping, until 1.016000 s"), cut to fit;
+// returns 0, or -1 for a bad handle. For thread dumps.
+int plat_DescribeThread(HANDLE thread, char* buf, size_t size);
+// Handle of the calling thread; unlike Win32's pseudo-handle it names this thread wherever it is used
+// (for example in a thread list); closing it does nothing.
 HANDLE GetCurrentThread(void);
 DWORD GetCurrentThreadId(void);
 // Thread priorities: reads as the last value set (normal by default); setting changes no host scheduling.
@@ -80,16 +90,20 @@ int GetThreadPriority(HANDLE thread);
 
 // Waiting -----------------------------------------------------------------------------------------
 
-// Suspends the caller for ms milliseconds of platform time; INFINITE sleeps until power-off.
+// Suspends the caller for ms milliseconds of platform time; INFINITE sleeps until power-off (at once when
+// it was already requested); 0 gives other threads a turn.
 void Sleep(DWORD ms);
 // Waits until the object is signalled or ms pass: WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
 // Objects: threads, events, waitable timers. An auto-reset object is reset by the wait it satisfies.
+// WAIT_FAILED for a handle that is not (or no longer) open.
 DWORD WaitForSingleObject(HANDLE object, DWORD ms);
-// Releases an event, timer or thread handle.
+// Releases an event, timer or thread handle (an object being waited for lives until the waits end);
+// FALSE for a handle that is not open.
 BOOL CloseHandle(HANDLE object);
 
 // Critical sections -------------------------------------------------------------------------------
 
+// A zero-filled CRITICAL_SECTION that was never initialised is initialised by its first use.
 void InitializeCriticalSection(CRITICAL_SECTION* cs);
 void EnterCriticalSection(CRITICAL_SECTION* cs);
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs);
@@ -98,7 +112,8 @@ void DeleteCriticalSection(CRITICAL_SECTION* cs);
 
 // Events ------------------------------------------------------------------------------------------
 
-// Creates an event; manualReset events stay signalled until reset, others release one waiter.
+// Creates an event; manualReset events stay signalled until reset, others release one waiter. name only
+// labels it in thread reports (events are never shared by name).
 HANDLE CreateEvent(void* security, BOOL manualReset, BOOL initialState, LPCSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
@@ -107,10 +122,13 @@ BOOL ResetEvent(HANDLE event);
 
 HANDLE CreateWaitableTimer(void* security, BOOL manualReset, LPCSTR name);
 // Arms the timer: a negative dueTime is relative in 100 ns units, a positive one absolute in 100 ns
-// units of platform time; period in ms re-arms it after each expiry (0: once). Re-arming wakes no
-// waiter early but moves its deadline. completion and arg must be null; resume is ignored.
+// units of platform time; period in ms re-arms it after each expiry (0: once; a late waiter sees one
+// expiry and the next comes on the period's beat). Arming leaves the timer not signalled. Re-arming
+// wakes no waiter early but moves its deadline. completion and arg must be null; resume is ignored.
+// FALSE for a bad handle, a negative period or a completion routine.
 BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG period, void* completion, void* arg,
                       BOOL resume);
+// Stops the timer; a signalled timer stays signalled.
 BOOL CancelWaitableTimer(HANDLE timer);
 
 // Clocks ------------------------------------------------------------------------------------------
@@ -120,10 +138,14 @@ DWORD GetTickCount(void);
 // The performance counter runs at 1,193,182 Hz of platform time.
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
-// System time: the host's calendar time at start plus platform time, plus the offset kept on drive D:.
+// System time (UTC): the host's calendar time at start plus platform time, plus the offset kept in
+// "D:\\SYSCLOCK.OFS" (read again whenever the root folder or the clock changes).
 void GetSystemTime(SYSTEMTIME* time);
+// System time moved by the host's offset from UTC at start.
 void GetLocalTime(SYSTEMTIME* time);
-// Sets the system time by storing a new offset on drive D:; the host's clock is never changed.
+// Sets the system time by storing a new offset on drive D:; the host's clock is never changed. FALSE for
+// a field out of range (wDayOfWeek is ignored) or when the offset cannot be written (it holds anyway
+// until the program ends).
 BOOL SetSystemTime(const SYSTEMTIME* time);
 
 // Debug output ------------------------------------------------------------------------------------

@@ -52,13 +52,16 @@ PowerOff ReadPowerOff(const std::string& output)
     return p;
 }
 
-TEST(CabinetRun, CyclesForFiveSecondsAndPowersOff)
+TEST(CabinetRun, StartsTheGameAndPowersOffAfterFiveSeconds)
 {
     RunResult r = RunCabinet("--headless --fast --seconds 5");
     EXPECT_EQ(0, r.status) << r.output;
     PowerOff p = ReadPowerOff(r.output);
     ASSERT_TRUE(p.found) << r.output;
-    EXPECT_GE(p.passes, 2u) << r.output;
+    // Menus, hardware check and game start, then frames until the power-off (the game ends only when the
+    // switch that returns to the menus is pressed).
+    EXPECT_GT(p.frames, 30u) << r.output;
+    EXPECT_LT(p.frames, 150u) << r.output;
     EXPECT_EQ(std::string::npos, r.output.find("stays down")) << r.output;
 }
 

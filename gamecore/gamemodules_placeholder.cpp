@@ -1,0 +1,559 @@
+// Stand-ins for the game modules not built yet. Each later module deletes its own stubs here.
+#include "gamecore/gamemodules_placeholder.h"
+
+#include "vornt/trace_placeholder.h"
+
+// PLACEHOLDER: each module's own init replaces its row; a stub reports the call and starts nothing.
+int text_ModuleInit(void)
+{
+    return placeholder_Trace("text_ModuleInit");
+}
+
+int controls_ModuleInit(void)
+{
+    return placeholder_Trace("controls_ModuleInit");
+}
+
+int stringtab_ModuleInit(void)
+{
+    return placeholder_Trace("stringtab_ModuleInit");
+}
+
+int coins_ModuleInit(void)
+{
+    return placeholder_Trace("coins_ModuleInit");
+}
+
+int money_ModuleInit(void)
+{
+    return placeholder_Trace("money_ModuleInit");
+}
+
+int shadow_ModuleInit(void)
+{
+    return placeholder_Trace("shadow_ModuleInit");
+}
+
+int cardanim_CardInit(void)
+{
+    return placeholder_Trace("cardanim_CardInit");
+}
+
+int gamenet_ModuleInit(void)
+{
+    return placeholder_Trace("gamenet_ModuleInit");
+}
+
+int race_ModuleInit(void)
+{
+    return placeholder_Trace("race_ModuleInit");
+}
+
+int racer_ModuleInit(void)
+{
+    return placeholder_Trace("racer_ModuleInit");
+}
+
+int trucks_ModuleInit(void)
+{
+    return placeholder_Trace("trucks_ModuleInit");
+}
+
+int physdata_ModuleInit(void)
+{
+    return placeholder_Trace("physdata_ModuleInit");
+}
+
+int physics_ModuleInit(void)
+{
+    return placeholder_Trace("physics_ModuleInit");
+}
+
+int physcoll_ModuleInit(void)
+{
+    return placeholder_Trace("physcoll_ModuleInit");
+}
+
+int tracks_ModuleInit(void)
+{
+    return placeholder_Trace("tracks_ModuleInit");
+}
+
+int weather_ModuleInit(void)
+{
+    return placeholder_Trace("weather_ModuleInit");
+}
+
+int terrain_ModuleInit(void)
+{
+    return placeholder_Trace("terrain_ModuleInit");
+}
+
+int racecam_ModuleInit(void)
+{
+    return placeholder_Trace("racecam_ModuleInit");
+}
+
+int democam_ModuleInit(void)
+{
+    return placeholder_Trace("democam_ModuleInit");
+}
+
+int highscore_ModuleInit(void)
+{
+    return placeholder_Trace("highscore_ModuleInit");
+}
+
+int camera_ModuleInit(void)
+{
+    return placeholder_Trace("camera_ModuleInit");
+}
+
+int nusky_ModuleInit(void)
+{
+    return placeholder_Trace("nusky_ModuleInit");
+}
+
+int surface_ModuleInit(void)
+{
+    return placeholder_Trace("surface_ModuleInit");
+}
+
+int marquis_ModuleInit(void)
+{
+    return placeholder_Trace("marquis_ModuleInit");
+}
+
+int tripwire_ModuleInit(void)
+{
+    return placeholder_Trace("tripwire_ModuleInit");
+}
+
+int destruct_ModuleInit(void)
+{
+    return placeholder_Trace("destruct_ModuleInit");
+}
+
+int gamecoll_ModuleInit(void)
+{
+    return placeholder_Trace("gamecoll_ModuleInit");
+}
+
+int hud_ModuleInit(void)
+{
+    return placeholder_Trace("hud_ModuleInit");
+}
+
+int rsound_ModuleInit(void)
+{
+    return placeholder_Trace("rsound_ModuleInit");
+}
+
+int genanim_ModuleInit(void)
+{
+    return placeholder_Trace("genanim_ModuleInit");
+}
+
+int strobe_ModuleInit(void)
+{
+    return placeholder_Trace("strobe_ModuleInit");
+}
+
+int tranim_ModuleInit(void)
+{
+    return placeholder_Trace("tranim_ModuleInit");
+}
+
+int carAI_ModuleInit(void)
+{
+    return placeholder_Trace("carAI_ModuleInit");
+}
+
+int powerup_ModuleInit(void)
+{
+    return placeholder_Trace("powerup_ModuleInit");
+}
+
+int feedback_ModuleInit(void)
+{
+    return placeholder_Trace("feedback_ModuleInit");
+}
+
+int flame_ModuleInit(void)
+{
+    return placeholder_Trace("flame_ModuleInit");
+}
+
+int attract_ModuleInit(void)
+{
+    return placeholder_Trace("attract_ModuleInit");
+}
+
+int initials_ModuleInit(void)
+{
+    return placeholder_Trace("initials_ModuleInit");
+}
+
+int wrapper_ModuleInit(void)
+{
+    return placeholder_Trace("wrapper_ModuleInit");
+}
+
+int announce_ModuleInit(void)
+{
+    return placeholder_Trace("announce_ModuleInit");
+}
+
+int mvplayer_ModuleInit(void)
+{
+    return placeholder_Trace("mvplayer_ModuleInit");
+}
+
+int credits_ModuleInit(void)
+{
+    return placeholder_Trace("credits_ModuleInit");
+}
+
+int tvision_ModuleInit(void)
+{
+    return placeholder_Trace("tvision_ModuleInit");
+}
+
+// PLACEHOLDER: each module's own reset replaces its row.
+void collide_Reset(void)
+{
+    placeholder_Trace("collide_Reset");
+}
+
+void obsys_Reset(void)
+{
+    placeholder_Trace("obsys_Reset");
+}
+
+void mesh3d_Reset(void)
+{
+    placeholder_Trace("mesh3d_Reset");
+}
+
+void particle_Reset(void)
+{
+    placeholder_Trace("particle_Reset");
+}
+
+void shadow_Reset(void)
+{
+    placeholder_Trace("shadow_Reset");
+}
+
+void camera_Reset(void)
+{
+    placeholder_Trace("camera_Reset");
+}
+
+void controls_Reset(void)
+{
+    placeholder_Trace("controls_Reset");
+}
+
+void destruct_Reset(void)
+{
+    placeholder_Trace("destruct_Reset");
+}
+
+void feedback_Reset(void)
+{
+    placeholder_Trace("feedback_Reset");
+}
+
+void flasher_Init(void)
+{
+    placeholder_Trace("flasher_Init");
+}
+
+// PLACEHOLDER: the HUD's flashers replace this.
+void flasher_Update(int ticks)
+{
+    (void)ticks;
+}
+
+void gamecoll_Reset(void)
+{
+    placeholder_Trace("gamecoll_Reset");
+}
+
+void hud_Reset(void)
+{
+    placeholder_Trace("hud_Reset");
+}
+
+void money_Reset(void)
+{
+    placeholder_Trace("money_Reset");
+}
+
+void nusky_Reset(void)
+{
+    placeholder_Trace("nusky_Reset");
+}
+
+void physics_Reset(void)
+{
+    placeholder_Trace("physics_Reset");
+}
+
+void physcoll_Reset(void)
+{
+    placeholder_Trace("physcoll_Reset");
+}
+
+void powerup_Reset(void)
+{
+    placeholder_Trace("powerup_Reset");
+}
+
+void weather_Reset(void)
+{
+    placeholder_Trace("weather_Reset");
+}
+
+void racecam_Reset(void)
+{
+    placeholder_Trace("racecam_Reset");
+}
+
+void marquis_Reset(void)
+{
+    placeholder_Trace("marquis_Reset");
+}
+
+void democam_Reset(void)
+{
+    placeholder_Trace("democam_Reset");
+}
+
+void racer_Reset(void)
+{
+    placeholder_Trace("racer_Reset");
+}
+
+void rsound_Reset(void)
+{
+    placeholder_Trace("rsound_Reset");
+}
+
+void strobe_Reset(void)
+{
+    placeholder_Trace("strobe_Reset");
+}
+
+void surface_Reset(void)
+{
+    placeholder_Trace("surface_Reset");
+}
+
+void terrain_Reset(void)
+{
+    placeholder_Trace("terrain_Reset");
+}
+
+void genanim_Reset(void)
+{
+    placeholder_Trace("genanim_Reset");
+}
+
+void tranim_Reset(void)
+{
+    placeholder_Trace("tranim_Reset");
+}
+
+void tracks_Reset(void)
+{
+    placeholder_Trace("tracks_Reset");
+}
+
+void tripwire_Reset(void)
+{
+    placeholder_Trace("tripwire_Reset");
+}
+
+void trucks_Reset(void)
+{
+    placeholder_Trace("trucks_Reset");
+}
+
+void flame_Reset(void)
+{
+    placeholder_Trace("flame_Reset");
+}
+
+void wrapper_Reset(void)
+{
+    placeholder_Trace("wrapper_Reset");
+}
+
+void announce_Reset(void)
+{
+    placeholder_Trace("announce_Reset");
+}
+
+void mvplayer_Reset(void)
+{
+    placeholder_Trace("mvplayer_Reset");
+}
+
+void tvision_Reset(void)
+{
+    placeholder_Trace("tvision_Reset");
+}
+
+int carAI_Reset(void)
+{
+    placeholder_Trace("carAI_Reset");
+    return 1;
+}
+
+int text_ResetSystem(void)
+{
+    placeholder_Trace("text_ResetSystem");
+    return 0;
+}
+
+// PLACEHOLDER: the controls, the game link and the high scores replace these.
+void controls_ModuleClose(void)
+{
+    placeholder_Trace("controls_ModuleClose");
+}
+
+void gamenet_ModuleClose(void)
+{
+    placeholder_Trace("gamenet_ModuleClose");
+}
+
+int highscore_Write(void)
+{
+    return placeholder_Trace("highscore_Write");
+}
+
+// PLACEHOLDER: the coins module replaces these.
+void coins_PlaySound(void)
+{
+    placeholder_Trace("coins_PlaySound");
+}
+
+void coins_RestoreCreditInfo(int credits, int partialCredits)
+{
+    placeholder_Trace("coins_RestoreCreditInfo(%d,%d)", credits, partialCredits);
+}
+
+void coins_SetGameInProgress(int flag)
+{
+    placeholder_Trace("coins_SetGameInProgress(%d)", flag);
+}
+
+// PLACEHOLDER: the controls latch replaces this.
+void controls_CheckControls(void)
+{
+    placeholder_Trace("controls_CheckControls");
+}
+
+// PLACEHOLDER: the controls module forwards these to the LED panel and the control driver.
+void controls_LedPanelClear(void)
+{
+    placeholder_Trace("controls_LedPanelClear");
+}
+
+void controls_SetSteeringFeedback(float force)
+{
+    placeholder_Trace("controls_SetSteeringFeedback(%g)", force);
+}
+
+void controls_TurnAllLightsOff(void)
+{
+    placeholder_Trace("controls_TurnAllLightsOff");
+}
+
+// PLACEHOLDER: the sky, HUD, race cameras, game text and camera fade replace these.
+void nusky_LensFlare(void)
+{
+    placeholder_Trace("nusky_LensFlare");
+}
+
+void hud_Draw(void)
+{
+    placeholder_Trace("hud_Draw");
+}
+
+void racecam_PostWork(void)
+{
+    placeholder_Trace("racecam_PostWork");
+}
+
+int text_gametext_Draw(int layer)
+{
+    placeholder_Trace("text_gametext_Draw(%d)", layer);
+    return 0;
+}
+
+void text_Flush(void)
+{
+    placeholder_Trace("text_Flush");
+}
+
+void camera_DoFade(void)
+{
+    placeholder_Trace("camera_DoFade");
+}
+
+// PLACEHOLDER: the game link's lockstep replaces this.
+void gamenet_NetSync(void)
+{
+    placeholder_Trace("gamenet_NetSync");
+}
+
+// PLACEHOLDER: the game's collision module replaces this.
+void gamecoll_HookCollisionHandlers(void)
+{
+    placeholder_Trace("gamecoll_HookCollisionHandlers");
+}
+
+// PLACEHOLDER: attract mode replaces this.
+void attract_Launch(int screen, int arg)
+{
+    placeholder_Trace("attract_Launch(%d,%d)", screen, arg);
+}
+
+// PLACEHOLDER: the race launch replaces these.
+int Race_bDrones = 1;
+int Race_nNumDrones = 11;
+RaceDescription_t* Race_pCurrentRace;
+
+int race_Launch(RaceDescription_t* pDesc)
+{
+    Race_pCurrentRace = pDesc;
+    return placeholder_Trace("race_Launch");
+}
+
+// PLACEHOLDER: the track and truck tables replace these; tracks have 3 laps, none raced with flag 4.
+struct _TrackInfo_s Tracks_aInfo[TRACKS_NUM_TRACKS] = {
+    {"", 0.5f, nullptr, 3, "", "", 'A', 0}, {"", 0.5f, nullptr, 3, "", "", 'B', 0},
+    {"", 0.5f, nullptr, 3, "", "", 'C', 0}, {"", 0.5f, nullptr, 3, "", "", 'D', 0},
+    {"", 0.5f, nullptr, 3, "", "", 'E', 0}, {"", 0.5f, nullptr, 3, "", "", 'F', 0},
+    {"", 0.5f, nullptr, 3, "", "", 'G', 0}, {"", 0.5f, nullptr, 3, "", "", 'H', 0},
+    {"", 0.5f, nullptr, 3, "", "", 'I', 0}, {"", 0.5f, nullptr, 3, "", "", 'J', 0},
+    {"", 0.5f, nullptr, 3, "", "", 'K', 0}, {"", 0.5f, nullptr, 3, "", "", 'L', 0},
+    {"", 0.5f, nullptr, 3, "", "", 'M', 0}, {"", 0.5f, nullptr, 3, "", "", 'N', 0},
+    {"", 0.5f, nullptr, 3, "", "", 'O', 0}, {"", 0.5f, nullptr, 3, "", "", 'P', 0},
+    {"", 0.5f, nullptr, 3, "", "", 'Q', 0}, {"", 0.5f, nullptr, 3, "", "", 'R', 0},
+    {"", 0.5f, nullptr, 3, "", "", 'S', 0},
+};
+
+// Any truck becomes truck 0; the paints stay 0.
+void trucks_GenerateDroneList(int16_t* pWished, int16_t* pPaints, int count)
+{
+    for (int i = 0; i < count; i++)
+    {
+        if (pWished[i] < 0)
+            pWished[i] = 0;
+        pPaints[i] = 0;
+    }
+}

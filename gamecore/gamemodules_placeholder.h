@@ -1,0 +1,158 @@
+// Game modules not built yet: what the game's start, reset and close tables and its main loop call in them.
+#pragma once
+
+#include "gamecore/clock.h"
+#include "gamecore/race.h"
+#include "gamecore/timer.h"
+
+#include <cstdint>
+
+// Module table rows: start the module for one game run; nonzero when it is ready.
+int text_ModuleInit(void);
+int controls_ModuleInit(void);
+int stringtab_ModuleInit(void);
+int coins_ModuleInit(void);
+int money_ModuleInit(void);
+int shadow_ModuleInit(void);
+int cardanim_CardInit(void);
+int gamenet_ModuleInit(void);
+int race_ModuleInit(void);
+int racer_ModuleInit(void);
+int trucks_ModuleInit(void);
+int physdata_ModuleInit(void);
+int physics_ModuleInit(void);
+int physcoll_ModuleInit(void);
+int tracks_ModuleInit(void);
+int weather_ModuleInit(void);
+int terrain_ModuleInit(void);
+int racecam_ModuleInit(void);
+int democam_ModuleInit(void);
+int highscore_ModuleInit(void);
+int camera_ModuleInit(void);
+int nusky_ModuleInit(void);
+int surface_ModuleInit(void);
+int marquis_ModuleInit(void);
+int tripwire_ModuleInit(void);
+int destruct_ModuleInit(void);
+int gamecoll_ModuleInit(void);
+int hud_ModuleInit(void);
+int rsound_ModuleInit(void);
+int genanim_ModuleInit(void);
+int strobe_ModuleInit(void);
+int tranim_ModuleInit(void);
+int carAI_ModuleInit(void);
+int powerup_ModuleInit(void);
+int feedback_ModuleInit(void);
+int flame_ModuleInit(void);
+int attract_ModuleInit(void);
+int initials_ModuleInit(void);
+int wrapper_ModuleInit(void);
+int announce_ModuleInit(void);
+int mvplayer_ModuleInit(void);
+int credits_ModuleInit(void);
+int tvision_ModuleInit(void);
+
+// Reset list rows: prepare the module for a new mode.
+void collide_Reset(void);
+void obsys_Reset(void);
+void mesh3d_Reset(void);
+void particle_Reset(void);
+void shadow_Reset(void);
+void camera_Reset(void);
+void controls_Reset(void);
+void destruct_Reset(void);
+void feedback_Reset(void);
+void flasher_Init(void);
+// Advances the HUD flashers by ticks of 1/60 s.
+void flasher_Update(int ticks);
+void gamecoll_Reset(void);
+void hud_Reset(void);
+void money_Reset(void);
+void nusky_Reset(void);
+void physics_Reset(void);
+void physcoll_Reset(void);
+void powerup_Reset(void);
+void weather_Reset(void);
+void racecam_Reset(void);
+void marquis_Reset(void);
+void democam_Reset(void);
+void racer_Reset(void);
+void rsound_Reset(void);
+void strobe_Reset(void);
+void surface_Reset(void);
+void terrain_Reset(void);
+void genanim_Reset(void);
+void tranim_Reset(void);
+void tracks_Reset(void);
+void tripwire_Reset(void);
+void trucks_Reset(void);
+void flame_Reset(void);
+void wrapper_Reset(void);
+void announce_Reset(void);
+void mvplayer_Reset(void);
+void tvision_Reset(void);
+// Resets with a result (ignored by the reset list): 1, and the accents-available flag of the game text.
+int carAI_Reset(void);
+int text_ResetSystem(void);
+
+// Close list rows, and the high scores written at game close (1 when written).
+void controls_ModuleClose(void);
+void gamenet_ModuleClose(void);
+int highscore_Write(void);
+
+// Coins: the coin sound flagged by the I/O thread, and the credits restored from the critical audits.
+void coins_PlaySound(void);
+void coins_RestoreCreditInfo(int credits, int partialCredits);
+void coins_SetGameInProgress(int flag);
+
+// Controls check: the switch that returns to the menus, the volume buttons, the service credit.
+void controls_CheckControls(void);
+// Clears the LED panel's digits and arc.
+void controls_LedPanelClear(void);
+// Sets the steering force scaled by the operator's tension.
+void controls_SetSteeringFeedback(float force);
+// Turns every lamp off.
+void controls_TurnAllLightsOff(void);
+
+// Drawing of the front end and the race at the end of a frame.
+void nusky_LensFlare(void);
+void hud_Draw(void);
+void racecam_PostWork(void);
+int text_gametext_Draw(int layer);
+void text_Flush(void);
+void camera_DoFade(void);
+
+// Game link: the per-frame lockstep with the linked cabinets.
+void gamenet_NetSync(void);
+
+// The game's collision handlers handed to the world collision system.
+void gamecoll_HookCollisionHandlers(void);
+
+// Attract mode started at a screen (14: the power-on screen).
+void attract_Launch(int screen, int arg);
+
+// Race launch.
+// The race running, or null.
+extern RaceDescription_t* Race_pCurrentRace;
+// Computer trucks take part, and how many a full race has (from the host settings).
+extern int Race_bDrones;
+extern int Race_nNumDrones;
+// 1 when the race is running.
+int race_Launch(RaceDescription_t* pDesc);
+
+// Track table: the development start reads the default laps and flag bit 0 (raced with race flag 4).
+#define TRACKS_NUM_TRACKS 19
+struct _TrackInfo_s
+{
+    char pszTrackName[24];
+    float fDifficulty;
+    int (*pInit)(void);
+    uint8_t nLapCount;
+    char pszTrackObName[12];
+    char pszLoadingScreenObName[12];
+    char cTexChar;
+    uint32_t nFlags;
+};
+extern struct _TrackInfo_s Tracks_aInfo[TRACKS_NUM_TRACKS];
+// Replaces each wished truck (-1: any) with the truck to use and writes a paint per contestant.
+void trucks_GenerateDroneList(int16_t* pWished, int16_t* pPaints, int count);

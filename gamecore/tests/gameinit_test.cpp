@@ -1,0 +1,280 @@
+// Game start, reset and close tables, the floating-point mode and the development race start.
+#include "gamecore/gameinit.h"
+
+#include "gamecore/audits.h"
+#include "gamecore/game.h"
+#include "gamecore/gameloop.h"
+#include "gamecore/gamemodules_placeholder.h"
+#include "gamecore/mproc.h"
+
+#include "platform/clock/clock.h"
+#include "testsupport/call_order.h"
+#include "testsupport/temproot.h"
+#include "vornt/dbgprint.h"
+#include "vornt/gameheap.h"
+#include "vornt/trace_placeholder.h"
+#include "vornt/xclib.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+alignas(16) unsigned char Arena[256 * 1024];
+
+std::vector<std::string> Calls;
+std::string FailingCall; // the stand-in call that reports failure
+
+int _Record(const char* call)
+{
+    Calls.push_back(call);
+    return FailingCall == call ? 0 : 1;
+}
+
+void _RecordPrint(const char* text)
+{
+    _Record(("_printfEmpty: " + std::string(text)).c_str());
+}
+
+class Gameinit : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        plat_ClockInit(PLATCLOCK_SIMULATED); // the processor measured again at game start: exactly 400 MHz
+        ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
+        Calls.clear();
+        FailingCall.clear();
+        Placeholder_pTraceHook = _Record;
+        Dbgprint_pfnWatch = _RecordPrint;
+    }
+    void TearDown() override
+    {
+        Placeholder_pTraceHook = nullptr;
+        Dbgprint_pfnWatch = nullptr;
+        fesetround(FE_TONEAREST);
+    }
+    TempRoot root;
+};
+
+const std::vector<std::string> ModuleNames = {
+    "TIMER",    "CLOCK",        "TEXT",      "CONTROLS", "MPROC",    "STRINGTAB", "OPERATOR",   "AUDITS",
+    "COINS",    "MONEY",        "SHADOW",    "CARDANIM", "GAMENET",  "GAME",      "RACE",       "RACER",
+    "TRUCKS",   "PHYSDATA",     "PHYSICS",   "PHYSCOLL", "GAMELOOP", "TRACKS",    "WEATHER",    "TERRAIN",
+    "RACECAM",  "DEMOCAM",      "HIGHSCORE", "CAMERA",   "SKY",      "SURFACE",   "MARQUIS",    "TRIPWIRE",
+    "DESTRUCT", "GAMECOLL",     "HUD",       "RSOUND",   "GEN ANIM", "STROBE",    "TRUCK ANIM", "CAR AI",
+    "POWERUP",  "FEEDBACK",     "FLAME",     "ATTRACT",  "INITIALS", "WRAPPER",   "ANNOUNCE",   "MVPLAYER",
+    "CREDTIS",  "TUNNEL VISION"};
+
+std::vector<std::string> Started;
+int _Ok(const char* name)
+{
+    Started.push_back(name);
+    return 1;
+}
+int _InitA()
+{
+    return _Ok("A");
+}
+int _InitB()
+{
+    return _Ok("B");
+}
+int _InitFails()
+{
+    Started.push_back("BAD");
+    return 0;
+}
+
+TEST_F(Gameinit, TheModuleTableStopsAtTheFirstFailureAndNamesIt)
+{
+    struct Case
+    {
+        std::vector<GameinitModule_t> table;
+        int nResult;
+        std::vector<std::string> started;
+        const char* pszMessage; // null: none
+    } cases[] = {
+        {{{_InitA, "A"}, {_InitB, "B"}, {nullptr, nullptr}}, 1, {"A", "B"}, nullptr},
+        {{{_InitFails, "BAD ONE"}, {_InitA, "A"}, {nullptr, nullptr}}, 0, {"BAD"}, "BAD ONE"},
+        {{{_InitA, "A"}, {_InitFails, "BAD TWO"}, {_InitB, "B"}, {nullptr, nullptr}},
+         0,
+         {"A", "BAD"},
+         "BAD TWO"},
+        {{{nullptr, nullptr}}, 1, {}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        Started.clear();
+        Calls.clear();
+        EXPECT_EQ(c.nResult, gameinit_StartModules(c.table.data()));
+        EXPECT_EQ(c.started, Started);
+        std::vector<std::string> messages;
+        if (c.pszMessage)
+            messages.push_back(std::string("_printfEmpty: Game module init failure in module ") +
+                               c.pszMessage + "!\n");
+        EXPECT_EQ(messages, Calls);
+    }
+}
+
+TEST_F(Gameinit, TheModuleTableHoldsFiftyNamedModulesInStartOrder)
+{
+    std::vector<std::string> names;
+    for (const GameinitModule_t* p = gameinit_ModuleTable; p->pInit; p++)
+        names.push_back(p->pszName);
+    EXPECT_EQ(ModuleNames, names);
+    EXPECT_EQ(&mproc_ModuleInit, gameinit_ModuleTable[4].pInit);
+    EXPECT_EQ(&game_ModuleInit, gameinit_ModuleTable[13].pInit);
+    EXPECT_EQ(&gameloop_ModuleInit, gameinit_ModuleTable[20].pInit);
+}
+
+TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarted)
+{
+    SoundSysinfo_t before = sound_SysInfo;
+    ASSERT_EQ(1, gameinit_ModuleInit());
+    ExpectCallOrder(Calls,
+                    {"tmem_Init", "gametag_ReadGameTagFile(D_GAME_DATA)",
+                     "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
+                     "controls_ModuleInit", "coins_ModuleInit", "gamenet_ModuleInit",
+                     "motion_SetMinVelocity(0.0833)", "mesh3d_SetAmbientLight(0,0,0,0)", "race_ModuleInit",
+                     "sample_Load(DG_SOUND100) bank 1", "sample_Load(DG_SOUND200) bank 1",
+                     "sample_Load(DG_SOUND300) bank 1", "sample_Load(DG_SOUND400) bank 1",
+                     "sample_Load(DG_SOUND600) bank 1", "tracks_ModuleInit", "tvision_ModuleInit"},
+                    {"tvision_ModuleInit"});
+    // A missing game-settings record leaves the sound defaults alone.
+    EXPECT_EQ(0, memcmp(&before, &sound_SysInfo, sizeof before));
+    EXPECT_EQ(2, Sample_nCurrentBank);
+    EXPECT_FLOAT_EQ(0.5f, Game_fDifficulty);
+    EXPECT_EQ(30, Game_nLockFrameRate);
+    EXPECT_EQ(1u, Gameloop_nFrameCounter);
+    EXPECT_EQ(2u, Gameloop_nTargetFieldsPerFrame);
+    EXPECT_EQ(0, Mproc_nActive);
+    EXPECT_NE(nullptr, Mproc_pFreeList);
+    EXPECT_FLOAT_EQ(2.5e-9f, Xclib_fSecsPerCycle);
+
+    Calls.clear();
+    FailingCall = "tracks_ModuleInit";
+    EXPECT_EQ(0, gameinit_ModuleInit());
+    EXPECT_EQ("_printfEmpty: Game module init failure in module TRACKS!\n", Calls.back());
+    for (const std::string& call : Calls)
+    {
+        EXPECT_NE("weather_ModuleInit", call);
+        EXPECT_NE("tvision_ModuleInit", call);
+        EXPECT_NE("highscore_Write", call);
+    }
+}
+
+TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
+{
+    const std::vector<std::string> resets = {
+        "collide_Reset",  "obsys_Reset",    "mesh3d_Reset",      "particle_Reset", "shadow_Reset",
+        "camera_Reset",   "carAI_Reset",    "cardanim_CardInit", "clock_Reset",    "controls_Reset",
+        "destruct_Reset", "feedback_Reset", "flasher_Init",      "gamecoll_Reset", "hud_Reset",
+        "money_Reset",    "nusky_Reset",    "physics_Reset",     "physcoll_Reset", "powerup_Reset",
+        "weather_Reset",  "racecam_Reset",  "marquis_Reset",     "democam_Reset",  "racer_Reset",
+        "rsound_Reset",   "strobe_Reset",   "surface_Reset",     "terrain_Reset",  "text_ResetSystem",
+        "genanim_Reset",  "tranim_Reset",   "tracks_Reset",      "tripwire_Reset", "trucks_Reset",
+        "flame_Reset",    "wrapper_Reset",  "announce_Reset",    "mvplayer_Reset", "tvision_Reset"};
+    gameinit_ResetSystems();
+    ExpectCallOrder(Calls, resets, {"collide_Reset", "tvision_Reset"});
+    EXPECT_EQ(GAMEINIT_NUM_RESETS, (int)(sizeof gameinit_ResetList / sizeof gameinit_ResetList[0]) - 1);
+    EXPECT_EQ(nullptr, gameinit_ResetList[GAMEINIT_NUM_RESETS]);
+
+    Calls.clear();
+    gameinit_ModuleClose();
+    EXPECT_EQ((std::vector<std::string>{"highscore_Write", "controls_ModuleClose", "gamenet_ModuleClose"}),
+              Calls);
+}
+
+TEST_F(Gameinit, FloatingPointModeTruncatesEveryResult)
+{
+    gameinit_SetFPUMode(2);
+    fesetround(FE_TONEAREST);
+    volatile float one = 1.0f, thirty = 30.0f, minus = -2.7f, plus = 2.7f;
+    uint32_t bits;
+    float q = one / thirty;
+    memcpy(&bits, &q, 4);
+    EXPECT_EQ(0x3D088889u, bits); // to nearest
+
+    EXPECT_EQ(2, gameinit_SetFPUMode(0));
+    EXPECT_EQ(0, gameinit_ReadFPUMode());
+    EXPECT_EQ(FE_TOWARDZERO, fegetround());
+    q = one / thirty;
+    memcpy(&bits, &q, 4);
+    EXPECT_EQ(0x3D088888u, bits);
+    EXPECT_EQ(-2, (int)minus);
+    EXPECT_EQ(2, (int)plus);
+
+    // Other precisions also truncate; an unknown mode changes nothing.
+    EXPECT_EQ(0, gameinit_SetFPUMode(1));
+    EXPECT_EQ(1, gameinit_SetFPUMode(7));
+    EXPECT_EQ(1, gameinit_ReadFPUMode());
+    EXPECT_EQ(FE_TOWARDZERO, fegetround());
+    EXPECT_EQ(1, gameinit_SetFPUMode(2));
+    EXPECT_TRUE(Calls.empty()); // no warning
+}
+
+TEST_F(Gameinit, StartButtonStartsAttractModeOrADevelopmentRaceWithThePlayerLast)
+{
+    EXPECT_EQ(1, game_StartButtonPushed(0));
+    EXPECT_EQ(std::vector<std::string>{"attract_Launch(14,0)"}, Calls);
+
+    struct Case
+    {
+        int nDrones, bManual, nTrackFlags;
+        int nContestants;
+        uint16_t nHumanFlags, nRaceFlags;
+    } cases[] = {
+        {11, 0, 0, 12, 0xC000, 0x0010},
+        {7, 1, 1, 8, 0xC800, 0x0014},
+        {0, 0, 0, 1, 0xC000, 0x0010},
+        {40, 0, 0, 16, 0xC000, 0x0010}, // never more contestants than the description holds
+    };
+    for (const Case& c : cases)
+    {
+        Race_nNumDrones = c.nDrones;
+        Game_bSelectManual = c.bManual;
+        Game_nSelectFlags = 0x0010;
+        Game_nSelectTrack = 5;
+        Game_nSelectTruck = 3;
+        Tracks_aInfo[5].nFlags = (uint32_t)c.nTrackFlags;
+        Race_pCurrentRace = nullptr;
+        EXPECT_EQ(1, game_StartButtonPushed(1));
+        const RaceDescription_t* d = Race_pCurrentRace;
+        ASSERT_NE(nullptr, d);
+        EXPECT_EQ(c.nContestants, d->nNumContestants);
+        EXPECT_EQ(1, d->nNumHumans);
+        EXPECT_EQ(c.nContestants, d->nNumShown);
+        EXPECT_EQ(0, d->nNumLinkedUnits);
+        EXPECT_EQ(c.nRaceFlags, d->nFlags);
+        EXPECT_EQ(5, d->nTrack);
+        EXPECT_EQ(Tracks_aInfo[5].nLapCount, d->nLaps);
+        EXPECT_FLOAT_EQ(0.5f, d->fDifficulty);
+        EXPECT_EQ(RACE_GAME_RACE, d->nGameType);
+        const RaceContestant_t& human = d->aContestants[c.nContestants - 1];
+        EXPECT_EQ(c.nHumanFlags, human.nFlags);
+        EXPECT_EQ(c.nContestants - 1, human.nGridSlot);
+        EXPECT_EQ(3, human.nTruck);
+        for (int i = 0; i < c.nContestants - 1; i++)
+        {
+            EXPECT_EQ(0, d->aContestants[i].nFlags);
+            EXPECT_EQ(i, d->aContestants[i].nGridSlot);
+        }
+        // The first computer truck wishes the player's truck, the others any (0 from the stand-in table).
+        if (c.nContestants > 1)
+        {
+            EXPECT_EQ(3, d->aContestants[0].nTruck);
+        }
+        if (c.nContestants > 2)
+        {
+            EXPECT_EQ(0, d->aContestants[1].nTruck);
+        }
+    }
+    Tracks_aInfo[5].nFlags = 0;
+    Race_nNumDrones = 11;
+}
+} // namespace

@@ -1,0 +1,294 @@
+// The main loop with the game modules started: the per-frame order, where the kill flag ends a frame, the
+// frame lock, the volume bar and the credits restored before the first frame.
+#include "gamecore/gameloop.h"
+
+#include "console/cpuspeed.h"
+#include "gamecore/audits.h"
+#include "gamecore/gameinit.h"
+#include "gamecore/mproc.h"
+#include "gamecore/operator.h"
+
+#include "platform/clock/clock.h"
+#include "testsupport/call_order.h"
+#include "testsupport/temproot.h"
+#include "vornt/dbgprint.h"
+#include "vornt/engine_placeholder.h"
+#include "vornt/gameheap.h"
+#include "vornt/trace_placeholder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <string>
+#include <vector>
+
+namespace
+{
+alignas(16) unsigned char Arena[256 * 1024];
+
+std::vector<std::string> Calls;
+std::string KillAtCall; // the kill flag is set when this call has been seen KillAfter times
+int KillAfter;
+
+int _Record(const char* call)
+{
+    Calls.push_back(call);
+    if (KillAtCall == call && --KillAfter == 0)
+        Gameloop_bKill = 1;
+    return 1;
+}
+
+void _RecordPrint(const char* text)
+{
+    _Record(("_printfEmpty: " + std::string(text)).c_str());
+}
+
+void _SystemProc()
+{
+    Calls.push_back("system list");
+}
+void _GameProc()
+{
+    Calls.push_back("game list");
+}
+void _DrawProc()
+{
+    Calls.push_back("draw list");
+}
+void _KillingDrawProc()
+{
+    Calls.push_back("draw list");
+    Gameloop_bKill = 1;
+}
+
+class Gameloop : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        plat_ClockInit(PLATCLOCK_SIMULATED); // a frame's wait costs no real time
+        cpuspeed_Init();                     // as the start-up cycle's hardware check does
+        ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
+        ASSERT_EQ(1, gameinit_ModuleInit());
+        audits_SetCriticalData(0, 0, 0, 0); // the EEPROM answered at once
+        Calls.clear();
+        KillAtCall.clear();
+        Placeholder_pTraceHook = _Record;
+        Dbgprint_pfnWatch = _RecordPrint;
+        mproc_Create(&Mproc_pSystemList, _SystemProc, 0);
+        mproc_Create(&Mproc_pGameList, _GameProc, 0);
+    }
+    void TearDown() override
+    {
+        Placeholder_pTraceHook = nullptr;
+        Dbgprint_pfnWatch = nullptr;
+        fesetround(FE_TONEAREST);
+    }
+    // Runs the loop until the kill flag is set at the n-th call of kill.
+    void run(const char* kill, int n)
+    {
+        KillAtCall = kill;
+        KillAfter = n;
+        gameloop_Start();
+    }
+    TempRoot root;
+};
+
+const std::vector<std::string> Frame = {"cl_io_comm_WatchDogPet",
+                                        "timer_Update",
+                                        "clock_Update",
+                                        "coins_PlaySound",
+                                        "actsys_PerFrameStart",
+                                        "light_ResetVertexHeap",
+                                        "mesh3d_BeginXLucent",
+                                        "system list",
+                                        "controls_CheckControls",
+                                        "light_GenerateMotifs",
+                                        "worldob_CallAllWorkFcns(1)",
+                                        "game list",
+                                        "shadow_PerFrameStart",
+                                        "draw list",
+                                        "mesh3d_EndXLucent",
+                                        "nusky_LensFlare",
+                                        "hud_Draw",
+                                        "racecam_PostWork",
+                                        "particle_FreeVertices",
+                                        "text_gametext_Draw(0)",
+                                        "camera_DoFade",
+                                        "text_gametext_Draw(1)",
+                                        "text_Flush",
+                                        "grBufferSwap(0)",
+                                        "gamenet_NetSync",
+                                        "glcount_Advance(1,0)"};
+
+std::vector<std::string> _Frames(int n, std::vector<std::string> start, const std::vector<std::string>& end)
+{
+    for (int i = 0; i < n; i++)
+        start.insert(start.end(), Frame.begin(), Frame.end());
+    start.insert(start.end(), end.begin(), end.end());
+    return start;
+}
+
+TEST_F(Gameloop, FramesRunInTheirFixedOrderAfterTheCreditsAreRestored)
+{
+    audits_SetCriticalData(5, 2, 1, 1);
+    mproc_Create(&Mproc_pDrawList, _DrawProc, 0);
+    run("gamenet_NetSync", 2); // set during the lockstep: that frame still counts
+    ExpectCallOrder(Calls,
+                    _Frames(2,
+                            {"gamecoll_HookCollisionHandlers", "coins_RestoreCreditInfo(5,2)",
+                             "coins_SetGameInProgress(0)"},
+                            {"_printfEmpty: Gameloop exited.\n"}),
+                    {"system list", "game list", "draw list", "_printfEmpty: Gameloop exited.\n"});
+    EXPECT_EQ(3u, Gameloop_nFrameCounter);
+    EXPECT_EQ(0, gameinit_ReadFPUMode());
+    EXPECT_EQ(FE_TOWARDZERO, fegetround());
+    const AuditsCritical_t* pCritical = audits_GetCriticalData(0, 0.0f);
+    ASSERT_NE(nullptr, pCritical);
+    EXPECT_EQ(5, pCritical->nNumCredits);
+    EXPECT_EQ(1, pCritical->nNumBonusCredits);
+    EXPECT_EQ(0, pCritical->bGameInProgress);
+
+    // Critical audits that never arrive: 3 s later the game starts with the credits it has.
+    audits_ReadCritical();
+    Calls.clear();
+    Gameloop_bKill = 0;
+    uint64_t start = plat_ReadTimeStamp();
+    run("gamenet_NetSync", 1);
+    EXPECT_GE(plat_ReadTimeStamp() - start, 3ull * PLAT_TIMESTAMP_HZ);
+    EXPECT_EQ(0, std::count(Calls.begin(), Calls.end(), "coins_RestoreCreditInfo(5,2)"));
+    EXPECT_EQ(1, std::count(Calls.begin(), Calls.end(), "grBufferSwap(0)"));
+}
+
+TEST_F(Gameloop, AKillDuringTheDrawListEndsTheFrameBeforeTheFadeAndTheSwap)
+{
+    mproc_Create(&Mproc_pDrawList, _KillingDrawProc, 0);
+    GameloopFrameStats_t before, after;
+    gameloop_GetFrameStats(&before);
+    gameloop_Start();
+    std::vector<std::string> frame(Frame.begin(), Frame.begin() + 20); // up to the first game text layer
+    frame.insert(frame.begin(), "gamecoll_HookCollisionHandlers");
+    frame.push_back("_printfEmpty: Gameloop exited.\n");
+    ExpectCallOrder(Calls, frame, {"draw list"});
+    for (const char* call : {"camera_DoFade", "text_Flush", "grBufferSwap(0)", "gamenet_NetSync"})
+        EXPECT_EQ(0, std::count(Calls.begin(), Calls.end(), call)) << call;
+    EXPECT_EQ(1u, Gameloop_nFrameCounter);
+    gameloop_GetFrameStats(&after);
+    EXPECT_EQ(before.nFrames, after.nFrames);
+
+    // Set before the loop starts, nothing but the preparation runs.
+    Calls.clear();
+    gameloop_Start();
+    ExpectCallOrder(Calls,
+                    {"gamecoll_HookCollisionHandlers", "coins_RestoreCreditInfo(0,0)",
+                     "coins_SetGameInProgress(0)", "_printfEmpty: Gameloop exited.\n"},
+                    {"_printfEmpty: Gameloop exited.\n"});
+    EXPECT_EQ(0, std::count(Calls.begin(), Calls.end(), "cl_io_comm_WatchDogPet"));
+}
+
+TEST_F(Gameloop, EachFrameLastsAtLeastAThirtiethOfASecondAndOverrunsAreCounted)
+{
+    static int s_nSlowFrames;
+    static auto slow = []
+    {
+        // A frame whose work alone takes longer than 1/30 s: 200 clock reads.
+        if (s_nSlowFrames > 0 && s_nSlowFrames--)
+            for (int i = 0; i < 200; i++)
+                plat_ReadTimeStamp();
+    };
+    s_nSlowFrames = 1;
+    mproc_Create(&Mproc_pGameList, slow, 0);
+    Placeholder_pTraceHook = nullptr; // 1800 frames: count them, do not record them
+    KillAtCall.clear();
+
+    GameloopFrameStats_t before, after;
+    gameloop_GetFrameStats(&before);
+    static int s_nFrames;
+    s_nFrames = 0;
+    static auto counter = []
+    {
+        if (++s_nFrames == 1800)
+            Gameloop_bKill = 1;
+    };
+    mproc_Create(&Mproc_pDrawList, counter, 0);
+    uint64_t start = plat_ReadTimeStamp();
+    gameloop_Start();
+    double secs = (double)(plat_ReadTimeStamp() - start) / (double)PLAT_TIMESTAMP_HZ;
+
+    gameloop_GetFrameStats(&after);
+    EXPECT_EQ(1799u, after.nFrames - before.nFrames); // the last frame left before its swap
+    EXPECT_EQ(1u, after.nFramesOver - before.nFramesOver);
+    EXPECT_GE(after.fWorstWorkSecs, 0.04);
+    EXPECT_LT(after.fMeanWorkSecs, (double)GAMELOOP_FRAME_TIME);
+    EXPECT_GE(secs, 1799.0 * GAMELOOP_FRAME_TIME);
+    EXPECT_LT(secs, 1800.0 * 0.040); // the wait of a frame is never doubled
+    EXPECT_EQ(1800u, Gameloop_nFrameCounter);
+}
+
+TEST_F(Gameloop, TheVolumeBarShowsForSixtyFramesAfterTheLastTrigger)
+{
+    struct Case
+    {
+        unsigned nVolume;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {100, {"gutil_DrawSolidBox(128,388,20,40)", "gutil_DrawSolidBox(132,384,24,36)"}},
+        {50, {"gutil_DrawSolidBox(128,388,20,40)", "gutil_DrawSolidBox(132,256,24,36)"}},
+        {1, {"gutil_DrawSolidBox(128,388,20,40)", "gutil_DrawSolidBox(132,134,24,36)"}},
+        {0, {"gutil_DrawSolidBox(128,388,20,40)"}},
+    };
+    for (const Case& c : cases)
+    {
+        operator_SetCurVolume(c.nVolume);
+        gameloop_TriggerTemporaryVolumeDisplay();
+        Calls.clear();
+        Gameloop_bKill = 0;
+        run("gamenet_NetSync", 1);
+        std::vector<std::string> boxes;
+        for (const std::string& call : Calls)
+            if (call.rfind("gutil_DrawSolidBox", 0) == 0)
+                boxes.push_back(call);
+        EXPECT_EQ(c.boxes, boxes) << c.nVolume;
+    }
+
+    // Frames with the bar: 60 after a trigger, 60 again from a trigger in the 30th frame.
+    static int s_nFrame;
+    s_nFrame = 0;
+    static auto retrigger = []
+    {
+        if (++s_nFrame == 30)
+            gameloop_TriggerTemporaryVolumeDisplay();
+    };
+    mproc_Create(&Mproc_pGameList, retrigger, 0);
+    gameloop_TriggerTemporaryVolumeDisplay();
+    Calls.clear();
+    Gameloop_bKill = 0;
+    run("gamenet_NetSync", 100);
+    int frame = 0, lastBar = 0, bars = 0;
+    for (const std::string& call : Calls)
+    {
+        if (call == "cl_io_comm_WatchDogPet")
+            frame++;
+        if (call == "operator_GetCurVolume" || call == "gutil_DrawSolidBox(128,388,20,40)")
+        {
+            lastBar = frame;
+            bars++;
+        }
+    }
+    EXPECT_EQ(89, lastBar);
+    EXPECT_EQ(89, bars);
+}
+
+TEST_F(Gameloop, AFullScreenFillAfterABoardReopenResetsTheRenderState)
+{
+    grStuff();
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "material_PushState", "material_ColorCombine(1,0,1,2,0)", "material_AlphaCombine(1,0,1,2,0)",
+            "material_AlphaBlendFunction(1,5)", "material_ConstantColorValue(FFFF0000)",
+            "gutil_ZbufferSetState(0)", "gutil_DrawSolidBox(0,511,0,399)", "material_PopState(1)",
+            "gutil_ZbufferSetState(1)", "scissor_SetToViewport", "tmem_InvalidateCacheState"}),
+        Calls);
+}
+} // namespace

@@ -1,0 +1,956 @@
+// The platform's waiting core: thread records, waits, the three clock sources and the simulated scheduler.
+#include "platform/clock/kernel.h"
+
+#include "platform/sys/sys.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <unordered_set>
+#include <vector>
+
+namespace platk
+{
+namespace
+{
+constexpr uint64_t kFirstPollStepNs = 1000;  // the second read in a row; the first moves nothing
+constexpr uint64_t kMaxPollStepNs = 1000000; // bounds how far a busy-wait overshoots its goal
+
+struct PowerObject_s : Object
+{
+    PowerObject_s() : Object("power-off") {}
+    bool Signalled(Thread*) override;
+};
+
+// Signalled for a thread once every other scheduled thread (service threads aside) has ended.
+struct AllEnded_s : Object
+{
+    AllEnded_s() : Object("the end of every other thread") {}
+    bool Signalled(Thread* t) override;
+};
+
+struct Kernel_s
+{
+    std::mutex mtx;
+    std::atomic<int> mode{PLATCLOCK_REAL};
+    std::chrono::steady_clock::time_point realBase = std::chrono::steady_clock::now();
+    std::atomic<uint64_t> virtNs{0}; // manual and simulated time
+    std::vector<Thread*> threads;    // threads not yet ended, in the order they were started
+    std::unordered_set<Object*> handles;
+    Thread* pCurrent = nullptr; // simulated: the thread holding the baton
+    unsigned lastRegularId = 0; // simulated: the last thread other than the urgent one that ran
+    unsigned nextId = 1;
+    std::condition_variable settleCv;
+    std::condition_variable endCv;
+    Mutex irqLock{"interrupt lock"};
+    Object* pIrqWatcher = nullptr;
+    PowerObject_s power;
+    AllEnded_s allEnded;
+    std::atomic<bool> bPowerOff{false};
+    std::atomic<bool> bHaltThrows{false};
+    int nStuck = 0;
+    PlatSimTrace_t pfnTrace = nullptr;
+    void* pTraceCtx = nullptr;
+    std::atomic<int64_t> calendarBaseMs{0};
+    int32_t localOffsetMs = 0;
+    std::atomic<unsigned> generation{0};
+};
+
+// Never destroyed: detached threads may still wait on it while the program exits.
+Kernel_s& K()
+{
+    static Kernel_s* k = new Kernel_s();
+    return *k;
+}
+
+struct ThreadExit_s
+{
+};
+
+// Marks an adopted thread ended when its host thread finishes.
+struct AdoptedGuard_s
+{
+    Thread* pThread = nullptr;
+    ~AdoptedGuard_s();
+};
+
+thread_local Thread* t_pSelf = nullptr;
+thread_local AdoptedGuard_s t_adopted;
+} // namespace
+
+static bool _IsSimulated()
+{
+    return K().mode.load() == PLATCLOCK_SIMULATED;
+}
+
+bool PowerObject_s::Signalled(Thread*)
+{
+    return K().bPowerOff.load();
+}
+
+bool AllEnded_s::Signalled(Thread* t)
+{
+    for (Thread* u : K().threads)
+        if (u != t && u->bScheduled && !u->bDaemon)
+            return false;
+    return true;
+}
+
+bool ResumeGate::Signalled(Thread*)
+{
+    return !pThread->bSuspended;
+}
+
+std::string Mutex::Detail()
+{
+    if (!pOwner)
+        return "";
+    return std::string("held by ") +
+           (pOwner->szName[0] ? pOwner->szName : "thread " + std::to_string(pOwner->id));
+}
+
+[[noreturn]] static void _Fatal(const std::string& text)
+{
+    fprintf(stderr, "platform: %s\n", text.c_str());
+    fflush(stderr);
+    abort();
+}
+
+static std::string _FormatNs(uint64_t ns)
+{
+    char buf[48];
+    snprintf(buf, sizeof buf, "%llu.%06llu s", (unsigned long long)(ns / 1000000000ull),
+             (unsigned long long)(ns % 1000000000ull / 1000ull));
+    return buf;
+}
+
+static std::string _ThreadName(const Thread* t)
+{
+    return t->szName[0] ? std::string(t->szName) : "thread " + std::to_string(t->id);
+}
+
+Guard Lock()
+{
+    return Guard(K().mtx);
+}
+
+Thread* Self(Guard&)
+{
+    if (t_pSelf)
+        return t_pSelf;
+    Kernel_s& k = K();
+    Thread* t = new Thread();
+    t->id = k.nextId++;
+    t->tid = (int)syscall(SYS_gettid);
+    k.threads.push_back(t);
+    k.handles.insert(t);
+    t_pSelf = t;
+    t_adopted.pThread = t;
+    return t;
+}
+
+uint64_t NowNs()
+{
+    Kernel_s& k = K();
+    if (k.mode.load() == PLATCLOCK_REAL)
+        return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now() - k.realBase)
+            .count();
+    return k.virtNs.load();
+}
+
+static uint64_t _EffectiveDeadline(Thread* t)
+{
+    uint64_t due = t->pWaitObj ? t->pWaitObj->DueNs() : kNever;
+    return std::min(t->deadlineNs, due);
+}
+
+static void _FreeIfDone(Object* o)
+{
+    if (o->bClosed && o->nWaiters == 0 && o->Finished())
+    {
+        K().handles.erase(o);
+        delete o;
+    }
+}
+
+static void _EndSettling(Thread* t)
+{
+    t->bPolledAtNow = false;
+    if (t->bSettling.exchange(false))
+        K().settleCv.notify_all();
+}
+
+// Simulated: whether t could take the baton now.
+static bool _CanRun(Guard&, Thread* t)
+{
+    if (!t->bScheduled)
+        return false;
+    switch (t->state)
+    {
+        case TS_READY:
+        case TS_POLLING:
+            return true;
+        case TS_WAITING:
+            return t->bAbandoned || t->bHalted || (t->pWaitObj && t->pWaitObj->Signalled(t)) ||
+                   K().virtNs.load() >= _EffectiveDeadline(t);
+        default:
+            return false;
+    }
+}
+
+// Simulated: another thread that could run (pollers too, or only those that are not busy-waiting).
+static bool _OtherCanRun(Guard& lk, Thread* self, bool countPollers)
+{
+    for (Thread* t : K().threads)
+        if (t != self && (countPollers || t->state != TS_POLLING) && _CanRun(lk, t))
+            return true;
+    return false;
+}
+
+// Simulated: the urgent thread first, then the others round the fixed order, starting after the caller
+// (after the thread the urgent one interrupted, when the urgent one gives the baton back).
+static Thread* _Pick(Guard& lk, Thread* self)
+{
+    Kernel_s& k = K();
+    for (Thread* t : k.threads)
+        if (t->bUrgent && _CanRun(lk, t))
+            return t;
+    unsigned from = self->bUrgent ? k.lastRegularId : self->id + 1;
+    for (int pass = 0; pass < 2; pass++)
+        for (Thread* t : k.threads)
+            if (!t->bUrgent && (pass == 0 ? t->id >= from : t->id < from) && _CanRun(lk, t))
+                return t;
+    return nullptr;
+}
+
+static void _Stuck(Guard& lk)
+{
+    Kernel_s& k = K();
+    k.nStuck++;
+    std::string report = "platform: stuck at " + _FormatNs(k.virtNs.load()) +
+                         ": no platform thread can run and no time-out is pending\n";
+    for (Thread* t : k.threads)
+        if (t->bScheduled)
+            report += "  " + Describe(lk, t) + "\n";
+    fputs(report.c_str(), stderr);
+    fflush(stderr);
+    bool any = false;
+    if (k.bHaltThrows.load())
+        for (Thread* t : k.threads)
+            if (t->bScheduled && !t->bDaemon && t->state == TS_WAITING)
+            {
+                t->bHalted = true;
+                any = true;
+            }
+    if (!any)
+        abort();
+}
+
+// Simulated: waits (without the kernel lock) until the baton comes to self or self must end.
+static void _AwaitBaton(Guard& lk, Thread* self)
+{
+    while (K().pCurrent != self && !self->bAbandoned)
+    {
+        lk.unlock();
+        while (sem_wait(&self->baton) != 0)
+        {
+        }
+        lk.lock();
+    }
+}
+
+// Wakes a thread waiting for the baton (or told to end).
+static void _Wake(Thread* t)
+{
+    t->cv.notify_one();
+    sem_post(&t->baton);
+}
+
+// Simulated: gives the baton to the next thread that can run (jumping time forward when none can) and,
+// unless the caller has ended, waits until the baton comes back.
+static void _Schedule(Guard& lk, Thread* self)
+{
+    Kernel_s& k = K();
+    Thread* next;
+    for (;;)
+    {
+        next = _Pick(lk, self);
+        if (next)
+            break;
+        uint64_t due = kNever;
+        for (Thread* t : k.threads)
+            if (t->bScheduled && t->state == TS_WAITING)
+                due = std::min(due, _EffectiveDeadline(t));
+        if (due == kNever)
+            _Stuck(lk);
+        else if (due > k.virtNs.load())
+            k.virtNs.store(due);
+        else
+            _Fatal("scheduler found a due thread it cannot run");
+    }
+    if (self->state != TS_POLLING)
+        self->pollStepNs = 0;
+    if (!next->bUrgent)
+        k.lastRegularId = next->id;
+    if (next == self)
+        return;
+    if (k.pfnTrace)
+        k.pfnTrace(k.pTraceCtx, k.virtNs.load(), next->szName);
+    k.pCurrent = next;
+    if (self->state == TS_ENDED)
+    {
+        sem_post(&next->baton);
+        return;
+    }
+    // Post with the lock released, so that the next thread does not wake only to wait for the lock.
+    lk.unlock();
+    sem_post(&next->baton);
+    while (sem_wait(&self->baton) != 0)
+    {
+    }
+    lk.lock();
+    _AwaitBaton(lk, self);
+}
+
+static WaitResult_e _WaitSimulated(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs)
+{
+    Kernel_s& k = K();
+    for (;;)
+    {
+        if (self->bAbandoned)
+            return KWAIT_ABANDONED;
+        if (self->bHalted)
+        {
+            self->bHalted = false;
+            throw PlatHalt_s{"stuck"};
+        }
+        if (obj && obj->Signalled(self))
+        {
+            obj->Acquire(self);
+            return KWAIT_SIGNALLED;
+        }
+        if (k.virtNs.load() >= deadlineNs)
+            return KWAIT_TIMEOUT;
+        self->state = TS_WAITING;
+        self->pWaitObj = obj;
+        self->deadlineNs = deadlineNs;
+        _Schedule(lk, self);
+        self->state = TS_RUNNING;
+        self->pWaitObj = nullptr;
+    }
+}
+
+static WaitResult_e _WaitPlain(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs)
+{
+    Kernel_s& k = K();
+    for (;;)
+    {
+        if (self->bAbandoned)
+            return KWAIT_ABANDONED;
+        if (obj && obj->Signalled(self))
+        {
+            obj->Acquire(self);
+            return KWAIT_SIGNALLED;
+        }
+        if (NowNs() >= deadlineNs)
+            return KWAIT_TIMEOUT;
+        if (_IsSimulated())
+            _Fatal("a thread the simulated clock does not schedule (\"" + _ThreadName(self) +
+                   "\") made a blocking call");
+        uint64_t wake = std::min(deadlineNs, obj ? obj->DueNs() : kNever);
+        self->state = TS_WAITING;
+        self->pWaitObj = obj;
+        self->deadlineNs = deadlineNs;
+        _EndSettling(self);
+        if (k.mode.load() == PLATCLOCK_REAL && wake != kNever)
+            self->cv.wait_until(
+                lk, k.realBase + std::chrono::nanoseconds((int64_t)std::min<uint64_t>(wake, INT64_MAX)));
+        else
+            self->cv.wait(lk);
+        self->state = TS_RUNNING;
+        self->pWaitObj = nullptr;
+    }
+}
+
+WaitResult_e Wait(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs)
+{
+    struct Waiting_s
+    {
+        Object* o;
+        Thread* t;
+        ~Waiting_s()
+        {
+            t->state = TS_RUNNING;
+            t->pWaitObj = nullptr;
+            if (o)
+            {
+                o->nWaiters--;
+                _FreeIfDone(o);
+            }
+        }
+    } waiting{obj, self};
+    if (obj)
+        obj->nWaiters++;
+    if (_IsSimulated() && self->bScheduled)
+        return _WaitSimulated(lk, self, obj, deadlineNs);
+    return _WaitPlain(lk, self, obj, deadlineNs);
+}
+
+void Notify(Guard&, Object* obj)
+{
+    Kernel_s& k = K();
+    for (Thread* t : k.threads)
+        if (t->state == TS_WAITING && t->pWaitObj == obj && !t->bScheduled)
+        {
+            if (k.mode.load() == PLATCLOCK_MANUAL)
+                t->bSettling = true;
+            t->cv.notify_one();
+        }
+}
+
+bool Unlock(Guard& lk, Mutex* m, Thread* self, bool all)
+{
+    if (m->pOwner != self || m->nDepth <= 0)
+        return false;
+    if (--m->nDepth > 0 && !all)
+        return false;
+    m->nDepth = 0;
+    m->pOwner = nullptr;
+    Notify(lk, m);
+    if (m == &K().irqLock && K().pIrqWatcher)
+        Notify(lk, K().pIrqWatcher);
+    return true;
+}
+
+void Yield(Guard& lk, Thread* self)
+{
+    if (!_IsSimulated() || !self->bScheduled || !_OtherCanRun(lk, self, true))
+        return;
+    self->state = TS_READY;
+    _Schedule(lk, self);
+    self->state = TS_RUNNING;
+}
+
+void Poll(Guard& lk, Thread* self)
+{
+    Kernel_s& k = K();
+    uint64_t now = k.virtNs.load();
+    if (k.mode.load() == PLATCLOCK_MANUAL)
+    {
+        // Manual time stands still: a thread that polls twice at one time waits for time like a sleeper.
+        if (self->bSettling.load() && self->bPolledAtNow && self->polledNs == now)
+            _EndSettling(self);
+        self->bPolledAtNow = true;
+        self->polledNs = now;
+        return;
+    }
+    if (!_IsSimulated() || !self->bScheduled)
+        return;
+    uint64_t step = self->pollStepNs;
+    self->pollStepNs = step ? std::min(step * 2, kMaxPollStepNs) : kFirstPollStepNs;
+    if (k.irqLock.pOwner == self)
+    {
+        // Interrupts are off: nothing else runs, time simply passes.
+        k.virtNs.store(now + step);
+        return;
+    }
+    // Threads that have work go first; other busy-waiters only get a turn once this read moved time, so
+    // that a thread's first read after waking sees its wake time.
+    bool yield = _OtherCanRun(lk, self, false);
+    if (!yield && step > 0)
+    {
+        uint64_t cap = kNever;
+        for (Thread* t : k.threads)
+            if (t != self && t->bScheduled && t->state == TS_WAITING)
+                cap = std::min(cap, _EffectiveDeadline(t));
+        uint64_t target = now + std::min(step, kNever - now);
+        k.virtNs.store(std::max(now, std::min(target, cap)));
+        yield = _OtherCanRun(lk, self, true);
+    }
+    if (yield)
+    {
+        self->state = TS_POLLING;
+        _Schedule(lk, self);
+        self->state = TS_RUNNING;
+    }
+}
+
+void Preempt(Guard& lk, Thread* self)
+{
+    if (!_IsSimulated() || !self->bScheduled || self->bUrgent)
+        return;
+    for (Thread* t : K().threads)
+        if (t->bUrgent && _CanRun(lk, t))
+        {
+            self->state = TS_READY;
+            _Schedule(lk, self);
+            self->state = TS_RUNNING;
+            return;
+        }
+}
+
+static void _ApplyHostName(Thread* t)
+{
+    if (!t->tid || t->state == TS_ENDED)
+        return;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/task/%d/comm", t->tid);
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    size_t n = strnlen(t->szName, 15);
+    if (write(fd, t->szName, n) < 0)
+    {
+        // The host keeps its old name; the platform's registry still has the full one.
+    }
+    close(fd);
+}
+
+void SetThreadName(Guard&, Thread* t, const char* name)
+{
+    snprintf(t->szName, sizeof t->szName, "%s", name ? name : "");
+    _ApplyHostName(t);
+}
+
+// Marks t ended and wakes its waiters; in simulated time the baton goes on unless handOn is false (an
+// adopted thread leaving at program exit must not let the others run on).
+static void _EndThread(Guard& lk, Thread* t, bool handOn = true)
+{
+    Kernel_s& k = K();
+    t->state = TS_ENDED;
+    t->pWaitObj = nullptr;
+    k.threads.erase(std::remove(k.threads.begin(), k.threads.end(), t), k.threads.end());
+    _EndSettling(t);
+    Notify(lk, t);
+    Notify(lk, &k.allEnded);
+    k.endCv.notify_all();
+    if (handOn && _IsSimulated() && t->bScheduled && !t->bAbandoned && k.pCurrent == t)
+        _Schedule(lk, t);
+    _FreeIfDone(t);
+}
+
+AdoptedGuard_s::~AdoptedGuard_s()
+{
+    if (!pThread)
+        return;
+    Guard lk = Lock();
+    _EndThread(lk, pThread, false);
+}
+
+static void* _Trampoline(void* arg)
+{
+    Thread* t = (Thread*)arg;
+    t_pSelf = t;
+    {
+        Guard lk = Lock();
+        t->tid = (int)syscall(SYS_gettid);
+        _ApplyHostName(t);
+        if (t->bScheduled)
+            _AwaitBaton(lk, t);
+        if (t->bAbandoned)
+        {
+            _EndThread(lk, t);
+            return nullptr;
+        }
+        t->state = TS_RUNNING;
+    }
+    try
+    {
+        {
+            Guard lk = Lock();
+            if (t->bSuspended && Wait(lk, t, &t->gate, kNever) != KWAIT_SIGNALLED)
+                throw ThreadExit_s();
+        }
+        if (t->pfnStart)
+            t->pfnStart(t->pArg);
+        else
+            t->exitCode = t->pfnStartEx(t->pArg);
+    }
+    catch (const PlatHalt_s&)
+    {
+        // A halted thread (tests, stuck runs) simply ends.
+    }
+    catch (const ThreadExit_s&)
+    {
+    }
+    Guard lk = Lock();
+    _EndThread(lk, t);
+    return nullptr;
+}
+
+static size_t _StackSize(unsigned requested)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t floor = 512 * 1024; // instrumented frames are several times larger
+    size_t size = (size_t)requested * 2;
+#else
+    const size_t floor = 64 * 1024;
+    size_t size = requested;
+#endif
+    if (requested == 0)
+        size = 1024 * 1024;
+    long hostMin = sysconf(_SC_THREAD_STACK_MIN);
+    size = std::max({size, floor, (size_t)(hostMin > 0 ? hostMin : PTHREAD_STACK_MIN)});
+    size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    return (size + page - 1) / page * page;
+}
+
+Thread* StartThread(Guard&, const ThreadStart_s& start)
+{
+    Kernel_s& k = K();
+    Thread* t = new Thread();
+    t->id = k.nextId++;
+    t->bStarted = true;
+    t->bDaemon = start.bDaemon;
+    t->bUrgent = start.bUrgent;
+    t->bSuspended = start.bSuspended;
+    t->pfnStart = start.pfnStart;
+    t->pfnStartEx = start.pfnStartEx;
+    t->pArg = start.pArg;
+    snprintf(t->szName, sizeof t->szName, "%s", start.pszName ? start.pszName : "");
+    t->bScheduled = _IsSimulated();
+    t->state = t->bScheduled ? TS_READY : TS_RUNNING;
+    if (k.mode.load() == PLATCLOCK_MANUAL)
+        t->bSettling = true;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, _StackSize(start.stackSize));
+    k.threads.push_back(t);
+    k.handles.insert(t);
+    pthread_t host;
+    int rc = pthread_create(&host, &attr, _Trampoline, t);
+    pthread_attr_destroy(&attr);
+    if (rc != 0)
+    {
+        k.threads.pop_back();
+        k.handles.erase(t);
+        delete t;
+        return nullptr;
+    }
+    return t;
+}
+
+void AbandonAndWait(Guard& lk, Thread* t)
+{
+    if (t->state == TS_ENDED || t == t_pSelf)
+        return;
+    t->bAbandoned = true;
+    _Wake(t);
+    K().endCv.wait(lk, [t] { return t->state == TS_ENDED; });
+}
+
+[[noreturn]] void ExitThread()
+{
+    Thread* t = t_pSelf;
+    if (t && t->bStarted)
+        throw ThreadExit_s();
+    if (t)
+    {
+        Guard lk = Lock();
+        t_adopted.pThread = nullptr;
+        _EndThread(lk, t);
+    }
+    pthread_exit(nullptr);
+}
+
+std::string Describe(Guard&, Thread* t)
+{
+    std::string s = _ThreadName(t) + ": ";
+    switch (t->state)
+    {
+        case TS_RUNNING:
+            return s + "running";
+        case TS_READY:
+            return s + "ready to run";
+        case TS_POLLING:
+            return s + "busy-waiting on the clock";
+        case TS_ENDED:
+            return s + "ended";
+        case TS_WAITING:
+            break;
+    }
+    Object* o = t->pWaitObj;
+    if (!o)
+        s += "sleeping";
+    else
+    {
+        s += std::string("waiting for ") + o->pszKind;
+        if (o->szName[0])
+            s += std::string(" \"") + o->szName + "\"";
+        std::string detail = o->Detail();
+        if (!detail.empty())
+            s += " (" + detail + ")";
+    }
+    uint64_t due = _EffectiveDeadline(t);
+    if (due == kNever)
+        s += ", no time-out";
+    else
+        s += ", until " + _FormatNs(due);
+    return s;
+}
+
+void AddHandle(Guard&, Object* o)
+{
+    K().handles.insert(o);
+}
+
+Object* FindHandle(Guard&, void* handle)
+{
+    Kernel_s& k = K();
+    auto it = k.handles.find((Object*)handle);
+    return it == k.handles.end() ? nullptr : *it;
+}
+
+void CloseObject(Guard&, Object* o)
+{
+    K().handles.erase(o);
+    o->bClosed = true;
+    _FreeIfDone(o);
+}
+
+Mutex* IrqLock()
+{
+    return &K().irqLock;
+}
+
+void SetIrqWatcher(Object* o)
+{
+    K().pIrqWatcher = o;
+}
+
+Object* PowerObject()
+{
+    return &K().power;
+}
+
+void RequestPowerOff()
+{
+    Guard lk = Lock();
+    K().bPowerOff = true;
+    Notify(lk, &K().power);
+}
+
+bool PowerOffRequested()
+{
+    return K().bPowerOff.load();
+}
+
+bool HaltThrows()
+{
+    return K().bHaltThrows.load();
+}
+
+void SetHaltThrows(bool b)
+{
+    K().bHaltThrows = b;
+}
+
+uint64_t ClockRead()
+{
+    Kernel_s& k = K();
+    switch (k.mode.load())
+    {
+        case PLATCLOCK_MANUAL:
+            if (t_pSelf && t_pSelf->bSettling.load())
+            {
+                Guard lk = Lock();
+                Poll(lk, t_pSelf);
+            }
+            return k.virtNs.load();
+        case PLATCLOCK_SIMULATED:
+            if (t_pSelf && t_pSelf->bScheduled)
+            {
+                Guard lk = Lock();
+                Poll(lk, t_pSelf);
+            }
+            return k.virtNs.load();
+        default:
+            return NowNs(); // the real clock needs no lock
+    }
+}
+
+int64_t CalendarBaseMs()
+{
+    return K().calendarBaseMs.load();
+}
+
+int32_t LocalOffsetMs()
+{
+    Guard lk = Lock();
+    return K().localOffsetMs;
+}
+
+unsigned Generation()
+{
+    return K().generation.load();
+}
+
+static void _CaptureCalendar(Kernel_s& k)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    k.calendarBaseMs = (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+    time_t now = ts.tv_sec;
+    struct tm local;
+    k.localOffsetMs = localtime_r(&now, &local) ? (int32_t)local.tm_gmtoff * 1000 : 0;
+}
+
+// Called once: the real clock and the calendar start with the program even without plat_ClockInit.
+static const bool s_bCalendarTaken = (_CaptureCalendar(K()), true);
+} // namespace platk
+
+using namespace platk;
+
+void plat_ClockInit(PlatClockMode_e mode)
+{
+    Kernel_s& k = K();
+    Guard lk = Lock();
+    Thread* self = Self(lk);
+    std::string busy;
+    for (Thread* t : k.threads)
+        if (t != self && t->bStarted && !t->bDaemon)
+            busy += "  " + Describe(lk, t) + "\n";
+    if (!busy.empty())
+    {
+        fprintf(stderr, "platform: plat_ClockInit while platform threads still run:\n%s", busy.c_str());
+        fflush(stderr);
+        abort();
+    }
+    std::vector<Thread*> daemons;
+    for (Thread* t : k.threads)
+        if (t != self && t->bStarted)
+            daemons.push_back(t);
+    for (Thread* t : daemons)
+        AbandonAndWait(lk, t);
+    k.mode = mode;
+    k.virtNs = 0;
+    k.realBase = std::chrono::steady_clock::now();
+    _CaptureCalendar(k);
+    k.bPowerOff = false;
+    k.nStuck = 0;
+    k.generation++;
+    for (Thread* t : k.threads)
+    {
+        t->bScheduled = false;
+        t->bHalted = false;
+    }
+    self->bScheduled = mode == PLATCLOCK_SIMULATED;
+    self->state = TS_RUNNING;
+    self->pollStepNs = 0;
+    k.pCurrent = self->bScheduled ? self : nullptr;
+    k.lastRegularId = self->id;
+    (void)s_bCalendarTaken;
+}
+
+PlatClockMode_e plat_ClockMode(void)
+{
+    return (PlatClockMode_e)K().mode.load();
+}
+
+uint64_t plat_ClockNowNs(void)
+{
+    return ClockRead();
+}
+
+// Waits until no thread is settling any more.
+static void _Settle(Guard& lk)
+{
+    Kernel_s& k = K();
+    k.settleCv.wait(lk,
+                    [&k]
+                    {
+                        for (Thread* t : k.threads)
+                            if (t->bSettling.load())
+                                return false;
+                        return true;
+                    });
+}
+
+void plat_ClockAdvanceNs(uint64_t ns)
+{
+    Kernel_s& k = K();
+    Guard lk = Lock();
+    if (k.mode.load() != PLATCLOCK_MANUAL)
+        return;
+    Thread* self = Self(lk);
+    _EndSettling(self);
+    _Settle(lk); // what was started or woken before the advance happens at the old time
+    uint64_t now = k.virtNs.load();
+    k.virtNs = now + std::min(ns, kNever - now);
+    for (Thread* t : k.threads)
+        if (t != self && t->state == TS_WAITING &&
+            (t->bAbandoned || (t->pWaitObj && t->pWaitObj->Signalled(t)) ||
+             k.virtNs.load() >= _EffectiveDeadline(t)))
+        {
+            t->bSettling = true;
+            t->cv.notify_one();
+        }
+    _Settle(lk);
+}
+
+uint64_t plat_ReadTimeStamp(void)
+{
+    uint64_t ns = ClockRead();
+    // 400 MHz = 2 ticks per 5 ns, split so that the product never overflows.
+    return ns / 5 * 2 + ns % 5 * 2 / 5;
+}
+
+int plat_SimRun(void (*scenario)(void*), void* arg)
+{
+    PlatClockMode_e previous = plat_ClockMode();
+    plat_ClockInit(PLATCLOCK_SIMULATED);
+    try
+    {
+        scenario(arg);
+    }
+    catch (const PlatHalt_s&)
+    {
+        // The scenario's thread was part of a stuck run; the others unwind below.
+    }
+    for (;;)
+    {
+        try
+        {
+            Guard lk = Lock();
+            Wait(lk, Self(lk), &K().allEnded, kNever);
+            break;
+        }
+        catch (const PlatHalt_s&)
+        {
+        }
+    }
+    int stuck;
+    {
+        Guard lk = Lock();
+        stuck = K().nStuck;
+    }
+    plat_ClockInit(previous);
+    return stuck ? -1 : 0;
+}
+
+void plat_SimSetTrace(PlatSimTrace_t trace, void* ctx)
+{
+    Guard lk = Lock();
+    K().pfnTrace = trace;
+    K().pTraceCtx = ctx;
+}
+
+int64_t plat_ClockCalendarBaseMs(void)
+{
+    return K().calendarBaseMs.load();
+}
+
+void plat_ClockSetCalendarBaseMs(int64_t ms)
+{
+    K().calendarBaseMs = ms;
+}

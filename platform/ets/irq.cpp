@@ -1,0 +1,270 @@
+// The virtual interrupt controller: handlers per vector, line masks, in-service bits and level-triggered
+// lines, delivered on the interrupt thread (or by the caller in unit tests) under the interrupt lock.
+#include "platform/ets/ets.h"
+
+#include "platform/clock/kernel.h"
+
+using namespace platk;
+
+namespace
+{
+struct Controller_s : Object
+{
+    Controller_s() : Object("an interrupt") {}
+    // The lowest line that may be delivered now, or -1.
+    int NextLine();
+    bool Signalled(Thread* t) override
+    {
+        return !bManual && t == pThread && IrqLock()->pOwner == nullptr && NextLine() >= 0;
+    }
+    // Delivery starts: the line goes in service and the interrupt thread takes the interrupt lock.
+    void Acquire(Thread* t) override
+    {
+        nDeliverLine = NextLine();
+        abInService[nDeliverLine] = true;
+        IrqLock()->Acquire(t);
+    }
+    bool abAsserted[PLAT_IRQ_LINES] = {};
+    bool abEnabled[PLAT_IRQ_LINES] = {};
+    bool abInService[PLAT_IRQ_LINES] = {};
+    EtsInterruptHandler_t apfnVectors[256] = {};
+    bool bManual = false;
+    Thread* pThread = nullptr; // the interrupt thread, once a handler was installed
+    int nDeliverLine = -1;
+};
+
+Controller_s& C()
+{
+    static Controller_s* c = []
+    {
+        Controller_s* p = new Controller_s();
+        SetIrqWatcher(p);
+        return p;
+    }();
+    return *c;
+}
+} // namespace
+
+int plat_IrqVector(int line)
+{
+    if (line < 0 || line >= PLAT_IRQ_LINES)
+        return -1;
+    return line < 8 ? 0x08 + line : 0x70 + line - 8;
+}
+
+static bool _LineReady(Controller_s& c, int line)
+{
+    return c.abAsserted[line] && c.abEnabled[line] && !c.abInService[line] &&
+           c.apfnVectors[plat_IrqVector(line)];
+}
+
+int Controller_s::NextLine()
+{
+    for (int line = 0; line < PLAT_IRQ_LINES; line++)
+        if (_LineReady(*this, line))
+            return line;
+    return -1;
+}
+
+static void _IrqThreadMain(void*);
+
+static void _EnsureThread(Guard& lk)
+{
+    Controller_s& c = C();
+    if (c.bManual || c.pThread)
+        return;
+    bool any = false;
+    for (EtsInterruptHandler_t h : c.apfnVectors)
+        any = any || h;
+    if (any)
+        c.pThread = StartThread(lk, {_IrqThreadMain, nullptr, nullptr, 0, false, true, true, "interrupts"});
+}
+
+// A line, mask or handler changed: wake the interrupt thread and, in simulated time, let it deliver now.
+static void _Changed(Guard& lk)
+{
+    Notify(lk, &C());
+    _EnsureThread(lk);
+    Preempt(lk, Self(lk));
+}
+
+static void _IrqThreadMain(void*)
+{
+    // However the thread ends, it gives up the interrupt lock and its place as the interrupt thread.
+    struct Leaving_s
+    {
+        ~Leaving_s()
+        {
+            Guard lk = Lock();
+            Thread* self = Self(lk);
+            Unlock(lk, IrqLock(), self, true);
+            if (C().pThread == self)
+                C().pThread = nullptr;
+        }
+    } leaving;
+    for (;;)
+    {
+        EtsInterruptHandler_t handler;
+        {
+            Guard lk = Lock();
+            if (Wait(lk, Self(lk), &C(), kNever) != KWAIT_SIGNALLED)
+                return;
+            handler = C().apfnVectors[plat_IrqVector(C().nDeliverLine)];
+        }
+        handler();
+        Guard lk = Lock();
+        Unlock(lk, IrqLock(), Self(lk), true);
+    }
+}
+
+static void _StopThread(Guard& lk)
+{
+    Controller_s& c = C();
+    if (c.pThread)
+        AbandonAndWait(lk, c.pThread);
+    c.pThread = nullptr;
+}
+
+int EtsSaveInterruptHandler(EtsSavedHandler_t* saved, int vector)
+{
+    if (!saved || vector < 0 || vector > 255)
+        return -1;
+    Guard lk = Lock();
+    saved->pfnHandler = C().apfnVectors[vector];
+    return 0;
+}
+
+int EtsSetInterruptHandler(int vector, EtsInterruptHandler_t handler)
+{
+    if (vector < 0 || vector > 255)
+        return -1;
+    Guard lk = Lock();
+    C().apfnVectors[vector] = handler;
+    _Changed(lk);
+    return 0;
+}
+
+int EtsRestoreInterruptHandler(const EtsSavedHandler_t* saved, int vector)
+{
+    if (!saved)
+        return -1;
+    return EtsSetInterruptHandler(vector, saved->pfnHandler);
+}
+
+// Sets one of a line's flags and tells delivery.
+static void _SetLineFlag(bool (Controller_s::*flags)[PLAT_IRQ_LINES], int line, bool value)
+{
+    if (line < 0 || line >= PLAT_IRQ_LINES)
+        return;
+    Guard lk = Lock();
+    (C().*flags)[line] = value;
+    _Changed(lk);
+}
+
+void EtsPicEnable(int line)
+{
+    _SetLineFlag(&Controller_s::abEnabled, line, true);
+}
+
+void EtsPicDisable(int line)
+{
+    _SetLineFlag(&Controller_s::abEnabled, line, false);
+}
+
+void EtsPicEOI(int line)
+{
+    _SetLineFlag(&Controller_s::abInService, line, false);
+}
+
+void plat_IrqAssert(int line)
+{
+    _SetLineFlag(&Controller_s::abAsserted, line, true);
+}
+
+void plat_IrqDeassert(int line)
+{
+    _SetLineFlag(&Controller_s::abAsserted, line, false);
+}
+
+int plat_IrqDisable(void)
+{
+    Guard lk = Lock();
+    Thread* self = Self(lk);
+    Mutex* m = IrqLock();
+    if (m->pOwner == self)
+    {
+        m->nDepth++;
+        return 0;
+    }
+    Wait(lk, self, m, kNever);
+    return 1;
+}
+
+void plat_IrqRestore(int previous)
+{
+    (void)previous; // each restore undoes one disable; the outermost one enables
+    Guard lk = Lock();
+    Thread* self = Self(lk);
+    if (Unlock(lk, IrqLock(), self, false))
+        Preempt(lk, self);
+}
+
+void plat_IrqSetManualDelivery(int bManual)
+{
+    Guard lk = Lock();
+    C().bManual = bManual != 0;
+    if (bManual)
+        _StopThread(lk);
+    else
+        _Changed(lk);
+}
+
+int plat_IrqDeliverPending(void)
+{
+    Controller_s& c = C();
+    int lines[PLAT_IRQ_LINES];
+    int count = 0;
+    {
+        Guard lk = Lock();
+        if (IrqLock()->pOwner == Self(lk))
+            return 0; // interrupts are disabled on this thread
+        for (int line = 0; line < PLAT_IRQ_LINES; line++)
+            if (_LineReady(c, line))
+                lines[count++] = line;
+    }
+    int delivered = 0;
+    for (int i = 0; i < count; i++)
+    {
+        EtsInterruptHandler_t handler;
+        {
+            Guard lk = Lock();
+            Thread* self = Self(lk);
+            Wait(lk, self, IrqLock(), kNever);
+            if (!_LineReady(c, lines[i]))
+            {
+                Unlock(lk, IrqLock(), self, true);
+                continue;
+            }
+            c.abInService[lines[i]] = true;
+            handler = c.apfnVectors[plat_IrqVector(lines[i])];
+        }
+        handler();
+        delivered++;
+        Guard lk = Lock();
+        Unlock(lk, IrqLock(), Self(lk), true);
+    }
+    return delivered;
+}
+
+void plat_IrqReset(void)
+{
+    Guard lk = Lock();
+    _StopThread(lk);
+    Controller_s& c = C();
+    for (int line = 0; line < PLAT_IRQ_LINES; line++)
+        c.abAsserted[line] = c.abEnabled[line] = c.abInService[line] = false;
+    for (EtsInterruptHandler_t& h : c.apfnVectors)
+        h = nullptr;
+    c.bManual = false;
+    c.nDeliverLine = -1;
+}

@@ -1,0 +1,217 @@
+// The simulated scheduler: a three-thread scenario is exact, deterministic and fast; stuck runs are reported.
+#include "platform/clock/clock.h"
+#include "platform/sys/sys.h"
+#include "platform/win32/win32.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint64_t kMs = 1000000;
+constexpr uint64_t kRunNs = 180000 * kMs; // three minutes
+constexpr uint64_t kFrameNs = 1000000000 / 30;
+
+// Three threads for three simulated minutes:
+// - "ticker" waits on a 16 ms periodic timer and sets the "mail" event every tenth tick;
+// - "mailer" waits for the mail with a 100 ms time-out, and now and then re-arms the ticker's timer;
+// - "frames" sleeps most of each 1/30 s frame and busy-waits the rest on the performance counter.
+struct Scenario_s
+{
+    HANDLE timer;
+    HANDLE mail;
+    std::vector<std::string> log;
+    std::vector<uint64_t> tickTimes;
+    std::vector<uint64_t> frameLate; // how far each frame's busy-wait overshot its goal
+    int mails = 0;
+    int timeouts = 0;
+    std::string trace;
+    int switches = 0;
+};
+
+void Note(Scenario_s* s, const char* what)
+{
+    s->log.push_back(std::to_string(plat_ClockNowNs()) + " " + what);
+}
+
+void Ticker(void* p)
+{
+    Scenario_s* s = (Scenario_s*)p;
+    for (;;)
+    {
+        WaitForSingleObject(s->timer, INFINITE);
+        uint64_t now = plat_ClockNowNs();
+        s->tickTimes.push_back(now);
+        if (now >= kRunNs)
+            break;
+        if (s->tickTimes.size() % 10 == 0)
+            SetEvent(s->mail);
+    }
+    SetEvent(s->mail);
+}
+
+void Mailer(void* p)
+{
+    Scenario_s* s = (Scenario_s*)p;
+    while (plat_ClockNowNs() < kRunNs)
+    {
+        if (WaitForSingleObject(s->mail, 100) != WAIT_OBJECT_0)
+        {
+            s->timeouts++;
+            continue;
+        }
+        if (++s->mails % 50 == 0)
+        {
+            // Just after a tick, re-arm on the same beat: the ticker's deadline is set anew, its ticks
+            // stay 16 ms apart.
+            LARGE_INTEGER due;
+            due.QuadPart = -(int64_t)(16 * kMs - plat_ClockNowNs() % (16 * kMs)) / 100;
+            SetWaitableTimer(s->timer, &due, 16, nullptr, nullptr, FALSE);
+            Note(s, "re-armed");
+        }
+    }
+}
+
+void Frames(void* p)
+{
+    Scenario_s* s = (Scenario_s*)p;
+    LARGE_INTEGER freq, now;
+    QueryPerformanceFrequency(&freq);
+    for (uint64_t frame = 1; frame * kFrameNs <= kRunNs; frame++)
+    {
+        Sleep(25);
+        int64_t goal = (int64_t)(frame * kFrameNs / 1000) * freq.QuadPart / 1000000;
+        do
+            QueryPerformanceCounter(&now);
+        while (now.QuadPart < goal);
+        s->frameLate.push_back((uint64_t)(now.QuadPart - goal));
+    }
+    Note(s, "frames done");
+}
+
+void Trace(void* ctx, uint64_t ns, const char* thread)
+{
+    Scenario_s* s = (Scenario_s*)ctx;
+    s->switches++;
+    if (s->switches % 97 == 0) // a sample keeps the trace small but still covers the whole run
+        s->trace += std::to_string(ns) + " " + thread + "\n";
+}
+
+void RunScenario(void* p)
+{
+    Scenario_s* s = (Scenario_s*)p;
+    s->timer = CreateWaitableTimer(nullptr, FALSE, "tick");
+    s->mail = CreateEvent(nullptr, FALSE, FALSE, "mail");
+    LARGE_INTEGER due;
+    due.QuadPart = -(int64_t)(16 * kMs / 100);
+    SetWaitableTimer(s->timer, &due, 16, nullptr, nullptr, FALSE);
+    HANDLE h[3];
+    h[0] = (HANDLE)_beginthread(Ticker, 8096, s);
+    h[1] = (HANDLE)_beginthread(Mailer, 0, s);
+    h[2] = (HANDLE)_beginthread(Frames, 0, s);
+    plat_SetThreadName(h[0], "ticker");
+    plat_SetThreadName(h[1], "mailer");
+    plat_SetThreadName(h[2], "frames");
+    for (HANDLE t : h)
+    {
+        WaitForSingleObject(t, INFINITE);
+        CloseHandle(t);
+    }
+    Note(s, "all ended");
+    CloseHandle(s->timer);
+    CloseHandle(s->mail);
+}
+} // namespace
+
+TEST(SimScheduler, ThreeThreadScenarioIsExactDeterministicAndFast)
+{
+    plat_ClockInit(PLATCLOCK_MANUAL);
+    Scenario_s runs[2];
+    for (Scenario_s& s : runs)
+    {
+        plat_SimSetTrace(Trace, &s);
+        auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(0, plat_SimRun(RunScenario, &s));
+        auto hostMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+        plat_SimSetTrace(nullptr, nullptr);
+        // Far faster than real time, with a margin for slow and instrumented builds.
+        EXPECT_LT(hostMs.count(), 60000) << "three simulated minutes took " << hostMs.count() << " ms";
+    }
+    EXPECT_EQ(PLATCLOCK_MANUAL, plat_ClockMode()) << "plat_SimRun gives the clock back";
+    Scenario_s& s = runs[0];
+    EXPECT_EQ(runs[0].log, runs[1].log);
+    EXPECT_EQ(runs[0].trace, runs[1].trace);
+    EXPECT_EQ(runs[0].switches, runs[1].switches);
+    EXPECT_EQ(runs[0].tickTimes, runs[1].tickTimes);
+    EXPECT_GT(s.switches, 1000);
+
+    // Every tick came exactly on the 16 ms beat: busy-waits never ran past the ticker's deadline.
+    ASSERT_EQ(kRunNs / (16 * kMs), s.tickTimes.size());
+    for (size_t i = 0; i < s.tickTimes.size(); i++)
+        ASSERT_EQ((i + 1) * 16 * kMs, s.tickTimes[i]) << "tick " << i;
+    // Every frame's busy-wait ended within one counter tick plus the 1 ms largest busy-wait step.
+    ASSERT_EQ(kRunNs / kFrameNs, s.frameLate.size());
+    for (uint64_t late : s.frameLate)
+        ASSERT_LE(late, 1193u + 1);
+    EXPECT_EQ((int)s.tickTimes.size() / 10, s.mails) << "one mail per ten ticks, and the last";
+    EXPECT_GT(s.timeouts, 0);
+    EXPECT_NE(s.log.end(), std::find(s.log.begin(), s.log.end(), std::to_string(kRunNs) + " frames done"));
+}
+
+TEST(SimScheduler, StuckRunIsReportedWithEveryThreadsState)
+{
+    // A lock-order deadlock: alpha holds A and wants B, beta holds B and wants A.
+    struct Locks
+    {
+        CRITICAL_SECTION a, b;
+        HANDLE alpha, beta;
+    } locks;
+    InitializeCriticalSection(&locks.a);
+    InitializeCriticalSection(&locks.b);
+    plat_SetHaltThrows(1);
+    testing::internal::CaptureStderr();
+    int rc = plat_SimRun(
+        [](void* p)
+        {
+            Locks* l = (Locks*)p;
+            l->alpha = (HANDLE)_beginthread(
+                [](void* p)
+                {
+                    Locks* l = (Locks*)p;
+                    EnterCriticalSection(&l->a);
+                    Sleep(5);
+                    EnterCriticalSection(&l->b);
+                },
+                0, l);
+            l->beta = (HANDLE)_beginthread(
+                [](void* p)
+                {
+                    Locks* l = (Locks*)p;
+                    EnterCriticalSection(&l->b);
+                    Sleep(5);
+                    EnterCriticalSection(&l->a);
+                },
+                0, l);
+            plat_SetThreadName(l->alpha, "alpha");
+            plat_SetThreadName(l->beta, "beta");
+            WaitForSingleObject(l->alpha, INFINITE);
+        },
+        &locks);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(-1, rc);
+    EXPECT_NE(std::string::npos, err.find("stuck at 0.005000 s")) << err;
+    EXPECT_NE(std::string::npos, err.find("alpha: waiting for critical section (held by beta), no time-out"))
+        << err;
+    EXPECT_NE(std::string::npos, err.find("beta: waiting for critical section (held by alpha), no time-out"))
+        << err;
+    EXPECT_NE(std::string::npos, err.find("waiting for thread \"alpha\", no time-out")) << err;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(locks.alpha, 0)) << "the stuck threads were unwound";
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(locks.beta, 0));
+    CloseHandle(locks.alpha);
+    CloseHandle(locks.beta);
+}
