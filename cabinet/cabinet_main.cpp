@@ -7,6 +7,9 @@
 #include "gamecore/gameloop.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/fs.h"
+#include "platform/host/sound.h"
+#include "platform/hw/ds1.h"
+#include "platform/hw/iob.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
 #include "vornt/malloc_block.h"
@@ -82,6 +85,19 @@ int main(int argc, char** argv)
         if (timer != (uintptr_t)-1)
             plat_SetThreadName((HANDLE)timer, "cabinet_PowerOff");
     }
+
+    // The cabinet's hardware: the I/O board behind COM1, the sound chip on the PCI bus and its output.
+    IobConfig_t board;
+    iob_DefaultConfig(&board);
+    if (iob_Start(&board) != 0)
+        return _Fail("cannot start the simulated I/O board");
+    if (plat_SoundOutOpen(opt.sound.c_str()) != 0)
+    {
+        fprintf(stderr, "cabinet: sound output %s cannot open; no sound\n", opt.sound.c_str());
+        plat_SoundOutOpen("none");
+    }
+    plat_Ds1Install(nullptr);
+    plat_Ds1StartClock();
 
     main_SetFrameLimit((unsigned)opt.frames);
     HardwareCaps_pProbe = opt.cpu == "host" ? &CpuProbe_Host : &CpuProbe_Simulated;

@@ -11,6 +11,7 @@
 #include "console/cpuspeed.h"
 #include "console/nvram2.h"
 #include "vornt/dbgprint.h"
+#include "vornt/obsys.h"
 #include "vornt/xclib.h"
 
 #include <cfenv>
@@ -98,29 +99,19 @@ const GameinitFunc_t gameinit_ResetList[GAMEINIT_NUM_RESETS + 1] = {
 
 const GameinitFunc_t gameinit_CloseList[] = {controls_ModuleClose, gamenet_ModuleClose, nullptr};
 
-// Value types and storage formats of the tagged-record reader used here.
-#define GAMETAG_TYPE_FLOAT 1
-#define GAMETAG_TYPE_INT 2
-#define GAMETAG_STORE_FLOAT 0
-#define GAMETAG_STORE_U8 3
-
 const GameTagTemplateField_t gameinit_SettingsReadWriteTemplate[] = {
-    {"MAIN_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, {0, 0}, offsetof(GameInitData_t, aVolume[0])},
-    {"ENGINES_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, {0, 0}, offsetof(GameInitData_t, aVolume[1])},
-    {"TIRES_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, {0, 0}, offsetof(GameInitData_t, aVolume[2])},
-    {"COLLISION_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, {0, 0}, offsetof(GameInitData_t, aVolume[3])},
-    {"MUSIC_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, {0, 0}, offsetof(GameInitData_t, aVolume[4])},
-    {"AMBIENT_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, {0, 0}, offsetof(GameInitData_t, aVolume[5])},
-    {"VOICE_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, {0, 0}, offsetof(GameInitData_t, aVolume[6])},
-    {"FX_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, {0, 0}, offsetof(GameInitData_t, aVolume[7])},
-    {"MIC_RADIUS", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_FLOAT, {0, 0}, offsetof(GameInitData_t, fMicRadius)},
-    {"MIC_FWD_BIAS", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_FLOAT, {0, 0}, offsetof(GameInitData_t, fMicFwdBias)},
-    {"MIC_REAR_BIAS",
-     GAMETAG_TYPE_FLOAT,
-     GAMETAG_STORE_FLOAT,
-     {0, 0},
-     offsetof(GameInitData_t, fMicRearBias)},
-    {"", 0, 0, {0, 0}, 0},
+    {"MAIN_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, 0, offsetof(GameInitData_t, aVolume[0])},
+    {"ENGINES_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, 0, offsetof(GameInitData_t, aVolume[1])},
+    {"TIRES_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, 0, offsetof(GameInitData_t, aVolume[2])},
+    {"COLLISION_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, 0, offsetof(GameInitData_t, aVolume[3])},
+    {"MUSIC_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, 0, offsetof(GameInitData_t, aVolume[4])},
+    {"AMBIENT_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, 0, offsetof(GameInitData_t, aVolume[5])},
+    {"VOICE_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, 0, offsetof(GameInitData_t, aVolume[6])},
+    {"FX_VOLUME", GAMETAG_TYPE_INT, GAMETAG_STORE_U8, 0, offsetof(GameInitData_t, aVolume[7])},
+    {"MIC_RADIUS", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, offsetof(GameInitData_t, fMicRadius)},
+    {"MIC_FWD_BIAS", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, offsetof(GameInitData_t, fMicFwdBias)},
+    {"MIC_REAR_BIAS", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, offsetof(GameInitData_t, fMicRearBias)},
+    {"", 0, 0, 0, 0},
 };
 
 GameInitData_t GameInitData;

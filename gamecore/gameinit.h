@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vornt/engine_placeholder.h"
+#include "vornt/gametag.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 #include "gamecore/audits.h"
 #include "gamecore/operator.h"
 
-#include "console/console_placeholder.h"
+#include "console/cl_io_comm.h"
 #include "console/main.h"
 #include "vornt/dbgprint.h"
 #include "vornt/engine_placeholder.h"

@@ -225,11 +225,6 @@ void collide_Reset(void)
     placeholder_Trace("collide_Reset");
 }
 
-void obsys_Reset(void)
-{
-    placeholder_Trace("obsys_Reset");
-}
-
 void mesh3d_Reset(void)
 {
     placeholder_Trace("mesh3d_Reset");

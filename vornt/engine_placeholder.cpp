@@ -194,14 +194,3 @@ int sample_LoadAtAddress(const char* name, void* area, unsigned bytesLeft)
     placeholder_Trace("sample_LoadAtAddress(%s) bank %d", name, Sample_nCurrentBank);
     return (int)bytesLeft;
 }
-
-// PLACEHOLDER: the tagged-record reader replaces this; no object is ever found here.
-int gametag_ReadGameTagFile(const char* name, const GameTagTemplateField_t* pTemplate, void* base,
-                            GameTagNextStructCallBack next)
-{
-    (void)pTemplate;
-    (void)base;
-    (void)next;
-    placeholder_Trace("gametag_ReadGameTagFile(%s)", name);
-    return -2;
-}

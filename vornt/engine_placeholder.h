@@ -1,5 +1,4 @@
-// Engine modules not built yet: frame counting, per-frame engine work, render state, sound banks, tagged
-// records.
+// Engine modules not built yet: frame counting, per-frame engine work, render state, sound banks.
 #pragma once
 
 #include <cstdint>
@@ -90,18 +89,3 @@ extern int Sample_nCurrentBank;
 int sample_Load(const char* name);
 // Loads a sample bank into the area; the bytes left afterwards, -1 when the sample system is not started.
 int sample_LoadAtAddress(const char* name, void* area, unsigned bytesLeft);
-
-// Tagged records --------------------------------------------------------------------------------------
-// A template row: the tag, the value type it must carry, the storage format and the offset in the structure.
-typedef struct
-{
-    char szName[52];
-    uint8_t nType;
-    uint8_t nStore;
-    uint8_t aUnused[2];
-    uint32_t nOffset;
-} GameTagTemplateField_t;
-typedef void* (*GameTagNextStructCallBack)(void* pStruct);
-// Reads the tagged-record object name into base through the template: 1, or a negative load failure.
-int gametag_ReadGameTagFile(const char* name, const GameTagTemplateField_t* pTemplate, void* base,
-                            GameTagNextStructCallBack next);

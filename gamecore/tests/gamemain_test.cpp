@@ -2,6 +2,7 @@
 // the sound layer's state.
 #include "console/htwintap.h"
 #include "platform/clock/clock.h"
+#include "platform/hw/ds1.h"
 #include "gamecore/clock.h"
 #include "gamecore/game.h"
 #include "gamecore/gamemain.h"
@@ -21,6 +22,7 @@ namespace
 TEST(GamePhases, StartRunAndClose)
 {
     plat_ClockInit(PLATCLOCK_SIMULATED); // the main loop's wait for the critical audits costs no real time
+    ASSERT_EQ(0, plat_Ds1Install(nullptr)); // the sound chip the audio driver opens
     HTWintapGuiSettings_t settings = HTWintap_GuiSettings;
     settings.nStartTrack = 7;
     settings.nStartTruck = 3;
@@ -75,5 +77,6 @@ TEST(GamePhases, StartRunAndClose)
     EXPECT_EQ(0, Gameloop_bStep);
     EXPECT_EQ(-1, GameClose()) << "the sound layer is closed already";
     EXPECT_EQ(1, Gameloop_bKill);
+    plat_Ds1Remove();
 }
 } // namespace

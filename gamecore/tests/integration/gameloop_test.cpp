@@ -2,6 +2,7 @@
 // frame lock, the volume bar and the credits restored before the first frame.
 #include "gamecore/gameloop.h"
 
+#include "console/cl_io_comm.h"
 #include "console/cpuspeed.h"
 #include "gamecore/audits.h"
 #include "gamecore/gameinit.h"
@@ -31,9 +32,19 @@ std::vector<std::string> Calls;
 std::string KillAtCall; // the kill flag is set when this call has been seen KillAfter times
 int KillAfter;
 
+// Logs a call. The pet of the I/O thread's watchdog shows as cl_io_comm_nLastWDPet taking the tick count,
+// which is moved on after every logged call, so a pet is logged where it came.
+void _Log(const char* call)
+{
+    if (cl_io_comm_nLastWDPet == cl_io_comm_nRunTicks)
+        Calls.push_back("cl_io_comm_WatchDogPet");
+    cl_io_comm_nRunTicks = cl_io_comm_nLastWDPet + 1;
+    Calls.push_back(call);
+}
+
 int _Record(const char* call)
 {
-    Calls.push_back(call);
+    _Log(call);
     if (KillAtCall == call && --KillAfter == 0)
         Gameloop_bKill = 1;
     return 1;
@@ -46,19 +57,19 @@ void _RecordPrint(const char* text)
 
 void _SystemProc()
 {
-    Calls.push_back("system list");
+    _Log("system list");
 }
 void _GameProc()
 {
-    Calls.push_back("game list");
+    _Log("game list");
 }
 void _DrawProc()
 {
-    Calls.push_back("draw list");
+    _Log("draw list");
 }
 void _KillingDrawProc()
 {
-    Calls.push_back("draw list");
+    _Log("draw list");
     Gameloop_bKill = 1;
 }
 

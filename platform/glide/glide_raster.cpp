@@ -1,0 +1,317 @@
+// Triangle and line set-up of the software 3D board: fixed-point edges with an exact fill rule, attribute
+// planes, and rows handed to the pixel pipe one span at a time.
+//
+// Positions are taken in 28.4 fixed point (the engine snaps them to 1/16 pixel). A pixel is drawn when its
+// centre (x + 0.5, y + 0.5) lies inside; a centre exactly on an edge belongs to the triangle on the edge's
+// right (x grows) or above it (y grows), so triangles sharing an edge draw each of its pixels once. Edges
+// are walked with exact integer steps, rows are independent: any band of rows can be drawn on its own.
+#include "platform/glide/glide_internal.h"
+
+#include <algorithm>
+
+enum
+{
+    _ATTR_R,
+    _ATTR_G,
+    _ATTR_B,
+    _ATTR_A,
+    _ATTR_W,
+    _ATTR_COUNT,
+};
+
+// Attribute over the triangle: value at the centre of pixel (xref + i, yref + j) = base + dx * i + dy * j.
+struct _Plane_t
+{
+    int64_t base, dx, dy;
+};
+
+struct _Tri_t
+{
+    int X[3], Y[3]; // 28.4, sorted by Y (0 lowest)
+    int bLongLeft;  // the edge 0-2 is the left one
+    int jLo, jMid, jHi;
+    int xref, yref;
+    _Plane_t planes[_ATTR_COUNT];
+};
+
+// Edge boundary on the current row: the first pixel whose centre is at or right of the edge,
+// ceil(N / D) kept as q + (r > 0) with 0 <= r < D.
+struct _Edge_t
+{
+    int q, r, qStep, rStep, D;
+};
+
+static inline int64_t _FloorDiv(int64_t n, int64_t d)
+{
+    int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q; // d > 0
+}
+
+static inline int _CeilDiv16(int n)
+{
+    return (n + 15) >> 4;
+}
+
+static int _Fix4(float v)
+{
+    // Positions beyond this range cannot touch the screen; NaN lands on the lower bound.
+    if (!(v > -8192.0f))
+        v = -8192.0f;
+    if (v > 8192.0f)
+        v = 8192.0f;
+    float f = v * 16.0f + 0.5f;
+    int i = (int)f;
+    return (float)i > f ? i - 1 : i; // floor
+}
+
+// Edge from (X0, Y0) up to (X1, Y1), Y1 > Y0, positioned on row j (centre 16 j + 8).
+static void _EdgeInit(_Edge_t* e, int X0, int Y0, int X1, int Y1, int j)
+{
+    const int dy = Y1 - Y0, dx = X1 - X0;
+    e->D = 16 * dy;
+    const int64_t n = (int64_t)(X0 - 8) * dy + (int64_t)(16 * j + 8 - Y0) * dx;
+    const int64_t q = _FloorDiv(n, e->D);
+    e->q = (int)q;
+    e->r = (int)(n - q * e->D);
+    const int step = 16 * dx;
+    e->qStep = (int)_FloorDiv(step, e->D);
+    e->rStep = step - e->qStep * e->D;
+}
+
+static inline int _EdgeX(const _Edge_t* e)
+{
+    return e->q + (e->r > 0);
+}
+
+static inline void _EdgeStep(_Edge_t* e)
+{
+    e->q += e->qStep;
+    e->r += e->rStep;
+    if (e->r >= e->D)
+    {
+        e->r -= e->D;
+        ++e->q;
+    }
+}
+
+static int64_t _ToFixed(double v, double limit)
+{
+    if (!(v > -limit))
+        return (int64_t)-limit;
+    if (v > limit)
+        return (int64_t)limit;
+    return (int64_t)v;
+}
+
+// Value and step of an attribute over a span of n pixels, held inside lo..hi at both ends.
+static inline void _SpanAttr(const _Plane_t& pl, int di, int dj, int n, int64_t hi, int64_t* pValue,
+                             int64_t* pStep)
+{
+    int64_t v = pl.base + pl.dx * di + pl.dy * dj;
+    if (n == 1)
+    {
+        *pValue = std::clamp<int64_t>(v, 0, hi);
+        *pStep = 0;
+        return;
+    }
+    int64_t step = pl.dx;
+    int64_t end = v + step * (n - 1);
+    if (v < 0 || v > hi || end < 0 || end > hi)
+    {
+        v = std::clamp<int64_t>(v, 0, hi);
+        end = std::clamp<int64_t>(end, 0, hi);
+        step = (end - v) / (n - 1);
+    }
+    *pValue = v;
+    *pStep = step;
+}
+
+static inline void _SpanColor(const _Plane_t& pl, int di, int dj, int n, int32_t* pValue, int32_t* pStep)
+{
+    int64_t v, step;
+    _SpanAttr(pl, di, dj, n, (256 << 16) - 1, &v, &step);
+    *pValue = (int32_t)v;
+    *pStep = (int32_t)step;
+}
+
+// oow over the span, scaled into 32 bits: shifted so that its larger end is just below 2^31 (wExp from
+// -1 near oow = 1 up to 15 far away). The step is the scaled step rounded down; should that carry the
+// last pixel below zero, it is taken from the two ends instead.
+static void _SpanW(const _Plane_t& pl, int di, int dj, GlideSpan_t* s)
+{
+    int64_t w, step;
+    _SpanAttr(pl, di, dj, s->n, ((int64_t)1 << 48) - 1, &w, &step);
+    const int64_t end = w + step * (s->n - 1);
+    const uint64_t top = (uint64_t)(w > end ? w : end) | 1;
+    int wExp = __builtin_clzll(top) - 17;
+    wExp = wExp < -1 ? -1 : (wExp > 15 ? 15 : wExp);
+    const int shift = 16 - wExp;
+    const int64_t first = w >> shift, last = end >> shift;
+    int32_t dw = (int32_t)(step >> shift);
+    if (s->n > 1 && first + (int64_t)dw * (s->n - 1) < 0)
+        dw = (int32_t)(last - first) / (s->n - 1);
+    s->w = (uint32_t)first;
+    s->dw = dw;
+    s->wExp = wExp;
+    s->wFar = (uint32_t)1 << (16 + wExp);
+}
+
+static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
+{
+    if (xs >= xe)
+        return;
+    GlideSpan_t s;
+    s.x = xs, s.y = j, s.n = xe - xs;
+    const int di = xs - t->xref, dj = j - t->yref;
+    if (p->bNeedRgb)
+    {
+        _SpanColor(t->planes[_ATTR_R], di, dj, s.n, &s.r, &s.dr);
+        _SpanColor(t->planes[_ATTR_G], di, dj, s.n, &s.g, &s.dg);
+        _SpanColor(t->planes[_ATTR_B], di, dj, s.n, &s.b, &s.db);
+    }
+    else
+    {
+        s.r = p->constR << 16, s.g = p->constG << 16, s.b = p->constB << 16;
+        s.dr = s.dg = s.db = 0;
+    }
+    if (p->bNeedAlpha)
+        _SpanColor(t->planes[_ATTR_A], di, dj, s.n, &s.a, &s.da);
+    else
+        s.a = p->constA << 16, s.da = 0;
+    if (p->bNeedW)
+        _SpanW(t->planes[_ATTR_W], di, dj, &s);
+    else
+        s.w = 0, s.dw = 0, s.wExp = 0, s.wFar = 0;
+    p->pfnSpan(p, &s);
+}
+
+// Draws rows j0 <= j < j1 of the triangle (any band: the edges are positioned on its first row).
+static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
+{
+    j0 = std::max(j0, t->jLo);
+    j1 = std::min(j1, t->jHi);
+    if (j0 >= j1)
+        return;
+    _Edge_t eLong, eShort;
+    _EdgeInit(&eLong, t->X[0], t->Y[0], t->X[2], t->Y[2], j0);
+    _Edge_t* pLeft = t->bLongLeft ? &eLong : &eShort;
+    _Edge_t* pRight = t->bLongLeft ? &eShort : &eLong;
+    int j = j0;
+    for (int part = 0; part < 2; ++part)
+    {
+        const int end = part == 0 ? std::min(j1, t->jMid) : j1;
+        if (j >= end)
+            continue;
+        _EdgeInit(&eShort, t->X[part], t->Y[part], t->X[part + 1], t->Y[part + 1], j);
+        for (; j < end; ++j)
+        {
+            _Span(t, p, j, std::max(_EdgeX(pLeft), p->clipMinX), std::min(_EdgeX(pRight), p->clipMaxX));
+            _EdgeStep(&eLong);
+            _EdgeStep(&eShort);
+        }
+    }
+}
+
+// Sets the triangle up; 0 when it draws nothing (no area, culled, outside the clip window).
+static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, int cullMode)
+{
+    int X[3], Y[3];
+    for (int k = 0; k < 3; ++k)
+        X[k] = _Fix4(v[k]->x), Y[k] = _Fix4(v[k]->y);
+    const int64_t area = (int64_t)(X[1] - X[0]) * (Y[2] - Y[0]) - (int64_t)(X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0 || (cullMode == GR_CULL_NEGATIVE && area < 0) || (cullMode == GR_CULL_POSITIVE && area > 0))
+        return 0;
+
+    int order[3] = {0, 1, 2};
+    if (Y[order[1]] < Y[order[0]])
+        std::swap(order[0], order[1]);
+    if (Y[order[2]] < Y[order[1]])
+        std::swap(order[1], order[2]);
+    if (Y[order[1]] < Y[order[0]])
+        std::swap(order[0], order[1]);
+    const GrVertex* s[3];
+    for (int k = 0; k < 3; ++k)
+        t->X[k] = X[order[k]], t->Y[k] = Y[order[k]], s[k] = v[order[k]];
+    const int64_t cross = (int64_t)(t->X[1] - t->X[0]) * (t->Y[2] - t->Y[0]) -
+                          (int64_t)(t->X[2] - t->X[0]) * (t->Y[1] - t->Y[0]);
+    t->bLongLeft = cross > 0;
+
+    t->jLo = std::max(_CeilDiv16(t->Y[0] - 8), p->clipMinY);
+    t->jMid = _CeilDiv16(t->Y[1] - 8);
+    t->jHi = std::min(_CeilDiv16(t->Y[2] - 8), p->clipMaxY);
+    const int xMin = std::min({t->X[0], t->X[1], t->X[2]}) >> 4;
+    const int xMax = _CeilDiv16(std::max({t->X[0], t->X[1], t->X[2]}));
+    if (t->jLo >= t->jHi || xMax <= p->clipMinX || xMin >= p->clipMaxX)
+        return 0;
+    t->xref = std::clamp(xMin, p->clipMinX, p->clipMaxX);
+    t->yref = t->jLo;
+
+    // Gradients from the snapped positions; base values at the reference pixel's centre.
+    double g[6];
+    g[0] = (t->X[1] - t->X[0]) / 16.0, g[1] = (t->Y[1] - t->Y[0]) / 16.0;
+    g[2] = (t->X[2] - t->X[0]) / 16.0, g[3] = (t->Y[2] - t->Y[0]) / 16.0;
+    g[4] = 1.0 / (g[0] * g[3] - g[2] * g[1]);
+    const double ox = t->xref + 0.5 - t->X[0] / 16.0, oy = t->yref + 0.5 - t->Y[0] / 16.0;
+    auto plane = [&](int k, float a0, float a1, float a2, double scale, double gradLimit)
+    {
+        _Plane_t* pl = &t->planes[k];
+        const double dA1 = (double)a1 - a0, dA2 = (double)a2 - a0;
+        const double gx = (dA1 * g[3] - dA2 * g[1]) * g[4];
+        const double gy = (dA2 * g[0] - dA1 * g[2]) * g[4];
+        pl->dx = _ToFixed(gx * scale, gradLimit);
+        pl->dy = _ToFixed(gy * scale, gradLimit);
+        pl->base = _ToFixed((a0 + gx * ox + gy * oy) * scale, 0x1p60);
+    };
+    // Offsets from the reference pixel stay below 2^11, so steps below 2^50 cannot overflow.
+    if (p->bNeedRgb)
+    {
+        plane(_ATTR_R, s[0]->r, s[1]->r, s[2]->r, 0x1p16, 0x1p40);
+        plane(_ATTR_G, s[0]->g, s[1]->g, s[2]->g, 0x1p16, 0x1p40);
+        plane(_ATTR_B, s[0]->b, s[1]->b, s[2]->b, 0x1p16, 0x1p40);
+    }
+    if (p->bNeedAlpha)
+        plane(_ATTR_A, s[0]->a, s[1]->a, s[2]->a, 0x1p16, 0x1p40);
+    if (p->bNeedW)
+        plane(_ATTR_W, s[0]->oow, s[1]->oow, s[2]->oow, 0x1p48, 0x1p50);
+    return 1;
+}
+
+static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, int cullMode)
+{
+    if (!Glide_board.bOpen)
+        return;
+    glide_PreparePipe();
+    const GlidePipe_t* p = &Glide_board.pipe;
+    if (p->bDrawNothing)
+        return;
+    const GrVertex* const v[3] = {a, b, c};
+    _Tri_t t;
+    if (!_Setup(&t, v, p, cullMode))
+        return;
+    const int bands = Glide_board.rowBands, rows = p->clipMaxY - p->clipMinY;
+    for (int k = 0; k < bands; ++k)
+        _DrawRows(&t, p, p->clipMinY + rows * k / bands, p->clipMinY + rows * (k + 1) / bands);
+}
+
+void grDrawTriangle(const GrVertex* a, const GrVertex* b, const GrVertex* c)
+{
+    GLIDE_TRACE("grDrawTriangle(%g,%g %g,%g %g,%g)", a->x, a->y, b->x, b->y, c->x, c->y);
+    _Triangle(a, b, c, Glide_board.st.cullMode);
+}
+
+void grDrawLine(const GrVertex* a, const GrVertex* b)
+{
+    GLIDE_TRACE("grDrawLine(%g,%g %g,%g)", a->x, a->y, b->x, b->y);
+    // A parallelogram one pixel across the major axis, as two triangles, never culled.
+    const float dx = b->x - a->x, dy = b->y - a->y;
+    if (dx == 0.0f && dy == 0.0f)
+        return;
+    const int bXMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    GrVertex a0 = *a, a1 = *a, b0 = *b, b1 = *b;
+    if (bXMajor)
+        a0.y -= 0.5f, a1.y += 0.5f, b0.y -= 0.5f, b1.y += 0.5f;
+    else
+        a0.x -= 0.5f, a1.x += 0.5f, b0.x -= 0.5f, b1.x += 0.5f;
+    _Triangle(&a0, &b0, &b1, GR_CULL_DISABLE);
+    _Triangle(&a0, &b1, &a1, GR_CULL_DISABLE);
+}

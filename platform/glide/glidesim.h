@@ -1,0 +1,85 @@
+// Controls of the software 3D board that are not Glide: hardware description, stalls, waits, trace,
+// read-back, presenter and pictures.
+#pragma once
+
+#include "platform/glide/glide.h"
+
+#include <string>
+#include <vector>
+
+// Default description: one board of type 0, fbiRev 258, 4 MB frame buffer, two texture units of 4 MB.
+void glidesim_DefaultHardware(GrHwConfiguration* pHw);
+// The description grSstQueryHardware reports from now on; NULL: no board (the query fails).
+void glidesim_SetHardware(const GrHwConfiguration* pHw);
+// Makes the next grSstWinOpen fail.
+void glidesim_FailNextWinOpen(void);
+// Back to a board as the program starts: default hardware, library stopped, no stalls, no trace, no
+// callbacks, plain waits.
+void glidesim_Reset(void);
+
+// ---------------------------------------------------------------------------------------------------
+// Stalls: a board that stops finishing its work, as the status register shows it.
+// ---------------------------------------------------------------------------------------------------
+
+enum GlideSimStallEnd_e
+{
+    GLIDESIM_AFTER_POLLS, // after the given number of status reads
+    GLIDESIM_AT_NOP,      // when a no-op command is written
+    GLIDESIM_AT_FIFO_OFF, // when a partial close switches the command FIFO off
+    GLIDESIM_AT_RESET,    // when a partial close shuts the board down
+};
+// The busy bit reads set until the end given (nPolls counts only for GLIDESIM_AFTER_POLLS).
+void glidesim_StallBusy(GlideSimStallEnd_e end, int nPolls);
+// nPending swaps read as pending for the next nReads status reads (-1: until the FIFO goes off).
+void glidesim_StallSwaps(int nPending, int nReads);
+// Ends every stall.
+void glidesim_StallClear(void);
+// Number of partial re-opens since the last reset.
+int glidesim_ReopenCount(void);
+// Number of swaps done since the last reset.
+int glidesim_SwapCount(void);
+
+// ---------------------------------------------------------------------------------------------------
+// The library's waits and console, replaceable so that stall recovery can bound them and report.
+// ---------------------------------------------------------------------------------------------------
+
+typedef struct GlideWaits_s
+{
+    // Waits until the board is idle (busy clear three reads running), first writing a no-op command
+    // when bNopFirst. A wait that gives up inside a lock or unlock negates tempInLFBLock.
+    void (*pfnIdleLoop)(FxBool bNopFirst);
+    // Called by grBufferSwap before it swaps; FXFALSE skips this swap.
+    FxBool (*pfnSwapCheck)(void);
+    // The kernel console, for the library's own lines.
+    void (*pfnConsole)(const char* pszText);
+} GlideWaits_t;
+// Installs waits; NULL entries (or pWaits NULL) fall back to the plain library's: an idle loop without
+// a bound, no swap check, console lines to standard error.
+void glidesim_SetWaits(const GlideWaits_t* pWaits);
+// Called at the end of every partial re-open (the game's full-screen fill and state reset).
+void glidesim_SetReopenCallback(void (*pfnReopen)(void));
+
+// ---------------------------------------------------------------------------------------------------
+// Trace of Glide calls, read-back and pictures
+// ---------------------------------------------------------------------------------------------------
+
+// Records every Glide call as one line "name(arg, ...)" while on (off after a reset).
+void glidesim_SetTrace(int bOn);
+const std::vector<std::string>& glidesim_Trace(void);
+void glidesim_ClearTrace(void);
+// Number of trace lines that start with the call's name followed by '('.
+int glidesim_TraceCount(const char* pszCall);
+
+// Draws every triangle as nBands bands of rows, one after another: the split by scanline that drawing
+// threads use. Pictures do not change with it (1 after a reset).
+void glidesim_SetRowBands(int nBands);
+
+// The raw 16-bit value at (x, y) in window coordinates of a buffer (GR_BUFFER_*); 0 outside the screen.
+FxU16 glidesim_ReadPixel(GrBuffer_t buffer, int x, int y);
+// Writes the front buffer as an 8-bit RGB PNG, top row first. Returns 0, or -1 when it cannot.
+int glidesim_WritePng(const char* pszPath);
+
+// Called after every swap with the front buffer: rows stride pixels apart, row 0 at the bottom for
+// GR_ORIGIN_LOWER_LEFT and at the top for GR_ORIGIN_UPPER_LEFT. NULL: nobody watches.
+typedef void (*GlidePresenter_t)(const FxU16* pPixels, int nWidth, int nHeight, int nStride, int nOrigin);
+void glidesim_SetPresenter(GlidePresenter_t pfnPresent);

@@ -1,0 +1,325 @@
+// The DS-1 chip's register file, AC'97 codec and frame engine: what the chip does, apart from the bus.
+#include "platform/hw/ds1_chip.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+// The chip reads its tables and samples by 32-bit bus address, which in this 32-bit program is the
+// linear address of the memory.
+static_assert(sizeof(void*) == 4, "the simulated chip takes bus addresses as pointers");
+
+static uint8_t* _Bus(uint32_t address)
+{
+    return (uint8_t*)(uintptr_t)address;
+}
+
+static uint32_t _Get(const uint8_t* slot, int field)
+{
+    uint32_t v;
+    memcpy(&v, slot + field, 4);
+    return v;
+}
+
+static void _Put(uint8_t* slot, int field, uint32_t value)
+{
+    memcpy(slot + field, &value, 4);
+}
+
+#define CODEC_BUSY_POLLS 3 // status polls a codec command takes
+#define CODEC_REG_MASTER 0x02
+#define CODEC_REG_PCM_OUT 0x18
+
+static const struct
+{
+    uint8_t reg;
+    uint16_t value;
+} Ds1_aCodecPowerOn[] = {
+    {0x02, 0x8000}, // master volume: muted
+    {0x04, 0x8000}, // headphone volume: muted
+    {0x06, 0x8000}, // mono volume: muted
+    {0x18, 0x8808}, // PCM out: 0 dB, muted
+    {0x26, 0x000F}, // power-down status: every section ready
+    {0x7C, 0x5452}, // vendor id
+    {0x7E, 0x4C01},
+};
+
+void plat_Ds1DefaultConfig(Ds1Config_t* cfg)
+{
+    memset(cfg, 0, sizeof *cfg);
+    cfg->deviceId = 0x000A;
+    cfg->revision = 2;
+    cfg->irqLine = 11;
+    cfg->windowBase = 0xFEB00000u;
+    cfg->bankWords = 32;
+}
+
+Ds1Chip::Ds1Chip(const Ds1Config_t& cfg) : config(cfg), pTrace(nullptr)
+{
+    PowerOn();
+}
+
+void Ds1Chip::PowerOn()
+{
+    memset(m_aRegs, 0, sizeof m_aRegs);
+    memset(&stats, 0, sizeof stats);
+    memset(codec, 0, sizeof codec);
+    for (const auto& r : Ds1_aCodecPowerOn)
+        codec[r.reg >> 1] = r.value;
+    _SetReg(DS1_REG_PLAY_CTRL_SIZE, config.bankWords);
+    m_dspLoaded.reset();
+    m_ctrlLoaded.reset();
+    m_nCodecBusyPolls = 0;
+    m_nTraceCodeBase = 0;
+    m_nTraceCodeWords = 0;
+}
+
+uint32_t Ds1Chip::_Reg(uint32_t offset) const
+{
+    uint32_t v;
+    memcpy(&v, m_aRegs + offset, 4);
+    return v;
+}
+
+void Ds1Chip::_SetReg(uint32_t offset, uint32_t value)
+{
+    memcpy(m_aRegs + offset, &value, 4);
+}
+
+// A chip reset (mode bit 16): the frame engine stops, its interrupt and bank go back to 0 and the
+// instruction memories must be loaded again.
+void Ds1Chip::_Reset()
+{
+    _SetReg(DS1_REG_STATUS, 0);
+    _SetReg(DS1_REG_CONTROL_SELECT, 0);
+    m_dspLoaded.reset();
+    m_ctrlLoaded.reset();
+}
+
+bool Ds1Chip::Running() const
+{
+    return (_Reg(DS1_REG_CONFIG) & 1) && (_Reg(DS1_REG_MODE) & 1) && _Reg(DS1_REG_PLAY_CTRL_BASE) != 0 &&
+           m_dspLoaded.all() && m_ctrlLoaded.all();
+}
+
+bool Ds1Chip::IrqLevel() const
+{
+    return (_Reg(DS1_REG_STATUS) & 0x80000000u) && (_Reg(DS1_REG_MODE) & 2);
+}
+
+// A poll of the codec status address: a pending command completes after a few polls, a read leaving
+// the register's value in the status data; an absent codec stays busy for ever.
+uint16_t Ds1Chip::_PollCodec()
+{
+    uint16_t status = (uint16_t)_Reg(DS1_REG_AC97_STAT_ADDR);
+    if (!(status & 0x8000) || config.bCodecAbsent || --m_nCodecBusyPolls > 0)
+        return status;
+    uint16_t addr = (uint16_t)_Reg(DS1_REG_AC97_CMD_ADDR);
+    int reg = addr & 0x7F;
+    if (addr & 0x8000)
+    {
+        uint16_t value = (reg & 1) ? 0xFFFF : codec[reg >> 1];
+        memcpy(m_aRegs + DS1_REG_AC97_STAT_DATA, &value, 2);
+    }
+    else if (!(reg & 1))
+    {
+        uint16_t value;
+        memcpy(&value, m_aRegs + DS1_REG_AC97_CMD_DATA, 2);
+        codec[reg >> 1] = value;
+    }
+    status = addr & 0x7FFF;
+    memcpy(m_aRegs + DS1_REG_AC97_STAT_ADDR, &status, 2);
+    return status;
+}
+
+uint32_t Ds1Chip::Read(uint32_t offset, int size)
+{
+    if (offset + size > PLAT_DS1_WINDOW_SIZE)
+        return 0xFFFFFFFFu >> (32 - 8 * size);
+    if (offset == DS1_REG_AC97_STAT_ADDR)
+        _PollCodec();
+    uint32_t v = 0;
+    memcpy(&v, m_aRegs + offset, size);
+    return v;
+}
+
+void Ds1Chip::Write(uint32_t offset, uint32_t value, int size)
+{
+    if (offset + size > PLAT_DS1_WINDOW_SIZE)
+        return;
+    _TraceWrite(offset, value, size);
+    switch (offset)
+    {
+        case DS1_REG_AC97_STAT_DATA:
+        case DS1_REG_AC97_STAT_ADDR:
+        case DS1_REG_CONTROL_SELECT:
+        case DS1_REG_PLAY_CTRL_SIZE:
+            return; // read only
+        case DS1_REG_STATUS:
+            if (value & 0x80000000u)
+                _SetReg(DS1_REG_STATUS, _Reg(DS1_REG_STATUS) & ~0x80000000u);
+            return;
+        case DS1_REG_MODE:
+            if (value & 0x10000)
+                _Reset();
+            _SetReg(DS1_REG_MODE, value & 3);
+            return;
+    }
+    memcpy(m_aRegs + offset, &value, size);
+    if (offset == DS1_REG_AC97_CMD_ADDR)
+    {
+        uint16_t busy = (uint16_t)(value | 0x8000);
+        memcpy(m_aRegs + DS1_REG_AC97_STAT_ADDR, &busy, 2);
+        m_nCodecBusyPolls = CODEC_BUSY_POLLS;
+    }
+    else if (size == 4 && offset >= DS1_REG_DSP_CODE && offset < DS1_REG_DSP_CODE + 4 * DS1_DSP_CODE_WORDS)
+        m_dspLoaded.set((offset - DS1_REG_DSP_CODE) / 4);
+    else if (size == 4 && offset >= DS1_REG_CTRL_CODE && offset < DS1_REG_CTRL_CODE + 4 * DS1_CTRL_CODE_WORDS)
+        m_ctrlLoaded.set((offset - DS1_REG_CTRL_CODE) / 4);
+}
+
+static bool _IsCodeWord(uint32_t offset, int size)
+{
+    return size == 4 &&
+           ((offset >= DS1_REG_DSP_CODE && offset < DS1_REG_DSP_CODE + 4 * DS1_DSP_CODE_WORDS) ||
+            (offset >= DS1_REG_CTRL_CODE && offset < DS1_REG_CTRL_CODE + 4 * DS1_CTRL_CODE_WORDS));
+}
+
+void Ds1Chip::TraceFlush()
+{
+    if (pTrace && m_nTraceCodeWords)
+    {
+        char line[64];
+        snprintf(line, sizeof line, "W32 %04X..%04X %u words\n", (unsigned)m_nTraceCodeBase,
+                 (unsigned)(m_nTraceCodeBase + 4 * (m_nTraceCodeWords - 1)), (unsigned)m_nTraceCodeWords);
+        *pTrace += line;
+    }
+    m_nTraceCodeWords = 0;
+}
+
+void Ds1Chip::_TraceWrite(uint32_t offset, uint32_t value, int size)
+{
+    if (!pTrace)
+        return;
+    if (_IsCodeWord(offset, size))
+    {
+        if (m_nTraceCodeWords && offset == m_nTraceCodeBase + 4 * m_nTraceCodeWords)
+        {
+            m_nTraceCodeWords++;
+            return;
+        }
+        TraceFlush();
+        m_nTraceCodeBase = offset;
+        m_nTraceCodeWords = 1;
+        return;
+    }
+    TraceFlush();
+    char line[64];
+    snprintf(line, sizeof line, "W%d %04X %0*X\n", 8 * size, (unsigned)offset, 2 * size, (unsigned)value);
+    *pTrace += line;
+}
+
+// Mixes 256 samples of one slot bank into mix and writes the slot's progress into the other bank.
+void Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix)
+{
+    uint32_t status = _Get(in, DS1_SLOT_STATUS);
+    uint32_t passes = _Get(in, DS1_SLOT_PASSES);
+    uint64_t pos =
+        ((uint64_t)_Get(in, DS1_SLOT_START) << 28) | (_Get(in, DS1_SLOT_START_FRACTION) & 0x0FFFFFFF);
+    uint32_t base = _Get(in, DS1_SLOT_BASE);
+    uint32_t loopEnd = _Get(in, DS1_SLOT_LOOP_END);
+    if (_Get(in, DS1_SLOT_FORMAT) != 0)
+        stats.nFormatErrors++;
+    else if (base == 0)
+        stats.nBusErrors++;
+    else if (!(status & 1) && loopEnd != 0)
+    {
+        const int16_t* data = (const int16_t*)_Bus(base);
+        uint32_t passCount = _Get(in, DS1_SLOT_PASS_COUNT);
+        uint32_t delta = _Get(in, DS1_SLOT_DELTA_END);
+        int64_t env = (int32_t)_Get(in, DS1_SLOT_ENV_END) >> 14;
+        int64_t gainL = (int32_t)_Get(in, DS1_SLOT_LEFT_END) >> 15;
+        int64_t gainR = (int32_t)_Get(in, DS1_SLOT_RIGHT_END) >> 15;
+        for (int i = 0; i < PLAT_DS1_FRAME_SAMPLES; i++)
+        {
+            uint64_t idx = pos >> 28;
+            if (idx >= loopEnd)
+            {
+                // One pass ends each time the position runs past the loop end.
+                uint64_t wraps = idx / loopEnd;
+                if (passCount && passes + wraps >= passCount)
+                {
+                    passes = passCount;
+                    status |= 1;
+                    break;
+                }
+                passes += (uint32_t)wraps;
+                pos -= (wraps * loopEnd) << 28;
+                idx = pos >> 28;
+            }
+            int64_t s = (data[idx] * env) >> 16;
+            mix[2 * i] += (int32_t)((s * gainL) >> 16);
+            mix[2 * i + 1] += (int32_t)((s * gainR) >> 16);
+            pos += delta;
+        }
+    }
+    _Put(out, DS1_SLOT_START, (uint32_t)(pos >> 28));
+    _Put(out, DS1_SLOT_START_FRACTION, (uint32_t)(pos & 0x0FFFFFFF));
+    _Put(out, DS1_SLOT_PASSES, passes);
+    _Put(out, DS1_SLOT_STATUS, status);
+    _Put(out, DS1_SLOT_FRAME_COUNT, _Get(in, DS1_SLOT_FRAME_COUNT) + 1);
+}
+
+// Gain of one side through the codec: master attenuation and PCM-out gain in 1.5 dB steps (PCM step 8 is
+// 0 dB); 0 when either is muted.
+static double _CodecGain(uint16_t master, uint16_t pcm, int shift)
+{
+    if ((master & 0x8000) || (pcm & 0x8000))
+        return 0.0;
+    int attenuation = (master >> shift) & 0x3F;
+    int gain = 8 - ((pcm >> shift) & 0x1F);
+    return std::pow(10.0, 1.5 * (gain - attenuation) / 20.0);
+}
+
+// The output stage: DAC volume, codec gains, clamping to 16 bits.
+void Ds1Chip::_Output(const int32_t* mix, int16_t* out) const
+{
+    uint32_t dac = _Reg(DS1_REG_DAC_VOLUME);
+    uint16_t master = codec[CODEC_REG_MASTER >> 1];
+    uint16_t pcm = codec[CODEC_REG_PCM_OUT >> 1];
+    const int64_t dacSide[2] = {dac & 0x3FFF, (dac >> 16) & 0x3FFF};
+    const double codecSide[2] = {_CodecGain(master, pcm, 8), _CodecGain(master, pcm, 0)};
+    for (int i = 0; i < 2 * PLAT_DS1_FRAME_SAMPLES; i++)
+    {
+        int side = i & 1;
+        int64_t x = (int64_t)mix[i] * dacSide[side] / 0x3FFF;
+        if (codecSide[side] != 1.0)
+            x = (int64_t)std::lrint((double)x * codecSide[side]);
+        out[i] = (int16_t)(x > 32767 ? 32767 : x < -32768 ? -32768 : x);
+    }
+}
+
+bool Ds1Chip::Frame(int16_t* out)
+{
+    if (!Running())
+    {
+        memset(out, 0, 2 * PLAT_DS1_FRAME_SAMPLES * sizeof(int16_t));
+        return false;
+    }
+    int32_t mix[2 * PLAT_DS1_FRAME_SAMPLES] = {};
+    uint32_t bank = _Reg(DS1_REG_CONTROL_SELECT) & 1;
+    uint32_t bankBytes = config.bankWords * 4;
+    const uint8_t* table = _Bus(_Reg(DS1_REG_PLAY_CTRL_BASE));
+    uint32_t count = _Get(table, 0);
+    for (uint32_t v = 0; v < count && v < 32; v++)
+    {
+        uint32_t slot = _Get(table, 4 + 4 * v);
+        if (slot != 0)
+            _MixSlot(_Bus(slot + bank * bankBytes), _Bus(slot + (1 - bank) * bankBytes), mix);
+    }
+    _Output(mix, out);
+    _SetReg(DS1_REG_CONTROL_SELECT, 1 - bank);
+    _SetReg(DS1_REG_STATUS, _Reg(DS1_REG_STATUS) | 0x80000000u);
+    stats.nFrames++;
+    return true;
+}

@@ -1,0 +1,288 @@
+// The DS-1 chip model's insides: codec handshake, start conditions, frame engine, output stage.
+#include "platform/hw/ds1_chip.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+const uint32_t kUnity = 0x40000000;    // envelope
+const uint32_t kFullGain = 0x7FFE0000; // the driver's gain for 65535 at master 65535
+
+uint32_t Bus(const void* p)
+{
+    return (uint32_t)(uintptr_t)p;
+}
+
+// What the engine adds for one sample s at a slot gain.
+int32_t Contribution(int16_t s, uint32_t gain, uint32_t env = kUnity)
+{
+    int64_t e = ((int64_t)s * ((int32_t)env >> 14)) >> 16;
+    return (int32_t)((e * ((int32_t)gain >> 15)) >> 16);
+}
+
+struct ChipFixture : ::testing::Test
+{
+    Ds1Config_t config;
+    Ds1Chip* chip;
+    alignas(16) uint32_t table[33] = {};
+    alignas(16) uint8_t slots[32][2][128] = {};
+    std::vector<int16_t> out = std::vector<int16_t>(512);
+
+    ChipFixture()
+    {
+        plat_Ds1DefaultConfig(&config);
+        chip = new Ds1Chip(config);
+        table[0] = 32;
+    }
+    ~ChipFixture() override
+    {
+        delete chip;
+    }
+
+    void LoadCode()
+    {
+        for (int i = 0; i < DS1_DSP_CODE_WORDS; i++)
+            chip->Write(DS1_REG_DSP_CODE + 4 * i, 0, 4);
+        for (int i = 0; i < DS1_CTRL_CODE_WORDS; i++)
+            chip->Write(DS1_REG_CTRL_CODE + 4 * i, 0, 4);
+    }
+    void Start()
+    {
+        LoadCode();
+        chip->Write(DS1_REG_CONFIG, 1, 4);
+        chip->Write(DS1_REG_PLAY_CTRL_BASE, Bus(table), 4);
+        chip->Write(DS1_REG_DAC_VOLUME, 0x3FFF3FFF, 4);
+        chip->codec[0x02 >> 1] = 0;
+        chip->codec[0x18 >> 1] = 0x0808;
+        chip->Write(DS1_REG_MODE, 3, 4);
+    }
+    static void Set(uint8_t* slot, int field, uint32_t v)
+    {
+        memcpy(slot + field, &v, 4);
+    }
+    static uint32_t Get(const uint8_t* slot, int field)
+    {
+        uint32_t v;
+        memcpy(&v, slot + field, 4);
+        return v;
+    }
+    // Sets voice v up in both banks as the driver does and makes it sound.
+    void Voice(int v, const int16_t* data, uint32_t n, uint32_t delta, uint32_t passCount = 1,
+               uint32_t left = kFullGain, uint32_t right = kFullGain)
+    {
+        for (int b = 0; b < 2; b++)
+        {
+            uint8_t* s = slots[v][b];
+            memset(s, 0, 128);
+            Set(s, DS1_SLOT_PASS_COUNT, passCount);
+            Set(s, DS1_SLOT_BASE, Bus(data));
+            Set(s, DS1_SLOT_LOOP_END, n);
+            Set(s, DS1_SLOT_DELTA_END, delta);
+            Set(s, DS1_SLOT_DELTA, delta);
+            Set(s, DS1_SLOT_ENV_END, kUnity);
+            Set(s, DS1_SLOT_LEFT_END, left);
+            Set(s, DS1_SLOT_RIGHT_END, right);
+        }
+        table[1 + v] = Bus(slots[v][0]);
+    }
+    bool Frame()
+    {
+        return chip->Frame(out.data());
+    }
+};
+
+uint16_t CodecRead(Ds1Chip* chip, int reg, int* polls)
+{
+    chip->Write(DS1_REG_AC97_CMD_ADDR, reg | 0x8000, 2);
+    for (*polls = 1; *polls <= 1000; ++*polls)
+        if (!(chip->Read(DS1_REG_AC97_STAT_ADDR, 2) & 0x8000))
+            return (uint16_t)chip->Read(DS1_REG_AC97_STAT_DATA, 2);
+    return 0xFFFF;
+}
+} // namespace
+
+TEST_F(ChipFixture, CodecAnswersAfterAFewPollsAndAnAbsentCodecNever)
+{
+    int polls;
+    EXPECT_EQ(0x8000, CodecRead(chip, 0x02, &polls));
+    EXPECT_LE(polls, 5);
+    EXPECT_EQ(0x8808, CodecRead(chip, 0x18, &polls));
+
+    // A write: address first, then the data, then the driver polls.
+    chip->Write(DS1_REG_AC97_CMD_ADDR, 0x18, 2);
+    chip->Write(DS1_REG_AC97_CMD_DATA, 0x0808, 2);
+    while (chip->Read(DS1_REG_AC97_STAT_ADDR, 2) & 0x8000)
+        ;
+    EXPECT_EQ(0x0808, chip->codec[0x18 >> 1]);
+
+    config.bCodecAbsent = 1;
+    Ds1Chip absent(config);
+    EXPECT_EQ(0xFFFF, CodecRead(&absent, 0x02, &polls));
+}
+
+TEST_F(ChipFixture, EngineRunsOnlyWhenEnabledStartedLoadedAndGivenATable)
+{
+    int16_t ramp[4] = {100, 200, 300, 400};
+    Voice(0, ramp, 4, 0x10000000);
+    EXPECT_FALSE(Frame());
+    Start();
+    EXPECT_TRUE(chip->Running());
+
+    struct Case
+    {
+        const char* what;
+        uint32_t reg, value;
+    } cases[] = {
+        {"disabled", DS1_REG_CONFIG, 0},
+        {"stopped", DS1_REG_MODE, 2},
+        {"no table", DS1_REG_PLAY_CTRL_BASE, 0},
+        {"reset: code gone", DS1_REG_MODE, 0x10003},
+    };
+    for (const Case& c : cases)
+    {
+        Start();
+        chip->Write(c.reg, c.value, 4);
+        EXPECT_FALSE(Frame()) << c.what;
+        EXPECT_EQ(0, out[0]) << c.what;
+        EXPECT_FALSE(chip->IrqLevel()) << c.what;
+    }
+}
+
+TEST_F(ChipFixture, FrameSwapsBanksRaisesItsInterruptAndWritesProgressIntoTheOtherBank)
+{
+    std::vector<int16_t> data(1000, 1000);
+    Voice(3, data.data(), 1000, 0x10000000, 0);
+    Start();
+    EXPECT_EQ(0u, chip->Read(DS1_REG_CONTROL_SELECT, 4));
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(1u, chip->Read(DS1_REG_CONTROL_SELECT, 4));
+    EXPECT_EQ(0x80000000u, chip->Read(DS1_REG_STATUS, 4));
+    EXPECT_TRUE(chip->IrqLevel());
+    EXPECT_EQ(0u, Get(slots[3][0], DS1_SLOT_START)) << "the bank read keeps its state";
+    EXPECT_EQ(256u, Get(slots[3][1], DS1_SLOT_START));
+    EXPECT_EQ(1u, Get(slots[3][1], DS1_SLOT_FRAME_COUNT));
+
+    chip->Write(DS1_REG_STATUS, 0x80000000u, 4);
+    EXPECT_FALSE(chip->IrqLevel());
+    ASSERT_TRUE(Frame()); // reads bank 1, writes bank 0
+    EXPECT_EQ(512u, Get(slots[3][0], DS1_SLOT_START));
+    EXPECT_EQ(0u, chip->Read(DS1_REG_CONTROL_SELECT, 4));
+
+    chip->Write(DS1_REG_MODE, 1, 4); // frame interrupt off
+    ASSERT_TRUE(Frame());
+    EXPECT_FALSE(chip->IrqLevel());
+}
+
+// Sample-exact output for one voice: rate (pitch step), loops and the pass count, gains per side.
+TEST_F(ChipFixture, MixesOneVoiceSampleExactly)
+{
+    std::vector<int16_t> ramp(100);
+    for (int i = 0; i < 100; i++)
+        ramp[i] = (int16_t)(100 * i - 4000);
+    const uint32_t halfGain = 0x3FFF0000;
+    struct Case
+    {
+        const char* what;
+        uint32_t delta, passCount;
+        uint64_t step; // samples per output sample in 1/4
+        int played;    // output samples before the end (256: none)
+        uint32_t passesAfter, statusAfter;
+    } cases[] = {
+        {"48 kHz once", 0x10000000, 1, 4, 100, 1, 1},     {"24 kHz once", 0x08000000, 1, 2, 200, 1, 1},
+        {"96 kHz twice", 0x20000000, 2, 8, 100, 2, 1},    {"48 kHz three times", 0x10000000, 3, 4, 256, 2, 0},
+        {"48 kHz for ever", 0x10000000, 0, 4, 256, 2, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Voice(0, ramp.data(), 100, c.delta, c.passCount, kFullGain, halfGain);
+        Start();
+        ASSERT_TRUE(Frame());
+        for (int i = 0; i < 256; i++)
+        {
+            int16_t s = i < c.played ? ramp[(i * c.step / 4) % 100] : 0;
+            ASSERT_EQ(Contribution(s, kFullGain), out[2 * i]) << c.what << " sample " << i;
+            ASSERT_EQ(Contribution(s, halfGain), out[2 * i + 1]) << c.what << " sample " << i;
+        }
+        EXPECT_EQ(c.passesAfter, Get(slots[0][1], DS1_SLOT_PASSES)) << c.what;
+        EXPECT_EQ(c.statusAfter, Get(slots[0][1], DS1_SLOT_STATUS)) << c.what;
+        chip->Write(DS1_REG_MODE, 0x10000, 4);
+    }
+}
+
+TEST_F(ChipFixture, EndedSlotsStaySilentAndVoicesAddUpAndClamp)
+{
+    std::vector<int16_t> loud(512, 30000), quiet(512, -50);
+    Voice(0, loud.data(), 512, 0x10000000, 0);
+    Voice(1, loud.data(), 512, 0x10000000, 0);
+    Voice(2, quiet.data(), 512, 0x10000000, 0);
+    Start();
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(32767, out[0]);
+    Set(slots[0][1], DS1_SLOT_STATUS, 1);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(Contribution(30000, kFullGain) + Contribution(-50, kFullGain), out[0]);
+    EXPECT_EQ(1u, Get(slots[0][0], DS1_SLOT_STATUS)) << "an ended slot carries its status over";
+}
+
+TEST_F(ChipFixture, OutputStageAppliesDacVolumeAndCodecGains)
+{
+    std::vector<int16_t> data(512, 8000);
+    Voice(0, data.data(), 512, 0x10000000, 0, kFullGain, kFullGain);
+    const int32_t full = Contribution(8000, kFullGain);
+    struct Case
+    {
+        const char* what;
+        uint32_t dac;
+        uint16_t master, pcm;
+        int32_t left, right;
+    } cases[] = {
+        {"full", 0x3FFF3FFF, 0x0000, 0x0808, full, full},
+        {"dac halves", 0x00003FFF, 0x0000, 0x0808, full, 0},
+        {"master muted", 0x3FFF3FFF, 0x8000, 0x0808, 0, 0},
+        {"pcm muted", 0x3FFF3FFF, 0x0000, 0x8808, 0, 0},
+        {"left -6 dB", 0x3FFF3FFF, 0x0400, 0x0808, (int32_t)lrint(full * 0.501187), full},
+    };
+    for (const Case& c : cases)
+    {
+        Start();
+        chip->Write(DS1_REG_DAC_VOLUME, c.dac, 4);
+        chip->codec[0x02 >> 1] = c.master;
+        chip->codec[0x18 >> 1] = c.pcm;
+        ASSERT_TRUE(Frame());
+        EXPECT_NEAR(c.left, out[0], 1) << c.what;
+        EXPECT_NEAR(c.right, out[1], 1) << c.what;
+    }
+}
+
+TEST_F(ChipFixture, BadSlotsAreCountedAndPlaySilence)
+{
+    int16_t data[4] = {1, 2, 3, 4};
+    Voice(0, data, 4, 0x10000000, 0);
+    Voice(1, data, 4, 0x10000000, 0);
+    Set(slots[0][0], DS1_SLOT_FORMAT, 0x10000); // stereo: not supported
+    Set(slots[1][0], DS1_SLOT_BASE, 0);
+    Start();
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(0, out[0]);
+    EXPECT_EQ(1u, chip->stats.nFormatErrors);
+    EXPECT_EQ(1u, chip->stats.nBusErrors);
+}
+
+TEST_F(ChipFixture, TraceFoldsInstructionMemoryRuns)
+{
+    std::string trace;
+    chip->pTrace = &trace;
+    chip->Write(DS1_REG_MODE, 0x10000, 4);
+    LoadCode();
+    chip->Write(DS1_REG_CONFIG, 1, 4);
+    chip->TraceFlush();
+    EXPECT_EQ("W32 0108 00010000\n"
+              "W32 1000..107C 32 words\n"
+              "W32 4000..6FFC 3072 words\n"
+              "W32 0114 00000001\n",
+              trace);
+}

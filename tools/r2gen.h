@@ -1,0 +1,202 @@
+// Archive writer: builds data archives (header, directory, object images, tagged records, textures) from
+// explicit byte layouts, with fault injection for damaged archives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace r2gen
+{
+constexpr uint32_t kHeaderSize = 136;
+constexpr uint32_t kDirOffset = 0x200000;
+constexpr uint32_t kDirEntrySize = 76;
+constexpr uint32_t kNameLen = 11;
+constexpr uint32_t kRefSize = 16;
+constexpr uint32_t kFirstGapLocation = 0x88; // the free space between the header and the directory
+constexpr uint32_t kMaxLocation = 1u << 29;
+constexpr uint32_t kMaxSize = 1u << 23;
+constexpr uint32_t kMaxRefs = 16384;
+constexpr uint32_t kMaxObjects = 65536;
+constexpr uint32_t kMaxTagLen = 51;
+extern const char kSignature[20];
+
+// CRC-32 (reflected polynomial 0xEDB88320, initial and final complement) of n bytes.
+uint32_t Crc32(const void* p, size_t n);
+// Bytes of an object image: kind word, data, reference count, references, name.
+uint32_t ImageSize(uint32_t dataSize, uint32_t refCount);
+
+// Little-endian values appended to a byte vector.
+class Bytes
+{
+  public:
+    Bytes& u8(uint32_t v);
+    Bytes& u16(uint32_t v);
+    Bytes& u32(uint32_t v);
+    Bytes& f32(float v);
+    Bytes& str(const std::string& s); // with its NUL
+    Bytes& raw(const void* p, size_t n);
+    Bytes& raw(const std::vector<uint8_t>& b);
+    Bytes& zeros(size_t n);
+    // Overwrites the word at offset.
+    Bytes& put32(size_t offset, uint32_t v);
+    size_t size() const
+    {
+        return v.size();
+    }
+    std::vector<uint8_t> v;
+};
+
+// A reference in an object image; an empty name is internal.
+struct Ref
+{
+    std::string name;
+    uint32_t offset = 0;
+    bool missing = false; // names an object the archive deliberately lacks
+};
+
+// One archive object: name, data and references.
+struct Object
+{
+    std::string name;
+    std::vector<uint8_t> data; // padded to a multiple of 4 (at least 4) when written
+    std::vector<Ref> refs;
+    bool text = false;    // padded with line feeds instead of zeros
+    bool special = false; // allowed a name the loader treats specially ("GXX..." or "G?A...")
+    std::optional<uint32_t> location;
+
+    // The word at offset (which holds 0) becomes the address of target's data.
+    Object& ref(const std::string& target, uint32_t offset);
+    // The word at offset holds an offset from the data start and becomes an address inside this object.
+    Object& internal(uint32_t offset);
+    // A reference to a name the archive must not hold.
+    Object& missingRef(const std::string& target, uint32_t offset);
+    // Places the image at a file offset.
+    Object& at(uint32_t loc);
+    Object& asText();
+    Object& asSpecial();
+};
+
+// A tagged-record stream: version, item count, then items (tag, type byte, value).
+class Tagged
+{
+  public:
+    // Starts a record; "NO_KEY" hands it the caller's next structure.
+    Tagged& record(const std::string& key = "NO_KEY");
+    Tagged& str(const std::string& tag, const std::string& value);     // type 0
+    Tagged& f(const std::string& tag, float v);                        // type 1
+    Tagged& i(const std::string& tag, uint32_t v);                     // type 2
+    Tagged& vec2(const std::string& tag, float x, float y);            // type 3
+    Tagged& vec3(const std::string& tag, float x, float y, float z);   // type 4
+    Tagged& mat3(const std::string& tag, const std::vector<float>& m); // type 5, nine values
+    Tagged& mat4(const std::string& tag, const std::vector<float>& m); // type 6, sixteen values
+    // Any item: a tag, a type byte and raw value bytes (for damaged streams).
+    Tagged& item(const std::string& tag, uint8_t type, const std::vector<uint8_t>& value);
+    // Overrides the version word or the item count.
+    Tagged& version(uint32_t v);
+    Tagged& count(uint32_t n);
+    std::vector<uint8_t> bytes() const;
+
+  private:
+    Tagged& words(const std::string& tag, uint8_t type, const std::vector<float>& values, size_t n);
+    Bytes m_items;
+    uint32_t m_nItems = 0;
+    uint32_t m_nVersion = 1;
+    std::optional<uint32_t> m_nCount;
+};
+
+// Texture data: nine header words (word 1 colour-table length, 3 format, 4 width, 5 height), the colour
+// table, the texels.
+std::vector<uint8_t> TextureData(uint32_t width, uint32_t height, uint32_t format,
+                                 const std::vector<uint8_t>& texels,
+                                 const std::vector<uint32_t>& palette = {});
+// Bytes of the texels of a T (one level) or M (full mip chain) texture; 0 for a size or format that is not
+// allowed (sides powers of two up to 256, at most 8:1, formats 0..15).
+uint32_t TexelBytes(char kind, uint32_t width, uint32_t height, uint32_t format);
+
+// Overrides of one directory entry's fields, to damage an archive.
+struct EntryFault
+{
+    std::optional<uint32_t> location, size, refCount, word64;
+    std::optional<std::string> name; // the 12 name bytes (padded with NULs)
+};
+
+// A byte patch after writing: at an offset into an object's image, or into the file when object is empty.
+struct Poke
+{
+    std::string object;
+    uint64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+struct WriteOptions
+{
+    std::string signature = std::string(kSignature, sizeof kSignature);
+    uint32_t headerSize = kHeaderSize;
+    uint32_t version = 0;
+    std::optional<uint32_t> dirCount;       // the header's entry count
+    std::optional<uint32_t> dirOffsetField; // the header's directory offset
+    bool placeInGap = false;                // objects go between the header and the directory while they fit
+    std::map<std::string, EntryFault> entries;
+    std::vector<Poke> pokes;
+    std::optional<uint64_t> truncateAt; // the file is cut to this length
+};
+
+// A run of bytes at a file offset.
+struct Segment
+{
+    uint64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// Where an object landed.
+struct Placement
+{
+    std::string name;
+    uint32_t slot = 0;
+    uint32_t location = 0;
+    uint32_t imageSize = 0;
+};
+
+// A built archive: its byte runs (everything else reads as zero), length and layout.
+struct Image
+{
+    std::vector<Segment> segments;
+    std::vector<Poke> pokes; // file offsets
+    uint64_t length = 0;
+    std::vector<Placement> objects;
+    uint32_t checksum = 0; // the directory checksum
+    uint32_t slots = 0;
+
+    const Placement& placement(const std::string& name) const;
+    // Writes the file, sparse where nothing is written. Throws std::runtime_error when it cannot.
+    void write(const std::string& hostPath) const;
+};
+
+// An archive being put together; objects keep their addresses while more are added.
+class Archive
+{
+  public:
+    Object& object(const std::string& name, const std::vector<uint8_t>& data = {});
+    Object& object(const std::string& name, const Bytes& data);
+    Object& tagged(const std::string& name, const Tagged& t);
+    // A T or M texture; the texel count must match the kind, size and format.
+    Object& texture(const std::string& name, uint32_t width, uint32_t height, uint32_t format,
+                    const std::vector<uint8_t>& texels, const std::vector<uint32_t>& palette = {});
+    // An empty directory slot at this point of the directory.
+    Archive& emptySlot();
+    Object* find(const std::string& name);
+    // Checks every object and lays the archive out. Throws std::invalid_argument for content the format
+    // cannot hold (bad names, sizes, references); damage comes only from the options.
+    Image build(const WriteOptions& options = {}) const;
+    void write(const std::string& hostPath, const WriteOptions& options = {}) const;
+
+  private:
+    std::deque<Object> m_objects;
+    std::vector<int> m_slots; // object index per directory slot, -1 empty
+};
+} // namespace r2gen

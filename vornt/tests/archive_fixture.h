@@ -1,0 +1,106 @@
+// Test fixture for the archive reader, object loader and tagged records: a fresh arena and cabinet root,
+// archives written by the writer, and the diagnostics collected.
+#pragma once
+
+#include "testsupport/temproot.h"
+#include "tools/r2gen.h"
+#include "vornt/gameheap.h"
+#include "vornt/obsys.h"
+#include "vornt/r2file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// A template row for a field of structure S.
+// clang-format off
+#define TAG_ROW(S, tag, type, store, size, field) {tag, type, store, size, offsetof(S, field)}
+// clang-format on
+
+class ArchiveTest : public ::testing::Test
+{
+  protected:
+    static constexpr unsigned kArenaSize = 2u << 20;
+    static constexpr const char* kPath = "c:\\test.r2";
+
+    void SetUp() override
+    {
+        Messages().clear();
+        R2file_pfnPrint = Collect;
+        Obsys_Hooks = ObsysHooks_t{};
+        gameheap_ModuleInit(Arena(), kArenaSize, 0);
+        obsys_ModuleInit();
+        obsys_ClearLoadInterrupt();
+        r2file_ModuleInit();
+    }
+
+    void TearDown() override
+    {
+        r2file_Close();
+        obsys_Reset();
+        Obsys_Hooks = ObsysHooks_t{};
+        R2file_pfnPrint = Ignore;
+    }
+
+    // Writes the archive as C:\TEST.R2 and opens it; the reader's result.
+    int Open(const r2gen::Archive& a, const r2gen::WriteOptions& options = {})
+    {
+        image = a.build(options);
+        image.write(root.host("c", "TEST.R2"));
+        return r2file_OpenForRead(kPath);
+    }
+
+    // 1 when a diagnostic containing text was printed.
+    static bool Printed(const std::string& text)
+    {
+        for (const std::string& m : Messages())
+            if (m.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    static std::vector<std::string>& Messages()
+    {
+        static std::vector<std::string> messages;
+        return messages;
+    }
+
+    static unsigned char* Arena()
+    {
+        alignas(16) static unsigned char arena[kArenaSize];
+        return arena;
+    }
+
+    static char* ObjectEnd()
+    {
+        return (char*)obsys_GetFreeMemPointer();
+    }
+
+    static unsigned Word(const void* p, unsigned offset)
+    {
+        unsigned w;
+        memcpy(&w, (const char*)p + offset, 4);
+        return w;
+    }
+
+    TempRoot root;
+    r2gen::Image image;
+
+  private:
+    static void Collect(const char* format, ...)
+    {
+        char text[512];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        Messages().push_back(text);
+    }
+
+    static void Ignore(const char*, ...) {}
+};
