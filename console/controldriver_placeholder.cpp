@@ -8,6 +8,4 @@ void controldriver_SetSteeringFeedbackRAW(int value)
 }
 
 // PLACEHOLDER: the control driver removes its hooks from the I/O thread.
-void controldriver_ModuleClose(void)
-{
-}
+void controldriver_ModuleClose(void) {}

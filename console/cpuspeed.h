@@ -8,10 +8,10 @@
 
 typedef struct
 {
-    int bValid;            // 1 when the processor could be identified
-    unsigned nFamily;      // 4 = 486 class, 5 = Pentium class, 6 = later; plus HWCAPS_NOT_GENUINE
-    int nReserved;         // always 1
-    unsigned nClock;       // measured clock in Hz (whole MHz); 0 when never measured
+    int bValid;          // 1 when the processor could be identified
+    unsigned nFamily;    // 4 = 486 class, 5 = Pentium class, 6 = later; plus HWCAPS_NOT_GENUINE
+    int nReserved;       // always 1
+    unsigned nClock;     // measured clock in Hz (whole MHz); 0 when never measured
     float fSecsPerClock; // 1 / nClock
 } HardwareCaps_t;
 

@@ -145,7 +145,8 @@ static unsigned _MeasureWithLoop(unsigned family)
             best = ticks;
     }
     // A loop faster than one counter tick gives no time, and no clock rather than a division by zero.
-    return _Rate((uint64_t)perIteration * LOOP_ITERATIONS, best * 100000 / ((uint64_t)frequency.QuadPart / 10));
+    return _Rate((uint64_t)perIteration * LOOP_ITERATIONS,
+                 best * 100000 / ((uint64_t)frequency.QuadPart / 10));
 }
 
 int hardware_caps_driver_QueryHardwareCaps(HardwareCaps_t* caps)

@@ -19,9 +19,7 @@ int htwintap_ModuleInit(void)
     return 1;
 }
 
-void htwintap_ModuleClose(void)
-{
-}
+void htwintap_ModuleClose(void) {}
 
 int ReadConfig(void)
 {

@@ -16,14 +16,23 @@ void main_AddThreadHandle(HANDLE thread)
         main_threadHandles[main_numThreadHandles++] = thread;
 }
 
+static unsigned _Main2Thread(void* modules)
+{
+    main2(modules);
+    return 0;
+}
+
 int main_Start(const MainModules_t* modules)
 {
     main_numThreadHandles = 0;
-    uintptr_t thread = _beginthread(main2, MAIN2_STACK_SIZE, (void*)modules);
+    // Held until it is listed and named, so it is the list's first entry.
+    uintptr_t thread =
+        _beginthreadex(NULL, MAIN2_STACK_SIZE, _Main2Thread, (void*)modules, CREATE_SUSPENDED, NULL);
     if (thread != (uintptr_t)-1)
     {
         main_AddThreadHandle((HANDLE)thread);
         plat_SetThreadName((HANDLE)thread, "main2");
+        ResumeThread((HANDLE)thread);
     }
     Sleep(INFINITE);
     return Main_pszDownReason ? 1 : 0;

@@ -11,11 +11,11 @@
 #define MAIN_MENUS_FORCED 1    // the operator menu in forced operator-menu mode
 #define MAIN_MENUS_SELF_TEST 3 // the power-on self test
 
-#define MAIN_DIP_FORCED_MENUS 0x04    // DIP-switch bit: the menus run forever, the game never starts
-#define MAIN_HARDWARE_TRIES 10        // hardware checks before the cabinet gives up
-#define MAIN_MIN_FAMILY 5             // processor family of the Pentium class or later
-#define MAIN_MIN_CLOCK 320000000u     // Hz
-#define MAIN_VERSION_TEXT "Trelvane"  // the version text the menus show
+#define MAIN_DIP_FORCED_MENUS 0x04   // DIP-switch bit: the menus run forever, the game never starts
+#define MAIN_HARDWARE_TRIES 10       // hardware checks before the cabinet gives up
+#define MAIN_MIN_FAMILY 5            // processor family of the Pentium class or later
+#define MAIN_MIN_CLOCK 320000000u    // Hz
+#define MAIN_VERSION_TEXT "Trelvane" // the version text the menus show
 
 // The modules the start-up cycle drives, in one table: the program fills it with the real modules (most of
 // them live above the console), tests with their own.

@@ -54,8 +54,8 @@ static const char* _StartUp(const MainModules_t* m)
 static int _HardwareCheck(void)
 {
     for (int i = 0; i < MAIN_HARDWARE_TRIES; i++)
-        if (hardware_caps_driver_QueryHardwareCaps(&HardwareCaps_Data) && HardwareCaps_Data.nFamily >= MAIN_MIN_FAMILY &&
-            HardwareCaps_Data.nClock >= MAIN_MIN_CLOCK)
+        if (hardware_caps_driver_QueryHardwareCaps(&HardwareCaps_Data) &&
+            HardwareCaps_Data.nFamily >= MAIN_MIN_FAMILY && HardwareCaps_Data.nClock >= MAIN_MIN_CLOCK)
             return 1;
     return 0;
 }

@@ -27,13 +27,13 @@ struct Alarm_s
     Link_t Link;
 };
 
-extern ClockTime_t Clock_GameClock;   // counts up while the game clock runs
-extern int Clock_nSecondCounter;      // whole seconds counted by the game clock since the last reset
-extern int16_t Clock_nTimerSecs;      // countdown timer: seconds
-extern int16_t Clock_nTimerInts;      // countdown timer: ticks within the second, 0..60
-extern int Clock_bTimeout;            // the timer or the exit delay ran out
-extern int Clock_bTimedGame;          // clock_StartAll also starts the timer
-extern uint8_t Game_nFrameCount;      // ticks of the current update
+extern ClockTime_t Clock_GameClock; // counts up while the game clock runs
+extern int Clock_nSecondCounter;    // whole seconds counted by the game clock since the last reset
+extern int16_t Clock_nTimerSecs;    // countdown timer: seconds
+extern int16_t Clock_nTimerInts;    // countdown timer: ticks within the second, 0..60
+extern int Clock_bTimeout;          // the timer or the exit delay ran out
+extern int Clock_bTimedGame;        // clock_StartAll also starts the timer
+extern uint8_t Game_nFrameCount;    // ticks of the current update
 
 // Module init: resets the clock; returns 1.
 int clock_ModuleInit(void);

@@ -27,7 +27,8 @@ int GameInit(void)
     ReadConfig();
     if (!malloc_preInitHeapPointer)
     {
-        _printfEmpty("<<< Insufficient memory to emulate %i bytes of game heap! >>>\n", (int)MALLOC_GAMEBLOCK_SIZE);
+        _printfEmpty("<<< Insufficient memory to emulate %i bytes of game heap! >>>\n",
+                     (int)MALLOC_GAMEBLOCK_SIZE);
         _printfEmpty("Dev system stopped.\n");
         return 0;
     }

@@ -2,6 +2,4 @@
 #include "gamecore/gameslid.h"
 
 // PLACEHOLDER: the slider pages reset the sliders and build page 0.
-void gameslid_Init(void)
-{
-}
+void gameslid_Init(void) {}

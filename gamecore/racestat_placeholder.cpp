@@ -5,7 +5,7 @@
 void racestat_SetCRCFuncs(RacestatCrcFunc_t partial, RacestatCrcFunc_t final)
 {
     (void)partial;
-    (void)final;
+    (void) final;
 }
 
 // PLACEHOLDER: the race history checks, repairs and loads its files; the stand-in reports both good.

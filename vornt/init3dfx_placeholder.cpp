@@ -17,6 +17,4 @@ int init3dfx_Init(int mode, void* hwConfig, int spare)
 }
 
 // PLACEHOLDER: see above.
-void init3dfx_Shutdown(void)
-{
-}
+void init3dfx_Shutdown(void) {}

@@ -11,6 +11,4 @@ int sysinit_ModuleInit(void* base, unsigned size)
 }
 
 // PLACEHOLDER: the engine close closes the archive, the world and the streaming.
-void sysinit_ModuleClose(void)
-{
-}
+void sysinit_ModuleClose(void) {}

@@ -8,8 +8,8 @@ typedef struct
     int nStartTrack;            // development choices copied into the game at every game start
     int nStartTruck;
     int bManualGearbox;
-    int nStartRace;             // 0: the game starts in attract mode
-    int bDronesOn;              // computer trucks on
+    int nStartRace; // 0: the game starts in attract mode
+    int bDronesOn;  // computer trucks on
     int bTimedGame;
     int bSoundOn;
     int nNumDrones;

@@ -81,7 +81,7 @@ const FakeCpu kPentium2 = {true, "GenuineIntel", 1, 6, true, false, 400};
 
 class CpuSpeed : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         g_cpu = kPentium2;
@@ -106,10 +106,13 @@ protected:
     static Query QuerySimulated(HardwareCaps_t caps = {})
     {
         Query q = {caps, -1};
-        plat_SimRun([](void* p) {
-            Query* q = (Query*)p;
-            q->result = hardware_caps_driver_QueryHardwareCaps(&q->caps);
-        }, &q);
+        plat_SimRun(
+            [](void* p)
+            {
+                Query* q = (Query*)p;
+                q->result = hardware_caps_driver_QueryHardwareCaps(&q->caps);
+            },
+            &q);
         return q;
     }
 };
@@ -206,10 +209,13 @@ TEST_F(CpuSpeed, MeasuresInRealTime)
 
 TEST_F(CpuSpeed, InitQueriesOnlyUntilValid)
 {
-    plat_SimRun([](void*) {
-        EXPECT_EQ(1, cpuspeed_Init());
-        EXPECT_EQ(1, cpuspeed_Init());
-    }, nullptr);
+    plat_SimRun(
+        [](void*)
+        {
+            EXPECT_EQ(1, cpuspeed_Init());
+            EXPECT_EQ(1, cpuspeed_Init());
+        },
+        nullptr);
     EXPECT_EQ(1, g_nLeaf0Reads);
     EXPECT_EQ(400000000u, HardwareCaps_Data.nClock);
 }

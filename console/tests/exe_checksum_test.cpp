@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-
 namespace
 {
 // Sixteen words 1, 2, 4, ... 0x8000 from an 8-byte boundary, with two guard words on each side.
-alignas(8) uint32_t g_aWords[20] = {0xDEAD0000u, 0xDEAD0001u, 1,    2,    4,    8,     16,    32,    64,   128,
-                                   256,         512,         1024, 2048, 4096, 8192,  16384, 32768, 0xDEAD0002u,
-                                   0xDEAD0003u};
+alignas(8) uint32_t g_aWords[20] = {0xDEAD0000u, 0xDEAD0001u, 1,     2,     4,           8,          16,
+                                    32,          64,          128,   256,   512,         1024,       2048,
+                                    4096,        8192,        16384, 32768, 0xDEAD0002u, 0xDEAD0003u};
 
 uintptr_t At(int byteOffset)
 {

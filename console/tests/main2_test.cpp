@@ -45,7 +45,8 @@ int _Init3dfxModuleInit(void)
 }
 int _Init3dfxInit(int mode, void* hwConfig, int spare)
 {
-    _Log("init3dfx_Init(" + std::to_string(mode) + (hwConfig ? ",config," : ",null,") + std::to_string(spare) + ")");
+    _Log("init3dfx_Init(" + std::to_string(mode) + (hwConfig ? ",config," : ",null,") +
+         std::to_string(spare) + ")");
     return g_n3dfxResult;
 }
 void _Init3dfxShutdown(void)
@@ -101,8 +102,8 @@ void _VersionSet(const char* text)
 }
 int _Menus(int boardButtons, int textConsole, int mode)
 {
-    _Log("menus(" + std::to_string(boardButtons) + "," + std::to_string(textConsole) + "," + std::to_string(mode) +
-         ")");
+    _Log("menus(" + std::to_string(boardButtons) + "," + std::to_string(textConsole) + "," +
+         std::to_string(mode) + ")");
     if (--g_nMenusLeft < 0)
         throw StopCycle{};
     return 0;
@@ -146,7 +147,8 @@ int _GameClose(void)
     _Log("GameClose");
     return 0;
 }
-void _SetCrcFuncs(unsigned (*partial)(const void*, unsigned, unsigned), unsigned (*final)(const void*, unsigned, unsigned))
+void _SetCrcFuncs(unsigned (*partial)(const void*, unsigned, unsigned),
+                  unsigned (*final)(const void*, unsigned, unsigned))
 {
     _Log("racestat_SetCRCFuncs");
     g_bCrcFuncsSeen = partial == nvram2_CrcDataPartial && final == nvram2_CrcDataFinal;
@@ -161,10 +163,10 @@ CRITICAL_SECTION g_streamCs;
 CRITICAL_SECTION g_coinsCs;
 
 const MainModules_t kModules = {
-    _Init3dfxModuleInit, _Init3dfxInit, _Init3dfxShutdown, _InitClIo,     _EnableComm,     _GetDip,
-    _GetWatchdogResets,  _LedPanelClear, _SetSteering,     _Nvram2Init,   _AuditsInit,     _AuditWatchdog,
-    _VersionSet,         _Menus,         _SliderInit,      _SliderResetAll, _GameslidInit, &g_streamCs,
-    _StreamEntry,        &g_coinsCs,     _WintapInit,      _GameInit,     _GameRun,        _GameClose,
+    _Init3dfxModuleInit, _Init3dfxInit,  _Init3dfxShutdown, _InitClIo,       _EnableComm,   _GetDip,
+    _GetWatchdogResets,  _LedPanelClear, _SetSteering,      _Nvram2Init,     _AuditsInit,   _AuditWatchdog,
+    _VersionSet,         _Menus,         _SliderInit,       _SliderResetAll, _GameslidInit, &g_streamCs,
+    _StreamEntry,        &g_coinsCs,     _WintapInit,       _GameInit,       _GameRun,      _GameClose,
     _SetCrcFuncs,        _InitStats,
 };
 
@@ -214,8 +216,16 @@ const std::vector<std::string> kStartUp = {
 const std::vector<std::string> kFirstMenus = {"menus(1,1,3)", "cl_io_comm_GetCachedDIPSwitches"};
 const std::vector<std::string> kLaterMenus = {"menus(1,1,0)"};
 const std::vector<std::string> kAfterMenus = {
-    "slider_Init", "slider_ResetAll(0)", "gameslid_Init", "wintap_ModuleInit", "GameInit", "racestat_SetCRCFuncs",
-    "racestat_InitStats(0)", "GameRun", "GameClose", "controls_LedPanelClear",
+    "slider_Init",
+    "slider_ResetAll(0)",
+    "gameslid_Init",
+    "wintap_ModuleInit",
+    "GameInit",
+    "racestat_SetCRCFuncs",
+    "racestat_InitStats(0)",
+    "GameRun",
+    "GameClose",
+    "controls_LedPanelClear",
     "controldriver_SetSteeringFeedbackRAW(0)",
 };
 
@@ -227,7 +237,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 class Main2 : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         g_trace.clear();
@@ -261,16 +271,19 @@ protected:
     static bool Run()
     {
         bool returned = false;
-        plat_SimRun([](void* p) {
-            try
+        plat_SimRun(
+            [](void* p)
             {
-                main2((void*)&kModules);
-                *(bool*)p = true;
-            }
-            catch (const StopCycle&)
-            {
-            }
-        }, &returned);
+                try
+                {
+                    main2((void*)&kModules);
+                    *(bool*)p = true;
+                }
+                catch (const StopCycle&)
+                {
+                }
+            },
+            &returned);
         return returned;
     }
 
@@ -281,7 +294,8 @@ TEST_F(Main2, StartsUpInOrderThenCycles)
 {
     _chdrive(4);
     ASSERT_FALSE(Run());
-    std::vector<std::string> expected = kStartUp + kFirstMenus + kAfterMenus + kLaterMenus + kAfterMenus + kLaterMenus;
+    std::vector<std::string> expected =
+        kStartUp + kFirstMenus + kAfterMenus + kLaterMenus + kAfterMenus + kLaterMenus;
     EXPECT_EQ(expected, g_trace);
     EXPECT_EQ(2u, Main_nPasses);
     EXPECT_EQ(nullptr, Main_pszDownReason);
@@ -311,7 +325,8 @@ TEST_F(Main2, DipSwitchBit4ForcesTheOperatorMenuForever)
         g_nDipSwitches = dip;
         g_nMenusLeft = 5;
         ASSERT_FALSE(Run());
-        std::vector<std::string> expected = kStartUp + kFirstMenus + std::vector<std::string>(5, "menus(1,1,1)");
+        std::vector<std::string> expected =
+            kStartUp + kFirstMenus + std::vector<std::string>(5, "menus(1,1,1)");
         EXPECT_EQ(expected, g_trace) << (int)dip;
         EXPECT_EQ(0, g_nChecks) << "no hardware check, no game";
     }
@@ -365,13 +380,10 @@ TEST_F(Main2, StartUpFailuresKeepTheCabinetDown)
          1,
          {"init3dfx_ModuleInit", "init3dfx_Init(1,null,0)", "cl_io_comm_InitClIoAndCreateBackgroundThread",
           "cl_io_comm_EnableComm(0)"}},
-        {"game does not start",
-         0,
-         1,
-         0,
+        {"game does not start", 0, 1, 0,
          kStartUp + kFirstMenus +
-             std::vector<std::string>{"slider_Init", "slider_ResetAll(0)", "gameslid_Init", "wintap_ModuleInit",
-                                      "GameInit"}},
+             std::vector<std::string>{"slider_Init", "slider_ResetAll(0)", "gameslid_Init",
+                                      "wintap_ModuleInit", "GameInit"}},
     };
     for (const Case& c : cases)
     {

@@ -14,7 +14,7 @@ namespace
 // The game runs with rounding toward zero; the clock's float steps depend on it.
 class Clock : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         m_nRounding = fegetround();
@@ -124,8 +124,8 @@ TEST_F(Clock, HundredthsAndTimesConvert)
         unsigned hundredths;
         const char* time;
     } cases[] = {
-        {0, "0:00.00"},       {1, "0:00.01"},        {99, "0:00.99"},          {100, "0:01.00"},
-        {5999, "0:59.99"},    {6000, "1:00.00"},     {6123, "1:01.23"},        {35999, "5:59.99"},
+        {0, "0:00.00"},       {1, "0:00.01"},         {99, "0:00.99"},      {100, "0:01.00"},
+        {5999, "0:59.99"},    {6000, "1:00.00"},      {6123, "1:01.23"},    {35999, "5:59.99"},
         {359999, "59:59.99"}, {1530000, "255:00.00"}, {1536000, "0:00.00"}, // minutes are a byte
     };
     for (int mode : {FE_TOWARDZERO, FE_TONEAREST})

@@ -21,7 +21,7 @@ namespace
 {
 TEST(GamePhases, StartRunAndClose)
 {
-    plat_ClockInit(PLATCLOCK_SIMULATED); // the main loop's wait for the critical audits costs no real time
+    plat_ClockInit(PLATCLOCK_SIMULATED);    // the main loop's wait for the critical audits costs no real time
     ASSERT_EQ(0, plat_Ds1Install(nullptr)); // the sound chip the audio driver opens
     HTWintapGuiSettings_t settings = HTWintap_GuiSettings;
     settings.nStartTrack = 7;
