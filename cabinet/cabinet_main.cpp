@@ -1,10 +1,18 @@
 // The cabinet program: reads its options, sets up the platform and enters the console's entry.
+#include "cabinet/cabinet_modules.h"
 #include "cabinet/options.h"
+#include "console/cpuspeed.h"
+#include "console/exe_checksum.h"
 #include "console/main.h"
+#include "gamecore/gameloop.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/fs.h"
+#include "platform/host/sound.h"
+#include "platform/hw/ds1.h"
+#include "platform/hw/iob.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
+#include "vornt/malloc_block.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +56,8 @@ int main(int argc, char** argv)
     }
     if (!err.empty())
         return _Fail(err);
+    // The game block is taken before anything else can fragment the heap, as the board's own malloc did.
+    malloc_ReserveGameBlock();
     if (plat_FsSetRoot(opt.root.c_str()) != 0)
         return _Fail("cannot create the root folder " + opt.root);
     err = cabinet_ParseSettings(_ReadFile(opt.root + "/cabinet.cfg"), &opt);
@@ -76,8 +86,28 @@ int main(int argc, char** argv)
             plat_SetThreadName((HANDLE)timer, "cabinet_PowerOff");
     }
 
-    int rc = main_Start();
+    // The cabinet's hardware: the I/O board behind COM1, the sound chip on the PCI bus and its output.
+    IobConfig_t board;
+    iob_DefaultConfig(&board);
+    if (iob_Start(&board) != 0)
+        return _Fail("cannot start the simulated I/O board");
+    if (plat_SoundOutOpen(opt.sound.c_str()) != 0)
+    {
+        fprintf(stderr, "cabinet: sound output %s cannot open; no sound\n", opt.sound.c_str());
+        plat_SoundOutOpen("none");
+    }
+    plat_Ds1Install(nullptr);
+    plat_Ds1StartClock();
+
+    main_SetFrameLimit((unsigned)opt.frames);
+    HardwareCaps_pProbe = opt.cpu == "host" ? &CpuProbe_Host : &CpuProbe_Simulated;
+    HardwareCaps_bMeasureAnyVendor = opt.cpuVendorCheck ? 0 : 1;
+
+    int rc = main_Start(&Cabinet_Modules);
     // Power-off: the other threads stop where they are, as on the cabinet.
+    gameloop_PrintFrameStats();
+    fprintf(stderr, "cabinet: power-off after %u passes of the cycle and %u frames; code checksum %08x\n",
+            Main_nPasses, Main_nFrames, ExeChecksum_nChecksum);
     fflush(nullptr);
     _exit(rc);
 }

@@ -36,6 +36,8 @@ const OptDef_s kOptions[] = {
     {"unit", OPT_UNIT, "N        linked-play unit 0-3 (default: the operator settings)"},
     {"net-pattern", OPT_TEXT, "P cabinet addresses, printf pattern of 10 + unit (default 127.0.200.%d)"},
     {"sound", OPT_TEXT, "OUT     sound output: sdl, wav:FILE or none (default sdl)"},
+    {"cpu", OPT_TEXT, "WHICH     processor the hardware check reads: sim (a 400 MHz family 6) or host"},
+    {"cpu-vendor-check", OPT_SWITCH, "measure only a \"GenuineIntel\" processor's clock, as the board did"},
 };
 
 bool _ParseNumber(const std::string& s, double* out)
@@ -95,6 +97,14 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
             return "sound must be sdl, wav:FILE or none";
         opt->sound = value;
     }
+    else if (name == "cpu")
+    {
+        if (value != "sim" && value != "host")
+            return "cpu must be sim or host";
+        opt->cpu = value;
+    }
+    else if (name == "cpu-vendor-check")
+        opt->cpuVendorCheck = true;
     return "";
 }
 

@@ -10,8 +10,9 @@
 #include "gamecore/operator.h"
 
 #include "console/cl_io_comm.h"
-#include "console/console_placeholder.h"
+#include "console/main.h"
 #include "platform/glide/glide.h"
+#include "vornt/dbgprint.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/gameheap.h"
 
@@ -223,6 +224,7 @@ void gameloop_Start(void)
         gamenet_NetSync();
         glcount_Advance(1, 0);
         audits_UpdateGameTime();
+        main_CountFrame();
     }
     _printfEmpty("Gameloop exited.\n");
     gameloop_Shutdown();

@@ -136,3 +136,6 @@ float sound_SetMasterVolumeScaler(float scale);
 // Volume 0..255 of a profile category and the main volume (volume profiles).
 int sound_GetCategoryVolume(int category);
 int sound_GetMainVolume(void);
+// Loads the stored volume profiles (defaults for those that cannot be loaded); returns how many got
+// defaults, 0 when sound is off.
+int sound_LoadAllSysinfo(void);

@@ -21,3 +21,9 @@ int sound_GetMainVolume(void)
 {
     return 255;
 }
+
+// PLACEHOLDER: the volume profiles load from the data archive at every game start.
+int sound_LoadAllSysinfo(void)
+{
+    return 0;
+}

@@ -16,7 +16,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     CabinetOptions_s opt;
     EXPECT_EQ("", _Args({"--root", "/tmp/r", "--headless", "--fast", "--frames", "90", "--seconds=2.5", "--shots",
                          "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
-                         "--net-pattern", "127.0.9.%d"},
+                         "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check"},
                         &opt));
     EXPECT_EQ("/tmp/r", opt.root);
     EXPECT_EQ(1, opt.headless);
@@ -29,6 +29,8 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     EXPECT_EQ(3, opt.unit);
     EXPECT_EQ("wav:x.wav", opt.sound);
     EXPECT_EQ("127.0.9.%d", opt.netPattern);
+    EXPECT_EQ("host", opt.cpu);
+    EXPECT_TRUE(opt.cpuVendorCheck);
 }
 
 TEST(CabinetOptions, BadOptionsAreRefused)
@@ -37,7 +39,7 @@ TEST(CabinetOptions, BadOptionsAreRefused)
         {"--frames"},           {"--frames", "-1"},      {"--frames", "1.5"}, {"--seconds", "x"},
         {"--unit", "4"},        {"--sound", "loud"},     {"--sound", "wav:"}, {"--fast=1"},
         {"--net-pattern", "x"}, {"--net-pattern", "%s%d"}, {"--net-pattern", "%d.%d"}, {"--bogus"},
-        {"stray"},
+        {"stray"},              {"--cpu", "amd"},
     };
     for (const auto& args : bad)
     {

@@ -3,6 +3,7 @@
 #include "gamecore/gameloop.h"
 
 #include "console/cl_io_comm.h"
+#include "console/cpuspeed.h"
 #include "gamecore/audits.h"
 #include "gamecore/gameinit.h"
 #include "gamecore/mproc.h"
@@ -13,6 +14,7 @@
 #include "platform/glide/glidesim.h"
 #include "testsupport/call_order.h"
 #include "testsupport/temproot.h"
+#include "vornt/dbgprint.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/gameheap.h"
 #include "vornt/trace_placeholder.h"
@@ -58,6 +60,11 @@ void _RecordSwap(const FxU16*, int, int, int, int)
     glidesim_ClearTrace();
 }
 
+void _RecordPrint(const char* text)
+{
+    _Record(("_printfEmpty: " + std::string(text)).c_str());
+}
+
 void _SystemProc()
 {
     _Log("system list");
@@ -88,6 +95,7 @@ class Gameloop : public ::testing::Test
                                  GR_ORIGIN_LOWER_LEFT, 2, 1));
         glidesim_SetTrace(1);
         glidesim_SetPresenter(_RecordSwap);
+        cpuspeed_Init();                     // as the start-up cycle's hardware check does
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
         network_Enable(0); // an unlinked cabinet: the game link starts without a transport
         ASSERT_EQ(1, gameinit_ModuleInit());
@@ -95,6 +103,7 @@ class Gameloop : public ::testing::Test
         Calls.clear();
         KillAtCall.clear();
         Placeholder_pTraceHook = _Record;
+        Dbgprint_pfnWatch = _RecordPrint;
         mproc_Create(&Mproc_pSystemList, _SystemProc, 0);
         mproc_Create(&Mproc_pGameList, _GameProc, 0);
     }
@@ -103,6 +112,7 @@ class Gameloop : public ::testing::Test
         network_Enable(1);
         Placeholder_pTraceHook = nullptr;
         glidesim_Reset();
+        Dbgprint_pfnWatch = nullptr;
         fesetround(FE_TONEAREST);
     }
     // Runs the loop until the kill flag is set at the n-th call of kill.

@@ -1,0 +1,112 @@
+// The cabinet program runs the start-up cycle in simulated time and powers off cleanly when told to.
+#include "platform/hw/iob.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace
+{
+struct RunResult
+{
+    int status;
+    std::string output;
+};
+
+// Runs the cabinet in a fresh root folder, its I/O board's EEPROM file given when eeprom is not empty.
+RunResult RunCabinet(const std::string& args, const std::string& eeprom = "")
+{
+    std::string root = (std::filesystem::temp_directory_path() / "trelvane-cabinet-XXXXXX").string();
+    if (!mkdtemp(root.data()))
+        return {-1, "mkdtemp failed"};
+    if (!eeprom.empty())
+        std::ofstream(root + "/" IOB_EEPROM_FILE, std::ios::binary) << eeprom;
+    std::string command =
+        std::string(TRELVANE_BINARY_DIR) + "/cabinet/cabinet --root '" + root + "' " + args + " 2>&1";
+    RunResult r = {-1, ""};
+    FILE* p = popen(command.c_str(), "r");
+    if (p)
+    {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            r.output += buf;
+        int status = pclose(p);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return r;
+}
+
+// The figures of the power-off line: passes, frames and the code checksum.
+struct PowerOff
+{
+    unsigned passes = 0, frames = 0, checksum = 0;
+    bool found = false;
+};
+
+PowerOff ReadPowerOff(const std::string& output)
+{
+    PowerOff p;
+    size_t at = output.find("power-off after ");
+    p.found =
+        at != std::string::npos &&
+        sscanf(output.c_str() + at, "power-off after %u passes of the cycle and %u frames; code checksum %x",
+               &p.passes, &p.frames, &p.checksum) == 3;
+    return p;
+}
+
+TEST(CabinetRun, StartsTheGameAndPowersOffAfterFiveSeconds)
+{
+    RunResult r = RunCabinet("--headless --fast --sound none --seconds 5");
+    EXPECT_EQ(0, r.status) << r.output;
+    PowerOff p = ReadPowerOff(r.output);
+    ASSERT_TRUE(p.found) << r.output;
+    // Menus, hardware check and game start, then frames until the power-off (the game ends only when the
+    // switch that returns to the menus is pressed).
+    EXPECT_GT(p.frames, 30u) << r.output;
+    EXPECT_LT(p.frames, 150u) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("stays down")) << r.output;
+}
+
+TEST(CabinetRun, StopsAfterTheFramesAskedForWithOneCodeChecksum)
+{
+    PowerOff first = ReadPowerOff(RunCabinet("--headless --fast --sound none --frames 45").output);
+    RunResult r = RunCabinet("--headless --fast --sound none --frames 2");
+    EXPECT_EQ(0, r.status) << r.output;
+    PowerOff second = ReadPowerOff(r.output);
+    ASSERT_TRUE(first.found && second.found) << r.output;
+    EXPECT_EQ(45u, first.frames);
+    EXPECT_EQ(2u, second.frames);
+    EXPECT_EQ(first.checksum, second.checksum) << "two processes of one binary agree";
+    EXPECT_NE(0xFFFFFFFFu, first.checksum);
+}
+
+TEST(CabinetRun, DipSwitch3OfBank1KeepsTheOperatorMenuOn)
+{
+    // The board keeps its DIP switches in its EEPROM, a switch that is on as a 0 bit.
+    std::string eeprom(IOB_EEPROM_SIZE, '\0');
+    eeprom[0] = (char)~0x04;
+    eeprom[1] = (char)0xFF;
+    RunResult r = RunCabinet("--headless --fast --sound none --seconds 3", eeprom);
+    EXPECT_EQ(0, r.status) << r.output;
+    PowerOff p = ReadPowerOff(r.output);
+    ASSERT_TRUE(p.found) << r.output;
+    EXPECT_EQ(0u, p.frames) << "the game never starts";
+    EXPECT_EQ(std::string::npos, r.output.find("stays down")) << r.output;
+}
+
+TEST(CabinetRun, AProcessorThatFailsTheCheckKeepsTheCabinetDown)
+{
+    // A host processor of another maker goes unmeasured under the board's vendor check, so the check fails.
+    RunResult r = RunCabinet("--headless --fast --sound none --seconds 3 --cpu host --cpu-vendor-check");
+    if (r.output.find("stays down") == std::string::npos)
+        GTEST_SKIP() << "the host's processor is a GenuineIntel one";
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_EQ(0u, ReadPowerOff(r.output).passes) << r.output;
+}
+} // namespace
