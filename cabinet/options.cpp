@@ -1,9 +1,14 @@
 // The cabinet program's options: one table serves the settings file and the command line.
 #include "cabinet/options.h"
 
+#include "platform/net/net.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+// The platform keeps the address pattern in a fixed field of this size, its terminator included.
+#define NET_PATTERN_MAX sizeof(PlatNetConfig_t::szAddressFormat)
 
 namespace
 {
@@ -25,9 +30,9 @@ struct OptDef_s
 
 const OptDef_s kOptions[] = {
     {"root", OPT_TEXT, "DIR      root folder with the drives c, d, a (default ./cabinet-root)"},
-    {"headless", OPT_SWITCH, "        no window, even with a display"},
-    {"window", OPT_SWITCH, "        a window (needs a display)"},
-    {"fast", OPT_SWITCH, "        simulated time: as fast as the machine runs, deterministic"},
+    {"headless", OPT_SWITCH, "     no window, even with a display"},
+    {"window", OPT_SWITCH, "       a window (needs a display)"},
+    {"fast", OPT_SWITCH, "         simulated time: as fast as the machine runs, deterministic"},
     {"frames", OPT_COUNT, "N      power off after N frames"},
     {"seconds", OPT_TIME, "S     power off after S seconds of cabinet time"},
     {"shots", OPT_TEXT, "DIR     write frames as PNG pictures into DIR"},
@@ -89,6 +94,8 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
         const char* p = strchr(value.c_str(), '%');
         if (!p || p[1] != 'd' || strchr(p + 2, '%'))
             return "net-pattern needs exactly one %d";
+        if (value.size() >= NET_PATTERN_MAX)
+            return "net-pattern is too long";
         opt->netPattern = value;
     }
     else if (name == "sound")

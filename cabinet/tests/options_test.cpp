@@ -38,7 +38,7 @@ TEST(CabinetOptions, BadOptionsAreRefused)
     const std::vector<std::vector<const char*>> bad = {
         {"--frames"},           {"--frames", "-1"},      {"--frames", "1.5"}, {"--seconds", "x"},
         {"--unit", "4"},        {"--sound", "loud"},     {"--sound", "wav:"}, {"--fast=1"},
-        {"--net-pattern", "x"}, {"--net-pattern", "%s%d"}, {"--net-pattern", "%d.%d"}, {"--bogus"},
+        {"--net-pattern", "x"}, {"--net-pattern", "%s%d"}, {"--net-pattern", "%d.%d"}, {"--net-pattern", "127.0.0.%d.000000000000000000000000"}, {"--bogus"},
         {"stray"},              {"--cpu", "amd"},
     };
     for (const auto& args : bad)

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,8 +26,12 @@ RunResult RunCabinet(const std::string& args, const std::string& eeprom = "")
         return {-1, "mkdtemp failed"};
     if (!eeprom.empty())
         std::ofstream(root + "/" IOB_EEPROM_FILE, std::ios::binary) << eeprom;
-    std::string command =
-        std::string(TRELVANE_BINARY_DIR) + "/cabinet/cabinet --root '" + root + "' " + args + " 2>&1";
+    // Cabinets on one host share its ports: each run takes loopback addresses of its own, so tests running
+    // side by side do not take each other's.
+    unsigned pid = (unsigned)getpid();
+    std::string net = "127." + std::to_string(1 + pid % 250) + "." + std::to_string(pid / 250 % 250) + ".%d";
+    std::string command = std::string(TRELVANE_BINARY_DIR) + "/cabinet/cabinet --root '" + root +
+                          "' --net-pattern " + net + " " + args + " 2>&1";
     RunResult r = {-1, ""};
     FILE* p = popen(command.c_str(), "r");
     if (p)
@@ -84,6 +89,37 @@ TEST(CabinetRun, StopsAfterTheFramesAskedForWithOneCodeChecksum)
     EXPECT_EQ(2u, second.frames);
     EXPECT_EQ(first.checksum, second.checksum) << "two processes of one binary agree";
     EXPECT_NE(0xFFFFFFFFu, first.checksum);
+}
+
+// Writes a script file for --script and returns its path.
+std::string WriteScript(const std::string& name, const std::string& text)
+{
+    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(CabinetRun, AScriptedReturnToMenusEndsTheGameAndTheCycleGoesOn)
+{
+    // The test switch, held from frame 60 until 8 s, ends every game it finds pressed; after its release
+    // the game runs on until the power-off.
+    std::string script = WriteScript("trelvane-menus.script", "f60 press 0x80   # test switch\n8s release 0x80\n");
+    RunResult r = RunCabinet("--headless --fast --sound none --seconds 12 --script '" + script + "'");
+    std::filesystem::remove(script);
+    EXPECT_EQ(0, r.status) << r.output;
+    PowerOff p = ReadPowerOff(r.output);
+    ASSERT_TRUE(p.found) << r.output;
+    EXPECT_GE(p.passes, 1u) << "the game closed and the cycle started again";
+    EXPECT_GT(p.frames, 90u) << "a game ran again after the release";
+}
+
+TEST(CabinetRun, ABadScriptIsRefusedWithItsLine)
+{
+    std::string script = WriteScript("trelvane-bad.script", "1s coin 0\nf10 jump 3\n");
+    RunResult r = RunCabinet("--headless --fast --sound none --seconds 1 --script '" + script + "'");
+    std::filesystem::remove(script);
+    EXPECT_EQ(2, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("line 2")) << r.output;
 }
 
 TEST(CabinetRun, DipSwitch3OfBank1KeepsTheOperatorMenuOn)
