@@ -21,8 +21,8 @@
 #define SOUND_FLAG_YIELD_TO_NEWER 0x0040
 #define SOUND_FLAG_DEBUG_SPHERE 0x0100
 #define SOUND_FLAG_HALF_OCTAVE 0x0200
-#define SOUND_FLAG_BOTH_RADII 0x0800 // distance against the sum of the sound's and the microphone's radius
-#define SOUND_FLAG_VALUES_KEPT 0x1000 // positional, but volume, pan and distance are left as they are
+#define SOUND_FLAG_BOTH_RADII 0x0800    // distance against the sum of the sound's and the microphone's radius
+#define SOUND_FLAG_VALUES_KEPT 0x1000   // positional, but volume, pan and distance are left as they are
 #define SOUND_FLAG_DISTANCE_ONLY 0x2000 // positional, only the distance is updated
 #define SOUND_FLAG_PRI_BY_NEARNESS 0x4000
 #define SOUND_FLAG_OWN_PAN 0x8000
@@ -56,9 +56,9 @@ typedef int (*SoundCallbackFunc_t)(struct Sound_s* sound);
 // derives the rest.
 typedef struct SoundMicrophone_s
 {
-    Vec3_t Position;  // feet
-    float fRadius;    // positional sounds fall silent at this distance
-    float fFacingX;   // unit vector of the horizontal direction it faces
+    Vec3_t Position; // feet
+    float fRadius;   // positional sounds fall silent at this distance
+    float fFacingX;  // unit vector of the horizontal direction it faces
     float fFacingZ;
     float fFwdBias;   // volume bias for sounds straight ahead
     float fRearBias;  // and straight behind
@@ -187,7 +187,7 @@ int sound_CheckCurrentPlayList(void);
 // The sound at place n of the active list, or null (for tests and diagnostics).
 Sound_t* sound_GetListed(int n);
 
-// Microphone and fades ------------------------------------------------------------------------------------
+// Microphone and fades --------------------------------------------------------------------------------------
 extern SoundMicrophone_t* Sound_pCurrentMicrophone;
 extern SoundMicrophone_t Sound_DefaultMicrophone; // follows the camera while it is current
 // Derives the microphone's inverse and squared radius, sets its biases to 0.2 and -0.2 and makes it current;
@@ -223,7 +223,7 @@ float sound_SetMasterVolumeScaler(float scale);
 int sound_GetCategoryVolume(int category);
 int sound_GetMainVolume(void);
 
-// Inside the manager -----------------------------------------------------------------------------------------
+// Inside the manager ----------------------------------------------------------------------------------------
 // 1 when the module is started and enabled.
 int sound_IsOn(void);
 // Squared distance from the microphone to a position; the microphone's 1 / radius squared.

@@ -17,13 +17,13 @@
 #define SOUND_NUM_VOLUMES 17
 #define SOUND_VOL_MISSING INT_MIN // a key the profile object left out
 
+// Full volume everywhere except categories 4..6, which the master-volume scaler can bring down to 0.
 static const SoundSysinfo_t __DefaultSysinfoProfile = {
-    "Default",
-    {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0},
-    800.0f,
-    0.0f,
-    -0.4f,
-    0,
+    "Default", {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0},
+    800.0f, // microphone radius
+    0.0f,   // front bias
+    -0.4f,  // rear bias
+    0,      // flags
 };
 
 static const char* const Sound_apszProfileName[SOUND_NUM_PROFILES] = {
@@ -45,9 +45,14 @@ typedef struct
     uint32_t nFlags;
 } SoundSysinfoFile_t;
 
-#define SYSINFO_VOL(tag, i)                                                                                      \
-    {tag, GAMETAG_TYPE_INT, GAMETAG_STORE_S32, 0, offsetof(SoundSysinfoFile_t, aVolume) + 4 * (i)}
-#define SYSINFO_FLOAT(tag, field) {tag, GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, offsetof(SoundSysinfoFile_t, field)}
+#define SYSINFO_VOL(tag, i)                                                                                  \
+    {                                                                                                        \
+        tag, GAMETAG_TYPE_INT, GAMETAG_STORE_S32, 0, offsetof(SoundSysinfoFile_t, aVolume) + 4 * (i)         \
+    }
+#define SYSINFO_FLOAT(tag, field)                                                                            \
+    {                                                                                                        \
+        tag, GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, offsetof(SoundSysinfoFile_t, field)                   \
+    }
 
 static const GameTagTemplateField_t __SoundSysinfoReadWriteTemplate[] = {
     SYSINFO_VOL("MAIN_VOLUME", 0),
@@ -154,7 +159,8 @@ static uint8_t _MainVolume(const SoundSysinfo_t* p, float s)
 // The selected profile's table entry; with none selected the default profile stands for it.
 static const SoundSysinfo_t* _SelectedProfile(void)
 {
-    return Sound_nSysinfoProfile >= 0 ? &Sound_aSysinfoProfile[Sound_nSysinfoProfile] : &__DefaultSysinfoProfile;
+    return Sound_nSysinfoProfile >= 0 ? &Sound_aSysinfoProfile[Sound_nSysinfoProfile]
+                                      : &__DefaultSysinfoProfile;
 }
 
 int sound_SetSysinfoProfile(int n)

@@ -38,7 +38,8 @@ static void _DeriveMicrophone(SoundMicrophone_t* mic)
 void sound_ResetValues(void)
 {
     linklist_InitRoot(&Sound_modifierPool, offsetof(SoundModifier_t, link));
-    linklist_InitPool(&Sound_modifierPool, Sound_aModifier, sizeof(SoundModifier_t), SOUND_MODIFIER_POOL_SIZE);
+    linklist_InitPool(&Sound_modifierPool, Sound_aModifier, sizeof(SoundModifier_t),
+                      SOUND_MODIFIER_POOL_SIZE);
     SoundMicrophone_t* mic = &Sound_DefaultMicrophone;
     *mic = SoundMicrophone_t{};
     mic->fRadius = 800.0f;
@@ -95,7 +96,8 @@ void sound_UpdateDefaultMicrophone(void)
         mic->fRadius = sound_SysInfo.fMicRadius;
         sound_SetMicrophone(mic);
     }
-    // The base of the stack is the camera: its inverse has the viewing direction in row 2 and the eye in row 3.
+    // The base of the stack is the camera: its inverse has the viewing direction in row 2 and the eye in
+    // row 3.
     const Xfm_t* camera = &Xfm_aStack[0];
     for (int i = 0; i < 3; i++)
         mic->Position.p[i] = camera->inv[3][i];
@@ -276,8 +278,9 @@ static float _DopplerBend(const Sound_t* s, float previous)
     // With no distance from an earlier frame there is no motion to bend for.
     if (previous == FLT_MAX)
         return 0.0f;
-    float c = (s->nFlags & SOUND_FLAG_KEEP_VOICE) ? SOUND_DOPPLER_FEET_PER_FRAME * SOUND_DOPPLER_FEET_PER_FRAME
-                                                  : SOUND_DOPPLER_FEET_PER_FRAME;
+    float c = (s->nFlags & SOUND_FLAG_KEEP_VOICE)
+                  ? SOUND_DOPPLER_FEET_PER_FRAME * SOUND_DOPPLER_FEET_PER_FRAME
+                  : SOUND_DOPPLER_FEET_PER_FRAME;
     float delta = s->fDistance - previous;
     // Approaching at the speed of sound or faster: the largest upward bend.
     float r = delta + c > 0.0f ? c / (delta + c) : 2.0f;
@@ -295,11 +298,13 @@ static float _DopplerBend(const Sound_t* s, float previous)
 static int _WorkPair(Sound_t* s)
 {
     Sound_t* partner = s->pCPCData;
-    if (!(s->nInternalFlags & SOUND_INT_HAS_VOICE) || !partner || !(partner->nInternalFlags & SOUND_INT_HAS_VOICE))
+    if (!(s->nInternalFlags & SOUND_INT_HAS_VOICE) || !partner ||
+        !(partner->nInternalFlags & SOUND_INT_HAS_VOICE))
         return 1;
     if (s->nInternalFlags & SOUND_INT_PAIR_LEADER)
     {
-        int volume = (int)((float)sound_GetMainVolume() * (float)sound_GetCategoryVolume(0) * s->fVolume / 65536.0f);
+        int volume =
+            (int)((float)sound_GetMainVolume() * (float)sound_GetCategoryVolume(0) * s->fVolume / 65536.0f);
         int blend = s->fCPCData > 0.0f ? (s->fCPCData < 255.0f ? (int)s->fCPCData : 255) : 0;
         dsound_ConstantPowerCookies(volume, blend, s->pCookie, partner->pCookie);
     }

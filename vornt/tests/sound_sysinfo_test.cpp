@@ -44,7 +44,8 @@ class SoundProfiles : public ArchiveTest
     }
     static void ExpectDefault(const SoundSysinfo_t& p, const char* what)
     {
-        const uint8_t volumes[17] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0};
+        const uint8_t volumes[17] = {255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                     255, 255, 255, 255, 0,   0,   0,   0};
         EXPECT_STREQ("Default", p.szName) << what;
         EXPECT_EQ(0, memcmp(volumes, p.aVolume, sizeof volumes)) << what;
         EXPECT_FLOAT_EQ(800.0f, p.fMicRadius) << what;
@@ -80,7 +81,8 @@ TEST_F(SoundProfiles, ProfilesLoadByNumberWithTheirFixedNames)
             a.tagged("D_SOUNDSYS" + std::to_string(i), r2gen::SoundProfile(GoodProfile(i)));
     ASSERT_EQ(0, Open(a));
     EXPECT_EQ(1, sound_LoadAllSysinfo()) << "profile 5 is missing";
-    const char* names[] = {"Wrapper", "Attract", "Demo", "Race-Driver", "Race-Overhead", "Race-Chopper", "Endgame"};
+    const char* names[] = {"Wrapper",       "Attract",      "Demo",   "Race-Driver",
+                           "Race-Overhead", "Race-Chopper", "Endgame"};
     for (int i = 0; i < 7; i++)
     {
         const SoundSysinfo_t& p = Sound_aSysinfoProfile[i];
@@ -125,7 +127,8 @@ struct BadProfile
 const BadProfile kBadProfiles[] = {
     {"complete", [](r2gen::SoundProfileEntry&) {}, true},
     {"no spare byte and no flags: 0",
-     [](r2gen::SoundProfileEntry& e) {
+     [](r2gen::SoundProfileEntry& e)
+     {
          e.categoryVolume[15].reset();
          e.flags.reset();
      },
@@ -192,7 +195,7 @@ TEST_F(SoundProfiles, TheScalerMovesVolumesBetweenFloorAndFull)
     r2gen::Archive a;
     r2gen::SoundProfileEntry e = GoodProfile(0);
     e.mainVolume = 200;
-    e.categoryVolume[7] = 40; // main floor
+    e.categoryVolume[7] = 40;  // main floor
     e.categoryVolume[1] = 250; // category 1 full
     e.categoryVolume[9] = 50;  // its floor
     a.tagged("D_SOUNDSYS1", r2gen::SoundProfile(e));
@@ -220,7 +223,8 @@ TEST_F(SoundProfiles, TheScalerMovesVolumesBetweenFloorAndFull)
     {
         float s;
         int main, category1;
-    } cases[] = {{1.0f, 200, 250}, {0.5f, 60, 150}, {0.25f, 20, 100}, {0.0f, 0, 50}, {2.0f, 200, 250}, {-1.0f, 0, 50}};
+    } cases[] = {{1.0f, 200, 250}, {0.5f, 60, 150},  {0.25f, 20, 100},
+                 {0.0f, 0, 50},    {2.0f, 200, 250}, {-1.0f, 0, 50}};
     for (const auto& k : cases)
     {
         sound_SetMasterVolumeScaler(k.s);
