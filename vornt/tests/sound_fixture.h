@@ -12,6 +12,16 @@
 #include <memory>
 #include <vector>
 
+// Adds samples at rate to the bank under id, without an archive.
+inline void AddSample(uint32_t id, std::vector<int16_t>& data, uint32_t rate)
+{
+    Sample_t r = {};
+    r.nSampleId = id;
+    r.nSampleRate = rate;
+    r.nSampleSize = (uint32_t)(2 * data.size());
+    ASSERT_GT(sample_Add(&r, 1, data.data()), 0);
+}
+
 constexpr uint32_t kTone = 0x101;    // 1000 samples, a tone
 constexpr uint32_t kSilence = 0x102; // 4000 samples of silence
 constexpr uint32_t kLongTone = 0x103;
@@ -27,22 +37,14 @@ class SoundTest : public ::testing::Test
         ASSERT_EQ(1, sample_ModuleInit());
         ASSERT_EQ(1, sound_ModuleInit());
         sound_Enable(1);
-        Add(kTone, tone);
-        Add(kSilence, silence);
-        Add(kLongTone, longTone);
+        AddSample(kTone, tone, 22050);
+        AddSample(kSilence, silence, 22050);
+        AddSample(kLongTone, longTone, 22050);
     }
     void TearDown() override
     {
         dsound_UnInitDS();
         bench.reset();
-    }
-    void Add(uint32_t id, std::vector<int16_t>& data)
-    {
-        Sample_t r = {};
-        r.nSampleId = id;
-        r.nSampleRate = 22050;
-        r.nSampleSize = (uint32_t)(2 * data.size());
-        ASSERT_GT(sample_Add(&r, 1, data.data()), 0);
     }
     // Runs chip frames and returns the loudest output sample of them.
     int Loudest(int frames)

@@ -2,8 +2,7 @@
 // sound off its channel, that one comes back when the other ends, and a group kill fades sounds out.
 #include "vornt/tests/integration/sound_path_fixture.h"
 
-#include "vornt/sample.h"
-#include "vornt/sound.h"
+#include "vornt/tests/sound_fixture.h"
 #include "ymf/ymf.h"
 
 #include <algorithm>
@@ -26,17 +25,9 @@ struct SoundManagerWav : SoundPath
         ASSERT_EQ(1, sample_ModuleInit());
         ASSERT_EQ(1, sound_ModuleInit());
         sound_Enable(1);
-        Add(kLow, low);
-        Add(kHigh, high);
-        Add(kQuiet, quiet);
-    }
-    void Add(uint32_t id, std::vector<int16_t>& data)
-    {
-        Sample_t r = {};
-        r.nSampleId = id;
-        r.nSampleRate = 48000;
-        r.nSampleSize = (uint32_t)(2 * data.size());
-        ASSERT_GT(sample_Add(&r, 1, data.data()), 0);
+        AddSample(kLow, low, 48000);
+        AddSample(kHigh, high, 48000);
+        AddSample(kQuiet, quiet, 48000);
     }
     // A frame of the game: time passes, then the manager works.
     static void Frame(int ms)
