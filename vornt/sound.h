@@ -217,7 +217,8 @@ SoundSysinfo_t* sound_LoadSysinfo(const char* objectName, SoundSysinfo_t* profil
 // Makes profile n (0..6) current with its volumes scaled by the master-volume scaler; the previous number
 // (-1: none; 0 when the module is off). An n outside 0..6 changes nothing and returns the current number.
 int sound_SetSysinfoProfile(int n);
-// Sets the master-volume scaler and recomputes the current main volume; the previous scaler (0 when off).
+// Sets the master-volume scaler (held to 0..1) and recomputes the current main volume; the previous scaler
+// (0 when the module is off).
 float sound_SetMasterVolumeScaler(float scale);
 // Volume 0..255 of category 0..6 of the current profile; the current main volume.
 int sound_GetCategoryVolume(int category);
