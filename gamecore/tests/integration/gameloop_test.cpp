@@ -221,9 +221,9 @@ TEST_F(Gameloop, EachFrameLastsAtLeastAThirtiethOfASecondAndOverrunsAreCounted)
     static int s_nSlowFrames;
     static auto slow = []
     {
-        // A frame whose work alone takes longer than 1/30 s: 200 clock reads.
+        // A frame whose work alone takes longer than 1/30 s: 500 clock reads.
         if (s_nSlowFrames > 0 && s_nSlowFrames--)
-            for (int i = 0; i < 200; i++)
+            for (int i = 0; i < 500; i++) // each read in a row moves simulated time by up to 0.1 ms
                 plat_ReadTimeStamp();
     };
     s_nSlowFrames = 1;
