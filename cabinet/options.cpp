@@ -1,6 +1,7 @@
 // The cabinet program's options: one table serves the settings file and the command line.
 #include "cabinet/options.h"
 
+#include "platform/host/present.h"
 #include "platform/net/net.h"
 
 #include <cstdlib>
@@ -199,6 +200,8 @@ const char* cabinet_Usage(void)
         for (const OptDef_s& def : kOptions)
             s_usage += std::string("  --") + def.pszName + " " + def.pszHelp + "\n";
         s_usage += "Options may also stand, without the dashes, one per line in <root>/cabinet.cfg.\n";
+        s_usage += "\nThe window's controls:\n";
+        s_usage += plat_PresenterKeyHelp();
     }
     return s_usage.c_str();
 }

@@ -48,6 +48,10 @@ TEST(CabinetOptions, BadOptionsAreRefused)
     }
     CabinetOptions_s opt;
     EXPECT_EQ("help", _Args({"--help"}, &opt));
+    // The help lists the options and the window's controls.
+    std::string usage = cabinet_Usage();
+    EXPECT_NE(std::string::npos, usage.find("--script FILE"));
+    EXPECT_NE(std::string::npos, usage.find("coin in slot 1"));
 }
 
 TEST(CabinetOptions, SettingsFileThenCommandLine)
