@@ -18,8 +18,9 @@ struct RunResult
     std::string output;
 };
 
-// Runs the cabinet in a fresh root folder, its I/O board's EEPROM file given when eeprom is not empty.
-RunResult RunCabinet(const std::string& args, const std::string& eeprom = "")
+// Runs the cabinet in a fresh root folder, its I/O board's EEPROM file given when eeprom is not empty, the
+// command behind prefix (e.g. "env -u DISPLAY ").
+RunResult RunCabinet(const std::string& args, const std::string& eeprom = "", const std::string& prefix = "")
 {
     std::string root = (std::filesystem::temp_directory_path() / "trelvane-cabinet-XXXXXX").string();
     if (!mkdtemp(root.data()))
@@ -30,7 +31,7 @@ RunResult RunCabinet(const std::string& args, const std::string& eeprom = "")
     // side by side do not take each other's.
     unsigned pid = (unsigned)getpid();
     std::string net = "127." + std::to_string(1 + pid % 250) + "." + std::to_string(pid / 250 % 250) + ".%d";
-    std::string command = std::string(TRELVANE_BINARY_DIR) + "/cabinet/cabinet --root '" + root +
+    std::string command = prefix + std::string(TRELVANE_BINARY_DIR) + "/cabinet/cabinet --root '" + root +
                           "' --net-pattern " + net + " " + args + " 2>&1";
     RunResult r = {-1, ""};
     FILE* p = popen(command.c_str(), "r");
@@ -76,6 +77,13 @@ TEST(CabinetRun, StartsTheGameAndPowersOffAfterFiveSeconds)
     EXPECT_GT(p.frames, 30u) << r.output;
     EXPECT_LT(p.frames, 150u) << r.output;
     EXPECT_EQ(std::string::npos, r.output.find("stays down")) << r.output;
+}
+
+TEST(CabinetRun, WithoutADisplayItRunsHeadlessAndSaysWhereThePicturesGo)
+{
+    RunResult r = RunCabinet("--fast --sound none --frames 3", "", "env -u DISPLAY -u WAYLAND_DISPLAY ");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("no display, running headless; pictures go to")) << r.output;
 }
 
 TEST(CabinetRun, StopsAfterTheFramesAskedForWithOneCodeChecksum)
