@@ -1,10 +1,22 @@
 // The cabinet program: reads its options, sets up the platform and enters the console's entry.
+#include "cabinet/cabinet_modules.h"
 #include "cabinet/options.h"
+#include "console/cpuspeed.h"
+#include "console/exe_checksum.h"
 #include "console/main.h"
+#include "gamecore/gameloop.h"
+#include "gamecore/operator.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/fs.h"
+#include "platform/host/present.h"
+#include "platform/net/net.h"
+#include "platform/host/sound.h"
+#include "platform/hw/ds1.h"
+#include "platform/hw/iob.h"
+#include "platform/hw/iob_script.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
+#include "vornt/malloc_block.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +25,25 @@
 #include <unistd.h>
 
 static double Cabinet_fPowerOffSeconds;
+static IobScript_t Cabinet_Script;
+
+#define SCRIPT_POLL_MS 5 // how often the script looks for due events, in cabinet time
 
 // Powers the cabinet off after the run time the options asked for.
 static void _PowerOffTimer(void*)
 {
     Sleep((DWORD)(Cabinet_fPowerOffSeconds * 1000.0 + 0.5));
     plat_RequestPowerOff();
+}
+
+// Feeds the script's timed inputs to the I/O board until every event has run.
+static void _ScriptThread(void*)
+{
+    while (!iob_ScriptDone(&Cabinet_Script))
+    {
+        iob_ScriptRun(&Cabinet_Script, Main_nFrames, plat_ClockNowNs());
+        Sleep(SCRIPT_POLL_MS);
+    }
 }
 
 static std::string _ReadFile(const std::string& path)
@@ -48,6 +73,8 @@ int main(int argc, char** argv)
     }
     if (!err.empty())
         return _Fail(err);
+    // The game block is taken before anything else can fragment the heap, as the board's own malloc did.
+    malloc_ReserveGameBlock();
     if (plat_FsSetRoot(opt.root.c_str()) != 0)
         return _Fail("cannot create the root folder " + opt.root);
     err = cabinet_ParseSettings(_ReadFile(opt.root + "/cabinet.cfg"), &opt);
@@ -76,8 +103,53 @@ int main(int argc, char** argv)
             plat_SetThreadName((HANDLE)timer, "cabinet_PowerOff");
     }
 
-    int rc = main_Start();
+    // The cabinet's hardware: the I/O board behind COM1, the sound chip on the PCI bus and its output.
+    IobConfig_t board;
+    iob_DefaultConfig(&board);
+    if (iob_Start(&board) != 0)
+        return _Fail("cannot start the simulated I/O board");
+    if (!opt.script.empty())
+    {
+        std::string why;
+        if (iob_ScriptLoad(opt.script.c_str(), &Cabinet_Script, &why) != 0)
+            return _Fail("script " + opt.script + ": " + why);
+        uintptr_t thread = _beginthread(_ScriptThread, 0, nullptr);
+        if (thread != (uintptr_t)-1)
+            plat_SetThreadName((HANDLE)thread, "cabinet_Script");
+    }
+    // Simulated time runs ahead of the sound card, so a fast run plays to a file or to nothing.
+    if (opt.fast && opt.sound == "sdl")
+        opt.sound = "none";
+    if (plat_SoundOutOpen(opt.sound.c_str()) != 0)
+    {
+        fprintf(stderr, "cabinet: sound output %s cannot open; no sound\n", opt.sound.c_str());
+        plat_SoundOutOpen("none");
+    }
+    plat_Ds1Install(nullptr);
+    plat_Ds1StartClock();
+    if (plat_PresenterOpen(opt.headless, opt.shotsDir.c_str(), opt.shotEvery) != 0)
+    {
+        fprintf(stderr, "cabinet: no window can open; running headless\n");
+        if (plat_PresenterOpen(1, opt.shotsDir.c_str(), opt.shotEvery) != 0)
+            fprintf(stderr, "cabinet: cannot write pictures to %s\n", opt.shotsDir.c_str());
+    }
+
+    // Linked play: this cabinet's unit and the pattern every cabinet's address is made by.
+    Operator_nUnitOverride = opt.unit;
+    snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "%s",
+             opt.netPattern.c_str());
+    main_SetFrameLimit((unsigned)opt.frames);
+    HardwareCaps_pProbe = opt.cpu == "host" ? &CpuProbe_Host : &CpuProbe_Simulated;
+    HardwareCaps_bMeasureAnyVendor = opt.cpuVendorCheck ? 0 : 1;
+
+    int rc = main_Start(&Cabinet_Modules);
     // Power-off: the other threads stop where they are, as on the cabinet.
+    gameloop_PrintFrameStats();
+    fprintf(stderr, "cabinet: power-off after %u passes of the cycle and %u frames; code checksum %08x\n",
+            Main_nPasses, Main_nFrames, ExeChecksum_nChecksum);
+    plat_PresenterClose();
+    plat_Ds1StopClock();
+    plat_SoundOutClose();
     fflush(nullptr);
     _exit(rc);
 }

@@ -1,9 +1,15 @@
 // The cabinet program's options: one table serves the settings file and the command line.
 #include "cabinet/options.h"
 
+#include "platform/host/present.h"
+#include "platform/net/net.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+// The platform keeps the address pattern in a fixed field of this size, its terminator included.
+#define NET_PATTERN_MAX sizeof(PlatNetConfig_t::szAddressFormat)
 
 namespace
 {
@@ -25,9 +31,9 @@ struct OptDef_s
 
 const OptDef_s kOptions[] = {
     {"root", OPT_TEXT, "DIR      root folder with the drives c, d, a (default ./cabinet-root)"},
-    {"headless", OPT_SWITCH, "        no window, even with a display"},
-    {"window", OPT_SWITCH, "        a window (needs a display)"},
-    {"fast", OPT_SWITCH, "        simulated time: as fast as the machine runs, deterministic"},
+    {"headless", OPT_SWITCH, "     no window, even with a display"},
+    {"window", OPT_SWITCH, "       a window (needs a display)"},
+    {"fast", OPT_SWITCH, "         simulated time: as fast as the machine runs, deterministic"},
     {"frames", OPT_COUNT, "N      power off after N frames"},
     {"seconds", OPT_TIME, "S     power off after S seconds of cabinet time"},
     {"shots", OPT_TEXT, "DIR     write frames as PNG pictures into DIR"},
@@ -36,6 +42,8 @@ const OptDef_s kOptions[] = {
     {"unit", OPT_UNIT, "N        linked-play unit 0-3 (default: the operator settings)"},
     {"net-pattern", OPT_TEXT, "P cabinet addresses, printf pattern of 10 + unit (default 127.0.200.%d)"},
     {"sound", OPT_TEXT, "OUT     sound output: sdl, wav:FILE or none (default sdl)"},
+    {"cpu", OPT_TEXT, "WHICH     processor the hardware check reads: sim (a 400 MHz family 6) or host"},
+    {"cpu-vendor-check", OPT_SWITCH, "measure only a \"GenuineIntel\" processor's clock, as the board did"},
 };
 
 bool _ParseNumber(const std::string& s, double* out)
@@ -87,6 +95,8 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
         const char* p = strchr(value.c_str(), '%');
         if (!p || p[1] != 'd' || strchr(p + 2, '%'))
             return "net-pattern needs exactly one %d";
+        if (value.size() >= NET_PATTERN_MAX)
+            return "net-pattern is too long";
         opt->netPattern = value;
     }
     else if (name == "sound")
@@ -95,6 +105,14 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
             return "sound must be sdl, wav:FILE or none";
         opt->sound = value;
     }
+    else if (name == "cpu")
+    {
+        if (value != "sim" && value != "host")
+            return "cpu must be sim or host";
+        opt->cpu = value;
+    }
+    else if (name == "cpu-vendor-check")
+        opt->cpuVendorCheck = true;
     return "";
 }
 
@@ -182,6 +200,8 @@ const char* cabinet_Usage(void)
         for (const OptDef_s& def : kOptions)
             s_usage += std::string("  --") + def.pszName + " " + def.pszHelp + "\n";
         s_usage += "Options may also stand, without the dashes, one per line in <root>/cabinet.cfg.\n";
+        s_usage += "\nThe window's controls:\n";
+        s_usage += plat_PresenterKeyHelp();
     }
     return s_usage.c_str();
 }

@@ -16,6 +16,8 @@ struct CabinetOptions_s
     int unit = -1;                       // linked-play unit 0-3 (-1: the operator settings decide)
     std::string netPattern = "127.0.200.%d"; // cabinet addresses, formed from 10 + the unit number
     std::string sound = "sdl";           // sdl, wav:FILE or none
+    std::string cpu = "sim";             // processor the hardware check reads: sim or host
+    bool cpuVendorCheck = false;         // measure the clock of a "GenuineIntel" processor only
 };
 
 // Reads "name value" lines (or a lone name for a switch; '#' starts a comment) from text into opt.

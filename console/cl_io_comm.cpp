@@ -3,13 +3,14 @@
 // watchdog, runs the control driver's tick callback.
 #include "console/cl_io_comm.h"
 
-#include "console/console_placeholder.h"
+#include "console/main.h"
 #include "console/nvram2.h"
 #include "corvlink/corvlink.h"
 #include "gamecore/audits.h"
 #include "gamecore/coins.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
+#include "vornt/dbgprint.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The network transport: sockets, the checked receive pass, HereIAm, Ping, DropUnit and the roll call.
 #include "console/network.h"
 
-#include "console/exe_checksum_placeholder.h"
+#include "console/exe_checksum.h"
 #include "platform/clock/clock.h"
 #include "vornt/r2file.h"
 

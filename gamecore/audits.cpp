@@ -4,6 +4,7 @@
 #include "console/cl_io_comm.h"
 #include "console/nvram2.h"
 #include "gamecore/racer.h"
+#include "vornt/dbgprint.h"
 #include "vornt/xclib.h"
 
 #include <atomic>
@@ -175,6 +176,20 @@ int audits_Write(void)
     if (!Audits_bWriteEnabled)
         return 0;
     nvram2_WriteCopies(Audits_szFile1, Audits_szFile2, "Audt", &Audits);
+    return 1;
+}
+
+int audits_CountWatchdogResets(unsigned boardResets)
+{
+    AuditsSystemStats_t* stats = &Audits.SystemStats;
+    if (stats->nNumWatchDogResetsEver >= boardResets)
+        return 0;
+    stats->nNumWatchDogResets++;
+    stats->nNumWatchDogResetsEver = boardResets;
+    stats->nGamesPlayedSinceLastWatchdogPrevious = stats->nGamesPlayedSinceLastWatchdog;
+    stats->nGamesPlayedSinceLastWatchdog = 0;
+    audits_Write();
+    _printfEmpty("A Watchdog Reset Occurred.\n");
     return 1;
 }
 

@@ -115,6 +115,11 @@ int audits_Read(void);
 // Writes both copies; 0 before a read, else 1.
 int audits_Write(void);
 
+// The watchdog-reset audit at start-up: when the board's reset count is higher than the audited one, counts
+// a reset, takes the board's count, starts the games-since-watchdog count again and writes the audits.
+// Returns 1 when it counted a reset, else 0 (nothing changed or written).
+int audits_CountWatchdogResets(unsigned boardResets);
+
 // Marks the critical data not valid and asks the I/O thread to read it from the EEPROM.
 void audits_ReadCritical(void);
 // Marks the critical data valid (the I/O thread, once its read completed).

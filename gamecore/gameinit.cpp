@@ -10,8 +10,9 @@
 #include "gamecore/mproc.h"
 #include "gamecore/operator.h"
 
-#include "console/console_placeholder.h"
+#include "console/cpuspeed.h"
 #include "console/nvram2.h"
+#include "vornt/dbgprint.h"
 #include "vornt/obsys.h"
 #include "vornt/tmem.h"
 #include "vornt/xclib.h"

@@ -3,6 +3,7 @@
 
 #include "vornt/engine_placeholder.h"
 #include "vornt/gametag.h"
+#include "vornt/sound.h"
 
 #include <cstdint>
 

@@ -10,10 +10,12 @@
 #include "gamecore/operator.h"
 
 #include "console/cl_io_comm.h"
-#include "console/console_placeholder.h"
+#include "console/main.h"
 #include "platform/glide/glide.h"
+#include "vornt/dbgprint.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/glcount.h"
+#include "vornt/glidestall.h"
 #include "vornt/gameheap.h"
 #include "vornt/material.h"
 #include "vornt/tmem.h"
@@ -75,6 +77,7 @@ int gameloop_ModuleInit(void)
     Gameloop_bStep = 0;
     glcount_Reset();
     glcount_SetTargetFrameRate(2);
+    glidestall_SetStuffHook(grStuff); // a board re-opened after a stall is filled and reset by the game
     gameloop_LoadGeneralSoundBanks();
     return 1;
 }
@@ -226,6 +229,7 @@ void gameloop_Start(void)
         gamenet_NetSync();
         glcount_Advance(1, 0);
         audits_UpdateGameTime();
+        main_CountFrame();
     }
     _printfEmpty("Gameloop exited.\n");
     gameloop_Shutdown();

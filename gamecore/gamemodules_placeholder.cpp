@@ -2,21 +2,8 @@
 #include "gamecore/gamemodules_placeholder.h"
 
 #include "vornt/trace_placeholder.h"
-#include "vornt/xclib.h"
-
-#include "platform/clock/clock.h"
 
 // PLACEHOLDER: each module's own init replaces its row; a stub reports the call and starts nothing.
-int timer_ModuleInit(void)
-{
-    return placeholder_Trace("timer_ModuleInit");
-}
-
-int clock_ModuleInit(void)
-{
-    return placeholder_Trace("clock_ModuleInit");
-}
-
 int text_ModuleInit(void)
 {
     return placeholder_Trace("text_ModuleInit");
@@ -238,11 +225,6 @@ void camera_Reset(void)
     placeholder_Trace("camera_Reset");
 }
 
-void clock_Reset(void)
-{
-    placeholder_Trace("clock_Reset");
-}
-
 void destruct_Reset(void)
 {
     placeholder_Trace("destruct_Reset");
@@ -259,6 +241,12 @@ void ffbnew_DoFFB(void) {}
 void flasher_Init(void)
 {
     placeholder_Trace("flasher_Init");
+}
+
+// PLACEHOLDER: the HUD's flashers replace this.
+void flasher_Update(int ticks)
+{
+    (void)ticks;
 }
 
 void gamecoll_Reset(void)
@@ -404,34 +392,6 @@ int highscore_Write(void)
     return placeholder_Trace("highscore_Write");
 }
 
-// PLACEHOLDER: the timer module replaces these; the stopwatch already runs on the time-stamp counter.
-static unsigned Timer_nStartHi, Timer_nStartLo;
-
-void timer_ResetHiResTimer(void)
-{
-    xclib_cpuTimeStamp(&Timer_nStartHi, &Timer_nStartLo);
-}
-
-float timer_CheckHiResTimer(void)
-{
-    unsigned hi, lo, diffHi, diffLo;
-    xclib_cpuTimeStamp(&hi, &lo);
-    xclib_diffTime64(Timer_nStartHi, Timer_nStartLo, hi, lo, &diffHi, &diffLo);
-    float secsPerCycle = Xclib_fSecsPerCycle != 0.0f ? Xclib_fSecsPerCycle : 1.0f / (float)PLAT_TIMESTAMP_HZ;
-    return (float)diffLo * secsPerCycle;
-}
-
-int timer_Update(void)
-{
-    return placeholder_Trace("timer_Update");
-}
-
-// PLACEHOLDER: the clock module replaces this.
-void clock_Update(void)
-{
-    placeholder_Trace("clock_Update");
-}
-
 // PLACEHOLDER: the sky, HUD, race cameras, game text and camera fade replace these.
 void nusky_LensFlare(void)
 {
@@ -483,6 +443,7 @@ void attract_Launch(int screen, int arg)
 }
 
 // PLACEHOLDER: the race launch replaces these.
+int Race_bDrones = 1;
 int Race_nNumDrones = 11;
 RaceDescription_t* Race_pCurrentRace;
 

@@ -1,15 +1,16 @@
 // Game modules not built yet: what the game's start, reset and close tables and its main loop call in them.
 #pragma once
 
+#include "gamecore/clock.h"
 #include "gamecore/coins.h"
+#include "gamecore/controls.h"
 #include "gamecore/money.h"
 #include "gamecore/race.h"
+#include "gamecore/timer.h"
 
 #include <cstdint>
 
 // Module table rows: start the module for one game run; nonzero when it is ready.
-int timer_ModuleInit(void);
-int clock_ModuleInit(void);
 int text_ModuleInit(void);
 int stringtab_ModuleInit(void);
 int shadow_ModuleInit(void);
@@ -56,12 +57,13 @@ void mesh3d_Reset(void);
 void particle_Reset(void);
 void shadow_Reset(void);
 void camera_Reset(void);
-void clock_Reset(void);
 void destruct_Reset(void);
 void feedback_Reset(void);
 // The steering force-feedback effects' step on every I/O tick.
 void ffbnew_DoFFB(void);
 void flasher_Init(void);
+// Advances the HUD flashers by ticks of 1/60 s.
+void flasher_Update(int ticks);
 void gamecoll_Reset(void);
 void hud_Reset(void);
 void nusky_Reset(void);
@@ -94,14 +96,6 @@ int text_ResetSystem(void);
 // The high scores written at game close (1 when written).
 int highscore_Write(void);
 
-// Timer module: the frame stopwatch on the time-stamp counter and the 60ths since start.
-void timer_ResetHiResTimer(void);
-// Seconds since timer_ResetHiResTimer.
-float timer_CheckHiResTimer(void);
-int timer_Update(void);
-// Two 60 Hz ticks of alarms, timers and the game clock.
-void clock_Update(void);
-
 
 // Drawing of the front end and the race at the end of a frame.
 void nusky_LensFlare(void);
@@ -123,7 +117,8 @@ void attract_Launch(int screen, int arg);
 // Race launch.
 // The race running, or null.
 extern RaceDescription_t* Race_pCurrentRace;
-// Computer drivers in a full race (from the host settings).
+// Computer trucks take part, and how many a full race has (from the host settings).
+extern int Race_bDrones;
 extern int Race_nNumDrones;
 // 1 when the race is running.
 int race_Launch(RaceDescription_t* pDesc);

@@ -184,7 +184,10 @@ int operator_ModuleInit(void)
     return 1;
 }
 
-int operator_Read(void)
+int Operator_nUnitOverride = -1;
+
+// Reads the settings as operator_Read describes, without the unit override.
+static int _ReadSettings(void)
 {
     operator_RestoreDefaults();
     Operator_bWriteEnabled = 1;
@@ -202,6 +205,14 @@ int operator_Read(void)
     }
     _ClampSettings(&OperatorSettings);
     return 1;
+}
+
+int operator_Read(void)
+{
+    int result = _ReadSettings();
+    if (Operator_nUnitOverride >= 0 && Operator_nUnitOverride < OPERATOR_NUM_UNITS)
+        OperatorSettings.nNetUnitId = (unsigned)Operator_nUnitOverride;
+    return result;
 }
 
 int operator_Write(void)

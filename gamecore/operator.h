@@ -73,6 +73,9 @@ struct OperatorSettings_s
 };
 
 extern OperatorSettings_s OperatorSettings;
+// The linked-play unit every read of the settings takes in place of the stored one (the cabinet program's
+// --unit); -1: the stored unit.
+extern int Operator_nUnitOverride;
 // The language names shown by the menus, index = nLanguage.
 extern const char* const Operator_pszLanguageNames[OPERATOR_NUM_LANGUAGES];
 

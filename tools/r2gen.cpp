@@ -544,6 +544,25 @@ Tagged SampleList(const std::vector<SampleEntry>& entries)
     return t;
 }
 
+Tagged SoundProfile(const SoundProfileEntry& e)
+{
+    Tagged t;
+    t.record();
+    if (e.mainVolume)
+        t.i("MAIN_VOLUME", *e.mainVolume);
+    for (size_t k = 0; k < e.categoryVolume.size(); k++)
+        if (e.categoryVolume[k])
+            t.i("CATEGORY_VOL_" + std::to_string(k), *e.categoryVolume[k]);
+    const std::pair<const char*, const std::optional<float>*> floats[] = {
+        {"DEFAULT_MID_RAD", &e.midRadius}, {"DEFAULT_FWD_BIAS", &e.fwdBias}, {"DEFAULT_REAR_BIAS", &e.rearBias}};
+    for (const auto& [tag, value] : floats)
+        if (*value)
+            t.f(tag, **value);
+    if (e.flags)
+        t.i("FLAGS", *e.flags);
+    return t;
+}
+
 std::vector<int16_t> Tone(double hz, uint32_t rate, uint32_t count, int amplitude)
 {
     std::vector<int16_t> s(count);

@@ -2,6 +2,7 @@
 // explicit byte layouts, with fault injection for damaged archives.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -134,6 +135,16 @@ struct SampleEntry
 };
 // A sample list: one record per entry.
 Tagged SampleList(const std::vector<SampleEntry>& entries);
+// A sound volume profile ("D_SOUNDSYS0".."D_SOUNDSYS6"); keys left empty are left out of the record.
+struct SoundProfileEntry
+{
+    std::optional<uint32_t> mainVolume;
+    std::array<std::optional<uint32_t>, 16> categoryVolume; // "CATEGORY_VOL_0".."CATEGORY_VOL_15"
+    std::optional<float> midRadius, fwdBias, rearBias;
+    std::optional<uint32_t> flags;
+};
+// A volume profile object: one record.
+Tagged SoundProfile(const SoundProfileEntry& e);
 // count signed 16-bit samples of a sine tone of hz at rate, peak amplitude.
 std::vector<int16_t> Tone(double hz, uint32_t rate, uint32_t count, int amplitude);
 // count samples of white noise from seed, within +-amplitude.

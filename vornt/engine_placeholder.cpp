@@ -173,6 +173,3 @@ void scissor_SetToViewport(void)
 {
     placeholder_Trace("scissor_SetToViewport");
 }
-
-// PLACEHOLDER: the sound manager's volume profiles replace this; the defaults stand for its profile.
-SoundSysinfo_t sound_SysInfo = {{255, 255, 255, 255, 255, 255, 255, 255}, 100.0f, 1.0f, 1.0f};

@@ -50,14 +50,3 @@ int gutil_ZbufferSetState(int state);
 // A box (left, right, top, bottom) in screen pixels with the current render state.
 void gutil_DrawSolidBox(float x0, float x1, float y0, float y1);
 void scissor_SetToViewport(void);
-
-// Sound ---------------------------------------------------------------------------------------------------
-// The current volume settings: seventeen volume bytes, then the default microphone radius and biases.
-typedef struct
-{
-    uint8_t aVolume[17];
-    float fMicRadius;
-    float fMicFwdBias;
-    float fMicRearBias;
-} SoundSysinfo_t;
-extern SoundSysinfo_t sound_SysInfo;

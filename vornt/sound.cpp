@@ -32,7 +32,7 @@ static float Sound_fSleepScaler = 1.0f;
 static CRITICAL_SECTION _Sound_CS;
 static int Sound_bLockMade;
 
-static int _On(void)
+int sound_IsOn(void)
 {
     return sound_bEnabled && Sound_bModuleInitialized;
 }
@@ -45,6 +45,7 @@ int sound_ModuleInit(void)
         sound_bEnabled = 0;
         return 1;
     }
+    sound_ResetSysinfo();
     Sound_bModuleInitialized = 1;
     sound_Reset();
     if (!Sound_bLockMade)
@@ -62,6 +63,7 @@ void sound_Reset(void)
     linklist_InitRoot(&Sound_freePool, offsetof(Sound_t, link));
     linklist_InitRoot(&Sound_activeList, offsetof(Sound_t, link));
     linklist_InitPool(&Sound_freePool, Sound_pool, sizeof(Sound_t), SOUND_POOL_SIZE);
+    sound_ResetValues();
     Sound_PlayEZDefaultGroupMask = 1;
     Sound_fSleepScaler = 1.0f;
     sound_SetMasterVolumeScaler(1.0f);
@@ -97,7 +99,7 @@ static void _Release(Sound_t* s)
 
 Sound_t* sound_PlayEZ(uint32_t sampleId, int volume, int pitch, int priority, int loops, const Vec3_t* position)
 {
-    if (!_On() || !(sound_PlayEZ_nSoundGroupMask & Sound_nBlockMask))
+    if (!sound_IsOn() || !(sound_PlayEZ_nSoundGroupMask & Sound_nBlockMask))
         return nullptr;
     EnterCriticalSection(&_Sound_CS);
     Sound_t* s = (Sound_t*)linklist_RemoveHead(&Sound_freePool);
@@ -141,7 +143,7 @@ Sound_t* sound_PlayEZ(uint32_t sampleId, int volume, int pitch, int priority, in
 }
 
 // The adjusted priority: the base priority scaled by volume and by nearness when the flags ask.
-static uint8_t _AdjustedPriority(const Sound_t* s)
+static uint8_t _AdjustedPriority(Sound_t* s)
 {
     unsigned p = s->nPriority;
     int shift = 0;
@@ -152,8 +154,17 @@ static uint8_t _AdjustedPriority(const Sound_t* s)
     }
     if (s->nFlags & SOUND_FLAG_PRI_BY_NEARNESS)
     {
-        // The microphone is not built yet: every sound counts as right at it.
-        p *= 255;
+        // Nearness 1 at the microphone falling to 0 at its radius, steeply only near the edge.
+        float a = 1.0f;
+        if (s->nFlags & SOUND_FLAG_POSITIONAL)
+        {
+            s->fDistance = sound_DistanceToMicrophone2(&s->Position);
+            float t = s->fDistance * sound_MicrophoneOoRadius2();
+            t = t < 1.0f ? t : 1.0f;
+            a = 1.0f - t * t;
+            a = a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f;
+        }
+        p *= (unsigned)(int)(255.0f * a);
         shift += 8;
     }
     return (uint8_t)(p >> shift);
@@ -182,7 +193,7 @@ static void _Insert(Sound_t* s)
 
 Sound_t* sound_Play(Sound_t* sound, int copy)
 {
-    if (!_On() || !sound)
+    if (!sound_IsOn() || !sound)
         return nullptr;
     EnterCriticalSection(&_Sound_CS);
     Sound_t* s = nullptr;
@@ -222,7 +233,7 @@ Sound_t* sound_Play(Sound_t* sound, int copy)
         s->nChannelAssigned = 0;
         s->nLoopCounter = 0;
         s->nPosition = 0;
-        linklist_InitRoot(&s->Modifiers, 0);
+        linklist_InitRoot(&s->Modifiers, offsetof(SoundModifier_t, link));
         s->nEligibleChannelMask &= SOUND_CHANNEL_BITS;
         _Insert(s);
         s->nInternalFlags = (s->nInternalFlags & ~(SOUND_INT_HAS_VOICE | SOUND_INT_STOP_DONE)) | SOUND_INT_ASLEEP;
@@ -246,7 +257,7 @@ static void _DropVoice(Sound_t* s)
 
 void sound_StopSound(Sound_t* sound)
 {
-    if (!_On() || !sound || (sound->nInternalFlags & SOUND_INT_STOP_DONE))
+    if (!sound_IsOn() || !sound || (sound->nInternalFlags & SOUND_INT_STOP_DONE))
         return;
     EnterCriticalSection(&_Sound_CS);
     if (sound->nInternalFlags & SOUND_INT_HAS_VOICE)
@@ -256,13 +267,14 @@ void sound_StopSound(Sound_t* sound)
         sound->pCallback(sound);
     sound->nInternalFlags |= SOUND_INT_STOP_DONE;
     linklist_Remove(&Sound_activeList, sound);
+    sound_ReleaseValues(sound);
     _Release(sound);
     LeaveCriticalSection(&_Sound_CS);
 }
 
 void sound_Sleep(Sound_t* sound)
 {
-    if (!_On() || !sound || !(sound->nInternalFlags & SOUND_INT_HAS_VOICE))
+    if (!sound_IsOn() || !sound || !(sound->nInternalFlags & SOUND_INT_HAS_VOICE))
         return;
     EnterCriticalSection(&_Sound_CS);
     int pos = dsound_GetCookiePos(sound->pCookie);
@@ -277,16 +289,26 @@ void sound_Sleep(Sound_t* sound)
 
 int sound_KillSoundsByGroupMask(int mask, int frames)
 {
-    (void)frames; // fades need the modifiers, which do not exist yet: every match stops at once
-    if (!_On())
+    if (!sound_IsOn())
         return 0;
     EnterCriticalSection(&_Sound_CS);
     Sound_t* next;
     for (Sound_t* s = (Sound_t*)linklist_GetHead(&Sound_activeList); s; s = next)
     {
         next = (Sound_t*)linklist_GetNext(&Sound_activeList, s);
-        if (s->nSoundGroupMask & mask)
-            sound_StopSound(s);
+        if (!(s->nSoundGroupMask & mask))
+            continue;
+        // A sound without a voice is not heard, so there is nothing to fade: it stops at once.
+        if (frames > 0 && (s->nInternalFlags & SOUND_INT_HAS_VOICE))
+        {
+            SoundModifier_t* fade = sound_Fade(s, 0.0f, frames);
+            if (fade)
+            {
+                fade->nFlags |= SOUND_MODIFIER_STOP_AT_END;
+                continue;
+            }
+        }
+        sound_StopSound(s);
     }
     LeaveCriticalSection(&_Sound_CS);
     return 0;
@@ -306,20 +328,6 @@ static float _VoiceVolume(const Sound_t* s)
         return s->fVolume * (float)sound_GetCategoryVolume(s->nSysvolCategory) * (float)sound_GetMainVolume() /
                65536.0f;
     return s->fVolume * (float)sound_GetMainVolume() / 256.0f;
-}
-
-// Works the sound's values for this frame: 1 when its per-frame callback asks it to stop.
-static int _ComputeValues(Sound_t* s)
-{
-    if ((s->nFlags & SOUND_FLAG_FRAME_CALLBACK) && s->pCallback)
-    {
-        s->nInternalFlags |= SOUND_INT_IN_FRAME_CALLBACK;
-        int rc = s->pCallback(s);
-        s->nInternalFlags &= ~SOUND_INT_IN_FRAME_CALLBACK;
-        if (rc == -1 || rc == -2)
-            return 1;
-    }
-    return 0;
 }
 
 static void _SetVoice(Sound_t* s)
@@ -343,13 +351,17 @@ static int _Start(Sound_t* s, int c)
     s->nChannelAssigned = (uint16_t)c;
     Sound_apChannel[c] = s;
     s->nInternalFlags |= SOUND_INT_STARTING;
-    if (_ComputeValues(s))
+    int values = sound_ComputeValues(s);
+    if (values < 0)
     {
         s->nInternalFlags &= ~SOUND_INT_STARTING;
         sound_StopSound(s);
         return 0;
     }
-    _SetVoice(s);
+    if (values > 0)
+        dsound_SetCookieAttrs(cookie, 0.0f, 128.0f, 128.0f); // a pair member comes in silent
+    else
+        _SetVoice(s);
     dsound_SetCookiePos(cookie, s->nPosition);
     dsound_PlayCookie(cookie, s->nLoops ? s->nLoops : 32767);
     if (s->nLoops != 1 && (s->pSample->nFlags & SAMPLE_FLAG_LOOP))
@@ -399,13 +411,17 @@ static void _WorkChannels(void)
         {
             if (n >= SOUND_NUM_CHANNELS && !(s->nFlags & SOUND_FLAG_KEEP_VOICE))
                 freeList[nFree++] = s->nChannelAssigned;
-            else if (_ComputeValues(s))
-            {
-                s->nInternalFlags |= SOUND_INT_ENDED;
-                freeList[nFree++] = s->nChannelAssigned;
-            }
             else
-                _SetVoice(s);
+            {
+                int values = sound_ComputeValues(s);
+                if (values < 0)
+                {
+                    s->nInternalFlags |= SOUND_INT_ENDED;
+                    freeList[nFree++] = s->nChannelAssigned;
+                }
+                else if (values == 0)
+                    _SetVoice(s);
+            }
         }
         else if (n < SOUND_NUM_CHANNELS && nCandidates < SOUND_NUM_CHANNELS)
             candidates[nCandidates++] = s;
@@ -442,9 +458,12 @@ static void _WorkChannels(void)
 
 void sound_Work(void)
 {
-    if (!_On())
+    if (!sound_IsOn())
         return;
     EnterCriticalSection(&_Sound_CS);
+    if (!Sound_pCurrentMicrophone)
+        Sound_pCurrentMicrophone = &Sound_DefaultMicrophone;
+    sound_UpdateDefaultMicrophone();
     sound_UpdateTimer();
     _WorkChannels();
     LeaveCriticalSection(&_Sound_CS);
@@ -502,7 +521,7 @@ float sound_CheckHiResTimer(void)
 
 int sound_CheckCurrentPlayList(void)
 {
-    if (!_On())
+    if (!sound_IsOn())
         return 1;
     uint32_t held = 0;
     for (int c = 0; c < SOUND_NUM_CHANNELS; c++)

@@ -26,7 +26,7 @@ static int stream_bQuit;
 static HANDLE stream_eventHandle;
 static HANDLE stream_waitToReadEvent;
 static HANDLE stream_hThread;
-static CRITICAL_SECTION stream_critSection;
+CRITICAL_SECTION stream_critSection;
 
 // An internal check failed: says so on the console and stops the calling thread for good.
 [[noreturn]] static void _Hang(const char* what)

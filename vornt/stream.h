@@ -1,6 +1,8 @@
 // Streaming thread: reads one file ahead of its consumer into a ring buffer the consumer supplies.
 #pragma once
 
+#include "platform/win32/win32.h"
+
 #define STREAM_NOT_INITED -100  // the thread has not created its events yet
 #define STREAM_MIN_RING 0x40000 // a ring must be larger than this many bytes
 
@@ -21,6 +23,8 @@ extern int stream_isInited;
 int stream_StartThread(void);
 // Closes any stream, ends the thread and waits for it; 0, or STREAM_NOT_INITED when it does not run.
 int stream_ShutdownThread(void);
+// Guards the stream's shared state; the start-up creates it before the thread starts.
+extern CRITICAL_SECTION stream_critSection;
 // The thread body.
 void stream_EntryPoint(void* arg);
 // 1 when the thread is up and idle with its events; 0 otherwise. Halts when a file is still open.

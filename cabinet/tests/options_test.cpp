@@ -16,7 +16,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     CabinetOptions_s opt;
     EXPECT_EQ("", _Args({"--root", "/tmp/r", "--headless", "--fast", "--frames", "90", "--seconds=2.5", "--shots",
                          "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
-                         "--net-pattern", "127.0.9.%d"},
+                         "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check"},
                         &opt));
     EXPECT_EQ("/tmp/r", opt.root);
     EXPECT_EQ(1, opt.headless);
@@ -29,6 +29,8 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     EXPECT_EQ(3, opt.unit);
     EXPECT_EQ("wav:x.wav", opt.sound);
     EXPECT_EQ("127.0.9.%d", opt.netPattern);
+    EXPECT_EQ("host", opt.cpu);
+    EXPECT_TRUE(opt.cpuVendorCheck);
 }
 
 TEST(CabinetOptions, BadOptionsAreRefused)
@@ -36,8 +38,8 @@ TEST(CabinetOptions, BadOptionsAreRefused)
     const std::vector<std::vector<const char*>> bad = {
         {"--frames"},           {"--frames", "-1"},      {"--frames", "1.5"}, {"--seconds", "x"},
         {"--unit", "4"},        {"--sound", "loud"},     {"--sound", "wav:"}, {"--fast=1"},
-        {"--net-pattern", "x"}, {"--net-pattern", "%s%d"}, {"--net-pattern", "%d.%d"}, {"--bogus"},
-        {"stray"},
+        {"--net-pattern", "x"}, {"--net-pattern", "%s%d"}, {"--net-pattern", "%d.%d"}, {"--net-pattern", "127.0.0.%d.000000000000000000000000"}, {"--bogus"},
+        {"stray"},              {"--cpu", "amd"},
     };
     for (const auto& args : bad)
     {
@@ -46,6 +48,10 @@ TEST(CabinetOptions, BadOptionsAreRefused)
     }
     CabinetOptions_s opt;
     EXPECT_EQ("help", _Args({"--help"}, &opt));
+    // The help lists the options and the window's controls.
+    std::string usage = cabinet_Usage();
+    EXPECT_NE(std::string::npos, usage.find("--script FILE"));
+    EXPECT_NE(std::string::npos, usage.find("coin in slot 1"));
 }
 
 TEST(CabinetOptions, SettingsFileThenCommandLine)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "console/cl_io_comm.h"
-#include "console/console_placeholder.h"
+#include "console/main.h"
 #include "corvlink/corvlink.h"
 #include "gamecore/audits.h"
 #include "gamecore/coins.h"

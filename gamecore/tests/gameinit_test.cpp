@@ -9,9 +9,12 @@
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
 
+#include "console/network.h"
+#include "platform/clock/clock.h"
 #include "testsupport/call_order.h"
 #include "testsupport/linkrig.h"
 #include "testsupport/temproot.h"
+#include "vornt/dbgprint.h"
 #include "vornt/gameheap.h"
 #include "vornt/trace_placeholder.h"
 #include "vornt/xclib.h"
@@ -36,19 +39,27 @@ int _Record(const char* call)
     return FailingCall == call ? 0 : 1;
 }
 
+void _RecordPrint(const char* text)
+{
+    _Record(("_printfEmpty: " + std::string(text)).c_str());
+}
+
 class Gameinit : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
+        plat_ClockInit(PLATCLOCK_SIMULATED); // the processor measured again at game start: exactly 400 MHz
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
         Calls.clear();
         FailingCall.clear();
         Placeholder_pTraceHook = _Record;
+        Dbgprint_pfnWatch = _RecordPrint;
     }
     void TearDown() override
     {
         Placeholder_pTraceHook = nullptr;
+        Dbgprint_pfnWatch = nullptr;
         fesetround(FE_TONEAREST);
     }
     TempRoot root;
@@ -130,6 +141,7 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     SoundSysinfo_t before = sound_SysInfo;
     LinkRig link({network_ContextRegions, gamenet_ContextRegions}, 1);
     ASSERT_EQ(1, link.StartUnit(0, 0)); // the game's start has started the transport
+    xclib_SetSecsPerCycle(1e-9f);
     ASSERT_EQ(1, gameinit_ModuleInit());
     ExpectCallOrder(Calls,
                     {"tmem_Init", "gametag_ReadGameTagFile(D_GAME_DATA)",
@@ -148,7 +160,8 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     EXPECT_EQ(2u, Gameloop_nTargetFieldsPerFrame);
     EXPECT_EQ(0, Mproc_nActive);
     EXPECT_NE(nullptr, Mproc_pFreeList);
-    EXPECT_FLOAT_EQ(2.5e-9f, Xclib_fSecsPerCycle);
+    // The link rig's clock moves only by hand: the processor cannot be measured and the cycle time stays.
+    EXPECT_FLOAT_EQ(1e-9f, Xclib_fSecsPerCycle);
 
     Calls.clear();
     FailingCall = "tracks_ModuleInit";
@@ -160,6 +173,15 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
         EXPECT_NE("tvision_ModuleInit", call);
         EXPECT_NE("highscore_Write", call);
     }
+}
+
+TEST_F(Gameinit, GameStartMeasuresTheProcessorAgain)
+{
+    network_Enable(0); // an unlinked cabinet
+    xclib_SetSecsPerCycle(1e-9f);
+    ASSERT_EQ(1, gameinit_ModuleInit());
+    network_Enable(1);
+    EXPECT_FLOAT_EQ(2.5e-9f, Xclib_fSecsPerCycle); // the simulated processor's 400 MHz
 }
 
 TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)

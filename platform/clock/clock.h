@@ -23,7 +23,7 @@ enum PlatClockMode_e
 //   time-out 0 that fails are busy-wait steps: when another thread that is not busy-waiting itself can
 //   run, it runs first (busy-waiting threads take turns once a read moved time on); when none can,
 //   time moves on by a step that grows with every read in a row (0 for the first, so a thread that
-//   just woke reads its exact wake time, then 1 us, doubling up to 1 ms), never past the next deadline
+//   just woke reads its exact wake time, then 1 us, doubling up to 0.1 ms), never past the next deadline
 //   of another thread (a thread holding the interrupt lock is not held back by that). Blocking or
 //   yielding starts the row again.
 // - When no thread can run, time jumps to the nearest deadline. When there is none, the run is stuck:

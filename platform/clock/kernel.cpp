@@ -22,7 +22,7 @@ namespace platk
 namespace
 {
 constexpr uint64_t kFirstPollStepNs = 1000;  // the second read in a row; the first moves nothing
-constexpr uint64_t kMaxPollStepNs = 1000000; // bounds how far a busy-wait overshoots its goal
+constexpr uint64_t kMaxPollStepNs = 100000; // bounds how far a busy-wait overshoots its goal
 
 struct PowerObject_s : Object
 {

@@ -1,84 +1,11 @@
 // Sound manager on the voice layer and the simulated chip: channels by priority, EZ channel mask, waiting
 // sounds, groups and block masks, queue order, and what the chip plays.
-#include "vornt/sound.h"
+#include "vornt/tests/sound_fixture.h"
 
 #include "platform/clock/clock.h"
-#include "testsupport/ds1bench.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <memory>
-#include <vector>
 
 namespace
 {
-constexpr uint32_t kTone = 0x101;    // 1000 samples, a tone
-constexpr uint32_t kSilence = 0x102; // 4000 samples of silence
-constexpr uint32_t kLongTone = 0x103;
-
-class SoundTest : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        bench.reset(new Ds1Bench());
-        ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
-        bench->Frames(11);
-        ASSERT_EQ(1, sample_ModuleInit());
-        ASSERT_EQ(1, sound_ModuleInit());
-        sound_Enable(1);
-        Add(kTone, tone);
-        Add(kSilence, silence);
-        Add(kLongTone, longTone);
-    }
-    void TearDown() override
-    {
-        dsound_UnInitDS();
-        bench.reset();
-    }
-    void Add(uint32_t id, std::vector<int16_t>& data)
-    {
-        Sample_t r = {};
-        r.nSampleId = id;
-        r.nSampleRate = 22050;
-        r.nSampleSize = (uint32_t)(2 * data.size());
-        ASSERT_GT(sample_Add(&r, 1, data.data()), 0);
-    }
-    // Runs chip frames and returns the loudest output sample of them.
-    int Loudest(int frames)
-    {
-        size_t from = bench->out.size();
-        bench->Frames(frames);
-        int peak = 0;
-        for (size_t i = from; i < bench->out.size(); i++)
-            peak = std::max(peak, std::abs((int)bench->out[i]));
-        return peak;
-    }
-    static uint32_t HeldChannels()
-    {
-        uint32_t m = 0;
-        for (int c = 0; c < SOUND_NUM_CHANNELS; c++)
-            if (Sound_apChannel[c])
-                m |= 1u << c;
-        return m;
-    }
-
-    std::unique_ptr<Ds1Bench> bench;
-    std::vector<int16_t> tone = std::vector<int16_t>(1000, 0);
-    std::vector<int16_t> silence = std::vector<int16_t>(4000, 0);
-    std::vector<int16_t> longTone = std::vector<int16_t>(4000, 0);
-
-  public:
-    SoundTest()
-    {
-        for (size_t i = 0; i < tone.size(); i++)
-            tone[i] = (i / 10) % 2 ? 12000 : -12000;
-        for (size_t i = 0; i < longTone.size(); i++)
-            longTone[i] = (i / 25) % 2 ? 9000 : -9000;
-    }
-};
-
 TEST_F(SoundTest, EzSoundsUseChannelsSixToEighteenAndWaitForAFreeOne)
 {
     std::vector<Sound_t*> loops;

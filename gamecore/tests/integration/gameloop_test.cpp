@@ -3,6 +3,7 @@
 #include "gamecore/gameloop.h"
 
 #include "console/cl_io_comm.h"
+#include "console/cpuspeed.h"
 #include "gamecore/audits.h"
 #include "gamecore/gameinit.h"
 #include "gamecore/mproc.h"
@@ -13,6 +14,7 @@
 #include "platform/glide/glidesim.h"
 #include "testsupport/call_order.h"
 #include "testsupport/temproot.h"
+#include "vornt/dbgprint.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/gameheap.h"
 #include "vornt/glcount.h"
@@ -60,6 +62,11 @@ void _RecordSwap(const FxU16*, int, int, int, int)
     glidesim_ClearTrace();
 }
 
+void _RecordPrint(const char* text)
+{
+    _Record(("_printfEmpty: " + std::string(text)).c_str());
+}
+
 void _SystemProc()
 {
     _Log("system list");
@@ -90,6 +97,7 @@ class Gameloop : public ::testing::Test
                                  GR_ORIGIN_LOWER_LEFT, 2, 1));
         glidesim_SetTrace(1);
         glidesim_SetPresenter(_RecordSwap);
+        cpuspeed_Init();                     // as the start-up cycle's hardware check does
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
         network_Enable(0); // an unlinked cabinet: the game link starts without a transport
         ASSERT_EQ(1, gameinit_ModuleInit());
@@ -97,6 +105,7 @@ class Gameloop : public ::testing::Test
         Calls.clear();
         KillAtCall.clear();
         Placeholder_pTraceHook = _Record;
+        Dbgprint_pfnWatch = _RecordPrint;
         mproc_Create(&Mproc_pSystemList, _SystemProc, 0);
         mproc_Create(&Mproc_pGameList, _GameProc, 0);
     }
@@ -105,6 +114,7 @@ class Gameloop : public ::testing::Test
         network_Enable(1);
         Placeholder_pTraceHook = nullptr;
         glidesim_Reset();
+        Dbgprint_pfnWatch = nullptr;
         fesetround(FE_TONEAREST);
     }
     // Runs the loop until the kill flag is set at the n-th call of kill.
@@ -212,9 +222,9 @@ TEST_F(Gameloop, EachFrameLastsAtLeastAThirtiethOfASecondAndOverrunsAreCounted)
     static int s_nSlowFrames;
     static auto slow = []
     {
-        // A frame whose work alone takes longer than 1/30 s: 200 clock reads.
+        // A frame whose work alone takes longer than 1/30 s: 500 clock reads.
         if (s_nSlowFrames > 0 && s_nSlowFrames--)
-            for (int i = 0; i < 200; i++)
+            for (int i = 0; i < 500; i++) // each read in a row moves simulated time by up to 0.1 ms
                 plat_ReadTimeStamp();
     };
     s_nSlowFrames = 1;

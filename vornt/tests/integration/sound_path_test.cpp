@@ -1,20 +1,9 @@
 // The whole sound path under simulated time: voices -> DS-1 driver -> simulated chip on its own clock,
 // interrupts on the platform's interrupt thread -> WAV file, checked sample by sample.
-#include "vornt/dsound.h"
+#include "vornt/tests/integration/sound_path_fixture.h"
 
-#include "platform/clock/clock.h"
-#include "platform/ets/ets.h"
-#include "platform/host/sound.h"
-#include "platform/hw/msr.h"
 #include "platform/win32/win32.h"
-#include "testsupport/ds1bench.h"
-#include "testsupport/temproot.h"
-#include "testsupport/wavfile.h"
 #include "ymf/ymf.h"
-
-#include <gtest/gtest.h>
-
-#include <vector>
 
 namespace
 {
@@ -40,71 +29,6 @@ std::vector<int16_t> Sum(std::vector<int16_t> a, const std::vector<int16_t>& b)
         a[i] = (int16_t)(a[i] + b[i]);
     return a;
 }
-
-struct SoundPath : ::testing::Test
-{
-    TempRoot root;
-    std::string wavPath;
-    std::vector<int16_t> left, right; // from the first sounding sample pair on
-    size_t nLead = 0;                 // silent sample pairs before it
-
-    void SetUp() override
-    {
-        plat_ClockInit(PLATCLOCK_SIMULATED);
-        plat_PciReset();
-        plat_IrqReset();
-        plat_IrqSetManualDelivery(0);
-        plat_MsrReset(1);
-        ASSERT_EQ(0, plat_Ds1Install(nullptr));
-        wavPath = root.path() + "/sound.wav";
-        ASSERT_EQ(0, plat_SoundOutOpen(("wav:" + wavPath).c_str()));
-        plat_Ds1StartClock();
-        ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
-        Sleep(60); // more than 10 chip frames: the driver hands out voices
-    }
-    void TearDown() override
-    {
-        if (dsound_isInited)
-            Finish();
-    }
-    // Stops the driver and the chip and reads back what was played.
-    void Finish()
-    {
-        dsound_UnInitDS();
-        plat_Ds1StopClock();
-        plat_SoundOutClose();
-        plat_Ds1Remove();
-        plat_IrqReset();
-        plat_PciReset();
-        WavFile wav;
-        ASSERT_TRUE(ReadWavFile(wavPath, &wav));
-        ASSERT_EQ(48000, wav.rate);
-        ASSERT_EQ(2, wav.channels);
-        size_t pairs = wav.samples.size() / 2;
-        for (nLead = 0; nLead < pairs && !wav.samples[2 * nLead] && !wav.samples[2 * nLead + 1]; nLead++)
-            ;
-        for (size_t i = nLead; i < pairs; i++)
-        {
-            left.push_back(wav.samples[2 * i]);
-            right.push_back(wav.samples[2 * i + 1]);
-        }
-        EXPECT_EQ(0u, nLead % PLAT_DS1_FRAME_SAMPLES) << "sounds start at a chip frame";
-    }
-    // A buffer over samples at rate, bound to a new cookie.
-    static dsound_Cookie_t* Cookie(int index, const std::vector<int16_t>& s, int rate)
-    {
-        EXPECT_EQ(0, dsound_AllocateSoundBuffer((void*)s.data(), 2 * (int)s.size(), rate, 0, 0, index));
-        dsound_Cookie_t* c = dsound_GetPlayableCookie(index, -1);
-        EXPECT_NE(nullptr, c);
-        return c;
-    }
-    // The first n samples of a side (padded with silence).
-    static std::vector<int16_t> First(std::vector<int16_t> side, size_t n)
-    {
-        side.resize(n);
-        return side;
-    }
-};
 } // namespace
 
 TEST_F(SoundPath, OneShotPlaysEachSampleOnceOnBothSides)

@@ -1,0 +1,46 @@
+// The start-up cycle's module table, filled with the cabinet's real modules.
+#include "cabinet/cabinet_modules.h"
+
+#include "console/cl_io_comm.h"
+#include "console/controldriver.h"
+#include "console/nvram2.h"
+#include "gamecore/audits.h"
+#include "gamecore/coins.h"
+#include "gamecore/gamemain.h"
+#include "gamecore/gamemodules_placeholder.h"
+#include "gamecore/gameslid.h"
+#include "gamecore/racestat.h"
+#include "menus/menus.h"
+#include "menus/slider.h"
+#include "vornt/init3dfx.h"
+#include "vornt/stream.h"
+#include "vornt/wintap.h"
+
+const MainModules_t Cabinet_Modules = {
+    init3dfx_ModuleInit,
+    init3dfx_Init,
+    init3dfx_Shutdown,
+    cl_io_comm_InitClIoAndCreateBackgroundThread,
+    cl_io_comm_EnableComm,
+    cl_io_comm_GetCachedDIPSwitches,
+    cl_io_comm_GetCachedWatchdogResets,
+    controls_LedPanelClear,
+    controldriver_SetSteeringFeedbackRAW,
+    nvram2_ModuleInit,
+    audits_ModuleInit,
+    audits_CountWatchdogResets,
+    menus_VersionSet,
+    menus,
+    slider_Init,
+    slider_ResetAll,
+    gameslid_Init,
+    &stream_critSection,
+    stream_EntryPoint,
+    &Coins_CriticalSection,
+    wintap_ModuleInit,
+    GameInit,
+    GameRun,
+    GameClose,
+    racestat_SetCRCFuncs,
+    racestat_InitStats,
+};

@@ -1,0 +1,176 @@
+// The cabinet program runs the start-up cycle in simulated time and powers off cleanly when told to.
+#include "platform/hw/iob.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+struct RunResult
+{
+    int status;
+    std::string output;
+};
+
+// Runs the cabinet in a fresh root folder, its I/O board's EEPROM file given when eeprom is not empty, the
+// command behind prefix (e.g. "env -u DISPLAY ").
+RunResult RunCabinet(const std::string& args, const std::string& eeprom = "", const std::string& prefix = "")
+{
+    std::string root = (std::filesystem::temp_directory_path() / "trelvane-cabinet-XXXXXX").string();
+    if (!mkdtemp(root.data()))
+        return {-1, "mkdtemp failed"};
+    if (!eeprom.empty())
+        std::ofstream(root + "/" IOB_EEPROM_FILE, std::ios::binary) << eeprom;
+    // Cabinets on one host share its ports: each run takes loopback addresses of its own, so tests running
+    // side by side do not take each other's.
+    unsigned pid = (unsigned)getpid();
+    std::string net = "127." + std::to_string(1 + pid % 250) + "." + std::to_string(pid / 250 % 250) + ".%d";
+    std::string command = prefix + std::string(TRELVANE_BINARY_DIR) + "/cabinet/cabinet --root '" + root +
+                          "' --net-pattern " + net + " " + args + " 2>&1";
+    RunResult r = {-1, ""};
+    FILE* p = popen(command.c_str(), "r");
+    if (p)
+    {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            r.output += buf;
+        int status = pclose(p);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return r;
+}
+
+// The figures of the power-off line: passes, frames and the code checksum.
+struct PowerOff
+{
+    unsigned passes = 0, frames = 0, checksum = 0;
+    bool found = false;
+};
+
+PowerOff ReadPowerOff(const std::string& output)
+{
+    PowerOff p;
+    size_t at = output.find("power-off after ");
+    p.found =
+        at != std::string::npos &&
+        sscanf(output.c_str() + at, "power-off after %u passes of the cycle and %u frames; code checksum %x",
+               &p.passes, &p.frames, &p.checksum) == 3;
+    return p;
+}
+
+TEST(CabinetRun, StartsTheGameAndPowersOffAfterFiveSeconds)
+{
+    RunResult r = RunCabinet("--headless --fast --sound none --seconds 5");
+    EXPECT_EQ(0, r.status) << r.output;
+    PowerOff p = ReadPowerOff(r.output);
+    ASSERT_TRUE(p.found) << r.output;
+    // Menus, hardware check and game start, then frames until the power-off (the game ends only when the
+    // switch that returns to the menus is pressed).
+    EXPECT_GT(p.frames, 30u) << r.output;
+    EXPECT_LT(p.frames, 150u) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("stays down")) << r.output;
+}
+
+TEST(CabinetRun, WithoutADisplayItRunsHeadlessAndSaysWhereThePicturesGo)
+{
+    RunResult r = RunCabinet("--fast --sound none --frames 3", "", "env -u DISPLAY -u WAYLAND_DISPLAY ");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("no display, running headless; pictures go to")) << r.output;
+}
+
+// Width and height from a PNG file's header; 0, 0 when it cannot be read.
+std::pair<unsigned, unsigned> PngSize(const std::string& path)
+{
+    unsigned char h[24] = {};
+    std::ifstream(path, std::ios::binary).read((char*)h, sizeof h);
+    auto word = [&](int at) { return (unsigned)h[at] << 24 | h[at + 1] << 16 | h[at + 2] << 8 | h[at + 3]; };
+    return {word(16), word(20)};
+}
+
+TEST(CabinetRun, TheBoardOpensAtStartUpAndEverySwappedFrameIsAShotOfTheArcadeScreen)
+{
+    std::string shots = (std::filesystem::temp_directory_path() / "trelvane-shots-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(shots.data()));
+    RunResult r = RunCabinet("--headless --fast --sound none --frames 3 --shot-every 1 --shots '" + shots + "'");
+    EXPECT_EQ(0, r.status) << r.output;
+    for (const char* frame : {"frame-000001.png", "frame-000002.png", "frame-000003.png"})
+        EXPECT_EQ(std::make_pair(512u, 400u), PngSize(shots + "/" + frame)) << frame << "\n" << r.output;
+    std::filesystem::remove_all(shots);
+}
+
+TEST(CabinetRun, StopsAfterTheFramesAskedForWithOneCodeChecksum)
+{
+    PowerOff first = ReadPowerOff(RunCabinet("--headless --fast --sound none --frames 45").output);
+    RunResult r = RunCabinet("--headless --fast --sound none --frames 2");
+    EXPECT_EQ(0, r.status) << r.output;
+    PowerOff second = ReadPowerOff(r.output);
+    ASSERT_TRUE(first.found && second.found) << r.output;
+    EXPECT_EQ(45u, first.frames);
+    EXPECT_EQ(2u, second.frames);
+    EXPECT_EQ(first.checksum, second.checksum) << "two processes of one binary agree";
+    EXPECT_NE(0xFFFFFFFFu, first.checksum);
+}
+
+// Writes a script file for --script and returns its path.
+std::string WriteScript(const std::string& name, const std::string& text)
+{
+    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(CabinetRun, AScriptedReturnToMenusEndsTheGameAndTheCycleGoesOn)
+{
+    // The test switch, held from frame 60 until 8 s, ends every game it finds pressed; after its release
+    // the game runs on until the power-off.
+    std::string script = WriteScript("trelvane-menus.script", "f60 press 0x80   # test switch\n8s release 0x80\n");
+    RunResult r = RunCabinet("--headless --fast --sound none --seconds 12 --script '" + script + "'");
+    std::filesystem::remove(script);
+    EXPECT_EQ(0, r.status) << r.output;
+    PowerOff p = ReadPowerOff(r.output);
+    ASSERT_TRUE(p.found) << r.output;
+    EXPECT_GE(p.passes, 1u) << "the game closed and the cycle started again";
+    EXPECT_GT(p.frames, 90u) << "a game ran again after the release";
+}
+
+TEST(CabinetRun, ABadScriptIsRefusedWithItsLine)
+{
+    std::string script = WriteScript("trelvane-bad.script", "1s coin 0\nf10 jump 3\n");
+    RunResult r = RunCabinet("--headless --fast --sound none --seconds 1 --script '" + script + "'");
+    std::filesystem::remove(script);
+    EXPECT_EQ(2, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("line 2")) << r.output;
+}
+
+TEST(CabinetRun, DipSwitch3OfBank1KeepsTheOperatorMenuOn)
+{
+    // The board keeps its DIP switches in its EEPROM, a switch that is on as a 0 bit.
+    std::string eeprom(IOB_EEPROM_SIZE, '\0');
+    eeprom[0] = (char)~0x04;
+    eeprom[1] = (char)0xFF;
+    RunResult r = RunCabinet("--headless --fast --sound none --seconds 3", eeprom);
+    EXPECT_EQ(0, r.status) << r.output;
+    PowerOff p = ReadPowerOff(r.output);
+    ASSERT_TRUE(p.found) << r.output;
+    EXPECT_EQ(0u, p.frames) << "the game never starts";
+    EXPECT_EQ(std::string::npos, r.output.find("stays down")) << r.output;
+}
+
+TEST(CabinetRun, AProcessorThatFailsTheCheckKeepsTheCabinetDown)
+{
+    // A host processor of another maker goes unmeasured under the board's vendor check, so the check fails.
+    RunResult r = RunCabinet("--headless --fast --sound none --seconds 3 --cpu host --cpu-vendor-check");
+    if (r.output.find("stays down") == std::string::npos)
+        GTEST_SKIP() << "the host's processor is a GenuineIntel one";
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_EQ(0u, ReadPowerOff(r.output).passes) << r.output;
+}
+} // namespace

@@ -1,0 +1,16 @@
+// Host glue: the host-settings record compiled into the program, and the configuration stubs.
+#pragma once
+
+#include "vornt/wintap.h"
+
+// The host settings: archive "c:\pz3.r2", track 2, truck 1, automatic, attract mode first, 11 computer
+// trucks, timed game, sound on, no frame-rate display.
+extern HTWintapGuiSettings_t HTWintap_GuiSettings;
+
+// The host-glue module: returns 1.
+int htwintap_ModuleInit(void);
+// Does nothing.
+void htwintap_ModuleClose(void);
+// Configuration stubs that the game phases call first; return 0.
+int ReadConfig(void);
+int WriteConfig(void);

@@ -1,0 +1,86 @@
+// The game phases: the game block is required, the host settings reach the game, and the close reports
+// the sound layer's state.
+#include "console/htwintap.h"
+#include "platform/clock/clock.h"
+#include "platform/hw/ds1.h"
+#include "gamecore/clock.h"
+#include "gamecore/controls.h"
+#include "gamecore/game.h"
+#include "gamecore/gamemain.h"
+#include "gamecore/gameloop.h"
+#include "gamecore/gamemodules_placeholder.h"
+#include "vornt/malloc_block.h"
+#include "vornt/sound.h"
+#include "vornt/stream.h"
+#include "vornt/trace_placeholder.h"
+#include "vornt/wintap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+TEST(GamePhases, StartRunAndClose)
+{
+    plat_ClockInit(PLATCLOCK_SIMULATED);    // the main loop's wait for the critical audits costs no real time
+    ASSERT_EQ(0, plat_Ds1Install(nullptr)); // the sound chip the audio driver opens
+    ASSERT_EQ(0, stream_StartThread());     // the engine's streaming module starts only with its thread up
+    HTWintapGuiSettings_t settings = HTWintap_GuiSettings;
+    settings.nStartTrack = 7;
+    settings.nStartTruck = 3;
+    settings.bManualGearbox = 1;
+    settings.bDronesOn = 0;
+    settings.nNumDrones = 5;
+    settings.bTimedGame = 0;
+    settings.bSoundOn = 0;
+    settings.bFrameRateDisplay = 1;
+    wintap_ModuleInit(&settings);
+
+    void* block = malloc_preInitHeapPointer;
+    malloc_preInitHeapPointer = nullptr;
+    Gameloop_bKill = 1;
+    EXPECT_EQ(0, GameInit()) << "no game block, no game";
+    EXPECT_EQ(0, Gameloop_bKill);
+    malloc_preInitHeapPointer = block;
+    malloc_ReserveGameBlock();
+
+    ASSERT_EQ(1, GameInit());
+    EXPECT_EQ(1, Gameloop_bFPS);
+    EXPECT_EQ(1, sound_bEnabled);
+
+    // A game module that fails to start: no development choices, no main loop.
+    Game_nSelectFlags = 0x55;
+    Placeholder_pTraceHook = [](const char* call) { return strcmp(call, "tracks_ModuleInit") == 0 ? 0 : 1; };
+    EXPECT_EQ(0, GameRun());
+    EXPECT_EQ(0x55, Game_nSelectFlags);
+
+    // The return-to-menus switch, pressed during the first frame.
+    Placeholder_pTraceHook = [](const char* call)
+    {
+        if (strcmp(call, "mesh3d_BeginXLucent") == 0)
+            Controls_InputState.nButtons |= CONTROLS_MENUS; // seen by the controls check next
+        return 1;
+    };
+    EXPECT_EQ(0, GameRun());
+    Placeholder_pTraceHook = nullptr;
+    EXPECT_EQ(0, sound_bEnabled);
+    EXPECT_EQ(0, Race_bDrones);
+    EXPECT_EQ(5, Race_nNumDrones);
+    EXPECT_EQ(0, Game_nSelectFlags);
+    EXPECT_EQ(7, Game_nSelectTrack);
+    EXPECT_EQ(3, Game_nSelectTruck);
+    EXPECT_EQ(1, Game_bSelectManual);
+    EXPECT_EQ(0, Clock_bTimedGame);
+
+    Gameloop_bPause = Gameloop_bStep = 1;
+    EXPECT_EQ(0, GameClose());
+    EXPECT_EQ(1, Gameloop_bKill);
+    EXPECT_EQ(0, Gameloop_bPause);
+    EXPECT_EQ(0, Gameloop_bStep);
+    EXPECT_EQ(-1, GameClose()) << "the sound layer is closed already";
+    EXPECT_EQ(1, Gameloop_bKill);
+    stream_ShutdownThread();
+    plat_Ds1Remove();
+}
+} // namespace
