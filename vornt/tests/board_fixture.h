@@ -7,16 +7,15 @@
 #include "vornt/material.h"
 #include "vornt/obsys.h"
 #include "vornt/tmem.h"
+#include "vornt/tests/print_log.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 // The board's helpers, for fixtures of their own.
-struct Board
+struct Board : PrintLog
 {
     // Starts the board (hw: its description, NULL for the default board) and texture memory, then traces.
     static void Open(const GrHwConfiguration* hw = nullptr)
@@ -36,7 +35,7 @@ struct Board
     {
         glidesim_Reset();
         Lines().clear();
-        Tmem_pfnPrint = Collect;
+        Tmem_pfnPrint = PrintLog::Collect;
         Open();
     }
 
@@ -44,7 +43,7 @@ struct Board
     {
         init3dfx_Shutdown();
         Obsys_Hooks = ObsysHooks_t{};
-        Tmem_pfnPrint = Ignore;
+        Tmem_pfnPrint = PrintLog::Ignore;
         glidesim_Reset();
     }
 
@@ -54,21 +53,6 @@ struct Board
         std::vector<std::string> calls = glidesim_Trace();
         glidesim_ClearTrace();
         return calls;
-    }
-
-    // 1 when a diagnostic containing text was printed.
-    static bool Printed(const std::string& text)
-    {
-        for (const std::string& m : Lines())
-            if (m.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    static std::vector<std::string>& Lines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
     }
 
     // A vertex at a pixel with texture coordinates in 256 units, white, depth 1.
@@ -91,18 +75,6 @@ struct Board
         grDrawTriangle(&a, &b, &c);
         grDrawTriangle(&a, &c, &d);
     }
-
-    static void Collect(const char* format, ...)
-    {
-        char text[512];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        Lines().push_back(text);
-    }
-
-    static void Ignore(const char*, ...) {}
 };
 
 class BoardTest : public ::testing::Test, protected Board

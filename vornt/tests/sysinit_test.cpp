@@ -45,7 +45,7 @@ class Sysinit : public ::testing::Test
         FailAt.clear();
         Placeholder_pTraceHook = _Record;
         plat_ClockInit(PLATCLOCK_SIMULATED); // the test and the streaming thread take turns
-        ASSERT_EQ(0, stream_StartThread()); // the streaming module starts only with its thread idle
+        ASSERT_EQ(0, stream_StartThread());  // the streaming module starts only with its thread idle
     }
     void TearDown() override
     {

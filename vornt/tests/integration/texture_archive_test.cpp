@@ -99,8 +99,8 @@ TEST_F(TextureArchive, ATextureTheBoardCannotTakeIsLeftOutAndTheRestLoads)
     EXPECT_NE(0u, Word(user, 0));
     EXPECT_EQ(0u, Word(user, 4));
     EXPECT_EQ(0u, Word(user, 8));
-    EXPECT_TRUE(Board::Printed("TYIQ_____A0 has texel format 9"));
-    EXPECT_TRUE(ArchiveTest::Printed("TWIDE____A0 is not a valid texture"));
+    EXPECT_TRUE(PrintLog::Printed("TYIQ_____A0 has texel format 9"));
+    EXPECT_TRUE(PrintLog::Printed("TWIDE____A0 is not a valid texture"));
     EXPECT_EQ(mark + 1, tmem_obsys_GetBlock());
 }
 } // namespace
