@@ -120,8 +120,7 @@ void tmem_SetTexCombineMode(int rgbFunction, int rgbFactor, int alphaFunction, i
         tmem_TexCombine(GR_TMU0, rgbFunction, rgbFactor, alphaFunction, alphaFactor, rgbInvert, alphaInvert);
 }
 
-// Unit set-up
-// ------------------------------------------------------------------------------------------------
+// Unit set-up -----------------------------------------------------------------------------------------------
 
 // The settings no selection changes: detail, filters, LOD bias, addressing, NCC table.
 static void _SendFixedSetup(int tmu)
@@ -174,8 +173,7 @@ int tmem_GetFreeMem(int tmu)
     return Init3dfx_anTMUMaxAddress[tmu] - (int)tmem_anFreePtr[tmu];
 }
 
-// Marks
-// ------------------------------------------------------------------------------------------------------
+// Marks -----------------------------------------------------------------------------------------------------
 
 int tmem_obsys_GetBlock(void)
 {
@@ -209,8 +207,7 @@ TexDef_t* tmem_FindTexture(const char* name)
     return NULL;
 }
 
-// Loading
-// ----------------------------------------------------------------------------------------------------
+// Loading ---------------------------------------------------------------------------------------------------
 
 // 1 for the texel formats the board draws (not YIQ, not the reserved codes).
 static int _DrawableFormat(int format)
@@ -455,8 +452,7 @@ void tmem_PaletteChange(TexDef_t* def, const uint32_t* palette)
         Tmem_pLastPalette = NULL;
 }
 
-// Selection
-// --------------------------------------------------------------------------------------------------
+// Selection -------------------------------------------------------------------------------------------------
 
 static void _Palette(const TexDef_t* def)
 {
@@ -568,8 +564,7 @@ void tmem_SelectTextureTwins(TexDef_t* def)
     Tmem_pCurrent = NULL;
 }
 
-// The object loader's texture handlers
-// ------------------------------------------------------------------------
+// The object loader's texture handlers ----------------------------------------------------------------------
 
 static void* _ObFind(const char* name)
 {

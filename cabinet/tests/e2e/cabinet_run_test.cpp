@@ -99,7 +99,8 @@ TEST(CabinetRun, TheBoardOpensAtStartUpAndEverySwappedFrameIsAShotOfTheArcadeScr
 {
     std::string shots = (std::filesystem::temp_directory_path() / "trelvane-shots-XXXXXX").string();
     ASSERT_NE(nullptr, mkdtemp(shots.data()));
-    RunResult r = RunCabinet("--headless --fast --sound none --frames 3 --shot-every 1 --shots '" + shots + "'");
+    RunResult r =
+        RunCabinet("--headless --fast --sound none --frames 3 --shot-every 1 --shots '" + shots + "'");
     EXPECT_EQ(0, r.status) << r.output;
     for (const char* frame : {"frame-000001.png", "frame-000002.png", "frame-000003.png"})
         EXPECT_EQ(std::make_pair(512u, 400u), PngSize(shots + "/" + frame)) << frame << "\n" << r.output;
