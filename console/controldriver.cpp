@@ -6,6 +6,7 @@
 #include "gamecore/operator.h"
 #include "platform/win32/win32.h"
 #include "vornt/engine_placeholder.h"
+#include "vornt/glcount.h"
 
 #include <cstdio>
 #include <cstring>

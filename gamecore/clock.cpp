@@ -4,6 +4,7 @@
 #include "gamecore/gamemodules_placeholder.h"
 #include "vornt/dbgprint.h"
 #include "vornt/engine_placeholder.h"
+#include "vornt/glcount.h"
 #include "vornt/xmath.h"
 
 #include <cstddef>

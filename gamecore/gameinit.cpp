@@ -14,6 +14,7 @@
 #include "console/nvram2.h"
 #include "vornt/dbgprint.h"
 #include "vornt/obsys.h"
+#include "vornt/tmem.h"
 #include "vornt/xclib.h"
 
 #include <cfenv>

@@ -14,7 +14,11 @@
 #include "platform/glide/glide.h"
 #include "vornt/dbgprint.h"
 #include "vornt/engine_placeholder.h"
+#include "vornt/glcount.h"
+#include "vornt/glidestall.h"
 #include "vornt/gameheap.h"
+#include "vornt/material.h"
+#include "vornt/tmem.h"
 
 #include <atomic>
 #include <cstdio>
@@ -73,6 +77,7 @@ int gameloop_ModuleInit(void)
     Gameloop_bStep = 0;
     glcount_Reset();
     glcount_SetTargetFrameRate(2);
+    glidestall_SetStuffHook(grStuff); // a board re-opened after a stall is filled and reset by the game
     gameloop_LoadGeneralSoundBanks();
     return 1;
 }

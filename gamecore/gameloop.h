@@ -23,8 +23,8 @@ typedef struct
 // Sets the floating-point mode, hooks the collision handlers, restores the credits from the critical audits
 // (waiting up to 3 s for them), then runs frames until Gameloop_bKill is set.
 void gameloop_Start(void);
-// Clears the kill, pause and step flags, resets the frame counting to 2 fields a frame and loads the
-// general sound banks; returns 1.
+// Clears the kill, pause and step flags, resets the frame counting to 2 fields a frame, makes grStuff the
+// fill after a board re-open and loads the general sound banks; returns 1.
 int gameloop_ModuleInit(void);
 // Loads the sample banks "DG_SOUND100" .. "DG_SOUND600" (no 500) as bank 1, into the arena's set-aside block
 // when it has one.

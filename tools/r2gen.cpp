@@ -241,6 +241,24 @@ uint32_t TexelBytes(char kind, uint32_t width, uint32_t height, uint32_t format)
     return bytes;
 }
 
+std::vector<uint8_t> Texels(char kind, uint32_t width, uint32_t height, uint32_t format,
+                            const std::function<uint32_t(uint32_t level, uint32_t x, uint32_t y)>& texel)
+{
+    Bytes b;
+    if (TexelBytes(kind, width, height, format) == 0)
+        return b.v;
+    for (uint32_t level = 0;; level++)
+    {
+        for (uint32_t y = 0; y < height; y++)
+            for (uint32_t x = 0; x < width; x++)
+                format < 8 ? b.u8(texel(level, x, y) & 0xFF) : b.u16(texel(level, x, y) & 0xFFFF);
+        if (kind != 'M' || width == 1 || height == 1)
+            return b.v;
+        width /= 2;
+        height /= 2;
+    }
+}
+
 std::vector<uint8_t> TextureData(uint32_t width, uint32_t height, uint32_t format,
                                  const std::vector<uint8_t>& texels, const std::vector<uint32_t>& palette)
 {

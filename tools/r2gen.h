@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -118,6 +119,12 @@ std::vector<uint8_t> TextureData(uint32_t width, uint32_t height, uint32_t forma
 // Bytes of the texels of a T (one level) or M (full mip chain) texture; 0 for a size or format that is not
 // allowed (sides powers of two up to 256, at most 8:1, formats 0..15).
 uint32_t TexelBytes(char kind, uint32_t width, uint32_t height, uint32_t format);
+
+// The texels of a T (one level) or M (every level down to a shorter side of 1, largest first) texture, each
+// texel texel(level, x, y) stored in 1 byte (formats 0..7) or 2 bytes (8..15) in rows of the level's width;
+// empty for a size or format that is not allowed.
+std::vector<uint8_t> Texels(char kind, uint32_t width, uint32_t height, uint32_t format,
+                            const std::function<uint32_t(uint32_t level, uint32_t x, uint32_t y)>& texel);
 
 // One record of a sample list; fields left empty are left out of the record (the reader then keeps the
 // previous record's value).

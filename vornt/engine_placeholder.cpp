@@ -3,50 +3,6 @@
 
 #include "vornt/trace_placeholder.h"
 
-// PLACEHOLDER: the engine's frame counting replaces these (same arithmetic).
-unsigned Gameloop_nFrameCounter;
-float Gameloop_fFrameCounter;
-int Gameloop_bOddFrame;
-unsigned Gameloop_nDeltaFrames;
-float Gameloop_fDeltaFrames;
-int Gameloop_nMissedFrames;
-unsigned Gameloop_nTargetFieldsPerFrame;
-float Gameloop_fTargetFieldsPerFrame;
-float Gameloop_fTargetFrameTime;
-float Gameloop_fTargetFPS;
-int Gameloop_nApproxTargetFPS;
-
-void glcount_SetTargetFrameRate(unsigned fieldsPerFrame)
-{
-    Gameloop_nTargetFieldsPerFrame = fieldsPerFrame;
-    Gameloop_fTargetFieldsPerFrame = (float)fieldsPerFrame;
-    Gameloop_fTargetFrameTime = (float)fieldsPerFrame * 0.016666668f;
-    Gameloop_fTargetFPS = 1.0f / Gameloop_fTargetFrameTime;
-    Gameloop_nApproxTargetFPS = (int)Gameloop_fTargetFPS;
-}
-
-void glcount_Reset(void)
-{
-    Gameloop_nFrameCounter = 1;
-    Gameloop_fFrameCounter = 1.0f;
-    Gameloop_bOddFrame = 1;
-    Gameloop_nDeltaFrames = 0;
-    Gameloop_fDeltaFrames = 0.0f;
-    Gameloop_nMissedFrames = 0;
-}
-
-void glcount_Advance(unsigned n, int missed)
-{
-    float old = Gameloop_fFrameCounter;
-    Gameloop_nFrameCounter += n;
-    Gameloop_bOddFrame = Gameloop_nFrameCounter & 1;
-    Gameloop_fFrameCounter = (float)Gameloop_nFrameCounter;
-    Gameloop_nDeltaFrames = n;
-    Gameloop_nMissedFrames = missed;
-    Gameloop_fDeltaFrames = Gameloop_fFrameCounter - old;
-    placeholder_Trace("glcount_Advance(%u,%d)", n, missed);
-}
-
 // PLACEHOLDER: activation, lights, meshes, world objects, shadows and particles replace these.
 void actsys_PerFrameStart(void)
 {
@@ -88,6 +44,100 @@ void particle_FreeVertices(void)
     placeholder_Trace("particle_FreeVertices");
 }
 
+// PLACEHOLDER: the mesh, graphics-utility, light, world, world-object, waterfall, motion, collision, fog,
+// plant, particle, trigger, skid-mark and spark modules replace these initialisers; each stand-in reports its
+// call and starts when the trace hook lets it.
+int mesh3d_ModuleInit(void)
+{
+    return placeholder_Trace("mesh3d_ModuleInit");
+}
+
+int gutil_ModuleInit(void)
+{
+    return placeholder_Trace("gutil_ModuleInit");
+}
+
+int light_ModuleInit(void)
+{
+    return placeholder_Trace("light_ModuleInit");
+}
+
+int world_ModuleInit(void)
+{
+    return placeholder_Trace("world_ModuleInit");
+}
+
+int worldob_ModuleInit(void)
+{
+    return placeholder_Trace("worldob_ModuleInit");
+}
+
+int worldlt_ModuleInit(void)
+{
+    return placeholder_Trace("worldlt_ModuleInit");
+}
+
+int waterfall_ModuleInit(void)
+{
+    return placeholder_Trace("waterfall_ModuleInit");
+}
+
+int motion_ModuleInit(void)
+{
+    return placeholder_Trace("motion_ModuleInit");
+}
+
+int collide_ModuleInit(void)
+{
+    return placeholder_Trace("collide_ModuleInit");
+}
+
+int fog_ModuleInit(void)
+{
+    return placeholder_Trace("fog_ModuleInit");
+}
+
+int plantsys_ModuleInit(void)
+{
+    return placeholder_Trace("plantsys_ModuleInit");
+}
+
+int worldcoll_ModuleInit(void)
+{
+    return placeholder_Trace("worldcoll_ModuleInit");
+}
+
+int syscoll_ModuleInit(void)
+{
+    return placeholder_Trace("syscoll_ModuleInit");
+}
+
+int particle_ModuleInit(void)
+{
+    return placeholder_Trace("particle_ModuleInit");
+}
+
+int trigger_ModuleInit(void)
+{
+    return placeholder_Trace("trigger_ModuleInit");
+}
+
+int skid_ModuleInit(void)
+{
+    return placeholder_Trace("skid_ModuleInit");
+}
+
+int spark_ModuleInit(void)
+{
+    return placeholder_Trace("spark_ModuleInit");
+}
+
+// PLACEHOLDER: the world detaches its world block.
+void world_Deattach(void)
+{
+    placeholder_Trace("world_Deattach");
+}
+
 // PLACEHOLDER: rigid-body motion and mesh lighting replace these.
 void motion_SetMinVelocity(float v)
 {
@@ -100,57 +150,9 @@ void mesh3d_SetAmbientLight(float red, float green, float blue, float intensity)
                       (double)intensity);
 }
 
-// PLACEHOLDER: texture memory replaces these.
-void tmem_Init(void)
-{
-    placeholder_Trace("tmem_Init");
-}
-
-void tmem_InvalidateCacheState(void)
-{
-    placeholder_Trace("tmem_InvalidateCacheState");
-}
-
-// PLACEHOLDER: materials, graphics utilities, scissor and viewport replace these.
+// PLACEHOLDER: graphics utilities, scissor and viewport replace these.
 int Viewport_hres = 512;
 int Viewport_vres = 400;
-
-MaterialState_t* material_PushState(void)
-{
-    placeholder_Trace("material_PushState");
-    return nullptr;
-}
-
-MaterialState_t* material_PopState(int levels)
-{
-    placeholder_Trace("material_PopState(%d)", levels);
-    return nullptr;
-}
-
-void material_Defaults(void)
-{
-    placeholder_Trace("material_Defaults");
-}
-
-void material_ColorCombine(int function, int factor, int local, int other, int invert)
-{
-    placeholder_Trace("material_ColorCombine(%d,%d,%d,%d,%d)", function, factor, local, other, invert);
-}
-
-void material_AlphaCombine(int function, int factor, int local, int other, int invert)
-{
-    placeholder_Trace("material_AlphaCombine(%d,%d,%d,%d,%d)", function, factor, local, other, invert);
-}
-
-void material_AlphaBlendFunction(int src, int dst)
-{
-    placeholder_Trace("material_AlphaBlendFunction(%d,%d)", src, dst);
-}
-
-void material_ConstantColorValue(uint32_t argb)
-{
-    placeholder_Trace("material_ConstantColorValue(%08X)", argb);
-}
 
 static int Gutil_nZbufferState = 1;
 

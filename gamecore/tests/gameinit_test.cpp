@@ -1,5 +1,6 @@
 // Game start, reset and close tables, the floating-point mode and the development race start.
 #include "gamecore/gameinit.h"
+#include "vornt/glcount.h"
 
 #include "gamecore/audits.h"
 #include "gamecore/game.h"
@@ -143,7 +144,7 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     xclib_SetSecsPerCycle(1e-9f);
     ASSERT_EQ(1, gameinit_ModuleInit());
     ExpectCallOrder(Calls,
-                    {"tmem_Init", "gametag_ReadGameTagFile(D_GAME_DATA)",
+                    {"gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
                      "coins_ModuleInit",
                      "motion_SetMinVelocity(0.0833)", "mesh3d_SetAmbientLight(0,0,0,0)", "race_ModuleInit",

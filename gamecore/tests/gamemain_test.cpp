@@ -11,6 +11,7 @@
 #include "gamecore/gamemodules_placeholder.h"
 #include "vornt/malloc_block.h"
 #include "vornt/sound.h"
+#include "vornt/stream.h"
 #include "vornt/trace_placeholder.h"
 #include "vornt/wintap.h"
 
@@ -24,6 +25,7 @@ TEST(GamePhases, StartRunAndClose)
 {
     plat_ClockInit(PLATCLOCK_SIMULATED);    // the main loop's wait for the critical audits costs no real time
     ASSERT_EQ(0, plat_Ds1Install(nullptr)); // the sound chip the audio driver opens
+    ASSERT_EQ(0, stream_StartThread());     // the engine's streaming module starts only with its thread up
     HTWintapGuiSettings_t settings = HTWintap_GuiSettings;
     settings.nStartTrack = 7;
     settings.nStartTruck = 3;
@@ -78,6 +80,7 @@ TEST(GamePhases, StartRunAndClose)
     EXPECT_EQ(0, Gameloop_bStep);
     EXPECT_EQ(-1, GameClose()) << "the sound layer is closed already";
     EXPECT_EQ(1, Gameloop_bKill);
+    stream_ShutdownThread();
     plat_Ds1Remove();
 }
 } // namespace

@@ -139,6 +139,11 @@ void glidesim_StallClear(void)
     Glide_board.pendingSwaps = Glide_board.pendingReads = 0;
 }
 
+void glidesim_SetReopenResetsState(int bOn)
+{
+    Glide_board.bReopenResets = bOn != 0;
+}
+
 int glidesim_ReopenCount(void)
 {
     return Glide_board.reopenCount;
@@ -418,6 +423,11 @@ FxBool grSstWinOpenPartial(void)
         return FXFALSE;
     grSstWinClosePartial();
     _OpenScreen(bd->width, bd->height, 1);
+    if (bd->bReopenResets)
+    {
+        _DefaultState(&bd->st, bd->width, bd->height);
+        glide_BuildFogLevels(bd->fogLevels, bd->st.fogTable);
+    }
     ++bd->reopenCount;
     if (bd->pfnReopen)
         bd->pfnReopen();

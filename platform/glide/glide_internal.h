@@ -201,6 +201,7 @@ struct GlideBoard_t
     // Stall model.
     int busyEnd, busyPolls, pendingSwaps, pendingReads;
     int reopenCount, swapCount;
+    int bReopenResets; // a partial re-open resets the render-state registers
     GlideWaits_t waits;
     void (*pfnReopen)(void);
     GlidePresenter_t pfnPresent;

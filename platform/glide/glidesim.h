@@ -34,6 +34,10 @@ void glidesim_StallBusy(GlideSimStallEnd_e end, int nPolls);
 void glidesim_StallSwaps(int nPending, int nReads);
 // Ends every stall.
 void glidesim_StallClear(void);
+// With bOn a partial re-open resets every render-state register (each unit's too, the clip window to the
+// screen) to its power-on value, as a real board's reset does; buffers, texture memory and palettes stay.
+// Off after a reset: the registers are kept.
+void glidesim_SetReopenResetsState(int bOn);
 // Number of partial re-opens since the last reset.
 int glidesim_ReopenCount(void);
 // Number of swaps done since the last reset.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "testsupport/temproot.h"
+#include "vornt/tests/print_log.h"
 #include "tools/r2gen.h"
 #include "vornt/gameheap.h"
 #include "vornt/obsys.h"
@@ -10,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,7 +30,7 @@ class ArchiveTest : public ::testing::Test
     void SetUp() override
     {
         Messages().clear();
-        R2file_pfnPrint = Collect;
+        R2file_pfnPrint = PrintLog::Collect;
         Obsys_Hooks = ObsysHooks_t{};
         gameheap_ModuleInit(Arena(), kArenaSize, 0);
         obsys_ModuleInit();
@@ -44,7 +43,7 @@ class ArchiveTest : public ::testing::Test
         r2file_Close();
         obsys_Reset();
         Obsys_Hooks = ObsysHooks_t{};
-        R2file_pfnPrint = Ignore;
+        R2file_pfnPrint = PrintLog::Ignore;
     }
 
     // Writes the archive as C:\TEST.R2 and opens it; the reader's result.
@@ -58,16 +57,12 @@ class ArchiveTest : public ::testing::Test
     // 1 when a diagnostic containing text was printed.
     static bool Printed(const std::string& text)
     {
-        for (const std::string& m : Messages())
-            if (m.find(text) != std::string::npos)
-                return true;
-        return false;
+        return PrintLog::Printed(text);
     }
 
     static std::vector<std::string>& Messages()
     {
-        static std::vector<std::string> messages;
-        return messages;
+        return PrintLog::Lines();
     }
 
     static unsigned char* Arena()
@@ -90,17 +85,4 @@ class ArchiveTest : public ::testing::Test
 
     TempRoot root;
     r2gen::Image image;
-
-  private:
-    static void Collect(const char* format, ...)
-    {
-        char text[512];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        Messages().push_back(text);
-    }
-
-    static void Ignore(const char*, ...) {}
 };

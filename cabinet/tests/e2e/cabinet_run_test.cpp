@@ -86,6 +86,27 @@ TEST(CabinetRun, WithoutADisplayItRunsHeadlessAndSaysWhereThePicturesGo)
     EXPECT_NE(std::string::npos, r.output.find("no display, running headless; pictures go to")) << r.output;
 }
 
+// Width and height from a PNG file's header; 0, 0 when it cannot be read.
+std::pair<unsigned, unsigned> PngSize(const std::string& path)
+{
+    unsigned char h[24] = {};
+    std::ifstream(path, std::ios::binary).read((char*)h, sizeof h);
+    auto word = [&](int at) { return (unsigned)h[at] << 24 | h[at + 1] << 16 | h[at + 2] << 8 | h[at + 3]; };
+    return {word(16), word(20)};
+}
+
+TEST(CabinetRun, TheBoardOpensAtStartUpAndEverySwappedFrameIsAShotOfTheArcadeScreen)
+{
+    std::string shots = (std::filesystem::temp_directory_path() / "trelvane-shots-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(shots.data()));
+    RunResult r =
+        RunCabinet("--headless --fast --sound none --frames 3 --shot-every 1 --shots '" + shots + "'");
+    EXPECT_EQ(0, r.status) << r.output;
+    for (const char* frame : {"frame-000001.png", "frame-000002.png", "frame-000003.png"})
+        EXPECT_EQ(std::make_pair(512u, 400u), PngSize(shots + "/" + frame)) << frame << "\n" << r.output;
+    std::filesystem::remove_all(shots);
+}
+
 TEST(CabinetRun, StopsAfterTheFramesAskedForWithOneCodeChecksum)
 {
     PowerOff first = ReadPowerOff(RunCabinet("--headless --fast --sound none --frames 45").output);

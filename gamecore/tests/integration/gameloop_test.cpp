@@ -17,6 +17,8 @@
 #include "vornt/dbgprint.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/gameheap.h"
+#include "vornt/glcount.h"
+#include "vornt/material.h"
 #include "vornt/trace_placeholder.h"
 
 #include <gtest/gtest.h>
@@ -148,8 +150,7 @@ const std::vector<std::string> Frame = {"cl_io_comm_WatchDogPet",
                                         "text_gametext_Draw(1)",
                                         "text_Flush",
                                         "grBufferSwap(0)",
-                                        "gamenet_NetSync",
-                                        "glcount_Advance(1,0)"};
+                                        "gamenet_NetSync"};
 
 std::vector<std::string> _Frames(int n, std::vector<std::string> start, const std::vector<std::string>& end)
 {
@@ -311,13 +312,17 @@ TEST_F(Gameloop, TheVolumeBarShowsForSixtyFramesAfterTheLastTrigger)
 
 TEST_F(Gameloop, AFullScreenFillAfterABoardReopenResetsTheRenderState)
 {
+    material_Reset();
+    glidesim_ClearTrace();
     grStuff();
-    EXPECT_EQ(
-        (std::vector<std::string>{
-            "material_PushState", "material_ColorCombine(1,0,1,2,0)", "material_AlphaCombine(1,0,1,2,0)",
-            "material_AlphaBlendFunction(1,5)", "material_ConstantColorValue(FFFF0000)",
-            "gutil_ZbufferSetState(0)", "gutil_DrawSolidBox(0,511,0,399)", "material_PopState(1)",
-            "gutil_ZbufferSetState(1)", "scissor_SetToViewport", "tmem_InvalidateCacheState"}),
-        Calls);
+    EXPECT_EQ((std::vector<std::string>{"gutil_ZbufferSetState(0)", "gutil_DrawSolidBox(0,511,0,399)",
+                                        "gutil_ZbufferSetState(1)", "scissor_SetToViewport"}),
+              Calls);
+    // The fill's constant colour, then the pop back to the defaults; the blend is the default and stays.
+    EXPECT_EQ((std::vector<std::string>{"grColorCombine(1, 0, 1, 2, 0)", "grAlphaCombine(1, 0, 1, 2, 0)",
+                                        "grConstantColorValue(0xffff0000)", "grAlphaCombine(3, 8, 0, 1, 0)",
+                                        "grColorCombine(5, 1, 0, 1, 0)", "grConstantColorValue(0xffffffff)"}),
+              glidesim_Trace());
+    EXPECT_EQ(1, material_GetStackDepth());
 }
 } // namespace

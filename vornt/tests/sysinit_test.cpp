@@ -1,0 +1,148 @@
+// The engine start: the module table's order, the walk that stops at the first failure, the close, the
+// host-settings pointer and the frame counting.
+#include "vornt/sysinit.h"
+
+#include "platform/clock/clock.h"
+#include "vornt/engine_placeholder.h"
+#include "vornt/glcount.h"
+#include "vornt/material.h"
+#include "vornt/obsys.h"
+#include "vornt/r2file.h"
+#include "vornt/sample.h"
+#include "vornt/sound.h"
+#include "vornt/stream.h"
+#include "vornt/sysinit_table.h"
+#include "vornt/tmem.h"
+#include "vornt/trace_placeholder.h"
+#include "vornt/wintap.h"
+#include "vornt/xfile.h"
+#include "vornt/xfm.h"
+#include "vornt/xmath.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+alignas(16) unsigned char Arena[512 * 1024];
+std::vector<std::string> Calls;
+std::string FailAt; // the stand-in of this name reports failure
+
+int _Record(const char* call)
+{
+    Calls.push_back(call);
+    return FailAt != call;
+}
+
+class Sysinit : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        Calls.clear();
+        FailAt.clear();
+        Placeholder_pTraceHook = _Record;
+        plat_ClockInit(PLATCLOCK_SIMULATED); // the test and the streaming thread take turns
+        ASSERT_EQ(0, stream_StartThread());  // the streaming module starts only with its thread idle
+    }
+    void TearDown() override
+    {
+        sysinit_ModuleClose();
+        stream_ShutdownThread();
+        Placeholder_pTraceHook = nullptr;
+        Obsys_Hooks = ObsysHooks_t{};
+    }
+};
+
+TEST_F(Sysinit, TheModuleTableHoldsTheTwentySixInitialisersInTheirOrder)
+{
+    const SysinitModuleInit_t expected[] = {
+        obsys_ModuleInit,     tmem_ModuleInit,      material_ModuleInit, xmath_ModuleInit,
+        xfm_ModuleInit,       mesh3d_ModuleInit,    gutil_ModuleInit,    light_ModuleInit,
+        xfile_ModuleInit,     world_ModuleInit,     worldob_ModuleInit,  worldlt_ModuleInit,
+        waterfall_ModuleInit, motion_ModuleInit,    collide_ModuleInit,  fog_ModuleInit,
+        plantsys_ModuleInit,  worldcoll_ModuleInit, syscoll_ModuleInit,  particle_ModuleInit,
+        trigger_ModuleInit,   skid_ModuleInit,      spark_ModuleInit,    sample_ModuleInit,
+        sound_ModuleInit,     stream_ModuleInit,
+    };
+    static_assert(sizeof expected / sizeof expected[0] == SYSINIT_NUM_MODULES);
+    for (int i = 0; i < SYSINIT_NUM_MODULES; i++)
+        EXPECT_EQ(expected[i], sysinit_ModuleInitTable[i]) << "entry " << i + 1;
+    EXPECT_EQ(nullptr, sysinit_ModuleInitTable[SYSINIT_NUM_MODULES]);
+}
+
+TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
+{
+    ASSERT_EQ(1, sysinit_ModuleInit(Arena, sizeof Arena));
+    EXPECT_EQ((std::vector<std::string>{"mesh3d_ModuleInit", "gutil_ModuleInit", "light_ModuleInit",
+                                        "world_ModuleInit", "worldob_ModuleInit", "worldlt_ModuleInit",
+                                        "waterfall_ModuleInit", "motion_ModuleInit", "collide_ModuleInit",
+                                        "fog_ModuleInit", "plantsys_ModuleInit", "worldcoll_ModuleInit",
+                                        "syscoll_ModuleInit", "particle_ModuleInit", "trigger_ModuleInit",
+                                        "skid_ModuleInit", "spark_ModuleInit"}),
+              Calls);
+    EXPECT_NE(nullptr, Obsys_Hooks.pfnLoadTexture); // texture memory took the loader's texture handlers
+    EXPECT_EQ(1, material_GetStackDepth());
+    // The engine seeds the synchronised generator before the table, whose math module then sets its own
+    // start state.
+    EXPECT_EQ(0x789ABCDEu, xmath_sync_Seed(0));
+    Calls.clear();
+    sysinit_ModuleClose();
+    sysinit_ModuleClose(); // twice: harmless
+    EXPECT_EQ(std::vector<std::string>{"world_Deattach"}, Calls);
+}
+
+TEST_F(Sysinit, TheFirstFailingModuleStopsTheWalkAndClosesTheEngine)
+{
+    FailAt = "world_ModuleInit";
+    EXPECT_EQ(0, sysinit_ModuleInit(Arena, sizeof Arena));
+    EXPECT_EQ((std::vector<std::string>{"mesh3d_ModuleInit", "gutil_ModuleInit", "light_ModuleInit",
+                                        "world_ModuleInit", "world_Deattach"}),
+              Calls);
+    Calls.clear();
+    sysinit_ModuleClose(); // already closed
+    EXPECT_TRUE(Calls.empty());
+}
+
+TEST_F(Sysinit, ACloseBeforeAnyStartOrAfterAFailedArenaDoesNothing)
+{
+    sysinit_ModuleClose();
+    EXPECT_EQ(0, sysinit_ModuleInit(nullptr, sizeof Arena));
+    sysinit_ModuleClose();
+    EXPECT_TRUE(Calls.empty());
+}
+
+TEST(Wintap, TheHostSettingsPointerIsKept)
+{
+    HTWintapGuiSettings_t settings{};
+    settings.pszArchiveFile = "c:\\pz3.r2";
+    EXPECT_EQ(1, wintap_ModuleInit(&settings));
+    EXPECT_EQ(&settings, Wintap_pGuiSettings);
+}
+
+TEST(Glcount, TheCounterAndTheTargetRate)
+{
+    glcount_Reset();
+    EXPECT_EQ(1u, Gameloop_nFrameCounter);
+    EXPECT_EQ(1.0f, Gameloop_fFrameCounter);
+    EXPECT_EQ(1, Gameloop_bOddFrame);
+    glcount_Set(0);
+    EXPECT_EQ(0u, Gameloop_nFrameCounter);
+    EXPECT_EQ(0, Gameloop_bOddFrame);
+    glcount_Set(10);
+    glcount_Advance(3, 2);
+    EXPECT_EQ(13u, Gameloop_nFrameCounter);
+    EXPECT_EQ(13.0f, Gameloop_fFrameCounter);
+    EXPECT_EQ(1, Gameloop_bOddFrame);
+    EXPECT_EQ(3u, Gameloop_nDeltaFrames);
+    EXPECT_EQ(3.0f, Gameloop_fDeltaFrames);
+    EXPECT_EQ(2, Gameloop_nMissedFrames);
+    glcount_SetTargetFrameRate(2);
+    EXPECT_EQ(0.033333335f, Gameloop_fTargetFrameTime);
+    EXPECT_EQ(29.999998f, Gameloop_fTargetFPS);
+    EXPECT_EQ(29, Gameloop_nApproxTargetFPS); // just under 30, truncated
+    EXPECT_EQ(2.0f, Gameloop_fTargetFieldsPerFrame);
+}
+} // namespace
