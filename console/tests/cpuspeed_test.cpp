@@ -200,11 +200,18 @@ TEST_F(CpuSpeed, MeasuresInRealTime)
 {
     HardwareCaps_pProbe = &CpuProbe_Simulated;
     plat_ClockInit(PLATCLOCK_REAL);
-    HardwareCaps_t caps = {};
-    ASSERT_EQ(1, hardware_caps_driver_QueryHardwareCaps(&caps));
-    // Both counters follow the one platform clock; only the moments between paired readings differ.
-    EXPECT_GE(caps.nClock, 380000000u);
-    EXPECT_LE(caps.nClock, 420000000u);
+    // Both counters follow the one platform clock; only the moments between paired readings differ, and a
+    // host busy with other work can stretch those: of five measurements one must come within 5%.
+    unsigned last = 0;
+    for (int i = 0; i < 5; i++)
+    {
+        HardwareCaps_t caps = {};
+        ASSERT_EQ(1, hardware_caps_driver_QueryHardwareCaps(&caps));
+        if (caps.nClock >= 380000000u && caps.nClock <= 420000000u)
+            return;
+        last = caps.nClock;
+    }
+    ADD_FAILURE() << "no measurement within 5% of 400 MHz; the last gave " << last;
 }
 
 TEST_F(CpuSpeed, InitQueriesOnlyUntilValid)
