@@ -457,6 +457,96 @@ __attribute__((always_inline)) static inline FxU32 _TexturePixel(const GlidePipe
     return _UnitCombine(u0, texel0, other, lod[0], f0);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Runs of texels from one unit's single level (no level of detail), four pixels at a time. Each lane
+// takes the same float operations in the same order as _TexturePixel and _Fetch (packed SSE operations
+// round per lane as the scalar ones do), so the texels are the same.
+// ---------------------------------------------------------------------------------------------------
+
+enum _TexFetch_e
+{
+    _TF_PIXEL,    // per pixel through _TexturePixel
+    _TF_POINT,    // one unit's one level, point sampled
+    _TF_BILINEAR, // one unit's one level, bilinear
+    _TF_COUNT,
+};
+
+#define _TEX_RUN 64 // pixels fetched ahead of the colour stage
+
+// _Address on four lanes; nMinus1 holds the level's side minus one.
+static inline __m128i _Address4(__m128i x, __m128i nMinus1, int bClamp)
+{
+    if (!bClamp)
+        return _mm_and_si128(x, nMinus1);
+    x = _mm_and_si128(x, _mm_cmpgt_epi32(x, _mm_set1_epi32(-1)));
+    const __m128i over = _mm_cmpgt_epi32(x, nMinus1);
+    return _mm_or_si128(_mm_and_si128(over, nMinus1), _mm_andnot_si128(over, x));
+}
+
+// _TexelPos on four lanes.
+static inline __m128i _TexelPos4(__m128 v)
+{
+    __m128 x = _mm_mul_ps(v, _mm_set1_ps(256.0f));
+    x = _mm_max_ps(x, _mm_set1_ps(-0x1p30f));
+    x = _mm_min_ps(x, _mm_set1_ps(0x1p30f));
+    return _mm_cvttps_epi32(x);
+}
+
+// Texels of pixels i0 .. i0 + m - 1 of the span (m <= _TEX_RUN) from unit u, reading coordinate set c.
+template <int FETCH>
+static void _FetchRun(const GlideTmuPipe_t& u, int c, const GlideSpan_t* s, int i0, int m, FxU32* pOut)
+{
+    const int level = u.pTex->firstLod;
+    const GlideLevel_t& lv = u.pTex->level[level];
+    const FxU32* texels = lv.pTexels;
+    const __m128 scale = _mm_set1_ps(_aLevelScale[level]);
+    const __m128 oow0 = _mm_set1_ps(s->oow), doow = _mm_set1_ps(s->doow);
+    const __m128 sow = _mm_set1_ps(s->sow[c]), dsow = _mm_set1_ps(s->dsow[c]);
+    const __m128 tow = _mm_set1_ps(s->tow[c]), dtow = _mm_set1_ps(s->dtow[c]);
+    const __m128i wMask = _mm_set1_epi32(lv.w - 1), hMask = _mm_set1_epi32(lv.h - 1);
+    const __m128i rowShift = _mm_cvtsi32_si128(__builtin_ctz((unsigned)lv.w)); // sides are powers of two
+    const int bClampS = u.bClampS, bClampT = u.bClampT;
+    __m128i iv = _mm_add_epi32(_mm_set1_epi32(i0), _mm_set_epi32(3, 2, 1, 0));
+    for (int k = 0; k < m; k += 4, iv = _mm_add_epi32(iv, _mm_set1_epi32(4)))
+    {
+        const __m128 fi = _mm_cvtepi32_ps(iv);
+        __m128 oow = _mm_add_ps(oow0, _mm_mul_ps(doow, fi));
+        oow = _mm_min_ps(_mm_max_ps(oow, _mm_set1_ps(0x1p-60f)), _mm_set1_ps(0x1p60f));
+        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), oow);
+        __m128i x = _TexelPos4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(sow, _mm_mul_ps(dsow, fi)), w), scale));
+        __m128i y = _TexelPos4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(tow, _mm_mul_ps(dtow, fi)), w), scale));
+        const int lanes = m - k < 4 ? m - k : 4;
+        if (FETCH == _TF_POINT)
+        {
+            alignas(16) int32_t idx[4];
+            const __m128i row = _mm_sll_epi32(_Address4(_mm_srai_epi32(y, 8), hMask, bClampT), rowShift);
+            _mm_store_si128((__m128i*)idx,
+                            _mm_add_epi32(row, _Address4(_mm_srai_epi32(x, 8), wMask, bClampS)));
+            for (int j = 0; j < lanes; ++j)
+                pOut[k + j] = texels[idx[j]];
+            continue;
+        }
+        x = _mm_sub_epi32(x, _mm_set1_epi32(128));
+        y = _mm_sub_epi32(y, _mm_set1_epi32(128));
+        alignas(16) int32_t fx[4], fy[4], i00[4], i10[4], i01[4], i11[4];
+        _mm_store_si128((__m128i*)fx, _mm_and_si128(x, _mm_set1_epi32(0xFF)));
+        _mm_store_si128((__m128i*)fy, _mm_and_si128(y, _mm_set1_epi32(0xFF)));
+        x = _mm_srai_epi32(x, 8), y = _mm_srai_epi32(y, 8);
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i x0 = _Address4(x, wMask, bClampS),
+                      x1 = _Address4(_mm_add_epi32(x, one), wMask, bClampS);
+        const __m128i r0 = _mm_sll_epi32(_Address4(y, hMask, bClampT), rowShift);
+        const __m128i r1 = _mm_sll_epi32(_Address4(_mm_add_epi32(y, one), hMask, bClampT), rowShift);
+        _mm_store_si128((__m128i*)i00, _mm_add_epi32(r0, x0));
+        _mm_store_si128((__m128i*)i10, _mm_add_epi32(r0, x1));
+        _mm_store_si128((__m128i*)i01, _mm_add_epi32(r1, x0));
+        _mm_store_si128((__m128i*)i11, _mm_add_epi32(r1, x1));
+        for (int j = 0; j < lanes; ++j)
+            pOut[k + j] =
+                _Bilerp(texels[i00[j]], texels[i10[j]], texels[i01[j]], texels[i11[j]], fx[j], fy[j]);
+    }
+}
+
 // Every state the fast spans leave out: any combine, texture as a source, chroma key, colour mask.
 static void _SpanGeneral(const GlidePipe_t* p, const GlideSpan_t* s)
 {
@@ -544,7 +634,8 @@ enum _TexAlpha_e
     _TA_FIXED,       // texFixedAlpha
 };
 
-template <bool FOG, int BLEND, int TC> static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
+template <bool FOG, int BLEND, int TC, int FETCH>
+static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
 {
     const int offset = s->y * p->stride + s->x;
     FxU16* pc = p->pColor + offset;
@@ -553,79 +644,95 @@ template <bool FOG, int BLEND, int TC> static void _SpanTex(const GlidePipe_t* p
     const FxU8(*d6)[256] = p->dither6[s->y & 3];
     const int bDepth = p->bDepth, bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
     const int bChromakey = p->bChromakey, alphaKind = p->texAlphaKind;
+    const int x = s->x, n = s->n;
     int32_t r = s->r, g = s->g, b = s->b, a = s->a;
+    const int32_t dr = s->dr, dg = s->dg, db = s->db, da = s->da;
     uint32_t w = s->w;
-    for (int i = 0; i < s->n; ++i, r += s->dr, g += s->dg, b += s->db, a += s->da, w += s->dw)
+    const int32_t dw = s->dw;
+    const GlideTmuPipe_t& unit = p->tmu[p->texKind == GLIDE_TEX_UNIT1];
+    const int coordSet = unit.coordSet;
+    alignas(16) FxU32 run[_TEX_RUN];
+    for (int i0 = 0; i0 < n; i0 += _TEX_RUN)
     {
-        int wf = 0, d = 0;
-        if (FOG || bDepth)
-            wf = _WFloat(w, s->wExp, s->wFar);
-        if (bDepth)
+        const int m = n - i0 < _TEX_RUN ? n - i0 : _TEX_RUN;
+        if (FETCH != _TF_PIXEL)
+            _FetchRun<FETCH>(unit, coordSet, s, i0, m, run);
+        for (int i = i0; i < i0 + m; ++i, r += dr, g += dg, b += db, a += da, w += dw)
         {
-            d = _Biased(wf, p->depthBias);
-            if (!(p->depthFunction & _CmpBit(d, pz[i])))
+            int wf = 0, d = 0;
+            if (FOG || bDepth)
+                wf = _WFloat(w, s->wExp, s->wFar);
+            if (bDepth)
+            {
+                d = _Biased(wf, p->depthBias);
+                if (!(p->depthFunction & _CmpBit(d, pz[i])))
+                    continue;
+            }
+            const FxU32 texel = FETCH != _TF_PIXEL ? run[i - i0] : _TexturePixel(p, s, i);
+            if (bChromakey && (texel & 0xFFFFFF) == p->chromakeyRgb)
                 continue;
+            const int ta = (int)(texel >> 24), la = a >> 16;
+            int alpha;
+            switch (alphaKind)
+            {
+                case _TA_TEX:
+                    alpha = ta;
+                    break;
+                case _TA_TEX_X_LOCAL:
+                    alpha = (ta * _Scale(la)) >> 8;
+                    break;
+                case _TA_CONST_X_TEX:
+                    alpha = (p->constA * _Scale(ta)) >> 8;
+                    break;
+                case _TA_LOCAL:
+                    alpha = la;
+                    break;
+                default:
+                    alpha = p->texFixedAlpha;
+                    break;
+            }
+            if (bAlphaTest && !(p->alphaTestFunction & _CmpBit(alpha, p->alphaTestRef)))
+                continue;
+            int cr = _Channel(texel, 16), cg = _Channel(texel, 8), cb = _Channel(texel, 0);
+            if (TC == _TC_TEX_X_LOCAL || TC == _TC_TEX_X_LOCAL_ADD_ALPHA)
+            {
+                cr = (cr * _Scale(r >> 16)) >> 8;
+                cg = (cg * _Scale(g >> 16)) >> 8;
+                cb = (cb * _Scale(b >> 16)) >> 8;
+            }
+            if (TC == _TC_TEX_X_LOCAL_ADD_ALPHA) // sums of channels: never below zero
+                cr = std::min(cr + la, 255), cg = std::min(cg + la, 255), cb = std::min(cb + la, 255);
+            if (TC == _TC_TEX_ADD_LOCAL)
+                cr = std::min(cr + (r >> 16), 255), cg = std::min(cg + (g >> 16), 255),
+                cb = std::min(cb + (b >> 16), 255);
+            const int pr = cr, pg = cg, pb = cb;
+            if (FOG)
+                _Fog(p, wf, cr, cg, cb);
+            if (BLEND == GLIDE_BLEND_ALPHA)
+                _BlendAlpha(pc[i], alpha, cr, cg, cb);
+            else if (BLEND == GLIDE_BLEND_GENERAL)
+                _BlendGeneral(p, pc[i], alpha, cr, cg, cb, pr, pg, pb);
+            pc[i] = _Dither(d5, d6, x + i, cr, cg, cb);
+            if (bDepth && p->depthMask)
+                pz[i] = (FxU16)d;
         }
-        const FxU32 texel = _TexturePixel(p, s, i);
-        if (bChromakey && (texel & 0xFFFFFF) == p->chromakeyRgb)
-            continue;
-        const int ta = (int)(texel >> 24), la = a >> 16;
-        int alpha;
-        switch (alphaKind)
-        {
-            case _TA_TEX:
-                alpha = ta;
-                break;
-            case _TA_TEX_X_LOCAL:
-                alpha = (ta * _Scale(la)) >> 8;
-                break;
-            case _TA_CONST_X_TEX:
-                alpha = (p->constA * _Scale(ta)) >> 8;
-                break;
-            case _TA_LOCAL:
-                alpha = la;
-                break;
-            default:
-                alpha = p->texFixedAlpha;
-                break;
-        }
-        if (bAlphaTest && !(p->alphaTestFunction & _CmpBit(alpha, p->alphaTestRef)))
-            continue;
-        int cr = _Channel(texel, 16), cg = _Channel(texel, 8), cb = _Channel(texel, 0);
-        if (TC == _TC_TEX_X_LOCAL || TC == _TC_TEX_X_LOCAL_ADD_ALPHA)
-        {
-            cr = (cr * _Scale(r >> 16)) >> 8;
-            cg = (cg * _Scale(g >> 16)) >> 8;
-            cb = (cb * _Scale(b >> 16)) >> 8;
-        }
-        if (TC == _TC_TEX_X_LOCAL_ADD_ALPHA) // sums of channels: never below zero
-            cr = std::min(cr + la, 255), cg = std::min(cg + la, 255), cb = std::min(cb + la, 255);
-        if (TC == _TC_TEX_ADD_LOCAL)
-            cr = std::min(cr + (r >> 16), 255), cg = std::min(cg + (g >> 16), 255),
-            cb = std::min(cb + (b >> 16), 255);
-        const int pr = cr, pg = cg, pb = cb;
-        if (FOG)
-            _Fog(p, wf, cr, cg, cb);
-        if (BLEND == GLIDE_BLEND_ALPHA)
-            _BlendAlpha(pc[i], alpha, cr, cg, cb);
-        else if (BLEND == GLIDE_BLEND_GENERAL)
-            _BlendGeneral(p, pc[i], alpha, cr, cg, cb, pr, pg, pb);
-        pc[i] = _Dither(d5, d6, s->x + i, cr, cg, cb);
-        if (bDepth && p->depthMask)
-            pz[i] = (FxU16)d;
     }
 }
 
+#define _TEX_FETCH(F, B, C)                                                                                  \
+    {                                                                                                        \
+        _SpanTex<F, B, C, _TF_PIXEL>, _SpanTex<F, B, C, _TF_POINT>, _SpanTex<F, B, C, _TF_BILINEAR>          \
+    }
 #define _TEX_COLOR(F, B)                                                                                     \
     {                                                                                                        \
-        _SpanTex<F, B, _TC_TEX>, _SpanTex<F, B, _TC_TEX_X_LOCAL>, _SpanTex<F, B, _TC_TEX_X_LOCAL_ADD_ALPHA>, \
-            _SpanTex<F, B, _TC_TEX_ADD_LOCAL>                                                                \
+        _TEX_FETCH(F, B, _TC_TEX), _TEX_FETCH(F, B, _TC_TEX_X_LOCAL),                                        \
+            _TEX_FETCH(F, B, _TC_TEX_X_LOCAL_ADD_ALPHA), _TEX_FETCH(F, B, _TC_TEX_ADD_LOCAL)                 \
     }
 #define _TEX_BLEND(F)                                                                                        \
     {                                                                                                        \
         _TEX_COLOR(F, GLIDE_BLEND_OFF), _TEX_COLOR(F, GLIDE_BLEND_ALPHA), _TEX_COLOR(F, GLIDE_BLEND_GENERAL) \
     }
-static const GlideSpanFn_t _aTexSpans[2][3][_TC_COUNT] = {_TEX_BLEND(false), _TEX_BLEND(true)};
+static const GlideSpanFn_t _aTexSpans[2][3][_TC_COUNT][_TF_COUNT] = {_TEX_BLEND(false), _TEX_BLEND(true)};
 
 #define _ITER_ATEST(D, F, B)                                                                                 \
     {                                                                                                        \
@@ -760,6 +867,17 @@ static int _TexAlphaKind(GlidePipe_t* p, int bAlphaUsed)
     return -1;
 }
 
+// How the textured spans fetch their texels: in runs when one unit's single level delivers them.
+static int _TexFetchKind(const GlidePipe_t* p)
+{
+    if (p->texKind != GLIDE_TEX_UNIT0 && p->texKind != GLIDE_TEX_UNIT1)
+        return _TF_PIXEL;
+    const GlideTmuPipe_t& u = p->tmu[p->texKind == GLIDE_TEX_UNIT1];
+    if (!u.pTex || u.bNeedLod)
+        return _TF_PIXEL;
+    return u.bBilinearMin ? _TF_BILINEAR : _TF_POINT;
+}
+
 static int _BlendUsesSourceAlpha(int code)
 {
     return code == GR_BLEND_SRC_ALPHA || code == GR_BLEND_ONE_MINUS_SRC_ALPHA;
@@ -841,7 +959,7 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
         p->bNeedAlpha =
             (texAlpha == _TA_TEX_X_LOCAL || texAlpha == _TA_LOCAL || texColor == _TC_TEX_X_LOCAL_ADD_ALPHA) &&
             p->ac.localSel == GR_COMBINE_LOCAL_ITERATED;
-        p->pfnSpan = _aTexSpans[p->bFog][blend][texColor];
+        p->pfnSpan = _aTexSpans[p->bFog][blend][texColor][_TexFetchKind(p)];
         return;
     }
     if (!bFastColor || !bFastAlpha || !bChromaOnce || !p->bColorMask || p->bUsesTexture)
