@@ -634,6 +634,38 @@ enum _TexAlpha_e
     _TA_FIXED,       // texFixedAlpha
 };
 
+// Eight 16-bit lanes of values 0..255 from two runs of four 32-bit lanes.
+static inline __m128i _Pack8(__m128i lo, __m128i hi)
+{
+    return _mm_packs_epi32(lo, hi);
+}
+
+// The byte at shift of four ARGB words, in 32-bit lanes.
+static inline __m128i _Byte4(__m128i argb, int shift)
+{
+    return _mm_and_si128(_mm_srl_epi32(argb, _mm_cvtsi32_si128(shift)), _mm_set1_epi32(0xFF));
+}
+
+// _Scale on 16-bit lanes.
+static inline __m128i _Scale8(__m128i f)
+{
+    return _mm_add_epi16(f, _mm_srli_epi16(f, 7));
+}
+
+// (v f) >> 8 on 16-bit lanes, v and f 0..256 and their product below 2^16.
+static inline __m128i _MulShift8(__m128i v, __m128i f)
+{
+    return _mm_srli_epi16(_mm_mullo_epi16(v, f), 8);
+}
+
+// _Lerp on 16-bit lanes: d + (((s - d) f) >> 8), the product taken in full (it needs 17 bits).
+static inline __m128i _Lerp8(__m128i d, __m128i s, __m128i f)
+{
+    const __m128i diff = _mm_sub_epi16(s, d);
+    const __m128i lo = _mm_mullo_epi16(diff, f), hi = _mm_mulhi_epi16(diff, f);
+    return _mm_add_epi16(d, _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)));
+}
+
 template <bool FOG, int BLEND, int TC, int FETCH>
 static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
 {
@@ -642,79 +674,183 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
     FxU16* pz = p->pDepth + offset;
     const FxU8(*d5)[256] = p->dither5[s->y & 3];
     const FxU8(*d6)[256] = p->dither6[s->y & 3];
-    const int bDepth = p->bDepth, bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
-    const int bChromakey = p->bChromakey, alphaKind = p->texAlphaKind;
+    const int bDepth = p->bDepth, bDepthWrite = p->bDepth && p->depthMask;
+    const int depthFunction = p->depthFunction, depthBias = p->depthBias;
+    const int bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
+    const int alphaTestFunction = p->alphaTestFunction, alphaTestRef = p->alphaTestRef;
+    const int bChromakey = p->bChromakey;
+    const FxU32 chromakeyRgb = p->chromakeyRgb;
+    const int alphaKind = p->texAlphaKind;
+    const FxU16* pFogLevels = p->pFogLevels;
     const int x = s->x, n = s->n;
-    int32_t r = s->r, g = s->g, b = s->b, a = s->a;
-    const int32_t dr = s->dr, dg = s->dg, db = s->db, da = s->da;
+    const int wExp = s->wExp;
+    const uint32_t wFar = s->wFar;
     uint32_t w = s->w;
     const int32_t dw = s->dw;
     const GlideTmuPipe_t& unit = p->tmu[p->texKind == GLIDE_TEX_UNIT1];
     const int coordSet = unit.coordSet;
+
+    // Iterated colour and alpha, four pixels per register (two registers per eight pixels), stepped as the
+    // scalar iterators are: modulo 2^32.
+    auto iter = [](int32_t v, int32_t step, __m128i* pV, __m128i* pStep)
+    {
+        const uint32_t u = (uint32_t)v, d = (uint32_t)step;
+        *pV = _mm_set_epi32((int)(u + 3 * d), (int)(u + 2 * d), (int)(u + d), (int)u);
+        *pStep = _mm_set1_epi32((int)(4 * d));
+    };
+    __m128i rv, gv, bv, av, dr4, dg4, db4, da4;
+    iter(s->r, s->dr, &rv, &dr4);
+    iter(s->g, s->dg, &gv, &dg4);
+    iter(s->b, s->db, &bv, &db4);
+    iter(s->a, s->da, &av, &da4);
+    const __m128i fogR = _mm_set1_epi16((short)p->fogR), fogG = _mm_set1_epi16((short)p->fogG);
+    const __m128i fogB = _mm_set1_epi16((short)p->fogB), c255 = _mm_set1_epi16(255);
+    const __m128i constA = _mm_set1_epi16((short)p->constA), fixedA = _mm_set1_epi16((short)p->texFixedAlpha);
+
     alignas(16) FxU32 run[_TEX_RUN];
+    alignas(16) FxU16 dst[_TEX_RUN], fog[_TEX_RUN], depth[_TEX_RUN];
+    alignas(16) FxU16 outR[_TEX_RUN], outG[_TEX_RUN], outB[_TEX_RUN], outA[_TEX_RUN];
+    alignas(16) FxU16 preR[_TEX_RUN], preG[_TEX_RUN], preB[_TEX_RUN];
+    FxU8 keep[_TEX_RUN];
     for (int i0 = 0; i0 < n; i0 += _TEX_RUN)
     {
         const int m = n - i0 < _TEX_RUN ? n - i0 : _TEX_RUN;
+        const int m8 = (m + 7) & ~7;
         if (FETCH != _TF_PIXEL)
             _FetchRun<FETCH>(unit, coordSet, s, i0, m, run);
-        for (int i = i0; i < i0 + m; ++i, r += dr, g += dg, b += db, a += da, w += dw)
+
+        // Depth test, fog level and the destination per pixel; texels per pixel only where they count.
+        int nKeep = 0;
+        for (int k = 0; k < m; ++k, w += dw)
         {
-            int wf = 0, d = 0;
+            const int i = i0 + k;
+            int wf = 0;
             if (FOG || bDepth)
-                wf = _WFloat(w, s->wExp, s->wFar);
+                wf = _WFloat(w, wExp, wFar);
+            int bKeep = 1;
             if (bDepth)
             {
-                d = _Biased(wf, p->depthBias);
-                if (!(p->depthFunction & _CmpBit(d, pz[i])))
-                    continue;
+                const int d = _Biased(wf, depthBias);
+                depth[k] = (FxU16)d;
+                bKeep = (depthFunction & _CmpBit(d, pz[i])) != 0;
             }
-            const FxU32 texel = FETCH != _TF_PIXEL ? run[i - i0] : _TexturePixel(p, s, i);
-            if (bChromakey && (texel & 0xFFFFFF) == p->chromakeyRgb)
-                continue;
-            const int ta = (int)(texel >> 24), la = a >> 16;
-            int alpha;
+            keep[k] = (FxU8)bKeep;
+            nKeep += bKeep;
+            if (FOG)
+                fog[k] = pFogLevels[wf >> 2];
+            if (BLEND != GLIDE_BLEND_OFF)
+                dst[k] = pc[i];
+            if (FETCH == _TF_PIXEL)
+                run[k] = bKeep ? _TexturePixel(p, s, i) : 0;
+        }
+        for (int k = m; k < m8; ++k)
+            run[k] = 0, fog[k] = 0, dst[k] = 0;
+
+        // Combine, fog and the alpha blend, eight pixels at a time.
+        for (int k = 0; k < m8; k += 8)
+        {
+            const __m128i t0 = _mm_load_si128((const __m128i*)(run + k));
+            const __m128i t1 = _mm_load_si128((const __m128i*)(run + k + 4));
+            __m128i cr = _Pack8(_Byte4(t0, 16), _Byte4(t1, 16));
+            __m128i cg = _Pack8(_Byte4(t0, 8), _Byte4(t1, 8));
+            __m128i cb = _Pack8(_Byte4(t0, 0), _Byte4(t1, 0));
+            const __m128i ta = _Pack8(_mm_srli_epi32(t0, 24), _mm_srli_epi32(t1, 24));
+            const __m128i la = _Pack8(_mm_srai_epi32(av, 16), _mm_srai_epi32(_mm_add_epi32(av, da4), 16));
+            av = _mm_add_epi32(av, _mm_slli_epi32(da4, 1));
+            __m128i alpha;
             switch (alphaKind)
             {
                 case _TA_TEX:
                     alpha = ta;
                     break;
                 case _TA_TEX_X_LOCAL:
-                    alpha = (ta * _Scale(la)) >> 8;
+                    alpha = _MulShift8(ta, _Scale8(la));
                     break;
                 case _TA_CONST_X_TEX:
-                    alpha = (p->constA * _Scale(ta)) >> 8;
+                    alpha = _MulShift8(constA, _Scale8(ta));
                     break;
                 case _TA_LOCAL:
                     alpha = la;
                     break;
                 default:
-                    alpha = p->texFixedAlpha;
+                    alpha = fixedA;
                     break;
             }
-            if (bAlphaTest && !(p->alphaTestFunction & _CmpBit(alpha, p->alphaTestRef)))
-                continue;
-            int cr = _Channel(texel, 16), cg = _Channel(texel, 8), cb = _Channel(texel, 0);
-            if (TC == _TC_TEX_X_LOCAL || TC == _TC_TEX_X_LOCAL_ADD_ALPHA)
+            if (TC != _TC_TEX)
             {
-                cr = (cr * _Scale(r >> 16)) >> 8;
-                cg = (cg * _Scale(g >> 16)) >> 8;
-                cb = (cb * _Scale(b >> 16)) >> 8;
+                const __m128i ir = _Pack8(_mm_srai_epi32(rv, 16), _mm_srai_epi32(_mm_add_epi32(rv, dr4), 16));
+                const __m128i ig = _Pack8(_mm_srai_epi32(gv, 16), _mm_srai_epi32(_mm_add_epi32(gv, dg4), 16));
+                const __m128i ib = _Pack8(_mm_srai_epi32(bv, 16), _mm_srai_epi32(_mm_add_epi32(bv, db4), 16));
+                rv = _mm_add_epi32(rv, _mm_slli_epi32(dr4, 1));
+                gv = _mm_add_epi32(gv, _mm_slli_epi32(dg4, 1));
+                bv = _mm_add_epi32(bv, _mm_slli_epi32(db4, 1));
+                if (TC == _TC_TEX_X_LOCAL || TC == _TC_TEX_X_LOCAL_ADD_ALPHA)
+                {
+                    cr = _MulShift8(cr, _Scale8(ir));
+                    cg = _MulShift8(cg, _Scale8(ig));
+                    cb = _MulShift8(cb, _Scale8(ib));
+                }
+                if (TC == _TC_TEX_X_LOCAL_ADD_ALPHA)
+                {
+                    cr = _mm_min_epi16(_mm_add_epi16(cr, la), c255);
+                    cg = _mm_min_epi16(_mm_add_epi16(cg, la), c255);
+                    cb = _mm_min_epi16(_mm_add_epi16(cb, la), c255);
+                }
+                if (TC == _TC_TEX_ADD_LOCAL)
+                {
+                    cr = _mm_min_epi16(_mm_add_epi16(cr, ir), c255);
+                    cg = _mm_min_epi16(_mm_add_epi16(cg, ig), c255);
+                    cb = _mm_min_epi16(_mm_add_epi16(cb, ib), c255);
+                }
             }
-            if (TC == _TC_TEX_X_LOCAL_ADD_ALPHA) // sums of channels: never below zero
-                cr = std::min(cr + la, 255), cg = std::min(cg + la, 255), cb = std::min(cb + la, 255);
-            if (TC == _TC_TEX_ADD_LOCAL)
-                cr = std::min(cr + (r >> 16), 255), cg = std::min(cg + (g >> 16), 255),
-                cb = std::min(cb + (b >> 16), 255);
-            const int pr = cr, pg = cg, pb = cb;
+            if (BLEND == GLIDE_BLEND_GENERAL)
+            {
+                _mm_store_si128((__m128i*)(preR + k), cr);
+                _mm_store_si128((__m128i*)(preG + k), cg);
+                _mm_store_si128((__m128i*)(preB + k), cb);
+            }
             if (FOG)
-                _Fog(p, wf, cr, cg, cb);
+            {
+                const __m128i f = _mm_load_si128((const __m128i*)(fog + k));
+                cr = _Lerp8(cr, fogR, f);
+                cg = _Lerp8(cg, fogG, f);
+                cb = _Lerp8(cb, fogB, f);
+            }
             if (BLEND == GLIDE_BLEND_ALPHA)
-                _BlendAlpha(pc[i], alpha, cr, cg, cb);
-            else if (BLEND == GLIDE_BLEND_GENERAL)
-                _BlendGeneral(p, pc[i], alpha, cr, cg, cb, pr, pg, pb);
+            {
+                const __m128i d = _mm_load_si128((const __m128i*)(dst + k));
+                const __m128i f = _Scale8(alpha);
+                const __m128i d5r = _mm_srli_epi16(d, 11);
+                const __m128i d6g = _mm_and_si128(_mm_srli_epi16(d, 5), _mm_set1_epi16(63));
+                const __m128i d5b = _mm_and_si128(d, _mm_set1_epi16(31));
+                cr = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5r, 3), _mm_srli_epi16(d5r, 2)), cr, f);
+                cg = _Lerp8(_mm_or_si128(_mm_slli_epi16(d6g, 2), _mm_srli_epi16(d6g, 4)), cg, f);
+                cb = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5b, 3), _mm_srli_epi16(d5b, 2)), cb, f);
+            }
+            _mm_store_si128((__m128i*)(outR + k), cr);
+            _mm_store_si128((__m128i*)(outG + k), cg);
+            _mm_store_si128((__m128i*)(outB + k), cb);
+            _mm_store_si128((__m128i*)(outA + k), alpha);
+        }
+        if (!nKeep)
+            continue;
+
+        // Chroma key, alpha test, the general blend, dither and the writes.
+        for (int k = 0; k < m; ++k)
+        {
+            if (!keep[k])
+                continue;
+            if (bChromakey && (run[k] & 0xFFFFFF) == chromakeyRgb)
+                continue;
+            if (bAlphaTest && !(alphaTestFunction & _CmpBit(outA[k], alphaTestRef)))
+                continue;
+            const int i = i0 + k;
+            int cr = outR[k], cg = outG[k], cb = outB[k];
+            if (BLEND == GLIDE_BLEND_GENERAL)
+                _BlendGeneral(p, dst[k], outA[k], cr, cg, cb, preR[k], preG[k], preB[k]);
             pc[i] = _Dither(d5, d6, x + i, cr, cg, cb);
-            if (bDepth && p->depthMask)
-                pz[i] = (FxU16)d;
+            if (bDepthWrite)
+                pz[i] = depth[k];
         }
     }
 }
