@@ -666,6 +666,41 @@ static inline __m128i _Lerp8(__m128i d, __m128i s, __m128i f)
     return _mm_add_epi16(d, _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)));
 }
 
+// Eight 16-bit values from p, the lanes from count on zero (count 1..8): no read past a span's end.
+static inline __m128i _Load8(const FxU16* p, int count)
+{
+    if (count == 8)
+        return _mm_loadu_si128((const __m128i*)p);
+    alignas(16) FxU16 tail[8] = {};
+    memcpy(tail, p, (size_t)count * sizeof(*p));
+    return _mm_load_si128((const __m128i*)tail);
+}
+
+// _WFloat on four lanes of w below 2^31, through the exact conversion to double: its exponent gives the
+// count of leading zeros, the top of its mantissa the 12 bits after the leading one.
+static inline __m128i _WFloat4(__m128i w, int wExp, __m128i wFarBiased)
+{
+    const __m128 lo = _mm_castpd_ps(_mm_cvtepi32_pd(w));
+    const __m128 hi = _mm_castpd_ps(_mm_cvtepi32_pd(_mm_unpackhi_epi64(w, w)));
+    const __m128i top = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))); // high words
+    const __m128i lz = _mm_sub_epi32(_mm_set1_epi32(1023 + 31 + wExp), _mm_srli_epi32(top, 20));
+    const __m128i frac = _mm_andnot_si128(_mm_srli_epi32(top, 8), _mm_set1_epi32(0xFFF));
+    const __m128i wf = _mm_or_si128(_mm_slli_epi32(lz, 12), frac);
+    const __m128i bias = _mm_set1_epi32((int)0x80000000);
+    const __m128i far = _mm_cmplt_epi32(_mm_xor_si128(w, bias), wFarBiased); // unsigned w < wFar
+    // Lanes past a span's end may hold any w: the mask keeps their words (fog indices) in range.
+    return _mm_and_si128(_mm_or_si128(far, wf), _mm_set1_epi32(0xFFFF));
+}
+
+// _Biased on four lanes.
+static inline __m128i _Biased4(__m128i wf, __m128i bias)
+{
+    __m128i d = _mm_add_epi32(wf, bias);
+    d = _mm_andnot_si128(_mm_cmplt_epi32(d, _mm_setzero_si128()), d);
+    const __m128i over = _mm_cmpgt_epi32(d, _mm_set1_epi32(0xFFFF));
+    return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(0xFFFF)), _mm_andnot_si128(over, d));
+}
+
 template <bool FOG, int BLEND, int TC, int FETCH>
 static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
 {
@@ -675,7 +710,6 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
     const FxU8(*d5)[256] = p->dither5[s->y & 3];
     const FxU8(*d6)[256] = p->dither6[s->y & 3];
     const int bDepth = p->bDepth, bDepthWrite = p->bDepth && p->depthMask;
-    const int depthFunction = p->depthFunction, depthBias = p->depthBias;
     const int bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
     const int alphaTestFunction = p->alphaTestFunction, alphaTestRef = p->alphaTestRef;
     const int bChromakey = p->bChromakey;
@@ -683,72 +717,86 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
     const int alphaKind = p->texAlphaKind;
     const FxU16* pFogLevels = p->pFogLevels;
     const int x = s->x, n = s->n;
-    const int wExp = s->wExp;
-    const uint32_t wFar = s->wFar;
-    uint32_t w = s->w;
-    const int32_t dw = s->dw;
     const GlideTmuPipe_t& unit = p->tmu[p->texKind == GLIDE_TEX_UNIT1];
     const int coordSet = unit.coordSet;
 
-    // Iterated colour and alpha, four pixels per register (two registers per eight pixels), stepped as the
-    // scalar iterators are: modulo 2^32.
-    auto iter = [](int32_t v, int32_t step, __m128i* pV, __m128i* pStep)
+    // Iterated values, four pixels per register (two registers per eight pixels), stepped as the scalar
+    // iterators are: modulo 2^32.
+    auto iter = [](uint32_t v, int32_t step, __m128i* pV, __m128i* pStep)
     {
-        const uint32_t u = (uint32_t)v, d = (uint32_t)step;
-        *pV = _mm_set_epi32((int)(u + 3 * d), (int)(u + 2 * d), (int)(u + d), (int)u);
+        const uint32_t d = (uint32_t)step;
+        *pV = _mm_set_epi32((int)(v + 3 * d), (int)(v + 2 * d), (int)(v + d), (int)v);
         *pStep = _mm_set1_epi32((int)(4 * d));
     };
-    __m128i rv, gv, bv, av, dr4, dg4, db4, da4;
-    iter(s->r, s->dr, &rv, &dr4);
-    iter(s->g, s->dg, &gv, &dg4);
-    iter(s->b, s->db, &bv, &db4);
-    iter(s->a, s->da, &av, &da4);
+    __m128i rv, gv, bv, av, wv, dr4, dg4, db4, da4, dw4;
+    iter((uint32_t)s->r, s->dr, &rv, &dr4);
+    iter((uint32_t)s->g, s->dg, &gv, &dg4);
+    iter((uint32_t)s->b, s->db, &bv, &db4);
+    iter((uint32_t)s->a, s->da, &av, &da4);
+    iter(s->w, s->dw, &wv, &dw4);
+    const int wExp = s->wExp;
+    const __m128i wFarBiased = _mm_set1_epi32((int)(s->wFar ^ 0x80000000u));
+    const __m128i depthBias = _mm_set1_epi32(p->depthBias);
+    // Depth function bits as lane masks: less, equal, greater.
+    const __m128i zLess = _mm_set1_epi32(p->depthFunction & 1 ? -1 : 0);
+    const __m128i zEqual = _mm_set1_epi32(p->depthFunction & 2 ? -1 : 0);
+    const __m128i zGreater = _mm_set1_epi32(p->depthFunction & 4 ? -1 : 0);
     const __m128i fogR = _mm_set1_epi16((short)p->fogR), fogG = _mm_set1_epi16((short)p->fogG);
     const __m128i fogB = _mm_set1_epi16((short)p->fogB), c255 = _mm_set1_epi16(255);
     const __m128i constA = _mm_set1_epi16((short)p->constA), fixedA = _mm_set1_epi16((short)p->texFixedAlpha);
+    const __m128i sign16 = _mm_set1_epi32(0x8000);
 
     alignas(16) FxU32 run[_TEX_RUN];
-    alignas(16) FxU16 dst[_TEX_RUN], fog[_TEX_RUN], depth[_TEX_RUN];
+    alignas(16) FxU16 dst[_TEX_RUN], depth[_TEX_RUN];
     alignas(16) FxU16 outR[_TEX_RUN], outG[_TEX_RUN], outB[_TEX_RUN], outA[_TEX_RUN];
     alignas(16) FxU16 preR[_TEX_RUN], preG[_TEX_RUN], preB[_TEX_RUN];
-    FxU8 keep[_TEX_RUN];
     for (int i0 = 0; i0 < n; i0 += _TEX_RUN)
     {
         const int m = n - i0 < _TEX_RUN ? n - i0 : _TEX_RUN;
-        const int m8 = (m + 7) & ~7;
         if (FETCH != _TF_PIXEL)
             _FetchRun<FETCH>(unit, coordSet, s, i0, m, run);
-
-        // Depth test, fog level and the destination per pixel; texels per pixel only where they count.
-        int nKeep = 0;
-        for (int k = 0; k < m; ++k, w += dw)
+        uint64_t keep = 0; // pixels that pass the depth test
+        for (int k = 0; k < m; k += 8)
         {
-            const int i = i0 + k;
-            int wf = 0;
+            const int i = i0 + k, count = m - k < 8 ? m - k : 8;
+            unsigned bits = (1u << count) - 1;
+            alignas(16) int32_t wf[8];
             if (FOG || bDepth)
-                wf = _WFloat(w, wExp, wFar);
-            int bKeep = 1;
-            if (bDepth)
             {
-                const int d = _Biased(wf, depthBias);
-                depth[k] = (FxU16)d;
-                bKeep = (depthFunction & _CmpBit(d, pz[i])) != 0;
+                const __m128i wf0 = _WFloat4(wv, wExp, wFarBiased);
+                const __m128i wf1 = _WFloat4(_mm_add_epi32(wv, dw4), wExp, wFarBiased);
+                _mm_store_si128((__m128i*)wf, wf0);
+                _mm_store_si128((__m128i*)(wf + 4), wf1);
+                if (bDepth)
+                {
+                    const __m128i d0 = _Biased4(wf0, depthBias), d1 = _Biased4(wf1, depthBias);
+                    const __m128i z = _Load8(pz + i, count);
+                    const __m128i z0 = _mm_unpacklo_epi16(z, _mm_setzero_si128());
+                    const __m128i z1 = _mm_unpackhi_epi16(z, _mm_setzero_si128());
+                    auto pass = [&](__m128i d, __m128i zz)
+                    {
+                        return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(d, zz), zLess),
+                                                         _mm_and_si128(_mm_cmpeq_epi32(d, zz), zEqual)),
+                                            _mm_and_si128(_mm_cmpgt_epi32(d, zz), zGreater));
+                    };
+                    bits &= (unsigned)_mm_movemask_ps(_mm_castsi128_ps(pass(d0, z0))) |
+                            (unsigned)_mm_movemask_ps(_mm_castsi128_ps(pass(d1, z1))) << 4;
+                    const __m128i d16 =
+                        _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(d0, sign16), _mm_sub_epi32(d1, sign16)),
+                                      _mm_set1_epi16(-0x8000));
+                    _mm_store_si128((__m128i*)(depth + k), d16);
+                }
             }
-            keep[k] = (FxU8)bKeep;
-            nKeep += bKeep;
-            if (FOG)
-                fog[k] = pFogLevels[wf >> 2];
-            if (BLEND != GLIDE_BLEND_OFF)
-                dst[k] = pc[i];
+            wv = _mm_add_epi32(wv, _mm_slli_epi32(dw4, 1));
+            keep |= (uint64_t)bits << k;
             if (FETCH == _TF_PIXEL)
-                run[k] = bKeep ? _TexturePixel(p, s, i) : 0;
-        }
-        for (int k = m; k < m8; ++k)
-            run[k] = 0, fog[k] = 0, dst[k] = 0;
+                for (int j = 0; j < 8; ++j)
+                    run[k + j] = bits >> j & 1 ? _TexturePixel(p, s, i + j) : 0;
+            else if (count < 8)
+                for (int j = count; j < 8; ++j)
+                    run[k + j] = 0;
 
-        // Combine, fog and the alpha blend, eight pixels at a time.
-        for (int k = 0; k < m8; k += 8)
-        {
+            // Combine, fog and the alpha blend, eight pixels at a time.
             const __m128i t0 = _mm_load_si128((const __m128i*)(run + k));
             const __m128i t1 = _mm_load_si128((const __m128i*)(run + k + 4));
             __m128i cr = _Pack8(_Byte4(t0, 16), _Byte4(t1, 16));
@@ -811,35 +859,44 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
             }
             if (FOG)
             {
-                const __m128i f = _mm_load_si128((const __m128i*)(fog + k));
+                __m128i f = _mm_setzero_si128();
+                f = _mm_insert_epi16(f, pFogLevels[wf[0] >> 2], 0);
+                f = _mm_insert_epi16(f, pFogLevels[wf[1] >> 2], 1);
+                f = _mm_insert_epi16(f, pFogLevels[wf[2] >> 2], 2);
+                f = _mm_insert_epi16(f, pFogLevels[wf[3] >> 2], 3);
+                f = _mm_insert_epi16(f, pFogLevels[wf[4] >> 2], 4);
+                f = _mm_insert_epi16(f, pFogLevels[wf[5] >> 2], 5);
+                f = _mm_insert_epi16(f, pFogLevels[wf[6] >> 2], 6);
+                f = _mm_insert_epi16(f, pFogLevels[wf[7] >> 2], 7);
                 cr = _Lerp8(cr, fogR, f);
                 cg = _Lerp8(cg, fogG, f);
                 cb = _Lerp8(cb, fogB, f);
             }
-            if (BLEND == GLIDE_BLEND_ALPHA)
+            if (BLEND != GLIDE_BLEND_OFF)
             {
-                const __m128i d = _mm_load_si128((const __m128i*)(dst + k));
-                const __m128i f = _Scale8(alpha);
-                const __m128i d5r = _mm_srli_epi16(d, 11);
-                const __m128i d6g = _mm_and_si128(_mm_srli_epi16(d, 5), _mm_set1_epi16(63));
-                const __m128i d5b = _mm_and_si128(d, _mm_set1_epi16(31));
-                cr = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5r, 3), _mm_srli_epi16(d5r, 2)), cr, f);
-                cg = _Lerp8(_mm_or_si128(_mm_slli_epi16(d6g, 2), _mm_srli_epi16(d6g, 4)), cg, f);
-                cb = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5b, 3), _mm_srli_epi16(d5b, 2)), cb, f);
+                const __m128i d = _Load8(pc + i, count);
+                _mm_store_si128((__m128i*)(dst + k), d);
+                if (BLEND == GLIDE_BLEND_ALPHA)
+                {
+                    const __m128i f = _Scale8(alpha);
+                    const __m128i d5r = _mm_srli_epi16(d, 11);
+                    const __m128i d6g = _mm_and_si128(_mm_srli_epi16(d, 5), _mm_set1_epi16(63));
+                    const __m128i d5b = _mm_and_si128(d, _mm_set1_epi16(31));
+                    cr = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5r, 3), _mm_srli_epi16(d5r, 2)), cr, f);
+                    cg = _Lerp8(_mm_or_si128(_mm_slli_epi16(d6g, 2), _mm_srli_epi16(d6g, 4)), cg, f);
+                    cb = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5b, 3), _mm_srli_epi16(d5b, 2)), cb, f);
+                }
             }
             _mm_store_si128((__m128i*)(outR + k), cr);
             _mm_store_si128((__m128i*)(outG + k), cg);
             _mm_store_si128((__m128i*)(outB + k), cb);
             _mm_store_si128((__m128i*)(outA + k), alpha);
         }
-        if (!nKeep)
-            continue;
 
-        // Chroma key, alpha test, the general blend, dither and the writes.
-        for (int k = 0; k < m; ++k)
+        // Chroma key, alpha test, the general blend, dither and the writes, for the pixels that passed.
+        for (; keep; keep &= keep - 1)
         {
-            if (!keep[k])
-                continue;
+            const int k = __builtin_ctzll(keep);
             if (bChromakey && (run[k] & 0xFFFFFF) == chromakeyRgb)
                 continue;
             if (bAlphaTest && !(alphaTestFunction & _CmpBit(outA[k], alphaTestRef)))
