@@ -634,16 +634,26 @@ enum _TexAlpha_e
     _TA_FIXED,       // texFixedAlpha
 };
 
-// Eight 16-bit lanes of values 0..255 from two runs of four 32-bit lanes.
-static inline __m128i _Pack8(__m128i lo, __m128i hi)
+// Channel SHIFT of eight ARGB words (two registers of four) in 16-bit lanes.
+template <int SHIFT> static inline __m128i _Channel8(__m128i argb0, __m128i argb1)
 {
-    return _mm_packs_epi32(lo, hi);
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(argb0, SHIFT), mask),
+                           _mm_and_si128(_mm_srli_epi32(argb1, SHIFT), mask));
 }
 
-// The byte at shift of four ARGB words, in 32-bit lanes.
-static inline __m128i _Byte4(__m128i argb, int shift)
+// The integer parts of eight iterated 16.16 values (two registers of four, 0..255) in 16-bit lanes.
+static inline __m128i _Integer8(__m128i v0, __m128i v1)
 {
-    return _mm_and_si128(_mm_srl_epi32(argb, _mm_cvtsi32_si128(shift)), _mm_set1_epi32(0xFF));
+    return _mm_packs_epi32(_mm_srai_epi32(v0, 16), _mm_srai_epi32(v1, 16));
+}
+
+// Eight values 0..0xFFFF (two registers of four) in 16-bit lanes.
+static inline __m128i _PackU16(__m128i v0, __m128i v1)
+{
+    const __m128i half = _mm_set1_epi32(0x8000);
+    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(v0, half), _mm_sub_epi32(v1, half)),
+                         _mm_set1_epi16(-0x8000));
 }
 
 // _Scale on 16-bit lanes.
@@ -701,6 +711,55 @@ static inline __m128i _Biased4(__m128i wf, __m128i bias)
     return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(0xFFFF)), _mm_andnot_si128(over, d));
 }
 
+// The depth test of eight pixels (two registers of four biased words) against the stored words at pz
+// (count of them): bit k set when pixel k passes. The words go to pDepth.
+static inline unsigned _DepthTest8(__m128i d0, __m128i d1, const FxU16* pz, int count, int function,
+                                   FxU16* pDepth)
+{
+    const __m128i z = _Load8(pz, count);
+    const __m128i less = _mm_set1_epi32(function & 1 ? -1 : 0), equal = _mm_set1_epi32(function & 2 ? -1 : 0);
+    const __m128i greater = _mm_set1_epi32(function & 4 ? -1 : 0);
+    auto pass = [&](__m128i d, __m128i zz)
+    {
+        const __m128i bits = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(d, zz), less),
+                                          _mm_and_si128(_mm_cmpeq_epi32(d, zz), equal));
+        return (unsigned)_mm_movemask_ps(
+            _mm_castsi128_ps(_mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(d, zz), greater))));
+    };
+    _mm_store_si128((__m128i*)pDepth, _PackU16(d0, d1));
+    return pass(d0, _mm_unpacklo_epi16(z, _mm_setzero_si128())) |
+           pass(d1, _mm_unpackhi_epi16(z, _mm_setzero_si128())) << 4;
+}
+
+// The fog levels of eight w-buffer words.
+static inline __m128i _FogLevels8(const FxU16* pFogLevels, const int32_t* wf)
+{
+    __m128i f = _mm_setzero_si128();
+    f = _mm_insert_epi16(f, pFogLevels[wf[0] >> 2], 0);
+    f = _mm_insert_epi16(f, pFogLevels[wf[1] >> 2], 1);
+    f = _mm_insert_epi16(f, pFogLevels[wf[2] >> 2], 2);
+    f = _mm_insert_epi16(f, pFogLevels[wf[3] >> 2], 3);
+    f = _mm_insert_epi16(f, pFogLevels[wf[4] >> 2], 4);
+    f = _mm_insert_epi16(f, pFogLevels[wf[5] >> 2], 5);
+    f = _mm_insert_epi16(f, pFogLevels[wf[6] >> 2], 6);
+    return _mm_insert_epi16(f, pFogLevels[wf[7] >> 2], 7);
+}
+
+// _BlendAlpha of eight pixels over their 565 destinations.
+static inline void _BlendAlpha8(__m128i dst, __m128i alpha, __m128i& r, __m128i& g, __m128i& b)
+{
+    const __m128i f = _Scale8(alpha);
+    const __m128i d5r = _mm_srli_epi16(dst, 11);
+    const __m128i d6g = _mm_and_si128(_mm_srli_epi16(dst, 5), _mm_set1_epi16(63));
+    const __m128i d5b = _mm_and_si128(dst, _mm_set1_epi16(31));
+    r = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5r, 3), _mm_srli_epi16(d5r, 2)), r, f);
+    g = _Lerp8(_mm_or_si128(_mm_slli_epi16(d6g, 2), _mm_srli_epi16(d6g, 4)), g, f);
+    b = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5b, 3), _mm_srli_epi16(d5b, 2)), b, f);
+}
+
+// A span with texture as the colour combine's other input, in runs of _TEX_RUN pixels: the texels of a
+// run, then per eight pixels the w-buffer words, depth test, combines, fog and alpha blend, then per
+// pixel that passed the depth test the chroma key, alpha test, general blend, dither and writes.
 template <bool FOG, int BLEND, int TC, int FETCH>
 static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
 {
@@ -737,14 +796,10 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
     const int wExp = s->wExp;
     const __m128i wFarBiased = _mm_set1_epi32((int)(s->wFar ^ 0x80000000u));
     const __m128i depthBias = _mm_set1_epi32(p->depthBias);
-    // Depth function bits as lane masks: less, equal, greater.
-    const __m128i zLess = _mm_set1_epi32(p->depthFunction & 1 ? -1 : 0);
-    const __m128i zEqual = _mm_set1_epi32(p->depthFunction & 2 ? -1 : 0);
-    const __m128i zGreater = _mm_set1_epi32(p->depthFunction & 4 ? -1 : 0);
+    const int depthFunction = p->depthFunction;
     const __m128i fogR = _mm_set1_epi16((short)p->fogR), fogG = _mm_set1_epi16((short)p->fogG);
     const __m128i fogB = _mm_set1_epi16((short)p->fogB), c255 = _mm_set1_epi16(255);
     const __m128i constA = _mm_set1_epi16((short)p->constA), fixedA = _mm_set1_epi16((short)p->texFixedAlpha);
-    const __m128i sign16 = _mm_set1_epi32(0x8000);
 
     alignas(16) FxU32 run[_TEX_RUN];
     alignas(16) FxU16 dst[_TEX_RUN], depth[_TEX_RUN];
@@ -768,24 +823,8 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
                 _mm_store_si128((__m128i*)wf, wf0);
                 _mm_store_si128((__m128i*)(wf + 4), wf1);
                 if (bDepth)
-                {
-                    const __m128i d0 = _Biased4(wf0, depthBias), d1 = _Biased4(wf1, depthBias);
-                    const __m128i z = _Load8(pz + i, count);
-                    const __m128i z0 = _mm_unpacklo_epi16(z, _mm_setzero_si128());
-                    const __m128i z1 = _mm_unpackhi_epi16(z, _mm_setzero_si128());
-                    auto pass = [&](__m128i d, __m128i zz)
-                    {
-                        return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(d, zz), zLess),
-                                                         _mm_and_si128(_mm_cmpeq_epi32(d, zz), zEqual)),
-                                            _mm_and_si128(_mm_cmpgt_epi32(d, zz), zGreater));
-                    };
-                    bits &= (unsigned)_mm_movemask_ps(_mm_castsi128_ps(pass(d0, z0))) |
-                            (unsigned)_mm_movemask_ps(_mm_castsi128_ps(pass(d1, z1))) << 4;
-                    const __m128i d16 =
-                        _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(d0, sign16), _mm_sub_epi32(d1, sign16)),
-                                      _mm_set1_epi16(-0x8000));
-                    _mm_store_si128((__m128i*)(depth + k), d16);
-                }
+                    bits &= _DepthTest8(_Biased4(wf0, depthBias), _Biased4(wf1, depthBias), pz + i, count,
+                                        depthFunction, depth + k);
             }
             wv = _mm_add_epi32(wv, _mm_slli_epi32(dw4, 1));
             keep |= (uint64_t)bits << k;
@@ -796,14 +835,11 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
                 for (int j = count; j < 8; ++j)
                     run[k + j] = 0;
 
-            // Combine, fog and the alpha blend, eight pixels at a time.
+            // Combines, fog and the alpha blend.
             const __m128i t0 = _mm_load_si128((const __m128i*)(run + k));
             const __m128i t1 = _mm_load_si128((const __m128i*)(run + k + 4));
-            __m128i cr = _Pack8(_Byte4(t0, 16), _Byte4(t1, 16));
-            __m128i cg = _Pack8(_Byte4(t0, 8), _Byte4(t1, 8));
-            __m128i cb = _Pack8(_Byte4(t0, 0), _Byte4(t1, 0));
-            const __m128i ta = _Pack8(_mm_srli_epi32(t0, 24), _mm_srli_epi32(t1, 24));
-            const __m128i la = _Pack8(_mm_srai_epi32(av, 16), _mm_srai_epi32(_mm_add_epi32(av, da4), 16));
+            __m128i cr = _Channel8<16>(t0, t1), cg = _Channel8<8>(t0, t1), cb = _Channel8<0>(t0, t1);
+            const __m128i ta = _Channel8<24>(t0, t1), la = _Integer8(av, _mm_add_epi32(av, da4));
             av = _mm_add_epi32(av, _mm_slli_epi32(da4, 1));
             __m128i alpha;
             switch (alphaKind)
@@ -826,9 +862,9 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
             }
             if (TC != _TC_TEX)
             {
-                const __m128i ir = _Pack8(_mm_srai_epi32(rv, 16), _mm_srai_epi32(_mm_add_epi32(rv, dr4), 16));
-                const __m128i ig = _Pack8(_mm_srai_epi32(gv, 16), _mm_srai_epi32(_mm_add_epi32(gv, dg4), 16));
-                const __m128i ib = _Pack8(_mm_srai_epi32(bv, 16), _mm_srai_epi32(_mm_add_epi32(bv, db4), 16));
+                const __m128i ir = _Integer8(rv, _mm_add_epi32(rv, dr4));
+                const __m128i ig = _Integer8(gv, _mm_add_epi32(gv, dg4));
+                const __m128i ib = _Integer8(bv, _mm_add_epi32(bv, db4));
                 rv = _mm_add_epi32(rv, _mm_slli_epi32(dr4, 1));
                 gv = _mm_add_epi32(gv, _mm_slli_epi32(dg4, 1));
                 bv = _mm_add_epi32(bv, _mm_slli_epi32(db4, 1));
@@ -859,15 +895,7 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
             }
             if (FOG)
             {
-                __m128i f = _mm_setzero_si128();
-                f = _mm_insert_epi16(f, pFogLevels[wf[0] >> 2], 0);
-                f = _mm_insert_epi16(f, pFogLevels[wf[1] >> 2], 1);
-                f = _mm_insert_epi16(f, pFogLevels[wf[2] >> 2], 2);
-                f = _mm_insert_epi16(f, pFogLevels[wf[3] >> 2], 3);
-                f = _mm_insert_epi16(f, pFogLevels[wf[4] >> 2], 4);
-                f = _mm_insert_epi16(f, pFogLevels[wf[5] >> 2], 5);
-                f = _mm_insert_epi16(f, pFogLevels[wf[6] >> 2], 6);
-                f = _mm_insert_epi16(f, pFogLevels[wf[7] >> 2], 7);
+                const __m128i f = _FogLevels8(pFogLevels, wf);
                 cr = _Lerp8(cr, fogR, f);
                 cg = _Lerp8(cg, fogG, f);
                 cb = _Lerp8(cb, fogB, f);
@@ -875,17 +903,10 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
             if (BLEND != GLIDE_BLEND_OFF)
             {
                 const __m128i d = _Load8(pc + i, count);
-                _mm_store_si128((__m128i*)(dst + k), d);
-                if (BLEND == GLIDE_BLEND_ALPHA)
-                {
-                    const __m128i f = _Scale8(alpha);
-                    const __m128i d5r = _mm_srli_epi16(d, 11);
-                    const __m128i d6g = _mm_and_si128(_mm_srli_epi16(d, 5), _mm_set1_epi16(63));
-                    const __m128i d5b = _mm_and_si128(d, _mm_set1_epi16(31));
-                    cr = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5r, 3), _mm_srli_epi16(d5r, 2)), cr, f);
-                    cg = _Lerp8(_mm_or_si128(_mm_slli_epi16(d6g, 2), _mm_srli_epi16(d6g, 4)), cg, f);
-                    cb = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5b, 3), _mm_srli_epi16(d5b, 2)), cb, f);
-                }
+                if (BLEND == GLIDE_BLEND_GENERAL)
+                    _mm_store_si128((__m128i*)(dst + k), d);
+                else
+                    _BlendAlpha8(d, alpha, cr, cg, cb);
             }
             _mm_store_si128((__m128i*)(outR + k), cr);
             _mm_store_si128((__m128i*)(outG + k), cg);
