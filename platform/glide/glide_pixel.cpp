@@ -457,6 +457,96 @@ __attribute__((always_inline)) static inline FxU32 _TexturePixel(const GlidePipe
     return _UnitCombine(u0, texel0, other, lod[0], f0);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Runs of texels from one unit's single level (no level of detail), four pixels at a time. Each lane
+// takes the same float operations in the same order as _TexturePixel and _Fetch (packed SSE operations
+// round per lane as the scalar ones do), so the texels are the same.
+// ---------------------------------------------------------------------------------------------------
+
+enum _TexFetch_e
+{
+    _TF_PIXEL,    // per pixel through _TexturePixel
+    _TF_POINT,    // one unit's one level, point sampled
+    _TF_BILINEAR, // one unit's one level, bilinear
+    _TF_COUNT,
+};
+
+#define _TEX_RUN 64 // pixels fetched ahead of the colour stage
+
+// _Address on four lanes; nMinus1 holds the level's side minus one.
+static inline __m128i _Address4(__m128i x, __m128i nMinus1, int bClamp)
+{
+    if (!bClamp)
+        return _mm_and_si128(x, nMinus1);
+    x = _mm_and_si128(x, _mm_cmpgt_epi32(x, _mm_set1_epi32(-1)));
+    const __m128i over = _mm_cmpgt_epi32(x, nMinus1);
+    return _mm_or_si128(_mm_and_si128(over, nMinus1), _mm_andnot_si128(over, x));
+}
+
+// _TexelPos on four lanes.
+static inline __m128i _TexelPos4(__m128 v)
+{
+    __m128 x = _mm_mul_ps(v, _mm_set1_ps(256.0f));
+    x = _mm_max_ps(x, _mm_set1_ps(-0x1p30f));
+    x = _mm_min_ps(x, _mm_set1_ps(0x1p30f));
+    return _mm_cvttps_epi32(x);
+}
+
+// Texels of pixels i0 .. i0 + m - 1 of the span (m <= _TEX_RUN) from unit u, reading coordinate set c.
+template <int FETCH>
+static void _FetchRun(const GlideTmuPipe_t& u, int c, const GlideSpan_t* s, int i0, int m, FxU32* pOut)
+{
+    const int level = u.pTex->firstLod;
+    const GlideLevel_t& lv = u.pTex->level[level];
+    const FxU32* texels = lv.pTexels;
+    const __m128 scale = _mm_set1_ps(_aLevelScale[level]);
+    const __m128 oow0 = _mm_set1_ps(s->oow), doow = _mm_set1_ps(s->doow);
+    const __m128 sow = _mm_set1_ps(s->sow[c]), dsow = _mm_set1_ps(s->dsow[c]);
+    const __m128 tow = _mm_set1_ps(s->tow[c]), dtow = _mm_set1_ps(s->dtow[c]);
+    const __m128i wMask = _mm_set1_epi32(lv.w - 1), hMask = _mm_set1_epi32(lv.h - 1);
+    const __m128i rowShift = _mm_cvtsi32_si128(__builtin_ctz((unsigned)lv.w)); // sides are powers of two
+    const int bClampS = u.bClampS, bClampT = u.bClampT;
+    __m128i iv = _mm_add_epi32(_mm_set1_epi32(i0), _mm_set_epi32(3, 2, 1, 0));
+    for (int k = 0; k < m; k += 4, iv = _mm_add_epi32(iv, _mm_set1_epi32(4)))
+    {
+        const __m128 fi = _mm_cvtepi32_ps(iv);
+        __m128 oow = _mm_add_ps(oow0, _mm_mul_ps(doow, fi));
+        oow = _mm_min_ps(_mm_max_ps(oow, _mm_set1_ps(0x1p-60f)), _mm_set1_ps(0x1p60f));
+        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), oow);
+        __m128i x = _TexelPos4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(sow, _mm_mul_ps(dsow, fi)), w), scale));
+        __m128i y = _TexelPos4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(tow, _mm_mul_ps(dtow, fi)), w), scale));
+        const int lanes = m - k < 4 ? m - k : 4;
+        if (FETCH == _TF_POINT)
+        {
+            alignas(16) int32_t idx[4];
+            const __m128i row = _mm_sll_epi32(_Address4(_mm_srai_epi32(y, 8), hMask, bClampT), rowShift);
+            _mm_store_si128((__m128i*)idx,
+                            _mm_add_epi32(row, _Address4(_mm_srai_epi32(x, 8), wMask, bClampS)));
+            for (int j = 0; j < lanes; ++j)
+                pOut[k + j] = texels[idx[j]];
+            continue;
+        }
+        x = _mm_sub_epi32(x, _mm_set1_epi32(128));
+        y = _mm_sub_epi32(y, _mm_set1_epi32(128));
+        alignas(16) int32_t fx[4], fy[4], i00[4], i10[4], i01[4], i11[4];
+        _mm_store_si128((__m128i*)fx, _mm_and_si128(x, _mm_set1_epi32(0xFF)));
+        _mm_store_si128((__m128i*)fy, _mm_and_si128(y, _mm_set1_epi32(0xFF)));
+        x = _mm_srai_epi32(x, 8), y = _mm_srai_epi32(y, 8);
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i x0 = _Address4(x, wMask, bClampS),
+                      x1 = _Address4(_mm_add_epi32(x, one), wMask, bClampS);
+        const __m128i r0 = _mm_sll_epi32(_Address4(y, hMask, bClampT), rowShift);
+        const __m128i r1 = _mm_sll_epi32(_Address4(_mm_add_epi32(y, one), hMask, bClampT), rowShift);
+        _mm_store_si128((__m128i*)i00, _mm_add_epi32(r0, x0));
+        _mm_store_si128((__m128i*)i10, _mm_add_epi32(r0, x1));
+        _mm_store_si128((__m128i*)i01, _mm_add_epi32(r1, x0));
+        _mm_store_si128((__m128i*)i11, _mm_add_epi32(r1, x1));
+        for (int j = 0; j < lanes; ++j)
+            pOut[k + j] =
+                _Bilerp(texels[i00[j]], texels[i10[j]], texels[i01[j]], texels[i11[j]], fx[j], fy[j]);
+    }
+}
+
 // Every state the fast spans leave out: any combine, texture as a source, chroma key, colour mask.
 static void _SpanGeneral(const GlidePipe_t* p, const GlideSpan_t* s)
 {
@@ -544,88 +634,319 @@ enum _TexAlpha_e
     _TA_FIXED,       // texFixedAlpha
 };
 
-template <bool FOG, int BLEND, int TC> static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
+// Channel SHIFT of eight ARGB words (two registers of four) in 16-bit lanes.
+template <int SHIFT> static inline __m128i _Channel8(__m128i argb0, __m128i argb1)
+{
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(argb0, SHIFT), mask),
+                           _mm_and_si128(_mm_srli_epi32(argb1, SHIFT), mask));
+}
+
+// The integer parts of eight iterated 16.16 values (two registers of four, 0..255) in 16-bit lanes.
+static inline __m128i _Integer8(__m128i v0, __m128i v1)
+{
+    return _mm_packs_epi32(_mm_srai_epi32(v0, 16), _mm_srai_epi32(v1, 16));
+}
+
+// Eight values 0..0xFFFF (two registers of four) in 16-bit lanes.
+static inline __m128i _PackU16(__m128i v0, __m128i v1)
+{
+    const __m128i half = _mm_set1_epi32(0x8000);
+    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(v0, half), _mm_sub_epi32(v1, half)),
+                         _mm_set1_epi16(-0x8000));
+}
+
+// _Scale on 16-bit lanes.
+static inline __m128i _Scale8(__m128i f)
+{
+    return _mm_add_epi16(f, _mm_srli_epi16(f, 7));
+}
+
+// (v f) >> 8 on 16-bit lanes, v and f 0..256 and their product below 2^16.
+static inline __m128i _MulShift8(__m128i v, __m128i f)
+{
+    return _mm_srli_epi16(_mm_mullo_epi16(v, f), 8);
+}
+
+// _Lerp on 16-bit lanes: d + (((s - d) f) >> 8), the product taken in full (it needs 17 bits).
+static inline __m128i _Lerp8(__m128i d, __m128i s, __m128i f)
+{
+    const __m128i diff = _mm_sub_epi16(s, d);
+    const __m128i lo = _mm_mullo_epi16(diff, f), hi = _mm_mulhi_epi16(diff, f);
+    return _mm_add_epi16(d, _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)));
+}
+
+// Eight 16-bit values from p, the lanes from count on zero (count 1..8): no read past a span's end.
+static inline __m128i _Load8(const FxU16* p, int count)
+{
+    if (count == 8)
+        return _mm_loadu_si128((const __m128i*)p);
+    alignas(16) FxU16 tail[8] = {};
+    memcpy(tail, p, (size_t)count * sizeof(*p));
+    return _mm_load_si128((const __m128i*)tail);
+}
+
+// _WFloat on four lanes of w below 2^31, through the exact conversion to double: its exponent gives the
+// count of leading zeros, the top of its mantissa the 12 bits after the leading one.
+static inline __m128i _WFloat4(__m128i w, int wExp, __m128i wFarBiased)
+{
+    const __m128 lo = _mm_castpd_ps(_mm_cvtepi32_pd(w));
+    const __m128 hi = _mm_castpd_ps(_mm_cvtepi32_pd(_mm_unpackhi_epi64(w, w)));
+    const __m128i top = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))); // high words
+    const __m128i lz = _mm_sub_epi32(_mm_set1_epi32(1023 + 31 + wExp), _mm_srli_epi32(top, 20));
+    const __m128i frac = _mm_andnot_si128(_mm_srli_epi32(top, 8), _mm_set1_epi32(0xFFF));
+    const __m128i wf = _mm_or_si128(_mm_slli_epi32(lz, 12), frac);
+    const __m128i bias = _mm_set1_epi32((int)0x80000000);
+    const __m128i far = _mm_cmplt_epi32(_mm_xor_si128(w, bias), wFarBiased); // unsigned w < wFar
+    // Lanes past a span's end may hold any w: the mask keeps their words (fog indices) in range.
+    return _mm_and_si128(_mm_or_si128(far, wf), _mm_set1_epi32(0xFFFF));
+}
+
+// _Biased on four lanes.
+static inline __m128i _Biased4(__m128i wf, __m128i bias)
+{
+    __m128i d = _mm_add_epi32(wf, bias);
+    d = _mm_andnot_si128(_mm_cmplt_epi32(d, _mm_setzero_si128()), d);
+    const __m128i over = _mm_cmpgt_epi32(d, _mm_set1_epi32(0xFFFF));
+    return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(0xFFFF)), _mm_andnot_si128(over, d));
+}
+
+// The depth test of eight pixels (two registers of four biased words) against the stored words at pz
+// (count of them): bit k set when pixel k passes. The words go to pDepth.
+static inline unsigned _DepthTest8(__m128i d0, __m128i d1, const FxU16* pz, int count, int function,
+                                   FxU16* pDepth)
+{
+    const __m128i z = _Load8(pz, count);
+    const __m128i less = _mm_set1_epi32(function & 1 ? -1 : 0), equal = _mm_set1_epi32(function & 2 ? -1 : 0);
+    const __m128i greater = _mm_set1_epi32(function & 4 ? -1 : 0);
+    auto pass = [&](__m128i d, __m128i zz)
+    {
+        const __m128i bits = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(d, zz), less),
+                                          _mm_and_si128(_mm_cmpeq_epi32(d, zz), equal));
+        return (unsigned)_mm_movemask_ps(
+            _mm_castsi128_ps(_mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(d, zz), greater))));
+    };
+    _mm_store_si128((__m128i*)pDepth, _PackU16(d0, d1));
+    return pass(d0, _mm_unpacklo_epi16(z, _mm_setzero_si128())) |
+           pass(d1, _mm_unpackhi_epi16(z, _mm_setzero_si128())) << 4;
+}
+
+// The fog levels of eight w-buffer words.
+static inline __m128i _FogLevels8(const FxU16* pFogLevels, const int32_t* wf)
+{
+    __m128i f = _mm_setzero_si128();
+    f = _mm_insert_epi16(f, pFogLevels[wf[0] >> 2], 0);
+    f = _mm_insert_epi16(f, pFogLevels[wf[1] >> 2], 1);
+    f = _mm_insert_epi16(f, pFogLevels[wf[2] >> 2], 2);
+    f = _mm_insert_epi16(f, pFogLevels[wf[3] >> 2], 3);
+    f = _mm_insert_epi16(f, pFogLevels[wf[4] >> 2], 4);
+    f = _mm_insert_epi16(f, pFogLevels[wf[5] >> 2], 5);
+    f = _mm_insert_epi16(f, pFogLevels[wf[6] >> 2], 6);
+    return _mm_insert_epi16(f, pFogLevels[wf[7] >> 2], 7);
+}
+
+// _BlendAlpha of eight pixels over their 565 destinations.
+static inline void _BlendAlpha8(__m128i dst, __m128i alpha, __m128i& r, __m128i& g, __m128i& b)
+{
+    const __m128i f = _Scale8(alpha);
+    const __m128i d5r = _mm_srli_epi16(dst, 11);
+    const __m128i d6g = _mm_and_si128(_mm_srli_epi16(dst, 5), _mm_set1_epi16(63));
+    const __m128i d5b = _mm_and_si128(dst, _mm_set1_epi16(31));
+    r = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5r, 3), _mm_srli_epi16(d5r, 2)), r, f);
+    g = _Lerp8(_mm_or_si128(_mm_slli_epi16(d6g, 2), _mm_srli_epi16(d6g, 4)), g, f);
+    b = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5b, 3), _mm_srli_epi16(d5b, 2)), b, f);
+}
+
+// A span with texture as the colour combine's other input, in runs of _TEX_RUN pixels: the texels of a
+// run, then per eight pixels the w-buffer words, depth test, combines, fog and alpha blend, then per
+// pixel that passed the depth test the chroma key, alpha test, general blend, dither and writes.
+template <bool FOG, int BLEND, int TC, int FETCH>
+static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
 {
     const int offset = s->y * p->stride + s->x;
     FxU16* pc = p->pColor + offset;
     FxU16* pz = p->pDepth + offset;
     const FxU8(*d5)[256] = p->dither5[s->y & 3];
     const FxU8(*d6)[256] = p->dither6[s->y & 3];
-    const int bDepth = p->bDepth, bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
-    const int bChromakey = p->bChromakey, alphaKind = p->texAlphaKind;
-    int32_t r = s->r, g = s->g, b = s->b, a = s->a;
-    uint32_t w = s->w;
-    for (int i = 0; i < s->n; ++i, r += s->dr, g += s->dg, b += s->db, a += s->da, w += s->dw)
+    const int bDepth = p->bDepth, bDepthWrite = p->bDepth && p->depthMask;
+    const int bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
+    const int alphaTestFunction = p->alphaTestFunction, alphaTestRef = p->alphaTestRef;
+    const int bChromakey = p->bChromakey;
+    const FxU32 chromakeyRgb = p->chromakeyRgb;
+    const int alphaKind = p->texAlphaKind;
+    const FxU16* pFogLevels = p->pFogLevels;
+    const int x = s->x, n = s->n;
+    const GlideTmuPipe_t& unit = p->tmu[p->texKind == GLIDE_TEX_UNIT1];
+    const int coordSet = unit.coordSet;
+
+    // Iterated values, four pixels per register (two registers per eight pixels), stepped as the scalar
+    // iterators are: modulo 2^32.
+    auto iter = [](uint32_t v, int32_t step, __m128i* pV, __m128i* pStep)
     {
-        int wf = 0, d = 0;
-        if (FOG || bDepth)
-            wf = _WFloat(w, s->wExp, s->wFar);
-        if (bDepth)
+        const uint32_t d = (uint32_t)step;
+        *pV = _mm_set_epi32((int)(v + 3 * d), (int)(v + 2 * d), (int)(v + d), (int)v);
+        *pStep = _mm_set1_epi32((int)(4 * d));
+    };
+    __m128i rv, gv, bv, av, wv, dr4, dg4, db4, da4, dw4;
+    iter((uint32_t)s->r, s->dr, &rv, &dr4);
+    iter((uint32_t)s->g, s->dg, &gv, &dg4);
+    iter((uint32_t)s->b, s->db, &bv, &db4);
+    iter((uint32_t)s->a, s->da, &av, &da4);
+    iter(s->w, s->dw, &wv, &dw4);
+    const int wExp = s->wExp;
+    const __m128i wFarBiased = _mm_set1_epi32((int)(s->wFar ^ 0x80000000u));
+    const __m128i depthBias = _mm_set1_epi32(p->depthBias);
+    const int depthFunction = p->depthFunction;
+    const __m128i fogR = _mm_set1_epi16((short)p->fogR), fogG = _mm_set1_epi16((short)p->fogG);
+    const __m128i fogB = _mm_set1_epi16((short)p->fogB), c255 = _mm_set1_epi16(255);
+    const __m128i constA = _mm_set1_epi16((short)p->constA), fixedA = _mm_set1_epi16((short)p->texFixedAlpha);
+
+    alignas(16) FxU32 run[_TEX_RUN];
+    alignas(16) FxU16 dst[_TEX_RUN], depth[_TEX_RUN];
+    alignas(16) FxU16 outR[_TEX_RUN], outG[_TEX_RUN], outB[_TEX_RUN], outA[_TEX_RUN];
+    alignas(16) FxU16 preR[_TEX_RUN], preG[_TEX_RUN], preB[_TEX_RUN];
+    for (int i0 = 0; i0 < n; i0 += _TEX_RUN)
+    {
+        const int m = n - i0 < _TEX_RUN ? n - i0 : _TEX_RUN;
+        if (FETCH != _TF_PIXEL)
+            _FetchRun<FETCH>(unit, coordSet, s, i0, m, run);
+        uint64_t keep = 0; // pixels that pass the depth test
+        for (int k = 0; k < m; k += 8)
         {
-            d = _Biased(wf, p->depthBias);
-            if (!(p->depthFunction & _CmpBit(d, pz[i])))
+            const int i = i0 + k, count = m - k < 8 ? m - k : 8;
+            unsigned bits = (1u << count) - 1;
+            alignas(16) int32_t wf[8];
+            if (FOG || bDepth)
+            {
+                const __m128i wf0 = _WFloat4(wv, wExp, wFarBiased);
+                const __m128i wf1 = _WFloat4(_mm_add_epi32(wv, dw4), wExp, wFarBiased);
+                _mm_store_si128((__m128i*)wf, wf0);
+                _mm_store_si128((__m128i*)(wf + 4), wf1);
+                if (bDepth)
+                    bits &= _DepthTest8(_Biased4(wf0, depthBias), _Biased4(wf1, depthBias), pz + i, count,
+                                        depthFunction, depth + k);
+            }
+            wv = _mm_add_epi32(wv, _mm_slli_epi32(dw4, 1));
+            keep |= (uint64_t)bits << k;
+            if (FETCH == _TF_PIXEL)
+                for (int j = 0; j < 8; ++j)
+                    run[k + j] = bits >> j & 1 ? _TexturePixel(p, s, i + j) : 0;
+            else if (count < 8)
+                for (int j = count; j < 8; ++j)
+                    run[k + j] = 0;
+
+            // Combines, fog and the alpha blend.
+            const __m128i t0 = _mm_load_si128((const __m128i*)(run + k));
+            const __m128i t1 = _mm_load_si128((const __m128i*)(run + k + 4));
+            __m128i cr = _Channel8<16>(t0, t1), cg = _Channel8<8>(t0, t1), cb = _Channel8<0>(t0, t1);
+            const __m128i ta = _Channel8<24>(t0, t1), la = _Integer8(av, _mm_add_epi32(av, da4));
+            av = _mm_add_epi32(av, _mm_slli_epi32(da4, 1));
+            __m128i alpha;
+            switch (alphaKind)
+            {
+                case _TA_TEX:
+                    alpha = ta;
+                    break;
+                case _TA_TEX_X_LOCAL:
+                    alpha = _MulShift8(ta, _Scale8(la));
+                    break;
+                case _TA_CONST_X_TEX:
+                    alpha = _MulShift8(constA, _Scale8(ta));
+                    break;
+                case _TA_LOCAL:
+                    alpha = la;
+                    break;
+                default:
+                    alpha = fixedA;
+                    break;
+            }
+            if (TC != _TC_TEX)
+            {
+                const __m128i ir = _Integer8(rv, _mm_add_epi32(rv, dr4));
+                const __m128i ig = _Integer8(gv, _mm_add_epi32(gv, dg4));
+                const __m128i ib = _Integer8(bv, _mm_add_epi32(bv, db4));
+                rv = _mm_add_epi32(rv, _mm_slli_epi32(dr4, 1));
+                gv = _mm_add_epi32(gv, _mm_slli_epi32(dg4, 1));
+                bv = _mm_add_epi32(bv, _mm_slli_epi32(db4, 1));
+                if (TC == _TC_TEX_X_LOCAL || TC == _TC_TEX_X_LOCAL_ADD_ALPHA)
+                {
+                    cr = _MulShift8(cr, _Scale8(ir));
+                    cg = _MulShift8(cg, _Scale8(ig));
+                    cb = _MulShift8(cb, _Scale8(ib));
+                }
+                if (TC == _TC_TEX_X_LOCAL_ADD_ALPHA)
+                {
+                    cr = _mm_min_epi16(_mm_add_epi16(cr, la), c255);
+                    cg = _mm_min_epi16(_mm_add_epi16(cg, la), c255);
+                    cb = _mm_min_epi16(_mm_add_epi16(cb, la), c255);
+                }
+                if (TC == _TC_TEX_ADD_LOCAL)
+                {
+                    cr = _mm_min_epi16(_mm_add_epi16(cr, ir), c255);
+                    cg = _mm_min_epi16(_mm_add_epi16(cg, ig), c255);
+                    cb = _mm_min_epi16(_mm_add_epi16(cb, ib), c255);
+                }
+            }
+            if (BLEND == GLIDE_BLEND_GENERAL)
+            {
+                _mm_store_si128((__m128i*)(preR + k), cr);
+                _mm_store_si128((__m128i*)(preG + k), cg);
+                _mm_store_si128((__m128i*)(preB + k), cb);
+            }
+            if (FOG)
+            {
+                const __m128i f = _FogLevels8(pFogLevels, wf);
+                cr = _Lerp8(cr, fogR, f);
+                cg = _Lerp8(cg, fogG, f);
+                cb = _Lerp8(cb, fogB, f);
+            }
+            if (BLEND != GLIDE_BLEND_OFF)
+            {
+                const __m128i d = _Load8(pc + i, count);
+                if (BLEND == GLIDE_BLEND_GENERAL)
+                    _mm_store_si128((__m128i*)(dst + k), d);
+                else
+                    _BlendAlpha8(d, alpha, cr, cg, cb);
+            }
+            _mm_store_si128((__m128i*)(outR + k), cr);
+            _mm_store_si128((__m128i*)(outG + k), cg);
+            _mm_store_si128((__m128i*)(outB + k), cb);
+            _mm_store_si128((__m128i*)(outA + k), alpha);
+        }
+
+        // Chroma key, alpha test, the general blend, dither and the writes, for the pixels that passed.
+        for (; keep; keep &= keep - 1)
+        {
+            const int k = __builtin_ctzll(keep);
+            if (bChromakey && (run[k] & 0xFFFFFF) == chromakeyRgb)
                 continue;
+            if (bAlphaTest && !(alphaTestFunction & _CmpBit(outA[k], alphaTestRef)))
+                continue;
+            const int i = i0 + k;
+            int cr = outR[k], cg = outG[k], cb = outB[k];
+            if (BLEND == GLIDE_BLEND_GENERAL)
+                _BlendGeneral(p, dst[k], outA[k], cr, cg, cb, preR[k], preG[k], preB[k]);
+            pc[i] = _Dither(d5, d6, x + i, cr, cg, cb);
+            if (bDepthWrite)
+                pz[i] = depth[k];
         }
-        const FxU32 texel = _TexturePixel(p, s, i);
-        if (bChromakey && (texel & 0xFFFFFF) == p->chromakeyRgb)
-            continue;
-        const int ta = (int)(texel >> 24), la = a >> 16;
-        int alpha;
-        switch (alphaKind)
-        {
-            case _TA_TEX:
-                alpha = ta;
-                break;
-            case _TA_TEX_X_LOCAL:
-                alpha = (ta * _Scale(la)) >> 8;
-                break;
-            case _TA_CONST_X_TEX:
-                alpha = (p->constA * _Scale(ta)) >> 8;
-                break;
-            case _TA_LOCAL:
-                alpha = la;
-                break;
-            default:
-                alpha = p->texFixedAlpha;
-                break;
-        }
-        if (bAlphaTest && !(p->alphaTestFunction & _CmpBit(alpha, p->alphaTestRef)))
-            continue;
-        int cr = _Channel(texel, 16), cg = _Channel(texel, 8), cb = _Channel(texel, 0);
-        if (TC == _TC_TEX_X_LOCAL || TC == _TC_TEX_X_LOCAL_ADD_ALPHA)
-        {
-            cr = (cr * _Scale(r >> 16)) >> 8;
-            cg = (cg * _Scale(g >> 16)) >> 8;
-            cb = (cb * _Scale(b >> 16)) >> 8;
-        }
-        if (TC == _TC_TEX_X_LOCAL_ADD_ALPHA) // sums of channels: never below zero
-            cr = std::min(cr + la, 255), cg = std::min(cg + la, 255), cb = std::min(cb + la, 255);
-        if (TC == _TC_TEX_ADD_LOCAL)
-            cr = std::min(cr + (r >> 16), 255), cg = std::min(cg + (g >> 16), 255),
-            cb = std::min(cb + (b >> 16), 255);
-        const int pr = cr, pg = cg, pb = cb;
-        if (FOG)
-            _Fog(p, wf, cr, cg, cb);
-        if (BLEND == GLIDE_BLEND_ALPHA)
-            _BlendAlpha(pc[i], alpha, cr, cg, cb);
-        else if (BLEND == GLIDE_BLEND_GENERAL)
-            _BlendGeneral(p, pc[i], alpha, cr, cg, cb, pr, pg, pb);
-        pc[i] = _Dither(d5, d6, s->x + i, cr, cg, cb);
-        if (bDepth && p->depthMask)
-            pz[i] = (FxU16)d;
     }
 }
 
+#define _TEX_FETCH(F, B, C)                                                                                  \
+    {                                                                                                        \
+        _SpanTex<F, B, C, _TF_PIXEL>, _SpanTex<F, B, C, _TF_POINT>, _SpanTex<F, B, C, _TF_BILINEAR>          \
+    }
 #define _TEX_COLOR(F, B)                                                                                     \
     {                                                                                                        \
-        _SpanTex<F, B, _TC_TEX>, _SpanTex<F, B, _TC_TEX_X_LOCAL>, _SpanTex<F, B, _TC_TEX_X_LOCAL_ADD_ALPHA>, \
-            _SpanTex<F, B, _TC_TEX_ADD_LOCAL>                                                                \
+        _TEX_FETCH(F, B, _TC_TEX), _TEX_FETCH(F, B, _TC_TEX_X_LOCAL),                                        \
+            _TEX_FETCH(F, B, _TC_TEX_X_LOCAL_ADD_ALPHA), _TEX_FETCH(F, B, _TC_TEX_ADD_LOCAL)                 \
     }
 #define _TEX_BLEND(F)                                                                                        \
     {                                                                                                        \
         _TEX_COLOR(F, GLIDE_BLEND_OFF), _TEX_COLOR(F, GLIDE_BLEND_ALPHA), _TEX_COLOR(F, GLIDE_BLEND_GENERAL) \
     }
-static const GlideSpanFn_t _aTexSpans[2][3][_TC_COUNT] = {_TEX_BLEND(false), _TEX_BLEND(true)};
+static const GlideSpanFn_t _aTexSpans[2][3][_TC_COUNT][_TF_COUNT] = {_TEX_BLEND(false), _TEX_BLEND(true)};
 
 #define _ITER_ATEST(D, F, B)                                                                                 \
     {                                                                                                        \
@@ -760,6 +1081,17 @@ static int _TexAlphaKind(GlidePipe_t* p, int bAlphaUsed)
     return -1;
 }
 
+// How the textured spans fetch their texels: in runs when one unit's single level delivers them.
+static int _TexFetchKind(const GlidePipe_t* p)
+{
+    if (p->texKind != GLIDE_TEX_UNIT0 && p->texKind != GLIDE_TEX_UNIT1)
+        return _TF_PIXEL;
+    const GlideTmuPipe_t& u = p->tmu[p->texKind == GLIDE_TEX_UNIT1];
+    if (!u.pTex || u.bNeedLod)
+        return _TF_PIXEL;
+    return u.bBilinearMin ? _TF_BILINEAR : _TF_POINT;
+}
+
 static int _BlendUsesSourceAlpha(int code)
 {
     return code == GR_BLEND_SRC_ALPHA || code == GR_BLEND_ONE_MINUS_SRC_ALPHA;
@@ -841,7 +1173,7 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
         p->bNeedAlpha =
             (texAlpha == _TA_TEX_X_LOCAL || texAlpha == _TA_LOCAL || texColor == _TC_TEX_X_LOCAL_ADD_ALPHA) &&
             p->ac.localSel == GR_COMBINE_LOCAL_ITERATED;
-        p->pfnSpan = _aTexSpans[p->bFog][blend][texColor];
+        p->pfnSpan = _aTexSpans[p->bFog][blend][texColor][_TexFetchKind(p)];
         return;
     }
     if (!bFastColor || !bFastAlpha || !bChromaOnce || !p->bColorMask || p->bUsesTexture)
