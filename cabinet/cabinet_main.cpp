@@ -94,6 +94,10 @@ int main(int argc, char** argv)
         }
     }
 
+    std::string why;
+    if (!opt.script.empty() && iob_ScriptLoad(opt.script.c_str(), &Cabinet_Script, &why) != 0)
+        return _Fail("script " + opt.script + ": " + why);
+
     plat_ClockInit(opt.fast ? PLATCLOCK_SIMULATED : PLATCLOCK_REAL);
     if (opt.seconds > 0)
     {
@@ -110,9 +114,6 @@ int main(int argc, char** argv)
         return _Fail("cannot start the simulated I/O board");
     if (!opt.script.empty())
     {
-        std::string why;
-        if (iob_ScriptLoad(opt.script.c_str(), &Cabinet_Script, &why) != 0)
-            return _Fail("script " + opt.script + ": " + why);
         uintptr_t thread = _beginthread(_ScriptThread, 0, nullptr);
         if (thread != (uintptr_t)-1)
             plat_SetThreadName((HANDLE)thread, "cabinet_Script");
@@ -129,7 +130,9 @@ int main(int argc, char** argv)
     plat_Ds1StartClock();
     if (plat_PresenterOpen(opt.headless, opt.shotsDir.c_str(), opt.shotEvery) != 0)
     {
-        fprintf(stderr, "cabinet: no window can open; running headless\n");
+        if (opt.shotsDir.empty())
+            opt.shotsDir = opt.root + "/shots";
+        fprintf(stderr, "cabinet: no window can open; running headless; pictures go to %s\n", opt.shotsDir.c_str());
         if (plat_PresenterOpen(1, opt.shotsDir.c_str(), opt.shotEvery) != 0)
             fprintf(stderr, "cabinet: cannot write pictures to %s\n", opt.shotsDir.c_str());
     }

@@ -17,6 +17,13 @@ int present_WindowOpen(void)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return -1;
+    // Without a reachable display SDL falls back to drivers that show nothing: no window then.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return -1;
+    }
     _pWindow = SDL_CreateWindow("Trelvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 800,
                                 SDL_WINDOW_RESIZABLE);
     if (!_pWindow)

@@ -107,6 +107,14 @@ TEST(CabinetRun, TheBoardOpensAtStartUpAndEverySwappedFrameIsAShotOfTheArcadeScr
     std::filesystem::remove_all(shots);
 }
 
+TEST(CabinetRun, AWindowThatCannotOpenFallsBackToHeadless)
+{
+    // A display that is named but not there: no window, and the frames go to pictures instead.
+    RunResult r = RunCabinet("--window --fast --sound none --frames 3", "", "env -u WAYLAND_DISPLAY DISPLAY=:4093 ");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("no window can open; running headless; pictures go to")) << r.output;
+}
+
 TEST(CabinetRun, StopsAfterTheFramesAskedForWithOneCodeChecksum)
 {
     PowerOff first = ReadPowerOff(RunCabinet("--headless --fast --sound none --frames 45").output);
