@@ -3,6 +3,8 @@
 #include "console/htwintap.h"
 #include "platform/clock/clock.h"
 #include "platform/hw/ds1.h"
+#include "platform/net/net.h"
+#include "testsupport/linkrig.h"
 #include "gamecore/clock.h"
 #include "gamecore/controls.h"
 #include "gamecore/game.h"
@@ -24,6 +26,9 @@ namespace
 TEST(GamePhases, StartRunAndClose)
 {
     plat_ClockInit(PLATCLOCK_SIMULATED);    // the main loop's wait for the critical audits costs no real time
+    // The game start opens the link: on addresses of its own, so tests running side by side never meet.
+    snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "%s",
+             linkrig_FreeLoopbackPattern().c_str());
     ASSERT_EQ(0, plat_Ds1Install(nullptr)); // the sound chip the audio driver opens
     ASSERT_EQ(0, stream_StartThread());     // the engine's streaming module starts only with its thread up
     HTWintapGuiSettings_t settings = HTWintap_GuiSettings;
@@ -82,5 +87,6 @@ TEST(GamePhases, StartRunAndClose)
     EXPECT_EQ(1, Gameloop_bKill);
     stream_ShutdownThread();
     plat_Ds1Remove();
+    plat_NetConfigDefaults();
 }
 } // namespace
