@@ -39,7 +39,7 @@ const OptDef_s kOptions[] = {
     {"shots", OPT_TEXT, "DIR     write frames as PNG pictures into DIR"},
     {"shot-every", OPT_COUNT, "N  write every Nth frame (default: the last frame only)"},
     {"script", OPT_TEXT, "FILE   timed inputs for the I/O board (coins, buttons, wheel, pedals, DIP switches)"},
-    {"unit", OPT_UNIT, "N        linked-play unit 0-3 (default: the operator settings)"},
+    {"unit", OPT_UNIT, "N        linked-play unit 0-3, in place of the operator settings' unit"},
     {"net-pattern", OPT_TEXT, "P cabinet addresses, printf pattern of 10 + unit (default 127.0.200.%d)"},
     {"sound", OPT_TEXT, "OUT     sound output: sdl, wav:FILE or none (default sdl)"},
     {"cpu", OPT_TEXT, "WHICH     processor the hardware check reads: sim (a 400 MHz family 6) or host"},

@@ -130,6 +130,20 @@ TEST(Operator, SettingsSurviveAPowerCycle)
     expectSettings(saved, "after power cycle");
 }
 
+TEST(Operator, TheUnitOverrideReplacesTheStoredUnitOnEveryRead)
+{
+    TempRoot root;
+    operator_ModuleInit();
+    OperatorSettings = someSettings(); // stores unit 3
+    ASSERT_EQ(1, operator_Write());
+    for (int unit : {1, 4, -1}) // 4 is no unit: the stored one stands, as without an override
+    {
+        Operator_nUnitOverride = unit;
+        EXPECT_EQ(1, operator_Read());
+        EXPECT_EQ(unit == 1 ? 1u : 3u, OperatorSettings.nNetUnitId) << unit;
+    }
+}
+
 TEST(Operator, ADamagedFirstCopyIsReadFromTheSecondAndRepairedByTheNextWrite)
 {
     TempRoot root;
