@@ -3,7 +3,7 @@
 # quick when all is there.
 set -euo pipefail
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-PKGS="cmake ninja-build g++ g++-multilib libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 liblzo2-dev:i386 libsdl2-dev:i386 libpng-dev:i386 zlib1g-dev:i386"
+PKGS="cmake ninja-build ccache g++ g++-multilib libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 liblzo2-dev:i386 libsdl2-dev:i386 libpng-dev:i386 zlib1g-dev:i386"
 
 missing() {
   local out=""
