@@ -21,7 +21,7 @@ namespace platk
 {
 namespace
 {
-constexpr uint64_t kFirstPollStepNs = 1000;  // the second read in a row; the first moves nothing
+constexpr uint64_t kFirstPollStepNs = 1000; // the second read in a row; the first moves nothing
 constexpr uint64_t kMaxPollStepNs = 100000; // bounds how far a busy-wait overshoots its goal
 
 struct PowerObject_s : Object
@@ -40,6 +40,7 @@ struct AllEnded_s : Object
 struct Kernel_s
 {
     std::mutex mtx;
+    uint64_t nLockSerial = 1; // counts the takings of the kernel lock (busy-wait plans check it)
     std::atomic<int> mode{PLATCLOCK_REAL};
     std::chrono::steady_clock::time_point realBase = std::chrono::steady_clock::now();
     std::atomic<uint64_t> virtNs{0}; // manual and simulated time
@@ -59,6 +60,7 @@ struct Kernel_s
     int nStuck = 0;
     PlatSimTrace_t pfnTrace = nullptr;
     void* pTraceCtx = nullptr;
+    std::vector<Fiber_t> deadStacks; // stacks of fibers that ended, freed once another context runs
     std::atomic<int64_t> calendarBaseMs{0};
     int32_t localOffsetMs = 0;
     std::atomic<unsigned> generation{0};
@@ -139,7 +141,9 @@ static std::string _ThreadName(const Thread* t)
 
 Guard Lock()
 {
-    return Guard(K().mtx);
+    Guard lk(K().mtx);
+    K().nLockSerial++;
+    return lk;
 }
 
 Thread* Self(Guard&)
@@ -255,24 +259,38 @@ static void _Stuck(Guard& lk)
         abort();
 }
 
-// Simulated: waits (without the kernel lock) until the baton comes to self or self must end.
-static void _AwaitBaton(Guard& lk, Thread* self)
+// Frees the stacks of fibers that ended (the running context is never one of them).
+static void _FreeDeadStacks()
 {
-    while (K().pCurrent != self && !self->bAbandoned)
-    {
-        lk.unlock();
-        while (sem_wait(&self->baton) != 0)
-        {
-        }
-        lk.lock();
-    }
+    for (Fiber_t& f : K().deadStacks)
+        fiber_Free(&f);
+    K().deadStacks.clear();
 }
 
-// Wakes a thread waiting for the baton (or told to end).
-static void _Wake(Thread* t)
+// Simulated: runs next in place of self, with the kernel lock held across (it passes with the baton);
+// returns when a switch comes back to self.
+static void _SwitchTo(Thread* self, Thread* next)
 {
-    t->cv.notify_one();
-    sem_post(&t->baton);
+    t_pSelf = next;
+    fiber_Switch(&self->fiber, &next->fiber);
+    t_pSelf = self;
+    _FreeDeadStacks();
+}
+
+// Simulated: self has ended and leaves for good to next: its stack is freed later, its record now
+// unless someone still refers to it.
+[[noreturn]] static void _Vanish(Guard& lk, Thread* self, Thread* next)
+{
+    if (!next)
+        _Fatal("a fiber that ended has nowhere to go");
+    if (self->fiber.pStack)
+        K().deadStacks.push_back(self->fiber);
+    self->fiber.pStack = nullptr;
+    _FreeIfDone(self);
+    lk.release(); // the lock stays held: next's own guard owns it from here
+    t_pSelf = next;
+    fiber_Switch(nullptr, &next->fiber);
+    __builtin_unreachable();
 }
 
 // Simulated: gives the baton to the next thread that can run (jumping time forward when none can) and,
@@ -307,18 +325,8 @@ static void _Schedule(Guard& lk, Thread* self)
         k.pfnTrace(k.pTraceCtx, k.virtNs.load(), next->szName);
     k.pCurrent = next;
     if (self->state == TS_ENDED)
-    {
-        sem_post(&next->baton);
-        return;
-    }
-    // Post with the lock released, so that the next thread does not wake only to wait for the lock.
-    lk.unlock();
-    sem_post(&next->baton);
-    while (sem_wait(&self->baton) != 0)
-    {
-    }
-    lk.lock();
-    _AwaitBaton(lk, self);
+        _Vanish(lk, self, next);
+    _SwitchTo(self, next);
 }
 
 static WaitResult_e _WaitSimulated(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs)
@@ -433,7 +441,7 @@ bool Unlock(Guard& lk, Mutex* m, Thread* self, bool all)
 
 void Yield(Guard& lk, Thread* self)
 {
-    if (!_IsSimulated() || !self->bScheduled || !_OtherCanRun(lk, self, true))
+    if (!_IsSimulated() || !self->bScheduled || self->bAbandoned || !_OtherCanRun(lk, self, true))
         return;
     self->state = TS_READY;
     _Schedule(lk, self);
@@ -453,14 +461,17 @@ void Poll(Guard& lk, Thread* self)
         self->polledNs = now;
         return;
     }
-    if (!_IsSimulated() || !self->bScheduled)
+    if (!_IsSimulated() || !self->bScheduled || self->bAbandoned)
         return;
     uint64_t step = self->pollStepNs;
     self->pollStepNs = step ? std::min(step * 2, kMaxPollStepNs) : kFirstPollStepNs;
+    self->planSerial = 0;
     if (k.irqLock.pOwner == self)
     {
         // Interrupts are off: nothing else runs, time simply passes.
         k.virtNs.store(now + step);
+        self->planSerial = k.nLockSerial;
+        self->bPlanIrq = true;
         return;
     }
     // Threads that have work go first; other busy-waiters only get a turn once this read moved time, so
@@ -475,6 +486,13 @@ void Poll(Guard& lk, Thread* self)
         uint64_t target = now + std::min(step, kNever - now);
         k.virtNs.store(std::max(now, std::min(target, cap)));
         yield = _OtherCanRun(lk, self, true);
+        if (!yield)
+        {
+            // Until time reaches cap, or something takes the kernel lock, the next steps find the same.
+            self->planSerial = k.nLockSerial;
+            self->planCapNs = cap;
+            self->bPlanIrq = false;
+        }
     }
     if (yield)
     {
@@ -486,7 +504,7 @@ void Poll(Guard& lk, Thread* self)
 
 void Preempt(Guard& lk, Thread* self)
 {
-    if (!_IsSimulated() || !self->bScheduled || self->bUrgent)
+    if (!_IsSimulated() || !self->bScheduled || self->bUrgent || self->bAbandoned)
         return;
     for (Thread* t : K().threads)
         if (t->bUrgent && _CanRun(lk, t))
@@ -534,7 +552,9 @@ static void _EndThread(Guard& lk, Thread* t, bool handOn = true)
     Notify(lk, &k.allEnded);
     k.endCv.notify_all();
     if (handOn && _IsSimulated() && t->bScheduled && !t->bAbandoned && k.pCurrent == t)
-        _Schedule(lk, t);
+        _Schedule(lk, t); // a thread that ended never comes back from here
+    if (t->bFiber)
+        _Vanish(lk, t, t->pReturnTo); // told to end: back to the thread that told it
     _FreeIfDone(t);
 }
 
@@ -546,23 +566,9 @@ AdoptedGuard_s::~AdoptedGuard_s()
     _EndThread(lk, pThread, false);
 }
 
-static void* _Trampoline(void* arg)
+// The thread's own work, from the resume gate to its start function's return (or a halt).
+static void _RunThread(Thread* t)
 {
-    Thread* t = (Thread*)arg;
-    t_pSelf = t;
-    {
-        Guard lk = Lock();
-        t->tid = (int)syscall(SYS_gettid);
-        _ApplyHostName(t);
-        if (t->bScheduled)
-            _AwaitBaton(lk, t);
-        if (t->bAbandoned)
-        {
-            _EndThread(lk, t);
-            return nullptr;
-        }
-        t->state = TS_RUNNING;
-    }
     try
     {
         {
@@ -582,9 +588,45 @@ static void* _Trampoline(void* arg)
     catch (const ThreadExit_s&)
     {
     }
+}
+
+// A host thread of real or manual time.
+static void* _Trampoline(void* arg)
+{
+    Thread* t = (Thread*)arg;
+    t_pSelf = t;
+    {
+        Guard lk = Lock();
+        t->tid = (int)syscall(SYS_gettid);
+        _ApplyHostName(t);
+        if (t->bAbandoned)
+        {
+            _EndThread(lk, t);
+            return nullptr;
+        }
+    }
+    _RunThread(t);
     Guard lk = Lock();
     _EndThread(lk, t);
     return nullptr;
+}
+
+// A fiber of simulated time: the first switch to it arrives here with the kernel lock held.
+static void _FiberMain()
+{
+    fiber_Begin();
+    Thread* t = t_pSelf;
+    {
+        Guard lk(K().mtx, std::adopt_lock);
+        _FreeDeadStacks();
+        if (t->bAbandoned)
+            _EndThread(lk, t);
+        t->state = TS_RUNNING;
+    }
+    _RunThread(t);
+    Guard lk = Lock();
+    _EndThread(lk, t);
+    _Fatal("a fiber ran on after it ended");
 }
 
 static size_t _StackSize(unsigned requested)
@@ -621,6 +663,18 @@ Thread* StartThread(Guard&, const ThreadStart_s& start)
     t->state = t->bScheduled ? TS_READY : TS_RUNNING;
     if (k.mode.load() == PLATCLOCK_MANUAL)
         t->bSettling = true;
+    if (t->bScheduled)
+    {
+        t->bFiber = true;
+        k.threads.push_back(t);
+        k.handles.insert(t);
+        if (fiber_Make(&t->fiber, _StackSize(start.stackSize), _FiberMain) == 0)
+            return t;
+        k.threads.pop_back();
+        k.handles.erase(t);
+        delete t;
+        return nullptr;
+    }
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -645,7 +699,15 @@ void AbandonAndWait(Guard& lk, Thread* t)
     if (t->state == TS_ENDED || t == t_pSelf)
         return;
     t->bAbandoned = true;
-    _Wake(t);
+    if (t->bFiber)
+    {
+        // The fiber runs here and now until it has ended; then it switches back.
+        Thread* self = Self(lk);
+        t->pReturnTo = self;
+        _SwitchTo(self, t);
+        return;
+    }
+    t->cv.notify_one();
     K().endCv.wait(lk, [t] { return t->state == TS_ENDED; });
 }
 
@@ -755,6 +817,29 @@ void SetHaltThrows(bool b)
     K().bHaltThrows = b;
 }
 
+// Simulated: the busy-wait step that Poll would make, taken from the thread's plan when it still holds
+// and the step stays short of its cap; false, with nothing changed, when Poll must make it.
+static bool _PollPlanned(Thread* self)
+{
+    Kernel_s& k = K();
+    if (self->planSerial != k.nLockSerial || self->bAbandoned)
+        return false;
+    uint64_t now = k.virtNs.load();
+    uint64_t step = self->pollStepNs;
+    uint64_t target;
+    if (self->bPlanIrq)
+        target = now + step;
+    else
+    {
+        target = now + std::min(step, kNever - now);
+        if (target >= self->planCapNs)
+            return false;
+    }
+    self->pollStepNs = step ? std::min(step * 2, kMaxPollStepNs) : kFirstPollStepNs;
+    k.virtNs.store(target);
+    return true;
+}
+
 uint64_t ClockRead()
 {
     Kernel_s& k = K();
@@ -770,8 +855,12 @@ uint64_t ClockRead()
         case PLATCLOCK_SIMULATED:
             if (t_pSelf && t_pSelf->bScheduled)
             {
-                Guard lk = Lock();
-                Poll(lk, t_pSelf);
+                Guard lk(k.mtx); // not Lock(): a planned step changes nothing another plan relies on
+                if (!_PollPlanned(t_pSelf))
+                {
+                    k.nLockSerial++;
+                    Poll(lk, t_pSelf);
+                }
             }
             return k.virtNs.load();
         default:
@@ -832,6 +921,7 @@ void plat_ClockInit(PlatClockMode_e mode)
             daemons.push_back(t);
     for (Thread* t : daemons)
         AbandonAndWait(lk, t);
+    _FreeDeadStacks();
     k.mode = mode;
     k.virtNs = 0;
     k.realBase = std::chrono::steady_clock::now();

@@ -4,15 +4,17 @@
 // Everything here runs under one kernel lock (platk::Lock). A blocking call waits through platk::Wait:
 // in real and manual time on the thread's own condition variable, in simulated time by handing the
 // scheduler's baton to the next thread that can run (time jumps to the next deadline when none can).
+// In simulated time the platform's threads are fibers on the host thread that chose the clock: the
+// baton passes by a user-space switch, and the kernel lock passes with it.
 #pragma once
 
 #include "platform/clock/clock.h"
+#include "platform/clock/fiber.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <semaphore.h>
 #include <string>
 
 namespace platk
@@ -93,14 +95,7 @@ struct ResumeGate : Object
 
 struct Thread : Object
 {
-    Thread() : Object("thread"), gate(this)
-    {
-        sem_init(&baton, 0, 0);
-    }
-    ~Thread() override
-    {
-        sem_destroy(&baton);
-    }
+    Thread() : Object("thread"), gate(this) {}
     bool Signalled(Thread*) override
     {
         return state == TS_ENDED;
@@ -109,12 +104,20 @@ struct Thread : Object
     {
         return state == TS_ENDED;
     }
-    std::condition_variable cv; // real and manual time: wakes the thread's waits
-    sem_t baton;                // simulated time: posted when the thread gets the baton (or must end)
+    std::condition_variable cv;  // real and manual time: wakes the thread's waits
+    Fiber_t fiber = {};          // simulated time: the context the baton switches to
+    bool bFiber = false;         // started in simulated time: runs as a fiber, not a host thread
+    Thread* pReturnTo = nullptr; // a fiber told to end switches back to the thread that told it
     ThreadState_e state = TS_RUNNING;
     Object* pWaitObj = nullptr;
     uint64_t deadlineNs = kNever;
     uint64_t pollStepNs = 0;
+    // Simulated: what the thread's last busy-wait step found, valid while the kernel lock has not been
+    // taken since (planSerial equals the lock's count): nobody else can run before planCapNs, or, with
+    // bPlanIrq, the thread holds the interrupt lock and time simply passes. 0: no plan.
+    uint64_t planSerial = 0;
+    uint64_t planCapNs = 0;
+    bool bPlanIrq = false;
     unsigned id = 0;
     int tid = 0; // host thread id, for the host's name
     int priority = 0;
