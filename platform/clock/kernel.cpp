@@ -45,6 +45,7 @@ struct Kernel_s
     std::chrono::steady_clock::time_point realBase = std::chrono::steady_clock::now();
     std::atomic<uint64_t> virtNs{0}; // manual and simulated time
     std::vector<Thread*> threads;    // threads not yet ended, in the order they were started
+    int nPlainWaiting = 0;           // threads waiting on their condition variable (none are scheduled)
     std::unordered_set<Object*> handles;
     Thread* pCurrent = nullptr; // simulated: the thread holding the baton
     unsigned lastRegularId = 0; // simulated: the last thread other than the urgent one that ran
@@ -66,11 +67,20 @@ struct Kernel_s
     std::atomic<unsigned> generation{0};
 };
 
+std::atomic<Kernel_s*> Kernel_pKernel{nullptr};
+
 // Never destroyed: detached threads may still wait on it while the program exits.
-Kernel_s& K()
+[[gnu::noinline]] Kernel_s& _MakeKernel()
 {
     static Kernel_s* k = new Kernel_s();
+    Kernel_pKernel.store(k, std::memory_order_release);
     return *k;
+}
+
+inline Kernel_s& K()
+{
+    Kernel_s* k = Kernel_pKernel.load(std::memory_order_acquire);
+    return k ? *k : _MakeKernel();
 }
 
 struct ThreadExit_s
@@ -379,11 +389,13 @@ static WaitResult_e _WaitPlain(Guard& lk, Thread* self, Object* obj, uint64_t de
         self->pWaitObj = obj;
         self->deadlineNs = deadlineNs;
         _EndSettling(self);
+        k.nPlainWaiting++;
         if (k.mode.load() == PLATCLOCK_REAL && wake != kNever)
             self->cv.wait_until(
                 lk, k.realBase + std::chrono::nanoseconds((int64_t)std::min<uint64_t>(wake, INT64_MAX)));
         else
             self->cv.wait(lk);
+        k.nPlainWaiting--;
         self->state = TS_RUNNING;
         self->pWaitObj = nullptr;
     }
@@ -416,6 +428,8 @@ WaitResult_e Wait(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs)
 void Notify(Guard&, Object* obj)
 {
     Kernel_s& k = K();
+    if (k.nPlainWaiting == 0)
+        return; // scheduled threads look at their objects whenever the scheduler picks
     for (Thread* t : k.threads)
         if (t->state == TS_WAITING && t->pWaitObj == obj && !t->bScheduled)
         {

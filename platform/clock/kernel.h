@@ -149,7 +149,7 @@ enum WaitResult_e
 Guard Lock();
 // The calling thread's record; a thread the platform did not start is adopted on its first call.
 Thread* Self(Guard& lk);
-// Platform time now, without a busy-wait step (under the kernel lock, or in real time).
+// Platform time now, without a busy-wait step; needs no lock.
 uint64_t NowNs();
 // Waits until obj (null: nothing) is signalled for self, which then acquires it, or until deadlineNs of
 // platform time. In simulated time a thread of a stuck run throws PlatHalt_s from here.

@@ -292,8 +292,10 @@ void Ds1Chip::_Output(const int32_t* mix, int16_t* out) const
     for (int i = 0; i < 2 * PLAT_DS1_FRAME_SAMPLES; i++)
     {
         int side = i & 1;
-        int64_t x = (int64_t)mix[i] * dacSide[side] / 0x3FFF;
-        if (codecSide[side] != 1.0)
+        int64_t scaled = (int64_t)mix[i] * dacSide[side];
+        // The 64-bit quotient, without the library call of a 64-bit division when the product fits 32 bits.
+        int64_t x = scaled == (int32_t)scaled ? (int32_t)scaled / 0x3FFF : scaled / 0x3FFF;
+        if (x != 0 && codecSide[side] != 1.0) // the gain is finite: silence stays silence
             x = (int64_t)std::lrint((double)x * codecSide[side]);
         out[i] = (int16_t)(x > 32767 ? 32767 : x < -32768 ? -32768 : x);
     }
