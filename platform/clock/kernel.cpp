@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -39,8 +40,9 @@ struct AllEnded_s : Object
 
 struct Kernel_s
 {
-    std::mutex mtx;
+    KernelLock_s mtx;
     uint64_t nLockSerial = 1; // counts the takings of the kernel lock (busy-wait plans check it)
+    uint64_t nWakeSerial = 1; // counts the changes that may let a waiting thread run (Notify and the like)
     std::atomic<int> mode{PLATCLOCK_REAL};
     std::chrono::steady_clock::time_point realBase = std::chrono::steady_clock::now();
     std::atomic<uint64_t> virtNs{0}; // manual and simulated time
@@ -50,8 +52,8 @@ struct Kernel_s
     Thread* pCurrent = nullptr; // simulated: the thread holding the baton
     unsigned lastRegularId = 0; // simulated: the last thread other than the urgent one that ran
     unsigned nextId = 1;
-    std::condition_variable settleCv;
-    std::condition_variable endCv;
+    std::condition_variable_any settleCv;
+    std::condition_variable_any endCv;
     Mutex irqLock{"interrupt lock"};
     Object* pIrqWatcher = nullptr;
     PowerObject_s power;
@@ -123,10 +125,11 @@ bool ResumeGate::Signalled(Thread*)
 
 std::string Mutex::Detail()
 {
-    if (!pOwner)
+    Thread* owner = pOwner;
+    if (!owner)
         return "";
     return std::string("held by ") +
-           (pOwner->szName[0] ? pOwner->szName : "thread " + std::to_string(pOwner->id));
+           (owner->szName[0] ? owner->szName : "thread " + std::to_string(owner->id));
 }
 
 [[noreturn]] static void _Fatal(const std::string& text)
@@ -149,6 +152,18 @@ static std::string _ThreadName(const Thread* t)
     return t->szName[0] ? std::string(t->szName) : "thread " + std::to_string(t->id);
 }
 
+void KernelLock_s::_LockContended()
+{
+    // Marks the lock wanted, and sleeps while it is held; whoever leaves it then wakes one sleeper.
+    while (nState.exchange(2, std::memory_order_acquire) != 0)
+        syscall(SYS_futex, &nState, FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
+}
+
+void KernelLock_s::_WakeOne()
+{
+    syscall(SYS_futex, &nState, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 Guard Lock()
 {
     Guard lk(K().mtx);
@@ -169,6 +184,11 @@ Thread* Self(Guard&)
     t_pSelf = t;
     t_adopted.pThread = t;
     return t;
+}
+
+Thread* CurrentThread()
+{
+    return t_pSelf;
 }
 
 uint64_t NowNs()
@@ -214,11 +234,30 @@ static bool _CanRun(Guard&, Thread* t)
         case TS_POLLING:
             return true;
         case TS_WAITING:
-            return t->bAbandoned || t->bHalted || (t->pWaitObj && t->pWaitObj->Signalled(t)) ||
-                   K().virtNs.load() >= _EffectiveDeadline(t);
+        {
+            Kernel_s& k = K();
+            // Found waiting before, nothing that could wake it happened since, and its time has not come:
+            // its object would answer as then (a timer signals only at its due time).
+            if (t->nIdleSerial == k.nWakeSerial && k.virtNs.load() < t->idleUntilNs)
+                return false;
+            if (t->bAbandoned || t->bHalted || (t->pWaitObj && t->pWaitObj->Signalled(t)))
+                return true;
+            uint64_t due = _EffectiveDeadline(t);
+            if (k.virtNs.load() >= due)
+                return true;
+            t->nIdleSerial = k.nWakeSerial;
+            t->idleUntilNs = due;
+            return false;
+        }
         default:
             return false;
     }
+}
+
+// Simulated: when a waiting thread wakes by itself, from what _CanRun last found when that still holds.
+static uint64_t _WakeDueNs(Thread* t)
+{
+    return t->nIdleSerial == K().nWakeSerial ? t->idleUntilNs : _EffectiveDeadline(t);
 }
 
 // Simulated: another thread that could run (pollers too, or only those that are not busy-waiting).
@@ -263,6 +302,7 @@ static void _Stuck(Guard& lk)
             if (t->bScheduled && !t->bDaemon && t->state == TS_WAITING)
             {
                 t->bHalted = true;
+                k.nWakeSerial++;
                 any = true;
             }
     if (!any)
@@ -317,7 +357,7 @@ static void _Schedule(Guard& lk, Thread* self)
         uint64_t due = kNever;
         for (Thread* t : k.threads)
             if (t->bScheduled && t->state == TS_WAITING)
-                due = std::min(due, _EffectiveDeadline(t));
+                due = std::min(due, _WakeDueNs(t));
         if (due == kNever)
             _Stuck(lk);
         else if (due > k.virtNs.load())
@@ -361,6 +401,7 @@ static WaitResult_e _WaitSimulated(Guard& lk, Thread* self, Object* obj, uint64_
         self->state = TS_WAITING;
         self->pWaitObj = obj;
         self->deadlineNs = deadlineNs;
+        self->nIdleSerial = 0;
         _Schedule(lk, self);
         self->state = TS_RUNNING;
         self->pWaitObj = nullptr;
@@ -428,6 +469,7 @@ WaitResult_e Wait(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs)
 void Notify(Guard&, Object* obj)
 {
     Kernel_s& k = K();
+    k.nWakeSerial++;
     if (k.nPlainWaiting == 0)
         return; // scheduled threads look at their objects whenever the scheduler picks
     for (Thread* t : k.threads)
@@ -496,7 +538,7 @@ void Poll(Guard& lk, Thread* self)
         uint64_t cap = kNever;
         for (Thread* t : k.threads)
             if (t != self && t->bScheduled && t->state == TS_WAITING)
-                cap = std::min(cap, _EffectiveDeadline(t));
+                cap = std::min(cap, _WakeDueNs(t));
         uint64_t target = now + std::min(step, kNever - now);
         k.virtNs.store(std::max(now, std::min(target, cap)));
         yield = _OtherCanRun(lk, self, true);
@@ -713,6 +755,7 @@ void AbandonAndWait(Guard& lk, Thread* t)
     if (t->state == TS_ENDED || t == t_pSelf)
         return;
     t->bAbandoned = true;
+    K().nWakeSerial++;
     if (t->bFiber)
     {
         // The fiber runs here and now until it has ended; then it switches back.
@@ -943,6 +986,7 @@ void plat_ClockInit(PlatClockMode_e mode)
     k.bPowerOff = false;
     k.nStuck = 0;
     k.generation++;
+    k.nWakeSerial++;
     for (Thread* t : k.threads)
     {
         t->bScheduled = false;

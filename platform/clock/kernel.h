@@ -21,7 +21,35 @@ namespace platk
 {
 constexpr uint64_t kNever = UINT64_MAX;
 
-using Guard = std::unique_lock<std::mutex>;
+// The kernel lock: a futex lock whose uncontended taking and leaving are one atomic operation each, inline,
+// as simulated time takes it for every platform call and nothing else contends then.
+class KernelLock_s
+{
+  public:
+    void lock()
+    {
+        int expected = 0;
+        if (!nState.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+            _LockContended();
+    }
+    bool try_lock()
+    {
+        int expected = 0;
+        return nState.compare_exchange_strong(expected, 1, std::memory_order_acquire);
+    }
+    void unlock()
+    {
+        if (nState.exchange(0, std::memory_order_release) == 2)
+            _WakeOne();
+    }
+
+  private:
+    void _LockContended();
+    void _WakeOne();
+    std::atomic<int> nState{0}; // 0 free, 1 held, 2 held and someone may sleep on it
+};
+
+using Guard = std::unique_lock<KernelLock_s>;
 
 struct Thread;
 
@@ -72,7 +100,9 @@ struct Mutex : Object
         nDepth++;
     }
     std::string Detail() override;
-    Thread* pOwner = nullptr;
+    // Changed under the kernel lock; the owner may read it without the lock (it alone can release it), and
+    // alone touches nDepth, so that nesting needs no lock.
+    std::atomic<Thread*> pOwner{nullptr};
     int nDepth = 0;
 };
 
@@ -104,10 +134,10 @@ struct Thread : Object
     {
         return state == TS_ENDED;
     }
-    std::condition_variable cv;  // real and manual time: wakes the thread's waits
-    Fiber_t fiber = {};          // simulated time: the context the baton switches to
-    bool bFiber = false;         // started in simulated time: runs as a fiber, not a host thread
-    Thread* pReturnTo = nullptr; // a fiber told to end switches back to the thread that told it
+    std::condition_variable_any cv; // real and manual time: wakes the thread's waits
+    Fiber_t fiber = {};             // simulated time: the context the baton switches to
+    bool bFiber = false;            // started in simulated time: runs as a fiber, not a host thread
+    Thread* pReturnTo = nullptr;    // a fiber told to end switches back to the thread that told it
     ThreadState_e state = TS_RUNNING;
     Object* pWaitObj = nullptr;
     uint64_t deadlineNs = kNever;
@@ -118,6 +148,10 @@ struct Thread : Object
     uint64_t planSerial = 0;
     uint64_t planCapNs = 0;
     bool bPlanIrq = false;
+    // Simulated: found waiting and unable to run while the kernel's wake count was nIdleSerial, until
+    // idleUntilNs of platform time at the latest (0: not known).
+    uint64_t nIdleSerial = 0;
+    uint64_t idleUntilNs = 0;
     unsigned id = 0;
     int tid = 0; // host thread id, for the host's name
     int priority = 0;
@@ -149,12 +183,15 @@ enum WaitResult_e
 Guard Lock();
 // The calling thread's record; a thread the platform did not start is adopted on its first call.
 Thread* Self(Guard& lk);
+// The calling thread's record without the lock, null before its first platform call.
+Thread* CurrentThread();
 // Platform time now, without a busy-wait step; needs no lock.
 uint64_t NowNs();
 // Waits until obj (null: nothing) is signalled for self, which then acquires it, or until deadlineNs of
 // platform time. In simulated time a thread of a stuck run throws PlatHalt_s from here.
 WaitResult_e Wait(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs);
-// Wakes the threads waiting for obj so that they look at it again.
+// Wakes the threads waiting for obj so that they look at it again. Every change that may let a waiting
+// thread run calls it: the simulated scheduler keeps finding a thread unable to run until it is called.
 void Notify(Guard& lk, Object* obj);
 // Leaves a lock once (or all the way); the last leave frees it and wakes its waiters. True when freed.
 bool Unlock(Guard& lk, Mutex* m, Thread* self, bool all);

@@ -24,14 +24,15 @@ struct Controller_s : Object
         nInService |= (uint16_t)(1u << nDeliverLine);
         IrqLock()->Acquire(t);
     }
-    // One bit per line.
-    uint16_t nAsserted = 0;
+    // One bit per line. Changed under the kernel lock; device models that find their line as they want
+    // it read nAsserted, bManual and pThread without it.
+    std::atomic<uint16_t> nAsserted{0};
     uint16_t nEnabled = 0;
     uint16_t nInService = 0;
     uint16_t nHandled = 0; // the line's vector has a handler
     EtsInterruptHandler_t apfnVectors[256] = {};
-    bool bManual = false;
-    Thread* pThread = nullptr; // the interrupt thread, once a handler was installed
+    std::atomic<bool> bManual{false};
+    std::atomic<Thread*> pThread{nullptr}; // the interrupt thread, once a handler was installed
     int nDeliverLine = -1;
 };
 
@@ -177,6 +178,22 @@ static void _SetLineFlag(uint16_t Controller_s::*flags, int line, bool value)
     _Changed(lk);
 }
 
+// Drives a line. A device model driving it as it already is, with interrupts disabled (as models run),
+// changes nothing, and nothing can be delivered before they are enabled again: that needs no lock.
+static void _DriveLine(int line, bool value)
+{
+    if (line < 0 || line >= PLAT_IRQ_LINES)
+        return;
+    Controller_s& c = C();
+    uint16_t bit = (uint16_t)(1u << line);
+    Thread* self = CurrentThread();
+    if (((c.nAsserted & bit) != 0) == value && self && IrqLock()->pOwner == self && (c.pThread || c.bManual))
+        return;
+    Guard lk = Lock();
+    c.nAsserted = value ? (uint16_t)(c.nAsserted | bit) : (uint16_t)(c.nAsserted & ~bit);
+    _Changed(lk);
+}
+
 void EtsPicEnable(int line)
 {
     _SetLineFlag(&Controller_s::nEnabled, line, true);
@@ -194,19 +211,25 @@ void EtsPicEOI(int line)
 
 void plat_IrqAssert(int line)
 {
-    _SetLineFlag(&Controller_s::nAsserted, line, true);
+    _DriveLine(line, true);
 }
 
 void plat_IrqDeassert(int line)
 {
-    _SetLineFlag(&Controller_s::nAsserted, line, false);
+    _DriveLine(line, false);
 }
 
 int plat_IrqDisable(void)
 {
-    Guard lk = Lock();
-    Thread* self = Self(lk);
     Mutex* m = IrqLock();
+    Thread* self = CurrentThread();
+    if (self && m->pOwner == self)
+    {
+        m->nDepth++; // nested: the owner alone counts, without the kernel lock
+        return 0;
+    }
+    Guard lk = Lock();
+    self = Self(lk);
     if (m->pOwner == self)
     {
         m->nDepth++;
@@ -219,9 +242,16 @@ int plat_IrqDisable(void)
 void plat_IrqRestore(int previous)
 {
     (void)previous; // each restore undoes one disable; the outermost one enables
+    Mutex* m = IrqLock();
+    Thread* self = CurrentThread();
+    if (self && m->pOwner == self && m->nDepth > 1)
+    {
+        m->nDepth--; // not the outermost: nothing is freed, nobody looks
+        return;
+    }
     Guard lk = Lock();
-    Thread* self = Self(lk);
-    if (Unlock(lk, IrqLock(), self, false))
+    self = Self(lk);
+    if (Unlock(lk, m, self, false))
         Preempt(lk, self);
 }
 
@@ -277,7 +307,8 @@ void plat_IrqReset(void)
     Guard lk = Lock();
     _StopThread(lk);
     Controller_s& c = C();
-    c.nAsserted = c.nEnabled = c.nInService = c.nHandled = 0;
+    c.nAsserted = 0;
+    c.nEnabled = c.nInService = c.nHandled = 0;
     for (EtsInterruptHandler_t& h : c.apfnVectors)
         h = nullptr;
     c.bManual = false;
