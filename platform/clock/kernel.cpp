@@ -42,7 +42,6 @@ struct Kernel_s
 {
     KernelLock_s mtx;
     uint64_t nLockSerial = 1; // counts the takings of the kernel lock (busy-wait plans check it)
-    uint64_t nWakeSerial = 1; // counts the changes that may let a waiting thread run (Notify and the like)
     std::atomic<int> mode{PLATCLOCK_REAL};
     std::chrono::steady_clock::time_point realBase = std::chrono::steady_clock::now();
     std::atomic<uint64_t> virtNs{0}; // manual and simulated time
@@ -223,6 +222,12 @@ static void _EndSettling(Thread* t)
         K().settleCv.notify_all();
 }
 
+// Simulated: whether what _CanRun last found of the waiting thread t still holds.
+static bool _IdleKnown(Thread* t)
+{
+    return t->bIdleKnown && (!t->pWaitObj || t->pWaitObj->nNotifies == t->nIdleNotifies);
+}
+
 // Simulated: whether t could take the baton now.
 static bool _CanRun(Guard&, Thread* t)
 {
@@ -236,16 +241,17 @@ static bool _CanRun(Guard&, Thread* t)
         case TS_WAITING:
         {
             Kernel_s& k = K();
-            // Found waiting before, nothing that could wake it happened since, and its time has not come:
-            // its object would answer as then (a timer signals only at its due time).
-            if (t->nIdleSerial == k.nWakeSerial && k.virtNs.load() < t->idleUntilNs)
+            // Found unable to run before, its object not notified since, and its time not come: the object
+            // would answer as then (a timer signals only at its due time).
+            if (_IdleKnown(t) && k.virtNs.load() < t->idleUntilNs)
                 return false;
             if (t->bAbandoned || t->bHalted || (t->pWaitObj && t->pWaitObj->Signalled(t)))
                 return true;
             uint64_t due = _EffectiveDeadline(t);
             if (k.virtNs.load() >= due)
                 return true;
-            t->nIdleSerial = k.nWakeSerial;
+            t->bIdleKnown = true;
+            t->nIdleNotifies = t->pWaitObj ? t->pWaitObj->nNotifies : 0;
             t->idleUntilNs = due;
             return false;
         }
@@ -257,7 +263,7 @@ static bool _CanRun(Guard&, Thread* t)
 // Simulated: when a waiting thread wakes by itself, from what _CanRun last found when that still holds.
 static uint64_t _WakeDueNs(Thread* t)
 {
-    return t->nIdleSerial == K().nWakeSerial ? t->idleUntilNs : _EffectiveDeadline(t);
+    return _IdleKnown(t) ? t->idleUntilNs : _EffectiveDeadline(t);
 }
 
 // Simulated: another thread that could run (pollers too, or only those that are not busy-waiting).
@@ -302,7 +308,7 @@ static void _Stuck(Guard& lk)
             if (t->bScheduled && !t->bDaemon && t->state == TS_WAITING)
             {
                 t->bHalted = true;
-                k.nWakeSerial++;
+                t->bIdleKnown = false;
                 any = true;
             }
     if (!any)
@@ -401,7 +407,7 @@ static WaitResult_e _WaitSimulated(Guard& lk, Thread* self, Object* obj, uint64_
         self->state = TS_WAITING;
         self->pWaitObj = obj;
         self->deadlineNs = deadlineNs;
-        self->nIdleSerial = 0;
+        self->bIdleKnown = false;
         _Schedule(lk, self);
         self->state = TS_RUNNING;
         self->pWaitObj = nullptr;
@@ -469,7 +475,7 @@ WaitResult_e Wait(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs)
 void Notify(Guard&, Object* obj)
 {
     Kernel_s& k = K();
-    k.nWakeSerial++;
+    obj->nNotifies++;
     if (k.nPlainWaiting == 0)
         return; // scheduled threads look at their objects whenever the scheduler picks
     for (Thread* t : k.threads)
@@ -755,7 +761,7 @@ void AbandonAndWait(Guard& lk, Thread* t)
     if (t->state == TS_ENDED || t == t_pSelf)
         return;
     t->bAbandoned = true;
-    K().nWakeSerial++;
+    t->bIdleKnown = false;
     if (t->bFiber)
     {
         // The fiber runs here and now until it has ended; then it switches back.
@@ -986,11 +992,11 @@ void plat_ClockInit(PlatClockMode_e mode)
     k.bPowerOff = false;
     k.nStuck = 0;
     k.generation++;
-    k.nWakeSerial++;
     for (Thread* t : k.threads)
     {
         t->bScheduled = false;
         t->bHalted = false;
+        t->bIdleKnown = false;
     }
     self->bScheduled = mode == PLATCLOCK_SIMULATED;
     self->state = TS_RUNNING;

@@ -84,6 +84,8 @@ struct Object
     char szName[128] = {};
     int nWaiters = 0;
     bool bClosed = false;
+    uint64_t nNotifies =
+        0; // counts Notify calls: a waiter that found it unsignalled knows when to look again
 };
 
 // A re-entrant lock: critical sections and the interrupt lock.
@@ -148,9 +150,10 @@ struct Thread : Object
     uint64_t planSerial = 0;
     uint64_t planCapNs = 0;
     bool bPlanIrq = false;
-    // Simulated: found waiting and unable to run while the kernel's wake count was nIdleSerial, until
-    // idleUntilNs of platform time at the latest (0: not known).
-    uint64_t nIdleSerial = 0;
+    // Simulated: found waiting and unable to run when its object had been notified nIdleNotifies times;
+    // until that changes it cannot run before idleUntilNs of platform time.
+    bool bIdleKnown = false;
+    uint64_t nIdleNotifies = 0;
     uint64_t idleUntilNs = 0;
     unsigned id = 0;
     int tid = 0; // host thread id, for the host's name
