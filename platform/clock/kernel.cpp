@@ -20,6 +20,9 @@
 
 namespace platk
 {
+__thread Thread* Kernel_pSelf = nullptr;
+std::atomic<Mutex*> Kernel_pIrqLock{nullptr};
+
 namespace
 {
 constexpr uint64_t kFirstPollStepNs = 1000; // the second read in a row; the first moves nothing
@@ -74,6 +77,7 @@ std::atomic<Kernel_s*> Kernel_pKernel{nullptr};
 [[gnu::noinline]] Kernel_s& _MakeKernel()
 {
     static Kernel_s* k = new Kernel_s();
+    Kernel_pIrqLock.store(&k->irqLock, std::memory_order_release);
     Kernel_pKernel.store(k, std::memory_order_release);
     return *k;
 }
@@ -95,7 +99,6 @@ struct AdoptedGuard_s
     ~AdoptedGuard_s();
 };
 
-thread_local Thread* t_pSelf = nullptr;
 thread_local AdoptedGuard_s t_adopted;
 } // namespace
 
@@ -172,22 +175,17 @@ Guard Lock()
 
 Thread* Self(Guard&)
 {
-    if (t_pSelf)
-        return t_pSelf;
+    if (Kernel_pSelf)
+        return Kernel_pSelf;
     Kernel_s& k = K();
     Thread* t = new Thread();
     t->id = k.nextId++;
     t->tid = (int)syscall(SYS_gettid);
     k.threads.push_back(t);
     k.handles.insert(t);
-    t_pSelf = t;
+    Kernel_pSelf = t;
     t_adopted.pThread = t;
     return t;
-}
-
-Thread* CurrentThread()
-{
-    return t_pSelf;
 }
 
 uint64_t NowNs()
@@ -327,9 +325,9 @@ static void _FreeDeadStacks()
 // returns when a switch comes back to self.
 static void _SwitchTo(Thread* self, Thread* next)
 {
-    t_pSelf = next;
+    Kernel_pSelf = next;
     fiber_Switch(&self->fiber, &next->fiber);
-    t_pSelf = self;
+    Kernel_pSelf = self;
     _FreeDeadStacks();
 }
 
@@ -344,7 +342,7 @@ static void _SwitchTo(Thread* self, Thread* next)
     self->fiber.pStack = nullptr;
     _FreeIfDone(self);
     lk.release(); // the lock stays held: next's own guard owns it from here
-    t_pSelf = next;
+    Kernel_pSelf = next;
     fiber_Switch(nullptr, &next->fiber);
     __builtin_unreachable();
 }
@@ -656,7 +654,7 @@ static void _RunThread(Thread* t)
 static void* _Trampoline(void* arg)
 {
     Thread* t = (Thread*)arg;
-    t_pSelf = t;
+    Kernel_pSelf = t;
     {
         Guard lk = Lock();
         t->tid = (int)syscall(SYS_gettid);
@@ -677,7 +675,7 @@ static void* _Trampoline(void* arg)
 static void _FiberMain()
 {
     fiber_Begin();
-    Thread* t = t_pSelf;
+    Thread* t = Kernel_pSelf;
     {
         Guard lk(K().mtx, std::adopt_lock);
         _FreeDeadStacks();
@@ -758,7 +756,7 @@ Thread* StartThread(Guard&, const ThreadStart_s& start)
 
 void AbandonAndWait(Guard& lk, Thread* t)
 {
-    if (t->state == TS_ENDED || t == t_pSelf)
+    if (t->state == TS_ENDED || t == Kernel_pSelf)
         return;
     t->bAbandoned = true;
     t->bIdleKnown = false;
@@ -776,7 +774,7 @@ void AbandonAndWait(Guard& lk, Thread* t)
 
 [[noreturn]] void ExitThread()
 {
-    Thread* t = t_pSelf;
+    Thread* t = Kernel_pSelf;
     if (t && t->bStarted)
         throw ThreadExit_s();
     if (t)
@@ -843,7 +841,7 @@ void CloseObject(Guard&, Object* o)
     _FreeIfDone(o);
 }
 
-Mutex* IrqLock()
+Mutex* IrqLockFirst()
 {
     return &K().irqLock;
 }
@@ -909,20 +907,20 @@ uint64_t ClockRead()
     switch (k.mode.load())
     {
         case PLATCLOCK_MANUAL:
-            if (t_pSelf && t_pSelf->bSettling.load())
+            if (Kernel_pSelf && Kernel_pSelf->bSettling.load())
             {
                 Guard lk = Lock();
-                Poll(lk, t_pSelf);
+                Poll(lk, Kernel_pSelf);
             }
             return k.virtNs.load();
         case PLATCLOCK_SIMULATED:
-            if (t_pSelf && t_pSelf->bScheduled)
+            if (Kernel_pSelf && Kernel_pSelf->bScheduled)
             {
                 Guard lk(k.mtx); // not Lock(): a planned step changes nothing another plan relies on
-                if (!_PollPlanned(t_pSelf))
+                if (!_PollPlanned(Kernel_pSelf))
                 {
                     k.nLockSerial++;
-                    Poll(lk, t_pSelf);
+                    Poll(lk, Kernel_pSelf);
                 }
             }
             return k.virtNs.load();

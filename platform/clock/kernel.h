@@ -187,7 +187,11 @@ Guard Lock();
 // The calling thread's record; a thread the platform did not start is adopted on its first call.
 Thread* Self(Guard& lk);
 // The calling thread's record without the lock, null before its first platform call.
-Thread* CurrentThread();
+extern __thread Thread* Kernel_pSelf;
+inline Thread* CurrentThread()
+{
+    return Kernel_pSelf;
+}
 // Platform time now, without a busy-wait step; needs no lock.
 uint64_t NowNs();
 // Waits until obj (null: nothing) is signalled for self, which then acquires it, or until deadlineNs of
@@ -235,7 +239,13 @@ Object* FindHandle(Guard& lk, void* handle);
 void CloseObject(Guard& lk, Object* o);
 
 // The global interrupt lock, and the object whose waiters must look again whenever it is freed.
-Mutex* IrqLock();
+extern std::atomic<Mutex*> Kernel_pIrqLock;
+Mutex* IrqLockFirst(); // the first call, which makes the kernel
+inline Mutex* IrqLock()
+{
+    Mutex* m = Kernel_pIrqLock.load(std::memory_order_acquire);
+    return m ? m : IrqLockFirst();
+}
 void SetIrqWatcher(Object* o);
 
 // Power-off and halting.
