@@ -16,7 +16,9 @@
 extern "C" void _FiberSwap(void** saveSp, void* newSp);
 
 // clang-format off
-#if defined(__i386__)
+#if !defined(__i386__)
+#error "the cabinet is a 32-bit x86 program: the fibers' context switch is written for it"
+#endif
 asm(R"(
     .text
     .globl _FiberSwap
@@ -44,44 +46,10 @@ _FiberSwap:
     ret
     .size _FiberSwap, .-_FiberSwap
 )");
-// What _FiberSwap pops, from the lowest address: control words, four registers, the return address.
-#define FIBER_SAVED_WORDS 7
-#elif defined(__x86_64__)
-asm(R"(
-    .text
-    .globl _FiberSwap
-    .hidden _FiberSwap
-    .type _FiberSwap, @function
-_FiberSwap:
-    pushq %rbp
-    pushq %rbx
-    pushq %r12
-    pushq %r13
-    pushq %r14
-    pushq %r15
-    subq $16, %rsp
-    stmxcsr (%rsp)
-    fnstcw 4(%rsp)
-    movq %rsp, (%rdi)
-    movq %rsi, %rsp
-    ldmxcsr (%rsp)
-    fldcw 4(%rsp)
-    addq $16, %rsp
-    popq %r15
-    popq %r14
-    popq %r13
-    popq %r12
-    popq %rbx
-    popq %rbp
-    ret
-    .size _FiberSwap, .-_FiberSwap
-)");
-// Control words (two slots), six registers, the return address.
-#define FIBER_SAVED_WORDS 9
-#else
-#error "fibers need a context switch for this processor"
-#endif
 // clang-format on
+
+// What _FiberSwap pops, from the lowest address: the control words, four registers, the return address.
+#define FIBER_SAVED_WORDS 7
 
 #if defined(__SANITIZE_ADDRESS__)
 // The context that switched to the one now arriving: a host thread's stack learns its bounds from it.
