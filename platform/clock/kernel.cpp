@@ -47,9 +47,11 @@ struct Kernel_s
     uint64_t nLockSerial = 1; // counts the takings of the kernel lock (busy-wait plans check it)
     std::atomic<int> mode{PLATCLOCK_REAL};
     std::chrono::steady_clock::time_point realBase = std::chrono::steady_clock::now();
-    std::atomic<uint64_t> virtNs{0}; // manual and simulated time
-    std::vector<Thread*> threads;    // threads not yet ended, in the order they were started
-    int nPlainWaiting = 0;           // threads waiting on their condition variable (none are scheduled)
+    // Manual and simulated time. Simulated time changes under the kernel lock and is read there or by the
+    // thread that runs, so the scheduler needs no ordering beyond the lock's.
+    std::atomic<uint64_t> virtNs{0};
+    std::vector<Thread*> threads; // threads not yet ended, in the order they were started
+    int nPlainWaiting = 0;        // threads waiting on their condition variable (none are scheduled)
     std::unordered_set<Object*> handles;
     Thread* pCurrent = nullptr; // simulated: the thread holding the baton
     unsigned lastRegularId = 0; // simulated: the last thread other than the urgent one that ran
@@ -195,7 +197,7 @@ uint64_t NowNs()
         return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now() - k.realBase)
             .count();
-    return k.virtNs.load();
+    return k.virtNs.load(std::memory_order_relaxed);
 }
 
 static uint64_t _EffectiveDeadline(Thread* t)
@@ -241,12 +243,12 @@ static bool _CanRun(Guard&, Thread* t)
             Kernel_s& k = K();
             // Found unable to run before, its object not notified since, and its time not come: the object
             // would answer as then (a timer signals only at its due time).
-            if (_IdleKnown(t) && k.virtNs.load() < t->idleUntilNs)
+            if (_IdleKnown(t) && k.virtNs.load(std::memory_order_relaxed) < t->idleUntilNs)
                 return false;
             if (t->bAbandoned || t->bHalted || (t->pWaitObj && t->pWaitObj->Signalled(t)))
                 return true;
             uint64_t due = _EffectiveDeadline(t);
-            if (k.virtNs.load() >= due)
+            if (k.virtNs.load(std::memory_order_relaxed) >= due)
                 return true;
             t->bIdleKnown = true;
             t->nIdleNotifies = t->pWaitObj ? t->pWaitObj->nNotifies : 0;
@@ -364,8 +366,8 @@ static void _Schedule(Guard& lk, Thread* self)
                 due = std::min(due, _WakeDueNs(t));
         if (due == kNever)
             _Stuck(lk);
-        else if (due > k.virtNs.load())
-            k.virtNs.store(due);
+        else if (due > k.virtNs.load(std::memory_order_relaxed))
+            k.virtNs.store(due, std::memory_order_relaxed);
         else
             _Fatal("scheduler found a due thread it cannot run");
     }
@@ -376,7 +378,7 @@ static void _Schedule(Guard& lk, Thread* self)
     if (next == self)
         return;
     if (k.pfnTrace)
-        k.pfnTrace(k.pTraceCtx, k.virtNs.load(), next->szName);
+        k.pfnTrace(k.pTraceCtx, k.virtNs.load(std::memory_order_relaxed), next->szName);
     k.pCurrent = next;
     if (self->state == TS_ENDED)
         _Vanish(lk, self, next);
@@ -400,7 +402,7 @@ static WaitResult_e _WaitSimulated(Guard& lk, Thread* self, Object* obj, uint64_
             obj->Acquire(self);
             return KWAIT_SIGNALLED;
         }
-        if (k.virtNs.load() >= deadlineNs)
+        if (k.virtNs.load(std::memory_order_relaxed) >= deadlineNs)
             return KWAIT_TIMEOUT;
         self->state = TS_WAITING;
         self->pWaitObj = obj;
@@ -492,7 +494,7 @@ bool Unlock(Guard& lk, Mutex* m, Thread* self, bool all)
     if (--m->nDepth > 0 && !all)
         return false;
     m->nDepth = 0;
-    m->pOwner = nullptr;
+    m->pOwner.store(nullptr, std::memory_order_relaxed);
     Notify(lk, m);
     if (m == &K().irqLock && K().pIrqWatcher)
         Notify(lk, K().pIrqWatcher);
@@ -511,7 +513,7 @@ void Yield(Guard& lk, Thread* self)
 void Poll(Guard& lk, Thread* self)
 {
     Kernel_s& k = K();
-    uint64_t now = k.virtNs.load();
+    uint64_t now = k.virtNs.load(std::memory_order_relaxed);
     if (k.mode.load() == PLATCLOCK_MANUAL)
     {
         // Manual time stands still: a thread that polls twice at one time waits for time like a sleeper.
@@ -529,7 +531,7 @@ void Poll(Guard& lk, Thread* self)
     if (k.irqLock.pOwner == self)
     {
         // Interrupts are off: nothing else runs, time simply passes.
-        k.virtNs.store(now + step);
+        k.virtNs.store(now + step, std::memory_order_relaxed);
         self->planSerial = k.nLockSerial;
         self->bPlanIrq = true;
         return;
@@ -544,7 +546,7 @@ void Poll(Guard& lk, Thread* self)
             if (t != self && t->bScheduled && t->state == TS_WAITING)
                 cap = std::min(cap, _WakeDueNs(t));
         uint64_t target = now + std::min(step, kNever - now);
-        k.virtNs.store(std::max(now, std::min(target, cap)));
+        k.virtNs.store(std::max(now, std::min(target, cap)), std::memory_order_relaxed);
         yield = _OtherCanRun(lk, self, true);
         if (!yield)
         {
@@ -885,7 +887,7 @@ static bool _PollPlanned(Thread* self)
     Kernel_s& k = K();
     if (self->planSerial != k.nLockSerial || self->bAbandoned)
         return false;
-    uint64_t now = k.virtNs.load();
+    uint64_t now = k.virtNs.load(std::memory_order_relaxed);
     uint64_t step = self->pollStepNs;
     uint64_t target;
     if (self->bPlanIrq)
@@ -897,7 +899,7 @@ static bool _PollPlanned(Thread* self)
             return false;
     }
     self->pollStepNs = step ? std::min(step * 2, kMaxPollStepNs) : kFirstPollStepNs;
-    k.virtNs.store(target);
+    k.virtNs.store(target, std::memory_order_relaxed);
     return true;
 }
 
@@ -923,7 +925,7 @@ uint64_t ClockRead()
                     Poll(lk, Kernel_pSelf);
                 }
             }
-            return k.virtNs.load();
+            return k.virtNs.load(std::memory_order_relaxed);
         default:
             return NowNs(); // the real clock needs no lock
     }

@@ -98,7 +98,7 @@ struct Mutex : Object
     }
     void Acquire(Thread* t) override
     {
-        pOwner = t;
+        pOwner.store(t, std::memory_order_relaxed);
         nDepth++;
     }
     std::string Detail() override;

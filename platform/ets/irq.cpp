@@ -190,7 +190,8 @@ static void _DriveLine(int line, bool value)
     if (((c.nAsserted & bit) != 0) == value && self && IrqLock()->pOwner == self && (c.pThread || c.bManual))
         return;
     Guard lk = Lock();
-    c.nAsserted = value ? (uint16_t)(c.nAsserted | bit) : (uint16_t)(c.nAsserted & ~bit);
+    c.nAsserted.store(value ? (uint16_t)(c.nAsserted | bit) : (uint16_t)(c.nAsserted & ~bit),
+                      std::memory_order_relaxed);
     _Changed(lk);
 }
 
