@@ -1,11 +1,9 @@
 // The demo archive the build writes, read by the game's own loaders: the game settings, the seven volume
 // profiles and the general sample banks load whole, and a dropped coin sounds.
-#include "gamecore/audits.h"
 #include "gamecore/coins.h"
 #include "gamecore/gameinit.h"
 #include "gamecore/gameloop.h"
 #include "gamecore/operator.h"
-#include "platform/clock/clock.h"
 #include "platform/win32/win32.h"
 #include "testsupport/ds1bench.h"
 #include "testsupport/temproot.h"
@@ -16,13 +14,12 @@
 #include "vornt/r2file.h"
 #include "vornt/sample.h"
 #include "vornt/sound.h"
-#include "vornt/xclib.h"
+#include "vornt/tests/print_log.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -32,23 +29,13 @@
 namespace
 {
 alignas(16) unsigned char Arena[8u << 20];
-std::vector<std::string> Printed;
 
-void _Collect(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Printed.push_back(text);
-}
-
-std::string Joined()
+// Every diagnostic the loaders printed, in one string.
+std::string Printed()
 {
     std::string s;
-    for (const std::string& p : Printed)
-        s += p;
+    for (const std::string& line : PrintLog::Lines())
+        s += line;
     return s;
 }
 
@@ -61,11 +48,11 @@ class DemoArchiveLoad : public ::testing::Test
         bench.reset(new Ds1Bench());
         ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
         bench->Frames(11);
-        Printed.clear();
+        PrintLog::Lines().clear();
         oldR2Print = R2file_pfnPrint;
         oldSamplePrint = Sample_pfnPrint;
-        R2file_pfnPrint = _Collect;
-        Sample_pfnPrint = _Collect;
+        R2file_pfnPrint = PrintLog::Collect;
+        Sample_pfnPrint = PrintLog::Collect;
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
         ASSERT_EQ(1, obsys_ModuleInit());
         ASSERT_EQ(1, r2file_ModuleInit());
@@ -101,7 +88,7 @@ TEST_F(DemoArchiveLoad, TheGameSettingsRecordSetsEveryField)
     EXPECT_EQ(0, memcmp(&a, &b, sizeof a));
     EXPECT_GT(a.aVolume[0], 0);
     EXPECT_GT(a.fMicRadius, 0.0f);
-    EXPECT_EQ("", Joined());
+    EXPECT_EQ("", Printed());
 }
 
 TEST_F(DemoArchiveLoad, EveryVolumeProfileLoads)
@@ -116,7 +103,7 @@ TEST_F(DemoArchiveLoad, EveryVolumeProfileLoads)
 TEST_F(DemoArchiveLoad, TheGeneralBanksLoadWholeAndADroppedCoinSounds)
 {
     gameloop_LoadGeneralSoundBanks();
-    EXPECT_EQ("", Joined());
+    EXPECT_EQ("", Printed());
     EXPECT_GE(Sample_nNumSamplesLoaded, 20);
     Sample_t* coin = sample_GetSampleById(0x6E67FF6F);
     ASSERT_NE(nullptr, coin);
@@ -125,9 +112,6 @@ TEST_F(DemoArchiveLoad, TheGeneralBanksLoadWholeAndADroppedCoinSounds)
 
     // The coin goes in on the I/O thread; the main loop plays its sound.
     InitializeCriticalSection(&Coins_CriticalSection);
-    xclib_SetSecsPerCycle(1.0f / PLAT_TIMESTAMP_HZ);
-    audits_ModuleInit();
-    audits_RestoreDefaults();
     operator_RestoreDefaults();
     coins_ModuleInit();
     coins_CoinDrop(0);
