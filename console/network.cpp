@@ -828,6 +828,17 @@ int network_GetDiagStats(NetDiagStats_t* aStats)
     return 0;
 }
 
+int network_WaitForDatagram(double fSeconds)
+{
+    if (!Network_bEnabled || !_Net.bInitialized)
+        return 0;
+    if (fSeconds < 0.0)
+        fSeconds = 0.0;
+    if (fSeconds > 1.0)
+        fSeconds = 1.0;
+    return ws_WaitReadable(_Net.nRecvSocket, (uint32_t)(fSeconds * 1e6)) == 1;
+}
+
 // Several cabinets in one process ---------------------------------------------------------------------
 
 static const NetContextRegion_t _aContext[] = {

@@ -105,9 +105,6 @@ int text_gametext_Draw(int layer);
 void text_Flush(void);
 void camera_DoFade(void);
 
-// Game link: the per-frame lockstep with the linked cabinets.
-void gamenet_NetSync(void);
-
 // The game's collision handlers handed to the world collision system.
 void gamecoll_HookCollisionHandlers(void);
 

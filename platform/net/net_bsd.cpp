@@ -2,8 +2,12 @@
 #include "platform/net/net.h"
 #include "platform/net/net_local.h"
 
+#include "platform/clock/clock.h"
+#include "platform/win32/win32.h"
+
 #include <atomic>
 #include <cerrno>
+#include <poll.h>
 #include <cstring>
 #include <unistd.h>
 
@@ -179,10 +183,38 @@ static int _LastError(void)
     return Bsd_nLastError;
 }
 
+// On the real clock the wait is the host's; other clocks only move on through the platform, so there
+// the wait sleeps on the platform clock and then looks once.
+static int _WaitReadable(SOCKET s, uint32_t timeoutUs)
+{
+    if (!_Started())
+        return SOCKET_ERROR;
+    struct pollfd p = {s, POLLIN, 0};
+    int n;
+    if (plat_ClockMode() == PLATCLOCK_REAL)
+    {
+        struct timespec t = {(time_t)(timeoutUs / 1000000u), (long)(timeoutUs % 1000000u) * 1000};
+        n = ::ppoll(&p, 1, &t, nullptr);
+    }
+    else
+    {
+        n = ::poll(&p, 1, 0);
+        if (n == 0)
+        {
+            Sleep((timeoutUs + 999) / 1000);
+            n = ::poll(&p, 1, 0);
+        }
+    }
+    if (n < 0)
+        return errno == EINTR ? 0 : _FailErrno();
+    return n > 0 ? 1 : 0;
+}
+
 const PlatNetDriver_t* plat_NetOpenBsd(void)
 {
     static const PlatNetDriver_t driver = {
-        "bsd", _Startup, _Cleanup, _Socket, _Bind, _Ioctlsocket, _Sendto, _Recvfrom, _Closesocket, _LastError,
+        "bsd",    _Startup, _Cleanup,  _Socket,      _Bind,      _Ioctlsocket,
+        _Sendto,  _Recvfrom, _Closesocket, _LastError, _WaitReadable,
     };
     return &driver;
 }
