@@ -129,6 +129,7 @@ static void _HandleSignal(int src, const GamenetSignal_t* sig)
             for (int u = 0; u < NET_MAX_UNITS; u++)
                 if ((sig->nArg2 & (1u << u)) && (uint32_t)u != Network_nUnitId)
                     Gamenet_aGatheredNetunitInfo[u].nState = GAMENET_RACE;
+            gamenet_RaceLaunchedReceive(src, sig->nArg2);
             break;
         case GAMENET_SIG_DATA_REQUEST:
             if (sig->nArg1 & GAMENET_REQUEST_STARTDATA)
@@ -202,9 +203,10 @@ static int _Parse(int kind, const uint8_t* bytes, int length, GamenetAnyMsg_t* m
 // must also pass its kind's reader, or it changes nothing at all.
 static void _HandleMessages(NetMessageHeader_t** list)
 {
-    const GamenetStateHandler_t* handler = &_aGamenetStateFunction[__builtin_ctz(Gamenet_nState)];
     for (; *list; list++)
     {
+        // A message can change the state (a launch): the messages after it go to the new state's handler.
+        const GamenetStateHandler_t* handler = &_aGamenetStateFunction[__builtin_ctz(Gamenet_nState)];
         const GamenetMessageHeader_t* msg = (const GamenetMessageHeader_t*)*list;
         int kind = msg->nKind;
         if (kind >= GAMENET_MSG_KINDS || (_anKindLength[kind] && msg->Net.nLength != _anKindLength[kind]))

@@ -24,6 +24,8 @@ void gamenet_JoinWork(void);
 // Linked race set-up: after a launch, this unit's last start data again until every unit is seen launched
 // (every work pass, whatever the state).
 void gamenet_LaunchRepeatWork(void);
+// Linked race set-up: unit announced the launch of a race of units (join state: this unit may follow).
+void gamenet_RaceLaunchedReceive(int unit, uint32_t units);
 // Linked race set-up: a message came from unit in a state that shows it has launched (synch or race).
 void gamenet_NoteLaunched(int unit);
 

@@ -36,9 +36,8 @@ typedef struct GamenetDropVote_s
 typedef struct GamenetLockstep_s
 {
     uint32_t bControlsComplete;
-    uint32_t nCurRaceBits, nPrevRaceBits;
+    uint32_t nCurRaceBits; // sent with this unit's next controls
     uint32_t nCurChecksum, nPrevChecksum;
-    uint32_t anPrevControls[6];
     uint32_t anLocalControls[6]; // the transport disabled: the controls stay here
     GamenetHeldControls_t aHeld[NET_MAX_UNITS][GAMENET_HISTORY];
     uint32_t nDropping;  // players leaving at an agreed counter
@@ -99,20 +98,20 @@ static void _SendControlsMsg(uint32_t dest, int kind, uint32_t flag, uint32_t co
     gamenet_SendGameMessage(&m.Header, kind, sizeof m, dest);
 }
 
-// This unit's controls of the current frame, or of the one before; nothing while this unit's controls
-// are not the current frame's (except at the race's first frame).
+// This unit's controls of the current frame, or of the one before, exactly as first sent (the race-state
+// bits too, which may have changed since). The current frame's go only once they are set, not even at the
+// race's first frame, where they would be left over from before and a unit asking early would drive this
+// unit's truck with them; the frame before's are final and go whenever they are asked for, so a unit
+// that stops after its last frame still lets one that lags behind finish it.
 static void _SendControls(uint32_t dest, int bPrevious)
 {
-    const GatheredNetunitInfo_t* me = gamenet_Me();
     uint32_t counter = Gamenet_nSynchronizedCounter;
-    if (!dest || (me->nControlsCounter != counter && counter != 0))
+    if (!dest || (!bPrevious && gamenet_Me()->nControlsCounter != counter) || (bPrevious && counter == 0))
         return;
-    if (bPrevious)
-        _SendControlsMsg(dest, GAMENET_MSG_CONTROLS, 1, counter - 1, _Ls.anPrevControls, _Ls.nPrevRaceBits,
-                         _Ls.nPrevChecksum);
-    else
-        _SendControlsMsg(dest, GAMENET_MSG_CONTROLS, 1, counter, me->anControls, _Ls.nCurRaceBits,
-                         _Ls.nCurChecksum);
+    const GamenetHeldControls_t* h = _Held((int)Network_nUnitId, bPrevious ? counter - 1 : counter);
+    if (h)
+        _SendControlsMsg(dest, GAMENET_MSG_CONTROLS, 1, (uint32_t)h->nCounter, h->anControls, h->nRaceStateBits,
+                         bPrevious ? _Ls.nPrevChecksum : _Ls.nCurChecksum);
 }
 
 void gamenet_SetLocalRacerControls(const uint32_t controls[6])
@@ -146,7 +145,6 @@ int gamenet_GetRacerControls(int contestant, uint32_t out[6])
 
 void gamenet_SetLocalCommRaceState(uint32_t bits)
 {
-    _Ls.nPrevRaceBits = _Ls.nCurRaceBits;
     _Ls.nCurRaceBits = bits;
     gamenet_Me()->nRaceStateBits = bits;
 }
@@ -357,16 +355,18 @@ static uint32_t _UnitChecksum(int unit)
     return racer_CalcCheckSum(Race_pCurrentRace->aContestants[c].pRacer);
 }
 
-// The race-state bits the units of the race agree on: 0x10 when any asks for it, each of 0x1EF only when
-// all do; higher bits are dropped.
+// The race-state bits the units of the race agree on, each unit's as they travelled with its controls of
+// the frame: 0x10 when any asks for it, each of 0x1EF only when all do; higher bits are dropped.
 static uint32_t _TallyRaceState(uint32_t units)
 {
     uint32_t any = 0, all = 0x1EF;
     for (int u = 0; u < NET_MAX_UNITS; u++)
         if (units & (1u << u))
         {
-            any |= Gamenet_aGatheredNetunitInfo[u].nRaceStateBits;
-            all &= Gamenet_aGatheredNetunitInfo[u].nRaceStateBits;
+            const GamenetHeldControls_t* h = _Held(u, Gamenet_nSynchronizedCounter);
+            uint32_t bits = h ? h->nRaceStateBits : 0;
+            any |= bits;
+            all &= bits;
         }
     return (any & 0x10) | (all & 0x1EF);
 }
@@ -416,7 +416,6 @@ void gamenet_NetSync(void)
     }
 
     GatheredNetunitInfo_t* me = gamenet_Me();
-    memcpy(_Ls.anPrevControls, me->anControls, sizeof _Ls.anPrevControls);
     _Ls.nPrevChecksum = _Ls.nCurChecksum;
     uint32_t units = _RaceUnits();
     for (int u = 0; u < NET_MAX_UNITS; u++)

@@ -97,22 +97,28 @@ static void _LaunchCheck(void)
     _Launch(me->nJoinList);
 }
 
-// A unit that has launched with this one ready in its race: its start data is final, and this unit, when
-// its own choices are the same, launches the same race instead of waiting for a ready list that will
-// not change any more.
-static int _FollowLaunch(int unit, const GamenetStartData_t* d)
+// A unit that has launched a race with this one in it: the race's units are decided, and this unit, when
+// its own choices match the launcher's, launches the same race instead of waiting for a ready list that
+// will not change any more (or, once the launcher is seen racing, launching without it).
+static int _FollowLaunch(int unit, uint32_t join, uint32_t ready)
 {
     GatheredNetunitInfo_t* me = gamenet_Me();
+    const GamenetStartData_t* d = &Gamenet_aGatheredNetunitInfo[unit].StartData;
     uint32_t both = Network_nUnitIdBitmask | (1u << unit);
-    if ((d->nJoinList & both) != both || (d->nReadyList & both) != both)
+    if (Gamenet_nState != GAMENET_JOIN || (join & both) != both || (ready & both) != both)
         return 0;
     if (d->nTrack != me->StartData.nTrack || d->nGame != me->StartData.nGame || me->StartData.nTruck < 0 ||
         me->StartData.nTranny < 0)
         return 0;
-    me->StartData.nJoinList = d->nJoinList;
-    me->StartData.nReadyList = d->nReadyList;
-    _Launch(d->nJoinList);
+    me->StartData.nJoinList = join;
+    me->StartData.nReadyList = ready;
+    _Launch(join);
     return 1;
+}
+
+void gamenet_RaceLaunchedReceive(int unit, uint32_t units)
+{
+    _FollowLaunch(unit, units & NET_ALL_UNITS, units & NET_ALL_UNITS);
 }
 
 void gamenet_JoinWork(void)
@@ -150,7 +156,7 @@ void gamenet_NoteLaunched(int unit)
 
 void gamenet_StartDataReceive(int unit, const GamenetStartDataMsg_t* msg)
 {
-    if ((uint32_t)unit == Network_nUnitId)
+    if ((uint32_t)unit == Network_nUnitId || Gamenet_nState != GAMENET_JOIN)
         return;
     const GamenetStartData_t* d = &msg->Data;
     Gamenet_aGatheredNetunitInfo[unit].StartData = *d;
@@ -168,7 +174,7 @@ void gamenet_StartDataReceive(int unit, const GamenetStartDataMsg_t* msg)
         wrapper_AssertGameSelection(d->nGame);
     }
     int bLaunched = msg->Header.nState == GAMENET_SYNCH || msg->Header.nState == GAMENET_RACE;
-    if (!(bLaunched && _FollowLaunch(unit, d)))
+    if (!(bLaunched && _FollowLaunch(unit, d->nJoinList, d->nReadyList)))
         _Agree();
 }
 
