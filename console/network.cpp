@@ -5,6 +5,7 @@
 #include "platform/clock/clock.h"
 #include "vornt/r2file.h"
 
+#include <cmath>
 #include <cstring>
 
 #define NETUNIT_KNOWN 0x1
@@ -836,7 +837,8 @@ int network_WaitForDatagram(double fSeconds)
         fSeconds = 0.0;
     if (fSeconds > 1.0)
         fSeconds = 1.0;
-    return ws_WaitReadable(_Net.nRecvSocket, (uint32_t)(fSeconds * 1e6)) == 1;
+    // Rounded up: a caller waiting for a period to pass must find it passed when the wait ends.
+    return ws_WaitReadable(_Net.nRecvSocket, (uint32_t)std::ceil(fSeconds * 1e6)) == 1;
 }
 
 // Several cabinets in one process ---------------------------------------------------------------------

@@ -236,7 +236,7 @@ static void _JoinDrop(int unit)
     v->nLeaveAt = NO_COUNTER;
     _Ls.nDropping |= bit;
     _Ls.nVotedOn |= bit;
-    _Ls.fLastVote = -1.0;
+    _Ls.fLastVote = network_UpdateNetworkTimer();
     _SendVote(unit, 0);
 }
 
@@ -338,10 +338,11 @@ static void _DropWork(void)
 
 // The exchange -------------------------------------------------------------------------------------------
 
-// Waits for a datagram until the next time something is asked again.
+// Waits for a datagram until the next time something is asked again: just past the end of the period,
+// since a period has passed only when the time since exceeds it.
 static void _WaitUntil(double next)
 {
-    double left = next - network_UpdateNetworkTimer();
+    double left = next + 1e-6 - network_UpdateNetworkTimer();
     if (left > 0.0)
         network_WaitForDatagram(left);
 }

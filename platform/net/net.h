@@ -158,6 +158,6 @@ void plat_NetFakeFailReceives(int count, int error);
 int plat_NetFakePending(uint32_t addr, uint16_t port);
 // Called when a fake socket waits for a datagram (waitReadable) and none is queued, with the socket's
 // (address, port) and the wait's time: the other ends of the wire (a test's scripted peers) answer here.
-// When the socket is still empty afterwards, a manual clock moves on by the wait's time.
+// A manual clock then moves on by the wait's time, whatever the hook queued.
 typedef void (*PlatNetFakeIdle_t)(uint32_t addr, uint16_t port, uint32_t timeoutUs, void* user);
 void plat_NetFakeSetIdle(PlatNetFakeIdle_t idle, void* user);

@@ -225,7 +225,8 @@ static int _LastError(void)
     return Fake_nLastError;
 }
 
-// Nothing queued: the idle hook plays the other ends, then a manual clock moves on by the wait's time.
+// Nothing queued: the idle hook plays the other ends, whose answers come in while a manual clock moves
+// on by the whole wait.
 static int _WaitReadable(SOCKET s, uint32_t timeoutUs)
 {
     uint32_t addr;
@@ -246,13 +247,9 @@ static int _WaitReadable(SOCKET s, uint32_t timeoutUs)
     }
     if (idle)
         idle(addr, port, timeoutUs, user);
-    std::lock_guard<std::recursive_mutex> lock(Fake_mutex);
-    FakeSocket_s* fs = _Socket(s);
-    if (!fs)
-        return SOCKET_ERROR;
-    if (fs->queue.empty() && plat_ClockMode() == PLATCLOCK_MANUAL)
+    if (plat_ClockMode() == PLATCLOCK_MANUAL)
         plat_ClockAdvanceNs((uint64_t)timeoutUs * 1000u);
-    return fs->queue.empty() ? 0 : 1;
+    return plat_NetFakePending(addr, port) > 0 ? 1 : 0;
 }
 
 const PlatNetDriver_t* plat_NetOpenFake(void)
