@@ -1,6 +1,7 @@
 // Lockstep race exchange with scripted peers on the in-memory network: controls, their requests, loss,
 // duplicates and reordering, the race-state tally, the barrier, and players dropped at an agreed frame.
 #include "gamecore/audits.h"
+#include "gamecore/gameloop.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/tests/gamenet_fixture.h"
 #include "platform/clock/clock.h"
@@ -41,6 +42,7 @@ class GamenetLockstep : public Gamenet
     {
         Gamenet::SetUp();
         Calls.clear();
+        Gameloop_bKill = 0; // the waits end at once while it is set
         plat_NetFakeSetIdle(
             [](uint32_t, uint16_t, uint32_t, void* user)
             {
