@@ -183,8 +183,9 @@ static int _LastError(void)
     return Bsd_nLastError;
 }
 
-// On the real clock the wait is the host's; other clocks only move on through the platform, so there
-// the wait sleeps on the platform clock and then looks once.
+// On the real clock the wait is the host's. Simulated time moves on only through the platform, so there
+// the wait sleeps on the platform clock and then looks once; a manual clock is the test's to move, so
+// there it only looks.
 static int _WaitReadable(SOCKET s, uint32_t timeoutUs)
 {
     if (!_Started())
@@ -199,7 +200,7 @@ static int _WaitReadable(SOCKET s, uint32_t timeoutUs)
     else
     {
         n = ::poll(&p, 1, 0);
-        if (n == 0)
+        if (n == 0 && plat_ClockMode() == PLATCLOCK_SIMULATED)
         {
             Sleep((timeoutUs + 999) / 1000);
             n = ::poll(&p, 1, 0);
@@ -207,6 +208,8 @@ static int _WaitReadable(SOCKET s, uint32_t timeoutUs)
     }
     if (n < 0)
         return errno == EINTR ? 0 : _FailErrno();
+    if (n > 0 && (p.revents & POLLNVAL))
+        return _Fail(WSAENOTSOCK);
     return n > 0 ? 1 : 0;
 }
 
