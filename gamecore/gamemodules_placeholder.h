@@ -96,7 +96,6 @@ int text_ResetSystem(void);
 // The high scores written at game close (1 when written).
 int highscore_Write(void);
 
-
 // Drawing of the front end and the race at the end of a frame.
 void nusky_LensFlare(void);
 void hud_Draw(void);

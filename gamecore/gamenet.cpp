@@ -56,7 +56,7 @@ static int _bLinkUp = 0;
 static int _bInWork = 0;
 static float _fActiveUnitWindow = GAMENET_ACTIVE_WINDOW;
 static double _fLastAnnouncement = 0.0;
-static uint32_t _nLostLinks = 0;       // race players lost and not heard from again since
+static uint32_t _nLostLinks = 0;        // race players lost and not heard from again since
 static double _afLostAt[NET_MAX_UNITS]; // when each was lost, on the network clock
 
 GatheredNetunitInfo_t* gamenet_Me(void)

@@ -27,10 +27,10 @@ typedef struct GamenetHeldControls_s
 // player's racer with the same controls up to the same frame, and hands it to the computer at the next.
 typedef struct GamenetDropVote_s
 {
-    uint32_t nVoted;                 // units whose vote arrived
-    int32_t anLast[NET_MAX_UNITS];   // each voter's last counter of the player's controls
-    int32_t nMine;                   // this unit's, frozen when it joined the drop
-    int32_t nLeaveAt;                // the agreed counter at which the player leaves; NO_COUNTER unknown
+    uint32_t nVoted;               // units whose vote arrived
+    int32_t anLast[NET_MAX_UNITS]; // each voter's last counter of the player's controls
+    int32_t nMine;                 // this unit's, frozen when it joined the drop
+    int32_t nLeaveAt;              // the agreed counter at which the player leaves; NO_COUNTER unknown
 } GamenetDropVote_t;
 
 typedef struct GamenetLockstep_s
@@ -40,8 +40,8 @@ typedef struct GamenetLockstep_s
     uint32_t nCurChecksum, nPrevChecksum;
     uint32_t anLocalControls[6]; // the transport disabled: the controls stay here
     GamenetHeldControls_t aHeld[NET_MAX_UNITS][GAMENET_HISTORY];
-    uint32_t nDropping;  // players leaving at an agreed counter
-    uint32_t nVotedOn;   // players this unit has joined the drop of (it answers votes on them)
+    uint32_t nDropping; // players leaving at an agreed counter
+    uint32_t nVotedOn;  // players this unit has joined the drop of (it answers votes on them)
     GamenetDropVote_t aVote[NET_MAX_UNITS];
     double fLastVote, fLastRelayRequest;
 } GamenetLockstep_t;
@@ -84,8 +84,8 @@ static void _FillTrucks(uint8_t aTrucks[12])
         aTrucks[i] = Race_pCurrentRace->aContestants[i].nTruck;
 }
 
-static void _SendControlsMsg(uint32_t dest, int kind, uint32_t flag, uint32_t counter, const uint32_t controls[6],
-                             uint32_t raceBits, uint32_t checksum)
+static void _SendControlsMsg(uint32_t dest, int kind, uint32_t flag, uint32_t counter,
+                             const uint32_t controls[6], uint32_t raceBits, uint32_t checksum)
 {
     GamenetControlsMsg_t m;
     memset(&m, 0, sizeof m);
@@ -110,8 +110,8 @@ static void _SendControls(uint32_t dest, int bPrevious)
         return;
     const GamenetHeldControls_t* h = _Held((int)Network_nUnitId, bPrevious ? counter - 1 : counter);
     if (h)
-        _SendControlsMsg(dest, GAMENET_MSG_CONTROLS, 1, (uint32_t)h->nCounter, h->anControls, h->nRaceStateBits,
-                         bPrevious ? _Ls.nPrevChecksum : _Ls.nCurChecksum);
+        _SendControlsMsg(dest, GAMENET_MSG_CONTROLS, 1, (uint32_t)h->nCounter, h->anControls,
+                         h->nRaceStateBits, bPrevious ? _Ls.nPrevChecksum : _Ls.nCurChecksum);
 }
 
 void gamenet_SetLocalRacerControls(const uint32_t controls[6])

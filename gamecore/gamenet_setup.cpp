@@ -92,7 +92,8 @@ static void _LaunchCheck(void)
     if (!(me->nReadyList & Network_nUnitIdBitmask))
         return;
     for (int u = 0; u < NET_MAX_UNITS; u++)
-        if ((me->nJoinList & (1u << u)) && Gamenet_aGatheredNetunitInfo[u].StartData.nReadyList != me->nReadyList)
+        if ((me->nJoinList & (1u << u)) &&
+            Gamenet_aGatheredNetunitInfo[u].StartData.nReadyList != me->nReadyList)
             return;
     _Launch(me->nJoinList);
 }

@@ -32,7 +32,8 @@ static int _Identical(const HighScoreEntry_t* a, const HighScoreEntry_t* b)
 static int _Before(const HighScoreEntry_t* a, const HighScoreEntry_t* b, int bDescending)
 {
     if (a->nTimeHundredths != b->nTimeHundredths)
-        return bDescending ? a->nTimeHundredths > b->nTimeHundredths : a->nTimeHundredths < b->nTimeHundredths;
+        return bDescending ? a->nTimeHundredths > b->nTimeHundredths
+                           : a->nTimeHundredths < b->nTimeHundredths;
     int c = strncmp(a->aInitials, b->aInitials, 3);
     if (c != 0)
         return c < 0;
@@ -77,8 +78,8 @@ void highscore_PlaceholderDefaults(void)
     _bFilled = 1;
     for (int n = 0; n < HIGHSCORE_NUM_TRACK_TABLES + HIGHSCORE_NUM_LAP_TABLES; n++)
     {
-        HighScoreTable_t* t = n < HIGHSCORE_NUM_TRACK_TABLES ? &_aTrackTimes[n]
-                                                             : &_aLapTimes[n - HIGHSCORE_NUM_TRACK_TABLES];
+        HighScoreTable_t* t =
+            n < HIGHSCORE_NUM_TRACK_TABLES ? &_aTrackTimes[n] : &_aLapTimes[n - HIGHSCORE_NUM_TRACK_TABLES];
         int bScore = n >= 18 && n < HIGHSCORE_NUM_TRACK_TABLES;
         for (int i = 0; i < 10; i++)
         {

@@ -24,8 +24,8 @@ typedef struct LinkbotOptions_s
     uint32_t nArchiveXor; // poses as another data archive
     double fRollCallAt;   // when the other units go under roll call (negative: never)
     float fRollCallDelay;
-    double fExitAt; // stops working the link at this time, as a cabinet switched off
-    int bWaitAll;   // the times above count from when every other unit has announced itself
+    double fExitAt;  // stops working the link at this time, as a cabinet switched off
+    int bWaitAll;    // the times above count from when every other unit has announced itself
     int nRaceFrames; // agree on a race in the join state, then run this many lockstep frames (0: no race)
     int nTrack;      // the choices asserted in the join state
     int nGame;

@@ -159,8 +159,8 @@ Datagram wire_Controls(uint32_t source, uint32_t dest, uint32_t counter, const u
     return d;
 }
 
-Datagram wire_Reliable(uint32_t source, uint32_t dest, uint32_t state, uint32_t id, const std::vector<uint8_t>& payload,
-                       uint32_t channel)
+Datagram wire_Reliable(uint32_t source, uint32_t dest, uint32_t state, uint32_t id,
+                       const std::vector<uint8_t>& payload, uint32_t channel)
 {
     Datagram d = wire_Game(source, dest, 5, state, 0, 224);
     wire_Put32(d, 16, channel);

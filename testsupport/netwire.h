@@ -43,8 +43,8 @@ Datagram wire_StartData(uint32_t source, uint32_t state, uint32_t join, uint32_t
 Datagram wire_Controls(uint32_t source, uint32_t dest, uint32_t counter, const uint32_t controls[6],
                        uint32_t raceBits, uint32_t checksum, uint32_t kind = 2, uint32_t flag = 1);
 // Reliable message (kind 5, 224 bytes): channel 16, id 20, length 24, payload 28.
-Datagram wire_Reliable(uint32_t source, uint32_t dest, uint32_t state, uint32_t id, const std::vector<uint8_t>& payload,
-                       uint32_t channel = 0);
+Datagram wire_Reliable(uint32_t source, uint32_t dest, uint32_t state, uint32_t id,
+                       const std::vector<uint8_t>& payload, uint32_t channel = 0);
 // One high-score entry as it travels: value, truck, three initials.
 struct WireHighScore
 {

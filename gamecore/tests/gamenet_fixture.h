@@ -54,7 +54,8 @@ class Gamenet : public ::testing::Test
     }
 
     // Game datagrams of a kind (-1 any) sent to unit u since the last TakeSent.
-    static std::vector<Datagram> Of(const std::vector<LinkRig::Sent>& sent, LinkRig& rig, int u, int kind = -1)
+    static std::vector<Datagram> Of(const std::vector<LinkRig::Sent>& sent, LinkRig& rig, int u,
+                                    int kind = -1)
     {
         std::vector<Datagram> out;
         for (const LinkRig::Sent& s : sent)
@@ -69,4 +70,3 @@ class Gamenet : public ::testing::Test
         return Gamenet_aGatheredNetunitInfo[u];
     }
 };
-

@@ -22,7 +22,8 @@ static std::vector<Datagram> _Corpus(LinkRig& rig, uint32_t code, uint32_t archi
         for (uint32_t kind = 0; kind < 6; kind++)
             corpus.push_back(wire_Game(u, 0xF, kind, 1u << (u + kind) % 6, u, aLength[kind]));
         for (uint32_t sig : {2u, 3u, 4u, 8u, 9u, 10u, 11u, 12u})
-            corpus.push_back(wire_Signal(u, 0xF, 1u << (sig % 6), sig, sig & 1, sig > 10 ? u ^ 1 : 0x7, 0xF, u));
+            corpus.push_back(
+                wire_Signal(u, 0xF, 1u << (sig % 6), sig, sig & 1, sig > 10 ? u ^ 1 : 0x7, 0xF, u));
         const uint32_t controls[6] = {u, 1, 2, 3, 4, 5};
         corpus.push_back(wire_StartData(u, GAMENET_JOIN, 0x3 | 1u << u, 0x1, (int)u, 3, 1, 2));
         corpus.push_back(wire_StartData(u, GAMENET_SYNCH, 0xF, 0xF, (int)u, 3, 1, 2, 0, 1));
@@ -175,8 +176,8 @@ TEST(GamenetFuzz, ReadersTakeOnlySoundMessages)
         GamenetReliableMsg_t reliable;
         GamenetHighScoreMsg_t scores;
         const int ok[5] = {
-            gamenet_ParseSignal(p, length, &sig),           gamenet_ParseStartData(p, length, &start),
-            gamenet_ParseControls(p, length, &ctl),         gamenet_ParseReliable(p, length, &reliable),
+            gamenet_ParseSignal(p, length, &sig),        gamenet_ParseStartData(p, length, &start),
+            gamenet_ParseControls(p, length, &ctl),      gamenet_ParseReliable(p, length, &reliable),
             gamenet_ParseHighScores(p, length, &scores),
         };
         for (int k = 0; k < 5; k++)

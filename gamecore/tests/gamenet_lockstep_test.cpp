@@ -255,7 +255,8 @@ TEST_F(GamenetLockstep, TheBarrierReturnsWhenTheOthersEchoOrAreDropped)
     {
         for (const Datagram& d : Signals(sent, 1, GAMENET_SIG_SYNC_POINT))
             if (wire_U32(d, 20) == 0) // asked to echo: unit 1 works the link
-                rig.Inject(1, 0, wire_Signal(1, 0xF, GAMENET_JOIN, GAMENET_SIG_SYNC_POINT, 1, wire_U32(d, 28)));
+                rig.Inject(1, 0,
+                           wire_Signal(1, 0xF, GAMENET_JOIN, GAMENET_SIG_SYNC_POINT, 1, wire_U32(d, 28)));
     };
     // Unit 2 never answers; the roll call drops it.
     network_SetDropEventCallback(gamenet_UnitDropCallback);
@@ -298,7 +299,8 @@ TEST_F(GamenetLockstep, AQuietPlayerLeavesAtTheFrameAfterTheLastAnySurvivorHolds
             ASSERT_EQ(2u, wire_U32(d, 28));
             ASSERT_EQ(1u, wire_U32(d, 32));
             relays++;
-            rig.Inject(1, 0, wire_Controls(1, 0x1, 1, Ctl(2, 1).data(), 0, 0, GAMENET_MSG_RELAYED_CONTROLS, 2));
+            rig.Inject(1, 0,
+                       wire_Controls(1, 0x1, 1, Ctl(2, 1).data(), 0, 0, GAMENET_MSG_RELAYED_CONTROLS, 2));
         }
     };
     SetMine(1);
@@ -382,10 +384,10 @@ TEST_F(GamenetLockstep, MalformedLockstepMessagesChangeNothing)
         wire_Controls(1, 0x1, 0, Ctl(2, 0).data(), 0, 0, GAMENET_MSG_RELAYED_CONTROLS, 4), // no such unit
         wire_Controls(1, 0x1, 0, Ctl(2, 0).data(), 0, 0, GAMENET_MSG_RELAYED_CONTROLS, 2), // 2 is not leaving
         shortControls,
-        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 0, 7, 0),  // no such unit
-        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 2, 2, 0),  // flag not 0 or 1
-        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 0, 0, 0),  // this unit itself
-        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 0, 1, 0),  // the sender itself
+        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 0, 7, 0),     // no such unit
+        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 2, 2, 0),     // flag not 0 or 1
+        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 0, 0, 0),     // this unit itself
+        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 0, 1, 0),     // the sender itself
         wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_RELAY_REQUEST, 1, 9, 0), // no such unit
         wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_RELAY_REQUEST, 1, 2, 0), // 2 is not leaving
     };

@@ -66,7 +66,7 @@ TEST_F(GamenetReliable, WithoutAcknowledgementAMessageGoesFourTimesThenItsRecord
     for (int pass = 0; pass < 5; pass++)
         Work();
     std::vector<Datagram> toUnit1 = Of(rig.TakeSent(), rig, 1, GAMENET_MSG_RELIABLE);
-    EXPECT_EQ(32u * 3u, toUnit1.size()); // three resends each after the first send
+    EXPECT_EQ(32u * 3u, toUnit1.size());                       // three resends each after the first send
     EXPECT_EQ(0, gamenet_SendUserMessage(0x2, 0, 1, payload)); // records back in the pool
 }
 

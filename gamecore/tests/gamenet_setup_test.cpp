@@ -223,11 +223,16 @@ TEST_F(GamenetSetup, MalformedStartDataChangesNothing)
     shortOne.resize(48);
     wire_Seal(shortOne);
     const Datagram cases[] = {
-        wire_StartData(1, GAMENET_JOIN, 0x12, 0, 1, 5, 1, 2), wire_StartData(1, GAMENET_JOIN, 0x2, 0x20, 1, 5, 1, 2),
-        wire_StartData(1, GAMENET_JOIN, 0x2, 0, 1, 5, 1, 2, 8), wire_StartData(1, GAMENET_JOIN, 0x2, 0, 16, 5, 1, 2),
-        wire_StartData(1, GAMENET_JOIN, 0x2, 0, -2, 5, 1, 2),   wire_StartData(1, GAMENET_JOIN, 0x2, 0, 1, 19, 1, 2),
-        wire_StartData(1, GAMENET_JOIN, 0x2, 0, 1, 5, 2, 2),    wire_StartData(1, GAMENET_JOIN, 0x2, 0, 1, 5, 1, 5),
-        withAI(NAN),                                            withAI(INFINITY),
+        wire_StartData(1, GAMENET_JOIN, 0x12, 0, 1, 5, 1, 2),
+        wire_StartData(1, GAMENET_JOIN, 0x2, 0x20, 1, 5, 1, 2),
+        wire_StartData(1, GAMENET_JOIN, 0x2, 0, 1, 5, 1, 2, 8),
+        wire_StartData(1, GAMENET_JOIN, 0x2, 0, 16, 5, 1, 2),
+        wire_StartData(1, GAMENET_JOIN, 0x2, 0, -2, 5, 1, 2),
+        wire_StartData(1, GAMENET_JOIN, 0x2, 0, 1, 19, 1, 2),
+        wire_StartData(1, GAMENET_JOIN, 0x2, 0, 1, 5, 2, 2),
+        wire_StartData(1, GAMENET_JOIN, 0x2, 0, 1, 5, 1, 5),
+        withAI(NAN),
+        withAI(INFINITY),
         shortOne,
     };
     for (const Datagram& d : cases)

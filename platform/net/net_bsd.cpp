@@ -216,8 +216,8 @@ static int _WaitReadable(SOCKET s, uint32_t timeoutUs)
 const PlatNetDriver_t* plat_NetOpenBsd(void)
 {
     static const PlatNetDriver_t driver = {
-        "bsd",    _Startup, _Cleanup,  _Socket,      _Bind,      _Ioctlsocket,
-        _Sendto,  _Recvfrom, _Closesocket, _LastError, _WaitReadable,
+        "bsd",   _Startup,  _Cleanup,     _Socket,    _Bind,         _Ioctlsocket,
+        _Sendto, _Recvfrom, _Closesocket, _LastError, _WaitReadable,
     };
     return &driver;
 }

@@ -255,8 +255,8 @@ static int _WaitReadable(SOCKET s, uint32_t timeoutUs)
 const PlatNetDriver_t* plat_NetOpenFake(void)
 {
     static const PlatNetDriver_t driver = {
-        "fake",  _Startup,  _Cleanup,    _SocketCall, _Bind,         _Ioctlsocket,
-        _Sendto, _Recvfrom, _Closesocket, _LastError, _WaitReadable,
+        "fake",  _Startup,  _Cleanup,     _SocketCall, _Bind,         _Ioctlsocket,
+        _Sendto, _Recvfrom, _Closesocket, _LastError,  _WaitReadable,
     };
     std::lock_guard<std::recursive_mutex> lock(Fake_mutex);
     Fake_aSockets.clear();
