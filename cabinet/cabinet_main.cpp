@@ -12,6 +12,7 @@
 #include "platform/host/sound.h"
 #include "platform/hw/ds1.h"
 #include "platform/hw/iob.h"
+#include "platform/hw/speaker.h"
 #include "platform/hw/iob_script.h"
 #include "platform/net/net.h"
 #include "platform/sys/sys.h"
@@ -90,7 +91,8 @@ int main(int argc, char** argv)
         {
             if (opt.shotsDir.empty())
                 opt.shotsDir = opt.root + "/shots";
-            fprintf(stderr, "cabinet: no display, running headless; pictures go to %s\n", opt.shotsDir.c_str());
+            fprintf(stderr, "cabinet: no display, running headless; pictures go to %s\n",
+                    opt.shotsDir.c_str());
         }
     }
 
@@ -128,11 +130,13 @@ int main(int argc, char** argv)
     }
     plat_Ds1Install(nullptr);
     plat_Ds1StartClock();
+    plat_SpeakerStart(); // the menus' beep codes
     if (plat_PresenterOpen(opt.headless, opt.shotsDir.c_str(), opt.shotEvery) != 0)
     {
         if (opt.shotsDir.empty())
             opt.shotsDir = opt.root + "/shots";
-        fprintf(stderr, "cabinet: no window can open; running headless; pictures go to %s\n", opt.shotsDir.c_str());
+        fprintf(stderr, "cabinet: no window can open; running headless; pictures go to %s\n",
+                opt.shotsDir.c_str());
         if (plat_PresenterOpen(1, opt.shotsDir.c_str(), opt.shotEvery) != 0)
             fprintf(stderr, "cabinet: cannot write pictures to %s\n", opt.shotsDir.c_str());
     }
