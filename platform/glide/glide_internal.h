@@ -193,9 +193,10 @@ struct GlideBoard_t
     int front; // index of the front colour buffer
 
     GlideState_t st;
-    FxU16 fogLevels[GLIDE_FOG_LEVELS]; // the fog table interpolated, on the 0..256 scale
+    FxU16* pFogLevels; // the fog table interpolated, on the 0..256 scale (GLIDE_FOG_LEVELS)
     int bPipeDirty;
     GlidePipe_t pipe;
+    unsigned pipeSerial; // counts the changes of the pipe, its buffers and clip window included
     int rowBands;
 
     // Stall model.
@@ -218,6 +219,17 @@ void glide_TraceLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)))
         if (Glide_bTrace)                                                                                    \
             glide_TraceLine(__VA_ARGS__);                                                                    \
     } while (0)
+
+// The drawing queue. With more than one drawing thread a triangle is only set up when it is called and
+// binned to the bands of rows it covers, with the pipe as it stood then; the queue is drawn, band by band
+// on every thread, before anything reads or changes what it reads: at a swap, clear, frame-buffer lock,
+// read-back, texture download, palette download or close.
+// Draws every queued triangle; on return they are in the buffers.
+void glide_Flush(void);
+// Number of triangles queued and not yet drawn.
+int glide_Queued(void);
+// Forgets the queued triangles (the board is reset).
+void glide_DropQueue(void);
 
 // Colour buffer of a GR_BUFFER_* (front or back), the aux buffer for GR_BUFFER_AUXBUFFER.
 FxU16* glide_Buffer(int buffer);
