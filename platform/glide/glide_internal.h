@@ -169,6 +169,7 @@ struct GlidePipe_t
     int fogR, fogG, fogB;
     int blendSf, blendDf;
     int bColorMask;
+    int ditherMode;                // GR_DITHER_*
     const FxU8 (*dither5)[4][256]; // [y & 3][x & 3][value] -> 5 bits
     const FxU8 (*dither6)[4][256]; // -> 6 bits
 
@@ -248,6 +249,8 @@ void glide_BuildFogLevels(FxU16* pLevels, const FxU8* pTable);
 extern FxU8 Glide_dither5[3][4][4][256];
 extern FxU8 Glide_dither6[3][4][4][256];
 void glide_InitTables(void);
+// Eight pixels r[k], g[k], b[k] (0..255) at (x + k, y) dithered in lanes as the span functions do it.
+void glide_Dither8(int mode, int x, int y, const FxU16* r, const FxU16* g, const FxU16* b, FxU16* out);
 
 // 565 pixel from 8-bit channels without dithering, and back to 8 bits (top bits replicated).
 static inline FxU16 glide_Pack565(int r, int g, int b)
