@@ -1,5 +1,6 @@
 // Software 3D board drawing: coverage and fill rule, depth, bias, combine, alpha test, chroma key, blend,
 // fog, dither, colour mask and clip window, with pixel values the Glide semantics fix.
+#include "platform/glide/glide_internal.h"
 #include "platform/tests/glide_fixture.h"
 
 #include <cmath>
@@ -568,6 +569,31 @@ TEST_F(GlidePixel, ClipWindowIsHalfOpenForDrawingAndClearing)
     grBufferClear(0xFF0000FF, 0, 0x1234);
     EXPECT_EQ(Depth(100, 100), 0x1234);
     EXPECT_EQ(Depth(99, 100), 0xFFFF);
+}
+
+TEST(GlideDither, EightLanesGiveTheTablesPixelsForEveryValueAndPosition)
+{
+    glide_InitTables();
+    for (int mode : {GR_DITHER_DISABLE, GR_DITHER_2x2, GR_DITHER_4x4})
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                for (int v = 0; v < 256; ++v)
+                {
+                    FxU16 r[8], g[8], b[8], out[8];
+                    for (int k = 0; k < 8; ++k) // every lane sees every value of each channel
+                        r[k] = (FxU16)((v + 32 * k) & 255), g[k] = (FxU16)((v * 7 + k) & 255),
+                        b[k] = (FxU16)((255 - v + 9 * k) & 255);
+                    glide_Dither8(mode, x, y, r, g, b, out);
+                    for (int k = 0; k < 8; ++k)
+                    {
+                        const int px = (x + k) & 3;
+                        const FxU16 expected =
+                            (FxU16)(Glide_dither5[mode][y][px][r[k]] << 11 |
+                                    Glide_dither6[mode][y][px][g[k]] << 5 | Glide_dither5[mode][y][px][b[k]]);
+                        ASSERT_EQ(expected, out[k])
+                            << "mode " << mode << " at " << x + k << "," << y << " value " << v;
+                    }
+                }
 }
 
 TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
