@@ -530,6 +530,42 @@ static inline __m128i _Bilerp4(__m128i t00, __m128i t10, __m128i t01, __m128i t1
     return _Lerp4(_Lerp4(t00, t10, fx), _Lerp4(t01, t11, fx), fy);
 }
 
+// Stores the first n (1.., at most 4) of four texels.
+static inline void _StoreTexels(FxU32* p, __m128i v, int n)
+{
+    if (n >= 4)
+    {
+        _mm_storeu_si128((__m128i*)p, v);
+        return;
+    }
+    alignas(16) FxU32 tail[4];
+    _mm_store_si128((__m128i*)tail, v);
+    memcpy(p, tail, (size_t)n * sizeof(*p));
+}
+
+// Bilinear texels of four pixels from one level: x, y the texels left of and below the sample points (in
+// the lanes), fx, fy the weights.
+static inline __m128i _Bilinear4(const GlideLevel_t& v, __m128i x, __m128i y, __m128i fx, __m128i fy,
+                                 int bClampS, int bClampT)
+{
+    const __m128i wMask = _mm_set1_epi32(v.w - 1), hMask = _mm_set1_epi32(v.h - 1), one = _mm_set1_epi32(1);
+    const __m128i rowShift = _mm_cvtsi32_si128(__builtin_ctz((unsigned)v.w)); // sides are powers of two
+    const __m128i x0 = _Address4(x, wMask, bClampS), x1 = _Address4(_mm_add_epi32(x, one), wMask, bClampS);
+    const __m128i r0 = _mm_sll_epi32(_Address4(y, hMask, bClampT), rowShift);
+    const __m128i r1 = _mm_sll_epi32(_Address4(_mm_add_epi32(y, one), hMask, bClampT), rowShift);
+    alignas(16) int32_t i00[4], i10[4], i01[4], i11[4];
+    _mm_store_si128((__m128i*)i00, _mm_add_epi32(r0, x0));
+    _mm_store_si128((__m128i*)i10, _mm_add_epi32(r0, x1));
+    _mm_store_si128((__m128i*)i01, _mm_add_epi32(r1, x0));
+    _mm_store_si128((__m128i*)i11, _mm_add_epi32(r1, x1));
+    auto gather = [&](const int32_t* idx)
+    {
+        return _mm_set_epi32((int)v.pTexels[idx[3]], (int)v.pTexels[idx[2]], (int)v.pTexels[idx[1]],
+                             (int)v.pTexels[idx[0]]);
+    };
+    return _Bilerp4(gather(i00), gather(i10), gather(i01), gather(i11), fx, fy);
+}
+
 // Four lanes of what _TexturePixel computes before sampling: texture coordinates and levels of detail.
 struct _Coords4_t
 {
@@ -605,39 +641,20 @@ __attribute__((always_inline)) static inline __m128i _SampleUnit4(const GlideTmu
     const __m128i fy = _mm_and_si128(_mm_and_si128(y, bilinear), _mm_set1_epi32(0xFF));
     x = _mm_srai_epi32(x, 8), y = _mm_srai_epi32(y, 8);
     alignas(16) int32_t xi[4], yi[4], lv[4];
-    alignas(16) FxU32 t00[4], t10[4], t01[4], t11[4];
     _mm_store_si128((__m128i*)lv, level);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(level, _mm_shuffle_epi32(level, 0))) == 0xFFFF)
+        return _Bilinear4(tex->level[lv[0]], x, y, fx, fy, u.bClampS,
+                          u.bClampT); // one level: the common case
+    alignas(16) FxU32 t00[4], t10[4], t01[4], t11[4];
+    _mm_store_si128((__m128i*)xi, x);
+    _mm_store_si128((__m128i*)yi, y);
+    for (int j = 0; j < 4; ++j)
     {
-        // One level for the four pixels (the common case): addresses in lanes.
-        const GlideLevel_t& v = tex->level[lv[0]];
-        const __m128i wMask = _mm_set1_epi32(v.w - 1), hMask = _mm_set1_epi32(v.h - 1);
-        const __m128i rowShift = _mm_cvtsi32_si128(__builtin_ctz((unsigned)v.w)), one = _mm_set1_epi32(1);
-        const __m128i x0 = _Address4(x, wMask, u.bClampS),
-                      x1 = _Address4(_mm_add_epi32(x, one), wMask, u.bClampS);
-        const __m128i r0 = _mm_sll_epi32(_Address4(y, hMask, u.bClampT), rowShift);
-        const __m128i r1 = _mm_sll_epi32(_Address4(_mm_add_epi32(y, one), hMask, u.bClampT), rowShift);
-        alignas(16) int32_t i00[4], i10[4], i01[4], i11[4];
-        _mm_store_si128((__m128i*)i00, _mm_add_epi32(r0, x0));
-        _mm_store_si128((__m128i*)i10, _mm_add_epi32(r0, x1));
-        _mm_store_si128((__m128i*)i01, _mm_add_epi32(r1, x0));
-        _mm_store_si128((__m128i*)i11, _mm_add_epi32(r1, x1));
-        for (int j = 0; j < 4; ++j)
-            t00[j] = v.pTexels[i00[j]], t10[j] = v.pTexels[i10[j]], t01[j] = v.pTexels[i01[j]],
-            t11[j] = v.pTexels[i11[j]];
-    }
-    else
-    {
-        _mm_store_si128((__m128i*)xi, x);
-        _mm_store_si128((__m128i*)yi, y);
-        for (int j = 0; j < 4; ++j)
-        {
-            const GlideLevel_t& v = tex->level[lv[j]];
-            const int x0 = _Address(xi[j], v.w, u.bClampS), x1 = _Address(xi[j] + 1, v.w, u.bClampS);
-            const FxU32* r0 = v.pTexels + _Address(yi[j], v.h, u.bClampT) * v.w;
-            const FxU32* r1 = v.pTexels + _Address(yi[j] + 1, v.h, u.bClampT) * v.w;
-            t00[j] = r0[x0], t10[j] = r0[x1], t01[j] = r1[x0], t11[j] = r1[x1];
-        }
+        const GlideLevel_t& v = tex->level[lv[j]];
+        const int x0 = _Address(xi[j], v.w, u.bClampS), x1 = _Address(xi[j] + 1, v.w, u.bClampS);
+        const FxU32* r0 = v.pTexels + _Address(yi[j], v.h, u.bClampT) * v.w;
+        const FxU32* r1 = v.pTexels + _Address(yi[j] + 1, v.h, u.bClampT) * v.w;
+        t00[j] = r0[x0], t10[j] = r0[x1], t01[j] = r1[x0], t11[j] = r1[x1];
     }
     auto load = [](const FxU32* v) { return _mm_load_si128((const __m128i*)v); };
     return _Bilerp4(load(t00), load(t10), load(t01), load(t11), fx, fy);
@@ -680,15 +697,7 @@ static void _FetchRunLod(const GlidePipe_t* p, const GlideSpan_t* s, int i0, int
                 f0 = _mm_sub_epi32(_mm_set1_epi32(255), f0);
             v = _Lerp4(texel0, texel1, _mm_add_epi32(f0, _mm_srli_epi32(f0, 7)));
         }
-        const int lanes = m - k < 4 ? m - k : 4;
-        if (lanes == 4)
-            _mm_storeu_si128((__m128i*)(pOut + k), v);
-        else
-        {
-            alignas(16) FxU32 tail[4];
-            _mm_store_si128((__m128i*)tail, v);
-            memcpy(pOut + k, tail, (size_t)lanes * sizeof(*pOut));
-        }
+        _StoreTexels(pOut + k, v, m - k);
     }
 }
 
@@ -730,30 +739,9 @@ static void _FetchRun(const GlideTmuPipe_t& u, int c, const GlideSpan_t* s, int 
         y = _mm_sub_epi32(y, _mm_set1_epi32(128));
         const __m128i fx = _mm_and_si128(x, _mm_set1_epi32(0xFF)),
                       fy = _mm_and_si128(y, _mm_set1_epi32(0xFF));
-        x = _mm_srai_epi32(x, 8), y = _mm_srai_epi32(y, 8);
-        const __m128i one = _mm_set1_epi32(1);
-        const __m128i x0 = _Address4(x, wMask, bClampS),
-                      x1 = _Address4(_mm_add_epi32(x, one), wMask, bClampS);
-        const __m128i r0 = _mm_sll_epi32(_Address4(y, hMask, bClampT), rowShift);
-        const __m128i r1 = _mm_sll_epi32(_Address4(_mm_add_epi32(y, one), hMask, bClampT), rowShift);
-        alignas(16) int32_t i00[4], i10[4], i01[4], i11[4];
-        _mm_store_si128((__m128i*)i00, _mm_add_epi32(r0, x0));
-        _mm_store_si128((__m128i*)i10, _mm_add_epi32(r0, x1));
-        _mm_store_si128((__m128i*)i01, _mm_add_epi32(r1, x0));
-        _mm_store_si128((__m128i*)i11, _mm_add_epi32(r1, x1));
-        auto gather = [&](const int32_t* idx) {
-            return _mm_set_epi32((int)texels[idx[3]], (int)texels[idx[2]], (int)texels[idx[1]],
-                                 (int)texels[idx[0]]);
-        };
-        const __m128i v = _Bilerp4(gather(i00), gather(i10), gather(i01), gather(i11), fx, fy);
-        if (lanes == 4)
-            _mm_storeu_si128((__m128i*)(pOut + k), v);
-        else
-        {
-            alignas(16) FxU32 tail[4];
-            _mm_store_si128((__m128i*)tail, v);
-            memcpy(pOut + k, tail, (size_t)lanes * sizeof(*pOut));
-        }
+        const __m128i v =
+            _Bilinear4(lv, _mm_srai_epi32(x, 8), _mm_srai_epi32(y, 8), fx, fy, bClampS, bClampT);
+        _StoreTexels(pOut + k, v, lanes);
     }
 }
 
