@@ -211,19 +211,23 @@ static void _SpanIter(const GlidePipe_t* p, const GlideSpan_t* s)
     const int32_t dr = s->dr, dg = s->dg, db = s->db, da = s->da;
     uint32_t w = s->w;
     const int32_t dw = s->dw;
+    const int wExp = s->wExp, depthBias = p->depthBias, depthFunction = p->depthFunction;
+    const int bDepthWrite = DEPTH && p->depthMask, alphaTestFunction = p->alphaTestFunction;
+    const int alphaTestRef = p->alphaTestRef;
+    const uint32_t wFar = s->wFar;
     for (int i = 0; i < n; ++i, r += dr, g += dg, b += db, a += da, w += dw)
     {
         int wf = 0, d = 0;
         if (DEPTH || FOG)
-            wf = _WFloat(w, s->wExp, s->wFar);
+            wf = _WFloat(w, wExp, wFar);
         if (DEPTH)
         {
-            d = _Biased(wf, p->depthBias);
-            if (!(p->depthFunction & _CmpBit(d, pz[i])))
+            d = _Biased(wf, depthBias);
+            if (!(depthFunction & _CmpBit(d, pz[i])))
                 continue;
         }
         const int ca = a >> 16;
-        if (ATEST && !(p->alphaTestFunction & _CmpBit(ca, p->alphaTestRef)))
+        if (ATEST && !(alphaTestFunction & _CmpBit(ca, alphaTestRef)))
             continue;
         int cr = r >> 16, cg = g >> 16, cb = b >> 16;
         const int pr = cr, pg = cg, pb = cb;
@@ -234,7 +238,7 @@ static void _SpanIter(const GlidePipe_t* p, const GlideSpan_t* s)
         else if (BLEND == GLIDE_BLEND_GENERAL)
             _BlendGeneral(p, pc[i], ca, cr, cg, cb, pr, pg, pb);
         pc[i] = _Dither(d5, d6, x + i, cr, cg, cb);
-        if (DEPTH && p->depthMask)
+        if (bDepthWrite)
             pz[i] = (FxU16)d;
     }
 }
