@@ -409,8 +409,9 @@ struct _Pool_t
     std::vector<std::thread> workers;
     unsigned generation = 0; // one per flush
     int bStop = 0;
-    int nBusy = 0; // workers still drawing this flush
-    std::atomic<int> nextBand{0};
+    int nJobBands = 0;              // bands of the current flush
+    std::atomic<uint64_t> claim{0}; // the flush's generation << 32 | the next band to claim
+    std::atomic<int> nBandsDone{0}; // bands of the current flush drawn
 
     ~_Pool_t()
     {
@@ -420,10 +421,25 @@ struct _Pool_t
     {
         return (int)workers.size() + 1;
     }
-    void DrawBands()
+    // Claims and draws bands of flush gen until none is left. A worker that wakes late finds its flush over
+    // (or another one begun) and touches nothing, so the caller never waits for a thread that did not start.
+    void DrawBands(unsigned gen, int nBands)
     {
-        for (int b; (b = nextBand.fetch_add(1, std::memory_order_relaxed)) < _queue.nBands;)
-            _queue.DrawBand(b);
+        for (;;)
+        {
+            uint64_t v = claim.load(std::memory_order_relaxed);
+            do
+                if ((unsigned)(v >> 32) != gen || (int)(uint32_t)v >= nBands)
+                    return;
+            while (
+                !claim.compare_exchange_weak(v, v + 1, std::memory_order_acquire, std::memory_order_relaxed));
+            _queue.DrawBand((int)(uint32_t)v);
+            if (nBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == nBands)
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                done.notify_one();
+            }
+        }
     }
     void Worker(unsigned seen)
     {
@@ -434,26 +450,28 @@ struct _Pool_t
             if (bStop)
                 return;
             seen = generation;
+            const int nBands = nJobBands;
             guard.unlock();
-            DrawBands();
+            DrawBands(seen, nBands);
             guard.lock();
-            if (--nBusy == 0)
-                done.notify_one();
         }
     }
-    // Draws the queue's bands on every thread, the caller's included.
+    // Draws the queue's bands on every thread, the caller's included; returns when all are drawn.
     void Draw()
     {
+        unsigned gen;
+        int nBands;
         {
             std::lock_guard<std::mutex> guard(lock);
-            nextBand.store(0, std::memory_order_relaxed);
-            nBusy = (int)workers.size();
-            ++generation;
+            gen = ++generation;
+            nBands = nJobBands = _queue.nBands;
+            nBandsDone.store(0, std::memory_order_relaxed);
+            claim.store((uint64_t)gen << 32, std::memory_order_relaxed);
         }
         work.notify_all();
-        DrawBands();
+        DrawBands(gen, nBands);
         std::unique_lock<std::mutex> guard(lock);
-        done.wait(guard, [&] { return nBusy == 0; });
+        done.wait(guard, [&] { return nBandsDone.load(std::memory_order_acquire) == nBands; });
     }
     void Resize(int nThreads)
     {
