@@ -534,6 +534,14 @@ static inline __m128i _Bilerp4(__m128i t00, __m128i t10, __m128i t01, __m128i t1
     return _Lerp4(_Lerp4(t00, t10, fx), _Lerp4(t01, t11, fx), fy);
 }
 
+// w = 1 / oow of four pixels at fi, oow held as in _TexturePixel (*pOow gets it).
+static inline __m128 _W4(__m128 oow0, __m128 doow, __m128 fi, __m128* pOow)
+{
+    const __m128 oow = _mm_add_ps(oow0, _mm_mul_ps(doow, fi));
+    *pOow = _mm_min_ps(_mm_max_ps(oow, _mm_set1_ps(0x1p-60f)), _mm_set1_ps(0x1p60f));
+    return _mm_div_ps(_mm_set1_ps(1.0f), *pOow);
+}
+
 // Stores the first n (1.., at most 4) of four texels.
 static inline void _StoreTexels(FxU32* p, __m128i v, int n)
 {
@@ -675,9 +683,8 @@ static void _FetchRunLod(const GlidePipe_t* p, const GlideSpan_t* s, int i0, int
     for (int k = 0; k < m; k += 4, iv = _mm_add_epi32(iv, _mm_set1_epi32(4)))
     {
         const __m128 fi = _mm_cvtepi32_ps(iv);
-        __m128 oow = _mm_add_ps(oow0, _mm_mul_ps(doow, fi));
-        oow = _mm_min_ps(_mm_max_ps(oow, _mm_set1_ps(0x1p-60f)), _mm_set1_ps(0x1p60f));
-        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), oow);
+        __m128 oow;
+        const __m128 w = _W4(oow0, doow, fi, &oow);
         _Coords4_t c;
         for (int set = 0; set < p->nCoordSets; ++set)
         {
@@ -723,9 +730,8 @@ static void _FetchRun(const GlideTmuPipe_t& u, int c, const GlideSpan_t* s, int 
     for (int k = 0; k < m; k += 4, iv = _mm_add_epi32(iv, _mm_set1_epi32(4)))
     {
         const __m128 fi = _mm_cvtepi32_ps(iv);
-        __m128 oow = _mm_add_ps(oow0, _mm_mul_ps(doow, fi));
-        oow = _mm_min_ps(_mm_max_ps(oow, _mm_set1_ps(0x1p-60f)), _mm_set1_ps(0x1p60f));
-        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), oow);
+        __m128 oow;
+        const __m128 w = _W4(oow0, doow, fi, &oow);
         __m128i x = _TexelPos4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(sow, _mm_mul_ps(dsow, fi)), w), scale));
         __m128i y = _TexelPos4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(tow, _mm_mul_ps(dtow, fi)), w), scale));
         const int lanes = m - k < 4 ? m - k : 4;
