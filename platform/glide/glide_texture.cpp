@@ -324,6 +324,7 @@ void glide_BuildTexturePipe(GlidePipe_t* p, const GlideState_t* st)
         return;
     if (_nCacheTexels > _CACHE_TEXELS)
     {
+        glide_Flush();
         _cache.clear();
         _nCacheTexels = 0;
     }
@@ -385,6 +386,7 @@ void grTexDownloadMipMap(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTe
         glide_Console("glide: texture download past the end of the unit's memory, not stored\n");
         return;
     }
+    glide_Flush(); // queued triangles read the decoded texels this drops
     const FxU8* src = (const FxU8*)info->data;
     FxU8* dst = mem.data() + startAddress;
     for (int lod = info->largeLod; lod <= info->smallLod; ++lod)
@@ -405,6 +407,7 @@ void grTexDownloadTable(GrChipID_t tmu, GrTexTable_t type, void* data)
     GLIDE_TRACE("grTexDownloadTable(%d, %d)", tmu, type);
     if (!_ValidUnit(tmu) || type != GR_TEXTABLE_PALETTE || !data)
         return;
+    glide_Flush();
     std::copy((const FxU32*)data, (const FxU32*)data + 256, _aPalette[tmu]);
     _Invalidate(tmu, 0, 0, 1);
 }
