@@ -6,8 +6,6 @@
 #include "console/main.h"
 #include "console/nvram2.h"
 #include "corvlink/corvlink.h"
-#include "gamecore/audits.h"
-#include "gamecore/coins.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
 #include "vornt/dbgprint.h"
@@ -22,7 +20,7 @@
 #define CLIO_POLL_MS 10
 #define CLIO_CLOSE_WAITS 10 // closedown waits this many times 100 ms for the thread
 
-static_assert(sizeof(AuditsCritical_t) == 4, "the EEPROM holds the critical audits as four bytes");
+#define CLIO_CRITICAL_BYTES (CL_IO_COMM_CRITICAL_IMAGE - 4) // the audits after their CRC
 
 enum
 {
@@ -31,6 +29,7 @@ enum
     NVT_READING
 };
 
+ClIoCommHooks_t ClIoComm_Hooks;
 std::atomic<uint32_t> cl_io_comm_nRunTicks;
 std::atomic<uint32_t> cl_io_comm_nLastWDPet{CL_IO_COMM_FIRST_PET};
 std::atomic<int> nvtrans_pending_writes;
@@ -342,14 +341,13 @@ int cl_io_comm_Tick(void)
     return 1;
 }
 
-// The image to write: the critical audits as they stand, copied under the coins lock so that a change on
-// the game thread cannot tear them, and the CRC of that copy.
+// The image to write: the critical audits as the audits hand them over (under their own lock, so that a
+// change on the game thread cannot tear them), and the CRC of that copy.
 static void _BuildImage(void)
 {
-    unsigned char data[4];
-    EnterCriticalSection(&Coins_CriticalSection);
-    memcpy(data, &CriticalAudits, sizeof data);
-    LeaveCriticalSection(&Coins_CriticalSection);
+    unsigned char data[CLIO_CRITICAL_BYTES] = {};
+    if (ClIoComm_Hooks.pfnCopyCritical)
+        ClIoComm_Hooks.pfnCopyCritical(data);
     unsigned crc = nvram2_CrcData(data, sizeof data);
     for (int i = 0; i < 4; i++)
         ClIo.aImage[i] = (unsigned char)(crc >> (8 * i));
@@ -363,18 +361,11 @@ static void _TakeImage(void)
     unsigned stored = 0;
     for (int i = 0; i < 4; i++)
         stored |= (unsigned)ClIo.aImage[i] << (8 * i);
-    EnterCriticalSection(&Coins_CriticalSection);
-    if (nvram2_CrcData(ClIo.aImage + 4, 4) == stored)
-    {
-        memcpy(&CriticalAudits, ClIo.aImage + 4, 4);
-        audits_CriticalDataNowValid();
-    }
-    else
-    {
+    int valid = nvram2_CrcData(ClIo.aImage + 4, CLIO_CRITICAL_BYTES) == stored;
+    if (!valid)
         _printfEmpty("> cl_io_comm_NVTransfer: CRCs after read don't match!  Using defaults!\n");
-        audits_RestoreCriticalDefaults();
-    }
-    LeaveCriticalSection(&Coins_CriticalSection);
+    if (ClIoComm_Hooks.pfnTakeCritical)
+        ClIoComm_Hooks.pfnTakeCritical(valid ? ClIo.aImage + 4 : NULL);
 }
 
 // One step a tick. The eight bytes are written in place over eight ticks or more, so a power cut in the
