@@ -19,6 +19,7 @@ namespace
 constexpr uint32_t kMeshSize = 220;        // a mesh record
 constexpr uint32_t kWorldMeshOffset = 556; // a world block's embedded mesh
 
+// Its own byte-order read, on purpose: the checker shares no code with the reader and writer it checks.
 uint32_t Le32(const uint8_t* p)
 {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
