@@ -541,7 +541,7 @@ Tagged SampleList(const std::vector<SampleEntry>& entries)
         if (e.description)
             t.str("SAMPLE_DESCRIPTION", *e.description);
         const std::pair<const char*, const std::optional<uint32_t>*> ints[] = {
-            {"SAMPLE_ID", &e.id},       {"SAMPLE_SIZE", &e.size},        {"SAMPLE_RATE", &e.rate},
+            {"SAMPLE_ID", &e.id},       {"SAMPLE_SIZE", &e.size},       {"SAMPLE_RATE", &e.rate},
             {"SAMPLE_FLAGS", &e.flags}, {"SAMPLE_LOOP_POINT", &e.loop},
         };
         for (const auto& [tag, value] : ints)
@@ -561,7 +561,10 @@ Tagged SoundProfile(const SoundProfileEntry& e)
         if (e.categoryVolume[k])
             t.i("CATEGORY_VOL_" + std::to_string(k), *e.categoryVolume[k]);
     const std::pair<const char*, const std::optional<float>*> floats[] = {
-        {"DEFAULT_MID_RAD", &e.midRadius}, {"DEFAULT_FWD_BIAS", &e.fwdBias}, {"DEFAULT_REAR_BIAS", &e.rearBias}};
+        {"DEFAULT_MID_RAD", &e.midRadius},
+        {"DEFAULT_FWD_BIAS", &e.fwdBias},
+        {"DEFAULT_REAR_BIAS", &e.rearBias},
+    };
     for (const auto& [tag, value] : floats)
         if (*value)
             t.f(tag, **value);
