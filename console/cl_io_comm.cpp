@@ -6,6 +6,7 @@
 #include "console/main.h"
 #include "console/nvram2.h"
 #include "corvlink/corvlink.h"
+#include "platform/sys/le.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
 #include "vornt/dbgprint.h"
@@ -163,6 +164,16 @@ static void _ClIoTimerCallback(void* arg)
     cl_io_comm_ThreadDump();
 }
 
+// An erased (or new) chip reads 0xFF in every byte. Such bytes hold nothing: the CRC-32 of four 0xFF bytes
+// is four 0xFF bytes, so an erased image would otherwise pass its check and grant 255 credits.
+static int _Erased(const unsigned char* bytes, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (bytes[i] != 0xFF)
+            return 0;
+    return 1;
+}
+
 int cl_io_comm_StartLink(void)
 {
     ClIo.pfnCallback = NULL;
@@ -206,7 +217,9 @@ int cl_io_comm_StartLink(void)
         cl_io_comm_ClosedownClIoAndDestroyBackgroundThread();
         return 0;
     }
-    ClIo.nWatchdogResets = (unsigned short)(low | high << 8);
+    // An erased count (0xFFFF) is no count: the board's next reset makes it 0 anyway.
+    unsigned char count[2] = {low, high};
+    ClIo.nWatchdogResets = _Erased(count, 2) ? 0 : le_Get16(count);
     return 1;
 }
 
@@ -348,20 +361,17 @@ static void _BuildImage(void)
     unsigned char data[CLIO_CRITICAL_BYTES] = {};
     if (ClIoComm_Hooks.pfnCopyCritical)
         ClIoComm_Hooks.pfnCopyCritical(data);
-    unsigned crc = nvram2_CrcData(data, sizeof data);
-    for (int i = 0; i < 4; i++)
-        ClIo.aImage[i] = (unsigned char)(crc >> (8 * i));
+    le_Put32(ClIo.aImage, nvram2_CrcData(data, sizeof data));
     memcpy(ClIo.aImage + 4, data, sizeof data);
 }
 
-// All eight bytes are read: the audits take them when the CRC matches, else restore their defaults (which
-// asks for a write of them).
+// All eight bytes are read: the audits take them when the CRC matches, else (also for an erased image)
+// restore their defaults, which asks for a write of them.
 static void _TakeImage(void)
 {
-    unsigned stored = 0;
-    for (int i = 0; i < 4; i++)
-        stored |= (unsigned)ClIo.aImage[i] << (8 * i);
-    int valid = nvram2_CrcData(ClIo.aImage + 4, CLIO_CRITICAL_BYTES) == stored;
+    unsigned stored = le_Get32(ClIo.aImage);
+    int valid = !_Erased(ClIo.aImage, CL_IO_COMM_CRITICAL_IMAGE) &&
+                nvram2_CrcData(ClIo.aImage + 4, CLIO_CRITICAL_BYTES) == stored;
     if (!valid)
         _printfEmpty("> cl_io_comm_NVTransfer: CRCs after read don't match!  Using defaults!\n");
     if (ClIoComm_Hooks.pfnTakeCritical)

@@ -46,7 +46,7 @@ int cl_io_comm_InitClIoAndCreateBackgroundThread(void);
 int cl_io_comm_EnableComm(int flag);
 // The DIP switches read at link start.
 unsigned char cl_io_comm_GetCachedDIPSwitches(void);
-// The board's watchdog-reset count read from its EEPROM at link start.
+// The board's watchdog-reset count read from its EEPROM at link start; 0 when the count reads erased.
 unsigned short cl_io_comm_GetCachedWatchdogResets(void);
 
 // Stops the thread (waiting up to 1 s for it), releases its timer and lock and takes the link's callbacks

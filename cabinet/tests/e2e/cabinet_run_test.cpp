@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@ struct RunResult
 {
     int status;
     std::string output;
+    std::string eeprom; // the I/O board's EEPROM file after the run
 };
 
 // Runs the cabinet in a fresh root folder, its I/O board's EEPROM file given when eeprom is not empty, the
@@ -24,7 +26,7 @@ RunResult RunCabinet(const std::string& args, const std::string& eeprom = "", co
 {
     std::string root = (std::filesystem::temp_directory_path() / "trelvane-cabinet-XXXXXX").string();
     if (!mkdtemp(root.data()))
-        return {-1, "mkdtemp failed"};
+        return {-1, "mkdtemp failed", ""};
     if (!eeprom.empty())
         std::ofstream(root + "/" IOB_EEPROM_FILE, std::ios::binary) << eeprom;
     // Cabinets on one host share its ports: each run takes loopback addresses of its own, so tests running
@@ -33,7 +35,7 @@ RunResult RunCabinet(const std::string& args, const std::string& eeprom = "", co
     std::string net = "127." + std::to_string(1 + pid % 250) + "." + std::to_string(pid / 250 % 250) + ".%d";
     std::string command = prefix + std::string(TRELVANE_BINARY_DIR) + "/cabinet/cabinet --root '" + root +
                           "' --net-pattern " + net + " " + args + " 2>&1";
-    RunResult r = {-1, ""};
+    RunResult r = {-1, "", ""};
     FILE* p = popen(command.c_str(), "r");
     if (p)
     {
@@ -43,6 +45,8 @@ RunResult RunCabinet(const std::string& args, const std::string& eeprom = "", co
         int status = pclose(p);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    std::ifstream f(root + "/" IOB_EEPROM_FILE, std::ios::binary);
+    r.eeprom.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     return r;
@@ -79,6 +83,17 @@ TEST(CabinetRun, StartsTheGameAndPowersOffAfterFiveSeconds)
     EXPECT_EQ(std::string::npos, r.output.find("stays down")) << r.output;
 }
 
+// A new or erased EEPROM reads 0xFF everywhere; its critical block passes its CRC but holds nothing.
+TEST(CabinetRun, AnErasedEepromGrantsNoCreditsAndGetsTheDefaultsWritten)
+{
+    RunResult r =
+        RunCabinet("--headless --fast --sound none --seconds 5", std::string(IOB_EEPROM_SIZE, '\xFF'));
+    EXPECT_EQ(0, r.status) << r.output;
+    ASSERT_EQ((size_t)IOB_EEPROM_SIZE, r.eeprom.size());
+    // CRC-32 of four zero bytes, then credits, partial credits, bonus credits, game in progress.
+    EXPECT_EQ(std::string("\x1C\xDF\x44\x21\0\0\0\0", 8), r.eeprom.substr(0x30, 8));
+}
+
 TEST(CabinetRun, WithoutADisplayItRunsHeadlessAndSaysWhereThePicturesGo)
 {
     RunResult r = RunCabinet("--fast --sound none --frames 3", "", "env -u DISPLAY -u WAYLAND_DISPLAY ");
@@ -110,9 +125,11 @@ TEST(CabinetRun, TheBoardOpensAtStartUpAndEverySwappedFrameIsAShotOfTheArcadeScr
 TEST(CabinetRun, AWindowThatCannotOpenFallsBackToHeadless)
 {
     // A display that is named but not there: no window, and the frames go to pictures instead.
-    RunResult r = RunCabinet("--window --fast --sound none --frames 3", "", "env -u WAYLAND_DISPLAY DISPLAY=:4093 ");
+    RunResult r =
+        RunCabinet("--window --fast --sound none --frames 3", "", "env -u WAYLAND_DISPLAY DISPLAY=:4093 ");
     EXPECT_EQ(0, r.status) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find("no window can open; running headless; pictures go to")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("no window can open; running headless; pictures go to"))
+        << r.output;
 }
 
 TEST(CabinetRun, StopsAfterTheFramesAskedForWithOneCodeChecksum)
@@ -140,7 +157,8 @@ TEST(CabinetRun, AScriptedReturnToMenusEndsTheGameAndTheCycleGoesOn)
 {
     // The test switch, held from frame 60 until 8 s, ends every game it finds pressed; after its release
     // the game runs on until the power-off.
-    std::string script = WriteScript("trelvane-menus.script", "f60 press 0x80   # test switch\n8s release 0x80\n");
+    std::string script =
+        WriteScript("trelvane-menus.script", "f60 press 0x80   # test switch\n8s release 0x80\n");
     RunResult r = RunCabinet("--headless --fast --sound none --seconds 12 --script '" + script + "'");
     std::filesystem::remove(script);
     EXPECT_EQ(0, r.status) << r.output;
