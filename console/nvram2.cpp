@@ -570,7 +570,7 @@ static int _ReadTypeArray(const Nvram2Type_t* pType, unsigned count, unsigned ch
         return 0;
     unsigned version = le_Get32(pHeader + 4);
     unsigned stored = le_Get32(pHeader + 8);
-    unsigned size = le_Get32(pHeader + 12);
+    // The element size at +12 is the writer's memory layout; every field is read as declared instead.
     if (memcmp(pHeader, pType->szName, 4) != 0)
     {
         _Print("nvram2_ReadTypeArray: Expecting type %s, filling in default values...\n", pType->szName);
@@ -581,12 +581,6 @@ static int _ReadTypeArray(const Nvram2Type_t* pType, unsigned count, unsigned ch
     {
         _Print("nvram2_ReadTypeArray: Type '%s' version %u is newer than %d!\n", pType->szName, version,
                pType->nVersion);
-        return 0;
-    }
-    if (version == (unsigned)pType->nVersion && size != (unsigned)pType->nStructSize)
-    {
-        _Print("nvram2_ReadTypeArray: Type '%s' element size %u, expected %d!\n", pType->szName, size,
-               pType->nStructSize);
         return 0;
     }
     // Every stored element takes at least a byte unless its version holds no fields.
