@@ -110,10 +110,11 @@ static AnalogDevice_t* _ChannelDevice(int channel)
     return &Controldriver_aDevices[Controldriver_aChannels[channel].nDevice % CONTROLDRIVER_NUM_ANALOGS];
 }
 
-// A usable calibration has a range that is neither empty nor inverted.
+// A usable calibration has a range that is not inverted; maximum equal to minimum makes a switch of the
+// device (0 at or below the value, 1 above it).
 static int _CalibrationValid(float fMin, float fMax)
 {
-    return fMax > fMin;
+    return fMax >= fMin;
 }
 
 // Builds both tables from their defaults and the operator's calibration of wheel, throttle and brake.

@@ -61,7 +61,8 @@ int joyGetPosEx(int id, JOYINFOEX* pInfo);
 float controldriver_AnalogGet(int channel);
 // The last raw reading of the channel's device.
 float controldriver_AnalogRawGet(int channel);
-// Sets the calibration of the channel's device; an empty or inverted range is refused (returns 0, else 1).
+// Sets the calibration of the channel's device; an inverted range is refused (returns 0, else 1). With
+// maximum equal to minimum the device reads 0 at or below the value and 1 above it.
 int controldriver_AnalogCalibrationSet(int channel, float fMin, float fCenter, float fMax);
 // Puts the channel's device back on its default calibration.
 void controldriver_AnalogCalibrationReset(int channel);
