@@ -186,6 +186,9 @@ static void _TakeCritical(const unsigned char* data)
 
 void audits_HookIoThread(void)
 {
+    // The lock the hooks take exists before the I/O thread can run them; the start-up cycle's later
+    // initialisation of it keeps it.
+    InitializeCriticalSection(&Coins_CriticalSection);
     ClIoComm_Hooks.pfnCopyCritical = _CopyCritical;
     ClIoComm_Hooks.pfnTakeCritical = _TakeCritical;
 }

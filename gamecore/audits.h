@@ -108,7 +108,7 @@ extern AuditsCritical_t CriticalAudits;
 // Clears the module state, stamps the time, declares the record types once, reads the audits, fills the I/O
 // thread's hooks and asks it for the critical data. Returns 1.
 int audits_ModuleInit(void);
-// Fills the I/O thread's hooks: it copies and takes the critical audits under the coins lock.
+// Makes the coins lock and fills the I/O thread's hooks: it copies and takes the critical audits under it.
 void audits_HookIoThread(void);
 // Zeroes the whole audit record (nothing is written).
 void audits_RestoreDefaults(void);
