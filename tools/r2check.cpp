@@ -137,8 +137,9 @@ class Checker
 
     bool ReadDirectory()
     {
+        // An archive of no slots has no directory to read.
         uint64_t bytes = static_cast<uint64_t>(m_nSlots) * kDirEntrySize;
-        if (bytes > m_length || kDirOffset > m_length - bytes)
+        if (bytes && (bytes > m_length || kDirOffset > m_length - bytes))
         {
             Error("directory", std::to_string(m_nSlots) + " entries run past the end of the file");
             return false;
@@ -233,8 +234,11 @@ class Checker
 
     void CheckImage(const Entry& e)
     {
+        // An entry beyond the limits was named when the directory was read; its image is not read.
+        if (e.refs >= kMaxRefs || e.size >= kMaxSize)
+            return;
         uint64_t len = ImageLen(e);
-        if (e.refs >= kMaxRefs || e.size >= kMaxSize || e.loc > m_length || len > m_length - e.loc)
+        if (e.loc > m_length || len > m_length - e.loc)
         {
             Error(e.name, "image runs past the end of the file");
             return;
