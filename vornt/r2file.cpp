@@ -123,12 +123,15 @@ int r2file_Position(long position)
     return _pStream && xfile_fseek(_pStream, position, 0);
 }
 
+unsigned R2file_nRawReads;
+
 int r2file_ReadRaw(void* buffer, unsigned n, long position)
 {
     if (position >= 0 && !r2file_Position(position))
         return 0;
     if (n == 0)
         return 1;
+    R2file_nRawReads++;
     return _pStream && xfile_fread(buffer, 1, n, _pStream) == n;
 }
 
