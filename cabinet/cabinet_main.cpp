@@ -12,6 +12,7 @@
 #include "platform/host/sound.h"
 #include "platform/hw/ds1.h"
 #include "platform/hw/iob.h"
+#include "platform/hw/speaker.h"
 #include "platform/hw/iob_script.h"
 #include "platform/net/net.h"
 #include "platform/sys/sys.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv)
     }
     plat_Ds1Install(nullptr);
     plat_Ds1StartClock();
+    plat_SpeakerStart(); // the menus' beep codes
     if (plat_PresenterOpen(opt.headless, opt.shotsDir.c_str(), opt.shotEvery) != 0)
     {
         if (opt.shotsDir.empty())
