@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,7 +27,6 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
 std::set<std::string> DefinedTemplates()
 {
     std::set<std::string> names;
-    const std::regex definition(R"(GameTagTemplateField_t\s+(\w+)\s*\[\s*\w*\s*\]\s*=)");
     for (auto it = std::filesystem::recursive_directory_iterator(TRELVANE_SOURCE_DIR);
          it != std::filesystem::recursive_directory_iterator(); ++it)
     {
@@ -43,8 +42,18 @@ std::set<std::string> DefinedTemplates()
         std::stringstream text;
         text << std::ifstream(entry.path()).rdbuf();
         std::string s = text.str();
-        for (std::sregex_iterator m(s.begin(), s.end(), definition), end; m != end; ++m)
-            names.insert((*m)[1]);
+        // "GameTagTemplateField_t NAME[...] =": a definition (declarations have no "=").
+        const std::string type = "GameTagTemplateField_t ";
+        for (size_t at = s.find(type); at != std::string::npos; at = s.find(type, at + 1))
+        {
+            size_t name = at + type.size(), end = name;
+            while (end < s.size() && (isalnum((unsigned char)s[end]) || s[end] == '_'))
+                end++;
+            size_t close = s.find(']', end);
+            if (end > name && end < s.size() && s[end] == '[' && close != std::string::npos &&
+                s.compare(close, 4, "] = ") == 0)
+                names.insert(s.substr(name, end - name));
+        }
     }
     return names;
 }
