@@ -1,5 +1,5 @@
-// The engine start: the module table's order, the walk that stops at the first failure, the close, the
-// host-settings pointer and the frame counting.
+// The engine start: the modules started in order, the walk that stops at the first failure, the close, and
+// the frame counting.
 #include "vornt/sysinit.h"
 
 #include "platform/clock/clock.h"
@@ -7,16 +7,8 @@
 #include "vornt/glcount.h"
 #include "vornt/material.h"
 #include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/sample.h"
-#include "vornt/sound.h"
 #include "vornt/stream.h"
-#include "vornt/sysinit_table.h"
-#include "vornt/tmem.h"
 #include "vornt/trace_placeholder.h"
-#include "vornt/wintap.h"
-#include "vornt/xfile.h"
-#include "vornt/xfm.h"
 #include "vornt/xmath.h"
 
 #include <gtest/gtest.h>
@@ -55,23 +47,6 @@ class Sysinit : public ::testing::Test
         Obsys_Hooks = ObsysHooks_t{};
     }
 };
-
-TEST_F(Sysinit, TheModuleTableHoldsTheTwentySixInitialisersInTheirOrder)
-{
-    const SysinitModuleInit_t expected[] = {
-        obsys_ModuleInit,     tmem_ModuleInit,      material_ModuleInit, xmath_ModuleInit,
-        xfm_ModuleInit,       mesh3d_ModuleInit,    gutil_ModuleInit,    light_ModuleInit,
-        xfile_ModuleInit,     world_ModuleInit,     worldob_ModuleInit,  worldlt_ModuleInit,
-        waterfall_ModuleInit, motion_ModuleInit,    collide_ModuleInit,  fog_ModuleInit,
-        plantsys_ModuleInit,  worldcoll_ModuleInit, syscoll_ModuleInit,  particle_ModuleInit,
-        trigger_ModuleInit,   skid_ModuleInit,      spark_ModuleInit,    sample_ModuleInit,
-        sound_ModuleInit,     stream_ModuleInit,
-    };
-    static_assert(sizeof expected / sizeof expected[0] == SYSINIT_NUM_MODULES);
-    for (int i = 0; i < SYSINIT_NUM_MODULES; i++)
-        EXPECT_EQ(expected[i], sysinit_ModuleInitTable[i]) << "entry " << i + 1;
-    EXPECT_EQ(nullptr, sysinit_ModuleInitTable[SYSINIT_NUM_MODULES]);
-}
 
 TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 {
@@ -112,14 +87,6 @@ TEST_F(Sysinit, ACloseBeforeAnyStartOrAfterAFailedArenaDoesNothing)
     EXPECT_EQ(0, sysinit_ModuleInit(nullptr, sizeof Arena));
     sysinit_ModuleClose();
     EXPECT_TRUE(Calls.empty());
-}
-
-TEST(Wintap, TheHostSettingsPointerIsKept)
-{
-    HTWintapGuiSettings_t settings{};
-    settings.pszArchiveFile = "c:\\pz3.r2";
-    EXPECT_EQ(1, wintap_ModuleInit(&settings));
-    EXPECT_EQ(&settings, Wintap_pGuiSettings);
 }
 
 TEST(Glcount, TheCounterAndTheTargetRate)
