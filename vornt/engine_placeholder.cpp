@@ -1,6 +1,8 @@
 // Stand-ins for the engine modules not built yet. Each later module deletes its own stubs here.
 #include "vornt/engine_placeholder.h"
 
+#include "vornt/mesh3d.h"
+#include "vornt/obsys.h"
 #include "vornt/trace_placeholder.h"
 
 // PLACEHOLDER: activation, lights, meshes, world objects, shadows and particles replace these.
@@ -44,11 +46,13 @@ void particle_FreeVertices(void)
     placeholder_Trace("particle_FreeVertices");
 }
 
-// PLACEHOLDER: the mesh, graphics-utility, light, world, world-object, waterfall, motion, collision, fog,
+// PLACEHOLDER: the mesh, graphics-utility, light, world, world-object, waterfall, collision, fog,
 // plant, particle, trigger, skid-mark and spark modules replace these initialisers; each stand-in reports its
 // call and starts when the trace hook lets it.
+// The mesh module takes the loader's mesh fix-up here; mesh drawing's start, when built, keeps doing so.
 int mesh3d_ModuleInit(void)
 {
+    Obsys_Hooks.pfnFixupMesh = mesh3d_FixupLoadedMesh;
     return placeholder_Trace("mesh3d_ModuleInit");
 }
 
@@ -80,11 +84,6 @@ int worldlt_ModuleInit(void)
 int waterfall_ModuleInit(void)
 {
     return placeholder_Trace("waterfall_ModuleInit");
-}
-
-int motion_ModuleInit(void)
-{
-    return placeholder_Trace("motion_ModuleInit");
 }
 
 int collide_ModuleInit(void)
@@ -138,12 +137,7 @@ void world_Deattach(void)
     placeholder_Trace("world_Deattach");
 }
 
-// PLACEHOLDER: rigid-body motion and mesh lighting replace these.
-void motion_SetMinVelocity(float v)
-{
-    placeholder_Trace("motion_SetMinVelocity(%.4f)", (double)v);
-}
-
+// PLACEHOLDER: mesh lighting replaces this.
 void mesh3d_SetAmbientLight(float red, float green, float blue, float intensity)
 {
     placeholder_Trace("mesh3d_SetAmbientLight(%g,%g,%g,%g)", (double)red, (double)green, (double)blue,

@@ -1,6 +1,7 @@
 // Engine modules not built yet: per-frame work, module initialisers, screen-space drawing, sound banks.
 #pragma once
 
+#include "vornt/motion.h" // built: its start and minimum speed, reached by the callers through this header
 #include "vornt/sample.h"
 
 #include <cstdint>
@@ -25,7 +26,6 @@ int world_ModuleInit(void);
 int worldob_ModuleInit(void);
 int worldlt_ModuleInit(void);
 int waterfall_ModuleInit(void);
-int motion_ModuleInit(void);
 int collide_ModuleInit(void);
 int fog_ModuleInit(void);
 int plantsys_ModuleInit(void);
@@ -39,7 +39,6 @@ int spark_ModuleInit(void);
 void world_Deattach(void);
 
 // Engine settings the game makes at start ------------------------------------------------------------------
-void motion_SetMinVelocity(float v);
 void mesh3d_SetAmbientLight(float red, float green, float blue, float intensity);
 
 // Screen-space drawing --------------------------------------------------------------------------------

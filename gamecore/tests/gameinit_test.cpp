@@ -146,8 +146,7 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     ExpectCallOrder(Calls,
                     {"gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
-                     "coins_ModuleInit",
-                     "motion_SetMinVelocity(0.0833)", "mesh3d_SetAmbientLight(0,0,0,0)", "race_ModuleInit",
+                     "coins_ModuleInit", "mesh3d_SetAmbientLight(0,0,0,0)", "race_ModuleInit",
                      "tracks_ModuleInit", "tvision_ModuleInit"},
                     {"tvision_ModuleInit"});
     // A missing game-settings record leaves the sound defaults alone.
@@ -160,6 +159,7 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     EXPECT_EQ(2u, Gameloop_nTargetFieldsPerFrame);
     EXPECT_EQ(0, Mproc_nActive);
     EXPECT_NE(nullptr, Mproc_pFreeList);
+    EXPECT_FLOAT_EQ(0.0833f * 0.0833f, motion_GetMinVelocity2()); // the game's minimum speed
     // The link rig's clock moves only by hand: the processor cannot be measured and the cycle time stays.
     EXPECT_FLOAT_EQ(1e-9f, Xclib_fSecsPerCycle);
 

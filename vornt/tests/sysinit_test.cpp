@@ -3,9 +3,11 @@
 #include "vornt/sysinit.h"
 
 #include "platform/clock/clock.h"
+#include "vornt/blkalloc.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/glcount.h"
 #include "vornt/material.h"
+#include "vornt/mesh3d.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
 #include "vornt/sample.h"
@@ -76,15 +78,17 @@ TEST_F(Sysinit, TheModuleTableHoldsTheTwentySixInitialisersInTheirOrder)
 TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 {
     ASSERT_EQ(1, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"mesh3d_ModuleInit", "gutil_ModuleInit", "light_ModuleInit",
-                                        "world_ModuleInit", "worldob_ModuleInit", "worldlt_ModuleInit",
-                                        "waterfall_ModuleInit", "motion_ModuleInit", "collide_ModuleInit",
-                                        "fog_ModuleInit", "plantsys_ModuleInit", "worldcoll_ModuleInit",
-                                        "syscoll_ModuleInit", "particle_ModuleInit", "trigger_ModuleInit",
-                                        "skid_ModuleInit", "spark_ModuleInit"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "mesh3d_ModuleInit", "gutil_ModuleInit", "light_ModuleInit", "world_ModuleInit",
+                  "worldob_ModuleInit", "worldlt_ModuleInit", "waterfall_ModuleInit", "collide_ModuleInit",
+                  "fog_ModuleInit", "plantsys_ModuleInit", "worldcoll_ModuleInit", "syscoll_ModuleInit",
+                  "particle_ModuleInit", "trigger_ModuleInit", "skid_ModuleInit", "spark_ModuleInit"}),
               Calls);
     EXPECT_NE(nullptr, Obsys_Hooks.pfnLoadTexture); // texture memory took the loader's texture handlers
     EXPECT_EQ(1, material_GetStackDepth());
+    EXPECT_EQ(mesh3d_FixupLoadedMesh, Obsys_Hooks.pfnFixupMesh); // the mesh module took the loader's fix-up
+    EXPECT_EQ(0.001f * 0.001f, motion_GetMinVelocity2());
+    EXPECT_EQ(MOTION_POOL_SIZE, blkalloc_GetNumFreeBlocks(motion_dynamicMotion));
     // The engine seeds the synchronised generator before the table, whose math module then sets its own
     // start state.
     EXPECT_EQ(0x789ABCDEu, xmath_sync_Seed(0));
