@@ -147,8 +147,7 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     ExpectCallOrder(Calls,
                     {"gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
-                     "coins_ModuleInit", "motion_SetMinVelocity(0.0833)", "mesh3d_SetAmbientLight(0,0,0,0)",
-                     "race_ModuleInit", "tracks_ModuleInit", "tvision_ModuleInit"},
+                     "coins_ModuleInit", "race_ModuleInit", "tracks_ModuleInit", "tvision_ModuleInit"},
                     {"tvision_ModuleInit"});
     // A missing game-settings record leaves the sound defaults alone.
     EXPECT_EQ(0, memcmp(&before, &sound_SysInfo, sizeof before));
@@ -160,6 +159,8 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     EXPECT_EQ(2u, Gameloop_nTargetFieldsPerFrame);
     EXPECT_EQ(0, Mproc_nActive);
     EXPECT_NE(nullptr, Mproc_pFreeList);
+    EXPECT_FLOAT_EQ(0.0833f * 0.0833f, motion_GetMinVelocity2()); // the game's minimum speed
+    EXPECT_EQ(0.0f, mesh3d_Ambient.fIntensity);                   // and its dark ambient
     // The link rig's clock moves only by hand: the processor cannot be measured and the cycle time stays.
     EXPECT_FLOAT_EQ(1e-9f, Xclib_fSecsPerCycle);
 

@@ -71,9 +71,9 @@ void InstallFakes()
         Textures.resize((size_t)mark);
     };
     Obsys_Hooks.pfnInvalidateCacheState = [] { Invalidations++; };
-    Obsys_Hooks.pfnFixupMesh = [](void* mesh, unsigned size)
+    Obsys_Hooks.pfnFixupMesh = [](void* object, unsigned size, unsigned meshOffset, const char*)
     {
-        FixedMeshes.push_back({mesh, size});
+        FixedMeshes.push_back({(char*)object + meshOffset, size - meshOffset});
         return 1;
     };
 }

@@ -3,9 +3,11 @@
 #include "vornt/sysinit.h"
 
 #include "platform/clock/clock.h"
+#include "vornt/blkalloc.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/glcount.h"
 #include "vornt/material.h"
+#include "vornt/mesh3d.h"
 #include "vornt/obsys.h"
 #include "vornt/stream.h"
 #include "vornt/trace_placeholder.h"
@@ -51,15 +53,20 @@ class Sysinit : public ::testing::Test
 TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 {
     ASSERT_EQ(1, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"mesh3d_ModuleInit", "gutil_ModuleInit", "light_ModuleInit",
-                                        "world_ModuleInit", "worldob_ModuleInit", "worldlt_ModuleInit",
-                                        "waterfall_ModuleInit", "motion_ModuleInit", "collide_ModuleInit",
-                                        "fog_ModuleInit", "plantsys_ModuleInit", "worldcoll_ModuleInit",
+    EXPECT_EQ((std::vector<std::string>{"mesh3d_ModuleInit", "light_ModuleInit", "world_ModuleInit",
+                                        "worldob_ModuleInit", "worldlt_ModuleInit", "waterfall_ModuleInit",
+                                        "collide_ModuleInit", "plantsys_ModuleInit", "worldcoll_ModuleInit",
                                         "syscoll_ModuleInit", "particle_ModuleInit", "trigger_ModuleInit",
                                         "skid_ModuleInit", "spark_ModuleInit"}),
               Calls);
     EXPECT_NE(nullptr, Obsys_Hooks.pfnLoadTexture); // texture memory took the loader's texture handlers
     EXPECT_EQ(1, material_GetStackDepth());
+    EXPECT_EQ(mesh3d_FixupLoadedMesh, Obsys_Hooks.pfnFixupMesh); // the mesh module took the loader's fix-up
+    EXPECT_EQ(0.001f * 0.001f, motion_GetMinVelocity2());
+    EXPECT_EQ(MOTION_POOL_SIZE, blkalloc_GetNumFreeBlocks(motion_dynamicMotion));
+    EXPECT_EQ(GUTIL_ZBUFFER_ON, gutil_ZbufferGetState());
+    EXPECT_EQ(0, fog_GetEnableState());
+    EXPECT_EQ(1.0f, mesh3d_Ambient.fIntensity);
     // The engine seeds the synchronised generator before the table, whose math module then sets its own
     // start state.
     EXPECT_EQ(0x789ABCDEu, xmath_sync_Seed(0));
@@ -73,8 +80,8 @@ TEST_F(Sysinit, TheFirstFailingModuleStopsTheWalkAndClosesTheEngine)
 {
     FailAt = "world_ModuleInit";
     EXPECT_EQ(0, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"mesh3d_ModuleInit", "gutil_ModuleInit", "light_ModuleInit",
-                                        "world_ModuleInit", "world_Deattach"}),
+    EXPECT_EQ((std::vector<std::string>{"mesh3d_ModuleInit", "light_ModuleInit", "world_ModuleInit",
+                                        "world_Deattach"}),
               Calls);
     Calls.clear();
     sysinit_ModuleClose(); // already closed
