@@ -4,16 +4,6 @@
 #include "vornt/trace_placeholder.h"
 
 // PLACEHOLDER: each module's own init replaces its row; a stub reports the call and starts nothing.
-int text_ModuleInit(void)
-{
-    return placeholder_Trace("text_ModuleInit");
-}
-
-int stringtab_ModuleInit(void)
-{
-    return placeholder_Trace("stringtab_ModuleInit");
-}
-
 int shadow_ModuleInit(void)
 {
     return placeholder_Trace("shadow_ModuleInit");
@@ -380,19 +370,13 @@ int carAI_Reset(void)
     return 1;
 }
 
-int text_ResetSystem(void)
-{
-    placeholder_Trace("text_ResetSystem");
-    return 0;
-}
-
 // PLACEHOLDER: the high scores replace this.
 int highscore_Write(void)
 {
     return placeholder_Trace("highscore_Write");
 }
 
-// PLACEHOLDER: the sky, HUD, race cameras, game text and camera fade replace these.
+// PLACEHOLDER: the sky, HUD, race cameras and camera fade replace these.
 void nusky_LensFlare(void)
 {
     placeholder_Trace("nusky_LensFlare");
@@ -406,17 +390,6 @@ void hud_Draw(void)
 void racecam_PostWork(void)
 {
     placeholder_Trace("racecam_PostWork");
-}
-
-int text_gametext_Draw(int layer)
-{
-    placeholder_Trace("text_gametext_Draw(%d)", layer);
-    return 0;
-}
-
-void text_Flush(void)
-{
-    placeholder_Trace("text_Flush");
 }
 
 void camera_DoFade(void)

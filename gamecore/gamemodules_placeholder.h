@@ -11,8 +11,6 @@
 #include <cstdint>
 
 // Module table rows: start the module for one game run; nonzero when it is ready.
-int text_ModuleInit(void);
-int stringtab_ModuleInit(void);
 int shadow_ModuleInit(void);
 int cardanim_CardInit(void);
 int race_ModuleInit(void);
@@ -89,9 +87,8 @@ void wrapper_Reset(void);
 void announce_Reset(void);
 void mvplayer_Reset(void);
 void tvision_Reset(void);
-// Resets with a result (ignored by the reset list): 1, and the accents-available flag of the game text.
+// A reset with a result (ignored by the reset list): 1.
 int carAI_Reset(void);
-int text_ResetSystem(void);
 
 // The high scores written at game close (1 when written).
 int highscore_Write(void);
@@ -100,8 +97,6 @@ int highscore_Write(void);
 void nusky_LensFlare(void);
 void hud_Draw(void);
 void racecam_PostWork(void);
-int text_gametext_Draw(int layer);
-void text_Flush(void);
 void camera_DoFade(void);
 
 // The game's collision handlers handed to the world collision system.

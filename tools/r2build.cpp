@@ -2,6 +2,7 @@
 // object kind, registered in one table.
 #include "tools/r2build.h"
 
+#include "tools/fontgen.h"
 #include "tools/r2synth.h"
 
 #include <algorithm>
@@ -224,7 +225,7 @@ std::vector<Entry> ReadDescription(const std::string& path)
     return _Read(path, "r2build", 0);
 }
 
-void BuildEntries(const std::vector<Entry>& entries, Archive& archive)
+void BuildEntries(const std::vector<Entry>& entries, Archive& archive, SideFiles& files)
 {
     for (const Entry& e : entries)
     {
@@ -235,7 +236,7 @@ void BuildEntries(const std::vector<Entry>& entries, Archive& archive)
             throw DescError(e.head.where, "unknown kind " + e.kind());
         try
         {
-            def->make(e, archive);
+            def->make(e, archive, files);
         }
         catch (const DescError&)
         {
@@ -266,7 +267,7 @@ static std::vector<std::string> _Values(const DescLine& l, size_t count)
 }
 
 // tagged NAME: body lines "record [KEY]" and "TAG TYPE VALUE...".
-static void _MakeTagged(const Entry& e, Archive& archive)
+static void _MakeTagged(const Entry& e, Archive& archive, SideFiles&)
 {
     _NoHeadParams(e);
     // clang-format off
@@ -319,7 +320,7 @@ static void _MakeTagged(const Entry& e, Archive& archive)
 
 // soundprofile NAME: body lines "volumes MAIN C0..C6", "floors MAIN C0..C6", "microphone RADIUS FRONT REAR",
 // and optionally "spare N", "flags N".
-static void _MakeSoundProfile(const Entry& e, Archive& archive)
+static void _MakeSoundProfile(const Entry& e, Archive& archive, SideFiles&)
 {
     _NoHeadParams(e);
     SoundProfileEntry p;
@@ -435,7 +436,7 @@ static const struct { const char* name; SynthFn make; } kSynths[] = {
 // samplebank NAME [rate=HZ]: body lines "ID SYNTH key=value... [amp=] [decay=] [rate=] [desc=] [loop]"; each
 // sample becomes the object "S" + the id in hexadecimal + "__", listed in the bank with its path, size and
 // rate.
-static void _MakeSampleBank(const Entry& e, Archive& archive)
+static void _MakeSampleBank(const Entry& e, Archive& archive, SideFiles&)
 {
     Params head(e.head, 2);
     uint32_t bankRate = head.integer("rate", 22050);
@@ -489,6 +490,38 @@ static void _MakeSampleBank(const Entry& e, Archive& archive)
     archive.tagged(e.name(), SampleList(list));
 }
 
+#define R2BUILD_TEXFMT_ARGB_4444 0xC
+
+// font NAME face=FILE [size=PIXELS] [baseline=ROW] [accents=FILE]: the game font's texture drawn from a
+// scalable font; with accents also the accent image beside the archive (the texture with the accent marks).
+static void _MakeFont(const Entry& e, Archive& archive, SideFiles& files)
+{
+    Params p(e.head, 2);
+    FontStyle style;
+    style.face = p.text("face");
+    style.size = p.number("size", style.size);
+    style.baseline = (int)p.integer("baseline", (uint32_t)style.baseline);
+    std::string accents = p.text("accents", "");
+    p.finish();
+    if (!(style.size >= 8 && style.size <= 64) || style.baseline < 1 || style.baseline > 41)
+        throw DescError(e.head.where, "size is 8-64 pixels and baseline a row 1-41 of the 42-row cell");
+    if (!e.body.empty())
+        throw DescError(e.body[0].where, "a font entry has no body");
+    if (accents.find_first_of("/\\:") != std::string::npos || accents == "." || accents == "..")
+        throw DescError(e.head.where, "accents names a file beside the archive, without a folder");
+    try
+    {
+        archive.texture(e.name(), kFontSide, kFontSide, R2BUILD_TEXFMT_ARGB_4444,
+                        FontTexelBytes(DrawFontTexels(style, false)));
+        if (!accents.empty())
+            files[accents] = FontAccentFile(DrawFontTexels(style, true));
+    }
+    catch (const std::runtime_error& x)
+    {
+        throw DescError(e.head.where, x.what());
+    }
+}
+
 // clang-format off
 const GeneratorDef kGenerators[] = {
     {"tagged", _MakeTagged,
@@ -509,6 +542,11 @@ const GeneratorDef kGenerators[] = {
      "    ID noise ms= [lowpass=] [seed=]  white or low-passed noise\n"
      "    ID engine hz= ms=            an engine-like hum that loops without a seam\n"
      "    each also [amp=0..1] [decay=PER_SECOND] [rate=HZ] [desc=TEXT] [loop]"},
+    {"font", _MakeFont,
+     "font NAME face=FILE [size=40] [baseline=35] [accents=FILE]\n"
+     "                                the game font's 256x256 texture drawn from a scalable font file into\n"
+     "                                the glyph table's cells; accents= also writes the accent image beside\n"
+     "                                the archive"},
     {nullptr, nullptr, nullptr},
 };
 // clang-format on

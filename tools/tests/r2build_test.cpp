@@ -20,7 +20,8 @@ using r2gen::Entry;
 Archive Build(const std::string& text, const std::string& dir = ".")
 {
     Archive a;
-    r2gen::BuildEntries(r2gen::ParseDescription(text, "test.r2d", dir), a);
+    r2gen::SideFiles files;
+    r2gen::BuildEntries(r2gen::ParseDescription(text, "test.r2d", dir), a, files);
     return a;
 }
 
