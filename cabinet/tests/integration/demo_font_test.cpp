@@ -53,13 +53,13 @@ class DemoFont : public ::testing::Test
         stringtab_SetLanguage(0);
     }
 
-    // Lit pixels (brighter than the background's blue alone) in the box [x0, x1) x [y0, y1).
+    // Lit pixels of the picture shown (redder than the background) in the box [x0, x1) x [y0, y1).
     static int Ink(float x0, float x1, float y0, float y1)
     {
         int n = 0;
         for (int y = (int)y0; y < (int)y1; y++)
             for (int x = (int)x0; x < (int)x1; x++)
-                n += (glidesim_ReadPixel(GR_BUFFER_BACKBUFFER, x, y) >> 11) > 8;
+                n += (glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, y) >> 11) > 8;
         return n;
     }
 
@@ -69,8 +69,8 @@ class DemoFont : public ::testing::Test
 TEST_F(DemoFont, PhraseSixtyOneAndAccentsReadInEveryLanguage)
 {
     ASSERT_EQ(1, text_ResetSystem()) << "the accent image is read";
-    // Per language, a phrase with accent marks under phrase 61 (English has none: an apostrophe instead).
-    const unsigned accented[STRINGTAB_NUM_LANGUAGES] = {70, 7, 14, 16, 58};
+    // Per language, a phrase with accent marks under phrase 61 (English has none).
+    const unsigned accented[STRINGTAB_NUM_LANGUAGES] = {66, 7, 14, 16, 58};
     gutil_ClearFrameBuffer3(10, 20, 60);
     std::vector<TextLetter_t> marked, squashedOnly;
     for (unsigned l = 0; l < STRINGTAB_NUM_LANGUAGES; l++)
@@ -109,7 +109,7 @@ TEST_F(DemoFont, PhraseSixtyOneAndAccentsReadInEveryLanguage)
     }
     // Each marked letter carries its mark in the top of its box, above the squashed letter; letters of the
     // same strings without a mark leave that band empty.
-    ASSERT_GE(marked.size(), 7u);
+    ASSERT_EQ(5u, marked.size()); // U umlaut, E acute twice, A grave, O acute
     ASSERT_GT(squashedOnly.size(), 20u);
     for (const TextLetter_t& l : marked)
         EXPECT_GT(Ink(l.fX, l.fX + l.fScale * l.nWidth, l.fY - 0.2f * l.fScale * 42, l.fY), 2)
