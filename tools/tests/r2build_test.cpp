@@ -2,6 +2,8 @@
 // refuses with their line.
 #include "tools/r2build.h"
 
+#include "tools/fontgen.h"
+
 #include "testsupport/temproot.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,9 @@ namespace
 using r2gen::Archive;
 using r2gen::DescError;
 using r2gen::Entry;
+
+// The font the demo archive's game font is drawn from (Debian's fonts-dejavu-extra).
+const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
 
 // The archive a description's text makes.
 Archive Build(const std::string& text, const std::string& dir = ".")
@@ -171,6 +176,22 @@ TEST(R2build, ASampleBankWritesEachSampleAndListsIt)
     EXPECT_NO_THROW(a.build());
 }
 
+TEST(R2build, AFontEntryWritesTheFontTextureAndItsAccentImageBeside)
+{
+    Archive a;
+    r2gen::SideFiles files;
+    r2gen::BuildEntries(r2gen::ParseDescription(std::string("font TGWFONTAI40 face=") + kFace +
+                                                    " accents=NEWFONT.RAW\n",
+                                                "test.r2d", "."),
+                        a, files);
+    r2gen::FontStyle style;
+    style.face = kFace;
+    EXPECT_EQ(r2gen::TextureData(256, 256, 0xC, r2gen::FontTexelBytes(r2gen::DrawFontTexels(style, false))),
+              Data(a, "TGWFONTAI40"));
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(r2gen::FontAccentFile(r2gen::DrawFontTexels(style, true)), files["NEWFONT.RAW"]);
+}
+
 TEST(R2build, FaultsAreRefusedWithTheirLine)
 {
     TempRoot root;
@@ -183,6 +204,7 @@ TEST(R2build, FaultsAreRefusedWithTheirLine)
     // The head lines of each kind; the faults stand in the lines after them.
     const std::string tag = "tagged D_GAME_DATA\n", profile = "soundprofile D_SOUNDSYS0\n";
     const std::string bank = "samplebank DG_SOUND100\n", tone = "    0x10 tone hz=440 ms=10";
+    const std::string font = std::string("font TGWFONTAI40 face=") + kFace;
     // clang-format off
     const std::vector<Case> cases = {
         {"    record\n",                     "test.r2d:1: an indented line before any entry"},
@@ -213,6 +235,11 @@ TEST(R2build, FaultsAreRefusedWithTheirLine)
         {bank + tone + "\n" + tone + "\n",   "test.r2d:3: sample ids are not 0"},
         {bank + tone + "\nsamplebank DG_SOUND200\n    0x10 tone hz=441 ms=10\n",
                                              "test.r2d:4: sample S00000010__ is already made"},
+        {font + " size=80\n",                "test.r2d:1: size is 8-64 pixels"},
+        {font + " baseline=42\n",            "test.r2d:1: size is 8-64 pixels and baseline a row 1-41"},
+        {font + " accents=../NEWFONT.RAW\n", "test.r2d:1: accents names a file beside the archive"},
+        {font + "\n    size 30\n",           "test.r2d:2: a font entry has no body"},
+        {"font TGWFONTAI40 face=/none.ttf\n", "test.r2d:1: cannot read the font /none.ttf"},
         {"include self.r2d\n",               "includes nest too deep"},
         {"include none.r2d\n",               "test.r2d:1: cannot read"},
     };
