@@ -215,7 +215,8 @@ float text_StrWidth(const char* string)
                 small = !small;
             continue;
         }
-        width += (float)_pCurGlyphs[_GlyphOf(*p)].nWidth * Text_fScale * (small ? TEXT_SMALL_SCALE : 1.0f) + 1.5f;
+        width +=
+            (float)_pCurGlyphs[_GlyphOf(*p)].nWidth * Text_fScale * (small ? TEXT_SMALL_SCALE : 1.0f) + 1.5f;
     }
     return width;
 }
@@ -243,12 +244,29 @@ static int _Pieces(const char* chars, int n, _Piece_t* pieces)
             escape = 0;
             switch (c)
             {
-                case 'A': case 'a': accent = 1; break;
-                case 'C': case 'c': accent = 2; break;
-                case 'E': case 'e': accent = 3; break;
-                case 'U': case 'u': accent = 0; break;
-                case 'S': case 's': small = !small; break;
-                default: accent = TEXT_ACCENT_NONE; break; // "Unrecognized accent escape sequence\n"
+                case 'A':
+                case 'a':
+                    accent = 1;
+                    break;
+                case 'C':
+                case 'c':
+                    accent = 2;
+                    break;
+                case 'E':
+                case 'e':
+                    accent = 3;
+                    break;
+                case 'U':
+                case 'u':
+                    accent = 0;
+                    break;
+                case 'S':
+                case 's':
+                    small = !small;
+                    break;
+                default:
+                    accent = TEXT_ACCENT_NONE;
+                    break; // "Unrecognized accent escape sequence\n"
             }
             continue;
         }
@@ -670,7 +688,8 @@ static void _SendAll(int first, int count)
             continue;
         const int tmu = tmem_Select(l->pTexture) == TMEM_TMU1 ? TMEM_TMU1 : TMEM_TMU0;
         tmem_SetTileMode(l->pTexture, 0, 0);
-        material_ChromakeyMode(l->nAttr & TEXT_ATTR_NO_CHROMAKEY ? GR_CHROMAKEY_DISABLE : GR_CHROMAKEY_ENABLE);
+        material_ChromakeyMode(l->nAttr & TEXT_ATTR_NO_CHROMAKEY ? GR_CHROMAKEY_DISABLE
+                                                                 : GR_CHROMAKEY_ENABLE);
         _SendLetter(l, tmu);
     }
     material_PopState(inRun ? 2 : 1);
@@ -685,8 +704,8 @@ void text_Flush(void)
 
 // Background quads -----------------------------------------------------------------------------------------
 
-void _TextQueueQuad(float x, float y, TexDef_t* texture, float width, float height, int aspect, uint32_t color,
-                    uint32_t alpha, int centre, int angle)
+void _TextQueueQuad(float x, float y, TexDef_t* texture, float width, float height, int aspect,
+                    uint32_t color, uint32_t alpha, int centre, int angle)
 {
     if (_nNextQueuedQuad >= TEXT_MAX_QUEUED_QUADS)
         return;

@@ -8,17 +8,17 @@
 
 #include <cstdint>
 
-#define TEXT_MAX_FONTS 2          // font numbers the range test takes (only font 0 exists)
-#define TEXT_MAX_FONT_TEXTURES 1  // textures of one font
-#define TEXT_MAX_LETTERS 1000     // letters of one frame
-#define TEXT_MAX_STRING 80        // characters of one string that are laid out
-#define TEXT_CHAR_BUFFER 84       // the formatter's output, with its terminator
-#define TEXT_MAX_QUEUED_QUADS 8   // background quads between two sendings
-#define TEXT_COLOR_ENTRIES 258    // corner colours of one object's string
+#define TEXT_MAX_FONTS 2           // font numbers the range test takes (only font 0 exists)
+#define TEXT_MAX_FONT_TEXTURES 1   // textures of one font
+#define TEXT_MAX_LETTERS 1000      // letters of one frame
+#define TEXT_MAX_STRING 80         // characters of one string that are laid out
+#define TEXT_CHAR_BUFFER 84        // the formatter's output, with its terminator
+#define TEXT_MAX_QUEUED_QUADS 8    // background quads between two sendings
+#define TEXT_COLOR_ENTRIES 258     // corner colours of one object's string
 #define TEXT_MAX_OBJECT_STRING 128 // characters of a text object's string that are shown
 #define TEXT_GAMETEXT_POOL 128
 #define TEXT_LIGHT_POOL 128
-#define TEXT_SMALL_SCALE 0.6f     // scale of small letters
+#define TEXT_SMALL_SCALE 0.6f // scale of small letters
 
 // Text_nAttr bits; a letter keeps those of TEXT_ATTR_LETTER_BITS.
 #define TEXT_ATTR_NO_CHROMAKEY 0x001
@@ -123,8 +123,8 @@ void text_Flush(void);
 // "0X" and eight upper-case hexadecimal digits into buffer (11 bytes); returns buffer.
 char* text_BuildHexString(uint32_t value, char* buffer);
 // Queues a background quad for the next sending; refused when the queue is full.
-void _TextQueueQuad(float x, float y, TexDef_t* texture, float width, float height, int aspect, uint32_t color,
-                    uint32_t alpha, int centre, int angle);
+void _TextQueueQuad(float x, float y, TexDef_t* texture, float width, float height, int aspect,
+                    uint32_t color, uint32_t alpha, int centre, int angle);
 // Draws and empties the background queue.
 void _DrawQueuedQuads(void);
 // Reads an accent image file into the font texture: 1 replaced, 0 not (wrong size, missing, or a texture
@@ -187,8 +187,8 @@ struct _GameText_s
 
 typedef struct
 {
-    ARGBf_t Color; // added to the corner colours
-    float fWidth;  // in corner-colour entries
+    ARGBf_t Color;  // added to the corner colours
+    float fWidth;   // in corner-colour entries
     uint16_t nType; // 0..7
     float fSpeed;   // phase per frame
     uint8_t nPooled;

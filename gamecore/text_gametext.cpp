@@ -15,7 +15,8 @@
 #define GAMETEXT_HALF_TURN 32768
 
 GameText_t Text_EZDefaults;
-GameTextLight_t Text_aStockLight = {{255.0f, 255.0f, 255.0f, 255.0f}, 1.25f, 0, 0.05f, 0, 0.0f, 0.0f, 0.0f, {}};
+GameTextLight_t Text_aStockLight = {
+    {255.0f, 255.0f, 255.0f, 255.0f}, 1.25f, 0, 0.05f, 0, 0.0f, 0.0f, 0.0f, {}};
 
 static LinkRoot_t _ActiveGameText;
 static LinkRoot_t _GameTextPool;
@@ -214,7 +215,8 @@ GameTextLight_t* text_gametext_AttachLight(GameText_t* text, GameTextLight_t* li
     return l;
 }
 
-// Widths -----------------------------------------------------------------------------------------------------
+// Widths
+// -----------------------------------------------------------------------------------------------------
 
 int text_gametext_CalcWidthCurrentFont(const char* string, float scale)
 {
@@ -257,7 +259,8 @@ int text_gametext_CalcXToRJust(GameText_t* text)
     return (int)((float)Viewport_hres - (float)text_gametext_CalcWidth(text));
 }
 
-// Work ---------------------------------------------------------------------------------------------------------
+// Work
+// ---------------------------------------------------------------------------------------------------------
 
 // The share of the way from start to end at parameter t, by motion type.
 static float _MotionShare(int type, float t)
@@ -310,7 +313,8 @@ void text_gametext_Work(void)
                 t->fStep = 0.0f;
             }
         }
-        if ((t->nFlags & GAMETEXT_FLAG_ARRIVED_CALLBACK) && (t->nState & GAMETEXT_STATE_ARRIVED) && t->pfnCallback)
+        if ((t->nFlags & GAMETEXT_FLAG_ARRIVED_CALLBACK) && (t->nState & GAMETEXT_STATE_ARRIVED) &&
+            t->pfnCallback)
             t->pfnCallback(t);
         if (t->nState & GAMETEXT_STATE_REMOVED)
             continue;
@@ -322,7 +326,8 @@ void text_gametext_Work(void)
     _EndWalk();
 }
 
-// Drawing ----------------------------------------------------------------------------------------------------
+// Drawing
+// ----------------------------------------------------------------------------------------------------
 
 static void _AddLight(ARGBf_t* entry, const ARGBf_t* k, float weight)
 {

@@ -25,8 +25,8 @@ typedef struct
 #define TEXT_FIRST_CHAR 32  // the character map covers 32..127
 #define TEXT_LAST_CHAR 127
 #define TEXT_ACCENT_MARKS 4
-#define TEXT_ACCENT_WIDTH 23  // texels of an accent mark
-#define TEXT_ACCENT_TOP 42    // the texel row holding an accent mark's top (its cell runs down from here)
+#define TEXT_ACCENT_WIDTH 23 // texels of an accent mark
+#define TEXT_ACCENT_TOP 42   // the texel row holding an accent mark's top (its cell runs down from here)
 #define TEXT_FONT_TEXTURE_SIDE 256
 
 static const TextFontMetrics_t Text_Font0Metrics = {32, 42, 31, 43};

@@ -112,7 +112,8 @@ std::vector<uint16_t> DrawFontTexels(const FontStyle& style, bool accents)
         if (!slot)
             continue;
         const int x = left + (w - (int)slot->bitmap.width) / 2;
-        Place(texels, slot->bitmap, x, style.baseline - slot->bitmap_top, left, left + w, kSide - 1 - row * h, h);
+        Place(texels, slot->bitmap, x, style.baseline - slot->bitmap_top, left, left + w, kSide - 1 - row * h,
+              h);
     }
     if (accents)
         for (int a = 0; a < TEXT_ACCENT_MARKS; a++)

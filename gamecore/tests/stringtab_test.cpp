@@ -57,7 +57,8 @@ TEST(Stringtab, TheTellingRowsOfEachLanguage)
         for (unsigned l = 0; l < STRINGTAB_NUM_LANGUAGES; l++)
         {
             stringtab_SetLanguage(l);
-            EXPECT_STREQ(r.text[l], *stringtab_GetPhrase(r.index)) << "phrase " << r.index << ", language " << l;
+            EXPECT_STREQ(r.text[l], *stringtab_GetPhrase(r.index))
+                << "phrase " << r.index << ", language " << l;
         }
     stringtab_SetLanguage(0);
 }

@@ -56,15 +56,16 @@ class TextBoard : public ::testing::Test
         glidesim_Reset();
     }
 
-    // Texels of a font texture whose glyph cells (all but the blank's) are opaque white; with accents also the
-    // top kAccentRows rows of each accent mark's cell.
+    // Texels of a font texture whose glyph cells (all but the blank's) are opaque white; with accents also
+    // the top kAccentRows rows of each accent mark's cell.
     static std::vector<uint16_t> SolidFont(bool accents)
     {
         std::vector<uint16_t> t(256 * 256, 0);
         const int h = Text_Font0Metrics.nHeight;
         for (int g = 0; g < TEXT_GLYPH_BLANK - 2; g++)
         {
-            int left = Text_aFont0Glyphs[g].nPosition & 0xFF, row = Text_aFont0Glyphs[g].nPosition >> 8 & 0xFF;
+            int left = Text_aFont0Glyphs[g].nPosition & 0xFF,
+                row = Text_aFont0Glyphs[g].nPosition >> 8 & 0xFF;
             for (int y = 0; y < h; y++)
                 for (int x = 0; x < (int)Text_aFont0Glyphs[g].nWidth; x++)
                     t[(255 - row * h - y) * 256 + left + x] = kOpaqueWhite;

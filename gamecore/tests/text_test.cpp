@@ -139,8 +139,14 @@ TEST_F(Text, StringsAreCutAt80CharactersAndTheFramesLettersStayBelow1000)
 {
     EXPECT_EQ(80u, Layout(0, 300, std::string(85, 'A').c_str()).size());
     // The print stops at the first character outside 32..127.
-    EXPECT_EQ(2u, Layout(0, 300, "AB\xC9" "CD").size());
-    EXPECT_EQ(3u, Layout(0, 300, "A\x7F" "B").size()); // 127 is a blank letter
+    EXPECT_EQ(2u, Layout(0, 300,
+                         "AB\xC9"
+                         "CD")
+                      .size());
+    EXPECT_EQ(3u, Layout(0, 300,
+                         "A\x7F"
+                         "B")
+                      .size()); // 127 is a blank letter
     text_Flush();
     while (Text_nLetters < 995)
         text_PrintStr(0, 300, "A");

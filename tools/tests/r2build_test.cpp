@@ -180,10 +180,10 @@ TEST(R2build, AFontEntryWritesTheFontTextureAndItsAccentImageBeside)
 {
     Archive a;
     r2gen::SideFiles files;
-    r2gen::BuildEntries(r2gen::ParseDescription(std::string("font TGWFONTAI40 face=") + kFace +
-                                                    " accents=NEWFONT.RAW\n",
-                                                "test.r2d", "."),
-                        a, files);
+    r2gen::BuildEntries(
+        r2gen::ParseDescription(std::string("font TGWFONTAI40 face=") + kFace + " accents=NEWFONT.RAW\n",
+                                "test.r2d", "."),
+        a, files);
     r2gen::FontStyle style;
     style.face = kFace;
     EXPECT_EQ(r2gen::TextureData(256, 256, 0xC, r2gen::FontTexelBytes(r2gen::DrawFontTexels(style, false))),

@@ -109,7 +109,7 @@ class Gameloop : public ::testing::Test
                                  GR_ORIGIN_LOWER_LEFT, 2, 1));
         glidesim_SetTrace(1);
         glidesim_SetPresenter(_RecordSwap);
-        cpuspeed_Init();                     // as the start-up cycle's hardware check does
+        cpuspeed_Init(); // as the start-up cycle's hardware check does
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
         network_Enable(0); // an unlinked cabinet: the game link starts without a transport
         ASSERT_EQ(1, gameinit_ModuleInit());
@@ -223,7 +223,8 @@ TEST_F(Gameloop, AKillDuringTheDrawListEndsTheFrameBeforeTheFadeAndTheSwap)
     frame.insert(frame.begin(), "gamecoll_HookCollisionHandlers");
     frame.push_back("_printfEmpty: Gameloop exited.\n");
     ExpectCallOrder(Calls, frame, {"draw list"});
-    for (const char* call : {"camera_DoFade", "text_gametext_Draw(1)", "grBufferSwap(0)", "race_SetState(0x0)"})
+    for (const char* call :
+         {"camera_DoFade", "text_gametext_Draw(1)", "grBufferSwap(0)", "race_SetState(0x0)"})
         EXPECT_EQ(0, std::count(Calls.begin(), Calls.end(), call)) << call;
     EXPECT_EQ(1u, Gameloop_nFrameCounter);
     gameloop_GetFrameStats(&after);
