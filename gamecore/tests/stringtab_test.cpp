@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
@@ -18,9 +20,18 @@ std::string Conversions(const char* s)
     return c;
 }
 
-TEST(Stringtab, EnglishUntilALanguageIsSetAndLimitsAreKept)
+TEST(Stringtab, EnglishBeforeAnyLanguageIsSet)
+{
+    // In a fresh run of this program, where no other test has set a language.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exit(strcmp("FREE RACE FOR FIRST!", *stringtab_GetPhrase(0)) == 0 ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Stringtab, PhrasesAndLanguagesOutsideTheTablesAreRefused)
 {
     EXPECT_EQ(1, stringtab_ModuleInit());
+    stringtab_SetLanguage(0);
     ASSERT_NE(nullptr, stringtab_GetPhrase(0));
     EXPECT_STREQ("FREE RACE FOR FIRST!", *stringtab_GetPhrase(0));
     EXPECT_STREQ("AWESOME!", *stringtab_GetPhrase(74));
