@@ -1,9 +1,12 @@
 // The cabinet program: reads its options, sets up the platform and enters the console's entry.
+#include "cabinet/archive_install.h"
 #include "cabinet/cabinet_modules.h"
 #include "cabinet/options.h"
 #include "console/cpuspeed.h"
 #include "console/exe_checksum.h"
+#include "console/htwintap.h"
 #include "console/main.h"
+#include "console/network.h"
 #include "gamecore/gameloop.h"
 #include "gamecore/operator.h"
 #include "platform/clock/clock.h"
@@ -12,12 +15,16 @@
 #include "platform/host/sound.h"
 #include "platform/hw/ds1.h"
 #include "platform/hw/iob.h"
+#include "platform/hw/speaker.h"
 #include "platform/hw/iob_script.h"
 #include "platform/net/net.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
 #include "vornt/malloc_block.h"
+#include "vornt/r2file.h"
+#include "vornt/sample.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,6 +61,16 @@ static std::string _ReadFile(const std::string& path)
     return ss.str();
 }
 
+// The archive's and the sample bank's diagnostics, which the cabinet itself shows nowhere, go to the
+// terminal: an object the game asks for and the archive lacks is plain to see there.
+static void _PrintDiagnostic(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+}
+
 static int _Fail(const std::string& message)
 {
     fprintf(stderr, "cabinet: %s\n%s", message.c_str(), cabinet_Usage());
@@ -82,6 +99,21 @@ int main(int argc, char** argv)
         return _Fail(opt.root + "/cabinet.cfg " + err);
     cabinet_ParseArgs(argc, argv, &opt);
 
+    // The data archive on drive C:, where the host settings name it.
+    char archivePath[PLAT_MAX_PATH];
+    std::string note;
+    if (plat_MapPath(HTWintap_GuiSettings.pszArchiveFile, archivePath, sizeof archivePath) != 0)
+        return _Fail("no place for the data archive in " + opt.root);
+    int installed = cabinet_PrepareArchive(opt.archive, cabinet_BuiltArchive(), archivePath, &note);
+    if (installed == -1)
+        return _Fail(note);
+    if (!note.empty())
+        fprintf(stderr, "cabinet: %s\n", note.c_str());
+    if (installed != 0)
+        return 2;
+    R2file_pfnPrint = _PrintDiagnostic;
+    Sample_pfnPrint = _PrintDiagnostic;
+
     if (opt.headless < 0)
     {
         bool display = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY");
@@ -90,7 +122,8 @@ int main(int argc, char** argv)
         {
             if (opt.shotsDir.empty())
                 opt.shotsDir = opt.root + "/shots";
-            fprintf(stderr, "cabinet: no display, running headless; pictures go to %s\n", opt.shotsDir.c_str());
+            fprintf(stderr, "cabinet: no display, running headless; pictures go to %s\n",
+                    opt.shotsDir.c_str());
         }
     }
 
@@ -128,11 +161,13 @@ int main(int argc, char** argv)
     }
     plat_Ds1Install(nullptr);
     plat_Ds1StartClock();
+    plat_SpeakerStart(); // the menus' beep codes
     if (plat_PresenterOpen(opt.headless, opt.shotsDir.c_str(), opt.shotEvery) != 0)
     {
         if (opt.shotsDir.empty())
             opt.shotsDir = opt.root + "/shots";
-        fprintf(stderr, "cabinet: no window can open; running headless; pictures go to %s\n", opt.shotsDir.c_str());
+        fprintf(stderr, "cabinet: no window can open; running headless; pictures go to %s\n",
+                opt.shotsDir.c_str());
         if (plat_PresenterOpen(1, opt.shotsDir.c_str(), opt.shotEvery) != 0)
             fprintf(stderr, "cabinet: cannot write pictures to %s\n", opt.shotsDir.c_str());
     }
@@ -148,8 +183,10 @@ int main(int argc, char** argv)
     int rc = main_Start(&Cabinet_Modules);
     // Power-off: the other threads stop where they are, as on the cabinet.
     gameloop_PrintFrameStats();
-    fprintf(stderr, "cabinet: power-off after %u passes of the cycle and %u frames; code checksum %08x\n",
-            Main_nPasses, Main_nFrames, ExeChecksum_nChecksum);
+    fprintf(stderr,
+            "cabinet: power-off after %u passes of the cycle and %u frames; code checksum %08x, archive "
+            "checksum %08x\n",
+            Main_nPasses, Main_nFrames, ExeChecksum_nChecksum, network_GetR2Checksum());
     plat_PresenterClose();
     plat_Ds1StopClock();
     plat_SoundOutClose();

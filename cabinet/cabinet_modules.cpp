@@ -11,6 +11,7 @@
 #include "gamecore/gameslid.h"
 #include "gamecore/racestat.h"
 #include "menus/menus.h"
+#include "menus/menus_placeholder.h"
 #include "menus/slider.h"
 #include "vornt/init3dfx.h"
 #include "vornt/stream.h"
@@ -30,7 +31,7 @@ const MainModules_t Cabinet_Modules = {
     audits_ModuleInit,
     audits_CountWatchdogResets,
     menus_VersionSet,
-    menus,
+    menus_StartupStandIn, // PLACEHOLDER until the entry screens can be left
     slider_Init,
     slider_ResetAll,
     gameslid_Init,

@@ -39,6 +39,7 @@ const OptDef_s kOptions[] = {
     {"shots", OPT_TEXT, "DIR     write frames as PNG pictures into DIR"},
     {"shot-every", OPT_COUNT, "N  write every Nth frame (default: the last frame only)"},
     {"script", OPT_TEXT, "FILE   timed inputs for the I/O board (coins, buttons, wheel, pedals, DIP switches)"},
+    {"archive", OPT_TEXT, "FILE  data archive to install on drive C: (default: pz3.r2 beside the program)"},
     {"unit", OPT_UNIT, "N        linked-play unit 0-3, in place of the operator settings' unit"},
     {"net-pattern", OPT_TEXT, "P cabinet addresses, printf pattern of 10 + unit (default 127.0.200.%d)"},
     {"sound", OPT_TEXT, "OUT     sound output: sdl, wav:FILE or none (default sdl)"},
@@ -87,6 +88,8 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
         opt->shotEvery = (long)n;
     else if (name == "script")
         opt->script = value;
+    else if (name == "archive")
+        opt->archive = value;
     else if (name == "unit")
         opt->unit = (int)n;
     else if (name == "net-pattern")

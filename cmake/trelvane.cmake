@@ -25,6 +25,26 @@ function(trelvane_library name)
   endforeach()
 endfunction()
 
+# trelvane_test_pch(): one precompiled header of the test framework and the standard headers tests
+# use most, built once and reused by every test program (it must see the same flags as they do).
+function(trelvane_test_pch)
+  file(WRITE ${CMAKE_BINARY_DIR}/test_pch.cpp "// Anchor of the tests' shared precompiled header.\n")
+  add_library(test_pch OBJECT ${CMAKE_BINARY_DIR}/test_pch.cpp)
+  target_link_libraries(test_pch PRIVATE GTest::gtest GTest::gmock)
+  trelvane_test_definitions(test_pch)
+  target_precompile_headers(test_pch PRIVATE ${CMAKE_SOURCE_DIR}/testsupport/test_pch.h)
+endfunction()
+
+# Definitions and flags every test program shares with the precompiled header. GCC 12 forgets that the
+# standard headers inside a precompiled header are system headers and then reports its known false
+# array-bounds and string-overread findings in std::string's inlined copies; tests run under
+# AddressSanitizer in CI instead.
+function(trelvane_test_definitions target)
+  target_compile_definitions(${target} PRIVATE
+    TRELVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
+endfunction()
+
 # trelvane_tests(DIR): DIR/tests/*.cpp -> DIR_unit, DIR/tests/integration/*.cpp -> DIR_integration,
 # DIR/tests/e2e/*.cpp -> DIR_e2e; each linked with DIR's library (or the cabinet's objects) and testsupport.
 function(trelvane_tests dir)
@@ -43,8 +63,8 @@ function(trelvane_tests dir)
       else()
         target_link_libraries(${exe} PRIVATE ${dir} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
       endif()
-      target_compile_definitions(${exe} PRIVATE
-        TRELVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+      trelvane_test_definitions(${exe})
+      target_precompile_headers(${exe} REUSE_FROM test_pch)
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${kind} DISCOVERY_TIMEOUT 60)
     endif()
   endforeach()

@@ -14,3 +14,8 @@ int slider_ResetAll(int active)
     Placeholder_bActive = active;
     return 0;
 }
+
+int slider_UnInit(void)
+{
+    return 0;
+}

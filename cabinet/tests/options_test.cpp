@@ -16,7 +16,8 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     CabinetOptions_s opt;
     EXPECT_EQ("", _Args({"--root", "/tmp/r", "--headless", "--fast", "--frames", "90", "--seconds=2.5", "--shots",
                          "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
-                         "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check"},
+                         "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check", "--archive",
+                         "x.r2"},
                         &opt));
     EXPECT_EQ("/tmp/r", opt.root);
     EXPECT_EQ(1, opt.headless);
@@ -31,6 +32,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     EXPECT_EQ("127.0.9.%d", opt.netPattern);
     EXPECT_EQ("host", opt.cpu);
     EXPECT_TRUE(opt.cpuVendorCheck);
+    EXPECT_EQ("x.r2", opt.archive);
 }
 
 TEST(CabinetOptions, BadOptionsAreRefused)

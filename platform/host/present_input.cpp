@@ -4,6 +4,7 @@
 // Keys hold switches while they are down; the wheel and pedals, which a key can only push to the end,
 // move there (and back when released) over a few frames. A controller's stick and triggers set them at
 // once, added to what the keyboard does.
+#include "platform/host/keys.h"
 #include "platform/host/present.h"
 #include "platform/host/present_internal.h"
 #include "platform/hw/iob.h"
@@ -91,6 +92,35 @@ static const _Button_t _aButtons[] = {
 };
 // Sticks: the left stick across steers, the right and left triggers are gas and brake.
 
+// Keys with a DOS scan code of their own (sent after the 0xE0 prefix); printable keys, Esc, Enter, Tab and
+// Backspace go to the key source as their character.
+static const struct
+{
+    SDL_Keycode key;
+    int nScan;
+} _aScanKeys[] = {
+    {SDLK_F1, PLAT_KEY_F1},       {SDLK_F2, PLAT_KEY_F1 + 1},      {SDLK_F3, PLAT_KEY_F1 + 2},
+    {SDLK_F4, PLAT_KEY_F1 + 3},   {SDLK_F5, PLAT_KEY_F1 + 4},      {SDLK_F6, PLAT_KEY_F1 + 5},
+    {SDLK_F7, PLAT_KEY_F1 + 6},   {SDLK_F8, PLAT_KEY_F1 + 7},      {SDLK_F9, PLAT_KEY_F1 + 8},
+    {SDLK_F10, PLAT_KEY_F1 + 9},  {SDLK_F11, PLAT_KEY_F11},        {SDLK_F12, PLAT_KEY_F12},
+    {SDLK_UP, PLAT_KEY_UP},       {SDLK_DOWN, PLAT_KEY_DOWN},      {SDLK_LEFT, PLAT_KEY_LEFT},
+    {SDLK_RIGHT, PLAT_KEY_RIGHT}, {SDLK_PAGEUP, PLAT_KEY_PAGE_UP}, {SDLK_PAGEDOWN, PLAT_KEY_PAGE_DOWN},
+};
+
+// A key pressed while the key source is open goes there as DOS codes, and nowhere else.
+static void _KeyToSource(SDL_Keycode key)
+{
+    for (const auto& k : _aScanKeys)
+        if (k.key == key)
+        {
+            plat_KeysPush(k.nScan, 1);
+            return;
+        }
+    if (key == SDLK_ESCAPE || key == SDLK_RETURN || key == SDLK_TAB || key == SDLK_BACKSPACE ||
+        (key >= 0x20 && key < 0x7F))
+        plat_KeysPush((int)key, 0);
+}
+
 static const PlatInputSink_t _ioBoard = {iob_Press, iob_Release, iob_SetAnalog, iob_InsertCoin};
 
 static struct _Input_s
@@ -162,6 +192,12 @@ int present_InputEvent(const SDL_Event* e)
     {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            if (plat_KeysIsOpen())
+            {
+                if (e->type == SDL_KEYDOWN)
+                    _KeyToSource(e->key.keysym.sym);
+                return 0;
+            }
             if (e->key.repeat)
                 return 0;
             for (const _Key_t& k : _aKeys)

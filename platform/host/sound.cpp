@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 static const struct
 {
@@ -17,6 +18,7 @@ static const struct
 static std::mutex Sound_mutex;
 static PlatSoundOut_t Sound_out;
 static bool Sound_bOpen;
+static PlatSoundMix_t Sound_pfnMix;
 
 static void _CloseLocked(void)
 {
@@ -51,8 +53,22 @@ int plat_SoundOutOpen(const char* choice)
 void plat_SoundOutWrite(const int16_t* frames, int count)
 {
     std::lock_guard<std::mutex> lock(Sound_mutex);
-    if (Sound_bOpen && Sound_out.write && count > 0)
+    if (!Sound_bOpen || !Sound_out.write || count <= 0)
+        return;
+    if (!Sound_pfnMix)
+    {
         Sound_out.write(frames, count);
+        return;
+    }
+    std::vector<int16_t> mixed(frames, frames + 2 * count);
+    Sound_pfnMix(mixed.data(), count);
+    Sound_out.write(mixed.data(), count);
+}
+
+void plat_SoundOutSetMix(PlatSoundMix_t pfnMix)
+{
+    std::lock_guard<std::mutex> lock(Sound_mutex);
+    Sound_pfnMix = pfnMix;
 }
 
 void plat_SoundOutClose(void)

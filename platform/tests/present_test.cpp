@@ -1,5 +1,6 @@
 // The presenter without a display: PNG shots of every Nth frame or of the last, and the window's keys and
 // controller mapped onto the I/O board's inputs (fed as SDL events, no window needed).
+#include "platform/host/keys.h"
 #include "platform/host/present.h"
 #include "platform/host/present_internal.h"
 
@@ -231,6 +232,37 @@ TEST_F(PresenterControls, KeysHoldTheCabinetSwitchesAndDropCoins)
         EXPECT_EQ(c.up, Step()) << SDL_GetKeyName(c.key);
     }
     EXPECT_EQ(1, Key(SDLK_ESCAPE, true)); // asks for the power-off
+}
+
+TEST_F(PresenterControls, WhileTheKeySourceIsOpenKeysGoThereAsDosCodes)
+{
+    plat_KeysOpen();
+    const struct
+    {
+        SDL_Keycode key;
+        std::vector<int> codes;
+    } cases[] = {
+        {SDLK_ESCAPE, {27}},       {SDLK_RETURN, {13}},           {SDLK_t, {'t'}},
+        {SDLK_1, {'1'}},           {SDLK_F1, {0xE0, 0x3B}},       {SDLK_F10, {0xE0, 0x44}},
+        {SDLK_F11, {0xE0, 0x85}},  {SDLK_F12, {0xE0, 0x86}},      {SDLK_UP, {0xE0, 0x48}},
+        {SDLK_DOWN, {0xE0, 0x50}}, {SDLK_PAGEDOWN, {0xE0, 0x51}}, {SDLK_LSHIFT, {}},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(0, Key(c.key, true)) << SDL_GetKeyName(c.key); // Escape does not power off now
+        Key(c.key, false);
+        std::vector<int> codes;
+        while (plat_KeysHit())
+            codes.push_back(plat_KeysGet());
+        EXPECT_EQ(c.codes, codes) << SDL_GetKeyName(c.key);
+        EXPECT_TRUE(Step().empty()) << SDL_GetKeyName(c.key); // nothing reaches the board
+    }
+    plat_KeysClose();
+    EXPECT_EQ(0, Key(SDLK_RETURN, true));
+    EXPECT_FALSE(plat_KeysHit());
+    EXPECT_EQ(Calls{"press 2048"}, Step());
+    Key(SDLK_RETURN, false);
+    EXPECT_EQ(1, Key(SDLK_ESCAPE, true));
 }
 
 TEST_F(PresenterControls, KeysMoveTheWheelAndPedalsOverAFewFrames)

@@ -1,0 +1,282 @@
+// The menu framework's settings record, input snapshot, DIP-switch polling, persistent settings, scratch
+// heap and the console helpers every screen uses.
+#include "menus/menuutil.h"
+
+#include "gamecore/audits.h"
+#include "gamecore/gamemodules_placeholder.h"
+#include "gamecore/operator.h"
+#include "menus/menus_placeholder.h"
+#include "platform/win32/win32.h"
+#include "textlib/textlib.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#define _CELL_PIXELS 8
+#define _POLL_FRAMES 15
+#define _HEAP_ALIGN 16
+#define _SECONDS_PER_DAY 86400
+
+// Everything else starts at zero.
+static menuutil_Settings_t _Defaults(void)
+{
+    menuutil_Settings_t s;
+    memset(&s, 0, sizeof s);
+    s.pszProgramVersion = "xxx";
+    s.pszLibraryVersion = "MENUS version 0.01a; build 100";
+    return s;
+}
+
+menuutil_Settings_t Menuutil_Settings = _Defaults();
+buttonlib_info_t Menuutil_Buttons;
+
+// Seconds since 1970 of a calendar date and time.
+static int _CalendarSeconds(const SYSTEMTIME* t)
+{
+    const int y = t->wYear - (t->wMonth <= 2);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int mp = (t->wMonth + 9) % 12;
+    const int doy = (153 * mp + 2) / 5 + t->wDay - 1;
+    const int days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    return days * _SECONDS_PER_DAY + t->wHour * 3600 + t->wMinute * 60 + t->wSecond;
+}
+
+void menuutil_Init(void* pHeap, int nHeapSize)
+{
+    menuutil_Settings_t* s = &Menuutil_Settings;
+    textlib_DimensionsGet(&s->nWidth, &s->nHeight);
+    s->nHPixels = s->nWidth * _CELL_PIXELS;
+    s->nVPixels = s->nHeight * _CELL_PIXELS;
+    Menuutil_Buttons.nLights = 0;
+    Menuutil_Buttons.nTachometer = 0;
+    Menuutil_Buttons.nSpeedometer = 0;
+    for (buttonlib_pot_t& pot : Menuutil_Buttons.aPot)
+    {
+        pot.min = 10;
+        pot.center = 128;
+        pot.max = 245;
+        pot.target = 128;
+        pot.feedback = 0;
+    }
+    menuutil_PollDipSwitchesNow();
+    menuutil_SettingsRead();
+    s->bMenusOnly = 0;
+    if (!s->bModuleInited)
+    {
+        s->bModuleInited = 1;
+        const AuditsCritical_t* critical = audits_GetCriticalData(0, 0.0f);
+        s->bGameInProgressOnPowerup = critical ? critical->bGameInProgress : 0;
+        SYSTEMTIME now;
+        GetSystemTime(&now);
+        s->nPowerupTime = _CalendarSeconds(&now);
+    }
+    s->pHeap = pHeap;
+    s->nHeapMax = pHeap ? nHeapSize : 0;
+    s->nHeapAlloced = 0;
+    menusound_Init();
+}
+
+void menuutil_UnInit(void)
+{
+    menusound_Term();
+}
+
+void menuutil_Work(void)
+{
+    menuutil_Settings_t* s = &Menuutil_Settings;
+    buttonlib_InfoUpdate(&Menuutil_Buttons);
+    if (!s->bPollingDipSwitches)
+        return;
+    if (s->nPollingCounter == 0)
+    {
+        menuutil_PollDipSwitchesNow();
+        s->bPollingDipSwitches = 0;
+    }
+    s->nPollingCounter = (s->nPollingCounter + 1) % _POLL_FRAMES;
+}
+
+void menuutil_PollDipSwitchesSlowly(void)
+{
+    Menuutil_Settings.bPollingDipSwitches = 1;
+}
+
+void menuutil_PollDipSwitchesNow(void)
+{
+    for (int i = 0; i < 2; i++)
+    {
+        const int byte = buttonlib_GetEeprom(i);
+        if (byte >= 0)
+            Menuutil_Settings.nDipValue =
+                (Menuutil_Settings.nDipValue & ~(0xFF << (8 * i))) | (byte << (8 * i));
+    }
+}
+
+void menuutil_SettingsRead(void)
+{
+    operator_RestoreDefaults();
+    operator_ModuleInit();
+    audits_ModuleInit();
+    audits_Read();
+    highscore_ModuleInit(); // PLACEHOLDER until the high-score tables exist
+    for (int n = 0; n < BUTTONLIB_NUM_POTS; n++)
+    {
+        Menuutil_Buttons.aPot[n].min = (int)OperatorSettings.anAnalogMin[n];
+        Menuutil_Buttons.aPot[n].center = (int)OperatorSettings.anAnalogCenter[n];
+        Menuutil_Buttons.aPot[n].max = (int)OperatorSettings.anAnalogMax[n];
+    }
+}
+
+void menuutil_SettingsWrite(void)
+{
+    operator_Write();
+    audits_Write();
+    highscore_Write(); // PLACEHOLDER until the high-score tables exist
+}
+
+void menuutil_SettingsRestoreDefaults(void)
+{
+    operator_RestoreDefaults();
+}
+
+void menuutil_Title(const char* pszTitle)
+{
+    snprintf(Menuutil_Settings.szTitle, sizeof Menuutil_Settings.szTitle, "%s", pszTitle ? pszTitle : "");
+}
+
+void menuutil_AdvancedModeSet(int nVal)
+{
+    Menuutil_Settings.bAdvancedMode = nVal < 0 ? !Menuutil_Settings.bAdvancedMode : nVal != 0;
+}
+
+int menuutil_AdvancedModeGet(void)
+{
+    return Menuutil_Settings.bAdvancedMode;
+}
+
+int menuutil_LineTypeIsEnd(const menuutil_BodyLine_t* pLine)
+{
+    return pLine->nType == MENUUTIL_END ||
+           (pLine->nType == MENUUTIL_ADVANCED && !Menuutil_Settings.bAdvancedMode);
+}
+
+menuutil_BodyLine_t* menuutil_FindLineBynUser(menuutil_BodyLine_t* pList, int nType, int nUser)
+{
+    for (menuutil_BodyLine_t* line = pList; !menuutil_LineTypeIsEnd(line); line++)
+        if (line->nType == nType && line->nUser == nUser)
+            return line;
+    return NULL;
+}
+
+const char* menuutil_SecondsString(int nSeconds)
+{
+    static char szText[64];
+    const int days = nSeconds / _SECONDS_PER_DAY;
+    const int rest = nSeconds % _SECONDS_PER_DAY;
+    int n = 0;
+    if (days > 0)
+        n = snprintf(szText, sizeof szText, "%i DAY%s, ", days, days == 1 ? "" : "S");
+    snprintf(szText + n, sizeof szText - n, "%i:%02i:%02i", rest / 3600, rest / 60 % 60, rest % 60);
+    return szText;
+}
+
+void* menuutil_HeapAlloc(int nBytes)
+{
+    menuutil_Settings_t* s = &Menuutil_Settings;
+    // Every block starts on a 16-byte boundary, so sample buffers of odd sizes keep later ones aligned.
+    const uintptr_t base = (uintptr_t)s->pHeap;
+    const int start =
+        (int)(((base + s->nHeapAlloced + _HEAP_ALIGN - 1) & ~(uintptr_t)(_HEAP_ALIGN - 1)) - base);
+    if (nBytes < 0 || !s->pHeap || start > s->nHeapMax || nBytes > s->nHeapMax - start)
+        return NULL;
+    s->nHeapAlloced = start + nBytes;
+    return (unsigned char*)s->pHeap + start;
+}
+
+// Console helpers ----------------------------------------------------------------------------------
+
+void menuutil_ClearLineRange(int nFirstLine, int nLastLine)
+{
+    textlib_SettingsPush();
+    textlib_ScrollRegionSet(0, 0, Menuutil_Settings.nWidth, Menuutil_Settings.nHeight);
+    for (int y = nFirstLine; y <= nLastLine; y++)
+    {
+        textlib_PosSet(0, y);
+        textlib_PutRepeat(' ', Menuutil_Settings.nWidth);
+    }
+    textlib_SettingsPop();
+}
+
+void menuutil_ClearLine(int nLineNum)
+{
+    menuutil_ClearLineRange(nLineNum, nLineNum);
+}
+
+void menuutil_ClearToEnd(void)
+{
+    int x, y;
+    textlib_PosGet(&x, &y);
+    textlib_SettingsPush();
+    textlib_ScrollRegionSet(0, 0, Menuutil_Settings.nWidth, Menuutil_Settings.nHeight);
+    textlib_PosSet(x, y);
+    textlib_PutRepeat(' ', Menuutil_Settings.nWidth - x);
+    textlib_SettingsPop();
+}
+
+void menuutil_ClearWithChar(int nChar)
+{
+    textlib_SettingsPush();
+    textlib_ScrollRegionSet(0, 0, Menuutil_Settings.nWidth, Menuutil_Settings.nHeight);
+    for (int y = 0; y < Menuutil_Settings.nHeight; y++)
+    {
+        textlib_PosSet(0, y);
+        textlib_PutRepeat(nChar, Menuutil_Settings.nWidth);
+    }
+    textlib_SettingsPop();
+}
+
+void menuutil_ScrollRegionSetMax(int bNoResetXY)
+{
+    int x, y;
+    textlib_PosGet(&x, &y);
+    textlib_ScrollRegionSet(0, 0, Menuutil_Settings.nWidth, Menuutil_Settings.nHeight);
+    if (bNoResetXY)
+        textlib_PosSet(x, y);
+}
+
+// One edge of a box: a corner, the line (a tick every nTick-th interior cell) and the other corner.
+static void _BoxEdge(int nLeft, int nRow, int nWidth, int nTick, int left, int line, int tick, int right)
+{
+    textlib_PosSet(nLeft - 1, nRow);
+    textlib_Put(left);
+    for (int i = 1; i <= nWidth; i++)
+        textlib_Put(nTick >= 1 && i % nTick == 0 ? tick : line);
+    textlib_Put(right);
+}
+
+void menuutil_DrawBox(int nLeft, int nTop, int nWidth, int nHeight, int nTick)
+{
+    menuutil_ScrollRegionSetMax(1);
+    _BoxEdge(nLeft, nTop - 1, nWidth, nTick, 0xDA, 0xC4, 0xC2, 0xBF);
+    for (int y = nTop; y < nTop + nHeight; y++)
+    {
+        textlib_PosSet(nLeft - 1, y);
+        textlib_Put(0xB3);
+        textlib_PutRepeat(' ', nWidth);
+        textlib_Put(0xB3);
+    }
+    _BoxEdge(nLeft, nTop + nHeight, nWidth, nTick, 0xC0, 0xC4, 0xC1, 0xD9);
+    textlib_ScrollRegionSet(nLeft, nTop, nWidth, nHeight);
+}
+
+void menuutil_DrawMessage(const char* pszMessage)
+{
+    const int h = Menuutil_Settings.nHeight;
+    menuutil_ClearLineRange(h - 3, h - 2);
+    textlib_SettingsPush();
+    textlib_ColorSet(MENUUTIL_YELLOW, MENUUTIL_BLACK);
+    textlib_ScrollRegionSet(2, h - 3, Menuutil_Settings.nWidth - 4, 2);
+    textlib_PutString(pszMessage ? pszMessage : "");
+    textlib_SettingsPop();
+}

@@ -1,0 +1,133 @@
+// The table-driven menu framework: screens built from static tables of lines, the standard screen layout,
+// boxes, messages and the yes/no box, the settings record, the input snapshot and the scratch heap.
+#pragma once
+
+#include "buttonlib/buttonlib.h"
+#include "menus/mess.h"
+
+// Line types.
+#define MENUUTIL_END 0
+#define MENUUTIL_SUBMENU 1 // select pushes pNewHandler
+#define MENUUTIL_RETURN 2  // select goes back, or leaves the menus from the entry screen
+#define MENUUTIL_FIELD 3   // a value edited by pNewHandler (the field editor)
+#define MENUUTIL_COMMAND 4 // select calls pNewHandler(1, &line)
+#define MENUUTIL_LABEL 5
+#define MENUUTIL_DISABLED 6
+#define MENUUTIL_ADVANCED 7 // the end of the list while the advanced mode is off
+#define MENUUTIL_LIVE 8     // a command that also paints itself and hears the cursor and the ticks
+#define MENUUTIL_GAP 9
+
+// 5-6-5 colours.
+#define MENUUTIL_GREY 0x8410
+#define MENUUTIL_GREEN 0x07E0
+#define MENUUTIL_DARK_GREY 0x4208
+#define MENUUTIL_YELLOW 0xFFE0
+#define MENUUTIL_WHITE 0xFFFF
+#define MENUUTIL_BLUE 0x001F
+#define MENUUTIL_RED 0xF800
+#define MENUUTIL_BOX_BLUE 0x0008
+#define MENUUTIL_BLACK 0
+
+#define MENUUTIL_FIRST_LINE_ROW 10 // body line i is painted at row 10 + i
+#define MENUUTIL_LINE_COLUMN 2
+#define MENUUTIL_POINTER 0x10 // the marker of the current line
+
+typedef struct menuutil_BodyLine_s
+{
+    int nType;
+    const char* pszText;
+    mess_Handler_t pNewHandler;
+    const char* pszMessage; // help text while the line is current
+    void* pUser;            // a field line's description
+    int nUser;              // a field line's edited int (its address); a command's selector
+    int nUser2;
+    int bIsCurrent;
+} menuutil_BodyLine_t;
+
+typedef struct
+{
+    const char* pszTitle;
+    menuutil_BodyLine_t* pBody;
+    int nCurrentLine; // 999 at first: the last line
+    int (*DrawCallback)(menuutil_BodyLine_t* pLine);
+    mess_Handler_t pPrevHandler; // the screen to go back to; null on the entry screen
+} menuutil_Header_t;
+
+typedef struct
+{
+    int bAdvancedMode;
+    const char* pszProgramVersion;
+    const char* pszLibraryVersion;
+    int nWidth, nHeight; // console cells
+    int nHPixels, nVPixels;
+    int bPollingDipSwitches;
+    int nPollingCounter;
+    int nDipValue; // EEPROM byte 0 in bits 0-7, byte 1 in bits 8-15
+    int bMenusOnly;
+    char szTitle[64];
+    char szDumpFilename[64];
+    int bModuleInited;
+    int bGameInProgressOnPowerup;
+    int nPowerupTime; // seconds of the calendar clock
+    void* pHeap;
+    int nHeapMax;
+    int nHeapAlloced;
+    int nStartMode;
+} menuutil_Settings_t;
+
+extern menuutil_Settings_t Menuutil_Settings;
+// The controls, refreshed every frame; screens write lamps, dials and calibration into it.
+extern buttonlib_info_t Menuutil_Buttons;
+
+// Starts a menus run: console size, snapshot outputs and calibration, DIP switches, the persistent
+// settings, the scratch heap (nothing allocated) and the menu sounds.
+void menuutil_Init(void* pHeap, int nHeapSize);
+// Stops the menu sounds.
+void menuutil_UnInit(void);
+// Once per frame: the snapshot exchange and the slow DIP-switch polling.
+void menuutil_Work(void);
+// The DIP switches are read within 15 frames; or now.
+void menuutil_PollDipSwitchesSlowly(void);
+void menuutil_PollDipSwitchesNow(void);
+// Reads the operator settings, audits and high scores and copies the calibrations into the snapshot.
+void menuutil_SettingsRead(void);
+// Writes the operator settings, audits and high scores.
+void menuutil_SettingsWrite(void);
+// The operator settings' defaults (nothing written).
+void menuutil_SettingsRestoreDefaults(void);
+// The title (up to 63 characters; null: none).
+void menuutil_Title(const char* pszTitle);
+// Clears the screen and paints the title bar, logos and information box; the body region stays set.
+void menuutil_PaintStandardBackground(void);
+// Paints the title bar with the title.
+void menuutil_PaintTitle(void);
+// A screen's standard handling of a message: 0 when handled, else the message.
+int menuutil_AutoHandler(menuutil_Header_t* pHeader, int nMessage, int x);
+// Makes line nNewLine (clamped, moved on to a selectable line) the current one.
+void menuutil_SetCurrentLine(menuutil_Header_t* pHeader, int nNewLine);
+// Negative toggles the advanced mode; otherwise it is set on for non-zero, off for 0.
+void menuutil_AdvancedModeSet(int nVal);
+int menuutil_AdvancedModeGet(void);
+// 1 for the end of a list: type 0, or type 7 while the advanced mode is off.
+int menuutil_LineTypeIsEnd(const menuutil_BodyLine_t* pLine);
+// The first line before the end with that type and nUser, or null.
+menuutil_BodyLine_t* menuutil_FindLineBynUser(menuutil_BodyLine_t* pList, int nType, int nUser);
+// Blanking that keeps the console's settings: a row, the rest of the cursor's row, every cell with a
+// character, a range of rows.
+void menuutil_ClearLine(int nLineNum);
+void menuutil_ClearToEnd(void);
+void menuutil_ClearWithChar(int nChar);
+void menuutil_ClearLineRange(int nFirstLine, int nLastLine);
+// The whole screen as the scroll region; the cursor goes to 0,0 unless bNoResetXY.
+void menuutil_ScrollRegionSetMax(int bNoResetXY);
+// A single-line frame around the interior (ticks every nTick-th cell when nTick >= 1); the interior is
+// blanked and becomes the scroll region.
+void menuutil_DrawBox(int nLeft, int nTop, int nWidth, int nHeight, int nTick);
+// The help message in yellow on the two rows above the bottom row.
+void menuutil_DrawMessage(const char* pszMessage);
+// The yes/no box: func(x) is called only when the operator accepts YES.
+void menuutil_AreYouSure(const char* pszString, void (*func)(int), int x);
+// "[D DAY(S), ]H:MM:SS"; the text is reused by the next call.
+const char* menuutil_SecondsString(int nSeconds);
+// The next nBytes of the scratch heap, 16-byte aligned, or null when fewer remain.
+void* menuutil_HeapAlloc(int nBytes);

@@ -1,0 +1,77 @@
+// Test fixture for the menus: a fresh cabinet root, the software 3D board, a scripted I/O board under the
+// button driver and the menus opened on the cabinet's console; helpers to press buttons, run frames and
+// record what a screen receives.
+#pragma once
+
+#include "menus/menus.h"
+#include "menus/menuutil.h"
+#include "menus/mess.h"
+#include "platform/clock/clock.h"
+#include "platform/glide/glidesim.h"
+#include "testsupport/screen.h"
+#include "testsupport/scripted_board.h"
+#include "testsupport/temproot.h"
+#include "textlib/textlib.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// What recording handlers received, as "name:message,param".
+inline std::vector<std::string>& Received()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+template <int N> void Recorder(int nMessage, int nParam)
+{
+    Received().push_back("R" + std::to_string(N) + ":" + std::to_string(nMessage) + "," +
+                         std::to_string(nParam));
+}
+
+class MenusTest : public ::testing::Test
+{
+  protected:
+    TempRoot root;
+    ScriptedBoard board;
+
+    void SetUp() override
+    {
+        plat_ClockInit(PLATCLOCK_MANUAL);
+        glidesim_Reset();
+        Received().clear();
+    }
+    void TearDown() override
+    {
+        if (open)
+            menus_Close();
+        mess_HandlerSetRaw(nullptr);
+        menuutil_AdvancedModeSet(0);
+        glidesim_Reset();
+    }
+    void Open(int entry)
+    {
+        ASSERT_EQ(0, menus_Open(1, 1, entry));
+        open = true;
+    }
+    // One frame with the raw switches held; 1 when the menus ended.
+    int Frame(unsigned raw = 0)
+    {
+        board.nButtons = raw;
+        const int done = menus_Frame();
+        if (done)
+        {
+            menus_Close();
+            open = false;
+        }
+        return done;
+    }
+    // A frame without buttons, a press, its release and the frame that hands the event to the screen.
+    int Press(unsigned raw)
+    {
+        return Frame(0) || Frame(raw) || Frame(0) || Frame(0);
+    }
+    bool open = false;
+};
