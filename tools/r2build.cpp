@@ -163,6 +163,21 @@ static std::vector<std::string> _SplitWords(const std::string& line, const std::
     return words;
 }
 
+// The lines of in that hold words, each with where it stands and whether it is indented.
+static std::vector<std::pair<DescLine, bool>> _Lines(std::istream& in, const std::string& name)
+{
+    std::vector<std::pair<DescLine, bool>> lines;
+    std::string line;
+    for (int number = 1; std::getline(in, line); number++)
+    {
+        DescLine l{{}, name + ":" + std::to_string(number)};
+        l.words = _SplitWords(line, l.where);
+        if (!l.words.empty())
+            lines.push_back({l, line[0] == ' ' || line[0] == '\t'});
+    }
+    return lines;
+}
+
 static std::vector<Entry> _Parse(const std::string& text, const std::string& name, const std::string& dir,
                                  int depth);
 
@@ -183,14 +198,8 @@ static std::vector<Entry> _Parse(const std::string& text, const std::string& nam
 {
     std::vector<Entry> entries;
     std::istringstream in(text);
-    std::string line;
-    for (int number = 1; std::getline(in, line); number++)
+    for (const auto& [l, indented] : _Lines(in, name))
     {
-        DescLine l{{}, name + ":" + std::to_string(number)};
-        l.words = _SplitWords(line, l.where);
-        if (l.words.empty())
-            continue;
-        bool indented = line[0] == ' ' || line[0] == '\t';
         if (indented)
         {
             if (entries.empty())
@@ -518,13 +527,8 @@ static std::vector<TuningField> _ReadTuningBase(const std::string& path, const s
         throw DescError(where, "cannot read " + path);
     std::vector<TuningField> fields;
     std::set<std::string> names;
-    std::string line;
-    for (int number = 1; std::getline(in, line); number++)
+    for (const auto& [l, indented] : _Lines(in, path))
     {
-        DescLine l{{}, path + ":" + std::to_string(number)};
-        l.words = _SplitWords(line, l.where);
-        if (l.words.empty())
-            continue;
         fields.push_back(_TuningField(l));
         if (!names.insert(l.words[0]).second)
             throw DescError(l.where, l.words[0] + " given twice");
