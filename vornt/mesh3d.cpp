@@ -149,9 +149,9 @@ static int _CheckArrays(const MeshObject_t* o, const Mesh3d_t* m)
         {m->infoHeader,     m->infoHeader ? 1u : 0u, sizeof(Mesh3dExtraInfoHeader_t), "extra information"},
     };
     // clang-format on
-    for (const auto& a : arrays)
-        if (!_InObject(o, a.p, a.n, a.size))
-            return _Refuse(o, "%s: %u do not lie inside the object", a.what, (unsigned)a.n);
+    for (size_t i = 0; i < sizeof arrays / sizeof arrays[0]; i++)
+        if (!_InObject(o, arrays[i].p, arrays[i].n, arrays[i].size))
+            return _Refuse(o, "%s: %u do not lie inside the object", arrays[i].what, (unsigned)arrays[i].n);
     if (m->Bound.nNumBoundPoints > MESH3D_MAX_BOUND_POINTS)
         return _Refuse(o, "%u bound points", (unsigned)m->Bound.nNumBoundPoints);
     return 1;

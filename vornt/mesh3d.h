@@ -1,11 +1,14 @@
 // Meshes: the mesh records as loaded from the archive, their check and one-time preparation after a load,
-// and the mesh utilities (free pieces cut from a group, resting surfaces, the box of a bound).
+// vertex lighting with the ambient state and the light stack, and the mesh utilities (free pieces cut from a
+// group, resting surfaces, the box of a bound).
 #pragma once
 
 #include "vornt/collgeom.h"
 #include "vornt/light.h"
 #include "vornt/material.h"
 #include "vornt/xmath.h"
+
+#include "platform/glide/glide.h"
 
 #include <cstdint>
 
@@ -208,6 +211,71 @@ int mesh3d_ValidateMesh(const void* object, unsigned size, unsigned meshOffset, 
 // The object loader's hook for a mesh or a world block's terrain mesh: validates, then fixes up. 1 when
 // prepared, 0 when refused.
 int mesh3d_FixupLoadedMesh(void* object, unsigned size, unsigned meshOffset, const char* name);
+
+// ---- Vertex lighting ----
+
+#define MESH3D_MAX_LIGHTS 50 // lights on the stack, every frame's together
+
+// An ambient term (nine words): intensity; colour; effects level; colour x intensity; the effects level's
+// alpha word (trunc(effects x 255) << 24).
+typedef struct Mesh3dAmbient_s
+{
+    float fIntensity;
+    RGBf_t Color;
+    float fEffects;
+    RGBf_t Scaled;
+    uint32_t nAlphaWord;
+} Mesh3dAmbient_t;
+
+extern Mesh3dAmbient_t mesh3d_Ambient;
+extern Mesh3dAmbient_t mesh3d_Ambient2; // the second ambient term (its effects fields unused)
+// The material of the triangles being lit (its flags and shininess); NULL lights as a plain material.
+extern const Mesh3dMtlDef_t* Mesh3d_pCurrentMaterial;
+
+// The ambient colour (red, green, blue) and intensity; the second ambient term's.
+void mesh3d_SetAmbientLight(float red, float green, float blue, float intensity);
+void mesh3d_SetAmbientLight2(float red, float green, float blue, float intensity);
+// The effects level 0..1 and its alpha word.
+void mesh3d_SetAmbientEffects(float level);
+// Copy the nine words of an ambient term out or in.
+void mesh3d_GetAmbientLightState(Mesh3dAmbient_t* out);
+void mesh3d_SetAmbientLightState(const Mesh3dAmbient_t* in);
+void mesh3d_GetAmbientLightState2(Mesh3dAmbient_t* out);
+void mesh3d_SetAmbientLightState2(const Mesh3dAmbient_t* in);
+// The white term every vertex starts from.
+void mesh3d_SetWhiteSat(float value);
+float mesh3d_GetWhiteSat(void);
+// The factor of spot lights' incidence.
+void mesh3d_SetSpotAttenuationFactor(float value);
+float mesh3d_GetSpotAttenuationFactor(void);
+// Empties the light stack: no frame, no lights.
+void mesh3d_ClearLightList(void);
+// A marker of the current frame (count | base << 16) for mesh3d_ReleaseLightFrame.
+uint32_t mesh3d_StartLightFrame(void);
+// Returns to the frame of the marker; its base.
+int mesh3d_ReleaseLightFrame(uint32_t marker);
+// Opens an empty frame above the current frame's lights.
+void mesh3d_ClearLightFrame(void);
+// Adds the light to the current frame: 1 when added or already there; 0 when the stack is full or the
+// light's type is not one of LIGHT_TYPE_* (both with a diagnostic).
+int mesh3d_AddLight(Light_t* light);
+// Gathers the frame's lights that reach the group (mesh and group may be NULL: a world-space point) into
+// the lists the vertex lighting reads; the frame's light count.
+int mesh3d_BuildGroupLightList(const Mesh3d_t* mesh, const Mesh3dGrpDef_t* group);
+// Culls the active positional lights against a bound of the mesh (again when forced, else once per mesh and
+// transform).
+void mesh3d_IntersectPosLightListWithBound(const Mesh3d_t* mesh, const Mesh3dBound_t* bound, int forced);
+// Lights one model-space vertex with its lighting record and normal into the board vertex's r, g, b
+// (colour) and a (white term), 0..255.
+void mesh3d_ComputeVtxLighting(const Mesh3dGrpDef_t* group, GrVertex* out, const Mesh3dVtxDef_t* vertex,
+                               const Mesh3dVlDef_t* vertexLight, const Mesh3dVnDef_t* normal);
+// How strongly a point facing a direction is lit: blue, green, red and the white term, each 0..1. The
+// direction is normalised first; the Unitized form takes a unit normal.
+void mesh3d_LightSensor(const Vec3_t* point, const Vec3_t* direction, float out[4], int modelIsWorld);
+void mesh3d_LightSensorUnitized(const Vec3_t* point, const Vec3_t* unitNormal, float out[4],
+                                int modelIsWorld);
+// How strongly a world-space point is lit, whatever it faces.
+void mesh3d_LightSensorPoint(const Vec3_t* point, float out[4]);
 
 // ---- Utilities ----
 
