@@ -245,7 +245,8 @@ static void _physics_ClearCar(PhysicsCar_t* car)
 int physics_InitCar(PhysicsCar_t* car, WorldOb_t* worldOb, const TruckWheelInfo_t* wheelInfo)
 {
     TruckPhysData_t* d = physdata_GetDataByID(worldOb->nUserId & 0xFF);
-    if (!d || !physics_CheckWheelInfo(wheelInfo))
+    // The bound is scaled by the reach of the wheels over its radius: a model without one cannot carry a car.
+    if (!d || !physics_CheckWheelInfo(wheelInfo) || !(worldOb->fModelBoundRadius > 0.0f))
         return 0;
     // The record is shared by every car of the truck: these two follow its gravity whatever it stored.
     d->ENGINE_DRAG = d->GRAVITY_FPS * 0.075f;

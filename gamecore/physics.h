@@ -318,7 +318,8 @@ void physics_Reset(void);
 int physics_CheckWheelInfo(const TruckWheelInfo_t* wheelInfo);
 // Sets up the zeroed car for the world object's truck from its tuning record and the wheel data (made
 // symmetric); rewrites the record's BRAKE_FORCE and ENGINE_DRAG from its gravity. 1 when set up; 0, with
-// nothing changed, for a truck id without a record or wheel data that physics_CheckWheelInfo refuses.
+// nothing changed, for a truck id without a record, wheel data that physics_CheckWheelInfo refuses or a
+// model without a bound radius.
 int physics_InitCar(PhysicsCar_t* car, WorldOb_t* worldOb, const TruckWheelInfo_t* wheelInfo);
 // Fills one tire from its tuning values; every field not named is zero.
 void physics_InitTire(PhysicsTire_t* tire, float mass, float radius, float width, const Vec3_t* wheel,
@@ -352,9 +353,8 @@ PhysicsCar_t* physics_ClearStunt(PhysicsCar_t* car);
 // The steering value (-1..1) that turns the front wheels by angle at the car's present speed.
 float physics_CalcSteerFromTireAngle(PhysicsCar_t* car, float angle);
 
-// Engine, gearbox and top speed
-// ------------------------------------------------------------------------------- Engine speed unit (>= 0; 1
-// at the gear's top speed) at speed in gear g for top speed topSpeed (ft/s).
+// Engine, gearbox and top speed -----------------------------------------------------------------------------
+// Engine speed unit (>= 0; 1 at the gear's top speed) at speed in gear g for top speed topSpeed (ft/s).
 float physics_CalcRpmsFromSpeed(float speed, int g, float topSpeed, const TruckPhysData_t* d);
 // Engine speed unit for throttle in gear g; the drive force per unit of mass to *force. Flags: 1 the
 // booster bonus counts in the air too, 2 the speed is the forward speed rather than the rear wheels', 4 an

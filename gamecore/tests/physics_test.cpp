@@ -253,6 +253,17 @@ TEST_F(PhysicsCar, WheelDataThatCannotCarryACarAndUnknownTrucksAreRefusedUntouch
         EXPECT_EQ(0, physics_InitCar(&car, &o, &Wheels)) << truck;
         EXPECT_EQ(nullptr, o.pMotion);
     }
+    // A model without a bound radius: the bound's scale would divide by it.
+    for (float radius : {0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        WorldOb_t o = MakeObject(4);
+        o.fModelBoundRadius = radius;
+        PhysicsCar_t before = car;
+        EXPECT_EQ(0, physics_InitCar(&car, &o, &Wheels)) << radius;
+        EXPECT_EQ(0, memcmp(&before, &car, sizeof car)) << radius;
+        EXPECT_EQ(nullptr, o.pMotion);
+        EXPECT_EQ(150.0f, Physdata_aTruck[4].BRAKE_FORCE) << radius;
+    }
 }
 
 TEST_F(PhysicsCar, Accessors)
