@@ -5,25 +5,10 @@
 #include "vornt/obsys.h"
 #include "vornt/trace_placeholder.h"
 
-// PLACEHOLDER: activation, lights, meshes, world objects, shadows and particles replace these.
+// PLACEHOLDER: activation, world objects, shadows and particles replace these.
 void actsys_PerFrameStart(void)
 {
     placeholder_Trace("actsys_PerFrameStart");
-}
-
-void light_ResetVertexHeap(void)
-{
-    placeholder_Trace("light_ResetVertexHeap");
-}
-
-void mesh3d_BeginXLucent(void)
-{
-    placeholder_Trace("mesh3d_BeginXLucent");
-}
-
-void light_GenerateMotifs(void)
-{
-    placeholder_Trace("light_GenerateMotifs");
 }
 
 void worldob_CallAllWorkFcns(int ticks)
@@ -36,38 +21,13 @@ void shadow_PerFrameStart(void)
     placeholder_Trace("shadow_PerFrameStart");
 }
 
-void mesh3d_EndXLucent(void)
-{
-    placeholder_Trace("mesh3d_EndXLucent");
-}
-
 void particle_FreeVertices(void)
 {
     placeholder_Trace("particle_FreeVertices");
 }
 
-// PLACEHOLDER: the mesh, light, world, world-object, waterfall, collision, plant, particle, trigger,
-// skid-mark and spark modules replace these initialisers; each stand-in reports its call and starts when the
-// trace hook lets it.
-// The mesh module takes the loader's mesh fix-up and sets its lighting defaults here; mesh drawing's start,
-// when built, keeps doing both and adds its caches.
-int mesh3d_ModuleInit(void)
-{
-    Obsys_Hooks.pfnFixupMesh = mesh3d_FixupLoadedMesh;
-    mesh3d_ClearLightList();
-    mesh3d_SetSpotAttenuationFactor(5.0f);
-    mesh3d_SetWhiteSat(0.0f);
-    mesh3d_SetAmbientLight(1.0f, 1.0f, 1.0f, 1.0f);
-    mesh3d_SetAmbientLight2(0.0f, 0.0f, 0.0f, 0.0f);
-    mesh3d_SetAmbientEffects(1.0f);
-    return placeholder_Trace("mesh3d_ModuleInit");
-}
-
-int light_ModuleInit(void)
-{
-    return placeholder_Trace("light_ModuleInit");
-}
-
+// PLACEHOLDER: the world, world-object, waterfall, collision, plant, particle, trigger, skid-mark and spark
+// modules replace these initialisers; each stand-in reports its call and starts when the trace hook lets it.
 int world_ModuleInit(void)
 {
     return placeholder_Trace("world_ModuleInit");
@@ -134,11 +94,29 @@ void world_Deattach(void)
     placeholder_Trace("world_Deattach");
 }
 
-// PLACEHOLDER: the light motifs replace this: motif 1 is the colour given, every animated motif is dark.
-void light_GetMotifColor(RGBf_t* out, int motif, float scale, const RGBf_t* colour)
+// PLACEHOLDER: the world sets these when it attaches a block; meanwhile no terrain mesh and no freeze.
+Mesh3d_t* World_pMesh;
+int World_bFreeze;
+
+// PLACEHOLDER: projected shadows replace these; meanwhile no mesh receives a shadow.
+void shadow_InitReceiver(void)
 {
-    if (motif == 1)
-        material_SetRGBf(out, colour->r * scale, colour->g * scale, colour->b * scale);
-    else
-        material_SetRGBf(out, 0.0f, 0.0f, 0.0f);
+    placeholder_Trace("shadow_InitReceiver");
+}
+
+int shadow_InitReceiverGroup(Mesh3dGrpDef_t* group)
+{
+    (void)group;
+    return placeholder_Trace("shadow_InitReceiverGroup");
+}
+
+int shadow_CastOnPoly(const Mesh3dTriDef_t* tri, int mask, Mesh3dVtxCache_t* vertices[3])
+{
+    (void)tri, (void)mask, (void)vertices;
+    return 0;
+}
+
+void shadow_Cast(void)
+{
+    placeholder_Trace("shadow_Cast");
 }

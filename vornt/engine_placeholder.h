@@ -1,8 +1,9 @@
-// Engine modules not built yet: per-frame work, module initialisers, screen-space drawing, sound banks.
+// Engine modules not built yet: per-frame work, module initialisers, the world's terrain mesh, shadows.
 #pragma once
 
 // Built modules whose calls the stand-ins' users reach through this header.
 #include "vornt/fog.h"
+#include "vornt/light.h"
 #include "vornt/gutil.h"
 #include "vornt/mesh3d.h"
 #include "vornt/motion.h"
@@ -14,19 +15,12 @@
 
 // Per-frame engine work -----------------------------------------------------------------------------------
 void actsys_PerFrameStart(void);
-void light_ResetVertexHeap(void);
-void mesh3d_BeginXLucent(void);
-void light_GenerateMotifs(void);
 // Every world object's work function, then ticks steps of its rigid body.
 void worldob_CallAllWorkFcns(int ticks);
 void shadow_PerFrameStart(void);
-// Draws the deferred translucent triangles.
-void mesh3d_EndXLucent(void);
 void particle_FreeVertices(void);
 
 // Engine module initialisers (1 when the module started) and the world's release --------------------------
-int mesh3d_ModuleInit(void);
-int light_ModuleInit(void);
 int world_ModuleInit(void);
 int worldob_ModuleInit(void);
 int worldlt_ModuleInit(void);
@@ -41,3 +35,15 @@ int skid_ModuleInit(void);
 int spark_ModuleInit(void);
 // Detaches the loaded world from the engine.
 void world_Deattach(void);
+
+// The world's terrain mesh (drawn as a shadow receiver), and whether the world is frozen.
+extern Mesh3d_t* World_pMesh;
+extern int World_bFreeze;
+
+// Shadows on a receiving mesh: a receiver starts, a group of it starts (1 when casters reach it), a drawn
+// triangle (its remaining clip mask and vertex-cache entries) collects shadow polygons, the group's
+// polygons are drawn.
+void shadow_InitReceiver(void);
+int shadow_InitReceiverGroup(Mesh3dGrpDef_t* group);
+int shadow_CastOnPoly(const Mesh3dTriDef_t* tri, int mask, Mesh3dVtxCache_t* vertices[3]);
+void shadow_Cast(void);

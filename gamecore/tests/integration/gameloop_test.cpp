@@ -101,7 +101,7 @@ class Gameloop : public ::testing::Test
                                  GR_ORIGIN_LOWER_LEFT, 2, 1));
         glidesim_SetTrace(1);
         glidesim_SetPresenter(_RecordSwap);
-        cpuspeed_Init();                     // as the start-up cycle's hardware check does
+        cpuspeed_Init(); // as the start-up cycle's hardware check does
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
         network_Enable(0); // an unlinked cabinet: the game link starts without a transport
         ASSERT_EQ(1, gameinit_ModuleInit());
@@ -139,15 +139,11 @@ const std::vector<std::string> Frame = {"cl_io_comm_WatchDogPet",
                                         "clock_Update",
                                         "coins_PlaySound",
                                         "actsys_PerFrameStart",
-                                        "light_ResetVertexHeap",
-                                        "mesh3d_BeginXLucent",
                                         "system list",
-                                        "light_GenerateMotifs",
                                         "worldob_CallAllWorkFcns(1)",
                                         "game list",
                                         "shadow_PerFrameStart",
                                         "draw list",
-                                        "mesh3d_EndXLucent",
                                         "nusky_LensFlare",
                                         "hud_Draw",
                                         "racecam_PostWork",
