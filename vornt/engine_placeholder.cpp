@@ -28,11 +28,6 @@ void particle_FreeVertices(void)
 
 // PLACEHOLDER: the world, world-object, waterfall, collision, plant, particle, trigger, skid-mark and spark
 // modules replace these initialisers; each stand-in reports its call and starts when the trace hook lets it.
-int world_ModuleInit(void)
-{
-    return placeholder_Trace("world_ModuleInit");
-}
-
 int worldob_ModuleInit(void)
 {
     return placeholder_Trace("worldob_ModuleInit");
@@ -88,15 +83,47 @@ int spark_ModuleInit(void)
     return placeholder_Trace("spark_ModuleInit");
 }
 
-// PLACEHOLDER: the world detaches its world block.
-void world_Deattach(void)
+// PLACEHOLDER: world objects, world lights, terrain and sector lighting, waterfalls and the world collision
+// passes replace these; the world attaches and detaches through them, and meanwhile nothing is made.
+void worldlt_InitSystem(void)
 {
-    placeholder_Trace("world_Deattach");
+    placeholder_Trace("worldlt_InitSystem");
 }
 
-// PLACEHOLDER: the world sets these when it attaches a block; meanwhile no terrain mesh and no freeze.
-Mesh3d_t* World_pMesh;
-int World_bFreeze;
+void worldob_InitSystem(void)
+{
+    placeholder_Trace("worldob_InitSystem");
+}
+
+void world_BuildTerrainLights(void)
+{
+    placeholder_Trace("world_BuildTerrainLights");
+}
+
+void world_ComputeObjectSectorLightInfo(void)
+{
+    placeholder_Trace("world_ComputeObjectSectorLightInfo");
+}
+
+void waterfall_DeleteAll(void)
+{
+    placeholder_Trace("waterfall_DeleteAll");
+}
+
+void worldob_Free(void)
+{
+    placeholder_Trace("worldob_Free");
+}
+
+void worldcoll_RemoveAll(void)
+{
+    placeholder_Trace("worldcoll_RemoveAll");
+}
+
+void worldlt_Free(void)
+{
+    placeholder_Trace("worldlt_Free");
+}
 
 // PLACEHOLDER: projected shadows replace these; meanwhile no mesh receives a shadow.
 void shadow_InitReceiver(void)

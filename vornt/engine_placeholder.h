@@ -20,8 +20,7 @@ void worldob_CallAllWorkFcns(int ticks);
 void shadow_PerFrameStart(void);
 void particle_FreeVertices(void);
 
-// Engine module initialisers (1 when the module started) and the world's release --------------------------
-int world_ModuleInit(void);
+// Engine module initialisers (1 when the module started) ---------------------------------------------------
 int worldob_ModuleInit(void);
 int worldlt_ModuleInit(void);
 int waterfall_ModuleInit(void);
@@ -33,12 +32,18 @@ int particle_ModuleInit(void);
 int trigger_ModuleInit(void);
 int skid_ModuleInit(void);
 int spark_ModuleInit(void);
-// Detaches the loaded world from the engine.
-void world_Deattach(void);
 
-// The world's terrain mesh (drawn as a shadow receiver), and whether the world is frozen.
-extern Mesh3d_t* World_pMesh;
-extern int World_bFreeze;
+// What the world's attach and detach call in the modules of world objects, world lights, waterfalls, the
+// world collision passes and sector lighting: their systems made and freed, the terrain's lights and the
+// objects' sector light information built.
+void worldlt_InitSystem(void);
+void worldob_InitSystem(void);
+void world_BuildTerrainLights(void);
+void world_ComputeObjectSectorLightInfo(void);
+void waterfall_DeleteAll(void);
+void worldob_Free(void);
+void worldcoll_RemoveAll(void);
+void worldlt_Free(void);
 
 // Shadows on a receiving mesh: a receiver starts, a group of it starts (1 when casters reach it), a drawn
 // triangle (its remaining clip mask and vertex-cache entries) collects shadow polygons, the group's

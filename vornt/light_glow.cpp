@@ -6,6 +6,7 @@
 #include "vornt/mesh3d.h"
 #include "vornt/obsys.h"
 #include "vornt/viewport.h"
+#include "vornt/world.h"
 #include "vornt/xfm.h"
 
 #define LIGHT_GLOW_XLUCENT_FLAGS (MESH3D_XLUCENT_OWN_BIAS | MESH3D_XLUCENT_TEST_ONLY | MESH3D_XLUCENT_NO_FOG)

@@ -11,6 +11,7 @@
 #include "vornt/sysmem.h"
 #include "vornt/tmem.h"
 #include "vornt/viewport.h"
+#include "vornt/world.h"
 #include "vornt/xfm.h"
 
 #include <cstring>

@@ -4,6 +4,7 @@
 #include "mesh3d_draw_fixture.h"
 
 #include "vornt/engine_placeholder.h"
+#include "vornt/world.h"
 #include "vornt/trace_placeholder.h"
 #include "vornt/vecmath.h"
 

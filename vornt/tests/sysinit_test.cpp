@@ -53,10 +53,10 @@ class Sysinit : public ::testing::Test
 TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 {
     ASSERT_EQ(1, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"world_ModuleInit", "worldob_ModuleInit", "worldlt_ModuleInit",
-                                        "waterfall_ModuleInit", "collide_ModuleInit", "plantsys_ModuleInit",
-                                        "worldcoll_ModuleInit", "syscoll_ModuleInit", "particle_ModuleInit",
-                                        "trigger_ModuleInit", "skid_ModuleInit", "spark_ModuleInit"}),
+    EXPECT_EQ((std::vector<std::string>{"worldob_ModuleInit", "worldlt_ModuleInit", "waterfall_ModuleInit",
+                                        "collide_ModuleInit", "plantsys_ModuleInit", "worldcoll_ModuleInit",
+                                        "syscoll_ModuleInit", "particle_ModuleInit", "trigger_ModuleInit",
+                                        "skid_ModuleInit", "spark_ModuleInit"}),
               Calls);
     EXPECT_NE(nullptr, Obsys_Hooks.pfnLoadTexture); // texture memory took the loader's texture handlers
     EXPECT_EQ(1, material_GetStackDepth());
@@ -74,14 +74,14 @@ TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
     Calls.clear();
     sysinit_ModuleClose();
     sysinit_ModuleClose(); // twice: harmless
-    EXPECT_EQ(std::vector<std::string>{"world_Deattach"}, Calls);
+    EXPECT_TRUE(Calls.empty()) << "no world was attached: nothing to release";
 }
 
 TEST_F(Sysinit, TheFirstFailingModuleStopsTheWalkAndClosesTheEngine)
 {
-    FailAt = "world_ModuleInit";
+    FailAt = "worldob_ModuleInit";
     EXPECT_EQ(0, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"world_ModuleInit", "world_Deattach"}), Calls);
+    EXPECT_EQ((std::vector<std::string>{"worldob_ModuleInit"}), Calls);
     Calls.clear();
     sysinit_ModuleClose(); // already closed
     EXPECT_TRUE(Calls.empty());
