@@ -185,11 +185,6 @@ void collide_Reset(void)
     placeholder_Trace("collide_Reset");
 }
 
-void mesh3d_Reset(void)
-{
-    placeholder_Trace("mesh3d_Reset");
-}
-
 void particle_Reset(void)
 {
     placeholder_Trace("particle_Reset");

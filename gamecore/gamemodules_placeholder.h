@@ -49,7 +49,6 @@ int tvision_ModuleInit(void);
 
 // Reset list rows: prepare the module for a new mode.
 void collide_Reset(void);
-void mesh3d_Reset(void);
 void particle_Reset(void);
 void shadow_Reset(void);
 void camera_Reset(void);
