@@ -123,8 +123,10 @@ extern int Race_nNumDrones;
 // 1 when the race is running.
 int race_Launch(RaceDescription_t* pDesc);
 
-// Track table: the development start reads the default laps and flag bit 0 (raced with race flag 4).
+// Track table: the development start reads the default laps and flag bit 0 (raced with race flag 4); the
+// operator menus show the tracks without the hidden flag.
 #define TRACKS_NUM_TRACKS 19
+#define TRACKS_FLAG_HIDDEN 0x8000
 struct _TrackInfo_s
 {
     char pszTrackName[24];

@@ -73,5 +73,31 @@ class MenusTest : public ::testing::Test
     {
         return Frame(0) || Frame(raw) || Frame(0) || Frame(0);
     }
+    // The row whose line carries the current line's marker at column 2, or -1.
+    static int CurrentRow()
+    {
+        for (int y = MENUUTIL_FIRST_LINE_ROW; y < 50; y++)
+            if (textlib_Get(MENUUTIL_LINE_COLUMN, y) == MENUUTIL_POINTER)
+                return y;
+        return -1;
+    }
+    // Moves the cursor down (wrapping) until the line showing text is current; false when it never is.
+    bool MoveTo(const std::string& text)
+    {
+        for (int i = 0; i < 60; i++)
+        {
+            int x, y;
+            if (screen_Find(text, &x, &y) && CurrentRow() == y)
+                return true;
+            if (Press(ScriptedBoard::kVolUp))
+                return false;
+        }
+        return false;
+    }
+    // Moves to the line and selects it.
+    bool Choose(const std::string& text)
+    {
+        return MoveTo(text) && !Press(ScriptedBoard::kTest);
+    }
     bool open = false;
 };

@@ -53,9 +53,11 @@ TEST(CabinetRun, TheBoardOpensAtStartUpAndEverySwappedFrameIsAShotOfTheArcadeScr
 TEST(CabinetRun, AWindowThatCannotOpenFallsBackToHeadless)
 {
     // A display that is named but not there: no window, and the frames go to pictures instead.
-    RunResult r = RunCabinet("--window --fast --sound none --frames 3", "", "env -u WAYLAND_DISPLAY DISPLAY=:4093 ");
+    RunResult r =
+        RunCabinet("--window --fast --sound none --frames 3", "", "env -u WAYLAND_DISPLAY DISPLAY=:4093 ");
     EXPECT_EQ(0, r.status) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find("no window can open; running headless; pictures go to")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("no window can open; running headless; pictures go to"))
+        << r.output;
 }
 
 TEST(CabinetRun, StopsAfterTheFramesAskedForWithOneCodeChecksum)
@@ -81,9 +83,12 @@ std::string WriteScript(const std::string& name, const std::string& text)
 
 TEST(CabinetRun, AScriptedReturnToMenusEndsTheGameAndTheCycleGoesOn)
 {
-    // The test switch, held from frame 60 until 8 s, ends every game it finds pressed; after its release
-    // the game runs on until the power-off.
-    std::string script = WriteScript("trelvane-menus.script", "f60 press 0x80   # test switch\n8s release 0x80\n");
+    // The test switch, held from frame 60 until 8 s, ends the game; the operator menu then waits for a
+    // press of its own (a switch held when the menus open is no press): TEST on START THE GAME, released
+    // before the game could find it closed, starts the game, which runs on until the power-off.
+    std::string script =
+        WriteScript("trelvane-menus.script", "f60 press 0x80   # test switch\n8s release 0x80\n"
+                                             "8.5s press 0x80\n8.55s release 0x80\n");
     RunResult r = RunCabinet("--headless --fast --sound none --seconds 12 --script '" + script + "'");
     std::filesystem::remove(script);
     EXPECT_EQ(0, r.status) << r.output;
