@@ -11,6 +11,7 @@
 #include "gamecore/operator.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/fs.h"
+#include "platform/glide/glidesim.h"
 #include "platform/host/present.h"
 #include "platform/host/sound.h"
 #include "platform/hw/ds1.h"
@@ -162,6 +163,9 @@ int main(int argc, char** argv)
     plat_Ds1Install(nullptr);
     plat_Ds1StartClock();
     plat_SpeakerStart(); // the menus' beep codes
+    // The 3D board's drawing threads are host threads outside the platform's scheduler: they only draw
+    // what the game thread queued, and the pictures are the same on any number of them.
+    glidesim_SetDrawThreads(cabinet_DrawThreads(opt));
     if (plat_PresenterOpen(opt.headless, opt.shotsDir.c_str(), opt.shotEvery) != 0)
     {
         if (opt.shotsDir.empty())

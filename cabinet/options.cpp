@@ -1,15 +1,19 @@
 // The cabinet program's options: one table serves the settings file and the command line.
 #include "cabinet/options.h"
 
+#include "platform/glide/glidesim.h"
 #include "platform/host/present.h"
 #include "platform/net/net.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 // The platform keeps the address pattern in a fixed field of this size, its terminator included.
 #define NET_PATTERN_MAX sizeof(PlatNetConfig_t::szAddressFormat)
+#define DRAW_THREADS_DEFAULT 4 // the most drawing threads a cabinet takes by default
 
 namespace
 {
@@ -45,6 +49,7 @@ const OptDef_s kOptions[] = {
     {"sound", OPT_TEXT, "OUT     sound output: sdl, wav:FILE or none (default sdl)"},
     {"cpu", OPT_TEXT, "WHICH     processor the hardware check reads: sim (a 400 MHz family 6) or host"},
     {"cpu-vendor-check", OPT_SWITCH, "measure only a \"GenuineIntel\" processor's clock, as the board did"},
+    {"draw-threads", OPT_COUNT, "N 3D board drawing threads 1-16 (default: one per core, at most 4)"},
 };
 
 bool _ParseNumber(const std::string& s, double* out)
@@ -116,6 +121,12 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
     }
     else if (name == "cpu-vendor-check")
         opt->cpuVendorCheck = true;
+    else if (name == "draw-threads")
+    {
+        if (n < 1 || n > GLIDESIM_MAX_THREADS)
+            return "draw-threads must be 1-" + std::to_string(GLIDESIM_MAX_THREADS);
+        opt->drawThreads = (int)n;
+    }
     return "";
 }
 
@@ -192,6 +203,13 @@ std::string cabinet_ParseArgs(int argc, const char* const* argv, CabinetOptions_
             return err;
     }
     return "";
+}
+
+int cabinet_DrawThreads(const CabinetOptions_s& opt)
+{
+    if (opt.drawThreads > 0)
+        return opt.drawThreads;
+    return std::clamp((int)std::thread::hardware_concurrency(), 1, DRAW_THREADS_DEFAULT);
 }
 
 const char* cabinet_Usage(void)

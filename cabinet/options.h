@@ -19,6 +19,7 @@ struct CabinetOptions_s
     std::string sound = "sdl";           // sdl, wav:FILE or none
     std::string cpu = "sim";             // processor the hardware check reads: sim or host
     bool cpuVendorCheck = false;         // measure the clock of a "GenuineIntel" processor only
+    int drawThreads = 0;                 // the 3D board's drawing threads (0: cabinet_DrawThreads decides)
 };
 
 // Reads "name value" lines (or a lone name for a switch; '#' starts a comment) from text into opt.
@@ -26,5 +27,7 @@ struct CabinetOptions_s
 std::string cabinet_ParseSettings(const std::string& text, CabinetOptions_s* opt);
 // Reads command-line options into opt; returns "" or an error message ("help" for --help).
 std::string cabinet_ParseArgs(int argc, const char* const* argv, CabinetOptions_s* opt);
+// The 3D board's drawing threads: the option's count, or by default one per core up to 4.
+int cabinet_DrawThreads(const CabinetOptions_s& opt);
 // The option summary printed by --help.
 const char* cabinet_Usage(void);

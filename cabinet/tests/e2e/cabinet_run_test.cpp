@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -48,6 +49,35 @@ TEST(CabinetRun, TheBoardOpensAtStartUpAndEverySwappedFrameIsAShotOfTheArcadeScr
     for (const char* frame : {"frame-000001.png", "frame-000002.png", "frame-000003.png"})
         EXPECT_EQ(std::make_pair(512u, 400u), PngSize(shots + "/" + frame)) << frame << "\n" << r.output;
     std::filesystem::remove_all(shots);
+}
+
+// The bytes of a file ("" when it cannot be read).
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+TEST(CabinetRun, AFastRunDrawsTheSameShotsOnOneAndOnFourDrawingThreads)
+{
+    std::string shots[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        shots[k] = (std::filesystem::temp_directory_path() / "trelvane-shots-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(shots[k].data()));
+        RunResult r =
+            RunCabinet("--headless --fast --sound none --frames 45 --shot-every 15 --draw-threads " +
+                       std::string(k ? "4" : "1") + " --shots '" + shots[k] + "'");
+        EXPECT_EQ(0, r.status) << r.output;
+    }
+    for (const char* frame : {"frame-000015.png", "frame-000030.png", "frame-000045.png"})
+    {
+        const std::string one = FileBytes(shots[0] + "/" + frame);
+        EXPECT_FALSE(one.empty()) << frame;
+        EXPECT_TRUE(one == FileBytes(shots[1] + "/" + frame)) << frame;
+    }
+    for (const std::string& dir : shots)
+        std::filesystem::remove_all(dir);
 }
 
 TEST(CabinetRun, AWindowThatCannotOpenFallsBackToHeadless)
