@@ -392,6 +392,12 @@ int highscore_Write(void)
     return placeholder_Trace("highscore_Write");
 }
 
+// PLACEHOLDER: the high scores replace this; there are no tables to reset yet.
+void highscore_RestoreDefaults(void)
+{
+    placeholder_Trace("highscore_RestoreDefaults");
+}
+
 // PLACEHOLDER: the sky, HUD, race cameras, game text and camera fade replace these.
 void nusky_LensFlare(void)
 {
@@ -473,6 +479,13 @@ struct _TrackInfo_s Tracks_aInfo[TRACKS_NUM_TRACKS] = {
     {"AI Test",                0.5f, nullptr, 3, "", "", '_', TRACKS_FLAG_HIDDEN},
 };
 // clang-format on
+
+// PLACEHOLDER: the truck table replaces this; only the display names of the real table.
+struct TruckData_s Trucks_aInfo[TRUCKS_NUM_TRUCKS] = {
+    {"Hyena"},     {"Outlaw"},   {"General"},     {"Thrasher"}, {"Silver Streak"}, {"Snake Eyes"},
+    {"Chieftain"}, {"Bad Omen"}, {"Nitro Ninja"}, {"Wildcat"},  {"Dust Devil"},    {"Stinger"},
+    {"Stonejaw"},  {"Ironmark"}, {"Cragmoor"},    {"Rally"},
+};
 
 // Any truck becomes truck 0; the paints stay 0.
 void trucks_GenerateDroneList(int16_t* pWished, int16_t* pPaints, int count)

@@ -95,6 +95,8 @@ int text_ResetSystem(void);
 
 // The high scores written at game close (1 when written).
 int highscore_Write(void);
+// The high-score tables back to their defaults (the operator menus' reset).
+void highscore_RestoreDefaults(void);
 
 // Drawing of the front end and the race at the end of a frame.
 void nusky_LensFlare(void);
@@ -135,5 +137,12 @@ struct _TrackInfo_s
     uint32_t nFlags;
 };
 extern struct _TrackInfo_s Tracks_aInfo[TRACKS_NUM_TRACKS];
+// Truck table: the operator menus' audit pages name the twelve main trucks (rows 0-11).
+#define TRUCKS_NUM_TRUCKS 16
+struct TruckData_s
+{
+    char pszTruckName[24];
+};
+extern struct TruckData_s Trucks_aInfo[TRUCKS_NUM_TRUCKS];
 // Replaces each wished truck (-1: any) with the truck to use and writes a paint per contestant.
 void trucks_GenerateDroneList(int16_t* pWished, int16_t* pPaints, int count);
