@@ -16,6 +16,15 @@ extern const char* const Mt_run_diag;     // "Press TEST to run this diagnostic"
 extern const char* const Mt_change_value; // "Press TEST to change this value"
 extern const char* const Mt_return;       // "Press TEST to return to previous menu"
 
+// A screen of lines: the standard background on every draw, everything through menuutil_AutoHandler.
+void menu_Screen(menuutil_Header_t* pHeader, int nMessage, int x);
+// A screen of lines that paints the standard background and, when it is left, writes the operator settings.
+void menu_SettingsScreen(menuutil_Header_t* pHeader, int nMessage, int x);
+
+// The track table's index of the n-th visible track (not hidden), or -1; the number of visible tracks.
+int menu_VisibleTrack(int n);
+int menu_VisibleTrackCount(void);
+
 // The operator menu: the top of the tree (entry codes 0 and 1).
 void menu_operator(int nMessage, int x);
 // The diagnostics menu (entry code 2).
@@ -40,3 +49,23 @@ int menu_timedate_Weekday(int nYear, int nMonth, int nDay);
 int menu_timedate_MonthDays(int nMonth, int nYear);
 // The power-on self test (entry code 3): leaves the menus by itself unless the graphics test failed.
 void menu_post(int nMessage, int x);
+// The pricing menu: custom pricing, the standard tables by continent, country and table, the defaults.
+void menu_coinage(int nMessage, int x);
+// The credits a start costs by the operator's pricing: the custom value, or the chosen table's (0: none).
+int menu_coinage_GetCreditsToStart(void);
+// The audits menu and its page viewer (entry code 5 names its return line START THE GAME).
+void menu_audits(int nMessage, int x);
+// The percentage num is of den, rounded; 0 when den is 0.
+int menu_audits_CalcPercent(int nNum, int nDen);
+// Writes every audit page to a new report file on drive A: (its name in szDumpFilename): 0, or 1 when the
+// file could not be opened or written completely.
+int menu_audits_SaveToDisk(void);
+// The utilities menu: clear credits, reset settings, high scores and audits, the floppy report.
+void menu_utility(int nMessage, int x);
+// System information: monitor patterns, the EEPROM dump, the PCI devices, the disk directory and the
+// console's character set.
+void menu_monitor(int nMessage, int x);
+void menu_eeprom(int nMessage, int x);
+void menu_pci(int nMessage, int x);
+void menu_directory(int nMessage, int x);
+void menu_charset(int nMessage, int x);

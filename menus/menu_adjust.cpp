@@ -114,37 +114,57 @@ static menuutil_Header_t _difTrack = {"ADJUST TRACK DIFFICULTIES MENU", NULL, 99
 static menuutil_Header_t _volumeScreen = {"VOLUME ADJUSTMENT", _aVolumeLines, 999, NULL, NULL};
 static menuutil_Header_t _programmer = {"PROGRAMMER ADJUSTMENTS MENU", _aProgrammerLines, 999, NULL, NULL};
 
-// A screen that paints the standard background and, when it is left, writes the operator settings.
-static void _SettingsScreen(menuutil_Header_t* pHeader, int nMessage, int x)
+void menu_Screen(menuutil_Header_t* pHeader, int nMessage, int x)
 {
     if (nMessage == MESS_DRAW)
         menuutil_PaintStandardBackground();
     menuutil_AutoHandler(pHeader, nMessage, x);
+}
+
+void menu_SettingsScreen(menuutil_Header_t* pHeader, int nMessage, int x)
+{
+    menu_Screen(pHeader, nMessage, x);
     if (nMessage == MESS_LEAVE)
         menuutil_SettingsWrite();
 }
 
 void menu_adjustment_gen(int nMessage, int x)
 {
-    _SettingsScreen(&_gen, nMessage, x);
+    menu_SettingsScreen(&_gen, nMessage, x);
 }
 
 void menu_adjustment_net(int nMessage, int x)
 {
-    _SettingsScreen(&_net, nMessage, x);
+    menu_SettingsScreen(&_net, nMessage, x);
 }
 
 void menu_adjustment_dif(int nMessage, int x)
 {
-    _SettingsScreen(&_dif, nMessage, x);
+    menu_SettingsScreen(&_dif, nMessage, x);
 }
 
 void menu_programmer(int nMessage, int x)
 {
-    _SettingsScreen(&_programmer, nMessage, x);
+    menu_SettingsScreen(&_programmer, nMessage, x);
 }
 
 // The track table ------------------------------------------------------------------------------------
+
+int menu_VisibleTrack(int n)
+{
+    for (int t = 0; t < TRACKS_NUM_TRACKS; t++)
+        if (!(Tracks_aInfo[t].nFlags & TRACKS_FLAG_HIDDEN) && n-- == 0)
+            return t;
+    return -1;
+}
+
+int menu_VisibleTrackCount(void)
+{
+    int n = 0;
+    while (menu_VisibleTrack(n) >= 0)
+        n++;
+    return n;
+}
 
 static int _nTrackRows; // visible tracks in the table shown
 
@@ -229,7 +249,7 @@ void menu_adjustment_dif_track(int nMessage, int x)
 {
     if (nMessage == MESS_ENTER)
         _BuildTrackBody();
-    _SettingsScreen(&_difTrack, nMessage, x);
+    menu_SettingsScreen(&_difTrack, nMessage, x);
     if (nMessage == MESS_DRAW)
         _DrawTrackHeads();
 }

@@ -24,9 +24,9 @@ static fields_StringList_t _languages = {FIELDS_LIST, "%s", _aLanguages};
 // clang-format off
 static menuutil_BodyLine_t _aOperatorLines[] = {
     {MENUUTIL_SUBMENU, "DIAGNOSTICS MENU", menu_diag, Mt_enter_menu, NULL, 0, 0, 0},
-    {MENUUTIL_SUBMENU, "AUDITS MENU", NULL /* the audits */, Mt_enter_menu, NULL, 0, 0, 0},
+    {MENUUTIL_SUBMENU, "AUDITS MENU", menu_audits, Mt_enter_menu, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "ADJUSTMENTS MENU", menu_adjustment, Mt_enter_menu, NULL, 0, 0, 0},
-    {MENUUTIL_SUBMENU, "UTILITIES MENU", NULL /* the utilities */, Mt_enter_menu, NULL, 0, 0, 0},
+    {MENUUTIL_SUBMENU, "UTILITIES MENU", menu_utility, Mt_enter_menu, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "VOLUME ADJUSTMENT", menu_volume, Mt_enter_menu, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "CALIBRATE STEERING, GAS AND BRAKE", NULL /* the calibration */, Mt_enter_menu, NULL, 0, 0, 0},
     {MENUUTIL_FIELD, "LANGUAGE    ", fields_Edit, Mt_change_value, &_languages, MENU_INT(OperatorSettings.nLanguage), 0, 0},
@@ -41,16 +41,16 @@ static menuutil_BodyLine_t _aOperatorLines[] = {
 static menuutil_BodyLine_t _aDiagLines[] = {
     {MENUUTIL_SUBMENU, "SWITCH TEST", NULL /* the switch test */, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "LAMP TEST", NULL /* the lamp test */, Mt_run_diag, NULL, 0, 0, 0},
-    {MENUUTIL_SUBMENU, "MONITOR PATTERNS MENU", NULL /* the monitor patterns */, Mt_run_diag, NULL, 0, 0, 0},
+    {MENUUTIL_SUBMENU, "MONITOR PATTERNS MENU", menu_monitor, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "SOUND TEST", NULL /* the sound test */, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_RETURN, "RETURN TO PREVIOUS MENU", NULL, Mt_return, NULL, 0, 0, 0},
     {MENUUTIL_ADVANCED, NULL, NULL, NULL, NULL, 0, 0, 0},
     {MENUUTIL_DISABLED, "===== ADVANCED MENU =====", NULL, NULL, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "RAW SWITCH TEST", NULL /* the raw switch test */, Mt_run_diag, NULL, 0, 0, 0},
-    {MENUUTIL_SUBMENU, "EEPROM DUMP", NULL /* the EEPROM dump */, Mt_run_diag, NULL, 0, 0, 0},
-    {MENUUTIL_SUBMENU, "PCI DEVICE INFO", NULL /* the PCI devices */, Mt_run_diag, NULL, 0, 0, 0},
+    {MENUUTIL_SUBMENU, "EEPROM DUMP", menu_eeprom, Mt_run_diag, NULL, 0, 0, 0},
+    {MENUUTIL_SUBMENU, "PCI DEVICE INFO", menu_pci, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "WATCHDOG TIMER TEST", NULL, Mt_run_diag, NULL, 0, 0, 0},
-    {MENUUTIL_SUBMENU, "DISK DIRECTORY", NULL /* the disk directory */, Mt_run_diag, NULL, 0, 0, 0},
+    {MENUUTIL_SUBMENU, "DISK DIRECTORY", menu_directory, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "COIN TESTS", NULL /* the coin tests */, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_END, NULL, NULL, NULL, NULL, 0, 0, 0},
 };
@@ -59,7 +59,7 @@ static menuutil_BodyLine_t _aAdjustmentLines[] = {
     {MENUUTIL_SUBMENU, "GENERAL ADJUSTMENTS MENU", menu_adjustment_gen, Mt_enter_menu, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "LINKED-PLAY ADJUSTMENTS MENU", menu_adjustment_net, Mt_enter_menu, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "TRACK DIFFICULTY ADJUSTMENTS MENU", menu_adjustment_dif, Mt_enter_menu, NULL, 0, 0, 0},
-    {MENUUTIL_SUBMENU, "PRICING MENU", NULL /* the pricing */, Mt_enter_menu, NULL, 0, 0, 0},
+    {MENUUTIL_SUBMENU, "PRICING MENU", menu_coinage, Mt_enter_menu, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "VOLUME ADJUSTMENT", menu_volume, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "FORCE FEEDBACK ADJUSTMENT", NULL /* the force feedback */, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "CALIBRATE STEERING, GAS AND BRAKE", NULL /* the calibration */, Mt_run_diag, NULL, 0, 0, 0},
@@ -185,7 +185,5 @@ void menu_diag(int nMessage, int x)
 
 void menu_adjustment(int nMessage, int x)
 {
-    if (nMessage == MESS_DRAW)
-        menuutil_PaintStandardBackground();
-    menuutil_AutoHandler(&_adjustment, nMessage, x);
+    menu_Screen(&_adjustment, nMessage, x);
 }

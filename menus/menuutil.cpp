@@ -3,6 +3,7 @@
 #include "menus/menuutil.h"
 
 #include "gamecore/audits.h"
+#include "gamecore/coins.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/operator.h"
 #include "menus/menusound.h"
@@ -130,6 +131,8 @@ void menuutil_SettingsRead(void)
 
 void menuutil_SettingsWrite(void)
 {
+    // The pricing in use follows the settings written, so that a new pricing counts from the next coin.
+    coins_InitCurrentPricingConfiguration(&OperatorSettings.PricingInfo);
     operator_Write();
     audits_Write();
     highscore_Write(); // PLACEHOLDER until the high-score tables exist

@@ -4,7 +4,7 @@
 #include "menus/menuutil.h"
 
 #include "gamecore/operator.h"
-#include "menus/menus_placeholder.h"
+#include "menus/menu.h"
 #include "menus/menusound.h"
 #include "textlib/textlib.h"
 

@@ -53,8 +53,8 @@ TEST_F(MenuTree, TheOperatorMenuShowsItsLinesAndLaterScreensDark)
         int row;
         bool reachable;
     } lines[] = {
-        {"DIAGNOSTICS MENU", 10, true},  {"AUDITS MENU", 11, false},
-        {"ADJUSTMENTS MENU", 12, true},  {"UTILITIES MENU", 13, false},
+        {"DIAGNOSTICS MENU", 10, true},  {"AUDITS MENU", 11, true},
+        {"ADJUSTMENTS MENU", 12, true},  {"UTILITIES MENU", 13, true},
         {"VOLUME ADJUSTMENT", 14, true}, {"CALIBRATE STEERING, GAS AND BRAKE", 15, false},
         {"LANGUAGE", 16, true},          {"START THE GAME", 17, true},
     };
@@ -145,9 +145,11 @@ TEST_F(MenuTree, TheDiagnosticsMenuShowsItsBuildMarkOnlyAsTheEntryScreen)
     Frame();
     ASSERT_TRUE(screen_Find("WATCHDOG TIMER TEST", &x, &y));
     EXPECT_EQ(MENUUTIL_DARK_GREY, screen_Fg(x, y));
-    const int row = CurrentRow();
-    EXPECT_FALSE(Press(B::kVolUp));
-    EXPECT_EQ(row, CurrentRow()) << "no other line is reachable yet";
+    for (int i = 0; i < 12; i++)
+    {
+        EXPECT_FALSE(Press(B::kVolUp));
+        EXPECT_NE(y, CurrentRow()) << "the cursor passes the line without a handler";
+    }
 }
 
 TEST_F(MenuTree, AnAdjustmentIsWrittenWhenItsScreenIsLeft)

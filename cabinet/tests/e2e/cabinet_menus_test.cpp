@@ -2,6 +2,7 @@
 // adjustment made there is in the operator settings files after the power-off, START THE GAME goes back to
 // the game, and the screen shows the operator menu.
 #include "cabinet/tests/e2e/cabinet_runner.h"
+#include "console/cl_io_comm.h"
 #include "console/nvram2.h"
 #include "gamecore/operator.h"
 #include "platform/fs/fs.h"
@@ -57,14 +58,14 @@ TEST(CabinetMenus, AnAdjustmentMadeInTheMenusIsKeptAndStartTheGameGoesBack)
     RunRoot root;
     ASSERT_FALSE(root.path.empty());
     // The test switch ends the game; the operator menu opens with the cursor on START THE GAME. Down
-    // wraps to DIAGNOSTICS MENU and passes the audits (not reachable yet) to ADJUSTMENTS MENU; there down
-    // wraps from the return line to GENERAL ADJUSTMENTS MENU, whose last line is the return line: up to
-    // UNLOCK ALL TRACKS, change it to YES, accept, CREDIT twice back to the operator menu, CREDIT again
-    // puts the cursor on START THE GAME, TEST starts the game.
-    std::string script = Press(3.0, kTest) + Press(4.0, kVolUp) + Press(4.3, kVolUp) + Press(4.6, kTest) +
-                         Press(4.9, kVolUp) + Press(5.2, kTest) + Press(5.5, kVolDown) + Press(5.8, kTest) +
-                         Press(6.1, kVolUp) + Press(6.4, kTest) + Press(6.7, kCredit) + Press(7.0, kCredit) +
-                         Press(7.3, kCredit) + Press(7.6, kTest, 0.05);
+    // wraps to DIAGNOSTICS MENU, then AUDITS MENU, then ADJUSTMENTS MENU; there down wraps from the return
+    // line to GENERAL ADJUSTMENTS MENU, whose last line is the return line: up to UNLOCK ALL TRACKS,
+    // change it to YES, accept, CREDIT twice back to the operator menu, CREDIT again puts the cursor on
+    // START THE GAME, TEST starts the game.
+    std::string script = Press(3.0, kTest) + Press(4.0, kVolUp) + Press(4.3, kVolUp) + Press(4.6, kVolUp) +
+                         Press(4.9, kTest) + Press(5.2, kVolUp) + Press(5.5, kTest) + Press(5.8, kVolDown) +
+                         Press(6.1, kTest) + Press(6.4, kVolUp) + Press(6.7, kTest) + Press(7.0, kCredit) +
+                         Press(7.3, kCredit) + Press(7.6, kCredit) + Press(7.9, kTest, 0.05);
     std::string file = WriteScript("trelvane-adjust.script", script);
     RunResult r =
         RunCabinetIn(root.path, "--headless --fast --sound none --seconds 12 --script '" + file + "'");
@@ -84,6 +85,57 @@ TEST(CabinetMenus, AnAdjustmentMadeInTheMenusIsKeptAndStartTheGameGoesBack)
     ASSERT_EQ(0, OperatorSettings.bUnlockAll) << "the default";
     operator_ModuleInit();
     EXPECT_EQ(1, OperatorSettings.bUnlockAll);
+}
+
+TEST(CabinetMenus, APricingSetInTheMenusGivesItsCreditsForTheNextCoins)
+{
+    // In the menus: ADJUSTMENTS MENU, PRICING MENU, SELECT CUSTOM PRICING; CUSTOM PRICING to ON, LEFT
+    // UNITS from 0 to 3 and UNITS PER CREDIT from 0 to 1 (a credit a unit, three a coin); CREDIT back to
+    // the operator menu, whose CREDIT puts the cursor on START THE GAME; TEST. Then two coins in the left
+    // slot during attract mode. (The default pricing gives a credit a coin.)
+    const unsigned seq[] = {kTest,   kVolUp,  kVolUp,  kVolUp, kTest,         // adjustments
+                            kVolUp,  kVolUp,  kVolUp,  kVolUp, kTest,         // pricing
+                            kVolUp,  kTest,                                   // custom
+                            kVolUp,  kTest,   kVolUp,  kTest,                 // custom pricing on
+                            kVolUp,  kTest,   kVolUp,  kVolUp, kVolUp, kTest, // left units 3
+                            kVolUp,  kVolUp,  kVolUp,  kVolUp, kVolUp,        // to units per credit
+                            kTest,   kVolUp,  kTest,                          // units per credit 1
+                            kCredit, kCredit, kCredit, kCredit};
+    std::string script;
+    double t = 3.0;
+    for (unsigned bits : seq)
+    {
+        script += Press(t, bits);
+        t += t == 3.0 ? 1.0 : 0.3;
+    }
+    script += Press(t, kTest, 0.05);
+    char coins[64];
+    snprintf(coins, sizeof coins, "%.1fs coin 0 2\n", t + 4);
+    script += coins;
+    std::string file = WriteScript("trelvane-pricing.script", script);
+    RunRoot root;
+    ASSERT_FALSE(root.path.empty());
+    RunResult r = RunCabinetIn(root.path, "--headless --fast --sound none --seconds " +
+                                              std::to_string((int)t + 8) + " --script '" + file + "'");
+    std::filesystem::remove(file);
+    std::ifstream eeprom(root.path + "/" IOB_EEPROM_FILE, std::ios::binary);
+    r.eeprom.assign(std::istreambuf_iterator<char>(eeprom), std::istreambuf_iterator<char>());
+    EXPECT_EQ(0, r.status) << r.output;
+    PowerOff p = ReadPowerOff(r.output);
+    ASSERT_TRUE(p.found) << r.output;
+    EXPECT_EQ(1u, p.passes) << "one game ended by the test switch, the next one runs";
+    // The critical audits in the board's EEPROM: a checksum, then credits, partial and bonus credits.
+    ASSERT_GE(r.eeprom.size(), (size_t)CL_IO_COMM_EEPROM_CRITICAL + CL_IO_COMM_CRITICAL_IMAGE);
+    EXPECT_EQ(6, (unsigned char)r.eeprom[CL_IO_COMM_EEPROM_CRITICAL + 4]) << "two coins of three units";
+
+    // The settings files hold the custom pricing for the next power-on.
+    ASSERT_EQ(0, plat_FsSetRoot(root.path.c_str()));
+    nvram2_ModuleInit();
+    operator_RestoreDefaults();
+    operator_ModuleInit();
+    EXPECT_EQ(1, OperatorSettings.PricingInfo.bCustomPricingOn);
+    EXPECT_EQ(3, OperatorSettings.PricingInfo.nCP_LeftUnits);
+    EXPECT_EQ(1, OperatorSettings.PricingInfo.nCP_UnitsPerCredit);
 }
 
 // The pixels of a PNG file as RGB rows, top row first; empty when it cannot be read.
