@@ -9,6 +9,7 @@
 #include "textlib/textlib.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -63,15 +64,141 @@ int menu_audits_CalcPercent(int nNum, int nDen)
     return percent > INT_MAX ? INT_MAX : percent < INT_MIN ? INT_MIN : (int)percent;
 }
 
-static void _Count(const char* pszLabel, unsigned nValue)
+// A line of a page: a label and the record's field after it, as a count or a time; no label: a blank line.
+typedef struct
 {
-    textlib_printf("%s%6i\n", pszLabel, (int)nValue);
+    const char* pszLabel;
+    size_t nOffset; // of an unsigned field in the record
+    int bTime;
+} _Row_t;
+
+#define _BLANK                                                                                               \
+    {                                                                                                        \
+        NULL, 0, 0                                                                                           \
+    }
+#define _SYS(label, field)                                                                                   \
+    {                                                                                                        \
+        label, offsetof(AuditsSystemStats_t, field), 0                                                       \
+    }
+#define _SYS_TIME(label, field)                                                                              \
+    {                                                                                                        \
+        label, offsetof(AuditsSystemStats_t, field), 1                                                       \
+    }
+#define _PLAYER(label, field)                                                                                \
+    {                                                                                                        \
+        label, offsetof(AuditsPlayerStats_t, field), 0                                                       \
+    }
+#define _TRACK(label, field)                                                                                 \
+    {                                                                                                        \
+        label, offsetof(AuditsTrackStats_t, field), 0                                                        \
+    }
+#define _TRUCK(label, field)                                                                                 \
+    {                                                                                                        \
+        label, offsetof(AuditsTruckStats_t, field), 0                                                        \
+    }
+// clang-format off
+static const _Row_t _aSystemRows[] = {
+    _SYS_TIME("    POWER ON TIME                   ", nPowerOnSecs),
+    _SYS_TIME("    RACE TIME                       ", nRaceSecs),
+    _SYS_TIME("    LINKED RACE TIME                ", nLinkedRaceSecs),
+    _SYS_TIME("    POWER ON TIME SINCE LAST RESET  ", nPowerOnSecsSinceLastReset),
+    _SYS_TIME("    RACE TIME SINCE LAST RESET      ", nRaceSecsSinceLastReset),
+    _BLANK,
+    _SYS("    NUMBER OF RESETS                              ", nNumResets),
+    _SYS("    NUMBER OF WATCHDOG RESETS                     ", nNumWatchDogResets),
+    _SYS("    NUMBER OF GAMES SINCE WATCHDOG RESET          ", nGamesPlayedSinceLastWatchdog),
+    _SYS("    NUMBER OF GAMES SINCE PREVIOUS WATCHDOG RESET ", nGamesPlayedSinceLastWatchdogPrevious),
+    _SYS("    NUMBER OF DEMOS SINCE LAST GAME               ", nNumDemosSinceLastGame),
+    _BLANK,
+    _SYS("    NUMBER OF LOST PLAYERS DURING A RACE  ", nNumLostPlayersDuringARace),
+    _SYS("    NUMBER OF LOST LINKS DURING A RACE    ", nNumLostLinksDuringARace),
+    _SYS("    NUMBER OF RE-LINKS                    ", nNumRelinks),
+    _SYS("    NUMBER OF OUT OF SYNC GAMES           ", nOutOfSyncGames),
+    _BLANK,
+    _SYS("    LEFT COIN COUNT                 ", nCoinCount[0]),
+    _SYS("    RIGHT COIN COUNT                ", nCoinCount[1]),
+    _SYS("    THIRD COIN COUNT                ", nCoinCount[2]),
+    _SYS("    FOURTH COIN COUNT               ", nCoinCount[3]),
+    _SYS("    BILL COUNT                      ", nCoinCount[4]),
+    _BLANK,
+    _SYS("    SERVICE CREDITS                 ", nServiceCredits),
+    _SYS("    FREE CREDITS                    ", nFreeCredits),
+};
+static const _Row_t _aPlayerCountRows[] = {
+    _PLAYER("      STARTS                    ", nStarts),
+    _PLAYER("      CONTINUES                 ", nContinues),
+    _PLAYER("      FREE GAMES WON            ", nFreeGamesWon),
+    _PLAYER("      TIME EXPIRES              ", nTimeExpires),
+    _PLAYER("      EXPIRES THAT CONTINUED    ", nExpiresThatContinued),
+    _PLAYER("      1 PLAYER RACES            ", n1PlayerRaces),
+    _PLAYER("      2 PLAYER RACES            ", n2PlayerRaces),
+    _PLAYER("      3 PLAYER RACES            ", n3PlayerRaces),
+    _PLAYER("      4 PLAYER RACES            ", n4PlayerRaces),
+};
+static const _Row_t _aPlayerRaceRows[] = {
+    _PLAYER("      MANUAL SELECTED           ", nManualSelected),
+    _BLANK,
+    {"    SINGLE-PLAYER RACE STATS", 0, -1},
+    _PLAYER("      FINISHES          ", nUnlinkedFinishes),
+    _PLAYER("      WINNERS           ", nUnlinkedWinners),
+    _PLAYER("      TIME TRIALS       ", nTimeTrials),
+    _BLANK,
+    {"    LINKED-PLAY STATS", 0, -1},
+    _PLAYER("      FINISHES          ", nLinkedFinishes),
+    _PLAYER("      DID NOT FINISH    ", nLinkedDidNotFinish),
+    _PLAYER("      WINNERS           ", nLinkedWinners),
+    _PLAYER("      HUMAN-ONLY RACES  ", nHumanOnlyRaces),
+};
+static const _Row_t _aTrackRows[] = {
+    _TRACK("    SELECTED         ", nSelected),
+    _TRACK("    LINKED SELECTED  ", nLinkedSelected),
+    _TRACK("    FINISHES         ", nFinishes),
+    _TRACK("    WINNERS          ", nWinners),
+    _TRACK("    TOP TEN          ", nTopTen),
+    _TRACK("    LAP TOP TEN      ", nLapTopTen),
+    _TRACK("    MANUAL           ", nManual),
+};
+static const _Row_t _aTruckRows[] = {
+    _TRUCK("    SELECTED         ", nSelected),
+    _TRUCK("    LINKED SELECTED  ", nLinkedSelected),
+    _TRUCK("    MANUAL           ", nManual),
+    _TRUCK("    FINISHES         ", nFinishes),
+    _TRUCK("    WINNERS          ", nWinners),
+    _TRUCK("    TRACK RECORDS    ", nTrackRecords),
+    _TRUCK("    TRACK TOP TEN    ", nTrackTopTen),
+    _TRUCK("    LAP RECORDS      ", nLapRecords),
+    _TRUCK("    LAP TOP TEN      ", nLapTopTen),
+    {"    NITRO TIME       ", offsetof(AuditsTruckStats_t, nNitroSecs), 1},
+};
+// clang-format on
+#undef _BLANK
+#undef _SYS
+#undef _SYS_TIME
+#undef _PLAYER
+#undef _TRACK
+#undef _TRUCK
+
+// Prints the rows of a record: a count with "%6i", a time, a heading alone (bTime -1), or a blank line.
+static void _DrawRows(const _Row_t* pRows, size_t nRows, const void* pRecord)
+{
+    for (size_t i = 0; i < nRows; i++)
+    {
+        const _Row_t* r = &pRows[i];
+        unsigned value = 0;
+        if (r->pszLabel && r->bTime >= 0)
+            memcpy(&value, (const unsigned char*)pRecord + r->nOffset, sizeof value);
+        if (!r->pszLabel)
+            textlib_PutString("\n");
+        else if (r->bTime < 0)
+            textlib_printf("%s\n", r->pszLabel);
+        else if (r->bTime)
+            textlib_printf("%s%s\n", r->pszLabel, menuutil_SecondsString((int)value));
+        else
+            textlib_printf("%s%6i\n", r->pszLabel, (int)value);
+    }
 }
 
-static void _Time(const char* pszLabel, unsigned nSeconds)
-{
-    textlib_printf("%s%s\n", pszLabel, menuutil_SecondsString((int)nSeconds));
-}
+#define _DRAW_ROWS(rows, record) _DrawRows(rows, sizeof rows / sizeof rows[0], record)
 
 static void _DrawCritical(void)
 {
@@ -90,34 +217,8 @@ static void _DrawCritical(void)
 
 static void _DrawSystem(void)
 {
-    const AuditsSystemStats_t* s = &Audits.SystemStats;
     textlib_PutString("SYSTEM AUDITS\n\n");
-    _Time("    POWER ON TIME                   ", s->nPowerOnSecs);
-    _Time("    RACE TIME                       ", s->nRaceSecs);
-    _Time("    LINKED RACE TIME                ", s->nLinkedRaceSecs);
-    _Time("    POWER ON TIME SINCE LAST RESET  ", s->nPowerOnSecsSinceLastReset);
-    _Time("    RACE TIME SINCE LAST RESET      ", s->nRaceSecsSinceLastReset);
-    textlib_PutString("\n");
-    _Count("    NUMBER OF RESETS                              ", s->nNumResets);
-    _Count("    NUMBER OF WATCHDOG RESETS                     ", s->nNumWatchDogResets);
-    _Count("    NUMBER OF GAMES SINCE WATCHDOG RESET          ", s->nGamesPlayedSinceLastWatchdog);
-    _Count("    NUMBER OF GAMES SINCE PREVIOUS WATCHDOG RESET ", s->nGamesPlayedSinceLastWatchdogPrevious);
-    _Count("    NUMBER OF DEMOS SINCE LAST GAME               ", s->nNumDemosSinceLastGame);
-    textlib_PutString("\n");
-    _Count("    NUMBER OF LOST PLAYERS DURING A RACE  ", s->nNumLostPlayersDuringARace);
-    _Count("    NUMBER OF LOST LINKS DURING A RACE    ", s->nNumLostLinksDuringARace);
-    _Count("    NUMBER OF RE-LINKS                    ", s->nNumRelinks);
-    _Count("    NUMBER OF OUT OF SYNC GAMES           ", s->nOutOfSyncGames);
-    textlib_PutString("\n");
-    static const char* const apszCoins[AUDITS_NUM_COIN_SLOTS] = {
-        "    LEFT COIN COUNT                 ", "    RIGHT COIN COUNT                ",
-        "    THIRD COIN COUNT                ", "    FOURTH COIN COUNT               ",
-        "    BILL COUNT                      "};
-    for (int i = 0; i < AUDITS_NUM_COIN_SLOTS; i++)
-        _Count(apszCoins[i], s->nCoinCount[i]);
-    textlib_PutString("\n");
-    _Count("    SERVICE CREDITS                 ", s->nServiceCredits);
-    _Count("    FREE CREDITS                    ", s->nFreeCredits);
+    _DRAW_ROWS(_aSystemRows, &Audits.SystemStats);
 }
 
 static void _DrawPlayer(void)
@@ -125,35 +226,24 @@ static void _DrawPlayer(void)
     const AuditsPlayerStats_t* p = &Audits.PlayerStats;
     const int games = (int)p->nGamesPlayed;
     textlib_PutString("PLAYER AUDITS\n\n    GENERAL STATS\n");
-    _Count("      GAMES PLAYED              ", p->nGamesPlayed);
+    textlib_printf("      GAMES PLAYED              %6i\n", games);
     textlib_printf("      SNAG THE FLAG SELECTED    %6i  (%3i%%)\n", (int)p->nSnagTheFlagSelected,
                    menu_audits_CalcPercent((int)p->nSnagTheFlagSelected, games));
     textlib_printf("      DEMOLITION DERBY SELECTED %6i  (%3i%%)\n", (int)p->nDerbySelected,
                    menu_audits_CalcPercent((int)p->nDerbySelected, games));
-    _Count("      STARTS                    ", p->nStarts);
-    _Count("      CONTINUES                 ", p->nContinues);
-    _Count("      FREE GAMES WON            ", p->nFreeGamesWon);
-    _Count("      TIME EXPIRES              ", p->nTimeExpires);
-    _Count("      EXPIRES THAT CONTINUED    ", p->nExpiresThatContinued);
-    _Count("      1 PLAYER RACES            ", p->n1PlayerRaces);
-    _Count("      2 PLAYER RACES            ", p->n2PlayerRaces);
-    _Count("      3 PLAYER RACES            ", p->n3PlayerRaces);
-    _Count("      4 PLAYER RACES            ", p->n4PlayerRaces);
+    _DRAW_ROWS(_aPlayerCountRows, p);
     const unsigned views[3] = {p->nView1Secs, p->nView2Secs, p->nView3Secs};
     const int sum = (int)(views[0] + views[1] + views[2]);
     for (int i = 0; i < 3; i++)
         textlib_printf("      VIEW %i TIME               %-20s (%3i%%)\n", i + 1,
                        menuutil_SecondsString((int)views[i]), menu_audits_CalcPercent((int)views[i], sum));
-    _Count("      MANUAL SELECTED           ", p->nManualSelected);
-    textlib_PutString("\n    SINGLE-PLAYER RACE STATS\n");
-    _Count("      FINISHES          ", p->nUnlinkedFinishes);
-    _Count("      WINNERS           ", p->nUnlinkedWinners);
-    _Count("      TIME TRIALS       ", p->nTimeTrials);
-    textlib_PutString("\n    LINKED-PLAY STATS\n");
-    _Count("      FINISHES          ", p->nLinkedFinishes);
-    _Count("      DID NOT FINISH    ", p->nLinkedDidNotFinish);
-    _Count("      WINNERS           ", p->nLinkedWinners);
-    _Count("      HUMAN-ONLY RACES  ", p->nHumanOnlyRaces);
+    _DRAW_ROWS(_aPlayerRaceRows, p);
+}
+
+// "<kind> AUDITS", the page number and the name the page is about.
+static void _DrawPageHead(const char* pszKind, int nPage, int nCount, const char* pszName)
+{
+    textlib_printf("%s AUDITS\n\n    PAGE %i OF %i\n\n    %s\n\n", pszKind, nPage + 1, nCount, pszName);
 }
 
 static void _DrawTrack(int nPage, int nCount)
@@ -162,15 +252,8 @@ static void _DrawTrack(int nPage, int nCount)
     if (track < 0 || track >= AUDITS_NUM_TRACKS)
         return;
     const AuditsTrackStats_t* t = &Audits.TrackStats[track];
-    textlib_printf("TRACK AUDITS\n\n    PAGE %i OF %i\n\n    %s\n\n", nPage + 1, nCount,
-                   Tracks_aInfo[track].pszTrackName);
-    _Count("    SELECTED         ", t->nSelected);
-    _Count("    LINKED SELECTED  ", t->nLinkedSelected);
-    _Count("    FINISHES         ", t->nFinishes);
-    _Count("    WINNERS          ", t->nWinners);
-    _Count("    TOP TEN          ", t->nTopTen);
-    _Count("    LAP TOP TEN      ", t->nLapTopTen);
-    _Count("    MANUAL           ", t->nManual);
+    _DrawPageHead("TRACK", nPage, nCount, Tracks_aInfo[track].pszTrackName);
+    _DRAW_ROWS(_aTrackRows, t);
     textlib_PutString("\n      TRUCK               SELECTED  WINNER\n");
     for (int i = 0; i < AUDITS_NUM_TRUCKS; i++)
         textlib_printf("      %-20s  %6i  %6i\n", Trucks_aInfo[i].pszTruckName, (int)t->anTruckSelected[i],
@@ -182,18 +265,8 @@ static void _DrawTruck(int nPage, int nCount)
     if (nPage < 0 || nPage >= AUDITS_NUM_TRUCKS)
         return;
     const AuditsTruckStats_t* t = &Audits.TruckStats[nPage];
-    textlib_printf("TRUCK AUDITS\n\n    PAGE %i OF %i\n\n    %s\n\n", nPage + 1, nCount,
-                   Trucks_aInfo[nPage].pszTruckName);
-    _Count("    SELECTED         ", t->nSelected);
-    _Count("    LINKED SELECTED  ", t->nLinkedSelected);
-    _Count("    MANUAL           ", t->nManual);
-    _Count("    FINISHES         ", t->nFinishes);
-    _Count("    WINNERS          ", t->nWinners);
-    _Count("    TRACK RECORDS    ", t->nTrackRecords);
-    _Count("    TRACK TOP TEN    ", t->nTrackTopTen);
-    _Count("    LAP RECORDS      ", t->nLapRecords);
-    _Count("    LAP TOP TEN      ", t->nLapTopTen);
-    _Time("    NITRO TIME       ", t->nNitroSecs);
+    _DrawPageHead("TRUCK", nPage, nCount, Trucks_aInfo[nPage].pszTruckName);
+    _DRAW_ROWS(_aTruckRows, t);
     textlib_printf("    NITRO TIME USED  %s  (%i%%)\n", menuutil_SecondsString((int)t->nNitroSecsUsed),
                    menu_audits_CalcPercent((int)t->nNitroSecsUsed, (int)t->nNitroSecs));
 }

@@ -272,22 +272,35 @@ static void _SelectContinent(int nMessage, int x)
     menu_Screen(&_continents, nMessage, x);
 }
 
+// Entered from the level above (x set): the item under that level's cursor; when it is not the one browsed,
+// it is browsed now and the cursors of this level and the one below go back to their return lines.
+static void _TakeChoice(const menuutil_Header_t* pAbove, unsigned* pnBrowsed, int x,
+                        menuutil_Header_t* pLevel, menuutil_Header_t* pBelow)
+{
+    const int item = x ? _CurrentItem(pAbove) : -1;
+    if (item < 0 || (unsigned)item == *pnBrowsed)
+        return;
+    *pnBrowsed = (unsigned)item;
+    pLevel->nCurrentLine = 999;
+    if (pBelow)
+        pBelow->nCurrentLine = 999;
+}
+
+// "SELECT STANDARD PRICING <level> for <name>".
+static void _LevelTitle(const char* pszLevel, const char* pszName)
+{
+    snprintf(_szSelectionTitle, sizeof _szSelectionTitle, "%s %s for %s", "SELECT STANDARD PRICING", pszLevel,
+             pszName ? pszName : "");
+}
+
 static void _SelectCountry(int nMessage, int x)
 {
     if (nMessage == MESS_ENTER)
     {
-        const int continent = x ? _CurrentItem(&_continents) : (int)_nContinent;
-        if (continent >= 0 && (unsigned)continent != _nContinent)
-        {
-            _nContinent = (unsigned)continent;
-            _countries.nCurrentLine = 999;
-            _tables.nCurrentLine = 999;
-        }
+        _TakeChoice(&_continents, &_nContinent, x, &_countries, &_tables);
         _BuildSelection(coins_GetNumCountryCodesSupported(_nContinent), MENUUTIL_SUBMENU, _SelectTable,
                         _CountryName);
-        const char* pszContinent = coins_GetContinentString(_nContinent);
-        snprintf(_szSelectionTitle, sizeof _szSelectionTitle, "%s COUNTRY for %s", "SELECT STANDARD PRICING",
-                 pszContinent ? pszContinent : "");
+        _LevelTitle("COUNTRY", coins_GetContinentString(_nContinent));
     }
     menu_Screen(&_countries, nMessage, x);
 }
@@ -296,17 +309,10 @@ static void _SelectTable(int nMessage, int x)
 {
     if (nMessage == MESS_ENTER)
     {
-        const int country = x ? _CurrentItem(&_countries) : (int)_nCountry;
-        if (country >= 0 && (unsigned)country != _nCountry)
-        {
-            _nCountry = (unsigned)country;
-            _tables.nCurrentLine = 999;
-        }
+        _TakeChoice(&_countries, &_nCountry, x, &_tables, NULL);
         _BuildSelection(coins_GetNumTableEntriesForACountry(_nContinent, _nCountry), MENUUTIL_COMMAND,
                         _ChooseTable, _TableName);
-        const char* pszCountry = coins_GetCountryString(_nContinent, _nCountry);
-        snprintf(_szSelectionTitle, sizeof _szSelectionTitle, "%s TABLE for %s", "SELECT STANDARD PRICING",
-                 pszCountry ? pszCountry : "");
+        _LevelTitle("TABLE", coins_GetCountryString(_nContinent, _nCountry));
     }
     menu_Screen(&_tables, nMessage, x);
     if (nMessage == MESS_DRAW)

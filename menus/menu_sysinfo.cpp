@@ -30,6 +30,28 @@ static void _ReturnOnTestOrCredit(mess_Handler_t pPrev, int x)
         mess_HandlerSet(pPrev);
 }
 
+// A screen that paints itself on every draw under its help, and goes back on TEST or CREDIT.
+static void _InfoScreen(mess_Handler_t* ppPrev, const char* pszTitle, void (*pfnDraw)(void), int nMessage,
+                        int x)
+{
+    switch (nMessage)
+    {
+        case MESS_ENTER:
+            _EnterInfoScreen(ppPrev, pszTitle, x);
+            break;
+        case MESS_DRAW:
+            menuutil_PaintStandardBackground();
+            pfnDraw();
+            menuutil_DrawMessage(_pszReturn);
+            break;
+        case MESS_INPUT:
+            _ReturnOnTestOrCredit(*ppPrev, x);
+            break;
+        default:
+            break;
+    }
+}
+
 // EEPROM dump ---------------------------------------------------------------------------------------
 
 #define _EEPROM_SIZE 128
@@ -196,59 +218,34 @@ static void _DrawPCIAll(void)
 
 void menu_pci(int nMessage, int x)
 {
-    switch (nMessage)
-    {
-        case MESS_ENTER:
-            _EnterInfoScreen(&_pPciPrev, "PCI DEVICE INFO", x);
-            break;
-        case MESS_DRAW:
-            menuutil_PaintStandardBackground();
-            _DrawPCIAll();
-            menuutil_DrawMessage(_pszReturn);
-            break;
-        case MESS_INPUT:
-            _ReturnOnTestOrCredit(_pPciPrev, x);
-            break;
-        default:
-            break;
-    }
+    _InfoScreen(&_pPciPrev, "PCI DEVICE INFO", _DrawPCIAll, nMessage, x);
 }
 
 // Character set ---------------------------------------------------------------------------------------
 
 static mess_Handler_t _pCharsetPrev;
 
+static void _DrawCharset(void)
+{
+    textlib_PutString("   ");
+    for (int c = 0; c < 16; c++)
+        textlib_printf("%1x ", c);
+    textlib_PutString("\n");
+    for (int r = 0; r < 16; r++)
+    {
+        textlib_printf("%02x ", 16 * r);
+        for (int c = 16 * r; c < 16 * r + 16; c++)
+        {
+            textlib_Put(c == 0 || c == '\n' ? ' ' : c);
+            textlib_Put(' ');
+        }
+        textlib_PutString("\n");
+    }
+}
+
 void menu_charset(int nMessage, int x)
 {
-    switch (nMessage)
-    {
-        case MESS_ENTER:
-            _EnterInfoScreen(&_pCharsetPrev, "VIEW CHARACTER SET", x);
-            break;
-        case MESS_DRAW:
-            menuutil_PaintStandardBackground();
-            textlib_PutString("   ");
-            for (int c = 0; c < 16; c++)
-                textlib_printf("%1x ", c);
-            textlib_PutString("\n");
-            for (int r = 0; r < 16; r++)
-            {
-                textlib_printf("%02x ", 16 * r);
-                for (int c = 16 * r; c < 16 * r + 16; c++)
-                {
-                    textlib_Put(c == 0 || c == '\n' ? ' ' : c);
-                    textlib_Put(' ');
-                }
-                textlib_PutString("\n");
-            }
-            menuutil_DrawMessage(_pszReturn);
-            break;
-        case MESS_INPUT:
-            _ReturnOnTestOrCredit(_pCharsetPrev, x);
-            break;
-        default:
-            break;
-    }
+    _InfoScreen(&_pCharsetPrev, "VIEW CHARACTER SET", _DrawCharset, nMessage, x);
 }
 
 // Disk directory ----------------------------------------------------------------------------------------

@@ -100,14 +100,8 @@ static void _ResultBox(int nMessage, int x)
             textlib_SettingsPush();
             break;
         case MESS_DRAW:
-            menuutil_ScrollRegionSetMax(0);
             textlib_ColorSet(MENUUTIL_WHITE, MENUUTIL_BOX_BLUE);
-            for (int y = 16; y <= 25; y++)
-            {
-                textlib_PosSet(19, y);
-                textlib_PutRepeat(' ', 26);
-            }
-            textlib_ScrollRegionSet(21, 16, 22, 10);
+            menuutil_DrawDialogBox();
             if (_nReportResult)
             {
                 textlib_ColorSet(MENUUTIL_RED, MENUUTIL_BOX_BLUE);

@@ -132,6 +132,9 @@ void menuutil_DrawBox(int nLeft, int nTop, int nWidth, int nHeight, int nTick);
 void menuutil_DrawMessage(const char* pszMessage);
 // Seconds of the calendar clock now (the cabinet's clock, from 1970).
 long long menuutil_CalendarNow(void);
+// Blanks the box the menus ask and answer in (columns 19-44, rows 16-25) in the colours set, and makes its
+// inside (columns 21-42) the scroll region, the cursor at its top.
+void menuutil_DrawDialogBox(void);
 // The yes/no box: func(x) is called only when the operator accepts YES.
 void menuutil_AreYouSure(const char* pszString, void (*func)(int), int x);
 // "[D DAY(S), ]H:MM:SS"; the text is reused by the next call.

@@ -309,6 +309,17 @@ int menuutil_AutoHandler(menuutil_Header_t* pHeader, int nMessage, int x)
 
 // The yes/no box ------------------------------------------------------------------------------------
 
+void menuutil_DrawDialogBox(void)
+{
+    menuutil_ScrollRegionSetMax(0);
+    for (int y = 16; y <= 25; y++)
+    {
+        textlib_PosSet(19, y);
+        textlib_PutRepeat(' ', 26);
+    }
+    textlib_ScrollRegionSet(21, 16, 22, 10);
+}
+
 typedef struct
 {
     const char* str;
@@ -353,13 +364,7 @@ static void _RuSureHandler(int nMessage, int nParam)
             _pRuSure = (const ru_sure_data_t*)(intptr_t)nParam;
             break;
         case MESS_DRAW:
-            menuutil_ScrollRegionSetMax(0);
-            for (int y = 16; y <= 25; y++)
-            {
-                textlib_PosSet(19, y);
-                textlib_PutRepeat(' ', 26);
-            }
-            textlib_ScrollRegionSet(21, 16, 22, 10);
+            menuutil_DrawDialogBox();
             textlib_PutString("\n");
             if (_pRuSure && _pRuSure->str)
                 textlib_PutString(_pRuSure->str);

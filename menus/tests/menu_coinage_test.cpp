@@ -32,31 +32,6 @@ class Pricing : public MenusTest
         ASSERT_TRUE(Choose("PRICING MENU"));
         ASSERT_TRUE(screen_Find("SELECT STANDARD PRICING"));
     }
-    // The row of the line whose text starts with text (the titles say the same words), or -1.
-    static int LineRow(const std::string& text)
-    {
-        for (int y = MENUUTIL_FIRST_LINE_ROW; y < 46; y++)
-            if (screen_Row(y).compare(4, text.size(), text) == 0)
-                return y;
-        return -1;
-    }
-    // Moves the cursor down (wrapping) to that line; false when it never gets there.
-    bool MoveToLine(const std::string& text)
-    {
-        for (int i = 0; i < 100; i++)
-        {
-            const int y = LineRow(text);
-            if (y >= 0 && CurrentRow() == y)
-                return true;
-            if (Press(B::kVolUp))
-                return false;
-        }
-        return false;
-    }
-    bool ChooseLine(const std::string& text)
-    {
-        return MoveToLine(text) && !Press(B::kTest);
-    }
     // The value the information box (from column 30, row 10) shows for a label, or -1.
     static int Shown(const std::string& label)
     {
