@@ -5,6 +5,8 @@
 #include "buttonlib/buttonlib.h"
 #include "console/cl_io_comm.h"
 #include "menus/beep.h"
+#include "menus/menu.h"
+#include "menus/menusound.h"
 #include "menus/menuutil.h"
 #include "menus/menus_placeholder.h"
 #include "menus/mess.h"
