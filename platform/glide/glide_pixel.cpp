@@ -555,8 +555,40 @@ static inline void _StoreTexels(FxU32* p, __m128i v, int n)
     memcpy(p, tail, (size_t)n * sizeof(*p));
 }
 
+// _Bilerp4 of four pixels whose right texels follow their left ones in memory: i0, i1 the indices of the
+// left texels in the two rows. Per pixel one 8-byte load per row brings both texels; their bytes are
+// paired (left, right) for one multiply-add per row, the two rows' results paired for one more: the same
+// products, sums and truncations as _Bilerp4 (every sum below 2^16).
+static inline __m128i _BilerpPairs4(const FxU32* pTexels, __m128i i0, __m128i i1, __m128i fx, __m128i fy)
+{
+    const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi32(256);
+    const __m128i wx = _mm_or_si128(_mm_sub_epi32(c256, fx), _mm_slli_epi32(fx, 16));
+    const __m128i wy = _mm_or_si128(_mm_sub_epi32(c256, fy), _mm_slli_epi32(fy, 16));
+    const __m128i high = _mm_set1_epi32((int)0xFFFF0000);
+    alignas(16) int32_t a[4], b[4];
+    _mm_store_si128((__m128i*)a, i0);
+    _mm_store_si128((__m128i*)b, i1);
+    auto pixel = [&](int k, __m128i wxk, __m128i wyk)
+    {
+        const __m128i top = _mm_loadl_epi64((const __m128i*)(pTexels + a[k]));    // t00 t10
+        const __m128i bottom = _mm_loadl_epi64((const __m128i*)(pTexels + b[k])); // t01 t11
+        const __m128i q = _mm_unpacklo_epi32(top, bottom);                        // t00 t01 t10 t11
+        const __m128i pairs = _mm_unpacklo_epi8(q, _mm_unpackhi_epi64(q, q));
+        const __m128i h0 = _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), wxk);
+        const __m128i h1 = _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), wxk);
+        const __m128i rows = _mm_or_si128(_mm_srli_epi32(h0, 8), _mm_and_si128(_mm_slli_epi32(h1, 8), high));
+        return _mm_srli_epi32(_mm_madd_epi16(rows, wyk), 8);
+    };
+    const __m128i p0 = pixel(0, _mm_shuffle_epi32(wx, 0x00), _mm_shuffle_epi32(wy, 0x00));
+    const __m128i p1 = pixel(1, _mm_shuffle_epi32(wx, 0x55), _mm_shuffle_epi32(wy, 0x55));
+    const __m128i p2 = pixel(2, _mm_shuffle_epi32(wx, 0xAA), _mm_shuffle_epi32(wy, 0xAA));
+    const __m128i p3 = pixel(3, _mm_shuffle_epi32(wx, 0xFF), _mm_shuffle_epi32(wy, 0xFF));
+    return _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+}
+
 // Bilinear texels of four pixels from one level: x, y the texels left of and below the sample points (in
-// the lanes), fx, fy the weights.
+// the lanes), fx, fy the weights. When no lane's right texel wraps or is held at an edge, both texels of a
+// row are read at once.
 static inline __m128i _Bilinear4(const GlideLevel_t& v, __m128i x, __m128i y, __m128i fx, __m128i fy,
                                  int bClampS, int bClampT)
 {
@@ -565,6 +597,8 @@ static inline __m128i _Bilinear4(const GlideLevel_t& v, __m128i x, __m128i y, __
     const __m128i x0 = _Address4(x, wMask, bClampS), x1 = _Address4(_mm_add_epi32(x, one), wMask, bClampS);
     const __m128i r0 = _mm_sll_epi32(_Address4(y, hMask, bClampT), rowShift);
     const __m128i r1 = _mm_sll_epi32(_Address4(_mm_add_epi32(y, one), hMask, bClampT), rowShift);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, one))) == 0xFFFF)
+        return _BilerpPairs4(v.pTexels, _mm_add_epi32(r0, x0), _mm_add_epi32(r1, x0), fx, fy);
     alignas(16) int32_t i00[4], i10[4], i01[4], i11[4];
     _mm_store_si128((__m128i*)i00, _mm_add_epi32(r0, x0));
     _mm_store_si128((__m128i*)i10, _mm_add_epi32(r0, x1));
