@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <emmintrin.h>
 
 FxU8 Glide_dither5[3][4][4][256];
@@ -197,50 +198,59 @@ template <bool DEPTH> static void _SpanFlat(const GlidePipe_t* p, const GlideSpa
 }
 
 // Iterated (or constant) colour and alpha with every test, fog and blend the state selects, one pixel at a
-// time: for spans too short for eight lanes to pay.
+// time: for spans too short for eight lanes to pay. The loop is compiled once with depth writes and once
+// without, and finds each column's dither entries at an offset that walks the row's tables.
 template <bool DEPTH, bool FOG, int BLEND, bool ATEST>
 static void _SpanIter(const GlidePipe_t* p, const GlideSpan_t* s)
 {
     const int offset = s->y * p->stride + s->x;
     FxU16* pc = p->pColor + offset;
     FxU16* pz = p->pDepth + offset;
-    const FxU8(*d5)[256] = p->dither5[s->y & 3];
-    const FxU8(*d6)[256] = p->dither6[s->y & 3];
-    const int x = s->x, n = s->n;
+    const FxU8* d5 = p->dither5[s->y & 3][0]; // [x & 3][value] of the row, 256 values per column
+    const FxU8* d6 = p->dither6[s->y & 3][0];
+    const int n = s->n;
     int32_t r = s->r, g = s->g, b = s->b, a = s->a;
     const int32_t dr = s->dr, dg = s->dg, db = s->db, da = s->da;
     uint32_t w = s->w;
     const int32_t dw = s->dw;
     const int wExp = s->wExp, depthBias = p->depthBias, depthFunction = p->depthFunction;
-    const int bDepthWrite = DEPTH && p->depthMask, alphaTestFunction = p->alphaTestFunction;
-    const int alphaTestRef = p->alphaTestRef;
+    const int alphaTestFunction = p->alphaTestFunction, alphaTestRef = p->alphaTestRef;
     const uint32_t wFar = s->wFar;
-    for (int i = 0; i < n; ++i, r += dr, g += dg, b += db, a += da, w += dw)
+    auto draw = [&](auto depthWrite)
     {
-        int wf = 0, d = 0;
-        if (DEPTH || FOG)
-            wf = _WFloat(w, wExp, wFar);
-        if (DEPTH)
+        int column = (s->x & 3) << 8;
+        for (int i = 0; i < n;
+             ++i, r += dr, g += dg, b += db, a += da, w += dw, column = (column + 256) & 0x300)
         {
-            d = _Biased(wf, depthBias);
-            if (!(depthFunction & _CmpBit(d, pz[i])))
+            int wf = 0, d = 0;
+            if (DEPTH || FOG)
+                wf = _WFloat(w, wExp, wFar);
+            if (DEPTH)
+            {
+                d = _Biased(wf, depthBias);
+                if (!(depthFunction & _CmpBit(d, pz[i])))
+                    continue;
+            }
+            const int ca = a >> 16;
+            if (ATEST && !(alphaTestFunction & _CmpBit(ca, alphaTestRef)))
                 continue;
+            int cr = r >> 16, cg = g >> 16, cb = b >> 16;
+            const int pr = cr, pg = cg, pb = cb;
+            if (FOG)
+                _Fog(p, wf, cr, cg, cb);
+            if (BLEND == GLIDE_BLEND_ALPHA)
+                _BlendAlpha(pc[i], ca, cr, cg, cb);
+            else if (BLEND == GLIDE_BLEND_GENERAL)
+                _BlendGeneral(p, pc[i], ca, cr, cg, cb, pr, pg, pb);
+            pc[i] = (FxU16)((d5[column + cr] << 11) | (d6[column + cg] << 5) | d5[column + cb]);
+            if constexpr (decltype(depthWrite)::value)
+                pz[i] = (FxU16)d;
         }
-        const int ca = a >> 16;
-        if (ATEST && !(alphaTestFunction & _CmpBit(ca, alphaTestRef)))
-            continue;
-        int cr = r >> 16, cg = g >> 16, cb = b >> 16;
-        const int pr = cr, pg = cg, pb = cb;
-        if (FOG)
-            _Fog(p, wf, cr, cg, cb);
-        if (BLEND == GLIDE_BLEND_ALPHA)
-            _BlendAlpha(pc[i], ca, cr, cg, cb);
-        else if (BLEND == GLIDE_BLEND_GENERAL)
-            _BlendGeneral(p, pc[i], ca, cr, cg, cb, pr, pg, pb);
-        pc[i] = _Dither(d5, d6, x + i, cr, cg, cb);
-        if (bDepthWrite)
-            pz[i] = (FxU16)d;
-    }
+    };
+    if (DEPTH && p->depthMask)
+        draw(std::true_type());
+    else
+        draw(std::false_type());
 }
 
 // One combine unit on one channel: (other - local) scaled, plus local or local alpha, clamped, inverted.
