@@ -965,21 +965,24 @@ static inline __m128i _Biased4(__m128i wf, __m128i bias)
     return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(0xFFFF)), _mm_andnot_si128(over, d));
 }
 
+// The depth test of four pixels (biased words in d) against the stored words in the low half of z: bit k
+// set when pixel k passes.
+static inline unsigned _DepthTest4(__m128i d, __m128i z, int function)
+{
+    const __m128i less = _mm_set1_epi32(function & 1 ? -1 : 0), equal = _mm_set1_epi32(function & 2 ? -1 : 0);
+    const __m128i greater = _mm_set1_epi32(function & 4 ? -1 : 0);
+    const __m128i z32 = _mm_unpacklo_epi16(z, _mm_setzero_si128());
+    const __m128i bits = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(d, z32), less),
+                                      _mm_and_si128(_mm_cmpeq_epi32(d, z32), equal));
+    return (unsigned)_mm_movemask_ps(
+        _mm_castsi128_ps(_mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(d, z32), greater))));
+}
+
 // The depth test of eight pixels (two registers of four biased words) against the stored words in z:
 // bit k set when pixel k passes.
 static inline unsigned _DepthTest8(__m128i d0, __m128i d1, __m128i z, int function)
 {
-    const __m128i less = _mm_set1_epi32(function & 1 ? -1 : 0), equal = _mm_set1_epi32(function & 2 ? -1 : 0);
-    const __m128i greater = _mm_set1_epi32(function & 4 ? -1 : 0);
-    auto pass = [&](__m128i d, __m128i zz)
-    {
-        const __m128i bits = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(d, zz), less),
-                                          _mm_and_si128(_mm_cmpeq_epi32(d, zz), equal));
-        return (unsigned)_mm_movemask_ps(
-            _mm_castsi128_ps(_mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(d, zz), greater))));
-    };
-    return pass(d0, _mm_unpacklo_epi16(z, _mm_setzero_si128())) |
-           pass(d1, _mm_unpackhi_epi16(z, _mm_setzero_si128())) << 4;
+    return _DepthTest4(d0, z, function) | _DepthTest4(d1, _mm_unpackhi_epi64(z, z), function) << 4;
 }
 
 // The fog levels of eight w-buffer words.
@@ -1066,24 +1069,68 @@ static inline void _Store8(FxU16* p, __m128i v, __m128i old, unsigned bits, int 
         p[j] = tail[j];
 }
 
+// An iterated value of four pixels from v on by steps of step, and the step of four pixels, stepped as the
+// scalar iterators are: modulo 2^32.
+static inline void _Ramp4(uint32_t v, int32_t step, __m128i* pV, __m128i* pStep)
+{
+    const __m128i d = _mm_set1_epi32(step), d2 = _mm_add_epi32(d, d);
+    const __m128i ramp = _mm_add_epi32(_mm_and_si128(d, _mm_set_epi32(-1, 0, -1, 0)),
+                                       _mm_and_si128(d2, _mm_set_epi32(-1, -1, 0, 0))); // 0, d, 2d, 3d
+    *pV = _mm_add_epi32(_mm_set1_epi32((int)v), ramp);
+    *pStep = _mm_add_epi32(d2, d2);
+}
+
+// Iterated (or constant) colour without fog, blending or alpha test, with or without the depth test, four
+// pixels at a time: the short spans of small triangles, with little to set up. Each lane
+// takes what _SpanIter takes; the words beside a span's last pixels are read and written back unchanged
+// when the row holds them (the row is drawn by this thread alone).
+template <bool DEPTH> static void _SpanQuad(const GlidePipe_t* p, const GlideSpan_t* s)
+{
+    const int offset = s->y * p->stride + s->x;
+    FxU16* pc = p->pColor + offset;
+    FxU16* pz = p->pDepth + offset;
+    const int n = s->n, room = p->stride - s->x; // words of the row from pc on
+    const int bDepthWrite = DEPTH && p->depthMask, depthFunction = p->depthFunction;
+    const _Dither8_t dither = _DitherLanes(p->ditherMode, s->x, s->y); // the pattern repeats every 4 pixels
+    __m128i rv, gv, bv, wv, dr4, dg4, db4, dw4;
+    _Ramp4((uint32_t)s->r, s->dr, &rv, &dr4);
+    _Ramp4((uint32_t)s->g, s->dg, &gv, &dg4);
+    _Ramp4((uint32_t)s->b, s->db, &bv, &db4);
+    _Ramp4(s->w, s->dw, &wv, &dw4);
+    const int wExp = s->wExp;
+    const __m128i wFarBiased = _mm_set1_epi32((int)(s->wFar ^ 0x80000000u));
+    const __m128i depthBias = _mm_set1_epi32(p->depthBias);
+    for (int i = 0; i < n; i += 4, rv = _mm_add_epi32(rv, dr4), gv = _mm_add_epi32(gv, dg4),
+             bv = _mm_add_epi32(bv, db4), wv = _mm_add_epi32(wv, dw4))
+    {
+        const int count = n - i < 4 ? n - i : 4, bRoom = i + 8 <= room;
+        unsigned bits = (1u << count) - 1;
+        __m128i depth = _mm_setzero_si128(), z = _mm_setzero_si128();
+        if (DEPTH)
+        {
+            const __m128i d = _Biased4(_WFloat4(wv, wExp, wFarBiased), depthBias);
+            z = _Load8(pz + i, count, bRoom);
+            bits &= _DepthTest4(d, z, depthFunction);
+            if (!bits)
+                continue;
+            depth = _PackU16(d, d);
+        }
+        const __m128i dst = _Load8(pc + i, count, bRoom);
+        _Store8(pc + i, _Dither8(dither, _Integer8(rv, rv), _Integer8(gv, gv), _Integer8(bv, bv)), dst, bits,
+                count, bRoom);
+        if (bDepthWrite)
+            _Store8(pz + i, depth, z, bits, count, bRoom);
+    }
+}
+
 // A span eight pixels at a time: the texels of a run of _TEX_RUN pixels first (texture as the colour
 // combine's other input), or the iterated colour alone (TC _TC_ITER); per eight pixels the w-buffer words,
 // depth test, combines, fog and alpha blend; then, without chroma key, alpha test or the general blend,
 // dither and writes in lanes, else per pixel that passed the depth test the chroma key, alpha test,
 // general blend, dither and writes.
-#define _SHORT_SPAN 8 // untextured spans below this many pixels are drawn one pixel at a time
-
 template <bool FOG, int BLEND, int TC, int FETCH>
 static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
 {
-    if (FETCH == _TF_NONE && s->n < _SHORT_SPAN)
-    {
-        const bool bTest = p->alphaTestFunction != GR_CMP_ALWAYS;
-        (p->bDepth
-             ? (bTest ? _SpanIter<true, FOG, BLEND, true> : _SpanIter<true, FOG, BLEND, false>)
-             : (bTest ? _SpanIter<false, FOG, BLEND, true> : _SpanIter<false, FOG, BLEND, false>))(p, s);
-        return;
-    }
     const int offset = s->y * p->stride + s->x;
     FxU16* pc = p->pColor + offset;
     FxU16* pz = p->pDepth + offset;
@@ -1105,12 +1152,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
 
     // Iterated values, four pixels per register (two registers per eight pixels), stepped as the scalar
     // iterators are: modulo 2^32.
-    auto iter = [](uint32_t v, int32_t step, __m128i* pV, __m128i* pStep)
-    {
-        const uint32_t d = (uint32_t)step;
-        *pV = _mm_set_epi32((int)(v + 3 * d), (int)(v + 2 * d), (int)(v + d), (int)v);
-        *pStep = _mm_set1_epi32((int)(4 * d));
-    };
+    auto iter = _Ramp4;
     __m128i rv, gv, bv, av, wv, dr4, dg4, db4, da4, dw4;
     iter((uint32_t)s->r, s->dr, &rv, &dr4);
     iter((uint32_t)s->g, s->dg, &gv, &dg4);
@@ -1297,6 +1339,20 @@ static const GlideSpanFn_t _aTexSpans[2][3][_TC_ITER][_TF_NONE] = {_SPAN_BLEND(f
     }
 static const GlideSpanFn_t _aIterSpans[2][3] = {_ITER_BLEND(false), _ITER_BLEND(true)};
 
+// Short untextured spans one pixel at a time, by [depth][fog][blend][alpha test].
+#define _SHORT_TEST(D, F, B)                                                                                 \
+    {                                                                                                        \
+        _SpanIter<D, F, B, false>, _SpanIter<D, F, B, true>                                                  \
+    }
+#define _SHORT_BLEND(D, F)                                                                                   \
+    {                                                                                                        \
+        _SHORT_TEST(D, F, GLIDE_BLEND_OFF), _SHORT_TEST(D, F, GLIDE_BLEND_ALPHA),                            \
+            _SHORT_TEST(D, F, GLIDE_BLEND_GENERAL)                                                           \
+    }
+static const GlideSpanFn_t _aShortSpans[2][2][3][2] = {
+    {_SHORT_BLEND(false, false), _SHORT_BLEND(false, true)},
+    {_SHORT_BLEND(true, false), _SHORT_BLEND(true, true)}};
+
 // ---------------------------------------------------------------------------------------------------
 // Building the pipe
 // ---------------------------------------------------------------------------------------------------
@@ -1436,7 +1492,7 @@ static int _BlendUsesSourceAlpha(int code)
     return code == GR_BLEND_SRC_ALPHA || code == GR_BLEND_ONE_MINUS_SRC_ALPHA;
 }
 
-void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels)
+static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels)
 {
     // Buffer pointers survive a rebuild: glide_PreparePipe sets them.
     FxU16* pColor = p->pColor;
@@ -1539,4 +1595,15 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     }
     p->texAlphaKind = _TA_LOCAL;
     p->pfnSpan = _aIterSpans[p->bFog][blend];
+    if (!p->bFog && blend == GLIDE_BLEND_OFF && !bAlphaTest)
+        p->pfnShortSpan = p->bDepth ? _SpanQuad<true> : _SpanQuad<false>;
+    else
+        p->pfnShortSpan = _aShortSpans[p->bDepth][p->bFog][blend][bAlphaTest];
+}
+
+void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels)
+{
+    _BuildPipe(p, st, pFogLevels);
+    if (!p->pfnShortSpan)
+        p->pfnShortSpan = p->pfnSpan;
 }
