@@ -6,6 +6,7 @@
 #include "platform/glide/glide_internal.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <emmintrin.h>
@@ -965,24 +966,40 @@ static inline __m128i _Biased4(__m128i wf, __m128i bias)
     return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(0xFFFF)), _mm_andnot_si128(over, d));
 }
 
+// A depth function's bits as lane masks, per function.
+struct _DepthMasks_t
+{
+    alignas(16) int32_t less[4], equal[4], greater[4];
+};
+#define _X4(v) v, v, v, v
+#define _DEPTH_MASKS(f)                                                                                      \
+    {                                                                                                        \
+        {_X4((f)&1 ? -1 : 0)}, {_X4((f)&2 ? -1 : 0)},                                                        \
+        {                                                                                                    \
+            _X4((f)&4 ? -1 : 0)                                                                              \
+        }                                                                                                    \
+    }
+static const _DepthMasks_t _aDepthMasks[8] = {_DEPTH_MASKS(0), _DEPTH_MASKS(1), _DEPTH_MASKS(2),
+                                              _DEPTH_MASKS(3), _DEPTH_MASKS(4), _DEPTH_MASKS(5),
+                                              _DEPTH_MASKS(6), _DEPTH_MASKS(7)};
+
 // The depth test of four pixels (biased words in d) against the stored words in the low half of z: bit k
 // set when pixel k passes.
-static inline unsigned _DepthTest4(__m128i d, __m128i z, int function)
+static inline unsigned _DepthTest4(__m128i d, __m128i z, const _DepthMasks_t& m)
 {
-    const __m128i less = _mm_set1_epi32(function & 1 ? -1 : 0), equal = _mm_set1_epi32(function & 2 ? -1 : 0);
-    const __m128i greater = _mm_set1_epi32(function & 4 ? -1 : 0);
+    auto mask = [](const int32_t* v) { return _mm_load_si128((const __m128i*)v); };
     const __m128i z32 = _mm_unpacklo_epi16(z, _mm_setzero_si128());
-    const __m128i bits = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(d, z32), less),
-                                      _mm_and_si128(_mm_cmpeq_epi32(d, z32), equal));
+    const __m128i bits = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(d, z32), mask(m.less)),
+                                      _mm_and_si128(_mm_cmpeq_epi32(d, z32), mask(m.equal)));
     return (unsigned)_mm_movemask_ps(
-        _mm_castsi128_ps(_mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(d, z32), greater))));
+        _mm_castsi128_ps(_mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(d, z32), mask(m.greater)))));
 }
 
 // The depth test of eight pixels (two registers of four biased words) against the stored words in z:
 // bit k set when pixel k passes.
-static inline unsigned _DepthTest8(__m128i d0, __m128i d1, __m128i z, int function)
+static inline unsigned _DepthTest8(__m128i d0, __m128i d1, __m128i z, const _DepthMasks_t& m)
 {
-    return _DepthTest4(d0, z, function) | _DepthTest4(d1, _mm_unpackhi_epi64(z, z), function) << 4;
+    return _DepthTest4(d0, z, m) | _DepthTest4(d1, _mm_unpackhi_epi64(z, z), m) << 4;
 }
 
 // The fog levels of eight w-buffer words.
@@ -1015,30 +1032,45 @@ static inline void _BlendAlpha8(__m128i dst, __m128i alpha, __m128i& r, __m128i&
 // output step) at the pixel's 4x4 position, v to 5 bits is (496 v + 255 t) / 4080 = (31 v + c) / 255 with
 // c = 255 t / 16 (both divisions rounding down), and (31 v + c) / 255 = ((31 v + c) 0x8081 >> 16) >> 7 for
 // every value up to 2^16; 6 bits the same with 63. Without dithering v >> 3 = v 2^13 >> 16 (and v >> 2).
+struct _DitherMode_t
+{
+    alignas(16) FxU16 mul5[8], mul6[8], recip5[8], recip6[8];
+    alignas(16) int32_t shift[4];
+};
+#define _X8(v) v, v, v, v, v, v, v, v
+#define _DITHER_ON                                                                                           \
+    {                                                                                                        \
+        {_X8(31)}, {_X8(63)}, {_X8(0x8081)}, {_X8(0x8081)},                                                  \
+        {                                                                                                    \
+            7                                                                                                \
+        }                                                                                                    \
+    }
+static const _DitherMode_t _aDitherModes[3] = {
+    {{_X8(1)}, {_X8(1)}, {_X8(0x2000)}, {_X8(0x4000)}, {0}}, _DITHER_ON, _DITHER_ON};
 struct _Dither8_t
 {
-    __m128i mul5, mul6, c, recip5, recip6, shift;
+    const _DitherMode_t* m;
+    __m128i c;
 };
 
 static inline _Dither8_t _DitherLanes(int mode, int x, int y)
 {
-    _Dither8_t d;
-    const int bOn = mode != GR_DITHER_DISABLE;
-    d.mul5 = _mm_set1_epi16(bOn ? 31 : 1), d.mul6 = _mm_set1_epi16(bOn ? 63 : 1);
-    d.c = _mm_load_si128((const __m128i*)_aDitherLanes[mode][y & 3][x & 3]);
-    d.recip5 = _mm_set1_epi16(bOn ? (short)0x8081 : 0x2000),
-    d.recip6 = _mm_set1_epi16(bOn ? (short)0x8081 : 0x4000);
-    d.shift = _mm_cvtsi32_si128(bOn ? 7 : 0);
-    return d;
+    return _Dither8_t{&_aDitherModes[mode],
+                      _mm_load_si128((const __m128i*)_aDitherLanes[mode][y & 3][x & 3])};
 }
 
 static inline __m128i _Dither8(const _Dither8_t& d, __m128i r, __m128i g, __m128i b)
 {
-    auto q = [&](__m128i v, __m128i mul, __m128i c, __m128i recip)
-    { return _mm_srl_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, mul), c), recip), d.shift); };
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(q(r, d.mul5, d.c, d.recip5), 11),
-                                     _mm_slli_epi16(q(g, d.mul6, d.c, d.recip6), 5)),
-                        q(b, d.mul5, d.c, d.recip5));
+    auto lanes = [](const void* v) { return _mm_load_si128((const __m128i*)v); };
+    const __m128i shift = lanes(d.m->shift);
+    auto q = [&](__m128i v, const FxU16* mul, const FxU16* recip)
+    {
+        return _mm_srl_epi16(
+            _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, lanes(mul)), d.c), lanes(recip)), shift);
+    };
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(q(r, d.m->mul5, d.m->recip5), 11),
+                                     _mm_slli_epi16(q(g, d.m->mul6, d.m->recip6), 5)),
+                        q(b, d.m->mul5, d.m->recip5));
 }
 
 void glide_Dither8(int mode, int x, int y, const FxU16* r, const FxU16* g, const FxU16* b, FxU16* out)
@@ -1090,12 +1122,22 @@ template <bool DEPTH> static void _SpanQuad(const GlidePipe_t* p, const GlideSpa
     FxU16* pc = p->pColor + offset;
     FxU16* pz = p->pDepth + offset;
     const int n = s->n, room = p->stride - s->x; // words of the row from pc on
-    const int bDepthWrite = DEPTH && p->depthMask, depthFunction = p->depthFunction;
+    const int bDepthWrite = DEPTH && p->depthMask;
+    const _DepthMasks_t& depthMasks = _aDepthMasks[p->depthFunction];
     const _Dither8_t dither = _DitherLanes(p->ditherMode, s->x, s->y); // the pattern repeats every 4 pixels
-    __m128i rv, gv, bv, wv, dr4, dg4, db4, dw4;
-    _Ramp4((uint32_t)s->r, s->dr, &rv, &dr4);
-    _Ramp4((uint32_t)s->g, s->dg, &gv, &dg4);
-    _Ramp4((uint32_t)s->b, s->db, &bv, &db4);
+    // r, g, b, a of pixels 0..3 (a register each), transposed to a register per channel.
+    static_assert(offsetof(GlideSpan_t, a) == offsetof(GlideSpan_t, r) + 12 &&
+                  offsetof(GlideSpan_t, da) == offsetof(GlideSpan_t, dr) + 12);
+    const __m128i step = _mm_loadu_si128((const __m128i*)&s->dr);
+    const __m128i v0 = _mm_loadu_si128((const __m128i*)&s->r), v1 = _mm_add_epi32(v0, step);
+    const __m128i v2 = _mm_add_epi32(v1, step), v3 = _mm_add_epi32(v2, step);
+    const __m128i rg01 = _mm_unpacklo_epi32(v0, v1), rg23 = _mm_unpacklo_epi32(v2, v3);
+    const __m128i ba01 = _mm_unpackhi_epi32(v0, v1), ba23 = _mm_unpackhi_epi32(v2, v3);
+    __m128i rv = _mm_unpacklo_epi64(rg01, rg23), gv = _mm_unpackhi_epi64(rg01, rg23);
+    __m128i bv = _mm_unpacklo_epi64(ba01, ba23), wv, dw4;
+    const __m128i step4 = _mm_slli_epi32(step, 2);
+    const __m128i dr4 = _mm_shuffle_epi32(step4, 0x00), dg4 = _mm_shuffle_epi32(step4, 0x55);
+    const __m128i db4 = _mm_shuffle_epi32(step4, 0xAA);
     _Ramp4(s->w, s->dw, &wv, &dw4);
     const int wExp = s->wExp;
     const __m128i wFarBiased = _mm_set1_epi32((int)(s->wFar ^ 0x80000000u));
@@ -1110,7 +1152,7 @@ template <bool DEPTH> static void _SpanQuad(const GlidePipe_t* p, const GlideSpa
         {
             const __m128i d = _Biased4(_WFloat4(wv, wExp, wFarBiased), depthBias);
             z = _Load8(pz + i, count, bRoom);
-            bits &= _DepthTest4(d, z, depthFunction);
+            bits &= _DepthTest4(d, z, depthMasks);
             if (!bits)
                 continue;
             depth = _PackU16(d, d);
@@ -1195,7 +1237,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
                     const __m128i d0 = _Biased4(wf0, depthBias), d1 = _Biased4(wf1, depthBias);
                     z = _Load8(pz + i, count, bRoom);
                     depth = _PackU16(d0, d1);
-                    bits &= _DepthTest8(d0, d1, z, depthFunction);
+                    bits &= _DepthTest8(d0, d1, z, _aDepthMasks[depthFunction]);
                 }
             }
             wv = _mm_add_epi32(wv, _mm_slli_epi32(dw4, 1));
@@ -1596,7 +1638,10 @@ static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFog
     p->texAlphaKind = _TA_LOCAL;
     p->pfnSpan = _aIterSpans[p->bFog][blend];
     if (!p->bFog && blend == GLIDE_BLEND_OFF && !bAlphaTest)
+    {
         p->pfnShortSpan = p->bDepth ? _SpanQuad<true> : _SpanQuad<false>;
+        p->shortSpan = 16; // four lanes with little set-up beat eight with more up to here
+    }
     else
         p->pfnShortSpan = _aShortSpans[p->bDepth][p->bFog][blend][bAlphaTest];
 }
@@ -1606,4 +1651,6 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     _BuildPipe(p, st, pFogLevels);
     if (!p->pfnShortSpan)
         p->pfnShortSpan = p->pfnSpan;
+    if (!p->shortSpan)
+        p->shortSpan = GLIDE_SHORT_SPAN;
 }

@@ -228,7 +228,7 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
         s.w = 0, s.dw = 0, s.wExp = 0, s.wFar = 0;
     if (p->nCoordSets)
         _SpanTex(t, p->nCoordSets, di, dj, &s);
-    (s.n < GLIDE_SHORT_SPAN ? p->pfnShortSpan : p->pfnSpan)(p, &s);
+    (s.n < p->shortSpan ? p->pfnShortSpan : p->pfnSpan)(p, &s);
 }
 
 // Draws rows j0 <= j < j1 of the triangle (any band: the edges are positioned on its first row).
