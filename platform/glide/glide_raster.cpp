@@ -144,7 +144,8 @@ static inline void _SpanAttr(const _Plane_t& pl, int di, int dj, int n, int64_t 
     {
         v = std::clamp<int64_t>(v, 0, hi);
         end = std::clamp<int64_t>(end, 0, hi);
-        step = (end - v) / (n - 1);
+        // Colour values fit 32 bits, and so does their division (the wider one is slower).
+        step = hi <= INT32_MAX ? (int32_t)(end - v) / (n - 1) : (end - v) / (n - 1);
     }
     *pValue = v;
     *pStep = step;
