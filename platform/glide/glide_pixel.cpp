@@ -642,22 +642,46 @@ static inline __m128i _Lod4(const GlideSpan_t* s, int c, __m128 fi, __m128 oow)
     return _mm_sub_epi32(half, _mm_slli_epi32(_mm_sub_epi32(_mm_castps_si128(oow), one), 1));
 }
 
-// A unit's texels of four pixels, as _SampleUnit gives them; *pFraction gets the odd level's weights.
-__attribute__((always_inline)) static inline __m128i _SampleUnit4(const GlideTmuPipe_t& u, __m128 sc,
-                                                                  __m128 tc, __m128i lod, __m128i* pFraction)
+// A unit's registers in lanes, as _SampleUnit4 reads them: built once per run of pixels.
+struct _UnitLanes_t
 {
+    const GlideTmuPipe_t* u;
+    __m128i first, last, bilinearMin, bilinearMag, lodBias, lo, hi, firstLod23, halfStep;
+};
+
+static inline _UnitLanes_t _UnitLanes(const GlideTmuPipe_t& u)
+{
+    _UnitLanes_t k = {};
+    k.u = &u;
+    const GlideTexture_t* tex = u.pTex;
+    if (!tex)
+        return k;
+    k.first = _mm_set1_epi32(tex->firstLod), k.last = _mm_set1_epi32(tex->lastLod);
+    k.bilinearMin = _mm_set1_epi32(u.bBilinearMin ? -1 : 0),
+    k.bilinearMag = _mm_set1_epi32(u.bBilinearMag ? -1 : 0);
+    k.lodBias = _mm_set1_epi32(u.lodBias);
+    k.lo = _mm_set1_epi32(tex->largeLod << 23), k.hi = _mm_set1_epi32(tex->smallLod << 23);
+    k.firstLod23 = _mm_set1_epi32(tex->firstLod << 23), k.halfStep = _mm_set1_epi32(tex->lodStep << 22);
+    return k;
+}
+
+// A unit's texels of four pixels, as _SampleUnit gives them; *pFraction gets the odd level's weights.
+__attribute__((always_inline)) static inline __m128i _SampleUnit4(const _UnitLanes_t& k, __m128 sc, __m128 tc,
+                                                                  __m128i lod, __m128i* pFraction)
+{
+    const GlideTmuPipe_t& u = *k.u;
     const GlideTexture_t* tex = u.pTex;
     if (!tex)
         return _mm_set1_epi32(-1);
-    __m128i level = _mm_set1_epi32(tex->firstLod);
-    __m128i bilinear = _mm_set1_epi32(u.bBilinearMin ? -1 : 0);
+    __m128i level = k.first;
+    __m128i bilinear = k.bilinearMin;
     if (u.bNeedLod)
     {
-        __m128i l = _mm_add_epi32(lod, _mm_set1_epi32(u.lodBias));
-        const __m128i lo = _mm_set1_epi32(tex->largeLod << 23), hi = _mm_set1_epi32(tex->smallLod << 23);
+        __m128i l = _mm_add_epi32(lod, k.lodBias);
+        const __m128i lo = k.lo, hi = k.hi;
         const __m128i minified = _mm_cmpgt_epi32(l, lo);
-        bilinear = _mm_or_si128(_mm_and_si128(minified, _mm_set1_epi32(u.bBilinearMin ? -1 : 0)),
-                                _mm_andnot_si128(minified, _mm_set1_epi32(u.bBilinearMag ? -1 : 0)));
+        bilinear =
+            _mm_or_si128(_mm_and_si128(minified, k.bilinearMin), _mm_andnot_si128(minified, k.bilinearMag));
         const __m128i below = _mm_cmplt_epi32(l, lo), above = _mm_cmpgt_epi32(l, hi);
         l = _mm_or_si128(_mm_and_si128(below, lo), _mm_andnot_si128(below, l));
         l = _mm_or_si128(_mm_and_si128(above, hi), _mm_andnot_si128(above, l));
@@ -676,13 +700,11 @@ __attribute__((always_inline)) static inline __m128i _SampleUnit4(const GlideTmu
             }
             else
             {
-                const __m128i k =
-                    _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(l, _mm_set1_epi32(tex->firstLod << 23)),
-                                                 _mm_set1_epi32(step << 22)),
-                                   22 + step);
-                level = _mm_add_epi32(level, _mm_slli_epi32(k, step - 1));
+                const __m128i nearest =
+                    _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(l, k.firstLod23), k.halfStep), 22 + step);
+                level = _mm_add_epi32(level, _mm_slli_epi32(nearest, step - 1));
             }
-            const __m128i first = _mm_set1_epi32(tex->firstLod), last = _mm_set1_epi32(tex->lastLod);
+            const __m128i first = k.first, last = k.last;
             const __m128i under = _mm_cmplt_epi32(level, first), over = _mm_cmpgt_epi32(level, last);
             level = _mm_or_si128(_mm_and_si128(under, first), _mm_andnot_si128(under, level));
             level = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, level));
@@ -722,8 +744,7 @@ __attribute__((always_inline)) static inline __m128i _SampleUnit4(const GlideTmu
 static void _FetchRunLod(const GlidePipe_t* p, const GlideSpan_t* s, int i0, int m, FxU32* pOut)
 {
     const __m128 oow0 = _mm_set1_ps(s->oow), doow = _mm_set1_ps(s->doow);
-    const GlideTmuPipe_t& u0 = p->tmu[0];
-    const GlideTmuPipe_t& u1 = p->tmu[1];
+    const _UnitLanes_t u0 = _UnitLanes(p->tmu[0]), u1 = _UnitLanes(p->tmu[1]);
     __m128i iv = _mm_add_epi32(_mm_set1_epi32(i0), _mm_set_epi32(3, 2, 1, 0));
     for (int k = 0; k < m; k += 4, iv = _mm_add_epi32(iv, _mm_set1_epi32(4)))
     {
@@ -740,7 +761,7 @@ static void _FetchRunLod(const GlidePipe_t* p, const GlideSpan_t* s, int i0, int
             c.lod[set] = p->bNeedLod ? _Lod4(s, set, fi, oow) : _mm_setzero_si128();
         }
         __m128i f0 = _mm_setzero_si128(), f1 = _mm_setzero_si128(), v;
-        const int c1 = u1.coordSet;
+        const int c1 = p->tmu[1].coordSet;
         if (p->texKind == GLIDE_TEX_UNIT0)
             v = _SampleUnit4(u0, c.s[0], c.t[0], c.lod[0], &f0);
         else if (p->texKind == GLIDE_TEX_UNIT1)
@@ -749,7 +770,7 @@ static void _FetchRunLod(const GlidePipe_t* p, const GlideSpan_t* s, int i0, int
         {
             const __m128i texel0 = _SampleUnit4(u0, c.s[0], c.t[0], c.lod[0], &f0);
             const __m128i texel1 = _SampleUnit4(u1, c.s[c1], c.t[c1], c.lod[c1], &f1);
-            if (u0.rgb.oneMinus)
+            if (p->tmu[0].rgb.oneMinus)
                 f0 = _mm_sub_epi32(_mm_set1_epi32(255), f0);
             v = _Lerp4(texel0, texel1, _mm_add_epi32(f0, _mm_srli_epi32(f0, 7)));
         }
