@@ -908,12 +908,17 @@ enum _TexAlpha_e
     _TA_FIXED,       // texFixedAlpha
 };
 
-// Channel SHIFT of eight ARGB words (two registers of four) in 16-bit lanes.
-template <int SHIFT> static inline __m128i _Channel8(__m128i argb0, __m128i argb1)
+// The channels of eight ARGB words (two registers of four) in 16-bit lanes, by three rounds of byte
+// interleaving: b, g, r and a of the eight pixels in order.
+static inline void _Channels8(__m128i argb0, __m128i argb1, __m128i* pR, __m128i* pG, __m128i* pB,
+                              __m128i* pA)
 {
-    const __m128i mask = _mm_set1_epi32(0xFF);
-    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(argb0, SHIFT), mask),
-                           _mm_and_si128(_mm_srli_epi32(argb1, SHIFT), mask));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_unpacklo_epi8(argb0, argb1), b = _mm_unpackhi_epi8(argb0, argb1);
+    const __m128i c = _mm_unpacklo_epi8(a, b), d = _mm_unpackhi_epi8(a, b);
+    const __m128i bg = _mm_unpacklo_epi8(c, d), ra = _mm_unpackhi_epi8(c, d);
+    *pB = _mm_unpacklo_epi8(bg, zero), *pG = _mm_unpackhi_epi8(bg, zero);
+    *pR = _mm_unpacklo_epi8(ra, zero), *pA = _mm_unpackhi_epi8(ra, zero);
 }
 
 // The integer parts of eight iterated 16.16 values (two registers of four, 0..255) in 16-bit lanes.
@@ -1016,25 +1021,31 @@ static inline unsigned _DepthTest4(__m128i d, __m128i z, const _DepthMasks_t& m)
         _mm_castsi128_ps(_mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(d, z32), mask(m.greater)))));
 }
 
-// The depth test of eight pixels (two registers of four biased words) against the stored words in z:
-// bit k set when pixel k passes.
-static inline unsigned _DepthTest8(__m128i d0, __m128i d1, __m128i z, const _DepthMasks_t& m)
+// The depth test of eight pixels (biased words d in 16-bit lanes) against the stored words in z: bit k
+// set when pixel k passes. The words are unsigned: both are moved down by 0x8000 for the signed compares.
+static inline unsigned _DepthTest8(__m128i d, __m128i z, const _DepthMasks_t& m)
 {
-    return _DepthTest4(d0, z, m) | _DepthTest4(d1, _mm_unpackhi_epi64(z, z), m) << 4;
+    auto mask = [](const int32_t* v) { return _mm_load_si128((const __m128i*)v); };
+    const __m128i sign = _mm_set1_epi16(-0x8000);
+    const __m128i ds = _mm_xor_si128(d, sign), zs = _mm_xor_si128(z, sign);
+    const __m128i bits = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi16(zs, ds), mask(m.less)),
+                                                   _mm_and_si128(_mm_cmpeq_epi16(d, z), mask(m.equal))),
+                                      _mm_and_si128(_mm_cmpgt_epi16(ds, zs), mask(m.greater)));
+    return (unsigned)_mm_movemask_epi8(_mm_packs_epi16(bits, bits)) & 0xFF;
 }
 
-// The fog levels of eight w-buffer words.
-static inline __m128i _FogLevels8(const FxU16* pFogLevels, const int32_t* wf)
+// The fog levels of eight w-buffer words (two registers of four).
+static inline __m128i _FogLevels8(const FxU16* pFogLevels, __m128i wf0, __m128i wf1)
 {
-    __m128i f = _mm_setzero_si128();
-    f = _mm_insert_epi16(f, pFogLevels[wf[0] >> 2], 0);
-    f = _mm_insert_epi16(f, pFogLevels[wf[1] >> 2], 1);
-    f = _mm_insert_epi16(f, pFogLevels[wf[2] >> 2], 2);
-    f = _mm_insert_epi16(f, pFogLevels[wf[3] >> 2], 3);
-    f = _mm_insert_epi16(f, pFogLevels[wf[4] >> 2], 4);
-    f = _mm_insert_epi16(f, pFogLevels[wf[5] >> 2], 5);
-    f = _mm_insert_epi16(f, pFogLevels[wf[6] >> 2], 6);
-    return _mm_insert_epi16(f, pFogLevels[wf[7] >> 2], 7);
+    const __m128i q = _mm_packs_epi32(_mm_srli_epi32(wf0, 2), _mm_srli_epi32(wf1, 2)); // below 2^14
+    __m128i f = _mm_cvtsi32_si128(pFogLevels[_mm_extract_epi16(q, 0)]);
+    f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 1)], 1);
+    f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 2)], 2);
+    f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 3)], 3);
+    f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 4)], 4);
+    f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 5)], 5);
+    f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 6)], 6);
+    return _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 7)], 7);
 }
 
 // _BlendAlpha of eight pixels over their 565 destinations.
@@ -1242,23 +1253,17 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         {
             const int i = i0 + k, count = m - k < 8 ? m - k : 8, bRoom = x + i + 8 <= rowEnd;
             unsigned bits = (1u << count) - 1;
-            alignas(16) int32_t wf[8];
-            __m128i depth = _mm_setzero_si128(), z = _mm_setzero_si128();
+            __m128i depth = _mm_setzero_si128(), z = _mm_setzero_si128(), wf0 = depth, wf1 = depth;
             if (FOG || bDepth)
             {
-                const __m128i wf0 = _WFloat4(wv, wExp, wFarBiased);
-                const __m128i wf1 = _WFloat4(_mm_add_epi32(wv, dw4), wExp, wFarBiased);
-                if (FOG)
-                {
-                    _mm_store_si128((__m128i*)wf, wf0);
-                    _mm_store_si128((__m128i*)(wf + 4), wf1);
-                }
+                wf0 = _WFloat4(wv, wExp, wFarBiased);
+                wf1 = _WFloat4(_mm_add_epi32(wv, dw4), wExp, wFarBiased);
                 if (bDepth)
                 {
                     const __m128i d0 = _Biased4(wf0, depthBias), d1 = _Biased4(wf1, depthBias);
                     z = _Load8(pz + i, count, bRoom);
                     depth = _PackU16(d0, d1);
-                    bits &= _DepthTest8(d0, d1, z, _aDepthMasks[depthFunction]);
+                    bits &= _DepthTest8(depth, z, _aDepthMasks[depthFunction]);
                 }
             }
             wv = _mm_add_epi32(wv, _mm_slli_epi32(dw4, 1));
@@ -1275,8 +1280,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             {
                 const __m128i t0 = _mm_load_si128((const __m128i*)(run + k));
                 const __m128i t1 = _mm_load_si128((const __m128i*)(run + k + 4));
-                cr = _Channel8<16>(t0, t1), cg = _Channel8<8>(t0, t1), cb = _Channel8<0>(t0, t1);
-                ta = _Channel8<24>(t0, t1);
+                _Channels8(t0, t1, &cr, &cg, &cb, &ta);
             }
             const __m128i la = _Integer8(av, _mm_add_epi32(av, da4));
             av = _mm_add_epi32(av, _mm_slli_epi32(da4, 1));
@@ -1333,7 +1337,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             const __m128i preR = cr, preG = cg, preB = cb;
             if (FOG)
             {
-                const __m128i f = _FogLevels8(pFogLevels, wf);
+                const __m128i f = _FogLevels8(pFogLevels, wf0, wf1);
                 cr = _Lerp8(cr, fogR, f);
                 cg = _Lerp8(cg, fogG, f);
                 cb = _Lerp8(cb, fogB, f);
