@@ -1198,7 +1198,8 @@ template <bool DEPTH> static void _SpanQuad(const GlidePipe_t* p, const GlideSpa
 }
 
 // A span eight pixels at a time: the texels of a run of _TEX_RUN pixels first (texture as the colour
-// combine's other input), or the iterated colour alone (TC _TC_ITER); per eight pixels the w-buffer words,
+// combine's other input), the constant colour as that input (FETCH _TF_NONE with another TC than
+// _TC_ITER), or the iterated colour alone (TC _TC_ITER); per eight pixels the w-buffer words,
 // depth test, combines, fog and alpha blend; then, without chroma key, alpha test or the general blend,
 // dither and writes in lanes, else per pixel that passed the depth test the chroma key, alpha test,
 // general blend, dither and writes.
@@ -1240,6 +1241,8 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     const __m128i fogR = _mm_set1_epi16((short)p->fogR), fogG = _mm_set1_epi16((short)p->fogG);
     const __m128i fogB = _mm_set1_epi16((short)p->fogB), c255 = _mm_set1_epi16(255);
     const __m128i constA = _mm_set1_epi16((short)p->constA), fixedA = _mm_set1_epi16((short)p->texFixedAlpha);
+    const __m128i constR = _mm_set1_epi16((short)p->constR), constG = _mm_set1_epi16((short)p->constG);
+    const __m128i constB = _mm_set1_epi16((short)p->constB);
 
     alignas(16) FxU32 run[_TEX_RUN];
     for (int i0 = 0; i0 < n; i0 += _TEX_RUN)
@@ -1276,7 +1279,9 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
 
             // Combines, fog and the alpha blend.
             __m128i cr, cg, cb, ta = _mm_setzero_si128();
-            if (TC != _TC_ITER)
+            if (TC != _TC_ITER && FETCH == _TF_NONE) // the constant colour as the other input
+                cr = constR, cg = constG, cb = constB, ta = constA;
+            else if (TC != _TC_ITER)
             {
                 const __m128i t0 = _mm_load_si128((const __m128i*)(run + k));
                 const __m128i t1 = _mm_load_si128((const __m128i*)(run + k + 4));
@@ -1406,6 +1411,19 @@ static const GlideSpanFn_t _aTexSpans[2][3][_TC_ITER][_TF_NONE] = {_SPAN_BLEND(f
     }
 static const GlideSpanFn_t _aIterSpans[2][3] = {_ITER_BLEND(false), _ITER_BLEND(true)};
 
+// The constant colour as the colour combine's other input, by [fog][blend][colour kind].
+#define _CONST_COLOR(F, B)                                                                                   \
+    {                                                                                                        \
+        _Span8<F, B, _TC_TEX, _TF_NONE>, _Span8<F, B, _TC_TEX_X_LOCAL, _TF_NONE>,                            \
+            _Span8<F, B, _TC_TEX_X_LOCAL_ADD_ALPHA, _TF_NONE>, _Span8<F, B, _TC_TEX_ADD_LOCAL, _TF_NONE>     \
+    }
+#define _CONST_BLEND(F)                                                                                      \
+    {                                                                                                        \
+        _CONST_COLOR(F, GLIDE_BLEND_OFF), _CONST_COLOR(F, GLIDE_BLEND_ALPHA),                                \
+            _CONST_COLOR(F, GLIDE_BLEND_GENERAL)                                                             \
+    }
+static const GlideSpanFn_t _aConstSpans[2][3][_TC_ITER] = {_CONST_BLEND(false), _CONST_BLEND(true)};
+
 // Short untextured spans one pixel at a time, by [depth][fog][blend][alpha test].
 #define _SHORT_TEST(D, F, B)                                                                                 \
     {                                                                                                        \
@@ -1495,10 +1513,10 @@ static int _CombineKind(const GlideCombine_t& c, int* pConst)
 }
 
 // The textured spans' colour kind for the colour combine, -1 when they cannot run it.
-static int _TexColorKind(const GlidePipe_t* p)
+static int _TexColorKind(const GlidePipe_t* p, int otherSel)
 {
     const GlideCombine_t& c = p->cc;
-    if (c.otherSel != GR_COMBINE_OTHER_TEXTURE || c.invert || c.zeroOther || c.subLocal || p->bAlphaItrgb ||
+    if (c.otherSel != otherSel || c.invert || c.zeroOther || c.subLocal || p->bAlphaItrgb ||
         (c.localSel != GR_COMBINE_LOCAL_ITERATED && c.localSel != GR_COMBINE_LOCAL_CONSTANT))
         return -1;
     const int bOne = c.factor == 0 && c.oneMinus, bLocal = c.factor == GR_COMBINE_FACTOR_LOCAL && !c.oneMinus;
@@ -1627,7 +1645,7 @@ static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFog
     }
     p->bNeedW = p->bDepth || p->bFog;
 
-    const int texColor = p->bUsesTexture ? _TexColorKind(p) : -1;
+    const int texColor = p->bUsesTexture ? _TexColorKind(p, GR_COMBINE_OTHER_TEXTURE) : -1;
     const int texAlpha = p->bUsesTexture ? _TexAlphaKind(p, bAlphaUsed) : -1;
     if (texColor >= 0 && texAlpha >= 0 && p->bColorMask)
     {
@@ -1637,6 +1655,22 @@ static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFog
             (texAlpha == _TA_TEX_X_LOCAL || texAlpha == _TA_LOCAL || texColor == _TC_TEX_X_LOCAL_ADD_ALPHA) &&
             p->ac.localSel == GR_COMBINE_LOCAL_ITERATED;
         p->pfnSpan = _aTexSpans[p->bFog][blend][texColor][_TexFetchKind(p)];
+        return;
+    }
+    // The same shapes with the constant colour as the other input (the untextured mesh default), when the
+    // alpha combine needs no texture either.
+    const int constColor = !p->bUsesTexture && !bFastColor ? _TexColorKind(p, GR_COMBINE_OTHER_CONSTANT) : -1;
+    const int constAlpha = constColor >= 0 ? _TexAlphaKind(p, bAlphaUsed) : -1;
+    const int bPlainLocalAlpha =
+        p->ac.localSel == GR_COMBINE_LOCAL_ITERATED || p->ac.localSel == GR_COMBINE_LOCAL_CONSTANT;
+    if ((constAlpha == _TA_LOCAL || constAlpha == _TA_FIXED) && bPlainLocalAlpha && bChromaOnce &&
+        p->bColorMask)
+    {
+        p->texAlphaKind = constAlpha;
+        p->bNeedRgb = constColor != _TC_TEX && p->cc.localSel == GR_COMBINE_LOCAL_ITERATED;
+        p->bNeedAlpha = (constAlpha == _TA_LOCAL || constColor == _TC_TEX_X_LOCAL_ADD_ALPHA) &&
+                        p->ac.localSel == GR_COMBINE_LOCAL_ITERATED;
+        p->pfnSpan = _aConstSpans[p->bFog][blend][constColor];
         return;
     }
     if (!bFastColor || !bFastAlpha || !bChromaOnce || !p->bColorMask || p->bUsesTexture)

@@ -640,6 +640,65 @@ TEST_F(GlidePixel, ShortSpansInLanesGiveThePixelsOfTheOnePixelPath)
     EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
+TEST_F(GlidePixel, ConstantOtherInputInLanesGivesThePixelsOfTheGeneralPath)
+{
+    // The untextured mesh default (constant x iterated + iterated alpha, and the other shapes with the
+    // constant colour as the other input), fogged, alpha-blended, depth-tested, over Gouraud triangles:
+    // with the alpha combine "local" the spans take eight lanes, with the same alpha and local alpha as
+    // "one x other" (both iterated) the general per-pixel path. The pictures match.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> pos(-20.0f, 530.0f), oow(0.01f, 1.0f);
+    std::uniform_int_distribution<int> c(0, 255);
+    std::vector<GrVertex> v;
+    for (int i = 0; i < 3 * 80; ++i)
+        v.push_back(Vtx(pos(rng), pos(rng) * 0.75f, oow(rng),
+                        (FxU32)c(rng) << 24 | (FxU32)c(rng) << 16 | (FxU32)c(rng) << 8 | (FxU32)c(rng)));
+    struct Shape
+    {
+        GrCombineFunction_t function;
+        GrCombineFactor_t factor;
+    };
+    const Shape shapes[] = {{GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL_ALPHA, GR_COMBINE_FACTOR_LOCAL},
+                            {GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL},
+                            {GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE},
+                            {GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL, GR_COMBINE_FACTOR_ONE}};
+    grFogMode(GR_FOG_WITH_TABLE);
+    grFogColorValue(0x406080);
+    GrFog_t table[GR_FOG_TABLE_SIZE];
+    for (int e = 0; e < GR_FOG_TABLE_SIZE; ++e)
+        table[e] = (GrFog_t)(e * 3);
+    grFogTable(table);
+    grConstantColorValue(0x80C06030);
+    grDitherMode(GR_DITHER_4x4);
+    std::vector<FxU16> pictures[2];
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        if (pass)
+            grAlphaCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
+                           GR_COMBINE_OTHER_ITERATED, FXFALSE);
+        else
+            grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                           GR_COMBINE_OTHER_NONE, FXFALSE);
+        WBuffer(GR_CMP_LEQUAL);
+        grBufferClear(0xFF102030, 0, 0xFFFF);
+        for (size_t i = 0, k = 0; i < v.size(); i += 3, ++k)
+        {
+            const Shape& shape = shapes[k % 4];
+            grColorCombine(shape.function, shape.factor, GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_CONSTANT,
+                           FXFALSE);
+            grAlphaBlendFunction(k % 3 ? GR_BLEND_SRC_ALPHA : GR_BLEND_ONE,
+                                 k % 3 ? GR_BLEND_ONE_MINUS_SRC_ALPHA : GR_BLEND_ZERO, GR_BLEND_ONE,
+                                 GR_BLEND_ZERO);
+            grDepthMask(k % 2);
+            grDrawTriangle(&v[i], &v[i + 1], &v[i + 2]);
+        }
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 512; ++x)
+                pictures[pass].push_back(Px(x, y)), pictures[pass].push_back(Depth(x, y));
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
 {
     // Random Gouraud, fogged, blended, depth-tested triangles with state changes between them (blend,
