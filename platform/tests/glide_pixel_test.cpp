@@ -596,6 +596,16 @@ TEST(GlideDither, EightLanesGiveTheTablesPixelsForEveryValueAndPosition)
                 }
 }
 
+// The colour and depth words of the whole screen, row by row.
+static std::vector<FxU16> ScreenWords()
+{
+    std::vector<FxU16> words;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 512; ++x)
+            words.push_back(GlideBoardTest::Px(x, y)), words.push_back(GlideBoardTest::Depth(x, y));
+    return words;
+}
+
 TEST_F(GlidePixel, ShortSpansInLanesGiveThePixelsOfTheOnePixelPath)
 {
     // Small Gouraud triangles of every width (one pixel up), over the screen and past its right edge, with
@@ -633,9 +643,7 @@ TEST_F(GlidePixel, ShortSpansInLanesGiveThePixelsOfTheOnePixelPath)
             grDepthBufferMode(k % 5 == 4 ? GR_DEPTHBUFFER_DISABLE : GR_DEPTHBUFFER_WBUFFER);
             grDrawTriangle(&v[i], &v[i + 1], &v[i + 2]);
         }
-        for (int y = 0; y < 400; ++y)
-            for (int x = 0; x < 512; ++x)
-                pictures[pass].push_back(Px(x, y)), pictures[pass].push_back(Depth(x, y));
+        pictures[pass] = ScreenWords();
     }
     EXPECT_TRUE(pictures[0] == pictures[1]);
 }
@@ -692,9 +700,7 @@ TEST_F(GlidePixel, ConstantOtherInputInLanesGivesThePixelsOfTheGeneralPath)
             grDepthMask(k % 2);
             grDrawTriangle(&v[i], &v[i + 1], &v[i + 2]);
         }
-        for (int y = 0; y < 400; ++y)
-            for (int x = 0; x < 512; ++x)
-                pictures[pass].push_back(Px(x, y)), pictures[pass].push_back(Depth(x, y));
+        pictures[pass] = ScreenWords();
     }
     EXPECT_TRUE(pictures[0] == pictures[1]);
 }
@@ -754,9 +760,8 @@ TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
             }
             grDrawTriangle(&v[i], &v[i + 1], &v[i + 2]);
         }
-        for (int y = 0; y < 400; ++y)
-            for (int x = 0; x < 512; ++x)
-                picture.push_back(Px(x, y)), picture.push_back(Depth(x, y));
+        const std::vector<FxU16> words = ScreenWords();
+        picture.insert(picture.end(), words.begin(), words.end());
         if (&split == splits)
             reference = picture;
         else
