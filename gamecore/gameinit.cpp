@@ -9,6 +9,8 @@
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
 #include "gamecore/operator.h"
+#include "gamecore/physdata.h"
+#include "gamecore/physics.h"
 
 #include "console/cpuspeed.h"
 #include "console/nvram2.h"

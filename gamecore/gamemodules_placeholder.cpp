@@ -39,16 +39,6 @@ int trucks_ModuleInit(void)
     return placeholder_Trace("trucks_ModuleInit");
 }
 
-int physdata_ModuleInit(void)
-{
-    return placeholder_Trace("physdata_ModuleInit");
-}
-
-int physics_ModuleInit(void)
-{
-    return placeholder_Trace("physics_ModuleInit");
-}
-
 int physcoll_ModuleInit(void)
 {
     return placeholder_Trace("physcoll_ModuleInit");
@@ -262,11 +252,6 @@ void hud_Reset(void)
 void nusky_Reset(void)
 {
     placeholder_Trace("nusky_Reset");
-}
-
-void physics_Reset(void)
-{
-    placeholder_Trace("physics_Reset");
 }
 
 void physcoll_Reset(void)

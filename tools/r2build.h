@@ -65,6 +65,7 @@ struct Entry
 {
     DescLine head;
     std::vector<DescLine> body;
+    std::string dir; // the folder of the description it stands in: files it names are read from there
     const std::string& kind() const
     {
         return head.words[0];
