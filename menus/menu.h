@@ -69,3 +69,5 @@ void menu_eeprom(int nMessage, int x);
 void menu_pci(int nMessage, int x);
 void menu_directory(int nMessage, int x);
 void menu_charset(int nMessage, int x);
+// The coin tests: coins per slot since the last clear (or the enter) and a pulse of the mechanical counter.
+void menu_coins(int nMessage, int x);

@@ -51,7 +51,7 @@ static menuutil_BodyLine_t _aDiagLines[] = {
     {MENUUTIL_SUBMENU, "PCI DEVICE INFO", menu_pci, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "WATCHDOG TIMER TEST", NULL, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "DISK DIRECTORY", menu_directory, Mt_run_diag, NULL, 0, 0, 0},
-    {MENUUTIL_SUBMENU, "COIN TESTS", NULL /* the coin tests */, Mt_run_diag, NULL, 0, 0, 0},
+    {MENUUTIL_SUBMENU, "COIN TESTS", menu_coins, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_END, NULL, NULL, NULL, NULL, 0, 0, 0},
 };
 
