@@ -71,3 +71,7 @@ void menu_directory(int nMessage, int x);
 void menu_charset(int nMessage, int x);
 // The coin tests: coins per slot since the last clear (or the enter) and a pulse of the mechanical counter.
 void menu_coins(int nMessage, int x);
+// The lamp test: lamps, tachometer bars and speedometer digits; all lamps and dials go off when it is left.
+void menu_lamps(int nMessage, int x);
+// The gas value (0-255) as lit tachometer bars (0-13 from the first) and as three seven-segment digits.
+void menu_lamps_MapGas(int nGas, unsigned* pnTachometer, unsigned* pnSpeedometer);
