@@ -75,3 +75,5 @@ void menu_coins(int nMessage, int x);
 void menu_lamps(int nMessage, int x);
 // The gas value (0-255) as lit tachometer bars (0-13 from the first) and as three seven-segment digits.
 void menu_lamps_MapGas(int nGas, unsigned* pnTachometer, unsigned* pnSpeedometer);
+// The sound test: an endless tone on the front (left output) or seat (right output) speaker.
+void menu_sound(int nMessage, int x);

@@ -42,7 +42,7 @@ static menuutil_BodyLine_t _aDiagLines[] = {
     {MENUUTIL_SUBMENU, "SWITCH TEST", NULL /* the switch test */, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "LAMP TEST", menu_lamps, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "MONITOR PATTERNS MENU", menu_monitor, Mt_run_diag, NULL, 0, 0, 0},
-    {MENUUTIL_SUBMENU, "SOUND TEST", NULL /* the sound test */, Mt_run_diag, NULL, 0, 0, 0},
+    {MENUUTIL_SUBMENU, "SOUND TEST", menu_sound, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_RETURN, "RETURN TO PREVIOUS MENU", NULL, Mt_return, NULL, 0, 0, 0},
     {MENUUTIL_ADVANCED, NULL, NULL, NULL, NULL, 0, 0, 0},
     {MENUUTIL_DISABLED, "===== ADVANCED MENU =====", NULL, NULL, NULL, 0, 0, 0},
