@@ -77,3 +77,7 @@ void menu_lamps(int nMessage, int x);
 void menu_lamps_MapGas(int nGas, unsigned* pnTachometer, unsigned* pnSpeedometer);
 // The sound test: an endless tone on the front (left output) or seat (right output) speaker.
 void menu_sound(int nMessage, int x);
+// Calibration of steering, gas and brake: centre, then ranges; stores them only when every range is sound.
+void menu_calibrate(int nMessage, int x);
+// Paints the wheel, gas and brake gauges from the cursor; with bShowRange also the raw readings and limits.
+void menu_switches_DrawAnalogGauges(int bShowRange);

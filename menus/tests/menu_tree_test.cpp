@@ -55,7 +55,7 @@ TEST_F(MenuTree, TheOperatorMenuShowsItsLinesAndLaterScreensDark)
     } lines[] = {
         {"DIAGNOSTICS MENU", 10, true},  {"AUDITS MENU", 11, true},
         {"ADJUSTMENTS MENU", 12, true},  {"UTILITIES MENU", 13, true},
-        {"VOLUME ADJUSTMENT", 14, true}, {"CALIBRATE STEERING, GAS AND BRAKE", 15, false},
+        {"VOLUME ADJUSTMENT", 14, true}, {"CALIBRATE STEERING, GAS AND BRAKE", 15, true},
         {"LANGUAGE", 16, true},          {"START THE GAME", 17, true},
     };
     for (const auto& l : lines)
