@@ -81,3 +81,7 @@ void menu_sound(int nMessage, int x);
 void menu_calibrate(int nMessage, int x);
 // Paints the wheel, gas and brake gauges from the cursor; with bShowRange also the raw readings and limits.
 void menu_switches_DrawAnalogGauges(int bShowRange);
+// The force-feedback adjustment: the wheel pulls to its centre by the tension while the screen is shown.
+void menu_forcefeedback(int nMessage, int x);
+// The centring force for the wheel at val (0-255) and a tension of 0-100: -128..127.
+int menu_forcefeedback_Force(int nVal, int nTension);

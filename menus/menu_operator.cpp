@@ -33,7 +33,7 @@ static menuutil_BodyLine_t _aOperatorLines[] = {
     {MENUUTIL_RETURN, "START THE GAME", NULL, Mt_execute, NULL, 0, 0, 0},
     {MENUUTIL_ADVANCED, NULL, NULL, NULL, NULL, 0, 0, 0},
     {MENUUTIL_DISABLED, "===== ADVANCED MENU =====", NULL, NULL, NULL, 0, 0, 0},
-    {MENUUTIL_SUBMENU, "FORCE FEEDBACK ADJUSTMENT", NULL /* the force feedback */, Mt_run_diag, NULL, 0, 0, 0},
+    {MENUUTIL_SUBMENU, "FORCE FEEDBACK ADJUSTMENT", menu_forcefeedback, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "PROGRAMMER ADJUSTMENTS MENU", menu_programmer, Mt_enter_menu, NULL, 0, 0, 0},
     {MENUUTIL_END, NULL, NULL, NULL, NULL, 0, 0, 0},
 };
@@ -61,7 +61,7 @@ static menuutil_BodyLine_t _aAdjustmentLines[] = {
     {MENUUTIL_SUBMENU, "TRACK DIFFICULTY ADJUSTMENTS MENU", menu_adjustment_dif, Mt_enter_menu, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "PRICING MENU", menu_coinage, Mt_enter_menu, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "VOLUME ADJUSTMENT", menu_volume, Mt_run_diag, NULL, 0, 0, 0},
-    {MENUUTIL_SUBMENU, "FORCE FEEDBACK ADJUSTMENT", NULL /* the force feedback */, Mt_run_diag, NULL, 0, 0, 0},
+    {MENUUTIL_SUBMENU, "FORCE FEEDBACK ADJUSTMENT", menu_forcefeedback, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "CALIBRATE STEERING, GAS AND BRAKE", menu_calibrate, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "SET TIME AND DATE", menu_timedate, Mt_enter_menu, NULL, 0, 0, 0},
     {MENUUTIL_RETURN, "RETURN TO PREVIOUS MENU", NULL, Mt_return, NULL, 0, 0, 0},
