@@ -81,6 +81,10 @@ void menu_sound(int nMessage, int x);
 void menu_calibrate(int nMessage, int x);
 // Paints the wheel, gas and brake gauges from the cursor; with bShowRange also the raw readings and limits.
 void menu_switches_DrawAnalogGauges(int bShowRange);
+// The switch tests (the cooked buttons with the gauges, or the raw words and pots): left by three TEST
+// presses with the same other buttons held; without a previous screen they end only with the menus.
+void menu_switches(int nMessage, int x);
+void menu_switches_raw(int nMessage, int x);
 // The force-feedback adjustment: the wheel pulls to its centre by the tension while the screen is shown.
 void menu_forcefeedback(int nMessage, int x);
 // The centring force for the wheel at val (0-255) and a tension of 0-100: -128..127.

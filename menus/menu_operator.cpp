@@ -39,14 +39,14 @@ static menuutil_BodyLine_t _aOperatorLines[] = {
 };
 
 static menuutil_BodyLine_t _aDiagLines[] = {
-    {MENUUTIL_SUBMENU, "SWITCH TEST", NULL /* the switch test */, Mt_run_diag, NULL, 0, 0, 0},
+    {MENUUTIL_SUBMENU, "SWITCH TEST", menu_switches, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "LAMP TEST", menu_lamps, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "MONITOR PATTERNS MENU", menu_monitor, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "SOUND TEST", menu_sound, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_RETURN, "RETURN TO PREVIOUS MENU", NULL, Mt_return, NULL, 0, 0, 0},
     {MENUUTIL_ADVANCED, NULL, NULL, NULL, NULL, 0, 0, 0},
     {MENUUTIL_DISABLED, "===== ADVANCED MENU =====", NULL, NULL, NULL, 0, 0, 0},
-    {MENUUTIL_SUBMENU, "RAW SWITCH TEST", NULL /* the raw switch test */, Mt_run_diag, NULL, 0, 0, 0},
+    {MENUUTIL_SUBMENU, "RAW SWITCH TEST", menu_switches_raw, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "EEPROM DUMP", menu_eeprom, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "PCI DEVICE INFO", menu_pci, Mt_run_diag, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "WATCHDOG TIMER TEST", NULL, Mt_run_diag, NULL, 0, 0, 0},
