@@ -116,8 +116,8 @@ TEST_F(LampTest, MapGasFollowsThePedalWhileItsLineIsCurrent)
     OpenLampTest(1);
     board.afAnalog[1] = 255;
     ASSERT_TRUE(MoveToLine("MAP GAS TO LEDS"));
-    Frame();
-    Frame();
+    for (int i = 0; i < 20; i++)
+        Frame(); // the pedal's reading settles; the board gets each frame's dials on the next
     unsigned t = 0, s = 0;
     menu_lamps_MapGas(Menuutil_Buttons.aPot[1].val, &t, &s);
     EXPECT_NE(0u, t);
