@@ -69,3 +69,23 @@ void menu_eeprom(int nMessage, int x);
 void menu_pci(int nMessage, int x);
 void menu_directory(int nMessage, int x);
 void menu_charset(int nMessage, int x);
+// The coin tests: coins per slot since the last clear (or the enter) and a pulse of the mechanical counter.
+void menu_coins(int nMessage, int x);
+// The lamp test: lamps, tachometer bars and speedometer digits; all lamps and dials go off when it is left.
+void menu_lamps(int nMessage, int x);
+// The gas value (0-255) as lit tachometer bars (0-13 from the first) and as three seven-segment digits.
+void menu_lamps_MapGas(int nGas, unsigned* pnTachometer, unsigned* pnSpeedometer);
+// The sound test: an endless tone on the front (left output) or seat (right output) speaker.
+void menu_sound(int nMessage, int x);
+// Calibration of steering, gas and brake: centre, then ranges; stores them only when every range is sound.
+void menu_calibrate(int nMessage, int x);
+// Paints the wheel, gas and brake gauges from the cursor; with bShowRange also the raw readings and limits.
+void menu_switches_DrawAnalogGauges(int bShowRange);
+// The switch tests (the cooked buttons with the gauges, or the raw words and pots): left by three TEST
+// presses with the same other buttons held; without a previous screen they end only with the menus.
+void menu_switches(int nMessage, int x);
+void menu_switches_raw(int nMessage, int x);
+// The force-feedback adjustment: the wheel pulls to its centre by the tension while the screen is shown.
+void menu_forcefeedback(int nMessage, int x);
+// The centring force for the wheel at val (0-255) and a tension of 0-100: -128..127.
+int menu_forcefeedback_Force(int nVal, int nTension);

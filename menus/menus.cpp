@@ -8,7 +8,6 @@
 #include "menus/menu.h"
 #include "menus/menusound.h"
 #include "menus/menuutil.h"
-#include "menus/menus_placeholder.h"
 #include "menus/mess.h"
 #include "menus/slider.h"
 #include "textlib/textlib.h"

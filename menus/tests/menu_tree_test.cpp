@@ -55,7 +55,7 @@ TEST_F(MenuTree, TheOperatorMenuShowsItsLinesAndLaterScreensDark)
     } lines[] = {
         {"DIAGNOSTICS MENU", 10, true},  {"AUDITS MENU", 11, true},
         {"ADJUSTMENTS MENU", 12, true},  {"UTILITIES MENU", 13, true},
-        {"VOLUME ADJUSTMENT", 14, true}, {"CALIBRATE STEERING, GAS AND BRAKE", 15, false},
+        {"VOLUME ADJUSTMENT", 14, true}, {"CALIBRATE STEERING, GAS AND BRAKE", 15, true},
         {"LANGUAGE", 16, true},          {"START THE GAME", 17, true},
     };
     for (const auto& l : lines)
@@ -77,7 +77,7 @@ TEST_F(MenuTree, TheOperatorMenuShowsItsLinesAndLaterScreensDark)
     mess_QueueAdd(MESS_DRAW, 0);
     Frame();
     EXPECT_EQ("===== ADVANCED MENU =====", screen_Row(19).substr(4, 25));
-    EXPECT_EQ(MENUUTIL_DARK_GREY, screen_Fg(4, 20)) << "force feedback comes later";
+    EXPECT_EQ("FORCE FEEDBACK ADJUSTMENT", screen_Row(20).substr(4, 25));
     EXPECT_EQ("PROGRAMMER ADJUSTMENTS MENU", screen_Row(21).substr(4, 27));
 }
 

@@ -2,7 +2,7 @@
 // leaving, the advanced mode, and the settings written at the end.
 #include "buttonlib/buttonlib.h"
 #include "gamecore/operator.h"
-#include "menus/menus_placeholder.h"
+#include "menus/menu.h"
 #include "menus/tests/menus_fixture.h"
 #include "platform/host/keys.h"
 

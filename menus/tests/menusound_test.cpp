@@ -136,7 +136,7 @@ TEST_F(MenuSound, TheSpeakerTestSoundsOnOneSideForEver)
         SCOPED_TRACE(channel);
         g_audioCalls.clear();
         menusound_SpeakerTest(channel);
-        const AudioCall& tone = LastAlloc();
+        const AudioCall tone = LastAlloc(); // a copy: the end of the test adds calls
         EXPECT_EQ(22050, tone.attr.rate);
         EXPECT_EQ(channel == 0 ? 26112 : 0, tone.attr.volLeft);
         EXPECT_EQ(channel == 1 ? 26112 : 0, tone.attr.volRight);
