@@ -305,6 +305,9 @@ Sound_t* sound_GetEmitterSound(SoundEmitter_t* emitter);
 // else 0 with the refusal printed, what naming the array.
 int sound_CheckEmitters(const ObjCheck_t* check, const SoundEmitter_t* emitters, uint32_t count,
                         const char* what);
+// 1 when the emitters of the world block at check (the block's, each sector's and each instance's object
+// sound emitters) lie inside the object and name 10 entries or fewer each; else 0 with the refusal printed.
+int sound_CheckWorldEmitters(const ObjCheck_t* check, const struct WorldBlock_s* block);
 
 // Inside the manager ----------------------------------------------------------------------------------------
 // 1 when the module is started and enabled.

@@ -1,7 +1,12 @@
 // Sound emitters: placed sources in world data that start their sounds by themselves, positional ones while
-// the microphone is in range, the others one after another with a delay between them.
+// the microphone is in range, the others one after another with a delay between them; and the check of the
+// emitters a world block brings.
 #include "vornt/sound.h"
 
+#include "vornt/world.h"
+#include "vornt/worldob.h"
+
+#include <cstdio>
 #include <cstring>
 
 #define SOUND_EMITTER_CHANNELS 0xfff7ffc0u // channels 6..18 at most
@@ -208,5 +213,46 @@ int sound_CheckEmitters(const ObjCheck_t* check, const SoundEmitter_t* emitters,
         if (emitters[i].nNumSounds > SOUND_EMITTER_MAX_SOUNDS)
             return objcheck_Refuse(check, "%s: emitter %u names %u sounds", what, (unsigned)i,
                                    (unsigned)emitters[i].nNumSounds);
+    return 1;
+}
+
+// count emitters at p inside the object, each within its number of entries; owner and index name them
+// (index < 0: the block's own).
+static int _CheckArray(const ObjCheck_t* check, const void* p, uint32_t count, const char* owner, long index)
+{
+    char name[48];
+    if (index < 0)
+        snprintf(name, sizeof name, "the %s's sound emitters", owner);
+    else
+        snprintf(name, sizeof name, "%s %ld's sound emitters", owner, index);
+    if (!objcheck_InObject(check, p, count, SOUND_EMITTER_SIZE))
+        return objcheck_Refuse(check, "%s: %u do not lie inside the object", name, (unsigned)count);
+    return sound_CheckEmitters(check, (const SoundEmitter_t*)p, count, name);
+}
+
+int sound_CheckWorldEmitters(const ObjCheck_t* check, const WorldBlock_t* b)
+{
+    if (!_CheckArray(check, b->pSoundEmitters, b->nSoundEmitters, "block", -1))
+        return 0;
+    if (!objcheck_InObject(check, b->pSectors, b->nSectors, sizeof(WorldSector_t)) ||
+        !objcheck_InObject(check, b->pInstances, b->nInstances, sizeof(WorldInstance_t)))
+        return objcheck_Refuse(check, "the sectors or instances do not lie inside the object");
+    for (uint32_t i = 0; i < b->nSectors; i++)
+    {
+        const WorldSector_t* s = &b->pSectors[i];
+        if (!_CheckArray(check, s->pSoundEmitterArray, s->nSoundEmitters, "sector", (long)i))
+            return 0;
+    }
+    for (uint32_t i = 0; i < b->nInstances; i++)
+    {
+        const ObjectSoundEmitters_t* os = (const ObjectSoundEmitters_t*)b->pInstances[i].pObjectSound;
+        if (!os)
+            continue;
+        if (!objcheck_InObject(check, os, 1, sizeof(ObjectSoundEmitters_t)))
+            return objcheck_Refuse(check, "instance %u's object sound does not lie inside the object",
+                                   (unsigned)i);
+        if (!_CheckArray(check, os->pEmitters, os->nEmitters, "instance", (long)i))
+            return 0;
+    }
     return 1;
 }

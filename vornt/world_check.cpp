@@ -4,7 +4,7 @@
 #include "vornt/world.h"
 
 #include "vornt/objcheck.h"
-#include "vornt/obsound.h"
+#include "vornt/sound.h"
 
 // The block under check.
 typedef struct
@@ -143,5 +143,5 @@ int world_ValidateBlock(const void* object, unsigned size, const char* name)
     for (uint32_t i = 0; i < b->nSectors; i++)
         if (!_CheckSector(&o, &b->pSectors[i], i))
             return 0;
-    return obsound_CheckWorldBlock(&o.o, b);
+    return sound_CheckWorldEmitters(&o.o, b);
 }

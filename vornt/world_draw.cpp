@@ -10,7 +10,7 @@
 #include "vornt/plantsys_placeholder.h"
 #include "vornt/puddle_placeholder.h"
 #include "vornt/skid_placeholder.h"
-#include "vornt/soundemit_placeholder.h"
+#include "vornt/sound.h"
 #include "vornt/spark_placeholder.h"
 #include "vornt/waterfall_placeholder.h"
 #include "vornt/worldob.h"
@@ -103,7 +103,7 @@ void world_WalkSectorLists(void)
         WorldSector_t* s = World_apSectorsAddedThisFrame[i];
         SoundEmitter_t* emitters = (SoundEmitter_t*)s->pSoundEmitterArray;
         for (uint32_t k = 0; k < s->nSoundEmitters; k++)
-            emitters[k].nInternalFlags |= SOUNDEMIT_INT_IN_VIEW;
+            emitters[k].nInternalFlags |= SOUND_EMITTER_INT_CAME_INTO_VIEW;
     }
 }
 

@@ -6,7 +6,7 @@
 #include "vornt/glcount.h"
 #include "vornt/gutil.h"
 #include "vornt/puddle_placeholder.h"
-#include "vornt/soundemit_placeholder.h"
+#include "vornt/sound.h"
 #include "vornt/sysmem.h"
 #include "vornt/vecmath.h"
 #include "vornt/xfm.h"

@@ -3,7 +3,8 @@
 // check of the sound data in a world block.
 #include "vornt/tests/sound_fixture.h"
 
-#include "vornt/obsound.h"
+#include "vornt/world.h"
+#include "vornt/worldob.h"
 #include "vornt/tests/print_log.h"
 
 #include <cmath>
@@ -317,8 +318,8 @@ TEST_F(SoundEmitterTest, AnObjectsEmittersFollowItsPose)
     SoundEmitter_t e[2] = {Emitter(0x800), Emitter(0x800)};
     e[0].Position_LS = {{10, 0, 0}};
     e[1].Position_LS = {{0, 0, 5}};
-    ObjectSound_t os = {};
-    os.nNumEmitters = 2;
+    ObjectSoundEmitters_t os = {};
+    os.nEmitters = 2;
     os.pEmitters = e;
     WorldInstance_t instance = {};
     instance.pObjectSound = &os;
@@ -355,7 +356,7 @@ struct SoundBlock
     WorldBlock_t block;
     WorldSector_t sector;
     WorldInstance_t instance;
-    ObjectSound_t objectSound;
+    ObjectSoundEmitters_t objectSound;
     SoundEmitter_t emitters[4];
 };
 
@@ -374,14 +375,14 @@ TEST_F(SoundEmitterTest, AWorldBlocksSoundDataIsCheckedAtLoad)
         b.sector.nSoundEmitters = 2;
         b.sector.pSoundEmitterArray = &b.emitters[1];
         b.instance.pObjectSound = &b.objectSound;
-        b.objectSound.nNumEmitters = 1;
+        b.objectSound.nEmitters = 1;
         b.objectSound.pEmitters = &b.emitters[3];
         for (SoundEmitter_t& e : b.emitters)
             e.nNumSounds = 10;
     };
     ObjCheck_t check = {(const char*)&b, sizeof b, "HSOUNDS__00", "World", PrintLog::Collect};
     Reset();
-    EXPECT_EQ(1, obsound_CheckWorldBlock(&check, &b.block));
+    EXPECT_EQ(1, sound_CheckWorldEmitters(&check, &b.block));
 
     const struct
     {
@@ -397,7 +398,7 @@ TEST_F(SoundEmitterTest, AWorldBlocksSoundDataIsCheckedAtLoad)
          "sector 0's sound emitters: emitter 1 names 11"},
         {"an object sound outside", [](SoundBlock& s) { s.instance.pObjectSound = &s + 1; },
          "instance 0's object sound does not lie inside"},
-        {"an object's emitters past the end", [](SoundBlock& s) { s.objectSound.nNumEmitters = 2; },
+        {"an object's emitters past the end", [](SoundBlock& s) { s.objectSound.nEmitters = 2; },
          "instance 0's sound emitters: 2 do not lie inside"},
         {"the block's count past the end", [](SoundBlock& s) { s.block.nSoundEmitters = 5; },
          "the block's sound emitters: 5 do not lie inside"},
@@ -409,7 +410,7 @@ TEST_F(SoundEmitterTest, AWorldBlocksSoundDataIsCheckedAtLoad)
         Reset();
         row.damage(b);
         PrintLog::Lines().clear();
-        EXPECT_EQ(0, obsound_CheckWorldBlock(&check, &b.block)) << row.what;
+        EXPECT_EQ(0, sound_CheckWorldEmitters(&check, &b.block)) << row.what;
         EXPECT_TRUE(PrintLog::Printed(row.message)) << row.what;
     }
 }

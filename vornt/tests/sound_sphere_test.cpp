@@ -7,28 +7,21 @@
 
 namespace
 {
-struct SoundSphere : MeshDrawTest
+struct SoundSphere : MeshDrawTest, SoundRig
 {
-    std::unique_ptr<Ds1Bench> bench;
     std::vector<int16_t> loop = std::vector<int16_t>(4000, 8000);
 
     void SetUp() override
     {
         MeshDrawTest::SetUp();
         scissor_SetToViewport();
-        bench.reset(new Ds1Bench());
-        ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
-        bench->Frames(11);
-        ASSERT_EQ(1, sample_ModuleInit());
-        ASSERT_EQ(1, sound_ModuleInit());
-        sound_Enable(1);
+        Start();
         AddSample(kLongTone, loop, 22050);
     }
     void TearDown() override
     {
         sound_SysInfo.nFlags = 0;
-        dsound_UnInitDS();
-        bench.reset();
+        Stop();
         xfm_Reset();
         MeshDrawTest::TearDown();
     }
