@@ -41,6 +41,7 @@ struct World
     int fogEdge = -1;         // the edge with a fog table, -1 none
     float red = 0.5f, green = 0.5f, blue = 0.5f;       // the floor's colour
     std::array<float, 3> wallColour{0.5f, 0.5f, 0.5f}; // red, green, blue of the walls
+    int floorRows = 1, floorColumns = 1;               // quads of a sector's floor along and across the track
 
     // Scenery, each part left out at its default.
     int fenceSectors = 0; // a two-sided fence along the right side of sectors 0 .. fenceSectors - 1
