@@ -297,6 +297,9 @@ int sound_WorkEmitters(SoundEmitter_t* emitters, int count);
 // For an array about to disappear: each emitter leaves its range and lets go of its sound, which fades out
 // (10 to 100 frames) when louder than 32 and stops at once otherwise. 0.
 int sound_EmitterListDying(SoundEmitter_t* emitters, int count);
+// For a world about to be detached: sound_EmitterListDying on the block's emitters, each sector's and each
+// instance's object sound emitters, so that no sound is left calling back into the world's memory.
+void sound_WorldEmittersDying(struct WorldBlock_s* block);
 // Stops the emitter's sound when it holds a voice and takes the emitter out of work. 0.
 int sound_RemoveEmitter(SoundEmitter_t* emitter);
 // The emitter's sound when it is still one of the manager's listed sounds, else null.

@@ -194,6 +194,22 @@ int sound_EmitterListDying(SoundEmitter_t* emitters, int count)
     return 0;
 }
 
+void sound_WorldEmittersDying(WorldBlock_t* b)
+{
+    if (!b)
+        return;
+    sound_EmitterListDying((SoundEmitter_t*)b->pSoundEmitters, (int)b->nSoundEmitters);
+    for (uint32_t i = 0; i < b->nSectors; i++)
+        sound_EmitterListDying((SoundEmitter_t*)b->pSectors[i].pSoundEmitterArray,
+                               (int)b->pSectors[i].nSoundEmitters);
+    for (uint32_t i = 0; i < b->nInstances; i++)
+    {
+        const ObjectSoundEmitters_t* os = (const ObjectSoundEmitters_t*)b->pInstances[i].pObjectSound;
+        if (os)
+            sound_EmitterListDying(os->pEmitters, os->nEmitters);
+    }
+}
+
 int sound_RemoveEmitter(SoundEmitter_t* emitter)
 {
     if (!sound_IsOn() || !emitter)

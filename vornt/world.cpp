@@ -5,6 +5,7 @@
 #include "vornt/engine_placeholder.h"
 #include "vornt/gutil.h"
 #include "vornt/obsys.h"
+#include "vornt/sound.h"
 #include "vornt/sysmem.h"
 #include "vornt/vecmath.h"
 
@@ -107,6 +108,7 @@ void world_Deattach(void)
 {
     if (!World_pWorld)
         return;
+    sound_WorldEmittersDying(World_pWorld);
     waterfall_DeleteAll();
     worldob_Free();
     worldcoll_RemoveAll();

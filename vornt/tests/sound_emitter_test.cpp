@@ -51,6 +51,13 @@ struct SoundEmitterTest : SoundTest
         sound_WorkEmitters(e, n);
         sound_Work();
     }
+    // The listener at d ft, one frame: the emitter's sound (null: none).
+    Sound_t* SoundingAt(SoundEmitter_t* e, float d)
+    {
+        MicAt(d);
+        Frame(e);
+        return sound_GetEmitterSound(e);
+    }
     // Frames until the emitter's sound ends (at most limit), the chip playing along.
     void RunOut(SoundEmitter_t* e, int limit = 40)
     {
@@ -70,9 +77,7 @@ TEST_F(SoundEmitterTest, APositionalEmitterSoundsOnceEachTimeTheListenerComesNea
     MicAt(810);
     Frame(&e);
     EXPECT_EQ(nullptr, sound_GetListed(0)) << "out of range: silent";
-    MicAt(805);
-    Frame(&e);
-    Sound_t* s = sound_GetEmitterSound(&e);
+    Sound_t* s = SoundingAt(&e, 805);
     ASSERT_NE(nullptr, s);
     EXPECT_TRUE(s->nInternalFlags & SOUND_INT_HAS_VOICE);
     EXPECT_TRUE(e.nInternalFlags & SOUND_EMITTER_INT_IN_RANGE);
@@ -93,9 +98,7 @@ TEST_F(SoundEmitterTest, APositionalEmitterSoundsOnceEachTimeTheListenerComesNea
     MicAt(900);
     Frame(&e);
     EXPECT_FALSE(e.nInternalFlags & SOUND_EMITTER_INT_IN_RANGE);
-    MicAt(300);
-    Frame(&e);
-    ASSERT_NE(nullptr, sound_GetEmitterSound(&e));
+    ASSERT_NE(nullptr, SoundingAt(&e, 300));
     MicAt(900);
     Frame(&e);
     EXPECT_EQ(nullptr, sound_GetEmitterSound(&e));
@@ -105,9 +108,7 @@ TEST_F(SoundEmitterTest, APositionalEmitterSoundsOnceEachTimeTheListenerComesNea
 TEST_F(SoundEmitterTest, AnEmittedSoundFollowsItsEmitterAndFadesWithDistance)
 {
     SoundEmitter_t e = Emitter(0x800, kLongTone, 0);
-    MicAt(200);
-    Frame(&e);
-    Sound_t* s = sound_GetEmitterSound(&e);
+    Sound_t* s = SoundingAt(&e, 200);
     ASSERT_NE(nullptr, s);
     // Against both radii (900 ft), straight ahead (x1.2): 200 x (1 - d / 900) x 1.2.
     EXPECT_NEAR(200.0f * (1.0f - 200.0f / 900.0f) * 1.2f, s->fVolume, 1e-3f);
@@ -279,9 +280,7 @@ TEST_F(SoundEmitterTest, AStaleSoundPointerIsForgottenNotStopped)
 {
     // World data outlives the manager's reset: the record the emitter pointed at now serves another sound.
     SoundEmitter_t e = Emitter(0x800, kLongTone, 0);
-    MicAt(100);
-    Frame(&e);
-    Sound_t* old = sound_GetEmitterSound(&e);
+    Sound_t* old = SoundingAt(&e, 100);
     ASSERT_NE(nullptr, old);
     sound_Reset();
     sound_SetMicrophone(&mic);

@@ -103,7 +103,13 @@ TEST_F(WorldSound, ASectorsEmitterSoundsWhileItsSectorIsDrawnAndLetsGoWhenItDrop
 
     // Back in view and in range: it sounds again.
     DrawFrom(0.5f);
-    EXPECT_NE(nullptr, sound_GetEmitterSound(e));
+    Sound_t* again = sound_GetEmitterSound(e);
+    ASSERT_NE(nullptr, again);
+
+    // Detaching the world lets go of its emitters' sounds: none calls back into the world's memory.
+    world_Deattach();
+    EXPECT_EQ(nullptr, again->pUserData);
+    EXPECT_EQ(nullptr, e->pCurrentSound);
 }
 
 TEST_F(WorldSound, ABlockWithAnEmitterOfTooManySoundsIsRefusedAtLoad)

@@ -22,9 +22,7 @@ struct SoundEmitterWav : SoundPath
     void SetUp() override
     {
         SoundPath::SetUp();
-        ASSERT_EQ(1, sample_ModuleInit());
-        ASSERT_EQ(1, sound_ModuleInit());
-        sound_Enable(1);
+        StartManager();
         AddSample(kHum, hum, 48000);
         mic.fRadius = 800.0f;
         mic.fFacingZ = 1.0f; // facing the emitter: the front bias 0.2 applies
