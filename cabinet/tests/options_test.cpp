@@ -14,9 +14,28 @@ static std::string _Args(std::vector<const char*> args, CabinetOptions_s* opt)
 TEST(CabinetOptions, CommandLineSetsEveryOption)
 {
     CabinetOptions_s opt;
-    EXPECT_EQ("", _Args({"--root", "/tmp/r", "--headless", "--fast", "--frames", "90", "--seconds=2.5", "--shots",
-                         "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
-                         "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check"},
+    EXPECT_EQ("", _Args({"--root",
+                         "/tmp/r",
+                         "--headless",
+                         "--fast",
+                         "--frames",
+                         "90",
+                         "--seconds=2.5",
+                         "--shots",
+                         "out",
+                         "--shot-every",
+                         "30",
+                         "--script",
+                         "s.txt",
+                         "--unit",
+                         "3",
+                         "--sound",
+                         "wav:x.wav",
+                         "--net-pattern",
+                         "127.0.9.%d",
+                         "--cpu",
+                         "host",
+                         "--cpu-vendor-check"},
                         &opt));
     EXPECT_EQ("/tmp/r", opt.root);
     EXPECT_EQ(1, opt.headless);
@@ -36,10 +55,21 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
 TEST(CabinetOptions, BadOptionsAreRefused)
 {
     const std::vector<std::vector<const char*>> bad = {
-        {"--frames"},           {"--frames", "-1"},      {"--frames", "1.5"}, {"--seconds", "x"},
-        {"--unit", "4"},        {"--sound", "loud"},     {"--sound", "wav:"}, {"--fast=1"},
-        {"--net-pattern", "x"}, {"--net-pattern", "%s%d"}, {"--net-pattern", "%d.%d"}, {"--net-pattern", "127.0.0.%d.000000000000000000000000"}, {"--bogus"},
-        {"stray"},              {"--cpu", "amd"},
+        {"--frames"},
+        {"--frames", "-1"},
+        {"--frames", "1.5"},
+        {"--seconds", "x"},
+        {"--unit", "4"},
+        {"--sound", "loud"},
+        {"--sound", "wav:"},
+        {"--fast=1"},
+        {"--net-pattern", "x"},
+        {"--net-pattern", "%s%d"},
+        {"--net-pattern", "%d.%d"},
+        {"--net-pattern", "127.0.0.%d.000000000000000000000000"},
+        {"--bogus"},
+        {"stray"},
+        {"--cpu", "amd"},
     };
     for (const auto& args : bad)
     {
@@ -54,10 +84,47 @@ TEST(CabinetOptions, BadOptionsAreRefused)
     EXPECT_NE(std::string::npos, usage.find("coin in slot 1"));
 }
 
+// Numbers too large for what keeps them are refused by their range before any conversion (a double that
+// a long cannot hold was once converted anyway), from the command line and the settings file alike.
+TEST(CabinetOptions, NumbersOutOfRangeAreRefused)
+{
+    struct Case
+    {
+        const char* setting;
+        const char* error;
+    } cases[] = {
+        {"frames 2147483648", "line 1: frames must be below 2147483648"},
+        {"frames 1e300", "line 1: frames must be below 2147483648"},
+        {"frames inf", "line 1: frames must be below 2147483648"},
+        {"shot-every 4294967296", "line 1: shot-every must be below 2147483648"},
+        {"unit 2147483648", "line 1: unit must be 0-3"},
+        {"unit 1e300", "line 1: unit must be 0-3"},
+        {"seconds 4294968", "line 1: seconds must be at most 4294967"},
+        {"seconds inf", "line 1: seconds must be at most 4294967"},
+        {"frames nan", "line 1: frames needs a number, not \"nan\""},
+    };
+    for (const Case& c : cases)
+    {
+        CabinetOptions_s opt;
+        EXPECT_EQ(c.error, cabinet_ParseSettings(c.setting, &opt)) << c.setting;
+        EXPECT_EQ(0, opt.frames);
+        EXPECT_EQ(0, opt.shotEvery);
+        EXPECT_EQ(-1, opt.unit);
+        EXPECT_EQ(0, opt.seconds);
+    }
+    CabinetOptions_s opt;
+    EXPECT_EQ("frames must be below 2147483648", _Args({"--frames", "1e300"}, &opt));
+    EXPECT_EQ("", _Args({"--frames", "2147483647", "--shot-every=1e3", "--seconds", "4294967"}, &opt));
+    EXPECT_EQ(2147483647, opt.frames);
+    EXPECT_EQ(1000, opt.shotEvery);
+    EXPECT_DOUBLE_EQ(4294967.0, opt.seconds);
+}
+
 TEST(CabinetOptions, SettingsFileThenCommandLine)
 {
     CabinetOptions_s opt;
-    EXPECT_EQ("", cabinet_ParseSettings("# cabinet settings\n\nfast\nunit 2  # second cabinet\nsound none\n", &opt));
+    EXPECT_EQ("", cabinet_ParseSettings("# cabinet settings\n\nfast\nunit 2  # second cabinet\nsound none\n",
+                                        &opt));
     EXPECT_TRUE(opt.fast);
     EXPECT_EQ(2, opt.unit);
     EXPECT_EQ("none", opt.sound);
