@@ -14,28 +14,9 @@ static std::string _Args(std::vector<const char*> args, CabinetOptions_s* opt)
 TEST(CabinetOptions, CommandLineSetsEveryOption)
 {
     CabinetOptions_s opt;
-    EXPECT_EQ("", _Args({"--root",
-                         "/tmp/r",
-                         "--headless",
-                         "--fast",
-                         "--frames",
-                         "90",
-                         "--seconds=2.5",
-                         "--shots",
-                         "out",
-                         "--shot-every",
-                         "30",
-                         "--script",
-                         "s.txt",
-                         "--unit",
-                         "3",
-                         "--sound",
-                         "wav:x.wav",
-                         "--net-pattern",
-                         "127.0.9.%d",
-                         "--cpu",
-                         "host",
-                         "--cpu-vendor-check"},
+    EXPECT_EQ("", _Args({"--root", "/tmp/r", "--headless", "--fast", "--frames", "90", "--seconds=2.5", "--shots",
+                         "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
+                         "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check"},
                         &opt));
     EXPECT_EQ("/tmp/r", opt.root);
     EXPECT_EQ(1, opt.headless);
@@ -55,21 +36,10 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
 TEST(CabinetOptions, BadOptionsAreRefused)
 {
     const std::vector<std::vector<const char*>> bad = {
-        {"--frames"},
-        {"--frames", "-1"},
-        {"--frames", "1.5"},
-        {"--seconds", "x"},
-        {"--unit", "4"},
-        {"--sound", "loud"},
-        {"--sound", "wav:"},
-        {"--fast=1"},
-        {"--net-pattern", "x"},
-        {"--net-pattern", "%s%d"},
-        {"--net-pattern", "%d.%d"},
-        {"--net-pattern", "127.0.0.%d.000000000000000000000000"},
-        {"--bogus"},
-        {"stray"},
-        {"--cpu", "amd"},
+        {"--frames"},           {"--frames", "-1"},      {"--frames", "1.5"}, {"--seconds", "x"},
+        {"--unit", "4"},        {"--sound", "loud"},     {"--sound", "wav:"}, {"--fast=1"},
+        {"--net-pattern", "x"}, {"--net-pattern", "%s%d"}, {"--net-pattern", "%d.%d"}, {"--net-pattern", "127.0.0.%d.000000000000000000000000"}, {"--bogus"},
+        {"stray"},              {"--cpu", "amd"},
     };
     for (const auto& args : bad)
     {
@@ -123,8 +93,7 @@ TEST(CabinetOptions, NumbersOutOfRangeAreRefused)
 TEST(CabinetOptions, SettingsFileThenCommandLine)
 {
     CabinetOptions_s opt;
-    EXPECT_EQ("", cabinet_ParseSettings("# cabinet settings\n\nfast\nunit 2  # second cabinet\nsound none\n",
-                                        &opt));
+    EXPECT_EQ("", cabinet_ParseSettings("# cabinet settings\n\nfast\nunit 2  # second cabinet\nsound none\n", &opt));
     EXPECT_TRUE(opt.fast);
     EXPECT_EQ(2, opt.unit);
     EXPECT_EQ("none", opt.sound);
