@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Lists the parsers of outside input (source files that read files, datagrams, serial bytes, archive objects,
+# record files or command lines) and fails when one is in no line of targets.txt, or when a target's file
+# is missing. Files that only move outside bytes on, unread, are listed below instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# What reading outside bytes looks like in this code.
+readers='\bfread\(|\bfgets\(|\bfscanf\(|recvfrom\(|\bifstream\b|\bistringstream\b|\bgetline\('
+readers+='|xfile_LoadRawFromDisk\(|r2file_ReadRaw\(|obsys_Load[A-Za-z0-9]*\(|gametag_ReadGameTagFile\('
+readers+='|network_Receive\(|nvram2_Read[A-Za-z]*\(|UART_DATA|\bargv\b'
+
+# Files that read outside bytes but parse nothing of them: file, reason.
+moves_only=(
+  "platform/net/net_bsd.cpp" # the socket driver hands datagrams to the transport unread
+  "vornt/stream.cpp"         # the streaming ring reads a file ahead for its reader, unread
+  "gamecore/linkbot_main.cpp" # a test program's command line, set by the tests that start it
+  "tools/r2dump_main.cpp"     # the checker's command line is a path; the checker has its own target
+)
+
+fail=0
+declare -A covered
+while IFS='|' read -r name libs files; do
+  name=$(echo "$name" | xargs)
+  [ -z "$name" ] && continue
+  if [ ! -f "fuzz/$name.cpp" ]; then
+    echo "check_targets: target $name has no fuzz/$name.cpp"
+    fail=1
+  fi
+  for f in $files; do
+    [ -f "$f" ] || { echo "check_targets: target $name names $f, which does not exist"; fail=1; }
+    covered[$f]=$name
+  done
+done < <(grep -E '^[a-z]' fuzz/targets.txt)
+for f in "${moves_only[@]}"; do
+  covered[$f]="(moves bytes only)"
+done
+
+count=0
+while read -r f; do
+  count=$((count + 1))
+  if [ -z "${covered[$f]:-}" ]; then
+    echo "check_targets: $f reads outside bytes and has no fuzz target: add fuzz/<name>.cpp and a line in fuzz/targets.txt"
+    fail=1
+  else
+    echo "check_targets: $f -> ${covered[$f]}"
+  fi
+done < <(git ls-files --cached --others --exclude-standard '*.cpp' | grep -vE '(^|/)tests/|^testsupport/|^bench/|^fuzz/' | xargs grep -lE "$readers" | sort)
+
+[ "$fail" -eq 0 ] && echo "check_targets: $count parsers of outside input, each with a fuzz target"
+exit "$fail"
