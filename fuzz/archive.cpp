@@ -119,8 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string s_path = fuzz_Root() + "/c/FUZZ.R2";
     fuzz_WriteArchive(s_path, data, size);
 
-    // A fresh arena of exactly its size each time, so that the loader's reads and writes outside it show.
-    unsigned char* arena = new unsigned char[kArenaSize];
+    // The arena is a heap block of exactly its size, so that the loader's reads and writes outside it show.
+    static unsigned char* s_pArena = new unsigned char[kArenaSize]; // one block: see __asan_default_options
+    unsigned char* arena = s_pArena;
     gameheap_ModuleInit(arena, kArenaSize, 0);
     Obsys_Hooks = ObsysHooks_t{};
     Obsys_Hooks.pfnLoadTexture = _LoadTexture;
@@ -151,7 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(r2file_GetComprehensiveChecksum() == 0);
     r2file_Close();
     obsys_Reset();
-    delete[] arena;
     return 0;
 }
 

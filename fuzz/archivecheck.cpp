@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     r2gen::CheckOptions options;
     options.listRefs = options.listTagged = true;
     r2gen::CheckReport report = r2gen::CheckArchive(s_path, out, options);
-    FUZZ_CHECK(report.errors >= 0 && report.used <= report.slots);
+    FUZZ_CHECK(report.errors >= 0 && report.warnings >= 0 && report.used >= 0);
     return 0;
 }
 

@@ -115,6 +115,14 @@ void fuzz_WriteFile(const std::string& hostPath, const uint8_t* data, size_t siz
     }
 }
 
+// The sanitizers' defaults for the fuzz programs. The 32-bit programs run under qemu here, whose user-mode
+// address space is small and not reused once unmapped: AddressSanitizer's usual quarantine of freed memory
+// exhausts it within minutes, so a small one is kept. Leaks are not looked for (qemu runs no leak checker).
+extern "C" const char* __asan_default_options(void)
+{
+    return "quarantine_size_mb=16:detect_leaks=0";
+}
+
 // Writes the target's seeds into dir, one file each.
 static int _WriteSeeds(const char* dir)
 {

@@ -60,7 +60,7 @@ void _CheckLink(void)
 {
     FUZZ_CHECK(Network_nUnitId == 0);
     FUZZ_CHECK((Gamenet_nOtherUnits & ~0xEu) == 0 && (Gamenet_nOtherPlayers & ~0xEu) == 0);
-    FUZZ_CHECK(network_CountUnits(Gamenet_nState) == 1);
+    FUZZ_CHECK(__builtin_popcount(Gamenet_nState) == 1); // one state at a time
 }
 } // namespace
 

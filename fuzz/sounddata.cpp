@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Ds1Bench* s_pBench = new Ds1Bench();
     fuzz_WriteArchive(s_path, data, size);
 
-    unsigned char* arena = new unsigned char[kArenaSize];
+    static unsigned char* s_pArena = new unsigned char[kArenaSize]; // one block: see __asan_default_options
+    unsigned char* arena = s_pArena;
     gameheap_ModuleInit(arena, kArenaSize, 0);
     Obsys_Hooks = ObsysHooks_t{};
     obsys_ModuleInit();
@@ -54,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     r2file_Close();
     obsys_Reset();
     dsound_UnInitDS();
-    delete[] arena;
     return 0;
 }
 
