@@ -1,5 +1,6 @@
 // Fill rate of the software 3D board at 512x400 (flat, Gouraud, blended, fogged, textured with bilinear
-// filtering, fog and blending on one core and on two threads split by scanline) and small-triangle rate.
+// filtering, fog and blending, on one, two and four drawing threads), a grid of mid-sized textured
+// triangles with state changes between them, and the small-triangle rate. Every frame ends with a swap.
 #include "platform/glide/glide.h"
 #include "platform/glide/glidesim.h"
 
@@ -114,7 +115,7 @@ GrVertex Vtx(float x, float y, float oow, float r, float g, float b, float a, fl
 }
 
 // The screen as two triangles receding into the distance, the texture repeating over them; drawn on
-// `threads` threads split by scanline.
+// `threads` threads.
 void BM_FullScreen(benchmark::State& state, Mode mode)
 {
     OpenBoard();
@@ -127,10 +128,73 @@ void BM_FullScreen(benchmark::State& state, Mode mode)
     {
         grDrawTriangle(&a, &b, &c);
         grDrawTriangle(&a, &c, &d);
+        grBufferSwap(0);
     }
-    benchmark::DoNotOptimize(glidesim_ReadPixel(GR_BUFFER_BACKBUFFER, 100, 100));
+    benchmark::DoNotOptimize(glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, 100, 100));
     const double pixels = 512.0 * 400.0 * (double)state.iterations();
     state.counters["Mpix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
+    glidesim_SetDrawThreads(1);
+}
+
+// Four 128x128 ARGB4444 textures of their own patterns, one after another in unit 0's memory.
+void LoadGridTextures()
+{
+    std::vector<FxU16> texels(128 * 128);
+    const GrTexInfo info = {GR_LOD_128, GR_LOD_128, GR_ASPECT_1x1, GR_TEXFMT_ARGB_4444, texels.data()};
+    for (int k = 0; k < 4; ++k)
+    {
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                texels[y * 128 + x] = (FxU16)(0xC000 | ((x >> (k + 2)) ^ (y >> 3)) * 0x123 % 0x1000 | (k << 12));
+        GrTexInfo download = info;
+        grTexDownloadMipMap(GR_TMU0, (FxU32)k * 128 * 128 * 2, GR_MIPMAPLEVELMASK_BOTH, &download);
+    }
+}
+
+// A frame of the screen tiled by squares of `rows` rows (rows 0..383), two textured triangles each, in
+// perspective; every square takes the next of four textures, and every other one is alpha-blended over
+// the frame without depth writes while the rest are opaque and write depth. Drawn on `threads` threads.
+void BM_Grid(benchmark::State& state)
+{
+    const int threads = (int)state.range(0), side = (int)state.range(1);
+    OpenBoard();
+    SetMode(TEXTURED);
+    LoadGridTextures();
+    glidesim_SetDrawThreads(threads);
+    GrTexInfo info = {GR_LOD_128, GR_LOD_128, GR_ASPECT_1x1, GR_TEXFMT_ARGB_4444, nullptr};
+    const int columns = 512 / side, lines = 384 / side;
+    std::vector<GrVertex> v;
+    for (int j = 0; j < lines; ++j)
+        for (int i = 0; i < columns; ++i)
+        {
+            const float x0 = (float)(i * side), y0 = (float)(j * side), x1 = x0 + side, y1 = y0 + side;
+            const float near = 0.9f - 0.8f * y0 / 400, far = 0.9f - 0.8f * y1 / 400;
+            const float tint = (float)((i * 37 + j * 91) % 200);
+            v.push_back(Vtx(x0, y0, near, 255, tint, 80, 220, 0, 0));
+            v.push_back(Vtx(x1, y0, near, tint, 255, 80, 120, 256, 0));
+            v.push_back(Vtx(x1, y1, far, 80, tint, 255, 60, 256, 256));
+            v.push_back(Vtx(x0, y1, far, 255, 255, tint, 180, 0, 256));
+        }
+    for (auto _ : state)
+    {
+        for (int k = 0; k < columns * lines; ++k)
+        {
+            grTexSource(GR_TMU0, (FxU32)(k % 4) * 128 * 128 * 2, GR_MIPMAPLEVELMASK_BOTH, &info);
+            if (k % 2)
+                grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
+            else
+                grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
+            grDepthMask(k % 2 ? FXFALSE : FXTRUE);
+            const GrVertex* q = &v[4 * (size_t)k];
+            grDrawTriangle(&q[0], &q[1], &q[2]);
+            grDrawTriangle(&q[0], &q[2], &q[3]);
+        }
+        grBufferSwap(0);
+    }
+    benchmark::DoNotOptimize(glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, 100, 100));
+    const double pixels = (double)columns * lines * side * side * (double)state.iterations();
+    state.counters["Mpix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
+    state.counters["tri"] = 2.0 * columns * lines;
     glidesim_SetDrawThreads(1);
 }
 
@@ -150,8 +214,11 @@ void BM_SmallTriangles(benchmark::State& state)
         }
     const size_t n = v.size() / 3;
     for (auto _ : state)
+    {
         for (size_t i = 0; i < n; ++i)
             grDrawTriangle(&v[3 * i], &v[3 * i + 1], &v[3 * i + 2]);
+        grBufferSwap(0);
+    }
     state.counters["Mtri/s"] =
         benchmark::Counter((double)n * (double)state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
@@ -170,13 +237,23 @@ BENCHMARK_CAPTURE(BM_FullScreen, general_combine, GENERAL_COMBINE)
     ->UseRealTime();
 // Argument: drawing threads.
 BENCHMARK_CAPTURE(BM_FullScreen, textured_bilinear_fog_blend, TEXTURED)
+    ->ArgName("threads")
     ->Arg(1)
     ->Arg(2)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_FullScreen, trilinear_two_units_fog_blend, TRILINEAR)
+    ->ArgName("threads")
     ->Arg(1)
     ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Grid)
+    ->Name("grid")
+    ->ArgNames({"threads", "rows"})
+    ->ArgsProduct({{1, 2, 4}, {32, 64}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_SmallTriangles)->Unit(benchmark::kMillisecond);

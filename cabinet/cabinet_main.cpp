@@ -1,13 +1,17 @@
 // The cabinet program: reads its options, sets up the platform and enters the console's entry.
+#include "cabinet/archive_install.h"
 #include "cabinet/cabinet_modules.h"
 #include "cabinet/options.h"
 #include "console/cpuspeed.h"
 #include "console/exe_checksum.h"
+#include "console/htwintap.h"
 #include "console/main.h"
+#include "console/network.h"
 #include "gamecore/gameloop.h"
 #include "gamecore/operator.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/fs.h"
+#include "platform/glide/glidesim.h"
 #include "platform/host/present.h"
 #include "platform/host/sound.h"
 #include "platform/hw/ds1.h"
@@ -18,7 +22,10 @@
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
 #include "vornt/malloc_block.h"
+#include "vornt/r2file.h"
+#include "vornt/sample.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,6 +62,16 @@ static std::string _ReadFile(const std::string& path)
     return ss.str();
 }
 
+// The archive's and the sample bank's diagnostics, which the cabinet itself shows nowhere, go to the
+// terminal: an object the game asks for and the archive lacks is plain to see there.
+static void _PrintDiagnostic(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+}
+
 static int _Fail(const std::string& message)
 {
     fprintf(stderr, "cabinet: %s\n%s", message.c_str(), cabinet_Usage());
@@ -82,6 +99,21 @@ int main(int argc, char** argv)
     if (!err.empty())
         return _Fail(opt.root + "/cabinet.cfg " + err);
     cabinet_ParseArgs(argc, argv, &opt);
+
+    // The data archive on drive C:, where the host settings name it.
+    char archivePath[PLAT_MAX_PATH];
+    std::string note;
+    if (plat_MapPath(HTWintap_GuiSettings.pszArchiveFile, archivePath, sizeof archivePath) != 0)
+        return _Fail("no place for the data archive in " + opt.root);
+    int installed = cabinet_PrepareArchive(opt.archive, cabinet_BuiltArchive(), archivePath, &note);
+    if (installed == -1)
+        return _Fail(note);
+    if (!note.empty())
+        fprintf(stderr, "cabinet: %s\n", note.c_str());
+    if (installed != 0)
+        return 2;
+    R2file_pfnPrint = _PrintDiagnostic;
+    Sample_pfnPrint = _PrintDiagnostic;
 
     if (opt.headless < 0)
     {
@@ -131,6 +163,9 @@ int main(int argc, char** argv)
     plat_Ds1Install(nullptr);
     plat_Ds1StartClock();
     plat_SpeakerStart(); // the menus' beep codes
+    // The 3D board's drawing threads are host threads outside the platform's scheduler: they only draw
+    // what the game thread queued, and the pictures are the same on any number of them.
+    glidesim_SetDrawThreads(cabinet_DrawThreads(opt));
     if (plat_PresenterOpen(opt.headless, opt.shotsDir.c_str(), opt.shotEvery) != 0)
     {
         if (opt.shotsDir.empty())
@@ -152,8 +187,10 @@ int main(int argc, char** argv)
     int rc = main_Start(&Cabinet_Modules);
     // Power-off: the other threads stop where they are, as on the cabinet.
     gameloop_PrintFrameStats();
-    fprintf(stderr, "cabinet: power-off after %u passes of the cycle and %u frames; code checksum %08x\n",
-            Main_nPasses, Main_nFrames, ExeChecksum_nChecksum);
+    fprintf(stderr,
+            "cabinet: power-off after %u passes of the cycle and %u frames; code checksum %08x, archive "
+            "checksum %08x\n",
+            Main_nPasses, Main_nFrames, ExeChecksum_nChecksum, network_GetR2Checksum());
     plat_PresenterClose();
     plat_Ds1StopClock();
     plat_SoundOutClose();

@@ -1,16 +1,20 @@
 // The cabinet program's options: one table serves the settings file and the command line.
 #include "cabinet/options.h"
 
+#include "platform/glide/glidesim.h"
 #include "platform/host/present.h"
 #include "platform/net/net.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 // The platform keeps the address pattern in a fixed field of this size, its terminator included.
 #define NET_PATTERN_MAX sizeof(PlatNetConfig_t::szAddressFormat)
+#define DRAW_THREADS_DEFAULT 4 // the most drawing threads a cabinet takes by default
 // Counts are kept in a long: below 2^31 on this 32-bit build (-LONG_MIN as a double is exact).
 #define OPT_COUNT_END (-(double)LONG_MIN)
 // The power-off timer sleeps the time in 32-bit milliseconds.
@@ -44,11 +48,13 @@ const OptDef_s kOptions[] = {
     {"shots", OPT_TEXT, "DIR     write frames as PNG pictures into DIR"},
     {"shot-every", OPT_COUNT, "N  write every Nth frame (default: the last frame only)"},
     {"script", OPT_TEXT, "FILE   timed inputs for the I/O board (coins, buttons, wheel, pedals, DIP switches)"},
+    {"archive", OPT_TEXT, "FILE  data archive to install on drive C: (default: pz3.r2 beside the program)"},
     {"unit", OPT_UNIT, "N        linked-play unit 0-3, in place of the operator settings' unit"},
     {"net-pattern", OPT_TEXT, "P cabinet addresses, printf pattern of 10 + unit (default 127.0.200.%d)"},
     {"sound", OPT_TEXT, "OUT     sound output: sdl, wav:FILE or none (default sdl)"},
     {"cpu", OPT_TEXT, "WHICH     processor the hardware check reads: sim (a 400 MHz family 6) or host"},
     {"cpu-vendor-check", OPT_SWITCH, "measure only a \"GenuineIntel\" processor's clock, as the board did"},
+    {"draw-threads", OPT_COUNT, "N 3D board drawing threads 1-16 (default: one per core, at most 4)"},
 };
 
 bool _ParseNumber(const std::string& s, double* out)
@@ -97,6 +103,8 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
         opt->shotEvery = (long)n;
     else if (name == "script")
         opt->script = value;
+    else if (name == "archive")
+        opt->archive = value;
     else if (name == "unit")
         opt->unit = (int)n;
     else if (name == "net-pattern")
@@ -123,6 +131,12 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
     }
     else if (name == "cpu-vendor-check")
         opt->cpuVendorCheck = true;
+    else if (name == "draw-threads")
+    {
+        if (n < 1 || n > GLIDESIM_MAX_THREADS)
+            return "draw-threads must be 1-" + std::to_string(GLIDESIM_MAX_THREADS);
+        opt->drawThreads = (int)n;
+    }
     return "";
 }
 
@@ -199,6 +213,13 @@ std::string cabinet_ParseArgs(int argc, const char* const* argv, CabinetOptions_
             return err;
     }
     return "";
+}
+
+int cabinet_DrawThreads(const CabinetOptions_s& opt)
+{
+    if (opt.drawThreads > 0)
+        return opt.drawThreads;
+    return std::clamp((int)std::thread::hardware_concurrency(), 1, DRAW_THREADS_DEFAULT);
 }
 
 const char* cabinet_Usage(void)

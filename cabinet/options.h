@@ -13,11 +13,13 @@ struct CabinetOptions_s
     std::string shotsDir;                // PNG frames go here ("" none)
     long shotEvery = 0;                  // every Nth frame is written (0: the last frame only)
     std::string script;                  // timed inputs for the simulated I/O board
+    std::string archive;                 // archive for drive C: ("": pz3.r2 beside the program)
     int unit = -1;                       // linked-play unit 0-3 (-1: the operator settings decide)
     std::string netPattern = "127.0.200.%d"; // cabinet addresses, formed from 10 + the unit number
     std::string sound = "sdl";           // sdl, wav:FILE or none
     std::string cpu = "sim";             // processor the hardware check reads: sim or host
     bool cpuVendorCheck = false;         // measure the clock of a "GenuineIntel" processor only
+    int drawThreads = 0;                 // the 3D board's drawing threads (0: cabinet_DrawThreads decides)
 };
 
 // Reads "name value" lines (or a lone name for a switch; '#' starts a comment) from text into opt.
@@ -25,5 +27,7 @@ struct CabinetOptions_s
 std::string cabinet_ParseSettings(const std::string& text, CabinetOptions_s* opt);
 // Reads command-line options into opt; returns "" or an error message ("help" for --help).
 std::string cabinet_ParseArgs(int argc, const char* const* argv, CabinetOptions_s* opt);
+// The 3D board's drawing threads: the option's count, or by default one per core up to 4.
+int cabinet_DrawThreads(const CabinetOptions_s& opt);
 // The option summary printed by --help.
 const char* cabinet_Usage(void);

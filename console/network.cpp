@@ -5,6 +5,7 @@
 #include "platform/clock/clock.h"
 #include "vornt/r2file.h"
 
+#include <cmath>
 #include <cstring>
 
 #define NETUNIT_KNOWN 0x1
@@ -826,6 +827,18 @@ int network_GetDiagStats(NetDiagStats_t* aStats)
         s->fSecondsSinceHeard = (float)(now - unit->fLastHeard);
     }
     return 0;
+}
+
+int network_WaitForDatagram(double fSeconds)
+{
+    if (!Network_bEnabled || !_Net.bInitialized)
+        return 0;
+    if (fSeconds < 0.0)
+        fSeconds = 0.0;
+    if (fSeconds > 1.0)
+        fSeconds = 1.0;
+    // Rounded up: a caller waiting for a period to pass must find it passed when the wait ends.
+    return ws_WaitReadable(_Net.nRecvSocket, (uint32_t)std::ceil(fSeconds * 1e6)) == 1;
 }
 
 // Several cabinets in one process ---------------------------------------------------------------------

@@ -130,6 +130,8 @@ int network_CountUnits(uint32_t mask);
 uint32_t network_ContiguousUnitList(int unit, uint32_t mask, int* pnAbove, int* pnBelow);
 // Fills four diagnostic records: 0, or -1 disabled, -2 not initialised, -3 null buffer.
 int network_GetDiagStats(NetDiagStats_t* aStats);
+// Waits, without spinning, until a datagram is waiting or fSeconds have passed: 1 one is waiting, else 0.
+int network_WaitForDatagram(double fSeconds);
 
 // The WinSock glue: the WinSock calls of the same names on the platform's socket driver.
 int ws_WSAStartup(uint16_t version, WSADATA* data);
@@ -142,6 +144,8 @@ int ws_sendto(SOCKET s, const char* buf, int len, int flags, const struct sockad
 int ws_recvfrom(SOCKET s, char* buf, int len, int flags, struct sockaddr* from, int* fromLen);
 int ws_closesocket(SOCKET s);
 int ws_WSAGetLastError(void);
+// select for reading on one socket: 1 once a datagram waits at s, 0 after timeoutUs, SOCKET_ERROR.
+int ws_WaitReadable(SOCKET s, uint32_t timeoutUs);
 // "NAME: description" of a WinSock error number, or "*Unknown error code*".
 const char* ws_k8_ErrorToEnglish(int code);
 

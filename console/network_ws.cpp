@@ -51,6 +51,11 @@ int ws_WSAGetLastError(void)
     return plat_NetDriver()->lastError();
 }
 
+int ws_WaitReadable(SOCKET s, uint32_t timeoutUs)
+{
+    return plat_NetDriver()->waitReadable(s, timeoutUs);
+}
+
 typedef struct WsErrorText_s
 {
     int nCode;

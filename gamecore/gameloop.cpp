@@ -3,6 +3,7 @@
 
 #include "gamecore/gameinit.h"
 #include "gamecore/controls.h"
+#include "gamecore/gamenet.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
 

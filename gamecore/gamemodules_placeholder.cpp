@@ -424,12 +424,6 @@ void camera_DoFade(void)
     placeholder_Trace("camera_DoFade");
 }
 
-// PLACEHOLDER: the game link's lockstep replaces this.
-void gamenet_NetSync(void)
-{
-    placeholder_Trace("gamenet_NetSync");
-}
-
 // PLACEHOLDER: the game's collision module replaces this.
 void gamecoll_HookCollisionHandlers(void)
 {

@@ -96,7 +96,6 @@ int text_ResetSystem(void);
 // The high scores written at game close (1 when written).
 int highscore_Write(void);
 
-
 // Drawing of the front end and the race at the end of a frame.
 void nusky_LensFlare(void);
 void hud_Draw(void);
@@ -104,9 +103,6 @@ void racecam_PostWork(void);
 int text_gametext_Draw(int layer);
 void text_Flush(void);
 void camera_DoFade(void);
-
-// Game link: the per-frame lockstep with the linked cabinets.
-void gamenet_NetSync(void);
 
 // The game's collision handlers handed to the world collision system.
 void gamecoll_HookCollisionHandlers(void);

@@ -2,7 +2,9 @@
 #include "gamecore/gamenet.h"
 
 #include "gamecore/attract_placeholder.h"
+#include "gamecore/audits.h"
 #include "gamecore/gamenet_local.h"
+#include "gamecore/gamenet_wire.h"
 
 #include <cstring>
 
@@ -24,14 +26,15 @@ static const GamenetStateHandler_t _aGamenetStateFunction[GAMENET_STATE_COUNT] =
     {"attract", KIND(GAMENET_MSG_SIGNAL) | KIND(GAMENET_MSG_HIGHSCORES) | KIND(GAMENET_MSG_ATTRACT) |
                     KIND(GAMENET_MSG_RELIABLE)},
     {"join", KIND(GAMENET_MSG_STARTDATA) | KIND(GAMENET_MSG_SIGNAL) | KIND(GAMENET_MSG_RELIABLE)},
-    {"race", KIND(GAMENET_MSG_SIGNAL) | KIND(GAMENET_MSG_CONTROLS) | KIND(GAMENET_MSG_RELIABLE)},
+    {"race", KIND(GAMENET_MSG_SIGNAL) | KIND(GAMENET_MSG_CONTROLS) | KIND(GAMENET_MSG_RELIABLE) |
+                 KIND(GAMENET_MSG_RELAYED_CONTROLS)},
     {"synch", KIND(GAMENET_MSG_SIGNAL) | KIND(GAMENET_MSG_RELIABLE)},
     {"postrace", KIND(GAMENET_MSG_SIGNAL)},
     {"initials", KIND(GAMENET_MSG_SIGNAL) | KIND(GAMENET_MSG_RELIABLE)},
 };
 
 // Total length of a game datagram of each kind; 0 for the attract kind, which has no layout.
-static const uint16_t _anKindLength[GAMENET_MSG_KINDS] = {52, 36, 68, 100, 0, 224};
+static const uint16_t _anKindLength[GAMENET_MSG_KINDS] = {52, 36, 68, 100, 0, 224, 68};
 
 uint32_t Gamenet_bEnabled = 0;
 uint32_t Gamenet_nState = GAMENET_ATTRACT;
@@ -53,11 +56,15 @@ static int _bLinkUp = 0;
 static int _bInWork = 0;
 static float _fActiveUnitWindow = GAMENET_ACTIVE_WINDOW;
 static double _fLastAnnouncement = 0.0;
+static uint32_t _nLostLinks = 0;        // race players lost and not heard from again since
+static double _afLostAt[NET_MAX_UNITS]; // when each was lost, on the network clock
 
-static GatheredNetunitInfo_t* _Me(void)
+GatheredNetunitInfo_t* gamenet_Me(void)
 {
     return &Gamenet_aGatheredNetunitInfo[Network_nUnitId];
 }
+
+#define _Me gamenet_Me
 
 // 1 for exactly one of the six state bits.
 static int _IsState(uint32_t bit)
@@ -106,7 +113,7 @@ int gamenet_SendStartData(uint32_t flag)
     return gamenet_SendGameMessage(&m.Header, GAMENET_MSG_STARTDATA, sizeof m, NET_ALL_UNITS);
 }
 
-static void _AnnounceState(void)
+void gamenet_AnnounceState(void)
 {
     gamenet_SendSignal(NET_ALL_UNITS, GAMENET_SIG_STATE, 1, Gamenet_nState, 0);
 }
@@ -118,15 +125,17 @@ static void _HandleSignal(int src, const GamenetSignal_t* sig)
     switch (sig->nCode)
     {
         case GAMENET_SIG_RACE_LAUNCHED:
+            // What this unit is doing it knows itself; a peer's launch records only the others.
             for (int u = 0; u < NET_MAX_UNITS; u++)
-                if (sig->nArg2 & (1u << u))
+                if ((sig->nArg2 & (1u << u)) && (uint32_t)u != Network_nUnitId)
                     Gamenet_aGatheredNetunitInfo[u].nState = GAMENET_RACE;
+            gamenet_RaceLaunchedReceive(src, sig->nArg2);
             break;
         case GAMENET_SIG_DATA_REQUEST:
             if (sig->nArg1 & GAMENET_REQUEST_STARTDATA)
                 gamenet_SendStartData(1);
             if (sig->nArg1 & GAMENET_REQUEST_STATE)
-                _AnnounceState();
+                gamenet_AnnounceState();
             if (sig->nArg1 & GAMENET_REQUEST_CONTROLS)
                 gamenet_ControlsAnswerRequest(src, sig->nCounter);
             break;
@@ -146,21 +155,65 @@ static void _HandleSignal(int src, const GamenetSignal_t* sig)
         case GAMENET_SIG_ACK:
             gamenet_ReliableAck(src, sig->nArg1);
             break;
+        case GAMENET_SIG_DROP_VOTE:
+            gamenet_DropVoteReceive(src, (int)sig->nArg1, sig->nArg2, sig->nFlag);
+            break;
+        case GAMENET_SIG_RELAY_REQUEST:
+            gamenet_RelayRequestReceive(src, (int)sig->nArg1, sig->nArg2);
+            break;
         default:
             break;
     }
 }
 
+// Any one game message, as read by its kind's reader.
+typedef union GamenetAnyMsg_u
+{
+    GamenetMessageHeader_t Header;
+    GamenetStartDataMsg_t StartData;
+    GamenetSignal_t Signal;
+    GamenetControlsMsg_t Controls;
+    GamenetHighScoreMsg_t HighScores;
+    GamenetReliableMsg_t Reliable;
+} GamenetAnyMsg_t;
+
+// Reads a message of a kind the state handles: 1 when it is sound.
+static int _Parse(int kind, const uint8_t* bytes, int length, GamenetAnyMsg_t* m)
+{
+    switch (kind)
+    {
+        case GAMENET_MSG_STARTDATA:
+            return gamenet_ParseStartData(bytes, length, &m->StartData);
+        case GAMENET_MSG_SIGNAL:
+            return gamenet_ParseSignal(bytes, length, &m->Signal);
+        case GAMENET_MSG_CONTROLS:
+        case GAMENET_MSG_RELAYED_CONTROLS:
+            return gamenet_ParseControls(bytes, length, &m->Controls);
+        case GAMENET_MSG_HIGHSCORES:
+            return gamenet_ParseHighScores(bytes, length, &m->HighScores);
+        case GAMENET_MSG_RELIABLE:
+            return gamenet_ParseReliable(bytes, length, &m->Reliable);
+        default:
+            return 1; // the attract kind: taken and ignored
+    }
+}
+
 // Walks the pass's messages with the current state's handler. A message whose kind is unknown or whose
-// length is not its kind's is damaged and dropped before anything is taken from it.
+// length is not its kind's is damaged and dropped before anything is taken from it; one the state handles
+// must also pass its kind's reader, or it changes nothing at all.
 static void _HandleMessages(NetMessageHeader_t** list)
 {
-    const GamenetStateHandler_t* handler = &_aGamenetStateFunction[__builtin_ctz(Gamenet_nState)];
     for (; *list; list++)
     {
+        // A message can change the state (a launch): the messages after it go to the new state's handler.
+        const GamenetStateHandler_t* handler = &_aGamenetStateFunction[__builtin_ctz(Gamenet_nState)];
         const GamenetMessageHeader_t* msg = (const GamenetMessageHeader_t*)*list;
         int kind = msg->nKind;
         if (kind >= GAMENET_MSG_KINDS || (_anKindLength[kind] && msg->Net.nLength != _anKindLength[kind]))
+            continue;
+        int handled = (handler->nKinds & KIND(kind)) != 0;
+        GamenetAnyMsg_t m;
+        if (handled && !_Parse(kind, (const uint8_t*)msg, msg->Net.nLength, &m))
             continue;
         int src = msg->Net.nSource;
         GatheredNetunitInfo_t* info = &Gamenet_aGatheredNetunitInfo[src];
@@ -170,29 +223,59 @@ static void _HandleMessages(NetMessageHeader_t** list)
             info->nSubState = msg->nSubState;
             info->nStateData = msg->nStateData;
         }
-        if (!(handler->nKinds & KIND(kind)))
+        if (msg->nState == GAMENET_SYNCH || msg->nState == GAMENET_RACE)
+            gamenet_NoteLaunched(src);
+        if (!handled)
             continue;
         switch (kind)
         {
             case GAMENET_MSG_STARTDATA:
-                gamenet_StartDataReceive(src, (const GamenetStartDataMsg_t*)msg);
+                gamenet_StartDataReceive(src, &m.StartData);
                 break;
             case GAMENET_MSG_SIGNAL:
-                _HandleSignal(src, (const GamenetSignal_t*)msg);
+                _HandleSignal(src, &m.Signal);
                 break;
             case GAMENET_MSG_CONTROLS:
-                gamenet_ControlsReceive(src, msg);
+            case GAMENET_MSG_RELAYED_CONTROLS:
+                gamenet_ControlsReceive(src, &m.Controls);
                 break;
             case GAMENET_MSG_HIGHSCORES:
-                gamenet_HighScoresReceive(src, msg);
+                gamenet_HighScoresReceive(src, &m.HighScores);
                 break;
             case GAMENET_MSG_RELIABLE:
-                gamenet_ReliableReceive(src, msg);
+                gamenet_ReliableReceive(src, &m.Reliable);
                 break;
             default:
                 break;
         }
     }
+}
+
+// Relinks: a race player whose link was lost counts once when it is heard from again.
+static void _WatchLostLinks(void)
+{
+    if (!_nLostLinks)
+        return;
+    double now = network_UpdateNetworkTimer();
+    for (int u = 0; u < NET_MAX_UNITS; u++)
+    {
+        uint32_t bit = 1u << u;
+        if ((_nLostLinks & bit) && (network_UnitsIveHeardFromIn(now - _afLostAt[u]) & bit))
+        {
+            _nLostLinks &= ~bit;
+            Audits.SystemStats.nNumRelinks++;
+        }
+    }
+}
+
+void gamenet_CountLostLink(int unit)
+{
+    uint32_t bit = 1u << unit;
+    if (_nLostLinks & bit)
+        return;
+    _nLostLinks |= bit;
+    _afLostAt[unit] = network_UpdateNetworkTimer();
+    Audits.SystemStats.nNumLostLinksDuringARace++;
 }
 
 // The work pass ----------------------------------------------------------------------------------------
@@ -209,7 +292,7 @@ static void _PeriodicWork(void)
         case GAMENET_INITIALS:
             if (since > GAMENET_ANNOUNCE_PERIOD)
             {
-                _AnnounceState();
+                gamenet_AnnounceState();
                 _fLastAnnouncement = now;
             }
             break;
@@ -224,7 +307,7 @@ static void _PeriodicWork(void)
         case GAMENET_RACE:
             if (since > GAMENET_RACE_ANNOUNCE_PERIOD)
             {
-                _AnnounceState();
+                gamenet_AnnounceState();
                 _fLastAnnouncement = now;
             }
             gamenet_ControlsRequestMissing();
@@ -248,6 +331,8 @@ void gamenet_Work(void)
         _HandleMessages(list);
     gamenet_ReliableWork();
     _PeriodicWork();
+    gamenet_LaunchRepeatWork();
+    _WatchLostLinks();
     _bInWork = 0;
 }
 
@@ -356,6 +441,9 @@ uint32_t gamenet_DropUnit(int unit)
     if (unit < 0 || unit >= NET_MAX_UNITS)
         return Gamenet_nOtherPlayers;
     uint32_t bit = 1u << unit;
+    int bRacing = Gamenet_nState == GAMENET_RACE || Gamenet_nState == GAMENET_SYNCH;
+    if (bRacing && (Gamenet_nOtherPlayersAtRaceLaunch & bit) && !(Gamenet_nDroppedPlayers & bit))
+        gamenet_CountLostLink(unit);
     GatheredNetunitInfo_t* me = _Me();
     me->StartData.nJoinList &= ~bit;
     Gamenet_nOtherPlayers = me->StartData.nJoinList & ~Network_nUnitIdBitmask;
@@ -372,9 +460,11 @@ int gamenet_DropUnits(uint32_t mask)
     return 0;
 }
 
+// During a race a quiet player leaves at a frame the other players agree on (the lockstep's drop vote);
+// the transport drops it at once either way, so nothing more of it is taken.
 int gamenet_UnitDropCallback(int unit, int reason)
 {
-    if (reason == 0 || reason == 1)
+    if ((reason == 0 || reason == 1) && !gamenet_LockstepLoseUnit(unit))
         gamenet_DropUnit(unit);
     return 0;
 }
@@ -437,7 +527,9 @@ static void _ClearLinkState(void)
     Gamenet_pSyncCallback = nullptr;
     Gamenet_bGameOutOfSync = 0;
     _fActiveUnitWindow = GAMENET_ACTIVE_WINDOW;
-    gamenet_ClearRaceParts();
+    gamenet_ClearSetup();
+    gamenet_ClearLockstep();
+    gamenet_ClearReliable();
 }
 
 void gamenet_ClearRace(void)
@@ -471,6 +563,7 @@ int gamenet_ModuleInit(void)
 {
     _bLinkUp = 0;
     _bInWork = 0;
+    _nLostLinks = 0;
     Gamenet_nDroppedPlayers = 0;
     Gamenet_nState = GAMENET_ATTRACT;
     if (Network_bEnabled && !network_IsInitialized())
@@ -504,10 +597,29 @@ static const NetContextRegion_t _aContext[] = {
     {&_bInWork, sizeof _bInWork},
     {&_fActiveUnitWindow, sizeof _fActiveUnitWindow},
     {&_fLastAnnouncement, sizeof _fLastAnnouncement},
+    {&_nLostLinks, sizeof _nLostLinks},
+    {_afLostAt, sizeof _afLostAt},
 };
 
+// This file's regions followed by those of the set-up, lockstep and reliable parts.
 const NetContextRegion_t* gamenet_ContextRegions(int* pnRegions)
 {
-    *pnRegions = (int)(sizeof _aContext / sizeof _aContext[0]);
-    return _aContext;
+    static NetContextRegion_t aAll[64];
+    static int nAll = 0;
+    if (nAll == 0)
+    {
+        typedef const NetContextRegion_t* (*Regions_t)(int*);
+        const Regions_t aPart[] = {gamenet_SetupRegions, gamenet_LockstepRegions, gamenet_ReliableRegions};
+        for (const NetContextRegion_t& r : _aContext)
+            aAll[nAll++] = r;
+        for (Regions_t part : aPart)
+        {
+            int n = 0;
+            const NetContextRegion_t* r = part(&n);
+            for (int i = 0; i < n && nAll < 64; i++)
+                aAll[nAll++] = r[i];
+        }
+    }
+    *pnRegions = nAll;
+    return aAll;
 }

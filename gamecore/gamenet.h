@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/network.h"
+#include "gamecore/race.h"
 
 #include <cstdint>
 
@@ -30,8 +31,9 @@ enum GamenetMessageKind
     GAMENET_MSG_HIGHSCORES = 3,
     GAMENET_MSG_ATTRACT = 4, // never sent; accepted in attract and ignored
     GAMENET_MSG_RELIABLE = 5,
+    GAMENET_MSG_RELAYED_CONTROLS = 6, // a dropping unit's controls passed on by another unit (race state)
 };
-#define GAMENET_MSG_KINDS 6
+#define GAMENET_MSG_KINDS 7
 
 // Signal codes (offset 16 of a signal).
 enum GamenetSignalCode
@@ -42,6 +44,10 @@ enum GamenetSignalCode
     GAMENET_SIG_SYNC_POINT = 8,    // flag 0 = please echo; argument 1 the sync bits
     GAMENET_SIG_RACE_EXIT = 9,
     GAMENET_SIG_ACK = 10, // argument 1 the reliable message's id, argument 2 the acknowledger's counter
+    // A unit of the race has gone quiet: argument 1 the unit, argument 2 the last frame counter of its
+    // controls the sender holds (-1 none); flag 0 = please answer with your own.
+    GAMENET_SIG_DROP_VOTE = 11,
+    GAMENET_SIG_RELAY_REQUEST = 12, // argument 1 a dropping unit, argument 2 the counter of its controls
 };
 #define GAMENET_REQUEST_STARTDATA 1
 #define GAMENET_REQUEST_STATE 2
@@ -90,6 +96,52 @@ typedef struct GamenetStartDataMsg_s
     uint32_t nFlag; // 1 sent on entering join or on request, 0 periodic
 } GamenetStartDataMsg_t;
 static_assert(sizeof(GamenetStartDataMsg_t) == 52, "start data message is 52 bytes");
+
+// The lockstep's controls of one unit for one frame (kind 2; kind 6 relays a dropping unit's).
+typedef struct GamenetControlsMsg_s
+{
+    GamenetMessageHeader_t Header;
+    uint32_t nFlag;    // kind 2: always 1; kind 6: the unit whose controls these are
+    uint32_t nCounter; // the synchronised counter the controls belong to
+    uint32_t anControls[6];
+    uint32_t nRaceStateBits;
+    uint32_t nChecksum; // kind 2: the sender's physics checksum of its racer at the end of the last frame
+    uint8_t anTrucks[12];
+} GamenetControlsMsg_t;
+static_assert(sizeof(GamenetControlsMsg_t) == 68, "controls message is 68 bytes");
+
+#define GAMENET_USER_PAYLOAD 196 // bytes a reliable message carries at most
+
+// A reliable message (kind 5), sent again until acknowledged.
+typedef struct GamenetReliableMsg_s
+{
+    GamenetMessageHeader_t Header;
+    uint32_t nChannel; // 0
+    uint32_t nId;      // per sender
+    uint32_t nLength;  // payload bytes, 0..196
+    uint8_t aPayload[GAMENET_USER_PAYLOAD];
+} GamenetReliableMsg_t;
+static_assert(sizeof(GamenetReliableMsg_t) == 224, "reliable message is 224 bytes");
+
+// One entry of a high-score table as it travels.
+typedef struct GamenetHighScoreEntry_s
+{
+    uint32_t nValue; // hundredths of a second, or points
+    uint8_t nTruck;
+    char aInitials[3];
+} GamenetHighScoreEntry_t;
+static_assert(sizeof(GamenetHighScoreEntry_t) == 8, "high-score entry is 8 bytes");
+
+// A high-score table (kind 3).
+typedef struct GamenetHighScoreMsg_s
+{
+    GamenetMessageHeader_t Header;
+    uint8_t nIndex; // 0..20 race and score tables, 0..17 lap tables
+    uint8_t bLap;   // 0 race or score table, 1 lap table
+    uint16_t bNoAnswer;
+    GamenetHighScoreEntry_t aEntries[10];
+} GamenetHighScoreMsg_t;
+static_assert(sizeof(GamenetHighScoreMsg_t) == 100, "high-score message is 100 bytes");
 
 // What the link gathers of each unit, its own included.
 typedef struct GatheredNetunitInfo_s
@@ -168,6 +220,57 @@ void gamenet_ResetAssertedDemo(void);
 float gamenet_SetActiveUnitTimeWindow(float fSeconds);
 // network_SendMessage.
 int gamenet_SendMessage(NetMessageHeader_t* msg);
+
+// Linked race set-up -------------------------------------------------------------------------------
+
+// Store this unit's choice (-1 none) in its start data and recompute the agreement.
+void gamenet_AssertTrackSelection(int track);
+void gamenet_AssertGameSelection(int game);
+void gamenet_AssertTrannySelection(int tranny);
+void gamenet_AssertTruckSelection(int truck);
+// A unit's truck and transmission choice (-1 none, also for a unit outside 0..3).
+int gamenet_GetUnitVehicle(int unit);
+int gamenet_GetUnitTranny(int unit);
+// Copies 16 bytes of computer-driver data into this unit's start data.
+void gamenet_SetLocalAIData(const void* data);
+// Copies a unit's 16 bytes of computer-driver data out (nothing for a unit outside 0..3).
+void gamenet_GetAIData(int unit, void* out);
+// n 0, 1, 2 sets hint bit 1, 2, 4; n 3, 4, 5 clears it; returns 1, or 0 for any other n.
+int gamenet_Hint(int n);
+// 1 when every unit of the race (the other players and this unit) has the hint bit set.
+int gamenet_StartdataFlagMajority(uint32_t bit);
+// Records a unit's contestant number 0..15 and the contestant map; -1 for a bad unit or contestant, else 0.
+int gamenet_SetContestantNumber(int unit, int contestant);
+// Records the race description's slot that will hold the unit's racer; -1 bad unit, -2 null slot, else 0.
+int gamenet_SetPPRacer(int unit, Racer_t** slot);
+// Tells every unit the race is launched: argument 1 arg, argument 2 the units of the race.
+void gamenet_AnnounceRaceLaunch(uint32_t arg);
+// Fills the linked game types' fields of the race description.
+void gamenet_FillInAlternateGameInfo(RaceDescription_t* race);
+
+// Lockstep race exchange ----------------------------------------------------------------------------
+
+// This frame's six control words of the local player.
+void gamenet_SetLocalRacerControls(const uint32_t controls[6]);
+// The waiting controls of the unit driving contestant; 1 found, 0 when no unit of the race drives it.
+int gamenet_GetRacerControls(int contestant, uint32_t out[6]);
+// This unit's race-state request bits for the next exchange.
+void gamenet_SetLocalCommRaceState(uint32_t bits);
+// The per-frame lockstep: waits for every other player's controls of this frame (main loop).
+void gamenet_NetSync(void);
+// Barrier: waits until every unit of mask has reached the sync bits (or works the link); 1, or 0 when the
+// transport is disabled.
+int gamenet_Sync(uint32_t bits, uint32_t mask);
+
+// Reliable messages and high scores --------------------------------------------------------------------
+
+// Called with (source unit, payload length, payload) for a reliable message of its channel.
+typedef void (*QmessageCallback_t)(int unit, int length, const void* payload);
+// Queues a reliable message: 0 queued; -1 channel not 0 or length above 196; -2 no free record.
+int gamenet_SendUserMessage(uint32_t destMask, uint32_t channel, int length, const void* data);
+// Sends this cabinet's race or score table (lap table with bLap 1) of index to destMask; nothing when the
+// table does not exist.
+void gamenet_AnnounceHighScores(uint32_t destMask, int bNoAnswer, int index, int bLap);
 
 // The link's whole state as regions of memory, as network_ContextRegions.
 const NetContextRegion_t* gamenet_ContextRegions(int* pnRegions);

@@ -1,51 +1,29 @@
-// Stand-ins for the game link's race set-up, lockstep and reliable-message parts until they are built.
-#include "gamecore/gamenet_local.h"
+// Stand-ins for the selection screens' and race control's calls from the game link until they exist.
+#include "gamecore/gamenet_placeholder.h"
 
-// PLACEHOLDER: the linked race set-up (start data agreement and launch check) replaces these two.
-void gamenet_StartDataReceive(int unit, const GamenetStartDataMsg_t* msg)
+#include "gamecore/gamemodules_placeholder.h"
+#include "vornt/trace_placeholder.h"
+
+// PLACEHOLDER: the selection screens replace these three; each reports the call.
+void wrapper_AssertTrackSelection(int track)
 {
-    (void)unit;
-    (void)msg;
+    placeholder_Trace("wrapper_AssertTrackSelection(%d)", track);
 }
 
-void gamenet_JoinWork(void) {}
-
-// PLACEHOLDER: the lockstep race exchange replaces these three.
-void gamenet_ControlsReceive(int unit, const GamenetMessageHeader_t* msg)
+void wrapper_AssertGameSelection(int game)
 {
-    (void)unit;
-    (void)msg;
+    placeholder_Trace("wrapper_AssertGameSelection(%d)", game);
 }
 
-void gamenet_ControlsAnswerRequest(int unit, uint32_t counter)
+void wrapper_NetLaunch(void)
 {
-    (void)unit;
-    (void)counter;
+    placeholder_Trace("wrapper_NetLaunch");
 }
 
-void gamenet_ControlsRequestMissing(void) {}
-
-// PLACEHOLDER: the reliable messages and the high-score exchange replace these four.
-void gamenet_ReliableReceive(int unit, const GamenetMessageHeader_t* msg)
+// PLACEHOLDER: race control replaces this; the stand-in sets the bits in the running race's state word.
+void race_SetState(uint32_t bits)
 {
-    (void)unit;
-    (void)msg;
+    if (Race_pCurrentRace)
+        Race_pCurrentRace->nState |= (uint16_t)bits;
+    placeholder_Trace("race_SetState(0x%x)", bits);
 }
-
-void gamenet_ReliableAck(int unit, uint32_t id)
-{
-    (void)unit;
-    (void)id;
-}
-
-void gamenet_ReliableWork(void) {}
-
-void gamenet_HighScoresReceive(int unit, const GamenetMessageHeader_t* msg)
-{
-    (void)unit;
-    (void)msg;
-}
-
-// PLACEHOLDER: the set-up, lockstep and reliable parts clear their own race state here (ready time, stored
-// checksums and race-state bits, previous controls, the reliable-message pool).
-void gamenet_ClearRaceParts(void) {}

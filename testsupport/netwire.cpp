@@ -1,6 +1,8 @@
 // Link datagrams written and read byte by byte from their documented layouts.
 #include "testsupport/netwire.h"
 
+#include <cstddef>
+
 void wire_Put16(Datagram& d, int offset, uint32_t value)
 {
     d.at(offset) = (uint8_t)value;
@@ -121,6 +123,69 @@ Datagram wire_Signal(uint32_t source, uint32_t dest, uint32_t state, uint32_t co
     wire_Put32(d, 24, counter);
     wire_Put32(d, 28, arg1);
     wire_Put32(d, 32, arg2);
+    wire_Seal(d);
+    return d;
+}
+
+Datagram wire_StartData(uint32_t source, uint32_t state, uint32_t join, uint32_t ready, int truck, int track,
+                        int tranny, int game, uint32_t hints, uint32_t flag)
+{
+    Datagram d = wire_Game(source, 0xF, 0, state, 0, 52);
+    wire_Put32(d, 16, join);
+    wire_Put32(d, 20, ready);
+    wire_Put32(d, 24, hints);
+    d[28] = (uint8_t)truck;
+    d[29] = (uint8_t)track;
+    d[30] = (uint8_t)tranny;
+    d[31] = (uint8_t)game;
+    wire_Put32(d, 48, flag);
+    wire_Seal(d);
+    return d;
+}
+
+Datagram wire_Controls(uint32_t source, uint32_t dest, uint32_t counter, const uint32_t controls[6],
+                       uint32_t raceBits, uint32_t checksum, uint32_t kind, uint32_t flag)
+{
+    Datagram d = wire_Game(source, dest, kind, 4, 0, 68);
+    wire_Put32(d, 16, flag);
+    wire_Put32(d, 20, counter);
+    for (int i = 0; i < 6; i++)
+        wire_Put32(d, 24 + 4 * i, controls[i]);
+    wire_Put32(d, 48, raceBits);
+    wire_Put32(d, 52, checksum);
+    for (int i = 56; i < 68; i++)
+        d[i] = 0xFF;
+    wire_Seal(d);
+    return d;
+}
+
+Datagram wire_Reliable(uint32_t source, uint32_t dest, uint32_t state, uint32_t id,
+                       const std::vector<uint8_t>& payload, uint32_t channel)
+{
+    Datagram d = wire_Game(source, dest, 5, state, 0, 224);
+    wire_Put32(d, 16, channel);
+    wire_Put32(d, 20, id);
+    wire_Put32(d, 24, (uint32_t)payload.size());
+    for (size_t i = 0; i < payload.size() && i < 196; i++)
+        d[28 + i] = payload[i];
+    wire_Seal(d);
+    return d;
+}
+
+Datagram wire_HighScores(uint32_t source, uint32_t index, uint32_t bLap, uint32_t bNoAnswer,
+                         const WireHighScore entries[10])
+{
+    Datagram d = wire_Game(source, 0xF, 3, 1, 0, 100);
+    d[16] = (uint8_t)index;
+    d[17] = (uint8_t)bLap;
+    wire_Put16(d, 18, bNoAnswer);
+    for (int i = 0; i < 10; i++)
+    {
+        wire_Put32(d, 20 + 8 * i, entries[i].value);
+        d[24 + 8 * i] = entries[i].truck;
+        for (int k = 0; k < 3; k++)
+            d[25 + 8 * i + k] = (uint8_t)entries[i].initials[k];
+    }
     wire_Seal(d);
     return d;
 }

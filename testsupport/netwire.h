@@ -34,3 +34,24 @@ Datagram wire_Game(uint32_t source, uint32_t dest, uint32_t kind, uint32_t state
 // A signal (kind 1, 36 bytes): code 16, flag 20, counter 24, argument 1 at 28, argument 2 at 32.
 Datagram wire_Signal(uint32_t source, uint32_t dest, uint32_t state, uint32_t code, uint32_t flag,
                      uint32_t arg1, uint32_t arg2 = 0, uint32_t counter = 0, uint32_t substate = 0);
+// Start data (kind 0, 52 bytes): join list 16, ready list 20, hints 24, truck 28, track 29, transmission 30,
+// game 31, AI data 32-47 (four floats), flag 48.
+Datagram wire_StartData(uint32_t source, uint32_t state, uint32_t join, uint32_t ready, int truck, int track,
+                        int tranny, int game, uint32_t hints = 0, uint32_t flag = 0);
+// Controls (kind 2, 68 bytes; kind 6 relays unit `flag`'s): flag 16, counter 20, six words 24-47, race-state
+// bits 48, checksum 52, truck bytes 56-67.
+Datagram wire_Controls(uint32_t source, uint32_t dest, uint32_t counter, const uint32_t controls[6],
+                       uint32_t raceBits, uint32_t checksum, uint32_t kind = 2, uint32_t flag = 1);
+// Reliable message (kind 5, 224 bytes): channel 16, id 20, length 24, payload 28.
+Datagram wire_Reliable(uint32_t source, uint32_t dest, uint32_t state, uint32_t id,
+                       const std::vector<uint8_t>& payload, uint32_t channel = 0);
+// One high-score entry as it travels: value, truck, three initials.
+struct WireHighScore
+{
+    uint32_t value;
+    uint8_t truck;
+    char initials[3];
+};
+// High scores (kind 3, 100 bytes): index 16, lap flag 17, no-answer flag 18, ten entries from 20.
+Datagram wire_HighScores(uint32_t source, uint32_t index, uint32_t bLap, uint32_t bNoAnswer,
+                         const WireHighScore entries[10]);

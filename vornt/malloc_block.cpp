@@ -4,10 +4,16 @@
 #include "platform/sys/sys.h"
 
 #include <cstdlib>
-#include <cstring>
 
 void* malloc_preInitHeapPointer = NULL;
-void* (*Malloc_pfnHeapAlloc)(size_t size) = malloc;
+
+// calloc hands out fresh zero pages without touching them: the start-up pays for no fill of 55 MB.
+static void* _HeapAllocZeroed(size_t size)
+{
+    return calloc(1, size);
+}
+
+void* (*Malloc_pfnHeapAlloc)(size_t size) = _HeapAllocZeroed;
 
 void* malloc_ReserveGameBlock(void)
 {
@@ -16,7 +22,6 @@ void* malloc_ReserveGameBlock(void)
     void* block = Malloc_pfnHeapAlloc(MALLOC_GAMEBLOCK_SIZE);
     if (!block)
         plat_Halt("Main Malloc Failed!"); // prints the reason to the debug output
-    memset(block, 0, MALLOC_GAMEBLOCK_SIZE);
     malloc_preInitHeapPointer = block;
     return block;
 }

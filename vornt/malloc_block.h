@@ -7,9 +7,10 @@
 
 // The game block, null until malloc_ReserveGameBlock has run.
 extern void* malloc_preInitHeapPointer;
-// The heap allocation behind the reservation (the C library's malloc); tests replace it to make it fail.
+// The heap allocation behind the reservation; it returns zero-filled memory (calloc). Tests replace it to
+// make it fail.
 extern void* (*Malloc_pfnHeapAlloc)(size_t size);
 
-// Reserves the game block on the first call and fills it with zero; later calls return the same block.
+// Reserves the zero-filled game block on the first call; later calls return the same block.
 // When the heap cannot give it, "Main Malloc Failed!" goes to the debug output and the cabinet stops.
 void* malloc_ReserveGameBlock(void);

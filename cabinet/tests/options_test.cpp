@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 static std::string _Args(std::vector<const char*> args, CabinetOptions_s* opt)
@@ -16,7 +18,8 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     CabinetOptions_s opt;
     EXPECT_EQ("", _Args({"--root", "/tmp/r", "--headless", "--fast", "--frames", "90", "--seconds=2.5", "--shots",
                          "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
-                         "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check"},
+                         "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check", "--archive",
+                         "x.r2", "--draw-threads", "3"},
                         &opt));
     EXPECT_EQ("/tmp/r", opt.root);
     EXPECT_EQ(1, opt.headless);
@@ -31,15 +34,42 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     EXPECT_EQ("127.0.9.%d", opt.netPattern);
     EXPECT_EQ("host", opt.cpu);
     EXPECT_TRUE(opt.cpuVendorCheck);
+    EXPECT_EQ("x.r2", opt.archive);
+    EXPECT_EQ(3, opt.drawThreads);
+    EXPECT_EQ(3, cabinet_DrawThreads(opt));
+}
+
+TEST(CabinetOptions, TheBoardDrawsOnThreadsByDefaultAndOneKeepsOne)
+{
+    CabinetOptions_s opt;
+    const int cores = (int)std::thread::hardware_concurrency();
+    EXPECT_EQ(std::clamp(cores, 1, 4), cabinet_DrawThreads(opt));
+    EXPECT_EQ("", cabinet_ParseSettings("draw-threads 1\n", &opt));
+    EXPECT_EQ(1, cabinet_DrawThreads(opt));
+    EXPECT_EQ("", _Args({"--draw-threads=16"}, &opt));
+    EXPECT_EQ(16, cabinet_DrawThreads(opt));
 }
 
 TEST(CabinetOptions, BadOptionsAreRefused)
 {
     const std::vector<std::vector<const char*>> bad = {
-        {"--frames"},           {"--frames", "-1"},      {"--frames", "1.5"}, {"--seconds", "x"},
-        {"--unit", "4"},        {"--sound", "loud"},     {"--sound", "wav:"}, {"--fast=1"},
-        {"--net-pattern", "x"}, {"--net-pattern", "%s%d"}, {"--net-pattern", "%d.%d"}, {"--net-pattern", "127.0.0.%d.000000000000000000000000"}, {"--bogus"},
-        {"stray"},              {"--cpu", "amd"},
+        {"--frames"},
+        {"--frames", "-1"},
+        {"--frames", "1.5"},
+        {"--seconds", "x"},
+        {"--unit", "4"},
+        {"--sound", "loud"},
+        {"--sound", "wav:"},
+        {"--fast=1"},
+        {"--net-pattern", "x"},
+        {"--net-pattern", "%s%d"},
+        {"--net-pattern", "%d.%d"},
+        {"--net-pattern", "127.0.0.%d.000000000000000000000000"},
+        {"--bogus"},
+        {"stray"},
+        {"--cpu", "amd"},
+        {"--draw-threads", "0"},
+        {"--draw-threads", "17"},
     };
     for (const auto& args : bad)
     {

@@ -3,6 +3,7 @@
 #include "gamecore/gamenet_local.h"
 #include "testsupport/linkrig.h"
 #include "testsupport/netwire.h"
+#include "gamecore/tests/gamenet_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,55 +44,6 @@ TEST(GamenetBits, DemoCameraPlacesNeighboursSideBySide)
                 << c.mask << " unit " << u;
         }
 }
-
-// One cabinet (unit 0) with the link up; units 1-3 are known peers played by the test.
-class Gamenet : public ::testing::Test
-{
-  protected:
-    LinkRig rig{{network_ContextRegions, gamenet_ContextRegions}, 1};
-
-    void SetUp() override
-    {
-        ASSERT_EQ(1, rig.StartUnit(0, 0));
-        ASSERT_EQ(1, gamenet_ModuleInit());
-        uint32_t code, archive;
-        network_GetVersion(&code, &archive, nullptr);
-        for (int u = 1; u < 4; u++)
-            rig.Inject(u, 0, wire_HereIAm(u, 0xF, rig.Address(u), code, archive, 1));
-        gamenet_SetState(GAMENET_ATTRACT);
-        Work();
-        Work(); // other units are taken before each pass receives
-        ASSERT_EQ(0xEu, Gamenet_nOtherUnits);
-        rig.TakeSent();
-    }
-
-    void Work(double advance = 0.001)
-    {
-        rig.Advance(advance);
-        gamenet_Work();
-    }
-
-    void Send(int from, const Datagram& d)
-    {
-        rig.Inject(from, 0, d);
-        Work();
-    }
-
-    // Game datagrams sent since the last call, one copy each (the fan-out sends one per other unit).
-    std::vector<Datagram> Sent()
-    {
-        std::vector<Datagram> out;
-        for (const LinkRig::Sent& s : rig.TakeSent())
-            if (s.toAddr == rig.Address(1) && wire_U8(s.bytes, 4) == 1)
-                out.push_back(s.bytes);
-        return out;
-    }
-
-    static GatheredNetunitInfo_t& Info(int u)
-    {
-        return Gamenet_aGatheredNetunitInfo[u];
-    }
-};
 
 TEST_F(Gamenet, RecordsEachSendersStateButNotTheBarrier)
 {

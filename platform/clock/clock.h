@@ -32,6 +32,10 @@ enum PlatClockMode_e
 // - A loop that waits for another thread must block or read the clock; one that only spins on memory
 //   never lets the other thread run. Threads the platform did not start may make non-blocking calls
 //   only (a blocking one aborts with a message).
+// - The platform threads of a simulated run are fibers on the host thread that called plat_ClockInit:
+//   each has its own stack, errno and floating-point modes (a new one starts with its creator's, as a
+//   host thread would), but the host's thread-local variables are shared by all of them, and one that
+//   blocks in the host (a host mutex, a blocking socket) stops the whole run.
 
 // Chooses the clock's source and starts platform time at 0; call once before any platform thread starts
 // (tests may call it again between cases once every platform thread has ended: one still running aborts

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,9 +20,12 @@
 
 namespace platk
 {
+__thread Thread* Kernel_pSelf = nullptr;
+std::atomic<Mutex*> Kernel_pIrqLock{nullptr};
+
 namespace
 {
-constexpr uint64_t kFirstPollStepNs = 1000;  // the second read in a row; the first moves nothing
+constexpr uint64_t kFirstPollStepNs = 1000; // the second read in a row; the first moves nothing
 constexpr uint64_t kMaxPollStepNs = 100000; // bounds how far a busy-wait overshoots its goal
 
 struct PowerObject_s : Object
@@ -39,17 +43,21 @@ struct AllEnded_s : Object
 
 struct Kernel_s
 {
-    std::mutex mtx;
+    KernelLock_s mtx;
+    uint64_t nLockSerial = 1; // counts the takings of the kernel lock (busy-wait plans check it)
     std::atomic<int> mode{PLATCLOCK_REAL};
     std::chrono::steady_clock::time_point realBase = std::chrono::steady_clock::now();
-    std::atomic<uint64_t> virtNs{0}; // manual and simulated time
-    std::vector<Thread*> threads;    // threads not yet ended, in the order they were started
+    // Manual and simulated time. Simulated time changes under the kernel lock and is read there or by the
+    // thread that runs, so the scheduler needs no ordering beyond the lock's.
+    std::atomic<uint64_t> virtNs{0};
+    std::vector<Thread*> threads; // threads not yet ended, in the order they were started
+    int nPlainWaiting = 0;        // threads waiting on their condition variable (none are scheduled)
     std::unordered_set<Object*> handles;
     Thread* pCurrent = nullptr; // simulated: the thread holding the baton
     unsigned lastRegularId = 0; // simulated: the last thread other than the urgent one that ran
     unsigned nextId = 1;
-    std::condition_variable settleCv;
-    std::condition_variable endCv;
+    std::condition_variable_any settleCv;
+    std::condition_variable_any endCv;
     Mutex irqLock{"interrupt lock"};
     Object* pIrqWatcher = nullptr;
     PowerObject_s power;
@@ -59,16 +67,27 @@ struct Kernel_s
     int nStuck = 0;
     PlatSimTrace_t pfnTrace = nullptr;
     void* pTraceCtx = nullptr;
+    std::vector<Fiber_t> deadStacks; // stacks of fibers that ended, freed once another context runs
     std::atomic<int64_t> calendarBaseMs{0};
     int32_t localOffsetMs = 0;
     std::atomic<unsigned> generation{0};
 };
 
+std::atomic<Kernel_s*> Kernel_pKernel{nullptr};
+
 // Never destroyed: detached threads may still wait on it while the program exits.
-Kernel_s& K()
+[[gnu::noinline]] Kernel_s& _MakeKernel()
 {
     static Kernel_s* k = new Kernel_s();
+    Kernel_pIrqLock.store(&k->irqLock, std::memory_order_release);
+    Kernel_pKernel.store(k, std::memory_order_release);
     return *k;
+}
+
+inline Kernel_s& K()
+{
+    Kernel_s* k = Kernel_pKernel.load(std::memory_order_acquire);
+    return k ? *k : _MakeKernel();
 }
 
 struct ThreadExit_s
@@ -82,7 +101,6 @@ struct AdoptedGuard_s
     ~AdoptedGuard_s();
 };
 
-thread_local Thread* t_pSelf = nullptr;
 thread_local AdoptedGuard_s t_adopted;
 } // namespace
 
@@ -111,10 +129,11 @@ bool ResumeGate::Signalled(Thread*)
 
 std::string Mutex::Detail()
 {
-    if (!pOwner)
+    Thread* owner = pOwner;
+    if (!owner)
         return "";
     return std::string("held by ") +
-           (pOwner->szName[0] ? pOwner->szName : "thread " + std::to_string(pOwner->id));
+           (owner->szName[0] ? owner->szName : "thread " + std::to_string(owner->id));
 }
 
 [[noreturn]] static void _Fatal(const std::string& text)
@@ -137,22 +156,36 @@ static std::string _ThreadName(const Thread* t)
     return t->szName[0] ? std::string(t->szName) : "thread " + std::to_string(t->id);
 }
 
+void KernelLock_s::_LockContended()
+{
+    // Marks the lock wanted, and sleeps while it is held; whoever leaves it then wakes one sleeper.
+    while (nState.exchange(2, std::memory_order_acquire) != 0)
+        syscall(SYS_futex, &nState, FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
+}
+
+void KernelLock_s::_WakeOne()
+{
+    syscall(SYS_futex, &nState, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 Guard Lock()
 {
-    return Guard(K().mtx);
+    Guard lk(K().mtx);
+    K().nLockSerial++;
+    return lk;
 }
 
 Thread* Self(Guard&)
 {
-    if (t_pSelf)
-        return t_pSelf;
+    if (Kernel_pSelf)
+        return Kernel_pSelf;
     Kernel_s& k = K();
     Thread* t = new Thread();
     t->id = k.nextId++;
     t->tid = (int)syscall(SYS_gettid);
     k.threads.push_back(t);
     k.handles.insert(t);
-    t_pSelf = t;
+    Kernel_pSelf = t;
     t_adopted.pThread = t;
     return t;
 }
@@ -164,7 +197,7 @@ uint64_t NowNs()
         return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now() - k.realBase)
             .count();
-    return k.virtNs.load();
+    return k.virtNs.load(std::memory_order_relaxed);
 }
 
 static uint64_t _EffectiveDeadline(Thread* t)
@@ -189,6 +222,12 @@ static void _EndSettling(Thread* t)
         K().settleCv.notify_all();
 }
 
+// Simulated: whether what _CanRun last found of the waiting thread t still holds.
+static bool _IdleKnown(Thread* t)
+{
+    return t->bIdleKnown && (!t->pWaitObj || t->pWaitObj->nNotifies == t->nIdleNotifies);
+}
+
 // Simulated: whether t could take the baton now.
 static bool _CanRun(Guard&, Thread* t)
 {
@@ -200,11 +239,31 @@ static bool _CanRun(Guard&, Thread* t)
         case TS_POLLING:
             return true;
         case TS_WAITING:
-            return t->bAbandoned || t->bHalted || (t->pWaitObj && t->pWaitObj->Signalled(t)) ||
-                   K().virtNs.load() >= _EffectiveDeadline(t);
+        {
+            Kernel_s& k = K();
+            // Found unable to run before, its object not notified since, and its time not come: the object
+            // would answer as then (a timer signals only at its due time).
+            if (_IdleKnown(t) && k.virtNs.load(std::memory_order_relaxed) < t->idleUntilNs)
+                return false;
+            if (t->bAbandoned || t->bHalted || (t->pWaitObj && t->pWaitObj->Signalled(t)))
+                return true;
+            uint64_t due = _EffectiveDeadline(t);
+            if (k.virtNs.load(std::memory_order_relaxed) >= due)
+                return true;
+            t->bIdleKnown = true;
+            t->nIdleNotifies = t->pWaitObj ? t->pWaitObj->nNotifies : 0;
+            t->idleUntilNs = due;
+            return false;
+        }
         default:
             return false;
     }
+}
+
+// Simulated: when a waiting thread wakes by itself, from what _CanRun last found when that still holds.
+static uint64_t _WakeDueNs(Thread* t)
+{
+    return _IdleKnown(t) ? t->idleUntilNs : _EffectiveDeadline(t);
 }
 
 // Simulated: another thread that could run (pollers too, or only those that are not busy-waiting).
@@ -249,30 +308,45 @@ static void _Stuck(Guard& lk)
             if (t->bScheduled && !t->bDaemon && t->state == TS_WAITING)
             {
                 t->bHalted = true;
+                t->bIdleKnown = false;
                 any = true;
             }
     if (!any)
         abort();
 }
 
-// Simulated: waits (without the kernel lock) until the baton comes to self or self must end.
-static void _AwaitBaton(Guard& lk, Thread* self)
+// Frees the stacks of fibers that ended (the running context is never one of them).
+static void _FreeDeadStacks()
 {
-    while (K().pCurrent != self && !self->bAbandoned)
-    {
-        lk.unlock();
-        while (sem_wait(&self->baton) != 0)
-        {
-        }
-        lk.lock();
-    }
+    for (Fiber_t& f : K().deadStacks)
+        fiber_Free(&f);
+    K().deadStacks.clear();
 }
 
-// Wakes a thread waiting for the baton (or told to end).
-static void _Wake(Thread* t)
+// Simulated: runs next in place of self, with the kernel lock held across (it passes with the baton);
+// returns when a switch comes back to self.
+static void _SwitchTo(Thread* self, Thread* next)
 {
-    t->cv.notify_one();
-    sem_post(&t->baton);
+    Kernel_pSelf = next;
+    fiber_Switch(&self->fiber, &next->fiber);
+    Kernel_pSelf = self;
+    _FreeDeadStacks();
+}
+
+// Simulated: self has ended and leaves for good to next: its stack is freed later, its record now
+// unless someone still refers to it.
+[[noreturn]] static void _Vanish(Guard& lk, Thread* self, Thread* next)
+{
+    if (!next)
+        _Fatal("a fiber that ended has nowhere to go");
+    if (self->fiber.pStack)
+        K().deadStacks.push_back(self->fiber);
+    self->fiber.pStack = nullptr;
+    _FreeIfDone(self);
+    lk.release(); // the lock stays held: next's own guard owns it from here
+    Kernel_pSelf = next;
+    fiber_Switch(nullptr, &next->fiber);
+    __builtin_unreachable();
 }
 
 // Simulated: gives the baton to the next thread that can run (jumping time forward when none can) and,
@@ -289,11 +363,11 @@ static void _Schedule(Guard& lk, Thread* self)
         uint64_t due = kNever;
         for (Thread* t : k.threads)
             if (t->bScheduled && t->state == TS_WAITING)
-                due = std::min(due, _EffectiveDeadline(t));
+                due = std::min(due, _WakeDueNs(t));
         if (due == kNever)
             _Stuck(lk);
-        else if (due > k.virtNs.load())
-            k.virtNs.store(due);
+        else if (due > k.virtNs.load(std::memory_order_relaxed))
+            k.virtNs.store(due, std::memory_order_relaxed);
         else
             _Fatal("scheduler found a due thread it cannot run");
     }
@@ -304,21 +378,11 @@ static void _Schedule(Guard& lk, Thread* self)
     if (next == self)
         return;
     if (k.pfnTrace)
-        k.pfnTrace(k.pTraceCtx, k.virtNs.load(), next->szName);
+        k.pfnTrace(k.pTraceCtx, k.virtNs.load(std::memory_order_relaxed), next->szName);
     k.pCurrent = next;
     if (self->state == TS_ENDED)
-    {
-        sem_post(&next->baton);
-        return;
-    }
-    // Post with the lock released, so that the next thread does not wake only to wait for the lock.
-    lk.unlock();
-    sem_post(&next->baton);
-    while (sem_wait(&self->baton) != 0)
-    {
-    }
-    lk.lock();
-    _AwaitBaton(lk, self);
+        _Vanish(lk, self, next);
+    _SwitchTo(self, next);
 }
 
 static WaitResult_e _WaitSimulated(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs)
@@ -338,11 +402,12 @@ static WaitResult_e _WaitSimulated(Guard& lk, Thread* self, Object* obj, uint64_
             obj->Acquire(self);
             return KWAIT_SIGNALLED;
         }
-        if (k.virtNs.load() >= deadlineNs)
+        if (k.virtNs.load(std::memory_order_relaxed) >= deadlineNs)
             return KWAIT_TIMEOUT;
         self->state = TS_WAITING;
         self->pWaitObj = obj;
         self->deadlineNs = deadlineNs;
+        self->bIdleKnown = false;
         _Schedule(lk, self);
         self->state = TS_RUNNING;
         self->pWaitObj = nullptr;
@@ -371,11 +436,13 @@ static WaitResult_e _WaitPlain(Guard& lk, Thread* self, Object* obj, uint64_t de
         self->pWaitObj = obj;
         self->deadlineNs = deadlineNs;
         _EndSettling(self);
+        k.nPlainWaiting++;
         if (k.mode.load() == PLATCLOCK_REAL && wake != kNever)
             self->cv.wait_until(
                 lk, k.realBase + std::chrono::nanoseconds((int64_t)std::min<uint64_t>(wake, INT64_MAX)));
         else
             self->cv.wait(lk);
+        k.nPlainWaiting--;
         self->state = TS_RUNNING;
         self->pWaitObj = nullptr;
     }
@@ -408,6 +475,9 @@ WaitResult_e Wait(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs)
 void Notify(Guard&, Object* obj)
 {
     Kernel_s& k = K();
+    obj->nNotifies++;
+    if (k.nPlainWaiting == 0)
+        return; // scheduled threads look at their objects whenever the scheduler picks
     for (Thread* t : k.threads)
         if (t->state == TS_WAITING && t->pWaitObj == obj && !t->bScheduled)
         {
@@ -424,7 +494,7 @@ bool Unlock(Guard& lk, Mutex* m, Thread* self, bool all)
     if (--m->nDepth > 0 && !all)
         return false;
     m->nDepth = 0;
-    m->pOwner = nullptr;
+    m->pOwner.store(nullptr, std::memory_order_relaxed);
     Notify(lk, m);
     if (m == &K().irqLock && K().pIrqWatcher)
         Notify(lk, K().pIrqWatcher);
@@ -433,7 +503,7 @@ bool Unlock(Guard& lk, Mutex* m, Thread* self, bool all)
 
 void Yield(Guard& lk, Thread* self)
 {
-    if (!_IsSimulated() || !self->bScheduled || !_OtherCanRun(lk, self, true))
+    if (!_IsSimulated() || !self->bScheduled || self->bAbandoned || !_OtherCanRun(lk, self, true))
         return;
     self->state = TS_READY;
     _Schedule(lk, self);
@@ -443,7 +513,7 @@ void Yield(Guard& lk, Thread* self)
 void Poll(Guard& lk, Thread* self)
 {
     Kernel_s& k = K();
-    uint64_t now = k.virtNs.load();
+    uint64_t now = k.virtNs.load(std::memory_order_relaxed);
     if (k.mode.load() == PLATCLOCK_MANUAL)
     {
         // Manual time stands still: a thread that polls twice at one time waits for time like a sleeper.
@@ -453,14 +523,17 @@ void Poll(Guard& lk, Thread* self)
         self->polledNs = now;
         return;
     }
-    if (!_IsSimulated() || !self->bScheduled)
+    if (!_IsSimulated() || !self->bScheduled || self->bAbandoned)
         return;
     uint64_t step = self->pollStepNs;
     self->pollStepNs = step ? std::min(step * 2, kMaxPollStepNs) : kFirstPollStepNs;
+    self->planSerial = 0;
     if (k.irqLock.pOwner == self)
     {
         // Interrupts are off: nothing else runs, time simply passes.
-        k.virtNs.store(now + step);
+        k.virtNs.store(now + step, std::memory_order_relaxed);
+        self->planSerial = k.nLockSerial;
+        self->bPlanIrq = true;
         return;
     }
     // Threads that have work go first; other busy-waiters only get a turn once this read moved time, so
@@ -471,10 +544,17 @@ void Poll(Guard& lk, Thread* self)
         uint64_t cap = kNever;
         for (Thread* t : k.threads)
             if (t != self && t->bScheduled && t->state == TS_WAITING)
-                cap = std::min(cap, _EffectiveDeadline(t));
+                cap = std::min(cap, _WakeDueNs(t));
         uint64_t target = now + std::min(step, kNever - now);
-        k.virtNs.store(std::max(now, std::min(target, cap)));
+        k.virtNs.store(std::max(now, std::min(target, cap)), std::memory_order_relaxed);
         yield = _OtherCanRun(lk, self, true);
+        if (!yield)
+        {
+            // Until time reaches cap, or something takes the kernel lock, the next steps find the same.
+            self->planSerial = k.nLockSerial;
+            self->planCapNs = cap;
+            self->bPlanIrq = false;
+        }
     }
     if (yield)
     {
@@ -486,7 +566,7 @@ void Poll(Guard& lk, Thread* self)
 
 void Preempt(Guard& lk, Thread* self)
 {
-    if (!_IsSimulated() || !self->bScheduled || self->bUrgent)
+    if (!_IsSimulated() || !self->bScheduled || self->bUrgent || self->bAbandoned)
         return;
     for (Thread* t : K().threads)
         if (t->bUrgent && _CanRun(lk, t))
@@ -534,7 +614,9 @@ static void _EndThread(Guard& lk, Thread* t, bool handOn = true)
     Notify(lk, &k.allEnded);
     k.endCv.notify_all();
     if (handOn && _IsSimulated() && t->bScheduled && !t->bAbandoned && k.pCurrent == t)
-        _Schedule(lk, t);
+        _Schedule(lk, t); // a thread that ended never comes back from here
+    if (t->bFiber)
+        _Vanish(lk, t, t->pReturnTo); // told to end: back to the thread that told it
     _FreeIfDone(t);
 }
 
@@ -546,23 +628,9 @@ AdoptedGuard_s::~AdoptedGuard_s()
     _EndThread(lk, pThread, false);
 }
 
-static void* _Trampoline(void* arg)
+// The thread's own work, from the resume gate to its start function's return (or a halt).
+static void _RunThread(Thread* t)
 {
-    Thread* t = (Thread*)arg;
-    t_pSelf = t;
-    {
-        Guard lk = Lock();
-        t->tid = (int)syscall(SYS_gettid);
-        _ApplyHostName(t);
-        if (t->bScheduled)
-            _AwaitBaton(lk, t);
-        if (t->bAbandoned)
-        {
-            _EndThread(lk, t);
-            return nullptr;
-        }
-        t->state = TS_RUNNING;
-    }
     try
     {
         {
@@ -582,9 +650,45 @@ static void* _Trampoline(void* arg)
     catch (const ThreadExit_s&)
     {
     }
+}
+
+// A host thread of real or manual time.
+static void* _Trampoline(void* arg)
+{
+    Thread* t = (Thread*)arg;
+    Kernel_pSelf = t;
+    {
+        Guard lk = Lock();
+        t->tid = (int)syscall(SYS_gettid);
+        _ApplyHostName(t);
+        if (t->bAbandoned)
+        {
+            _EndThread(lk, t);
+            return nullptr;
+        }
+    }
+    _RunThread(t);
     Guard lk = Lock();
     _EndThread(lk, t);
     return nullptr;
+}
+
+// A fiber of simulated time: the first switch to it arrives here with the kernel lock held.
+static void _FiberMain()
+{
+    fiber_Begin();
+    Thread* t = Kernel_pSelf;
+    {
+        Guard lk(K().mtx, std::adopt_lock);
+        _FreeDeadStacks();
+        if (t->bAbandoned)
+            _EndThread(lk, t);
+        t->state = TS_RUNNING;
+    }
+    _RunThread(t);
+    Guard lk = Lock();
+    _EndThread(lk, t);
+    _Fatal("a fiber ran on after it ended");
 }
 
 static size_t _StackSize(unsigned requested)
@@ -621,6 +725,18 @@ Thread* StartThread(Guard&, const ThreadStart_s& start)
     t->state = t->bScheduled ? TS_READY : TS_RUNNING;
     if (k.mode.load() == PLATCLOCK_MANUAL)
         t->bSettling = true;
+    if (t->bScheduled)
+    {
+        t->bFiber = true;
+        k.threads.push_back(t);
+        k.handles.insert(t);
+        if (fiber_Make(&t->fiber, _StackSize(start.stackSize), _FiberMain) == 0)
+            return t;
+        k.threads.pop_back();
+        k.handles.erase(t);
+        delete t;
+        return nullptr;
+    }
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -642,16 +758,25 @@ Thread* StartThread(Guard&, const ThreadStart_s& start)
 
 void AbandonAndWait(Guard& lk, Thread* t)
 {
-    if (t->state == TS_ENDED || t == t_pSelf)
+    if (t->state == TS_ENDED || t == Kernel_pSelf)
         return;
     t->bAbandoned = true;
-    _Wake(t);
+    t->bIdleKnown = false;
+    if (t->bFiber)
+    {
+        // The fiber runs here and now until it has ended; then it switches back.
+        Thread* self = Self(lk);
+        t->pReturnTo = self;
+        _SwitchTo(self, t);
+        return;
+    }
+    t->cv.notify_one();
     K().endCv.wait(lk, [t] { return t->state == TS_ENDED; });
 }
 
 [[noreturn]] void ExitThread()
 {
-    Thread* t = t_pSelf;
+    Thread* t = Kernel_pSelf;
     if (t && t->bStarted)
         throw ThreadExit_s();
     if (t)
@@ -718,7 +843,7 @@ void CloseObject(Guard&, Object* o)
     _FreeIfDone(o);
 }
 
-Mutex* IrqLock()
+Mutex* IrqLockFirst()
 {
     return &K().irqLock;
 }
@@ -755,25 +880,52 @@ void SetHaltThrows(bool b)
     K().bHaltThrows = b;
 }
 
+// Simulated: the busy-wait step that Poll would make, taken from the thread's plan when it still holds
+// and the step stays short of its cap; false, with nothing changed, when Poll must make it.
+static bool _PollPlanned(Thread* self)
+{
+    Kernel_s& k = K();
+    if (self->planSerial != k.nLockSerial || self->bAbandoned)
+        return false;
+    uint64_t now = k.virtNs.load(std::memory_order_relaxed);
+    uint64_t step = self->pollStepNs;
+    uint64_t target;
+    if (self->bPlanIrq)
+        target = now + step;
+    else
+    {
+        target = now + std::min(step, kNever - now);
+        if (target >= self->planCapNs)
+            return false;
+    }
+    self->pollStepNs = step ? std::min(step * 2, kMaxPollStepNs) : kFirstPollStepNs;
+    k.virtNs.store(target, std::memory_order_relaxed);
+    return true;
+}
+
 uint64_t ClockRead()
 {
     Kernel_s& k = K();
     switch (k.mode.load())
     {
         case PLATCLOCK_MANUAL:
-            if (t_pSelf && t_pSelf->bSettling.load())
+            if (Kernel_pSelf && Kernel_pSelf->bSettling.load())
             {
                 Guard lk = Lock();
-                Poll(lk, t_pSelf);
+                Poll(lk, Kernel_pSelf);
             }
             return k.virtNs.load();
         case PLATCLOCK_SIMULATED:
-            if (t_pSelf && t_pSelf->bScheduled)
+            if (Kernel_pSelf && Kernel_pSelf->bScheduled)
             {
-                Guard lk = Lock();
-                Poll(lk, t_pSelf);
+                Guard lk(k.mtx); // not Lock(): a planned step changes nothing another plan relies on
+                if (!_PollPlanned(Kernel_pSelf))
+                {
+                    k.nLockSerial++;
+                    Poll(lk, Kernel_pSelf);
+                }
             }
-            return k.virtNs.load();
+            return k.virtNs.load(std::memory_order_relaxed);
         default:
             return NowNs(); // the real clock needs no lock
     }
@@ -832,6 +984,7 @@ void plat_ClockInit(PlatClockMode_e mode)
             daemons.push_back(t);
     for (Thread* t : daemons)
         AbandonAndWait(lk, t);
+    _FreeDeadStacks();
     k.mode = mode;
     k.virtNs = 0;
     k.realBase = std::chrono::steady_clock::now();
@@ -843,6 +996,7 @@ void plat_ClockInit(PlatClockMode_e mode)
     {
         t->bScheduled = false;
         t->bHalted = false;
+        t->bIdleKnown = false;
     }
     self->bScheduled = mode == PLATCLOCK_SIMULATED;
     self->state = TS_RUNNING;

@@ -4,22 +4,52 @@
 // Everything here runs under one kernel lock (platk::Lock). A blocking call waits through platk::Wait:
 // in real and manual time on the thread's own condition variable, in simulated time by handing the
 // scheduler's baton to the next thread that can run (time jumps to the next deadline when none can).
+// In simulated time the platform's threads are fibers on the host thread that chose the clock: the
+// baton passes by a user-space switch, and the kernel lock passes with it.
 #pragma once
 
 #include "platform/clock/clock.h"
+#include "platform/clock/fiber.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <semaphore.h>
 #include <string>
 
 namespace platk
 {
 constexpr uint64_t kNever = UINT64_MAX;
 
-using Guard = std::unique_lock<std::mutex>;
+// The kernel lock: a futex lock whose uncontended taking and leaving are one atomic operation each, inline,
+// as simulated time takes it for every platform call and nothing else contends then.
+class KernelLock_s
+{
+  public:
+    void lock()
+    {
+        int expected = 0;
+        if (!nState.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+            _LockContended();
+    }
+    bool try_lock()
+    {
+        int expected = 0;
+        return nState.compare_exchange_strong(expected, 1, std::memory_order_acquire);
+    }
+    void unlock()
+    {
+        if (nState.exchange(0, std::memory_order_release) == 2)
+            _WakeOne();
+    }
+
+  private:
+    void _LockContended();
+    void _WakeOne();
+    std::atomic<int> nState{0}; // 0 free, 1 held, 2 held and someone may sleep on it
+};
+
+using Guard = std::unique_lock<KernelLock_s>;
 
 struct Thread;
 
@@ -54,6 +84,8 @@ struct Object
     char szName[128] = {};
     int nWaiters = 0;
     bool bClosed = false;
+    uint64_t nNotifies =
+        0; // counts Notify calls: a waiter that found it unsignalled knows when to look again
 };
 
 // A re-entrant lock: critical sections and the interrupt lock.
@@ -66,11 +98,13 @@ struct Mutex : Object
     }
     void Acquire(Thread* t) override
     {
-        pOwner = t;
+        pOwner.store(t, std::memory_order_relaxed);
         nDepth++;
     }
     std::string Detail() override;
-    Thread* pOwner = nullptr;
+    // Changed under the kernel lock; the owner may read it without the lock (it alone can release it), and
+    // alone touches nDepth, so that nesting needs no lock.
+    std::atomic<Thread*> pOwner{nullptr};
     int nDepth = 0;
 };
 
@@ -93,14 +127,7 @@ struct ResumeGate : Object
 
 struct Thread : Object
 {
-    Thread() : Object("thread"), gate(this)
-    {
-        sem_init(&baton, 0, 0);
-    }
-    ~Thread() override
-    {
-        sem_destroy(&baton);
-    }
+    Thread() : Object("thread"), gate(this) {}
     bool Signalled(Thread*) override
     {
         return state == TS_ENDED;
@@ -109,12 +136,25 @@ struct Thread : Object
     {
         return state == TS_ENDED;
     }
-    std::condition_variable cv; // real and manual time: wakes the thread's waits
-    sem_t baton;                // simulated time: posted when the thread gets the baton (or must end)
+    std::condition_variable_any cv; // real and manual time: wakes the thread's waits
+    Fiber_t fiber = {};             // simulated time: the context the baton switches to
+    bool bFiber = false;            // started in simulated time: runs as a fiber, not a host thread
+    Thread* pReturnTo = nullptr;    // a fiber told to end switches back to the thread that told it
     ThreadState_e state = TS_RUNNING;
     Object* pWaitObj = nullptr;
     uint64_t deadlineNs = kNever;
     uint64_t pollStepNs = 0;
+    // Simulated: what the thread's last busy-wait step found, valid while the kernel lock has not been
+    // taken since (planSerial equals the lock's count): nobody else can run before planCapNs, or, with
+    // bPlanIrq, the thread holds the interrupt lock and time simply passes. 0: no plan.
+    uint64_t planSerial = 0;
+    uint64_t planCapNs = 0;
+    bool bPlanIrq = false;
+    // Simulated: found waiting and unable to run when its object had been notified nIdleNotifies times;
+    // until that changes it cannot run before idleUntilNs of platform time.
+    bool bIdleKnown = false;
+    uint64_t nIdleNotifies = 0;
+    uint64_t idleUntilNs = 0;
     unsigned id = 0;
     int tid = 0; // host thread id, for the host's name
     int priority = 0;
@@ -146,12 +186,19 @@ enum WaitResult_e
 Guard Lock();
 // The calling thread's record; a thread the platform did not start is adopted on its first call.
 Thread* Self(Guard& lk);
-// Platform time now, without a busy-wait step (under the kernel lock, or in real time).
+// The calling thread's record without the lock, null before its first platform call.
+extern __thread Thread* Kernel_pSelf;
+inline Thread* CurrentThread()
+{
+    return Kernel_pSelf;
+}
+// Platform time now, without a busy-wait step; needs no lock.
 uint64_t NowNs();
 // Waits until obj (null: nothing) is signalled for self, which then acquires it, or until deadlineNs of
 // platform time. In simulated time a thread of a stuck run throws PlatHalt_s from here.
 WaitResult_e Wait(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs);
-// Wakes the threads waiting for obj so that they look at it again.
+// Wakes the threads waiting for obj so that they look at it again. Every change that may let a waiting
+// thread run calls it: the simulated scheduler keeps finding a thread unable to run until it is called.
 void Notify(Guard& lk, Object* obj);
 // Leaves a lock once (or all the way); the last leave frees it and wakes its waiters. True when freed.
 bool Unlock(Guard& lk, Mutex* m, Thread* self, bool all);
@@ -192,7 +239,13 @@ Object* FindHandle(Guard& lk, void* handle);
 void CloseObject(Guard& lk, Object* o);
 
 // The global interrupt lock, and the object whose waiters must look again whenever it is freed.
-Mutex* IrqLock();
+extern std::atomic<Mutex*> Kernel_pIrqLock;
+Mutex* IrqLockFirst(); // the first call, which makes the kernel
+inline Mutex* IrqLock()
+{
+    Mutex* m = Kernel_pIrqLock.load(std::memory_order_acquire);
+    return m ? m : IrqLockFirst();
+}
 void SetIrqWatcher(Object* o);
 
 // Power-off and halting.

@@ -21,15 +21,18 @@ struct Controller_s : Object
     void Acquire(Thread* t) override
     {
         nDeliverLine = NextLine();
-        abInService[nDeliverLine] = true;
+        nInService |= (uint16_t)(1u << nDeliverLine);
         IrqLock()->Acquire(t);
     }
-    bool abAsserted[PLAT_IRQ_LINES] = {};
-    bool abEnabled[PLAT_IRQ_LINES] = {};
-    bool abInService[PLAT_IRQ_LINES] = {};
+    // One bit per line. Changed under the kernel lock; device models that find their line as they want
+    // it read nAsserted, bManual and pThread without it.
+    std::atomic<uint16_t> nAsserted{0};
+    uint16_t nEnabled = 0;
+    uint16_t nInService = 0;
+    uint16_t nHandled = 0; // the line's vector has a handler
     EtsInterruptHandler_t apfnVectors[256] = {};
-    bool bManual = false;
-    Thread* pThread = nullptr; // the interrupt thread, once a handler was installed
+    std::atomic<bool> bManual{false};
+    std::atomic<Thread*> pThread{nullptr}; // the interrupt thread, once a handler was installed
     int nDeliverLine = -1;
 };
 
@@ -52,18 +55,30 @@ int plat_IrqVector(int line)
     return line < 8 ? 0x08 + line : 0x70 + line - 8;
 }
 
-static bool _LineReady(Controller_s& c, int line)
+// The lines that may be delivered now, one bit each.
+static unsigned _ReadyLines(const Controller_s& c)
 {
-    return c.abAsserted[line] && c.abEnabled[line] && !c.abInService[line] &&
-           c.apfnVectors[plat_IrqVector(line)];
+    return (unsigned)(c.nAsserted & c.nEnabled & ~c.nInService & c.nHandled);
+}
+
+static bool _LineReady(const Controller_s& c, int line)
+{
+    return (_ReadyLines(c) >> line) & 1;
 }
 
 int Controller_s::NextLine()
 {
+    unsigned ready = _ReadyLines(*this);
+    return ready ? __builtin_ctz(ready) : -1;
+}
+
+// Which lines' vectors have a handler, after a vector changed.
+static void _CountHandlers(Controller_s& c)
+{
+    c.nHandled = 0;
     for (int line = 0; line < PLAT_IRQ_LINES; line++)
-        if (_LineReady(*this, line))
-            return line;
-    return -1;
+        if (c.apfnVectors[plat_IrqVector(line)])
+            c.nHandled |= (uint16_t)(1u << line);
 }
 
 static void _IrqThreadMain(void*);
@@ -140,6 +155,7 @@ int EtsSetInterruptHandler(int vector, EtsInterruptHandler_t handler)
         return -1;
     Guard lk = Lock();
     C().apfnVectors[vector] = handler;
+    _CountHandlers(C());
     _Changed(lk);
     return 0;
 }
@@ -152,45 +168,69 @@ int EtsRestoreInterruptHandler(const EtsSavedHandler_t* saved, int vector)
 }
 
 // Sets one of a line's flags and tells delivery.
-static void _SetLineFlag(bool (Controller_s::*flags)[PLAT_IRQ_LINES], int line, bool value)
+static void _SetLineFlag(uint16_t Controller_s::*flags, int line, bool value)
 {
     if (line < 0 || line >= PLAT_IRQ_LINES)
         return;
     Guard lk = Lock();
-    (C().*flags)[line] = value;
+    uint16_t bit = (uint16_t)(1u << line);
+    C().*flags = value ? (uint16_t)(C().*flags | bit) : (uint16_t)(C().*flags & ~bit);
+    _Changed(lk);
+}
+
+// Drives a line. A device model driving it as it already is, with interrupts disabled (as models run),
+// changes nothing, and nothing can be delivered before they are enabled again: that needs no lock.
+static void _DriveLine(int line, bool value)
+{
+    if (line < 0 || line >= PLAT_IRQ_LINES)
+        return;
+    Controller_s& c = C();
+    uint16_t bit = (uint16_t)(1u << line);
+    Thread* self = CurrentThread();
+    if (((c.nAsserted & bit) != 0) == value && self && IrqLock()->pOwner == self && (c.pThread || c.bManual))
+        return;
+    Guard lk = Lock();
+    c.nAsserted.store(value ? (uint16_t)(c.nAsserted | bit) : (uint16_t)(c.nAsserted & ~bit),
+                      std::memory_order_relaxed);
     _Changed(lk);
 }
 
 void EtsPicEnable(int line)
 {
-    _SetLineFlag(&Controller_s::abEnabled, line, true);
+    _SetLineFlag(&Controller_s::nEnabled, line, true);
 }
 
 void EtsPicDisable(int line)
 {
-    _SetLineFlag(&Controller_s::abEnabled, line, false);
+    _SetLineFlag(&Controller_s::nEnabled, line, false);
 }
 
 void EtsPicEOI(int line)
 {
-    _SetLineFlag(&Controller_s::abInService, line, false);
+    _SetLineFlag(&Controller_s::nInService, line, false);
 }
 
 void plat_IrqAssert(int line)
 {
-    _SetLineFlag(&Controller_s::abAsserted, line, true);
+    _DriveLine(line, true);
 }
 
 void plat_IrqDeassert(int line)
 {
-    _SetLineFlag(&Controller_s::abAsserted, line, false);
+    _DriveLine(line, false);
 }
 
 int plat_IrqDisable(void)
 {
-    Guard lk = Lock();
-    Thread* self = Self(lk);
     Mutex* m = IrqLock();
+    Thread* self = CurrentThread();
+    if (self && m->pOwner == self)
+    {
+        m->nDepth++; // nested: the owner alone counts, without the kernel lock
+        return 0;
+    }
+    Guard lk = Lock();
+    self = Self(lk);
     if (m->pOwner == self)
     {
         m->nDepth++;
@@ -203,9 +243,16 @@ int plat_IrqDisable(void)
 void plat_IrqRestore(int previous)
 {
     (void)previous; // each restore undoes one disable; the outermost one enables
+    Mutex* m = IrqLock();
+    Thread* self = CurrentThread();
+    if (self && m->pOwner == self && m->nDepth > 1)
+    {
+        m->nDepth--; // not the outermost: nothing is freed, nobody looks
+        return;
+    }
     Guard lk = Lock();
-    Thread* self = Self(lk);
-    if (Unlock(lk, IrqLock(), self, false))
+    self = Self(lk);
+    if (Unlock(lk, m, self, false))
         Preempt(lk, self);
 }
 
@@ -245,7 +292,7 @@ int plat_IrqDeliverPending(void)
                 Unlock(lk, IrqLock(), self, true);
                 continue;
             }
-            c.abInService[lines[i]] = true;
+            c.nInService |= (uint16_t)(1u << lines[i]);
             handler = c.apfnVectors[plat_IrqVector(lines[i])];
         }
         handler();
@@ -261,8 +308,8 @@ void plat_IrqReset(void)
     Guard lk = Lock();
     _StopThread(lk);
     Controller_s& c = C();
-    for (int line = 0; line < PLAT_IRQ_LINES; line++)
-        c.abAsserted[line] = c.abEnabled[line] = c.abInService[line] = false;
+    c.nAsserted = 0;
+    c.nEnabled = c.nInService = c.nHandled = 0;
     for (EtsInterruptHandler_t& h : c.apfnVectors)
         h = nullptr;
     c.bManual = false;

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 GlideBoard_t Glide_board;
 int Glide_bTrace;
@@ -19,6 +20,12 @@ enum
 {
     _BUSY_NONE = -1
 };
+
+// Fog-level tables: the board's current one is the last in use. A table that queued triangles read is
+// never written: a new fog table then goes into the next one.
+static std::vector<std::unique_ptr<FxU16[]>> _fogTables;
+static size_t _nFogTables;
+#define _FOG_TABLES_MAX 64 // past this many changes in one queue the queue is drawn first
 
 // ---------------------------------------------------------------------------------------------------
 // Trace
@@ -87,10 +94,32 @@ void glidesim_FailNextWinOpen(void)
     Glide_board.bFailNextOpen = 1;
 }
 
+// The fog-level table the board's fog table goes into.
+static FxU16* _FogLevelsForWrite(void)
+{
+    GlideBoard_t* bd = &Glide_board;
+    if (_nFogTables >= _FOG_TABLES_MAX)
+        glide_Flush();
+    if (glide_Queued() == 0 && _nFogTables > 0) // nothing reads the older tables: keep the current one
+    {
+        std::swap(_fogTables[0], _fogTables[_nFogTables - 1]);
+        _nFogTables = 1;
+        return bd->pFogLevels;
+    }
+    if (_nFogTables == _fogTables.size())
+        _fogTables.push_back(std::make_unique<FxU16[]>(GLIDE_FOG_LEVELS));
+    bd->pFogLevels = _fogTables[_nFogTables++].get();
+    bd->bPipeDirty = 1;
+    return bd->pFogLevels;
+}
+
 void glidesim_Reset(void)
 {
     GlideBoard_t* bd = &Glide_board;
+    glide_DropQueue();
     memset(bd, 0, sizeof(*bd));
+    _nFogTables = 0;
+    glide_BuildFogLevels(_FogLevelsForWrite(), bd->st.fogTable);
     glidesim_DefaultHardware(&bd->hw);
     bd->bHwPresent = 1;
     bd->pColorBuf[0] = _aColorBuf[0];
@@ -118,6 +147,7 @@ static struct _StartUp_s
 
 void glidesim_SetRowBands(int nBands)
 {
+    glide_Flush();
     Glide_board.rowBands = nBands < 1 ? 1 : nBands;
 }
 
@@ -183,6 +213,7 @@ FxU16* glide_Buffer(int buffer)
 FxU16 glidesim_ReadPixel(GrBuffer_t buffer, int x, int y)
 {
     const GlideBoard_t* bd = &Glide_board;
+    glide_Flush();
     const FxU16* p = glide_Buffer(buffer);
     if (!p || x < 0 || y < 0 || x >= bd->width || y >= bd->height)
         return 0;
@@ -336,13 +367,14 @@ static int _ResolutionSize(int res, int* pW, int* pH)
 static void _OpenScreen(int width, int height, int bKeepState)
 {
     GlideBoard_t* bd = &Glide_board;
+    glide_Flush();
     bd->width = width, bd->height = height;
     bd->bOpen = bd->bWasOpen = 1;
     glide_DropLocks();
     if (!bKeepState)
     {
         _DefaultState(&bd->st, width, height);
-        glide_BuildFogLevels(bd->fogLevels, bd->st.fogTable);
+        glide_BuildFogLevels(_FogLevelsForWrite(), bd->st.fogTable);
         bd->front = 0;
         glide_TexturesOpen();
         for (int i = 0; i < width * height; ++i)
@@ -380,6 +412,7 @@ FxBool grSstWinOpen(FxU32 hWnd, GrScreenResolution_t res, GrScreenRefresh_t ref,
 void grSstWinClose(void)
 {
     GLIDE_TRACE("grSstWinClose()");
+    glide_Flush();
     Glide_board.bOpen = 0;
     glide_DropLocks();
 }
@@ -400,6 +433,7 @@ void grSstWinClosePartial(void)
     GlideBoard_t* bd = &Glide_board;
     if (!bd->bOpen)
         return;
+    glide_Flush();
     if (tempInLFBLock == 0)
         glide_IdleWait(FXFALSE);
     // Command FIFO off: queued swaps are dropped.
@@ -426,7 +460,7 @@ FxBool grSstWinOpenPartial(void)
     if (bd->bReopenResets)
     {
         _DefaultState(&bd->st, bd->width, bd->height);
-        glide_BuildFogLevels(bd->fogLevels, bd->st.fogTable);
+        glide_BuildFogLevels(_FogLevelsForWrite(), bd->st.fogTable);
     }
     ++bd->reopenCount;
     if (bd->pfnReopen)
@@ -444,14 +478,23 @@ void glide_PreparePipe(void)
     GlidePipe_t* p = &bd->pipe;
     if (bd->bPipeDirty)
     {
-        glide_BuildPipe(p, &bd->st, bd->fogLevels);
+        glide_BuildPipe(p, &bd->st, bd->pFogLevels);
         bd->bPipeDirty = 0;
+        ++bd->pipeSerial;
     }
-    p->pColor = glide_Buffer(GR_BUFFER_BACKBUFFER);
-    p->pDepth = bd->pAuxBuf;
-    p->stride = bd->width;
-    p->clipMinX = bd->st.clipMinX, p->clipMinY = bd->st.clipMinY;
-    p->clipMaxX = bd->st.clipMaxX, p->clipMaxY = bd->st.clipMaxY;
+    FxU16* pColor = glide_Buffer(GR_BUFFER_BACKBUFFER);
+    const GlideState_t* st = &bd->st;
+    if (p->pColor != pColor || p->pDepth != bd->pAuxBuf || p->stride != bd->width ||
+        p->clipMinX != st->clipMinX || p->clipMinY != st->clipMinY || p->clipMaxX != st->clipMaxX ||
+        p->clipMaxY != st->clipMaxY)
+    {
+        p->pColor = pColor;
+        p->pDepth = bd->pAuxBuf;
+        p->stride = bd->width;
+        p->clipMinX = st->clipMinX, p->clipMinY = st->clipMinY;
+        p->clipMaxX = st->clipMaxX, p->clipMaxY = st->clipMaxY;
+        ++bd->pipeSerial;
+    }
 }
 
 void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth)
@@ -460,6 +503,7 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth)
     GlideBoard_t* bd = &Glide_board;
     if (!bd->bOpen)
         return;
+    glide_Flush();
     const GlideState_t* st = &bd->st;
     const FxU16 pixel = glide_Pack565((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF);
     FxU16* pColor = glide_Buffer(GR_BUFFER_BACKBUFFER);
@@ -479,6 +523,7 @@ void grBufferSwap(int swapInterval)
     GlideBoard_t* bd = &Glide_board;
     if (!bd->bOpen)
         return;
+    glide_Flush();
     if (bd->waits.pfnSwapCheck && !bd->waits.pfnSwapCheck())
         return;
     bd->front ^= 1;
@@ -625,7 +670,7 @@ void grFogTable(const GrFog_t table[GR_FOG_TABLE_SIZE])
 {
     GLIDE_TRACE("grFogTable(%u..%u)", (unsigned)table[0], (unsigned)table[GR_FOG_TABLE_SIZE - 1]);
     memcpy(_Set()->fogTable, table, GR_FOG_TABLE_SIZE);
-    glide_BuildFogLevels(Glide_board.fogLevels, table);
+    glide_BuildFogLevels(_FogLevelsForWrite(), table);
 }
 
 void grFogColorValue(GrColor_t value)
@@ -652,7 +697,7 @@ void grGlideSetState(const GrState* state)
     GLIDE_TRACE("grGlideSetState()");
     GlideState_t* st = _Set();
     memcpy(st, state, sizeof(GlideState_t));
-    glide_BuildFogLevels(Glide_board.fogLevels, st->fogTable);
+    glide_BuildFogLevels(_FogLevelsForWrite(), st->fogTable);
     // A state saved on another screen keeps its clip window inside this one.
     _SetClip((FxU32)std::max(0, st->clipMinX), (FxU32)std::max(0, st->clipMinY),
              (FxU32)std::max(0, st->clipMaxX), (FxU32)std::max(0, st->clipMaxY));

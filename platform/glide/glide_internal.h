@@ -169,6 +169,7 @@ struct GlidePipe_t
     int fogR, fogG, fogB;
     int blendSf, blendDf;
     int bColorMask;
+    int ditherMode;                // GR_DITHER_*
     const FxU8 (*dither5)[4][256]; // [y & 3][x & 3][value] -> 5 bits
     const FxU8 (*dither6)[4][256]; // -> 6 bits
 
@@ -193,9 +194,10 @@ struct GlideBoard_t
     int front; // index of the front colour buffer
 
     GlideState_t st;
-    FxU16 fogLevels[GLIDE_FOG_LEVELS]; // the fog table interpolated, on the 0..256 scale
+    FxU16* pFogLevels; // the fog table interpolated, on the 0..256 scale (GLIDE_FOG_LEVELS)
     int bPipeDirty;
     GlidePipe_t pipe;
+    unsigned pipeSerial; // counts the changes of the pipe, its buffers and clip window included
     int rowBands;
 
     // Stall model.
@@ -219,6 +221,17 @@ void glide_TraceLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)))
             glide_TraceLine(__VA_ARGS__);                                                                    \
     } while (0)
 
+// The drawing queue. With more than one drawing thread a triangle is only set up when it is called and
+// binned to the bands of rows it covers, with the pipe as it stood then; the queue is drawn, band by band
+// on every thread, before anything reads or changes what it reads: at a swap, clear, frame-buffer lock,
+// read-back, texture download, palette download or close.
+// Draws every queued triangle; on return they are in the buffers.
+void glide_Flush(void);
+// Number of triangles queued and not yet drawn.
+int glide_Queued(void);
+// Forgets the queued triangles (the board is reset).
+void glide_DropQueue(void);
+
 // Colour buffer of a GR_BUFFER_* (front or back), the aux buffer for GR_BUFFER_AUXBUFFER.
 FxU16* glide_Buffer(int buffer);
 // Rebuilds the pipe when the state changed and points it at the back buffer and the clip window.
@@ -236,6 +249,8 @@ void glide_BuildFogLevels(FxU16* pLevels, const FxU8* pTable);
 extern FxU8 Glide_dither5[3][4][4][256];
 extern FxU8 Glide_dither6[3][4][4][256];
 void glide_InitTables(void);
+// Eight pixels r[k], g[k], b[k] (0..255) at (x + k, y) dithered in lanes as the span functions do it.
+void glide_Dither8(int mode, int x, int y, const FxU16* r, const FxU16* g, const FxU16* b, FxU16* out);
 
 // 565 pixel from 8-bit channels without dithering, and back to 8 bits (top bits replicated).
 static inline FxU16 glide_Pack565(int r, int g, int b)

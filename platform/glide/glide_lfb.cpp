@@ -101,6 +101,7 @@ FxBool grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWriteMode_t writeMode, G
              writeMode != GR_LFBWRITEMODE_1555)
         return FXFALSE;
 
+    glide_Flush();
     tempInLFBLock = 1;
     GlideLock_t* lock = &_aLocks[access][buffer];
     if (lock->bActive)
@@ -152,6 +153,7 @@ FxBool grLfbUnlock(GrLock_t type, GrBuffer_t buffer)
     GLIDE_TRACE("grLfbUnlock(%d, %d)", type, buffer);
     if (!Glide_board.bOpen || buffer < GR_BUFFER_FRONTBUFFER || buffer > GR_BUFFER_AUXBUFFER)
         return FXFALSE;
+    glide_Flush();
     tempInLFBLock = 2;
     if (!_Unlock(type & 1, buffer))
     {

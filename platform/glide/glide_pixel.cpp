@@ -11,9 +11,15 @@
 
 FxU8 Glide_dither5[3][4][4][256];
 FxU8 Glide_dither6[3][4][4][256];
+alignas(16) static FxU16 _aDitherLanes[3][4][4][8]; // c = 255 t / 16 for eight pixels from x & 3 on
 
 static const int _aBayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 static const int _aBayer2[2][2] = {{0, 2}, {3, 1}};
+
+static int _Threshold(int mode, int x, int y)
+{
+    return mode == GR_DITHER_4x4 ? _aBayer4[y & 3][x & 3] : _aBayer2[y & 1][x & 1] * 4 + 2;
+}
 
 void glide_InitTables(void)
 {
@@ -29,10 +35,15 @@ void glide_InitTables(void)
                         continue;
                     }
                     // Threshold 0..15 sixteenths of one output step; 0 and 255 stay exact.
-                    int t = mode == GR_DITHER_4x4 ? _aBayer4[y][x] : _aBayer2[y & 1][x & 1] * 4 + 2;
+                    const int t = _Threshold(mode, x, y);
                     Glide_dither5[mode][y][x][v] = (FxU8)((v * 31 * 16 + t * 255) / (255 * 16));
                     Glide_dither6[mode][y][x][v] = (FxU8)((v * 63 * 16 + t * 255) / (255 * 16));
                 }
+    for (int mode = GR_DITHER_2x2; mode < 3; ++mode)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                for (int k = 0; k < 8; ++k)
+                    _aDitherLanes[mode][y][x][k] = (FxU16)(_Threshold(mode, x + k, y) * 255 / 16);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -185,7 +196,8 @@ template <bool DEPTH> static void _SpanFlat(const GlidePipe_t* p, const GlideSpa
     }
 }
 
-// Iterated (or constant) colour and alpha with every test, fog and blend the state selects.
+// Iterated (or constant) colour and alpha with every test, fog and blend the state selects, one pixel at a
+// time: for spans too short for eight lanes to pay.
 template <bool DEPTH, bool FOG, int BLEND, bool ATEST>
 static void _SpanIter(const GlidePipe_t* p, const GlideSpan_t* s)
 {
@@ -199,19 +211,23 @@ static void _SpanIter(const GlidePipe_t* p, const GlideSpan_t* s)
     const int32_t dr = s->dr, dg = s->dg, db = s->db, da = s->da;
     uint32_t w = s->w;
     const int32_t dw = s->dw;
+    const int wExp = s->wExp, depthBias = p->depthBias, depthFunction = p->depthFunction;
+    const int bDepthWrite = DEPTH && p->depthMask, alphaTestFunction = p->alphaTestFunction;
+    const int alphaTestRef = p->alphaTestRef;
+    const uint32_t wFar = s->wFar;
     for (int i = 0; i < n; ++i, r += dr, g += dg, b += db, a += da, w += dw)
     {
         int wf = 0, d = 0;
         if (DEPTH || FOG)
-            wf = _WFloat(w, s->wExp, s->wFar);
+            wf = _WFloat(w, wExp, wFar);
         if (DEPTH)
         {
-            d = _Biased(wf, p->depthBias);
-            if (!(p->depthFunction & _CmpBit(d, pz[i])))
+            d = _Biased(wf, depthBias);
+            if (!(depthFunction & _CmpBit(d, pz[i])))
                 continue;
         }
         const int ca = a >> 16;
-        if (ATEST && !(p->alphaTestFunction & _CmpBit(ca, p->alphaTestRef)))
+        if (ATEST && !(alphaTestFunction & _CmpBit(ca, alphaTestRef)))
             continue;
         int cr = r >> 16, cg = g >> 16, cb = b >> 16;
         const int pr = cr, pg = cg, pb = cb;
@@ -222,7 +238,7 @@ static void _SpanIter(const GlidePipe_t* p, const GlideSpan_t* s)
         else if (BLEND == GLIDE_BLEND_GENERAL)
             _BlendGeneral(p, pc[i], ca, cr, cg, cb, pr, pg, pb);
         pc[i] = _Dither(d5, d6, x + i, cr, cg, cb);
-        if (DEPTH && p->depthMask)
+        if (bDepthWrite)
             pz[i] = (FxU16)d;
     }
 }
@@ -468,7 +484,8 @@ enum _TexFetch_e
     _TF_PIXEL,    // per pixel through _TexturePixel
     _TF_POINT,    // one unit's one level, point sampled
     _TF_BILINEAR, // one unit's one level, bilinear
-    _TF_COUNT,
+    _TF_LOD,      // one unit with the level of detail, or a split chain blended by the LOD fraction
+    _TF_NONE,     // no texture: the iterated colour
 };
 
 #define _TEX_RUN 64 // pixels fetched ahead of the colour stage
@@ -492,6 +509,209 @@ static inline __m128i _TexelPos4(__m128 v)
     return _mm_cvttps_epi32(x);
 }
 
+// _Lerp8888 of four pixels (f 0..256 in four lanes): per pixel a's and b's bytes interleaved as 16-bit
+// pairs, multiplied and summed with the pair (256 - f, f) by one multiply-add. Every sum stays below
+// 2^16, so the results are _Lerp8888's.
+static inline __m128i _Lerp4(__m128i a, __m128i b, __m128i f)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), f), _mm_slli_epi32(f, 16));
+    const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+    const __m128i s0 =
+        _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), _mm_shuffle_epi32(w, 0x00)), 8);
+    const __m128i s1 =
+        _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), _mm_shuffle_epi32(w, 0x55)), 8);
+    const __m128i s2 =
+        _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), _mm_shuffle_epi32(w, 0xAA)), 8);
+    const __m128i s3 =
+        _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), _mm_shuffle_epi32(w, 0xFF)), 8);
+    return _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
+}
+
+// _Bilerp of four pixels (weights 0..255): both rows, then between them; each step exact as above.
+static inline __m128i _Bilerp4(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m128i fx, __m128i fy)
+{
+    return _Lerp4(_Lerp4(t00, t10, fx), _Lerp4(t01, t11, fx), fy);
+}
+
+// w = 1 / oow of four pixels at fi, oow held as in _TexturePixel (*pOow gets it).
+static inline __m128 _W4(__m128 oow0, __m128 doow, __m128 fi, __m128* pOow)
+{
+    const __m128 oow = _mm_add_ps(oow0, _mm_mul_ps(doow, fi));
+    *pOow = _mm_min_ps(_mm_max_ps(oow, _mm_set1_ps(0x1p-60f)), _mm_set1_ps(0x1p60f));
+    return _mm_div_ps(_mm_set1_ps(1.0f), *pOow);
+}
+
+// Stores the first n (1.., at most 4) of four texels.
+static inline void _StoreTexels(FxU32* p, __m128i v, int n)
+{
+    if (n >= 4)
+    {
+        _mm_storeu_si128((__m128i*)p, v);
+        return;
+    }
+    alignas(16) FxU32 tail[4];
+    _mm_store_si128((__m128i*)tail, v);
+    memcpy(p, tail, (size_t)n * sizeof(*p));
+}
+
+// Bilinear texels of four pixels from one level: x, y the texels left of and below the sample points (in
+// the lanes), fx, fy the weights.
+static inline __m128i _Bilinear4(const GlideLevel_t& v, __m128i x, __m128i y, __m128i fx, __m128i fy,
+                                 int bClampS, int bClampT)
+{
+    const __m128i wMask = _mm_set1_epi32(v.w - 1), hMask = _mm_set1_epi32(v.h - 1), one = _mm_set1_epi32(1);
+    const __m128i rowShift = _mm_cvtsi32_si128(__builtin_ctz((unsigned)v.w)); // sides are powers of two
+    const __m128i x0 = _Address4(x, wMask, bClampS), x1 = _Address4(_mm_add_epi32(x, one), wMask, bClampS);
+    const __m128i r0 = _mm_sll_epi32(_Address4(y, hMask, bClampT), rowShift);
+    const __m128i r1 = _mm_sll_epi32(_Address4(_mm_add_epi32(y, one), hMask, bClampT), rowShift);
+    alignas(16) int32_t i00[4], i10[4], i01[4], i11[4];
+    _mm_store_si128((__m128i*)i00, _mm_add_epi32(r0, x0));
+    _mm_store_si128((__m128i*)i10, _mm_add_epi32(r0, x1));
+    _mm_store_si128((__m128i*)i01, _mm_add_epi32(r1, x0));
+    _mm_store_si128((__m128i*)i11, _mm_add_epi32(r1, x1));
+    auto gather = [&](const int32_t* idx)
+    {
+        return _mm_set_epi32((int)v.pTexels[idx[3]], (int)v.pTexels[idx[2]], (int)v.pTexels[idx[1]],
+                             (int)v.pTexels[idx[0]]);
+    };
+    return _Bilerp4(gather(i00), gather(i10), gather(i01), gather(i11), fx, fy);
+}
+
+// Four lanes of what _TexturePixel computes before sampling: texture coordinates and levels of detail.
+struct _Coords4_t
+{
+    __m128 s[2], t[2];
+    __m128i lod[2];
+};
+
+// _Lod on four lanes (oow held as in _TexturePixel); a / 2 rounds toward zero as in C.
+static inline __m128i _Lod4(const GlideSpan_t* s, int c, __m128 fi, __m128 oow)
+{
+    const __m128 ks = _mm_add_ps(_mm_set1_ps(s->ks[c]), _mm_mul_ps(_mm_set1_ps(s->dks[c]), fi));
+    const __m128 kt = _mm_add_ps(_mm_set1_ps(s->kt[c]), _mm_mul_ps(_mm_set1_ps(s->dkt[c]), fi));
+    const __m128 m = _mm_max_ps(_mm_set1_ps(s->kx2[c]), _mm_add_ps(_mm_mul_ps(ks, ks), _mm_mul_ps(kt, kt)));
+    const __m128i one = _mm_set1_epi32(0x3F800000);
+    const __m128i a = _mm_sub_epi32(_mm_and_si128(_mm_castps_si128(m), _mm_set1_epi32(0x7FFFFFFF)), one);
+    const __m128i half = _mm_srai_epi32(_mm_add_epi32(a, _mm_srli_epi32(a, 31)), 1);
+    return _mm_sub_epi32(half, _mm_slli_epi32(_mm_sub_epi32(_mm_castps_si128(oow), one), 1));
+}
+
+// A unit's texels of four pixels, as _SampleUnit gives them; *pFraction gets the odd level's weights.
+__attribute__((always_inline)) static inline __m128i _SampleUnit4(const GlideTmuPipe_t& u, __m128 sc,
+                                                                  __m128 tc, __m128i lod, __m128i* pFraction)
+{
+    const GlideTexture_t* tex = u.pTex;
+    if (!tex)
+        return _mm_set1_epi32(-1);
+    __m128i level = _mm_set1_epi32(tex->firstLod);
+    __m128i bilinear = _mm_set1_epi32(u.bBilinearMin ? -1 : 0);
+    if (u.bNeedLod)
+    {
+        __m128i l = _mm_add_epi32(lod, _mm_set1_epi32(u.lodBias));
+        const __m128i lo = _mm_set1_epi32(tex->largeLod << 23), hi = _mm_set1_epi32(tex->smallLod << 23);
+        const __m128i minified = _mm_cmpgt_epi32(l, lo);
+        bilinear = _mm_or_si128(_mm_and_si128(minified, _mm_set1_epi32(u.bBilinearMin ? -1 : 0)),
+                                _mm_andnot_si128(minified, _mm_set1_epi32(u.bBilinearMag ? -1 : 0)));
+        const __m128i below = _mm_cmplt_epi32(l, lo), above = _mm_cmpgt_epi32(l, hi);
+        l = _mm_or_si128(_mm_and_si128(below, lo), _mm_andnot_si128(below, l));
+        l = _mm_or_si128(_mm_and_si128(above, hi), _mm_andnot_si128(above, l));
+        const __m128i n = _mm_srai_epi32(l, 23),
+                      f = _mm_and_si128(_mm_srai_epi32(l, 15), _mm_set1_epi32(0xFF));
+        const __m128i odd = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(n, _mm_set1_epi32(1)));
+        *pFraction =
+            _mm_or_si128(_mm_and_si128(odd, _mm_sub_epi32(_mm_set1_epi32(255), f)), _mm_andnot_si128(odd, f));
+        if (u.bMipmap)
+        {
+            const int step = tex->lodStep;
+            if (u.bLodBlend && step == 2)
+            {
+                const __m128i oddFromFirst = _mm_and_si128(_mm_sub_epi32(n, level), _mm_set1_epi32(1));
+                level = _mm_add_epi32(n, oddFromFirst);
+            }
+            else
+            {
+                const __m128i k =
+                    _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(l, _mm_set1_epi32(tex->firstLod << 23)),
+                                                 _mm_set1_epi32(step << 22)),
+                                   22 + step);
+                level = _mm_add_epi32(level, _mm_slli_epi32(k, step - 1));
+            }
+            const __m128i first = _mm_set1_epi32(tex->firstLod), last = _mm_set1_epi32(tex->lastLod);
+            const __m128i under = _mm_cmplt_epi32(level, first), over = _mm_cmpgt_epi32(level, last);
+            level = _mm_or_si128(_mm_and_si128(under, first), _mm_andnot_si128(under, level));
+            level = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, level));
+        }
+    }
+    // Texel positions in the lanes' levels: scaled by 2^-level, exactly as by _aLevelScale.
+    const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(127), level), 23));
+    __m128i x = _TexelPos4(_mm_mul_ps(sc, scale)), y = _TexelPos4(_mm_mul_ps(tc, scale));
+    // Point-sampled lanes take the texel under the position with weights 0: the same texel.
+    const __m128i half = _mm_and_si128(bilinear, _mm_set1_epi32(128));
+    x = _mm_sub_epi32(x, half), y = _mm_sub_epi32(y, half);
+    const __m128i fx = _mm_and_si128(_mm_and_si128(x, bilinear), _mm_set1_epi32(0xFF));
+    const __m128i fy = _mm_and_si128(_mm_and_si128(y, bilinear), _mm_set1_epi32(0xFF));
+    x = _mm_srai_epi32(x, 8), y = _mm_srai_epi32(y, 8);
+    alignas(16) int32_t xi[4], yi[4], lv[4];
+    _mm_store_si128((__m128i*)lv, level);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(level, _mm_shuffle_epi32(level, 0))) == 0xFFFF)
+        return _Bilinear4(tex->level[lv[0]], x, y, fx, fy, u.bClampS,
+                          u.bClampT); // one level: the common case
+    alignas(16) FxU32 t00[4], t10[4], t01[4], t11[4];
+    _mm_store_si128((__m128i*)xi, x);
+    _mm_store_si128((__m128i*)yi, y);
+    for (int j = 0; j < 4; ++j)
+    {
+        const GlideLevel_t& v = tex->level[lv[j]];
+        const int x0 = _Address(xi[j], v.w, u.bClampS), x1 = _Address(xi[j] + 1, v.w, u.bClampS);
+        const FxU32* r0 = v.pTexels + _Address(yi[j], v.h, u.bClampT) * v.w;
+        const FxU32* r1 = v.pTexels + _Address(yi[j] + 1, v.h, u.bClampT) * v.w;
+        t00[j] = r0[x0], t10[j] = r0[x1], t01[j] = r1[x0], t11[j] = r1[x1];
+    }
+    auto load = [](const FxU32* v) { return _mm_load_si128((const __m128i*)v); };
+    return _Bilerp4(load(t00), load(t10), load(t01), load(t11), fx, fy);
+}
+
+// Texels of pixels i0 .. i0 + m - 1 of the span (m <= _TEX_RUN) from one unit with the level of detail in
+// use, or from a chain split over two units blended by the LOD fraction, four pixels at a time.
+static void _FetchRunLod(const GlidePipe_t* p, const GlideSpan_t* s, int i0, int m, FxU32* pOut)
+{
+    const __m128 oow0 = _mm_set1_ps(s->oow), doow = _mm_set1_ps(s->doow);
+    const GlideTmuPipe_t& u0 = p->tmu[0];
+    const GlideTmuPipe_t& u1 = p->tmu[1];
+    __m128i iv = _mm_add_epi32(_mm_set1_epi32(i0), _mm_set_epi32(3, 2, 1, 0));
+    for (int k = 0; k < m; k += 4, iv = _mm_add_epi32(iv, _mm_set1_epi32(4)))
+    {
+        const __m128 fi = _mm_cvtepi32_ps(iv);
+        __m128 oow;
+        const __m128 w = _W4(oow0, doow, fi, &oow);
+        _Coords4_t c;
+        for (int set = 0; set < p->nCoordSets; ++set)
+        {
+            c.s[set] = _mm_mul_ps(
+                _mm_add_ps(_mm_set1_ps(s->sow[set]), _mm_mul_ps(_mm_set1_ps(s->dsow[set]), fi)), w);
+            c.t[set] = _mm_mul_ps(
+                _mm_add_ps(_mm_set1_ps(s->tow[set]), _mm_mul_ps(_mm_set1_ps(s->dtow[set]), fi)), w);
+            c.lod[set] = p->bNeedLod ? _Lod4(s, set, fi, oow) : _mm_setzero_si128();
+        }
+        __m128i f0 = _mm_setzero_si128(), f1 = _mm_setzero_si128(), v;
+        const int c1 = u1.coordSet;
+        if (p->texKind == GLIDE_TEX_UNIT0)
+            v = _SampleUnit4(u0, c.s[0], c.t[0], c.lod[0], &f0);
+        else if (p->texKind == GLIDE_TEX_UNIT1)
+            v = _SampleUnit4(u1, c.s[c1], c.t[c1], c.lod[c1], &f1);
+        else
+        {
+            const __m128i texel0 = _SampleUnit4(u0, c.s[0], c.t[0], c.lod[0], &f0);
+            const __m128i texel1 = _SampleUnit4(u1, c.s[c1], c.t[c1], c.lod[c1], &f1);
+            if (u0.rgb.oneMinus)
+                f0 = _mm_sub_epi32(_mm_set1_epi32(255), f0);
+            v = _Lerp4(texel0, texel1, _mm_add_epi32(f0, _mm_srli_epi32(f0, 7)));
+        }
+        _StoreTexels(pOut + k, v, m - k);
+    }
+}
+
 // Texels of pixels i0 .. i0 + m - 1 of the span (m <= _TEX_RUN) from unit u, reading coordinate set c.
 template <int FETCH>
 static void _FetchRun(const GlideTmuPipe_t& u, int c, const GlideSpan_t* s, int i0, int m, FxU32* pOut)
@@ -510,9 +730,8 @@ static void _FetchRun(const GlideTmuPipe_t& u, int c, const GlideSpan_t* s, int 
     for (int k = 0; k < m; k += 4, iv = _mm_add_epi32(iv, _mm_set1_epi32(4)))
     {
         const __m128 fi = _mm_cvtepi32_ps(iv);
-        __m128 oow = _mm_add_ps(oow0, _mm_mul_ps(doow, fi));
-        oow = _mm_min_ps(_mm_max_ps(oow, _mm_set1_ps(0x1p-60f)), _mm_set1_ps(0x1p60f));
-        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), oow);
+        __m128 oow;
+        const __m128 w = _W4(oow0, doow, fi, &oow);
         __m128i x = _TexelPos4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(sow, _mm_mul_ps(dsow, fi)), w), scale));
         __m128i y = _TexelPos4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(tow, _mm_mul_ps(dtow, fi)), w), scale));
         const int lanes = m - k < 4 ? m - k : 4;
@@ -528,22 +747,11 @@ static void _FetchRun(const GlideTmuPipe_t& u, int c, const GlideSpan_t* s, int 
         }
         x = _mm_sub_epi32(x, _mm_set1_epi32(128));
         y = _mm_sub_epi32(y, _mm_set1_epi32(128));
-        alignas(16) int32_t fx[4], fy[4], i00[4], i10[4], i01[4], i11[4];
-        _mm_store_si128((__m128i*)fx, _mm_and_si128(x, _mm_set1_epi32(0xFF)));
-        _mm_store_si128((__m128i*)fy, _mm_and_si128(y, _mm_set1_epi32(0xFF)));
-        x = _mm_srai_epi32(x, 8), y = _mm_srai_epi32(y, 8);
-        const __m128i one = _mm_set1_epi32(1);
-        const __m128i x0 = _Address4(x, wMask, bClampS),
-                      x1 = _Address4(_mm_add_epi32(x, one), wMask, bClampS);
-        const __m128i r0 = _mm_sll_epi32(_Address4(y, hMask, bClampT), rowShift);
-        const __m128i r1 = _mm_sll_epi32(_Address4(_mm_add_epi32(y, one), hMask, bClampT), rowShift);
-        _mm_store_si128((__m128i*)i00, _mm_add_epi32(r0, x0));
-        _mm_store_si128((__m128i*)i10, _mm_add_epi32(r0, x1));
-        _mm_store_si128((__m128i*)i01, _mm_add_epi32(r1, x0));
-        _mm_store_si128((__m128i*)i11, _mm_add_epi32(r1, x1));
-        for (int j = 0; j < lanes; ++j)
-            pOut[k + j] =
-                _Bilerp(texels[i00[j]], texels[i10[j]], texels[i01[j]], texels[i11[j]], fx[j], fy[j]);
+        const __m128i fx = _mm_and_si128(x, _mm_set1_epi32(0xFF)),
+                      fy = _mm_and_si128(y, _mm_set1_epi32(0xFF));
+        const __m128i v =
+            _Bilinear4(lv, _mm_srai_epi32(x, 8), _mm_srai_epi32(y, 8), fx, fy, bClampS, bClampT);
+        _StoreTexels(pOut + k, v, lanes);
     }
 }
 
@@ -622,7 +830,7 @@ enum _TexColor_e
     _TC_TEX_X_LOCAL,           // texture x local
     _TC_TEX_X_LOCAL_ADD_ALPHA, // texture x local + local alpha
     _TC_TEX_ADD_LOCAL,         // texture + local
-    _TC_COUNT,
+    _TC_ITER,                  // no texture: the iterated (or constant) colour
 };
 
 enum _TexAlpha_e
@@ -676,13 +884,15 @@ static inline __m128i _Lerp8(__m128i d, __m128i s, __m128i f)
     return _mm_add_epi16(d, _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)));
 }
 
-// Eight 16-bit values from p, the lanes from count on zero (count 1..8): no read past a span's end.
-static inline __m128i _Load8(const FxU16* p, int count)
+// Eight 16-bit values from p, the lanes from count on zero (count 1..8). With bRoom the row holds eight
+// words from p on (all of them drawn by this thread) and they are read at once.
+static inline __m128i _Load8(const FxU16* p, int count, int bRoom)
 {
-    if (count == 8)
+    if (count == 8 || bRoom)
         return _mm_loadu_si128((const __m128i*)p);
     alignas(16) FxU16 tail[8] = {};
-    memcpy(tail, p, (size_t)count * sizeof(*p));
+    for (int j = 0; j < count; ++j)
+        tail[j] = p[j];
     return _mm_load_si128((const __m128i*)tail);
 }
 
@@ -711,12 +921,10 @@ static inline __m128i _Biased4(__m128i wf, __m128i bias)
     return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(0xFFFF)), _mm_andnot_si128(over, d));
 }
 
-// The depth test of eight pixels (two registers of four biased words) against the stored words at pz
-// (count of them): bit k set when pixel k passes. The words go to pDepth.
-static inline unsigned _DepthTest8(__m128i d0, __m128i d1, const FxU16* pz, int count, int function,
-                                   FxU16* pDepth)
+// The depth test of eight pixels (two registers of four biased words) against the stored words in z:
+// bit k set when pixel k passes.
+static inline unsigned _DepthTest8(__m128i d0, __m128i d1, __m128i z, int function)
 {
-    const __m128i z = _Load8(pz, count);
     const __m128i less = _mm_set1_epi32(function & 1 ? -1 : 0), equal = _mm_set1_epi32(function & 2 ? -1 : 0);
     const __m128i greater = _mm_set1_epi32(function & 4 ? -1 : 0);
     auto pass = [&](__m128i d, __m128i zz)
@@ -726,7 +934,6 @@ static inline unsigned _DepthTest8(__m128i d0, __m128i d1, const FxU16* pz, int 
         return (unsigned)_mm_movemask_ps(
             _mm_castsi128_ps(_mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(d, zz), greater))));
     };
-    _mm_store_si128((__m128i*)pDepth, _PackU16(d0, d1));
     return pass(d0, _mm_unpacklo_epi16(z, _mm_setzero_si128())) |
            pass(d1, _mm_unpackhi_epi16(z, _mm_setzero_si128())) << 4;
 }
@@ -757,12 +964,82 @@ static inline void _BlendAlpha8(__m128i dst, __m128i alpha, __m128i& r, __m128i&
     b = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5b, 3), _mm_srli_epi16(d5b, 2)), b, f);
 }
 
-// A span with texture as the colour combine's other input, in runs of _TEX_RUN pixels: the texels of a
-// run, then per eight pixels the w-buffer words, depth test, combines, fog and alpha blend, then per
-// pixel that passed the depth test the chroma key, alpha test, general blend, dither and writes.
-template <bool FOG, int BLEND, int TC, int FETCH>
-static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
+// Dithering of eight pixels in 16-bit lanes, the same as the tables: with a threshold t (sixteenths of an
+// output step) at the pixel's 4x4 position, v to 5 bits is (496 v + 255 t) / 4080 = (31 v + c) / 255 with
+// c = 255 t / 16 (both divisions rounding down), and (31 v + c) / 255 = ((31 v + c) 0x8081 >> 16) >> 7 for
+// every value up to 2^16; 6 bits the same with 63. Without dithering v >> 3 = v 2^13 >> 16 (and v >> 2).
+struct _Dither8_t
 {
+    __m128i mul5, mul6, c, recip5, recip6, shift;
+};
+
+static inline _Dither8_t _DitherLanes(int mode, int x, int y)
+{
+    _Dither8_t d;
+    const int bOn = mode != GR_DITHER_DISABLE;
+    d.mul5 = _mm_set1_epi16(bOn ? 31 : 1), d.mul6 = _mm_set1_epi16(bOn ? 63 : 1);
+    d.c = _mm_load_si128((const __m128i*)_aDitherLanes[mode][y & 3][x & 3]);
+    d.recip5 = _mm_set1_epi16(bOn ? (short)0x8081 : 0x2000),
+    d.recip6 = _mm_set1_epi16(bOn ? (short)0x8081 : 0x4000);
+    d.shift = _mm_cvtsi32_si128(bOn ? 7 : 0);
+    return d;
+}
+
+static inline __m128i _Dither8(const _Dither8_t& d, __m128i r, __m128i g, __m128i b)
+{
+    auto q = [&](__m128i v, __m128i mul, __m128i c, __m128i recip)
+    { return _mm_srl_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, mul), c), recip), d.shift); };
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(q(r, d.mul5, d.c, d.recip5), 11),
+                                     _mm_slli_epi16(q(g, d.mul6, d.c, d.recip6), 5)),
+                        q(b, d.mul5, d.c, d.recip5));
+}
+
+void glide_Dither8(int mode, int x, int y, const FxU16* r, const FxU16* g, const FxU16* b, FxU16* out)
+{
+    const __m128i v = _Dither8(_DitherLanes(mode, x, y), _mm_loadu_si128((const __m128i*)r),
+                               _mm_loadu_si128((const __m128i*)g), _mm_loadu_si128((const __m128i*)b));
+    _mm_storeu_si128((__m128i*)out, v);
+}
+
+// Writes the lanes of v whose bit is set in bits to p (count lanes there, 1..8); the others keep old, the
+// words p held (all eight with bRoom, as _Load8).
+static inline void _Store8(FxU16* p, __m128i v, __m128i old, unsigned bits, int count, int bRoom)
+{
+    if (bits != 0xFF)
+    {
+        const __m128i lane = _mm_set_epi16(128, 64, 32, 16, 8, 4, 2, 1);
+        const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16((short)bits), lane), lane);
+        v = _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, old));
+    }
+    if (count == 8 || bRoom)
+    {
+        _mm_storeu_si128((__m128i*)p, v);
+        return;
+    }
+    alignas(16) FxU16 tail[8];
+    _mm_store_si128((__m128i*)tail, v);
+    for (int j = 0; j < count; ++j)
+        p[j] = tail[j];
+}
+
+// A span eight pixels at a time: the texels of a run of _TEX_RUN pixels first (texture as the colour
+// combine's other input), or the iterated colour alone (TC _TC_ITER); per eight pixels the w-buffer words,
+// depth test, combines, fog and alpha blend; then, without chroma key, alpha test or the general blend,
+// dither and writes in lanes, else per pixel that passed the depth test the chroma key, alpha test,
+// general blend, dither and writes.
+#define _SHORT_SPAN 8 // untextured spans below this many pixels are drawn one pixel at a time
+
+template <bool FOG, int BLEND, int TC, int FETCH>
+static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
+{
+    if (FETCH == _TF_NONE && s->n < _SHORT_SPAN)
+    {
+        const bool bTest = p->alphaTestFunction != GR_CMP_ALWAYS;
+        (p->bDepth
+             ? (bTest ? _SpanIter<true, FOG, BLEND, true> : _SpanIter<true, FOG, BLEND, false>)
+             : (bTest ? _SpanIter<false, FOG, BLEND, true> : _SpanIter<false, FOG, BLEND, false>))(p, s);
+        return;
+    }
     const int offset = s->y * p->stride + s->x;
     FxU16* pc = p->pColor + offset;
     FxU16* pz = p->pDepth + offset;
@@ -771,13 +1048,16 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
     const int bDepth = p->bDepth, bDepthWrite = p->bDepth && p->depthMask;
     const int bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
     const int alphaTestFunction = p->alphaTestFunction, alphaTestRef = p->alphaTestRef;
-    const int bChromakey = p->bChromakey;
+    const int bChromakey = FETCH != _TF_NONE && p->bChromakey; // untextured: decided when the pipe was built
     const FxU32 chromakeyRgb = p->chromakeyRgb;
+    const int bLaneWrites = !bChromakey && !bAlphaTest && BLEND != GLIDE_BLEND_GENERAL;
     const int alphaKind = p->texAlphaKind;
     const FxU16* pFogLevels = p->pFogLevels;
     const int x = s->x, n = s->n;
     const GlideTmuPipe_t& unit = p->tmu[p->texKind == GLIDE_TEX_UNIT1];
     const int coordSet = unit.coordSet;
+    const _Dither8_t dither = _DitherLanes(p->ditherMode, x, s->y);
+    const int rowEnd = p->stride; // rows of other bands, maybe drawn by other threads, follow
 
     // Iterated values, four pixels per register (two registers per eight pixels), stepped as the scalar
     // iterators are: modulo 2^32.
@@ -802,44 +1082,54 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
     const __m128i constA = _mm_set1_epi16((short)p->constA), fixedA = _mm_set1_epi16((short)p->texFixedAlpha);
 
     alignas(16) FxU32 run[_TEX_RUN];
-    alignas(16) FxU16 dst[_TEX_RUN], depth[_TEX_RUN];
-    alignas(16) FxU16 outR[_TEX_RUN], outG[_TEX_RUN], outB[_TEX_RUN], outA[_TEX_RUN];
-    alignas(16) FxU16 preR[_TEX_RUN], preG[_TEX_RUN], preB[_TEX_RUN];
     for (int i0 = 0; i0 < n; i0 += _TEX_RUN)
     {
         const int m = n - i0 < _TEX_RUN ? n - i0 : _TEX_RUN;
-        if (FETCH != _TF_PIXEL)
+        if (FETCH == _TF_POINT || FETCH == _TF_BILINEAR)
             _FetchRun<FETCH>(unit, coordSet, s, i0, m, run);
-        uint64_t keep = 0; // pixels that pass the depth test
+        if (FETCH == _TF_LOD)
+            _FetchRunLod(p, s, i0, m, run);
         for (int k = 0; k < m; k += 8)
         {
-            const int i = i0 + k, count = m - k < 8 ? m - k : 8;
+            const int i = i0 + k, count = m - k < 8 ? m - k : 8, bRoom = x + i + 8 <= rowEnd;
             unsigned bits = (1u << count) - 1;
             alignas(16) int32_t wf[8];
+            __m128i depth = _mm_setzero_si128(), z = _mm_setzero_si128();
             if (FOG || bDepth)
             {
                 const __m128i wf0 = _WFloat4(wv, wExp, wFarBiased);
                 const __m128i wf1 = _WFloat4(_mm_add_epi32(wv, dw4), wExp, wFarBiased);
-                _mm_store_si128((__m128i*)wf, wf0);
-                _mm_store_si128((__m128i*)(wf + 4), wf1);
+                if (FOG)
+                {
+                    _mm_store_si128((__m128i*)wf, wf0);
+                    _mm_store_si128((__m128i*)(wf + 4), wf1);
+                }
                 if (bDepth)
-                    bits &= _DepthTest8(_Biased4(wf0, depthBias), _Biased4(wf1, depthBias), pz + i, count,
-                                        depthFunction, depth + k);
+                {
+                    const __m128i d0 = _Biased4(wf0, depthBias), d1 = _Biased4(wf1, depthBias);
+                    z = _Load8(pz + i, count, bRoom);
+                    depth = _PackU16(d0, d1);
+                    bits &= _DepthTest8(d0, d1, z, depthFunction);
+                }
             }
             wv = _mm_add_epi32(wv, _mm_slli_epi32(dw4, 1));
-            keep |= (uint64_t)bits << k;
             if (FETCH == _TF_PIXEL)
                 for (int j = 0; j < 8; ++j)
                     run[k + j] = bits >> j & 1 ? _TexturePixel(p, s, i + j) : 0;
-            else if (count < 8)
+            else if (FETCH != _TF_NONE && count < 8)
                 for (int j = count; j < 8; ++j)
                     run[k + j] = 0;
 
             // Combines, fog and the alpha blend.
-            const __m128i t0 = _mm_load_si128((const __m128i*)(run + k));
-            const __m128i t1 = _mm_load_si128((const __m128i*)(run + k + 4));
-            __m128i cr = _Channel8<16>(t0, t1), cg = _Channel8<8>(t0, t1), cb = _Channel8<0>(t0, t1);
-            const __m128i ta = _Channel8<24>(t0, t1), la = _Integer8(av, _mm_add_epi32(av, da4));
+            __m128i cr, cg, cb, ta = _mm_setzero_si128();
+            if (TC != _TC_ITER)
+            {
+                const __m128i t0 = _mm_load_si128((const __m128i*)(run + k));
+                const __m128i t1 = _mm_load_si128((const __m128i*)(run + k + 4));
+                cr = _Channel8<16>(t0, t1), cg = _Channel8<8>(t0, t1), cb = _Channel8<0>(t0, t1);
+                ta = _Channel8<24>(t0, t1);
+            }
+            const __m128i la = _Integer8(av, _mm_add_epi32(av, da4));
             av = _mm_add_epi32(av, _mm_slli_epi32(da4, 1));
             __m128i alpha;
             switch (alphaKind)
@@ -868,6 +1158,8 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
                 rv = _mm_add_epi32(rv, _mm_slli_epi32(dr4, 1));
                 gv = _mm_add_epi32(gv, _mm_slli_epi32(dg4, 1));
                 bv = _mm_add_epi32(bv, _mm_slli_epi32(db4, 1));
+                if (TC == _TC_ITER)
+                    cr = ir, cg = ig, cb = ib;
                 if (TC == _TC_TEX_X_LOCAL || TC == _TC_TEX_X_LOCAL_ADD_ALPHA)
                 {
                     cr = _MulShift8(cr, _Scale8(ir));
@@ -887,12 +1179,9 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
                     cb = _mm_min_epi16(_mm_add_epi16(cb, ib), c255);
                 }
             }
-            if (BLEND == GLIDE_BLEND_GENERAL)
-            {
-                _mm_store_si128((__m128i*)(preR + k), cr);
-                _mm_store_si128((__m128i*)(preG + k), cg);
-                _mm_store_si128((__m128i*)(preB + k), cb);
-            }
+            if (!bits)
+                continue;
+            const __m128i preR = cr, preG = cg, preB = cb;
             if (FOG)
             {
                 const __m128i f = _FogLevels8(pFogLevels, wf);
@@ -900,67 +1189,69 @@ static void _SpanTex(const GlidePipe_t* p, const GlideSpan_t* s)
                 cg = _Lerp8(cg, fogG, f);
                 cb = _Lerp8(cb, fogB, f);
             }
-            if (BLEND != GLIDE_BLEND_OFF)
+            const __m128i dst = BLEND != GLIDE_BLEND_OFF || bits != 0xFF ? _Load8(pc + i, count, bRoom) : cr;
+            if (BLEND == GLIDE_BLEND_ALPHA)
+                _BlendAlpha8(dst, alpha, cr, cg, cb);
+            if (bLaneWrites)
             {
-                const __m128i d = _Load8(pc + i, count);
-                if (BLEND == GLIDE_BLEND_GENERAL)
-                    _mm_store_si128((__m128i*)(dst + k), d);
-                else
-                    _BlendAlpha8(d, alpha, cr, cg, cb);
+                _Store8(pc + i, _Dither8(dither, cr, cg, cb), dst, bits, count, bRoom);
+                if (bDepthWrite)
+                    _Store8(pz + i, depth, z, bits, count, bRoom);
+                continue;
             }
-            _mm_store_si128((__m128i*)(outR + k), cr);
-            _mm_store_si128((__m128i*)(outG + k), cg);
-            _mm_store_si128((__m128i*)(outB + k), cb);
-            _mm_store_si128((__m128i*)(outA + k), alpha);
-        }
 
-        // Chroma key, alpha test, the general blend, dither and the writes, for the pixels that passed.
-        for (; keep; keep &= keep - 1)
-        {
-            const int k = __builtin_ctzll(keep);
-            if (bChromakey && (run[k] & 0xFFFFFF) == chromakeyRgb)
-                continue;
-            if (bAlphaTest && !(alphaTestFunction & _CmpBit(outA[k], alphaTestRef)))
-                continue;
-            const int i = i0 + k;
-            int cr = outR[k], cg = outG[k], cb = outB[k];
-            if (BLEND == GLIDE_BLEND_GENERAL)
-                _BlendGeneral(p, dst[k], outA[k], cr, cg, cb, preR[k], preG[k], preB[k]);
-            pc[i] = _Dither(d5, d6, x + i, cr, cg, cb);
-            if (bDepthWrite)
-                pz[i] = depth[k];
+            // Chroma key, alpha test, the general blend, dither and the writes, for the pixels that passed.
+            alignas(16) FxU16 outR[8], outG[8], outB[8], outA[8], pre[3][8], old[8], words[8];
+            _mm_store_si128((__m128i*)outR, cr);
+            _mm_store_si128((__m128i*)outG, cg);
+            _mm_store_si128((__m128i*)outB, cb);
+            _mm_store_si128((__m128i*)outA, alpha);
+            _mm_store_si128((__m128i*)pre[0], preR);
+            _mm_store_si128((__m128i*)pre[1], preG);
+            _mm_store_si128((__m128i*)pre[2], preB);
+            _mm_store_si128((__m128i*)old, dst);
+            _mm_store_si128((__m128i*)words, depth);
+            for (; bits; bits &= bits - 1)
+            {
+                const int j = __builtin_ctz(bits);
+                if (bChromakey && (run[k + j] & 0xFFFFFF) == chromakeyRgb)
+                    continue;
+                if (bAlphaTest && !(alphaTestFunction & _CmpBit(outA[j], alphaTestRef)))
+                    continue;
+                int cr1 = outR[j], cg1 = outG[j], cb1 = outB[j];
+                if (BLEND == GLIDE_BLEND_GENERAL)
+                    _BlendGeneral(p, old[j], outA[j], cr1, cg1, cb1, pre[0][j], pre[1][j], pre[2][j]);
+                pc[i + j] = _Dither(d5, d6, x + i + j, cr1, cg1, cb1);
+                if (bDepthWrite)
+                    pz[i + j] = words[j];
+            }
         }
     }
 }
 
-#define _TEX_FETCH(F, B, C)                                                                                  \
+#define _SPAN_FETCH(F, B, C)                                                                                 \
     {                                                                                                        \
-        _SpanTex<F, B, C, _TF_PIXEL>, _SpanTex<F, B, C, _TF_POINT>, _SpanTex<F, B, C, _TF_BILINEAR>          \
+        _Span8<F, B, C, _TF_PIXEL>, _Span8<F, B, C, _TF_POINT>, _Span8<F, B, C, _TF_BILINEAR>,               \
+            _Span8<F, B, C, _TF_LOD>                                                                         \
     }
-#define _TEX_COLOR(F, B)                                                                                     \
+#define _SPAN_COLOR(F, B)                                                                                    \
     {                                                                                                        \
-        _TEX_FETCH(F, B, _TC_TEX), _TEX_FETCH(F, B, _TC_TEX_X_LOCAL),                                        \
-            _TEX_FETCH(F, B, _TC_TEX_X_LOCAL_ADD_ALPHA), _TEX_FETCH(F, B, _TC_TEX_ADD_LOCAL)                 \
+        _SPAN_FETCH(F, B, _TC_TEX), _SPAN_FETCH(F, B, _TC_TEX_X_LOCAL),                                      \
+            _SPAN_FETCH(F, B, _TC_TEX_X_LOCAL_ADD_ALPHA), _SPAN_FETCH(F, B, _TC_TEX_ADD_LOCAL)               \
     }
-#define _TEX_BLEND(F)                                                                                        \
+#define _SPAN_BLEND(F)                                                                                       \
     {                                                                                                        \
-        _TEX_COLOR(F, GLIDE_BLEND_OFF), _TEX_COLOR(F, GLIDE_BLEND_ALPHA), _TEX_COLOR(F, GLIDE_BLEND_GENERAL) \
+        _SPAN_COLOR(F, GLIDE_BLEND_OFF), _SPAN_COLOR(F, GLIDE_BLEND_ALPHA),                                  \
+            _SPAN_COLOR(F, GLIDE_BLEND_GENERAL)                                                              \
     }
-static const GlideSpanFn_t _aTexSpans[2][3][_TC_COUNT][_TF_COUNT] = {_TEX_BLEND(false), _TEX_BLEND(true)};
+static const GlideSpanFn_t _aTexSpans[2][3][_TC_ITER][_TF_NONE] = {_SPAN_BLEND(false), _SPAN_BLEND(true)};
 
-#define _ITER_ATEST(D, F, B)                                                                                 \
+#define _ITER_BLEND(F)                                                                                       \
     {                                                                                                        \
-        _SpanIter<D, F, B, false>, _SpanIter<D, F, B, true>                                                  \
+        _Span8<F, GLIDE_BLEND_OFF, _TC_ITER, _TF_NONE>, _Span8<F, GLIDE_BLEND_ALPHA, _TC_ITER, _TF_NONE>,    \
+            _Span8<F, GLIDE_BLEND_GENERAL, _TC_ITER, _TF_NONE>                                               \
     }
-#define _ITER_BLEND(D, F)                                                                                    \
-    {                                                                                                        \
-        _ITER_ATEST(D, F, GLIDE_BLEND_OFF), _ITER_ATEST(D, F, GLIDE_BLEND_ALPHA),                            \
-            _ITER_ATEST(D, F, GLIDE_BLEND_GENERAL)                                                           \
-    }
-static const GlideSpanFn_t _aIterSpans[2][2][3][2] = {
-    {_ITER_BLEND(false, false), _ITER_BLEND(false, true)},
-    {_ITER_BLEND(true, false), _ITER_BLEND(true, true)},
-};
+static const GlideSpanFn_t _aIterSpans[2][3] = {_ITER_BLEND(false), _ITER_BLEND(true)};
 
 // ---------------------------------------------------------------------------------------------------
 // Building the pipe
@@ -1084,11 +1375,15 @@ static int _TexAlphaKind(GlidePipe_t* p, int bAlphaUsed)
 // How the textured spans fetch their texels: in runs when one unit's single level delivers them.
 static int _TexFetchKind(const GlidePipe_t* p)
 {
+    if (p->texKind == GLIDE_TEX_LODBLEND)
+        return _TF_LOD;
     if (p->texKind != GLIDE_TEX_UNIT0 && p->texKind != GLIDE_TEX_UNIT1)
         return _TF_PIXEL;
     const GlideTmuPipe_t& u = p->tmu[p->texKind == GLIDE_TEX_UNIT1];
-    if (!u.pTex || u.bNeedLod)
+    if (!u.pTex)
         return _TF_PIXEL;
+    if (u.bNeedLod)
+        return _TF_LOD;
     return u.bBilinearMin ? _TF_BILINEAR : _TF_POINT;
 }
 
@@ -1126,6 +1421,7 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     p->blendSf = st->blendRgbSf, p->blendDf = st->blendRgbDf;
     p->bColorMask = st->colorMaskRgb != 0;
     const int dither = st->ditherMode >= 0 && st->ditherMode <= 2 ? st->ditherMode : 0;
+    p->ditherMode = dither;
     p->dither5 = Glide_dither5[dither];
     p->dither6 = Glide_dither6[dither];
 
@@ -1197,5 +1493,6 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
         p->pfnSpan = p->bDepth ? _SpanFlat<true> : _SpanFlat<false>;
         return;
     }
-    p->pfnSpan = _aIterSpans[p->bDepth][p->bFog][blend][bAlphaTest];
+    p->texAlphaKind = _TA_LOCAL;
+    p->pfnSpan = _aIterSpans[p->bFog][blend];
 }

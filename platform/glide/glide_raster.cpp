@@ -8,7 +8,9 @@
 #include "platform/glide/glide_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -335,20 +337,81 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Drawing threads: a large triangle's rows are shared out in blocks; the caller draws its own blocks and
-// waits for the others.
+// Drawing threads and the queue: with more than one thread a triangle is set up and appended to the bin
+// of every band of _BAND_ROWS rows it covers, with a pointer to an unchanging copy of the pipe taken when
+// the pipe changed. A flush draws the bins: every thread claims whole bands through an atomic counter and
+// draws each band's triangles in the order they came, so every pixel sees the same operations in the
+// same order as on one thread. One hand-out and one wait per flush, not per triangle.
 // ---------------------------------------------------------------------------------------------------
+
+#define _BAND_SHIFT 3
+#define _BAND_ROWS (1 << _BAND_SHIFT)
+#define _BANDS ((GLIDE_MAX_HEIGHT + _BAND_ROWS - 1) / _BAND_ROWS)
+#define _QUEUE_MAX 65536 // triangles queued before the queue is drawn anyway
+
+struct _Queued_t
+{
+    _Tri_t tri;
+    const GlidePipe_t* pPipe;
+};
+
+struct _Queue_t
+{
+    std::vector<_Queued_t> tris;
+    std::vector<uint32_t> bins[_BANDS];              // indices into tris, in order
+    int nBands = 0;                                  // bands with anything in them: 0 .. nBands - 1 at most
+    std::vector<std::unique_ptr<GlidePipe_t>> pipes; // copies of the pipe; the first nPipes in use
+    size_t nPipes = 0;
+    unsigned pipeSerial = 0; // the board's pipe serial when pipes[nPipes - 1] was copied
+
+    void Clear()
+    {
+        for (int b = 0; b < nBands; ++b)
+            bins[b].clear();
+        tris.clear();
+        nBands = 0;
+        nPipes = 0;
+    }
+    // The queue's copy of the board's current pipe.
+    const GlidePipe_t* Pipe()
+    {
+        const GlideBoard_t* bd = &Glide_board;
+        if (nPipes > 0 && pipeSerial == bd->pipeSerial)
+            return pipes[nPipes - 1].get();
+        if (nPipes == pipes.size())
+            pipes.push_back(std::make_unique<GlidePipe_t>());
+        *pipes[nPipes] = bd->pipe;
+        pipeSerial = bd->pipeSerial;
+        return pipes[nPipes++].get();
+    }
+    void Add(const _Tri_t& t, const GlidePipe_t* p)
+    {
+        const uint32_t index = (uint32_t)tris.size();
+        tris.push_back(_Queued_t{t, p});
+        const int last = (t.jHi - 1) >> _BAND_SHIFT;
+        for (int b = t.jLo >> _BAND_SHIFT; b <= last; ++b)
+            bins[b].push_back(index);
+        nBands = std::max(nBands, last + 1);
+    }
+    void DrawBand(int b) const
+    {
+        const int j0 = b << _BAND_SHIFT;
+        for (uint32_t index : bins[b])
+            _DrawRows(&tris[index].tri, tris[index].pPipe, j0, j0 + _BAND_ROWS);
+    }
+};
+static _Queue_t _queue;
 
 struct _Pool_t
 {
     std::mutex lock;
     std::condition_variable work, done;
     std::vector<std::thread> workers;
-    unsigned generation = 0; // one per triangle handed out
+    unsigned generation = 0; // one per flush
     int bStop = 0;
-    int nPending = 0;
-    const _Tri_t* pTri = nullptr;
-    const GlidePipe_t* pPipe = nullptr;
+    int nJobBands = 0;              // bands of the current flush
+    std::atomic<uint64_t> claim{0}; // the flush's generation << 32 | the next band to claim
+    std::atomic<int> nBandsDone{0}; // bands of the current flush drawn
 
     ~_Pool_t()
     {
@@ -358,14 +421,27 @@ struct _Pool_t
     {
         return (int)workers.size() + 1;
     }
-    // Thread k of n draws every n-th block of 8 rows from the k-th on: near and far rows, which cost
-    // differently, are shared evenly.
-    static void Band(const _Tri_t* t, const GlidePipe_t* p, int k, int n)
+    // Claims and draws bands of flush gen until none is left. A worker that wakes late finds its flush over
+    // (or another one begun) and touches nothing, so the caller never waits for a thread that did not start.
+    void DrawBands(unsigned gen, int nBands)
     {
-        for (int j = t->jLo + 8 * k; j < t->jHi; j += 8 * n)
-            _DrawRows(t, p, j, j + 8);
+        for (;;)
+        {
+            uint64_t v = claim.load(std::memory_order_relaxed);
+            do
+                if ((unsigned)(v >> 32) != gen || (int)(uint32_t)v >= nBands)
+                    return;
+            while (
+                !claim.compare_exchange_weak(v, v + 1, std::memory_order_acquire, std::memory_order_relaxed));
+            _queue.DrawBand((int)(uint32_t)v);
+            if (nBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == nBands)
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                done.notify_one();
+            }
+        }
     }
-    void Worker(int k, unsigned seen)
+    void Worker(unsigned seen)
     {
         std::unique_lock<std::mutex> guard(lock);
         for (;;)
@@ -374,27 +450,28 @@ struct _Pool_t
             if (bStop)
                 return;
             seen = generation;
-            const _Tri_t* t = pTri;
-            const GlidePipe_t* p = pPipe;
+            const int nBands = nJobBands;
             guard.unlock();
-            Band(t, p, k, Threads());
+            DrawBands(seen, nBands);
             guard.lock();
-            if (--nPending == 0)
-                done.notify_one();
         }
     }
-    void Draw(const _Tri_t* t, const GlidePipe_t* p)
+    // Draws the queue's bands on every thread, the caller's included; returns when all are drawn.
+    void Draw()
     {
+        unsigned gen;
+        int nBands;
         {
             std::lock_guard<std::mutex> guard(lock);
-            pTri = t, pPipe = p;
-            nPending = (int)workers.size();
-            ++generation;
+            gen = ++generation;
+            nBands = nJobBands = _queue.nBands;
+            nBandsDone.store(0, std::memory_order_relaxed);
+            claim.store((uint64_t)gen << 32, std::memory_order_relaxed);
         }
         work.notify_all();
-        Band(t, p, 0, Threads());
+        DrawBands(gen, nBands);
         std::unique_lock<std::mutex> guard(lock);
-        done.wait(guard, [&] { return nPending == 0; });
+        done.wait(guard, [&] { return nBandsDone.load(std::memory_order_acquire) == nBands; });
     }
     void Resize(int nThreads)
     {
@@ -408,16 +485,40 @@ struct _Pool_t
         workers.clear();
         bStop = 0;
         for (int k = 1; k < nThreads; ++k)
-            workers.emplace_back(&_Pool_t::Worker, this, k, generation);
+            workers.emplace_back(&_Pool_t::Worker, this, generation);
     }
 };
 static _Pool_t _pool;
 
+void glide_Flush(void)
+{
+    if (_queue.tris.empty())
+        return;
+    _pool.Draw();
+    _queue.Clear();
+}
+
+int glide_Queued(void)
+{
+    return (int)_queue.tris.size();
+}
+
+void glide_DropQueue(void)
+{
+    _queue.Clear();
+}
+
 void glidesim_SetDrawThreads(int nThreads)
 {
-    nThreads = std::clamp(nThreads, 1, 16);
+    nThreads = std::clamp(nThreads, 1, GLIDESIM_MAX_THREADS);
+    glide_Flush();
     if (nThreads != _pool.Threads())
         _pool.Resize(nThreads);
+}
+
+int glidesim_DrawThreads(void)
+{
+    return _pool.Threads();
 }
 
 static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, int cullMode)
@@ -432,9 +533,11 @@ static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, i
     _Tri_t t;
     if (!_Setup(&t, v, p, cullMode))
         return;
-    if (_pool.Threads() > 1 && t.jHi - t.jLo >= GLIDESIM_THREAD_ROWS)
+    if (_pool.Threads() > 1)
     {
-        _pool.Draw(&t, p);
+        _queue.Add(t, _queue.Pipe());
+        if (_queue.tris.size() >= _QUEUE_MAX)
+            glide_Flush();
         return;
     }
     const int bands = Glide_board.rowBands, rows = p->clipMaxY - p->clipMinY;

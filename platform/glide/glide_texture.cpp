@@ -7,6 +7,7 @@
 #include "platform/glide/glide_internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -25,7 +26,26 @@ struct _Decoded_t
     std::vector<FxU32> texels;
 };
 
-static std::vector<FxU8> _aMem[GLIDE_NUM_TMU];
+// A unit's texture memory: zeroed pages from the C library, touched only where textures are written, so
+// opening the board costs no fill of memory the game never uses.
+struct _UnitMem_t
+{
+    struct Free_t
+    {
+        void operator()(FxU8* p) const { free(p); }
+    };
+    std::unique_ptr<FxU8[], Free_t> bytes;
+    FxU32 nSize = 0;
+
+    FxU32 size() const { return nSize; }
+    FxU8* data() const { return bytes.get(); }
+    void assignZeros(FxU32 n)
+    {
+        bytes.reset(static_cast<FxU8*>(calloc(n ? n : 1, 1)));
+        nSize = bytes ? n : 0;
+    }
+};
+static _UnitMem_t _aMem[GLIDE_NUM_TMU];
 static FxU32 _aPalette[GLIDE_NUM_TMU][256];
 static std::vector<std::unique_ptr<_Decoded_t>> _cache;
 static size_t _nCacheTexels;
@@ -160,7 +180,7 @@ static std::unique_ptr<_Decoded_t> _Decode(int tmu, const GlideTmuState_t* u)
     GrTexInfo info = {u->smallLod, u->largeLod, u->aspect, u->format, NULL};
     const FxU32 evenOdd = (FxU32)u->evenOdd & GR_MIPMAPLEVELMASK_BOTH;
     const FxU32 bytes = _ChainBytes(evenOdd, &info);
-    const std::vector<FxU8>& mem = _aMem[tmu];
+    const _UnitMem_t& mem = _aMem[tmu];
     auto d = std::make_unique<_Decoded_t>();
     d->tmu = tmu, d->start = u->start, d->end = u->start + bytes;
     d->evenOdd = (int)evenOdd, d->largeLod = u->largeLod, d->smallLod = u->smallLod;
@@ -237,7 +257,7 @@ void glide_TexturesOpen(void)
         const FxU32 bytes = _UnitBytes(tmu);
         if (_aMem[tmu].size() == bytes)
             continue;
-        _aMem[tmu].assign(bytes, 0);
+        _aMem[tmu].assignZeros(bytes);
         _Invalidate(tmu, 0, 0xFFFFFFFFu, 0);
     }
 }
@@ -246,7 +266,7 @@ void glide_TexturesReset(void)
 {
     for (int tmu = 0; tmu < GLIDE_NUM_TMU; ++tmu)
     {
-        std::vector<FxU8>().swap(_aMem[tmu]);
+        _aMem[tmu] = _UnitMem_t();
         std::fill(_aPalette[tmu], _aPalette[tmu] + 256, 0u);
     }
     _cache.clear();
@@ -324,6 +344,7 @@ void glide_BuildTexturePipe(GlidePipe_t* p, const GlideState_t* st)
         return;
     if (_nCacheTexels > _CACHE_TEXELS)
     {
+        glide_Flush();
         _cache.clear();
         _nCacheTexels = 0;
     }
@@ -378,13 +399,14 @@ void grTexDownloadMipMap(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTe
     if (!_ValidUnit(tmu) || !_ValidInfo(info) || !info->data)
         return;
     evenOdd &= GR_MIPMAPLEVELMASK_BOTH;
-    std::vector<FxU8>& mem = _aMem[tmu];
+    _UnitMem_t& mem = _aMem[tmu];
     const FxU32 bytes = _ChainBytes(evenOdd, info);
     if (startAddress > mem.size() || bytes > mem.size() - startAddress)
     {
         glide_Console("glide: texture download past the end of the unit's memory, not stored\n");
         return;
     }
+    glide_Flush(); // queued triangles read the decoded texels this drops
     const FxU8* src = (const FxU8*)info->data;
     FxU8* dst = mem.data() + startAddress;
     for (int lod = info->largeLod; lod <= info->smallLod; ++lod)
@@ -405,6 +427,7 @@ void grTexDownloadTable(GrChipID_t tmu, GrTexTable_t type, void* data)
     GLIDE_TRACE("grTexDownloadTable(%d, %d)", tmu, type);
     if (!_ValidUnit(tmu) || type != GR_TEXTABLE_PALETTE || !data)
         return;
+    glide_Flush();
     std::copy((const FxU32*)data, (const FxU32*)data + 256, _aPalette[tmu]);
     _Invalidate(tmu, 0, 0, 1);
 }

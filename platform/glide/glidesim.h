@@ -78,11 +78,13 @@ int glidesim_TraceCount(const char* pszCall);
 // threads use. Pictures do not change with it (1 after a reset).
 void glidesim_SetRowBands(int nBands);
 
-// Draws every triangle of at least GLIDESIM_THREAD_ROWS rows on nThreads threads at once (the caller's and
-// nThreads - 1 workers), each drawing its own blocks of 8 of the triangle's rows. Pictures do not change
-// with it (1 after a reset: no workers).
-#define GLIDESIM_THREAD_ROWS 32
+// Draws on nThreads threads (1..GLIDESIM_MAX_THREADS; 1 after a reset): with more than one, triangles are
+// queued and drawn at the next swap, clear, frame-buffer lock, read-back, texture or palette download or
+// close, band by band on the caller's thread and nThreads - 1 workers. Pictures do not change with it.
+#define GLIDESIM_MAX_THREADS 16
 void glidesim_SetDrawThreads(int nThreads);
+// The number of drawing threads.
+int glidesim_DrawThreads(void);
 
 // The raw 16-bit value at (x, y) in window coordinates of a buffer (GR_BUFFER_*); 0 outside the screen.
 FxU16 glidesim_ReadPixel(GrBuffer_t buffer, int x, int y);

@@ -220,8 +220,9 @@ void Ds1Chip::_TraceWrite(uint32_t offset, uint32_t value, int size)
 }
 
 // Mixes 256 samples of one slot bank into mix and writes the slot's progress into the other bank.
-void Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix)
+bool Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix)
 {
+    bool bMixed = false;
     uint32_t status = _Get(in, DS1_SLOT_STATUS);
     uint32_t passes = _Get(in, DS1_SLOT_PASSES);
     uint64_t pos =
@@ -240,6 +241,7 @@ void Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix)
         int64_t env = (int32_t)_Get(in, DS1_SLOT_ENV_END) >> 14;
         int64_t gainL = (int32_t)_Get(in, DS1_SLOT_LEFT_END) >> 15;
         int64_t gainR = (int32_t)_Get(in, DS1_SLOT_RIGHT_END) >> 15;
+        bMixed = true;
         for (int i = 0; i < PLAT_DS1_FRAME_SAMPLES; i++)
         {
             uint64_t idx = pos >> 28;
@@ -268,6 +270,7 @@ void Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix)
     _Put(out, DS1_SLOT_PASSES, passes);
     _Put(out, DS1_SLOT_STATUS, status);
     _Put(out, DS1_SLOT_FRAME_COUNT, _Get(in, DS1_SLOT_FRAME_COUNT) + 1);
+    return bMixed;
 }
 
 // Gain of one side through the codec: master attenuation and PCM-out gain in 1.5 dB steps (PCM step 8 is
@@ -292,8 +295,10 @@ void Ds1Chip::_Output(const int32_t* mix, int16_t* out) const
     for (int i = 0; i < 2 * PLAT_DS1_FRAME_SAMPLES; i++)
     {
         int side = i & 1;
-        int64_t x = (int64_t)mix[i] * dacSide[side] / 0x3FFF;
-        if (codecSide[side] != 1.0)
+        int64_t scaled = (int64_t)mix[i] * dacSide[side];
+        // The 64-bit quotient, without the library call of a 64-bit division when the product fits 32 bits.
+        int64_t x = scaled == (int32_t)scaled ? (int32_t)scaled / 0x3FFF : scaled / 0x3FFF;
+        if (x != 0 && codecSide[side] != 1.0) // the gain is finite: silence stays silence
             x = (int64_t)std::lrint((double)x * codecSide[side]);
         out[i] = (int16_t)(x > 32767 ? 32767 : x < -32768 ? -32768 : x);
     }
@@ -311,13 +316,17 @@ bool Ds1Chip::Frame(int16_t* out)
     uint32_t bankBytes = config.bankWords * 4;
     const uint8_t* table = _Bus(_Reg(DS1_REG_PLAY_CTRL_BASE));
     uint32_t count = _Get(table, 0);
+    bool bMixed = false;
     for (uint32_t v = 0; v < count && v < 32; v++)
     {
         uint32_t slot = _Get(table, 4 + 4 * v);
         if (slot != 0)
-            _MixSlot(_Bus(slot + bank * bankBytes), _Bus(slot + (1 - bank) * bankBytes), mix);
+            bMixed |= _MixSlot(_Bus(slot + bank * bankBytes), _Bus(slot + (1 - bank) * bankBytes), mix);
     }
-    _Output(mix, out);
+    if (bMixed)
+        _Output(mix, out);
+    else
+        memset(out, 0, 2 * PLAT_DS1_FRAME_SAMPLES * sizeof(int16_t)); // silence through any gain is silence
     _SetReg(DS1_REG_CONTROL_SELECT, 1 - bank);
     _SetReg(DS1_REG_STATUS, _Reg(DS1_REG_STATUS) | 0x80000000u);
     stats.nFrames++;

@@ -37,7 +37,7 @@ struct Ds1Chip
     void _Reset();
     uint16_t _PollCodec();
     void _TraceWrite(uint32_t offset, uint32_t value, int size);
-    void _MixSlot(uint8_t* in, uint8_t* out, int32_t* mix);
+    bool _MixSlot(uint8_t* in, uint8_t* out, int32_t* mix); // true when it added samples to mix
     void _Output(const int32_t* mix, int16_t* out) const;
 
     uint8_t m_aRegs[PLAT_DS1_WINDOW_SIZE];

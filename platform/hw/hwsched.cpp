@@ -44,8 +44,7 @@ static void _Arm(uint64_t atNs)
 
 uint64_t hw_NowNs(void)
 {
-    platk::Guard lk = platk::Lock();
-    return platk::NowNs();
+    return platk::NowNs(); // the clock's time needs no lock
 }
 
 uint64_t hw_NextDeadline(void)

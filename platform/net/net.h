@@ -95,6 +95,9 @@ typedef struct PlatNetDriver_s
     int (*recvfrom)(SOCKET s, char* buf, int len, int flags, struct sockaddr* from, int* fromLen);
     int (*closesocket)(SOCKET s);
     int (*lastError)(void); // WSAGetLastError
+    // select on one socket for reading: waits until a datagram is waiting at s or timeoutUs have passed
+    // on the platform clock; 1 waiting, 0 not, SOCKET_ERROR.
+    int (*waitReadable)(SOCKET s, uint32_t timeoutUs);
 } PlatNetDriver_t;
 
 // The driver the cabinet's WinSock calls go to (the BSD driver unless another was chosen).
@@ -153,3 +156,8 @@ int plat_NetFakeInject(uint32_t fromAddr, uint16_t fromPort, uint32_t toAddr, ui
 void plat_NetFakeFailReceives(int count, int error);
 // Datagrams waiting at the socket bound to (addr, port); -1 when no socket is bound there.
 int plat_NetFakePending(uint32_t addr, uint16_t port);
+// Called when a fake socket waits for a datagram (waitReadable) and none is queued, with the socket's
+// (address, port) and the wait's time: the other ends of the wire (a test's scripted peers) answer here.
+// A manual clock then moves on by the wait's time, whatever the hook queued.
+typedef void (*PlatNetFakeIdle_t)(uint32_t addr, uint16_t port, uint32_t timeoutUs, void* user);
+void plat_NetFakeSetIdle(PlatNetFakeIdle_t idle, void* user);

@@ -2,8 +2,12 @@
 #include "platform/net/net.h"
 #include "platform/net/net_local.h"
 
+#include "platform/clock/clock.h"
+#include "platform/win32/win32.h"
+
 #include <atomic>
 #include <cerrno>
+#include <poll.h>
 #include <cstring>
 #include <unistd.h>
 
@@ -179,10 +183,41 @@ static int _LastError(void)
     return Bsd_nLastError;
 }
 
+// On the real clock the wait is the host's. Simulated time moves on only through the platform, so there
+// the wait sleeps on the platform clock and then looks once; a manual clock is the test's to move, so
+// there it only looks.
+static int _WaitReadable(SOCKET s, uint32_t timeoutUs)
+{
+    if (!_Started())
+        return SOCKET_ERROR;
+    struct pollfd p = {s, POLLIN, 0};
+    int n;
+    if (plat_ClockMode() == PLATCLOCK_REAL)
+    {
+        struct timespec t = {(time_t)(timeoutUs / 1000000u), (long)(timeoutUs % 1000000u) * 1000};
+        n = ::ppoll(&p, 1, &t, nullptr);
+    }
+    else
+    {
+        n = ::poll(&p, 1, 0);
+        if (n == 0 && plat_ClockMode() == PLATCLOCK_SIMULATED)
+        {
+            Sleep((timeoutUs + 999) / 1000);
+            n = ::poll(&p, 1, 0);
+        }
+    }
+    if (n < 0)
+        return errno == EINTR ? 0 : _FailErrno();
+    if (n > 0 && (p.revents & POLLNVAL))
+        return _Fail(WSAENOTSOCK);
+    return n > 0 ? 1 : 0;
+}
+
 const PlatNetDriver_t* plat_NetOpenBsd(void)
 {
     static const PlatNetDriver_t driver = {
-        "bsd", _Startup, _Cleanup, _Socket, _Bind, _Ioctlsocket, _Sendto, _Recvfrom, _Closesocket, _LastError,
+        "bsd",   _Startup,  _Cleanup,     _Socket,    _Bind,         _Ioctlsocket,
+        _Sendto, _Recvfrom, _Closesocket, _LastError, _WaitReadable,
     };
     return &driver;
 }

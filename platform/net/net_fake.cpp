@@ -2,6 +2,8 @@
 #include "platform/net/net.h"
 #include "platform/net/net_local.h"
 
+#include "platform/clock/clock.h"
+
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -30,6 +32,8 @@ PlatNetFakeTap_t Fake_pTap = nullptr;
 void* Fake_pTapUser = nullptr;
 int Fake_nFailReceives = 0;
 int Fake_nFailError = 0;
+PlatNetFakeIdle_t Fake_pIdle = nullptr;
+void* Fake_pIdleUser = nullptr;
 } // namespace
 
 static int _Fail(int wsaError)
@@ -221,11 +225,38 @@ static int _LastError(void)
     return Fake_nLastError;
 }
 
+// Nothing queued: the idle hook plays the other ends, whose answers come in while a manual clock moves
+// on by the whole wait.
+static int _WaitReadable(SOCKET s, uint32_t timeoutUs)
+{
+    uint32_t addr;
+    uint16_t port;
+    PlatNetFakeIdle_t idle;
+    void* user;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Fake_mutex);
+        FakeSocket_s* fs = _Socket(s);
+        if (!fs)
+            return SOCKET_ERROR;
+        if (!fs->queue.empty())
+            return 1;
+        addr = fs->addr;
+        port = fs->port;
+        idle = Fake_pIdle;
+        user = Fake_pIdleUser;
+    }
+    if (idle)
+        idle(addr, port, timeoutUs, user);
+    if (plat_ClockMode() == PLATCLOCK_MANUAL)
+        plat_ClockAdvanceNs((uint64_t)timeoutUs * 1000u);
+    return plat_NetFakePending(addr, port) > 0 ? 1 : 0;
+}
+
 const PlatNetDriver_t* plat_NetOpenFake(void)
 {
     static const PlatNetDriver_t driver = {
-        "fake",       _Startup, _Cleanup,  _SocketCall,  _Bind,
-        _Ioctlsocket, _Sendto,  _Recvfrom, _Closesocket, _LastError,
+        "fake",  _Startup,  _Cleanup,     _SocketCall, _Bind,         _Ioctlsocket,
+        _Sendto, _Recvfrom, _Closesocket, _LastError,  _WaitReadable,
     };
     std::lock_guard<std::recursive_mutex> lock(Fake_mutex);
     Fake_aSockets.clear();
@@ -233,6 +264,8 @@ const PlatNetDriver_t* plat_NetOpenFake(void)
     Fake_pTap = nullptr;
     Fake_pTapUser = nullptr;
     Fake_nFailReceives = 0;
+    Fake_pIdle = nullptr;
+    Fake_pIdleUser = nullptr;
     return &driver;
 }
 
@@ -272,4 +305,11 @@ int plat_NetFakePending(uint32_t addr, uint16_t port)
     std::lock_guard<std::recursive_mutex> lock(Fake_mutex);
     FakeSocket_s* fs = _BoundAt(addr, port);
     return fs ? (int)fs->queue.size() : -1;
+}
+
+void plat_NetFakeSetIdle(PlatNetFakeIdle_t idle, void* user)
+{
+    std::lock_guard<std::recursive_mutex> lock(Fake_mutex);
+    Fake_pIdle = idle;
+    Fake_pIdleUser = user;
 }

@@ -258,6 +258,39 @@ TEST_F(ChipFixture, OutputStageAppliesDacVolumeAndCodecGains)
     }
 }
 
+// Five loud voices make a mix whose product with the DAC volume needs more than 32 bits; with the master
+// 48 dB down it still reaches the output, scaled as the 64-bit formula says. Without a sounding voice the
+// output is silence through any volume.
+TEST_F(ChipFixture, LoudMixesScaleExactlyAndNoVoiceIsSilenceThroughAnyGain)
+{
+    std::vector<int16_t> loud(512, 30000);
+    for (int v = 0; v < 5; v++)
+        Voice(v, loud.data(), 512, 0x10000000, 0);
+    const int64_t mix = 5 * (int64_t)Contribution(30000, kFullGain);
+    const int64_t dac = 0x3FFE;
+    ASSERT_GT(mix * dac, (int64_t)INT32_MAX) << "the case needs the wide product";
+    const double gain = std::pow(10.0, 1.5 * (0 - 32) / 20.0);
+    struct Case
+    {
+        const char* what;
+        int voices;
+        int16_t expected;
+    } cases[] = {
+        {"five loud voices", 5, (int16_t)std::lrint((double)(mix * dac / 0x3FFF) * gain)},
+        {"no voice", 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Start();
+        table[0] = (uint32_t)c.voices;
+        chip->Write(DS1_REG_DAC_VOLUME, 0x3FFE3FFE, 4);
+        chip->codec[0x02 >> 1] = 0x2020;
+        ASSERT_TRUE(Frame()) << c.what;
+        for (int i = 0; i < 512; i++)
+            ASSERT_EQ(c.expected, out[i]) << c.what << " sample " << i;
+    }
+}
+
 TEST_F(ChipFixture, BadSlotsAreCountedAndPlaySilence)
 {
     int16_t data[4] = {1, 2, 3, 4};

@@ -1,5 +1,6 @@
 // Software 3D board drawing: coverage and fill rule, depth, bias, combine, alpha test, chroma key, blend,
 // fog, dither, colour mask and clip window, with pixel values the Glide semantics fix.
+#include "platform/glide/glide_internal.h"
 #include "platform/tests/glide_fixture.h"
 
 #include <cmath>
@@ -570,40 +571,93 @@ TEST_F(GlidePixel, ClipWindowIsHalfOpenForDrawingAndClearing)
     EXPECT_EQ(Depth(99, 100), 0xFFFF);
 }
 
-TEST_F(GlidePixel, DrawingInRowBandsGivesTheSamePicture)
+TEST(GlideDither, EightLanesGiveTheTablesPixelsForEveryValueAndPosition)
 {
-    // Random Gouraud, fogged, blended, depth-tested triangles, drawn whole and split into 1..7 row bands.
-    GrFog_t table[GR_FOG_TABLE_SIZE];
-    for (int i = 0; i < GR_FOG_TABLE_SIZE; ++i)
-        table[i] = (GrFog_t)(i * 4);
-    grFogTable(table);
+    glide_InitTables();
+    for (int mode : {GR_DITHER_DISABLE, GR_DITHER_2x2, GR_DITHER_4x4})
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                for (int v = 0; v < 256; ++v)
+                {
+                    FxU16 r[8], g[8], b[8], out[8];
+                    for (int k = 0; k < 8; ++k) // every lane sees every value of each channel
+                        r[k] = (FxU16)((v + 32 * k) & 255), g[k] = (FxU16)((v * 7 + k) & 255),
+                        b[k] = (FxU16)((255 - v + 9 * k) & 255);
+                    glide_Dither8(mode, x, y, r, g, b, out);
+                    for (int k = 0; k < 8; ++k)
+                    {
+                        const int px = (x + k) & 3;
+                        const FxU16 expected =
+                            (FxU16)(Glide_dither5[mode][y][px][r[k]] << 11 |
+                                    Glide_dither6[mode][y][px][g[k]] << 5 | Glide_dither5[mode][y][px][b[k]]);
+                        ASSERT_EQ(expected, out[k])
+                            << "mode " << mode << " at " << x + k << "," << y << " value " << v;
+                    }
+                }
+}
+
+TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
+{
+    // Random Gouraud, fogged, blended, depth-tested triangles with state changes between them (blend,
+    // depth function and writes, clip window, fog table, dither, a clear and a read-back in the middle),
+    // drawn whole, split into row bands, and on two and four threads.
     grFogMode(GR_FOG_WITH_TABLE);
     grFogColorValue(0x406080);
-    grDitherMode(GR_DITHER_4x4);
     WBuffer(GR_CMP_LEQUAL);
-    grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
     std::mt19937 rng(99);
     std::uniform_int_distribution<int> px(-40 * 16, 560 * 16), py(-40 * 16, 440 * 16), c(0, 255);
     std::uniform_real_distribution<float> oow(0.001f, 1.0f);
     std::vector<GrVertex> v;
-    for (int i = 0; i < 3 * 40; ++i)
+    for (int i = 0; i < 3 * 60; ++i)
         v.push_back(Vtx(px(rng) / 16.0f, py(rng) / 16.0f, oow(rng),
                         (FxU32)c(rng) << 24 | (FxU32)c(rng) << 16 | (FxU32)c(rng) << 8 | (FxU32)c(rng)));
-    std::vector<FxU16> reference;
-    for (int bands : {1, 2, 3, 7})
+    struct Split
     {
-        glidesim_SetRowBands(bands);
+        int bands, threads;
+    };
+    const Split splits[] = {{1, 1}, {2, 1}, {3, 1}, {7, 1}, {1, 2}, {1, 4}, {3, 4}};
+    std::vector<FxU16> reference;
+    for (const Split& split : splits)
+    {
+        glidesim_SetRowBands(split.bands);
+        glidesim_SetDrawThreads(split.threads);
+        grClipWindow(0, 0, 512, 400);
         grBufferClear(0xFF102030, 0, 0xFFFF);
-        for (size_t i = 0; i < v.size(); i += 3)
-            grDrawTriangle(&v[i], &v[i + 1], &v[i + 2]);
+        GrFog_t table[GR_FOG_TABLE_SIZE];
         std::vector<FxU16> picture;
+        for (size_t i = 0, k = 0; i < v.size(); i += 3, ++k)
+        {
+            if (k % 7 == 0) // a new fog table while earlier triangles may still wait to be drawn
+            {
+                for (int e = 0; e < GR_FOG_TABLE_SIZE; ++e)
+                    table[e] = (GrFog_t)std::min(255, e * (int)(2 + k % 5));
+                grFogTable(table);
+            }
+            grAlphaBlendFunction(k % 3 ? GR_BLEND_SRC_ALPHA : GR_BLEND_ONE,
+                                 k % 3 ? GR_BLEND_ONE_MINUS_SRC_ALPHA : GR_BLEND_ZERO, GR_BLEND_ONE,
+                                 GR_BLEND_ZERO);
+            grDepthBufferFunction(k % 4 == 3 ? GR_CMP_GREATER : GR_CMP_LEQUAL);
+            grDepthMask(k % 5 != 2);
+            grDitherMode(k % 2 ? GR_DITHER_4x4 : GR_DITHER_2x2);
+            if (k % 11 == 5)
+                grClipWindow(30 + (FxU32)k, 20, 480, 390 - (FxU32)k);
+            if (k % 11 == 9)
+                grClipWindow(0, 0, 512, 400);
+            if (k == 30) // a read-back and a clear of part of the screen half way
+            {
+                picture.push_back(Px(256, 200));
+                grClipWindow(100, 100, 300, 250);
+                grBufferClear(0xFF405060, 0, 0x8000);
+            }
+            grDrawTriangle(&v[i], &v[i + 1], &v[i + 2]);
+        }
         for (int y = 0; y < 400; ++y)
             for (int x = 0; x < 512; ++x)
                 picture.push_back(Px(x, y)), picture.push_back(Depth(x, y));
-        if (bands == 1)
+        if (&split == splits)
             reference = picture;
         else
-            EXPECT_TRUE(picture == reference) << bands << " bands";
+            EXPECT_TRUE(picture == reference) << split.bands << " bands, " << split.threads << " threads";
     }
 }
 

@@ -1,5 +1,6 @@
 // A textured scene on the software 3D board written as a PNG: its pixels match a stored checksum, and
-// drawing in row bands or on two threads gives the same picture.
+// drawing in row bands or on two and four threads gives the same picture; so does a grid of textured
+// squares with state changes between them.
 #include "platform/tests/glide_fixture.h"
 #include "testsupport/temproot.h"
 
@@ -204,14 +205,129 @@ TEST_F(GlideScene, TexturedSceneMatchesItsStoredPicture)
 TEST_F(GlideScene, RowBandsAndDrawingThreadsGiveTheSamePicture)
 {
     TempRoot root;
-    const std::string plain = root.path() + "/plain.png", split = root.path() + "/split.png";
+    const std::string plain = root.path() + "/plain.png";
     DrawScene();
     ASSERT_EQ(0, glidesim_WritePng(plain.c_str()));
-    glidesim_SetRowBands(3);
-    glidesim_SetDrawThreads(2);
-    DrawScene();
-    ASSERT_EQ(0, glidesim_WritePng(split.c_str()));
-    EXPECT_EQ(PngChecksum(plain), PngChecksum(split));
+    const uint32_t expected = PngChecksum(plain);
+    for (int threads : {2, 4})
+    {
+        const std::string split = root.path() + "/split" + std::to_string(threads) + ".png";
+        glidesim_SetRowBands(3);
+        glidesim_SetDrawThreads(threads);
+        DrawScene();
+        ASSERT_EQ(0, glidesim_WritePng(split.c_str()));
+        EXPECT_EQ(expected, PngChecksum(split)) << threads << " threads";
+    }
+}
+
+// Four 64x64 ARGB4444 textures of their own patterns in unit 0's memory, 8 KB apart.
+void LoadGridTextures(int variant)
+{
+    std::vector<FxU16> texels(64 * 64);
+    for (int k = 0; k < 4; ++k)
+    {
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                texels[y * 64 + x] =
+                    (FxU16)(0x4000 * (k + 1) - 1 - ((x >> (k + 1)) ^ (y >> 2)) * (0x123 + variant));
+        GrTexInfo info = {GR_LOD_64, GR_LOD_64, GR_ASPECT_1x1, GR_TEXFMT_ARGB_4444, texels.data()};
+        grTexDownloadMipMap(GR_TMU0, (FxU32)k * 0x2000, GR_MIPMAPLEVELMASK_BOTH, &info);
+    }
+}
+
+// The screen tiled by squares of `side` rows in perspective, two triangles each, every square with the next
+// of four textures; between squares the blend, depth writes, colour combine, filter and clip window change,
+// the fog table changes, the textures are downloaded anew, and part of the screen is cleared. Returns the
+// colour and depth buffers with a few pixels read back and locked in the middle of it.
+std::vector<FxU16> DrawGrid(int side)
+{
+    grBufferClear(0xFF3060A0, 0, 0xFFFF);
+    grDitherMode(GR_DITHER_4x4);
+    grDepthBufferMode(GR_DEPTHBUFFER_WBUFFER);
+    grDepthBufferFunction(GR_CMP_LEQUAL);
+    grFogColorValue(0x00B0C0D0);
+    grFogMode(GR_FOG_WITH_TABLE);
+    grAlphaCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    LoadGridTextures(0);
+    std::vector<FxU16> out;
+    const int columns = 512 / side, lines = 400 / side + 1;
+    for (int j = 0, k = 0; j < lines; ++j)
+        for (int i = 0; i < columns; ++i, ++k)
+        {
+            if (k % 9 == 0)
+            {
+                GrFog_t fog[GR_FOG_TABLE_SIZE];
+                for (int e = 0; e < GR_FOG_TABLE_SIZE; ++e)
+                    fog[e] = (GrFog_t)std::min(255, e * (k % 4 + 1) * 2);
+                grFogTable(fog);
+            }
+            if (k == columns * lines / 2) // new texels under squares still queued; a read-back and a lock
+            {
+                LoadGridTextures(1);
+                out.push_back(glidesim_ReadPixel(GR_BUFFER_BACKBUFFER, side / 2, side / 2));
+                GrLfbInfo_t info = {};
+                info.size = sizeof(info);
+                EXPECT_TRUE(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY,
+                                      GR_ORIGIN_LOWER_LEFT, FXFALSE, &info));
+                out.push_back(((const FxU16*)info.lfbPtr)[side / 2 * info.strideInBytes / 2 + side / 2]);
+                grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER);
+            }
+            if (k == columns * 2 + 1)
+            {
+                grClipWindow((FxU32)side / 2, 0, 512, 400);
+                grBufferClear(0xFF808080, 0, 0x7000);
+            }
+            if (k == columns * 3)
+                grClipWindow(0, (FxU32)side, 512 - (FxU32)side / 3, 400);
+            GrTexInfo info = {GR_LOD_64, GR_LOD_64, GR_ASPECT_1x1, GR_TEXFMT_ARGB_4444, nullptr};
+            grTexSource(GR_TMU0, (FxU32)(k % 4) * 0x2000, GR_MIPMAPLEVELMASK_BOTH, &info);
+            grTexFilterMode(GR_TMU0, k % 5 ? GR_TEXTUREFILTER_BILINEAR : GR_TEXTUREFILTER_POINT_SAMPLED,
+                            GR_TEXTUREFILTER_BILINEAR);
+            grColorCombine(
+                k % 3 ? GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL_ALPHA : GR_COMBINE_FUNCTION_SCALE_OTHER,
+                GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+            if (k % 2)
+                grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE,
+                                     GR_BLEND_ZERO);
+            else
+                grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
+            grDepthMask(k % 2 ? FXFALSE : FXTRUE);
+            // Squares overlap their neighbours by a few pixels, so blending and depth order show.
+            const float x0 = (float)(i * side) - 3.5f, y0 = (float)(j * side) - 2.25f;
+            const float x1 = x0 + side + 6.0f, y1 = y0 + side + 5.0f;
+            const float nearW = 0.9f - 0.8f * y0 / 400, farW = 0.9f - 0.8f * y1 / 400;
+            const FxU32 tint = 0x80000000u | (FxU32)((i * 37 + j * 91) % 200) * 0x010101u;
+            GrVertex a = GlideBoardTest::TexVtx(x0, y0, 0, 0, nearW, 0xFFFF8040),
+                     b = GlideBoardTest::TexVtx(x1, y0, 256, 0, nearW, tint),
+                     c = GlideBoardTest::TexVtx(x1, y1, 256, 256, farW, 0x4040FF80),
+                     d = GlideBoardTest::TexVtx(x0, y1, 0, 256, farW, tint ^ 0x00FFFFFFu);
+            grDrawTriangle(&a, &b, &c);
+            grDrawTriangle(&a, &c, &d);
+        }
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 512; ++x)
+            out.push_back(GlideBoardTest::Px(x, y)), out.push_back(GlideBoardTest::Depth(x, y));
+    return out;
+}
+
+TEST_F(GlideScene, AGridOfTexturedSquaresIsTheSameOnOneTwoAndFourThreads)
+{
+    for (int side : {32, 64})
+    {
+        const std::vector<FxU16> reference = DrawGrid(side);
+        // The grid covers the screen: most pixels are drawn, in many colours.
+        int cleared = 0;
+        for (size_t i = 2; i < reference.size(); i += 2)
+            cleared += reference[i] == 0x3314; // the first clear's 0x3060A0 in 565
+        EXPECT_LT(cleared, 512 * 400 / 20) << side;
+        for (int threads : {2, 4})
+        {
+            glidesim_SetDrawThreads(threads);
+            EXPECT_TRUE(DrawGrid(side) == reference) << side << " rows, " << threads << " threads";
+            glidesim_SetDrawThreads(1);
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The WinSock socket drivers (host sockets on loopback and the in-memory network) and the link settings.
 #include "platform/net/net.h"
+#include "platform/clock/clock.h"
 #include "testsupport/linkrig.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,25 @@ TEST_P(NetDriver, CallsBeforeStartupFail)
     EXPECT_EQ(0x101, data.wVersion); // WinSock 1.1 is all there is
 }
 
+TEST_P(NetDriver, WaitsForADatagramWithoutReadingIt)
+{
+    SOCKET a = Open(rig.Address(0), 5280);
+    SOCKET b = Open(rig.Address(1), 8009);
+    uint64_t before = plat_ClockNowNs();
+    EXPECT_EQ(0, net->waitReadable(b, 5000));
+    // The in-memory network waits on the manual clock; the host's sockets leave it to the test.
+    EXPECT_EQ(GetParam() == LINKWIRE_FAKE ? 5000000u : 0u, plat_ClockNowNs() - before);
+    struct sockaddr_in to = At(rig.Address(1), 8009);
+    EXPECT_EQ(1, net->sendto(a, "x", 1, MSG_DONTROUTE, (struct sockaddr*)&to, sizeof to));
+    EXPECT_EQ(1, net->waitReadable(b, 5000));
+    EXPECT_EQ(1, net->waitReadable(b, 5000)); // still there: nothing was read
+    char buf[4];
+    EXPECT_EQ(1, net->recvfrom(b, buf, sizeof buf, 0, nullptr, nullptr));
+    EXPECT_EQ(SOCKET_ERROR, net->waitReadable(9999, 0));
+    EXPECT_EQ(0, net->closesocket(a));
+    EXPECT_EQ(0, net->closesocket(b));
+}
+
 INSTANTIATE_TEST_SUITE_P(Wires, NetDriver, ::testing::Values(LINKWIRE_FAKE, LINKWIRE_LOOPBACK),
                          [](const ::testing::TestParamInfo<LinkWire_e>& info) {
                              return info.param == LINKWIRE_FAKE ? std::string("InMemory")
@@ -217,5 +237,37 @@ TEST(NetFake, InjectionTapAndFailures)
     EXPECT_EQ(0, net->closesocket(s));
     EXPECT_EQ(SOCKET_ERROR, net->closesocket(s));
     EXPECT_EQ(WSAENOTSOCK, net->lastError());
+    EXPECT_EQ(0, net->cleanup());
+}
+
+// While a fake socket waits with nothing queued, the idle hook plays the other end.
+TEST(NetFake, IdleHookAnswersAWait)
+{
+    LinkRig rig({}, 0, LINKWIRE_FAKE);
+    const PlatNetDriver_t* net = plat_NetDriver();
+    WSADATA data;
+    ASSERT_EQ(0, net->startup(0x101, &data));
+    SOCKET b = net->socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    struct sockaddr_in sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(8009);
+    sa.sin_addr.s_addr = rig.Address(1);
+    ASSERT_EQ(0, net->bind(b, (struct sockaddr*)&sa, sizeof sa));
+    static uint32_t s_nWaitUs, s_nAddr;
+    plat_NetFakeSetIdle(
+        [](uint32_t addr, uint16_t port, uint32_t timeoutUs, void*)
+        {
+            s_nAddr = addr;
+            s_nWaitUs = timeoutUs;
+            plat_NetFakeInject(addr, 5280, addr, port, "y", 1);
+        },
+        nullptr);
+    EXPECT_EQ(1, net->waitReadable(b, 700));
+    EXPECT_EQ(700u, s_nWaitUs);
+    EXPECT_EQ(rig.Address(1), s_nAddr);
+    EXPECT_EQ(1, plat_NetFakePending(rig.Address(1), 8009));
+    plat_NetFakeSetIdle(nullptr, nullptr);
+    EXPECT_EQ(0, net->closesocket(b));
     EXPECT_EQ(0, net->cleanup());
 }

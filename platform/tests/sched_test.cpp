@@ -1,12 +1,18 @@
-// The simulated scheduler: a three-thread scenario is exact, deterministic and fast; stuck runs are reported.
+// The simulated scheduler: a three-thread scenario is exact, deterministic and fast; stuck runs are reported;
+// busy-wait steps follow their rule exactly; each thread keeps its own floating-point modes, errno and stack;
+// a run's service threads end with it.
 #include "platform/clock/clock.h"
+#include "platform/ets/ets.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cfenv>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -214,4 +220,193 @@ TEST(SimScheduler, StuckRunIsReportedWithEveryThreadsState)
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(locks.beta, 0));
     CloseHandle(locks.alpha);
     CloseHandle(locks.beta);
+}
+
+namespace
+{
+// The clock read by a lone busy-waiter: 0, then steps of 1 us doubling up to 100 us, never past the deadline
+// of another thread, which runs there; with interrupts disabled time passes every deadline.
+struct BusyWait_s
+{
+    bool bInterruptsOff;
+    std::vector<uint64_t> readsUs;
+};
+
+void _BusyWaitScenario(void* arg)
+{
+    BusyWait_s* b = (BusyWait_s*)arg;
+    // An alarm thread sleeps until 1 ms and again until 2 ms.
+    HANDLE alarm = (HANDLE)_beginthread(
+        [](void*)
+        {
+            Sleep(1);
+            Sleep(1);
+        },
+        0, nullptr);
+    int previous = b->bInterruptsOff ? plat_IrqDisable() : 0;
+    for (int i = 0; i < 22; i++)
+        b->readsUs.push_back(plat_ClockNowNs() / 1000);
+    if (b->bInterruptsOff)
+        plat_IrqRestore(previous);
+    WaitForSingleObject(alarm, INFINITE);
+    CloseHandle(alarm);
+}
+} // namespace
+
+TEST(SimScheduler, BusyWaitStepsGrowAndStopAtEveryOtherThreadsDeadline)
+{
+    const std::vector<uint64_t> ramp = {0, 1, 3, 7, 15, 31, 63, 127, 227, 327, 427, 527, 627, 727, 827, 927};
+    struct Case
+    {
+        const char* what;
+        bool bInterruptsOff;
+        std::vector<uint64_t> tail; // after the ramp
+    } cases[] = {
+        {"interrupts on", false, {1000, 1100, 1200, 1300, 1400, 1500}},
+        {"interrupts off", true, {1027, 1127, 1227, 1327, 1427, 1527}},
+    };
+    for (const Case& c : cases)
+    {
+        BusyWait_s b = {c.bInterruptsOff, {}};
+        ASSERT_EQ(0, plat_SimRun(_BusyWaitScenario, &b)) << c.what;
+        std::vector<uint64_t> expected = ramp;
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(expected, b.readsUs) << c.what;
+    }
+}
+
+namespace
+{
+struct ThreadState_s
+{
+    int round = 0;
+    int errnoSeen = 0;
+    uint32_t third = 0; // the bits of 1.0f / 3.0f as the thread's rounding computes it
+    bool bUsedStack = false;
+};
+
+struct OwnState_s
+{
+    ThreadState_s nearest, towardZero, first;
+};
+
+uint32_t _Third()
+{
+    volatile float one = 1.0f, three = 3.0f;
+    float q = one / three;
+    uint32_t bits;
+    memcpy(&bits, &q, sizeof bits);
+    return bits;
+}
+
+// Sets errno, lets the other threads run (they set theirs), then notes what it finds.
+void _Note(ThreadState_s* s, int err)
+{
+    errno = err;
+    Sleep(1);
+    s->round = fegetround();
+    s->errnoSeen = errno;
+    s->third = _Third();
+}
+
+void _OwnStateScenario(void* arg)
+{
+    OwnState_s* o = (OwnState_s*)arg;
+    // Started while the first thread rounds to nearest, with a small stack that still holds 32 KB.
+    HANDLE nearest = (HANDLE)_beginthreadex(
+        nullptr, 8096,
+        [](void* p) -> unsigned
+        {
+            ThreadState_s* s = (ThreadState_s*)p;
+            volatile char big[32 * 1024];
+            for (size_t i = 0; i < sizeof big; i += 512)
+                big[i] = (char)i;
+            s->bUsedStack = big[512] == (char)512;
+            _Note(s, ERANGE);
+            _endthread();
+            return 1;
+        },
+        &o->nearest, CREATE_SUSPENDED, nullptr);
+    fesetround(FE_TOWARDZERO);
+    // Started after: it inherits rounding toward zero, as a host thread does; 400 KB of a 512 KB stack.
+    HANDLE towardZero = (HANDLE)_beginthread(
+        [](void* p)
+        {
+            ThreadState_s* s = (ThreadState_s*)p;
+            volatile char big[400 * 1024];
+            for (size_t i = 0; i < sizeof big; i += 4096)
+                big[i] = (char)(i >> 12);
+            s->bUsedStack = big[4096] == 1;
+            _Note(s, EILSEQ);
+        },
+        512 * 1024, &o->towardZero);
+    ResumeThread(nearest);
+    _Note(&o->first, EDOM);
+    o->first.bUsedStack = true;
+    fesetround(FE_TONEAREST);
+    for (HANDLE h : {nearest, towardZero})
+    {
+        WaitForSingleObject(h, INFINITE);
+        CloseHandle(h);
+    }
+}
+} // namespace
+
+TEST(SimScheduler, EachThreadKeepsItsOwnRoundingErrnoAndStack)
+{
+    OwnState_s o;
+    ASSERT_EQ(0, plat_SimRun(_OwnStateScenario, &o));
+    const uint32_t thirdNearest = 0x3EAAAAABu, thirdTowardZero = 0x3EAAAAAAu;
+    struct Case
+    {
+        const char* what;
+        const ThreadState_s& seen;
+        int round, err;
+        uint32_t third;
+    } cases[] = {
+        {"first thread", o.first, FE_TOWARDZERO, EDOM, thirdTowardZero},
+        {"started rounding to nearest", o.nearest, FE_TONEAREST, ERANGE, thirdNearest},
+        {"started rounding toward zero", o.towardZero, FE_TOWARDZERO, EILSEQ, thirdTowardZero},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.round, c.seen.round) << c.what;
+        EXPECT_EQ(c.err, c.seen.errnoSeen) << c.what;
+        EXPECT_EQ(c.third, c.seen.third) << c.what;
+        EXPECT_TRUE(c.seen.bUsedStack) << c.what;
+    }
+    EXPECT_EQ(FE_TONEAREST, fegetround());
+}
+
+namespace
+{
+int g_nDelivered = 0;
+
+void _CountingHandler()
+{
+    g_nDelivered++;
+    plat_IrqDeassert(5);
+    EtsPicEOI(5);
+}
+} // namespace
+
+// The interrupt thread of a simulated run ends with the run (the handler stays installed); the next run
+// starts its own, which delivers again.
+TEST(SimScheduler, AServiceThreadEndsWithItsRunAndTheNextRunStartsItsOwn)
+{
+    plat_IrqReset();
+    g_nDelivered = 0;
+    for (int run = 1; run <= 2; run++)
+    {
+        ASSERT_EQ(0, plat_SimRun(
+                         [](void*)
+                         {
+                             EtsSetInterruptHandler(plat_IrqVector(5), _CountingHandler);
+                             EtsPicEnable(5);
+                             plat_IrqAssert(5);
+                         },
+                         nullptr));
+        EXPECT_EQ(run, g_nDelivered) << "run " << run;
+    }
+    plat_IrqReset();
 }

@@ -1,71 +1,15 @@
 // The cabinet program runs the start-up cycle in simulated time and powers off cleanly when told to.
-#include "platform/hw/iob.h"
+#include "cabinet/tests/e2e/cabinet_runner.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
-struct RunResult
-{
-    int status;
-    std::string output;
-};
-
-// Runs the cabinet in a fresh root folder, its I/O board's EEPROM file given when eeprom is not empty, the
-// command behind prefix (e.g. "env -u DISPLAY ").
-RunResult RunCabinet(const std::string& args, const std::string& eeprom = "", const std::string& prefix = "")
-{
-    std::string root = (std::filesystem::temp_directory_path() / "trelvane-cabinet-XXXXXX").string();
-    if (!mkdtemp(root.data()))
-        return {-1, "mkdtemp failed"};
-    if (!eeprom.empty())
-        std::ofstream(root + "/" IOB_EEPROM_FILE, std::ios::binary) << eeprom;
-    // Cabinets on one host share its ports: each run takes loopback addresses of its own, so tests running
-    // side by side do not take each other's.
-    unsigned pid = (unsigned)getpid();
-    std::string net = "127." + std::to_string(1 + pid % 250) + "." + std::to_string(pid / 250 % 250) + ".%d";
-    std::string command = prefix + std::string(TRELVANE_BINARY_DIR) + "/cabinet/cabinet --root '" + root +
-                          "' --net-pattern " + net + " " + args + " 2>&1";
-    RunResult r = {-1, ""};
-    FILE* p = popen(command.c_str(), "r");
-    if (p)
-    {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            r.output += buf;
-        int status = pclose(p);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    return r;
-}
-
-// The figures of the power-off line: passes, frames and the code checksum.
-struct PowerOff
-{
-    unsigned passes = 0, frames = 0, checksum = 0;
-    bool found = false;
-};
-
-PowerOff ReadPowerOff(const std::string& output)
-{
-    PowerOff p;
-    size_t at = output.find("power-off after ");
-    p.found =
-        at != std::string::npos &&
-        sscanf(output.c_str() + at, "power-off after %u passes of the cycle and %u frames; code checksum %x",
-               &p.passes, &p.frames, &p.checksum) == 3;
-    return p;
-}
-
 TEST(CabinetRun, StartsTheGameAndPowersOffAfterFiveSeconds)
 {
     RunResult r = RunCabinet("--headless --fast --sound none --seconds 5");
@@ -105,6 +49,35 @@ TEST(CabinetRun, TheBoardOpensAtStartUpAndEverySwappedFrameIsAShotOfTheArcadeScr
     for (const char* frame : {"frame-000001.png", "frame-000002.png", "frame-000003.png"})
         EXPECT_EQ(std::make_pair(512u, 400u), PngSize(shots + "/" + frame)) << frame << "\n" << r.output;
     std::filesystem::remove_all(shots);
+}
+
+// The bytes of a file ("" when it cannot be read).
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+TEST(CabinetRun, AFastRunDrawsTheSameShotsOnOneAndOnFourDrawingThreads)
+{
+    std::string shots[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        shots[k] = (std::filesystem::temp_directory_path() / "trelvane-shots-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(shots[k].data()));
+        RunResult r =
+            RunCabinet("--headless --fast --sound none --frames 45 --shot-every 15 --draw-threads " +
+                       std::string(k ? "4" : "1") + " --shots '" + shots[k] + "'");
+        EXPECT_EQ(0, r.status) << r.output;
+    }
+    for (const char* frame : {"frame-000015.png", "frame-000030.png", "frame-000045.png"})
+    {
+        const std::string one = FileBytes(shots[0] + "/" + frame);
+        EXPECT_FALSE(one.empty()) << frame;
+        EXPECT_TRUE(one == FileBytes(shots[1] + "/" + frame)) << frame;
+    }
+    for (const std::string& dir : shots)
+        std::filesystem::remove_all(dir);
 }
 
 TEST(CabinetRun, AWindowThatCannotOpenFallsBackToHeadless)

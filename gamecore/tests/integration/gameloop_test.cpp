@@ -6,6 +6,7 @@
 #include "console/cpuspeed.h"
 #include "gamecore/audits.h"
 #include "gamecore/gameinit.h"
+#include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
 #include "gamecore/operator.h"
 
@@ -101,6 +102,7 @@ class Gameloop : public ::testing::Test
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
         network_Enable(0); // an unlinked cabinet: the game link starts without a transport
         ASSERT_EQ(1, gameinit_ModuleInit());
+        Race_pCurrentRace = &Race; // the lockstep shows in the race state it applies at each frame's end
         audits_SetCriticalData(0, 0, 0, 0); // the EEPROM answered at once
         Calls.clear();
         KillAtCall.clear();
@@ -111,6 +113,7 @@ class Gameloop : public ::testing::Test
     }
     void TearDown() override
     {
+        Race_pCurrentRace = nullptr;
         network_Enable(1);
         Placeholder_pTraceHook = nullptr;
         glidesim_Reset();
@@ -125,6 +128,7 @@ class Gameloop : public ::testing::Test
         gameloop_Start();
     }
     TempRoot root;
+    RaceDescription_t Race{};
 };
 
 const std::vector<std::string> Frame = {"cl_io_comm_WatchDogPet",
@@ -150,7 +154,7 @@ const std::vector<std::string> Frame = {"cl_io_comm_WatchDogPet",
                                         "text_gametext_Draw(1)",
                                         "text_Flush",
                                         "grBufferSwap(0)",
-                                        "gamenet_NetSync"};
+                                        "race_SetState(0x0)"};
 
 std::vector<std::string> _Frames(int n, std::vector<std::string> start, const std::vector<std::string>& end)
 {
@@ -164,7 +168,7 @@ TEST_F(Gameloop, FramesRunInTheirFixedOrderAfterTheCreditsAreRestored)
 {
     audits_SetCriticalData(5, 2, 1, 1);
     mproc_Create(&Mproc_pDrawList, _DrawProc, 0);
-    run("gamenet_NetSync", 2); // set during the lockstep: that frame still counts
+    run("race_SetState(0x0)", 2); // set during the lockstep: that frame still counts
     ExpectCallOrder(Calls,
                     _Frames(2,
                             {"gamecoll_HookCollisionHandlers", "coins_RestoreCreditInfo(5,2)",
@@ -185,7 +189,7 @@ TEST_F(Gameloop, FramesRunInTheirFixedOrderAfterTheCreditsAreRestored)
     Calls.clear();
     Gameloop_bKill = 0;
     uint64_t start = plat_ReadTimeStamp();
-    run("gamenet_NetSync", 1);
+    run("race_SetState(0x0)", 1);
     EXPECT_GE(plat_ReadTimeStamp() - start, 3ull * PLAT_TIMESTAMP_HZ);
     EXPECT_EQ(0, std::count(Calls.begin(), Calls.end(), "coins_RestoreCreditInfo(5,2)"));
     EXPECT_EQ(1, std::count(Calls.begin(), Calls.end(), "grBufferSwap(0)"));
@@ -201,7 +205,7 @@ TEST_F(Gameloop, AKillDuringTheDrawListEndsTheFrameBeforeTheFadeAndTheSwap)
     frame.insert(frame.begin(), "gamecoll_HookCollisionHandlers");
     frame.push_back("_printfEmpty: Gameloop exited.\n");
     ExpectCallOrder(Calls, frame, {"draw list"});
-    for (const char* call : {"camera_DoFade", "text_Flush", "grBufferSwap(0)", "gamenet_NetSync"})
+    for (const char* call : {"camera_DoFade", "text_Flush", "grBufferSwap(0)", "race_SetState(0x0)"})
         EXPECT_EQ(0, std::count(Calls.begin(), Calls.end(), call)) << call;
     EXPECT_EQ(1u, Gameloop_nFrameCounter);
     gameloop_GetFrameStats(&after);
@@ -274,7 +278,7 @@ TEST_F(Gameloop, TheVolumeBarShowsForSixtyFramesAfterTheLastTrigger)
         gameloop_TriggerTemporaryVolumeDisplay();
         Calls.clear();
         Gameloop_bKill = 0;
-        run("gamenet_NetSync", 1);
+        run("race_SetState(0x0)", 1);
         std::vector<std::string> boxes;
         for (const std::string& call : Calls)
             if (call.rfind("gutil_DrawSolidBox", 0) == 0)
@@ -294,7 +298,7 @@ TEST_F(Gameloop, TheVolumeBarShowsForSixtyFramesAfterTheLastTrigger)
     gameloop_TriggerTemporaryVolumeDisplay();
     Calls.clear();
     Gameloop_bKill = 0;
-    run("gamenet_NetSync", 100);
+    run("race_SetState(0x0)", 100);
     int frame = 0, lastBar = 0, bars = 0;
     for (const std::string& call : Calls)
     {

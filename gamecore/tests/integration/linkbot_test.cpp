@@ -1,4 +1,5 @@
-// Four linkbot processes on loopback find each other, refuse another build and drop a unit that goes quiet.
+// Four linkbot processes on loopback find each other, refuse another build, drop a unit that goes quiet,
+// agree on a race and run it in lockstep through lost datagrams and a unit killed in the middle.
 #include "testsupport/linkrig.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ extern char** environ;
 namespace
 {
 const char* kLinkbot = TRELVANE_BINARY_DIR "/linkbot";
-const double kTimeLimit = 30.0; // seconds a scenario may take before its children are killed
+const double kTimeLimit = 90.0; // seconds a scenario may take before its children are killed
 
 struct Child
 {
@@ -54,7 +55,9 @@ Child _Spawn(const std::vector<std::string>& args)
 }
 
 // Runs one linkbot per unit with its own options; kills (only) these children when the time limit passes.
-std::vector<Child> _RunFour(const std::vector<std::vector<std::string>>& options)
+// With killUnit set, that unit is killed (SIGKILL) as soon as its output holds killAt.
+std::vector<Child> _RunFour(const std::vector<std::vector<std::string>>& options, int killUnit = -1,
+                            const std::string& killAt = "")
 {
     std::string pattern = linkrig_FreeLoopbackPattern();
     std::vector<Child> children;
@@ -86,6 +89,11 @@ std::vector<Child> _RunFour(const std::vector<std::vector<std::string>>& options
             ssize_t n;
             while (poll(&p, 1, 0) > 0 && (n = read(c.fd, buf, sizeof buf)) > 0)
                 c.out.append(buf, n);
+            if (&c - &children[0] == killUnit && c.out.find(killAt) != std::string::npos)
+            {
+                kill(c.pid, SIGKILL);
+                killUnit = -1;
+            }
             int status;
             if (waitpid(c.pid, &status, WNOHANG) == c.pid)
             {
@@ -175,3 +183,98 @@ TEST(LinkbotProcesses, UnitThatGoesQuietIsDropped)
         EXPECT_EQ(0x7ul & ~(1ul << u), r["heard"] & 0x7) << children[u].out;
     }
 }
+
+namespace
+{
+// The lines "f COUNTER FOLD RACESTATE DROPPED" a racing linkbot writes after each frame.
+std::vector<std::string> _Frames(const Child& c)
+{
+    std::vector<std::string> frames;
+    std::istringstream in(c.out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("f ", 0) == 0)
+            frames.push_back(line);
+    return frames;
+}
+
+// The report line that starts with word ("race" or "end").
+std::map<std::string, unsigned long> _Line(const Child& c, const std::string& word)
+{
+    std::istringstream in(c.out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(word + " ", 0) == 0)
+        {
+            Child one;
+            one.out = line;
+            return _Report(one);
+        }
+    return {};
+}
+
+const std::vector<std::string> kRace = {"--race", "3000", "--loss", "0.02", "--roll-call-delay", "2"};
+} // namespace
+
+// Each unit asserts another track (3 + unit); all race on the lowest unit's. Every frame ends with the
+// same fold of every racer on every unit, though 2% of the datagrams are lost: a frame driven with a
+// lost or late controls message, or another seed, would change every later line.
+TEST(LinkbotRace, FourUnitsRaceInLockstepThroughLostDatagrams)
+{
+    std::vector<Child> children = _RunFour({kRace, kRace, kRace, kRace});
+    _ExpectExitedCleanly(children);
+    std::vector<std::string> frames0 = _Frames(children[0]);
+    ASSERT_EQ(3000u, frames0.size()) << children[0].out.substr(0, 200);
+    EXPECT_EQ("f 3000", frames0.back().substr(0, 6));
+    // Race-state bits: 0x02 asked by all from frame 50, 0x10 by unit 1 alone from 100 (taken), 0x01 by
+    // unit 0 alone from 150 (not taken).
+    EXPECT_EQ("0002", frames0[60].substr(frames0[60].size() - 6, 4));
+    EXPECT_EQ("0012", frames0.back().substr(frames0.back().size() - 6, 4));
+    for (int u = 0; u < 4; u++)
+    {
+        EXPECT_EQ(0xFul, _Line(children[u], "race")["units"]) << u;
+        EXPECT_EQ(3ul, _Line(children[u], "race")["track"]) << u;
+        std::map<std::string, unsigned long> end = _Line(children[u], "end");
+        EXPECT_EQ(0ul, end["out-of-sync"]) << u;
+        EXPECT_EQ(0ul, end["dropped"]) << u;
+        EXPECT_TRUE(frames0 == _Frames(children[u])) << "unit " << u << " differs from unit 0";
+    }
+}
+
+// A unit killed in the middle of the race, unit 0 (whose checksum seeds the shared generator) included:
+// the others stall for the roll call's time, drop it at the same frame, and go on with equal folds.
+class LinkbotKilled : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(LinkbotKilled, SurvivorsDropTheUnitAtOneFrameAndStayInStep)
+{
+    const int killed = GetParam();
+    std::vector<Child> children = _RunFour({kRace, kRace, kRace, kRace}, killed, "\nf 1000 ");
+    ASSERT_TRUE(WIFSIGNALED(children[killed].status)) << "unit " << killed << " was not killed";
+    std::vector<std::string> reference;
+    for (int u = 0; u < 4; u++)
+    {
+        if (u == killed)
+            continue;
+        EXPECT_TRUE(WIFEXITED(children[u].status) && WEXITSTATUS(children[u].status) == 0) << u;
+        std::map<std::string, unsigned long> end = _Line(children[u], "end");
+        EXPECT_EQ(3000ul, end["frames"]) << u;
+        EXPECT_EQ(1ul << killed, end["dropped"]) << u;
+        EXPECT_EQ(1ul, end["lost-links"]) << u;
+        EXPECT_EQ(0ul, end["out-of-sync"]) << u;
+        std::vector<std::string> frames = _Frames(children[u]);
+        ASSERT_EQ(3000u, frames.size()) << u;
+        if (reference.empty())
+            reference = frames;
+        EXPECT_TRUE(reference == frames) << "unit " << u << " differs from the first survivor";
+    }
+    // The drop shows first in one frame's line, after the frame at which the unit was killed.
+    int firstDropped = -1;
+    for (size_t i = 0; i < reference.size() && firstDropped < 0; i++)
+        if (reference[i].back() != '0')
+            firstDropped = (int)i;
+    EXPECT_GE(firstDropped, 999);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unit, LinkbotKilled, ::testing::Values(0, 2));

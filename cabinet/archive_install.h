@@ -1,0 +1,19 @@
+// The cabinet's data archive: found beside the program (or named by --archive) and installed on drive C: of
+// the root folder, as a cabinet's hard disk carries it.
+#pragma once
+
+#include <string>
+
+// The demo archive the build writes beside the cabinet program, as a host path; "" when the program's own
+// path cannot be read.
+std::string cabinet_BuiltArchive(void);
+
+// Puts the archive in place before the game starts. named is the archive --archive names ("": the built one
+// at built); target is the host path of the archive on drive C:. The source is copied over the target when
+// the target is missing or differs from it in any byte (an older build's archive, say), through a file beside
+// the target that is then renamed over it. A missing built archive is not a fault: the root keeps what it
+// has and the game starts without an archive if there is none. Returns 0 with *note set to a line for the
+// terminal ("" when there is nothing to say); -1 when the named archive is not there, -2 when the copy fails,
+// each with *note saying what went wrong.
+int cabinet_PrepareArchive(const std::string& named, const std::string& built, const std::string& target,
+                           std::string* note);

@@ -1,0 +1,128 @@
+// The demo archive the build writes, read by the game's own loaders: the game settings, the seven volume
+// profiles and the general sample banks load whole, and a dropped coin sounds.
+#include "gamecore/coins.h"
+#include "gamecore/gameinit.h"
+#include "gamecore/gameloop.h"
+#include "gamecore/operator.h"
+#include "platform/win32/win32.h"
+#include "testsupport/ds1bench.h"
+#include "testsupport/temproot.h"
+#include "vornt/dsound.h"
+#include "vornt/gameheap.h"
+#include "vornt/gametag.h"
+#include "vornt/obsys.h"
+#include "vornt/r2file.h"
+#include "vornt/sample.h"
+#include "vornt/sound.h"
+#include "vornt/tests/print_log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+alignas(16) unsigned char Arena[8u << 20];
+
+// Every diagnostic the loaders printed, in one string.
+std::string Printed()
+{
+    std::string s;
+    for (const std::string& line : PrintLog::Lines())
+        s += line;
+    return s;
+}
+
+class DemoArchiveLoad : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::filesystem::copy_file(TRELVANE_BINARY_DIR "/cabinet/pz3.r2", root.host("c", "pz3.r2"));
+        bench.reset(new Ds1Bench());
+        ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
+        bench->Frames(11);
+        PrintLog::Lines().clear();
+        oldR2Print = R2file_pfnPrint;
+        oldSamplePrint = Sample_pfnPrint;
+        R2file_pfnPrint = PrintLog::Collect;
+        Sample_pfnPrint = PrintLog::Collect;
+        ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
+        ASSERT_EQ(1, obsys_ModuleInit());
+        ASSERT_EQ(1, r2file_ModuleInit());
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
+        ASSERT_EQ(1, sample_ModuleInit());
+        ASSERT_EQ(1, sound_ModuleInit());
+        sound_Enable(1);
+    }
+    void TearDown() override
+    {
+        r2file_Close();
+        dsound_UnInitDS();
+        bench.reset();
+        R2file_pfnPrint = oldR2Print;
+        Sample_pfnPrint = oldSamplePrint;
+    }
+    TempRoot root;
+    std::unique_ptr<Ds1Bench> bench;
+    void (*oldR2Print)(const char*, ...);
+    void (*oldSamplePrint)(const char*, ...);
+};
+
+TEST_F(DemoArchiveLoad, TheGameSettingsRecordSetsEveryField)
+{
+    // Read over two different fillings: a field the record left out would keep its filling.
+    GameInitData_t a, b;
+    memset(&a, 0x00, sizeof a);
+    memset(&b, 0xFF, sizeof b);
+    ASSERT_EQ(GAMETAG_OK,
+              gametag_ReadGameTagFile("D_GAME_DATA", gameinit_SettingsReadWriteTemplate, &a, nullptr));
+    ASSERT_EQ(GAMETAG_OK,
+              gametag_ReadGameTagFile("D_GAME_DATA", gameinit_SettingsReadWriteTemplate, &b, nullptr));
+    EXPECT_EQ(0, memcmp(&a, &b, sizeof a));
+    EXPECT_GT(a.aVolume[0], 0);
+    EXPECT_GT(a.fMicRadius, 0.0f);
+    EXPECT_EQ("", Printed());
+}
+
+TEST_F(DemoArchiveLoad, EveryVolumeProfileLoads)
+{
+    EXPECT_EQ(0, sound_LoadAllSysinfo()) << "profiles that fell back to the default";
+    const char* names[SOUND_NUM_PROFILES] = {"Wrapper",       "Attract",      "Demo",   "Race-Driver",
+                                             "Race-Overhead", "Race-Chopper", "Endgame"};
+    for (int i = 0; i < SOUND_NUM_PROFILES; i++)
+        EXPECT_STREQ(names[i], Sound_aSysinfoProfile[i].szName);
+}
+
+TEST_F(DemoArchiveLoad, TheGeneralBanksLoadWholeAndADroppedCoinSounds)
+{
+    gameloop_LoadGeneralSoundBanks();
+    EXPECT_EQ("", Printed());
+    EXPECT_GE(Sample_nNumSamplesLoaded, 20);
+    Sample_t* coin = sample_GetSampleById(0x6E67FF6F);
+    ASSERT_NE(nullptr, coin);
+    EXPECT_EQ(1u, coin->nBankId);
+    EXPECT_GT(coin->nNumSamples, 1000u);
+
+    // The coin goes in on the I/O thread; the main loop plays its sound.
+    InitializeCriticalSection(&Coins_CriticalSection);
+    operator_RestoreDefaults();
+    coins_ModuleInit();
+    coins_CoinDrop(0);
+    coins_PlaySound();
+    sound_Work(); // the sound manager's frame gives it a voice
+    size_t from = bench->out.size();
+    bench->Frames(20);
+    int loudest = 0;
+    for (size_t i = from; i < bench->out.size(); i++)
+        loudest = std::max(loudest, std::abs((int)bench->out[i]));
+    EXPECT_GT(loudest, 1000) << "the chip plays the coin sound";
+    DeleteCriticalSection(&Coins_CriticalSection);
+}
+} // namespace

@@ -1,0 +1,407 @@
+// Lockstep race exchange with scripted peers on the in-memory network: controls, their requests, loss,
+// duplicates and reordering, the race-state tally, the barrier, and players dropped at an agreed frame.
+#include "gamecore/audits.h"
+#include "gamecore/gameloop.h"
+#include "gamecore/gamemodules_placeholder.h"
+#include "gamecore/tests/gamenet_fixture.h"
+#include "platform/clock/clock.h"
+#include "vornt/trace_placeholder.h"
+
+#include <functional>
+#include <string>
+
+namespace
+{
+// The controls a scripted unit drives with at a frame.
+std::vector<uint32_t> Ctl(int unit, uint32_t counter)
+{
+    std::vector<uint32_t> c(6);
+    for (int i = 0; i < 6; i++)
+        c[i] = (uint32_t)unit * 1000000u + counter * 10u + (uint32_t)i;
+    return c;
+}
+
+std::vector<std::string> Calls;
+int _Record(const char* call)
+{
+    Calls.push_back(call);
+    return 1;
+}
+} // namespace
+
+class GamenetLockstep : public Gamenet
+{
+  protected:
+    RaceDescription_t race{};
+    Racer_t racers[4] = {};
+    // Plays the other units while this one waits: gets what this unit sent since the last turn.
+    std::function<void(const std::vector<LinkRig::Sent>&)> peers;
+    int nIdleTurns = 0;
+
+    void SetUp() override
+    {
+        Gamenet::SetUp();
+        Calls.clear();
+        Gameloop_bKill = 0; // the waits end at once while it is set
+        plat_NetFakeSetIdle(
+            [](uint32_t, uint16_t, uint32_t, void* user)
+            {
+                GamenetLockstep* self = (GamenetLockstep*)user;
+                self->nIdleTurns++;
+                std::vector<LinkRig::Sent> sent = self->rig.TakeSent();
+                if (self->peers)
+                    self->peers(sent);
+            },
+            this);
+    }
+    void TearDown() override
+    {
+        plat_NetFakeSetIdle(nullptr, nullptr);
+        Placeholder_pTraceHook = nullptr;
+        Race_pCurrentRace = nullptr;
+    }
+
+    // A race of this unit and others: contestant n is unit n's racer.
+    void StartRace(uint32_t others)
+    {
+        for (int u = 0; u < 4; u++)
+        {
+            race.aContestants[u].pRacer = &racers[u];
+            gamenet_SetContestantNumber(u, u);
+            gamenet_SetPPRacer(u, &race.aContestants[u].pRacer);
+        }
+        race.nNumContestants = 4;
+        Race_pCurrentRace = &race;
+        Info(0).StartData.nJoinList = others | 1;
+        Gamenet_nOtherPlayers = others;
+        Gamenet_nOtherPlayersAtRaceLaunch = others;
+        Gamenet_nSynchronizedCounter = 0;
+        gamenet_SetState(GAMENET_RACE);
+        rig.TakeSent();
+    }
+
+    void SetMine(uint32_t counter)
+    {
+        gamenet_SetLocalRacerControls(Ctl(0, counter).data());
+    }
+
+    Datagram Controls(int unit, uint32_t counter, uint32_t raceBits = 0, uint32_t checksum = 0)
+    {
+        return wire_Controls(unit, 0x1, counter, Ctl(unit, counter).data(), raceBits, checksum);
+    }
+
+    std::vector<uint32_t> Racer(int contestant)
+    {
+        std::vector<uint32_t> c(6, 0);
+        EXPECT_EQ(1, gamenet_GetRacerControls(contestant, c.data())) << contestant;
+        return c;
+    }
+
+    // Signals of a code this unit sent to unit u.
+    std::vector<Datagram> Signals(const std::vector<LinkRig::Sent>& sent, int u, uint32_t code)
+    {
+        std::vector<Datagram> out;
+        for (const Datagram& d : Of(sent, rig, u, GAMENET_MSG_SIGNAL))
+            if (wire_U32(d, 16) == code)
+                out.push_back(d);
+        return out;
+    }
+};
+
+TEST_F(GamenetLockstep, WithoutOtherPlayersTheCounterAdvancesAndTheRequestedStateApplies)
+{
+    StartRace(0);
+    race.nRequestedState = 0x21;
+    SetMine(0);
+    gamenet_NetSync();
+    EXPECT_EQ(1u, Gamenet_nSynchronizedCounter);
+    EXPECT_EQ(0x21u, race.nState);
+    EXPECT_EQ(Ctl(0, 0), Racer(0));
+    EXPECT_EQ(0, nIdleTurns);
+}
+
+TEST_F(GamenetLockstep, ControlsOfAnotherFrameOrASecondCopyChangeNothing)
+{
+    StartRace(0x2);
+    SetMine(0);
+    Send(1, Controls(1, 1)); // a frame early (reordered)
+    EXPECT_EQ(0xFFFFFFFFu, Info(1).nControlsCounter);
+    EXPECT_EQ(0x2u, Gamenet_nControlsOutstanding);
+    Send(1, Controls(1, 0));
+    EXPECT_EQ(0u, Info(1).nControlsCounter);
+    EXPECT_EQ(0x0u, Gamenet_nControlsOutstanding);
+    Datagram other = wire_Controls(1, 0x1, 0, Ctl(3, 9).data(), 0, 0); // the same frame again, other words
+    Send(1, other);
+    gamenet_NetSync();
+    EXPECT_EQ(0, nIdleTurns);
+    EXPECT_EQ(Ctl(1, 0), Racer(1));
+    EXPECT_EQ(Ctl(0, 0), Racer(0));
+}
+
+// A lost controls message is asked for again every 0.008 s while the frame waits, without spinning.
+TEST_F(GamenetLockstep, LostControlsAreAskedForAgainUntilTheyCome)
+{
+    StartRace(0x6);
+    int asked2 = 0;
+    peers = [&](const std::vector<LinkRig::Sent>& sent)
+    {
+        for (int u : {1, 2})
+            for (const Datagram& d : Signals(sent, u, GAMENET_SIG_DATA_REQUEST))
+            {
+                ASSERT_EQ((uint32_t)GAMENET_REQUEST_CONTROLS, wire_U32(d, 28));
+                ASSERT_EQ(0u, wire_U32(d, 24)); // the frame asked for
+                if (u == 1 || ++asked2 == 3)    // unit 2's first two answers are lost
+                    rig.Inject(u, 0, Controls(u, 0));
+            }
+    };
+    SetMine(0);
+    uint64_t before = plat_ClockNowNs();
+    gamenet_NetSync();
+    EXPECT_EQ(3, asked2);
+    EXPECT_GE(plat_ClockNowNs() - before, 16000000u); // two periods went by
+    EXPECT_EQ(1u, Gamenet_nSynchronizedCounter);
+    EXPECT_EQ(Ctl(2, 0), Racer(2));
+    EXPECT_EQ((uint32_t)GAMENET_SUBSTATE_CONTROLS_COMPLETE, Gamenet_nSubState);
+}
+
+TEST_F(GamenetLockstep, RaceStateBitsAreTalliedFromWhatTravelledWithTheControls)
+{
+    Placeholder_pTraceHook = _Record;
+    StartRace(0x2);
+    const struct
+    {
+        uint32_t mine, theirs, want;
+    } frames[] = {
+        {0x01, 0x10, 0x10}, // 0x10 from one unit is taken; 0x01 from one of two is not
+        {0x03, 0x02, 0x02},
+        {0x21, 0x221, 0x21}, // bits above 0x1FF are dropped
+    };
+    uint32_t counter = 0;
+    for (const auto& f : frames)
+    {
+        gamenet_SetLocalCommRaceState(f.mine);
+        SetMine(counter);
+        gamenet_SetLocalCommRaceState(0x100); // asked after the controls went: counts from the next frame
+        Send(1, Controls(1, counter, f.theirs));
+        Calls.clear();
+        gamenet_NetSync();
+        char want[32];
+        snprintf(want, sizeof want, "race_SetState(0x%x)", f.want);
+        EXPECT_EQ(std::vector<std::string>{want}, Calls) << counter;
+        counter++;
+    }
+}
+
+TEST_F(GamenetLockstep, RequestsAreAnsweredWithTheFrameAskedForAsFirstSent)
+{
+    StartRace(0x2);
+    racers[0].nPlaceholderState = 0xC0FFEE;
+    gamenet_SetLocalCommRaceState(0x4);
+    SetMine(0);
+    Send(1, Controls(1, 0));
+    gamenet_NetSync(); // counter 1; this unit's checksum 0xC0FFEE
+    rig.TakeSent();
+
+    // Frame 1 not set yet: a request for it gets nothing; one for frame 0 gets frame 0.
+    Send(1, wire_Signal(1, 0x1, GAMENET_RACE, GAMENET_SIG_DATA_REQUEST, 1, GAMENET_REQUEST_CONTROLS, 0, 1));
+    EXPECT_TRUE(Of(rig.TakeSent(), rig, 1, GAMENET_MSG_CONTROLS).empty());
+    Send(1, wire_Signal(1, 0x1, GAMENET_RACE, GAMENET_SIG_DATA_REQUEST, 1, GAMENET_REQUEST_CONTROLS, 0, 0));
+    std::vector<Datagram> answer = Of(rig.TakeSent(), rig, 1, GAMENET_MSG_CONTROLS);
+    ASSERT_EQ(1u, answer.size());
+    EXPECT_EQ(0x2u, wire_U16(answer[0], 0)); // to the asker alone
+    EXPECT_EQ(0u, wire_U32(answer[0], 20));
+    EXPECT_EQ(Ctl(0, 0)[3], wire_U32(answer[0], 36));
+    EXPECT_EQ(0x4u, wire_U32(answer[0], 48));
+    EXPECT_EQ(0u, wire_U32(answer[0], 52)); // the checksum of the end of the frame before
+
+    gamenet_SetLocalCommRaceState(0x8);
+    SetMine(1);
+    gamenet_SetLocalCommRaceState(0x1); // changed after sending: a resend still carries 0x8
+    rig.TakeSent();
+    Send(1, wire_Signal(1, 0x1, GAMENET_RACE, GAMENET_SIG_DATA_REQUEST, 1, GAMENET_REQUEST_CONTROLS, 0, 1));
+    answer = Of(rig.TakeSent(), rig, 1, GAMENET_MSG_CONTROLS);
+    ASSERT_EQ(1u, answer.size());
+    EXPECT_EQ(1u, wire_U32(answer[0], 20));
+    EXPECT_EQ(Ctl(0, 1)[0], wire_U32(answer[0], 24));
+    EXPECT_EQ(0x8u, wire_U32(answer[0], 48));
+    EXPECT_EQ(0xC0FFEEu, wire_U32(answer[0], 52));
+    // Another frame entirely: nothing.
+    Send(1, wire_Signal(1, 0x1, GAMENET_RACE, GAMENET_SIG_DATA_REQUEST, 1, GAMENET_REQUEST_CONTROLS, 0, 7));
+    EXPECT_TRUE(Of(rig.TakeSent(), rig, 1, GAMENET_MSG_CONTROLS).empty());
+}
+
+TEST_F(GamenetLockstep, AChecksumMismatchIsAuditedOncePerRace)
+{
+    unsigned before = Audits.SystemStats.nOutOfSyncGames;
+    for (int raceNo = 0; raceNo < 2; raceNo++)
+    {
+        gamenet_ClearRace();
+        StartRace(0x2);
+        for (uint32_t counter = 0; counter < 4; counter++)
+        {
+            SetMine(counter);
+            Send(1, Controls(1, counter, 0, counter >= 2 ? 0xBAD : 0)); // unit 1's racer sums to 0 here
+            gamenet_NetSync();
+        }
+        EXPECT_EQ(1u, Gamenet_bGameOutOfSync);
+        EXPECT_EQ(before + raceNo + 1, Audits.SystemStats.nOutOfSyncGames);
+    }
+}
+
+TEST_F(GamenetLockstep, TheBarrierReturnsWhenTheOthersEchoOrAreDropped)
+{
+    StartRace(0x6);
+    peers = [&](const std::vector<LinkRig::Sent>& sent)
+    {
+        for (const Datagram& d : Signals(sent, 1, GAMENET_SIG_SYNC_POINT))
+            if (wire_U32(d, 20) == 0) // asked to echo: unit 1 works the link
+                rig.Inject(1, 0,
+                           wire_Signal(1, 0xF, GAMENET_JOIN, GAMENET_SIG_SYNC_POINT, 1, wire_U32(d, 28)));
+    };
+    // Unit 2 never answers; the roll call drops it.
+    network_SetDropEventCallback(gamenet_UnitDropCallback);
+    network_SetRollCall(0x4, 0.1f);
+    EXPECT_EQ(1, gamenet_Sync(0x1, 0x7));
+    EXPECT_EQ((uint32_t)GAMENET_RACE, Gamenet_nState);
+    EXPECT_EQ(0x4u, network_UnitsDroppedThisSession());
+    EXPECT_EQ(0x1u, Info(1).nSyncBits);
+    EXPECT_GT(nIdleTurns, 5);
+}
+
+// Unit 2 goes quiet at frame 1; unit 1 still got its controls of frame 1, this unit did not. Both agree
+// that unit 2 leaves at frame 2: this unit is passed frame 1 by unit 1 and drives unit 2's racer with it,
+// then hands the racer to the computer.
+TEST_F(GamenetLockstep, AQuietPlayerLeavesAtTheFrameAfterTheLastAnySurvivorHolds)
+{
+    StartRace(0x6);
+    network_SetDropEventCallback(gamenet_UnitDropCallback);
+    SetMine(0);
+    Send(1, Controls(1, 0));
+    Send(2, Controls(2, 0));
+    gamenet_NetSync();
+    network_SetRollCall(0x6, 0.1f);
+    unsigned lostBefore = Audits.SystemStats.nNumLostLinksDuringARace;
+    int relays = 0;
+    peers = [&](const std::vector<LinkRig::Sent>& sent)
+    {
+        rig.Inject(1, 0, wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_STATE, 1, GAMENET_RACE)); // alive
+        for (const Datagram& d : Signals(sent, 1, GAMENET_SIG_DATA_REQUEST))
+            rig.Inject(1, 0, Controls(1, wire_U32(d, 24)));
+        for (const Datagram& d : Signals(sent, 1, GAMENET_SIG_DROP_VOTE))
+        {
+            ASSERT_EQ(2u, wire_U32(d, 28));
+            ASSERT_EQ(0u, wire_U32(d, 32)); // this unit holds unit 2's frame 0
+            if (wire_U32(d, 20) == 0)
+                rig.Inject(1, 0, wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 1, 2, 1));
+        }
+        for (const Datagram& d : Signals(sent, 1, GAMENET_SIG_RELAY_REQUEST))
+        {
+            ASSERT_EQ(2u, wire_U32(d, 28));
+            ASSERT_EQ(1u, wire_U32(d, 32));
+            relays++;
+            rig.Inject(1, 0,
+                       wire_Controls(1, 0x1, 1, Ctl(2, 1).data(), 0, 0, GAMENET_MSG_RELAYED_CONTROLS, 2));
+        }
+    };
+    SetMine(1);
+    gamenet_NetSync();
+    EXPECT_EQ(2u, Gamenet_nSynchronizedCounter);
+    EXPECT_EQ(1, relays);
+    EXPECT_EQ(Ctl(2, 1), Racer(2)); // unit 2's frame 1, passed on by unit 1
+    EXPECT_EQ(0x0u, Gamenet_nDroppedPlayers);
+    EXPECT_EQ(0x4u, network_UnitsDroppedThisSession()); // nothing more is taken from unit 2
+
+    // Frame 2: unit 2 leaves without being waited for.
+    int turns = nIdleTurns;
+    SetMine(2);
+    Send(1, Controls(1, 2));
+    gamenet_NetSync();
+    EXPECT_EQ(turns, nIdleTurns);
+    EXPECT_EQ(0x4u, Gamenet_nDroppedPlayers);
+    EXPECT_EQ(0x2u, Gamenet_nOtherPlayers);
+    uint32_t controls[6];
+    EXPECT_EQ(0, gamenet_GetRacerControls(2, controls));
+    EXPECT_EQ(lostBefore + 1, Audits.SystemStats.nNumLostLinksDuringARace);
+}
+
+// The other way round: this unit holds unit 2's frame 1 and unit 1 does not; unit 1 asks for it.
+TEST_F(GamenetLockstep, ASurvivorThatLacksAFrameIsPassedIt)
+{
+    StartRace(0x6);
+    network_SetDropEventCallback(gamenet_UnitDropCallback);
+    SetMine(0);
+    Send(1, Controls(1, 0));
+    Send(2, Controls(2, 0));
+    gamenet_NetSync();
+    SetMine(1);
+    Send(2, wire_Controls(2, 0x1, 1, Ctl(2, 1).data(), 0x2, 0));
+    std::vector<Datagram> relayed;
+    bool asked = false;
+    peers = [&](const std::vector<LinkRig::Sent>& sent)
+    {
+        for (const Datagram& d : Signals(sent, 1, GAMENET_SIG_DROP_VOTE))
+            if (wire_U32(d, 20) == 0 && !asked)
+            {
+                asked = true;
+                EXPECT_EQ(1u, wire_U32(d, 32));
+                rig.Inject(1, 0, wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 1, 2, 0));
+                rig.Inject(1, 0, wire_Signal(1, 0x1, GAMENET_RACE, GAMENET_SIG_RELAY_REQUEST, 1, 2, 1));
+            }
+        for (const Datagram& d : Of(sent, rig, 1, GAMENET_MSG_RELAYED_CONTROLS))
+        {
+            relayed.push_back(d);
+            rig.Inject(1, 0, Controls(1, 1)); // passed frame 1, unit 1 finishes it
+        }
+    };
+    // Unit 1 tells of unit 2's drop (a DropUnit): this unit joins it.
+    Send(1, wire_DropUnit(1, 0xF, 2));
+    gamenet_NetSync();
+    ASSERT_EQ(1u, relayed.size());
+    EXPECT_EQ(2u, wire_U32(relayed[0], 16));
+    EXPECT_EQ(1u, wire_U32(relayed[0], 20));
+    EXPECT_EQ(Ctl(2, 1)[5], wire_U32(relayed[0], 44));
+    EXPECT_EQ(0x2u, wire_U32(relayed[0], 48));
+    EXPECT_EQ(Ctl(2, 1), Racer(2));
+    EXPECT_EQ(0x0u, Gamenet_nDroppedPlayers); // leaves at frame 2
+    SetMine(2);
+    Send(1, Controls(1, 2));
+    gamenet_NetSync();
+    EXPECT_EQ(0x4u, Gamenet_nDroppedPlayers);
+}
+
+// Malformed controls, relays and drop messages change nothing and get no answer.
+TEST_F(GamenetLockstep, MalformedLockstepMessagesChangeNothing)
+{
+    StartRace(0x6);
+    SetMine(0);
+    rig.TakeSent();
+    Datagram shortControls = Controls(1, 0);
+    shortControls.resize(64);
+    wire_Seal(shortControls);
+    const Datagram cases[] = {
+        wire_Controls(1, 0x1, 0, Ctl(1, 0).data(), 0, 0, GAMENET_MSG_CONTROLS, 0), // flag not 1
+        wire_Controls(1, 0x1, 0, Ctl(1, 0).data(), 0, 0, GAMENET_MSG_CONTROLS, 2),
+        wire_Controls(1, 0x1, 0, Ctl(2, 0).data(), 0, 0, GAMENET_MSG_RELAYED_CONTROLS, 4), // no such unit
+        wire_Controls(1, 0x1, 0, Ctl(2, 0).data(), 0, 0, GAMENET_MSG_RELAYED_CONTROLS, 2), // 2 is not leaving
+        shortControls,
+        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 0, 7, 0),     // no such unit
+        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 2, 2, 0),     // flag not 0 or 1
+        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 0, 0, 0),     // this unit itself
+        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 0, 1, 0),     // the sender itself
+        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_RELAY_REQUEST, 1, 9, 0), // no such unit
+        wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_RELAY_REQUEST, 1, 2, 0), // 2 is not leaving
+    };
+    for (const Datagram& d : cases)
+    {
+        Send(1, d);
+        EXPECT_EQ(0xFFFFFFFFu, Info(1).nControlsCounter);
+        EXPECT_EQ(0xFFFFFFFFu, Info(2).nControlsCounter);
+        EXPECT_EQ(0x6u, Gamenet_nControlsOutstanding);
+        EXPECT_EQ(0x6u, Gamenet_nOtherPlayers);
+        EXPECT_EQ(0x0u, network_UnitsDroppedThisSession());
+        std::vector<LinkRig::Sent> sent = rig.TakeSent();
+        for (int u : {1, 2})
+            for (const Datagram& s : Of(sent, rig, u))
+                EXPECT_EQ((uint32_t)GAMENET_SIG_STATE, wire_U32(s, 16)); // only the periodic announcement
+    }
+}

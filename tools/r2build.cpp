@@ -1,0 +1,515 @@
+// Archive builder: the description reader, its parameter and number words, and the generators of each
+// object kind, registered in one table.
+#include "tools/r2build.h"
+
+#include "tools/r2synth.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace r2gen
+{
+// Numbers and parameters --------------------------------------------------------------------------------
+
+uint32_t ParseInteger(const std::string& word, const std::string& where)
+{
+    // Decimal, or hexadecimal after "0x"; a leading zero does not make it octal.
+    size_t sign = !word.empty() && word[0] == '-' ? 1 : 0;
+    bool hex = word.compare(sign, 2, "0x") == 0 || word.compare(sign, 2, "0X") == 0;
+    errno = 0;
+    char* end = nullptr;
+    long long v = word.empty() ? 0 : strtoll(word.c_str(), &end, hex ? 16 : 10);
+    if (word.empty() || *end || errno || v < INT32_MIN || v > (long long)UINT32_MAX)
+        throw DescError(where, "not a 32-bit whole number: \"" + word + "\"");
+    return (uint32_t)v;
+}
+
+double ParseNumber(const std::string& word, const std::string& where)
+{
+    char* end = nullptr;
+    double v = word.empty() ? 0 : strtod(word.c_str(), &end);
+    if (word.empty() || *end || !std::isfinite(v))
+        throw DescError(where, "not a number: \"" + word + "\"");
+    return v;
+}
+
+Params::Params(const DescLine& line, size_t first) : m_where(line.where)
+{
+    for (size_t i = first; i < line.words.size(); i++)
+    {
+        const std::string& w = line.words[i];
+        size_t eq = w.find('=');
+        std::string key = eq == std::string::npos ? w : w.substr(0, eq);
+        if (key.empty() || m_values.count(key) || m_flags.count(key))
+            throw DescError(m_where, "a parameter without a name, or given twice: \"" + w + "\"");
+        if (eq == std::string::npos)
+            m_flags.insert(w);
+        else
+            m_values[key] = w.substr(eq + 1);
+    }
+}
+
+bool Params::has(const std::string& key) const
+{
+    return m_values.count(key) != 0;
+}
+
+std::string Params::text(const std::string& key) const
+{
+    auto it = m_values.find(key);
+    if (it == m_values.end())
+        throw DescError(m_where, "needs " + key + "=...");
+    m_read.insert(key);
+    return it->second;
+}
+
+std::string Params::text(const std::string& key, const std::string& otherwise) const
+{
+    return has(key) ? text(key) : otherwise;
+}
+
+double Params::number(const std::string& key) const
+{
+    return ParseNumber(text(key), m_where + ": " + key);
+}
+
+double Params::number(const std::string& key, double otherwise) const
+{
+    return has(key) ? number(key) : otherwise;
+}
+
+std::vector<double> Params::numbers(const std::string& key) const
+{
+    std::vector<double> v;
+    std::stringstream list(text(key));
+    std::string word;
+    while (std::getline(list, word, ','))
+        v.push_back(ParseNumber(word, m_where + ": " + key));
+    if (v.empty())
+        throw DescError(m_where, key + " needs at least one number");
+    return v;
+}
+
+uint32_t Params::integer(const std::string& key, uint32_t otherwise) const
+{
+    return has(key) ? ParseInteger(text(key), m_where + ": " + key) : otherwise;
+}
+
+bool Params::flag(const std::string& word) const
+{
+    m_read.insert(word);
+    return m_flags.count(word) != 0;
+}
+
+void Params::finish() const
+{
+    for (const auto& [key, value] : m_values)
+        if (!m_read.count(key))
+            throw DescError(m_where, "unknown parameter " + key + "=" + value);
+    for (const std::string& f : m_flags)
+        if (!m_read.count(f))
+            throw DescError(m_where, "unknown word " + f);
+}
+
+// Reading descriptions ------------------------------------------------------------------------------------
+
+#define R2BUILD_MAX_INCLUDE_DEPTH 16
+
+// The words of one line, without its comment; a double-quoted part of a word keeps its spaces and '#'.
+static std::vector<std::string> _SplitWords(const std::string& line, const std::string& where)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : line)
+    {
+        if (quoted)
+        {
+            if (c == '"')
+                quoted = false;
+            else
+                word += c;
+        }
+        else if (c == '"')
+            quoted = inWord = true;
+        else if (c == '#')
+            break;
+        else if (c == ' ' || c == '\t' || c == '\r')
+        {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        }
+        else
+        {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quoted)
+        throw DescError(where, "a quote is not closed");
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+static std::vector<Entry> _Parse(const std::string& text, const std::string& name, const std::string& dir,
+                                 int depth);
+
+static std::vector<Entry> _Read(const std::string& path, const std::string& where, int depth)
+{
+    if (depth > R2BUILD_MAX_INCLUDE_DEPTH)
+        throw DescError(where, "includes nest too deep (a file including itself?)");
+    std::ifstream f(path);
+    if (!f)
+        throw DescError(where, "cannot read " + path);
+    std::stringstream text;
+    text << f.rdbuf();
+    return _Parse(text.str(), path, std::filesystem::path(path).parent_path().string(), depth);
+}
+
+static std::vector<Entry> _Parse(const std::string& text, const std::string& name, const std::string& dir,
+                                 int depth)
+{
+    std::vector<Entry> entries;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); number++)
+    {
+        DescLine l{{}, name + ":" + std::to_string(number)};
+        l.words = _SplitWords(line, l.where);
+        if (l.words.empty())
+            continue;
+        bool indented = line[0] == ' ' || line[0] == '\t';
+        if (indented)
+        {
+            if (entries.empty())
+                throw DescError(l.where, "an indented line before any entry");
+            entries.back().body.push_back(l);
+        }
+        else if (l.words[0] == "include")
+        {
+            if (l.words.size() != 2)
+                throw DescError(l.where, "include takes one file");
+            std::filesystem::path p(l.words[1]);
+            std::vector<Entry> more = _Read(
+                p.is_absolute() ? p.string() : (std::filesystem::path(dir) / p).string(), l.where, depth + 1);
+            entries.insert(entries.end(), more.begin(), more.end());
+        }
+        else
+        {
+            if (l.words.size() < 2)
+                throw DescError(l.where, "an entry needs a kind and a name");
+            entries.push_back(Entry{l, {}});
+        }
+    }
+    return entries;
+}
+
+std::vector<Entry> ParseDescription(const std::string& text, const std::string& name, const std::string& dir)
+{
+    return _Parse(text, name, dir, 0);
+}
+
+std::vector<Entry> ReadDescription(const std::string& path)
+{
+    return _Read(path, "r2build", 0);
+}
+
+void BuildEntries(const std::vector<Entry>& entries, Archive& archive)
+{
+    for (const Entry& e : entries)
+    {
+        const GeneratorDef* def = kGenerators;
+        while (def->kind && e.kind() != def->kind)
+            def++;
+        if (!def->kind)
+            throw DescError(e.head.where, "unknown kind " + e.kind());
+        try
+        {
+            def->make(e, archive);
+        }
+        catch (const DescError&)
+        {
+            throw;
+        }
+        catch (const std::exception& x)
+        {
+            // The archive writer's refusals (names, sizes, a second object of one name) name no line.
+            throw DescError(e.head.where, x.what());
+        }
+    }
+}
+
+// Generators ----------------------------------------------------------------------------------------------
+
+// Refuses parameters on the head line of an entry whose kind takes none.
+static void _NoHeadParams(const Entry& e)
+{
+    Params(e.head, 2).finish();
+}
+
+// The numbers after a body line's first word: exactly count of them.
+static std::vector<std::string> _Values(const DescLine& l, size_t count)
+{
+    if (l.words.size() != count + 1)
+        throw DescError(l.where, l.words[0] + " takes " + std::to_string(count) + " value(s)");
+    return std::vector<std::string>(l.words.begin() + 1, l.words.end());
+}
+
+// tagged NAME: body lines "record [KEY]" and "TAG TYPE VALUE...".
+static void _MakeTagged(const Entry& e, Archive& archive)
+{
+    _NoHeadParams(e);
+    // clang-format off
+    static const struct { const char* name; uint8_t type; size_t count; } kTypes[] = {
+        {"float", 1, 1}, {"vec2", 3, 2}, {"vec3", 4, 3}, {"mat3", 5, 9}, {"mat4", 6, 16},
+    };
+    // clang-format on
+    Tagged t;
+    for (const DescLine& l : e.body)
+    {
+        const std::string& tag = l.words[0];
+        if (tag == "record")
+        {
+            if (l.words.size() > 2)
+                throw DescError(l.where, "record takes at most a key");
+            t.record(l.words.size() == 2 ? l.words[1] : "NO_KEY");
+            continue;
+        }
+        if (l.words.size() < 3)
+            throw DescError(l.where, "an item is TAG TYPE VALUE...");
+        const std::string& type = l.words[1];
+        std::vector<std::string> values(l.words.begin() + 2, l.words.end());
+        try
+        {
+            if (type == "string" && values.size() == 1)
+                t.str(tag, values[0]);
+            else if (type == "int" && values.size() == 1)
+                t.i(tag, ParseInteger(values[0], l.where));
+            else
+            {
+                const auto* row = std::find_if(std::begin(kTypes), std::end(kTypes),
+                                               [&](const auto& r) { return type == r.name; });
+                if (row == std::end(kTypes) || values.size() != row->count)
+                    throw DescError(l.where,
+                                    "types are string, int (one value), float, vec2, vec3, mat3, mat4 "
+                                    "(1, 2, 3, 9, 16 values)");
+                Bytes b;
+                for (const std::string& v : values)
+                    b.f32((float)ParseNumber(v, l.where));
+                t.item(tag, row->type, b.v);
+            }
+        }
+        catch (const std::invalid_argument& x)
+        {
+            throw DescError(l.where, x.what());
+        }
+    }
+    archive.tagged(e.name(), t);
+}
+
+// soundprofile NAME: body lines "volumes MAIN C0..C6", "floors MAIN C0..C6", "microphone RADIUS FRONT REAR",
+// and optionally "spare N", "flags N".
+static void _MakeSoundProfile(const Entry& e, Archive& archive)
+{
+    _NoHeadParams(e);
+    SoundProfileEntry p;
+    auto volume = [](const std::string& word, const std::string& where)
+    {
+        uint32_t v = ParseInteger(word, where);
+        if (v > 255)
+            throw DescError(where, "volumes are 0-255");
+        return v;
+    };
+    std::set<std::string> seen;
+    for (const DescLine& l : e.body)
+    {
+        const std::string& key = l.words[0];
+        if (!seen.insert(key).second)
+            throw DescError(l.where, key + " given twice");
+        if (key == "volumes" || key == "floors")
+        {
+            std::vector<std::string> v = _Values(l, 8);
+            // The main volume, then categories 0-6; the floors follow in keys 7-14.
+            size_t first = key == "volumes" ? 0 : 8;
+            (key == "volumes" ? p.mainVolume : p.categoryVolume[7]) = volume(v[0], l.where);
+            for (size_t c = 0; c < 7; c++)
+                p.categoryVolume[first + c] = volume(v[1 + c], l.where);
+        }
+        else if (key == "microphone")
+        {
+            std::vector<std::string> v = _Values(l, 3);
+            p.midRadius = (float)ParseNumber(v[0], l.where);
+            p.fwdBias = (float)ParseNumber(v[1], l.where);
+            p.rearBias = (float)ParseNumber(v[2], l.where);
+            if (!(*p.midRadius > 0))
+                throw DescError(l.where, "the microphone radius must be above 0");
+        }
+        else if (key == "spare")
+            p.categoryVolume[15] = volume(_Values(l, 1)[0], l.where);
+        else if (key == "flags")
+            p.flags = ParseInteger(_Values(l, 1)[0], l.where);
+        else
+            throw DescError(l.where, "unknown line " + key);
+    }
+    for (const char* needed : {"volumes", "floors", "microphone"})
+        if (!seen.count(needed))
+            throw DescError(e.head.where, std::string("a sound profile needs its ") + needed + " line");
+    archive.tagged(e.name(), SoundProfile(p));
+}
+
+// One synthesized sample: its waveform from a sample line's parameters.
+typedef Wave (*SynthFn)(const Params& p, uint32_t rate, uint32_t seed);
+
+static uint32_t _Count(const Params& p, uint32_t rate)
+{
+    double ms = p.number("ms");
+    if (!(ms > 0) || ms > 60000)
+        throw DescError(p.where(), "ms must be above 0 and at most 60000");
+    return (uint32_t)std::lround(ms * rate / 1000.0);
+}
+
+// A frequency parameter, above 0 and below half the rate.
+static double _Hz(const Params& p, const std::string& key, uint32_t rate)
+{
+    double hz = p.number(key);
+    if (!(hz > 0) || hz >= rate / 2.0)
+        throw DescError(p.where(), key + " must lie between 0 and half the sample rate");
+    return hz;
+}
+
+static Wave _SynthTone(const Params& p, uint32_t rate, uint32_t)
+{
+    double hz = _Hz(p, "hz", rate);
+    return SineSweep(hz, hz, _Count(p, rate), rate);
+}
+
+static Wave _SynthSweep(const Params& p, uint32_t rate, uint32_t)
+{
+    return SineSweep(_Hz(p, "from", rate), _Hz(p, "to", rate), _Count(p, rate), rate);
+}
+
+static Wave _SynthNotes(const Params& p, uint32_t rate, uint32_t)
+{
+    std::vector<double> hz = p.numbers("hz");
+    for (double f : hz)
+        if (!(f > 0) || f >= rate / 2.0)
+            throw DescError(p.where(), "hz must lie between 0 and half the sample rate");
+    return Notes(hz, _Count(p, rate), rate);
+}
+
+static Wave _SynthNoise(const Params& p, uint32_t rate, uint32_t seed)
+{
+    Wave w = WhiteNoise(_Count(p, rate), p.integer("seed", seed));
+    return p.has("lowpass") ? LowPass(w, _Hz(p, "lowpass", rate), rate) : w;
+}
+
+static Wave _SynthEngine(const Params& p, uint32_t rate, uint32_t)
+{
+    return EngineLoop(_Hz(p, "hz", rate), _Count(p, rate), rate);
+}
+
+// clang-format off
+static const struct { const char* name; SynthFn make; } kSynths[] = {
+    {"tone", _SynthTone},     // hz= ms=
+    {"sweep", _SynthSweep},   // from= to= ms=
+    {"notes", _SynthNotes},   // hz=A,B,... ms= (each note)
+    {"noise", _SynthNoise},   // ms= [lowpass=] [seed=]
+    {"engine", _SynthEngine}, // hz= ms= (rounded up to whole cycles, so it loops without a seam)
+};
+// clang-format on
+
+#define R2BUILD_SAMPLE_FLAG_LOOP 0x4
+#define R2BUILD_MAX_PATH 119       // characters of a sample path the bank's record holds
+#define R2BUILD_MAX_DESCRIPTION 39 // characters of a sample description
+
+// samplebank NAME [rate=HZ]: body lines "ID SYNTH key=value... [amp=] [decay=] [rate=] [desc=] [loop]"; each
+// sample becomes the object "S" + the id in hexadecimal + "__", listed in the bank with its path, size and
+// rate.
+static void _MakeSampleBank(const Entry& e, Archive& archive)
+{
+    Params head(e.head, 2);
+    uint32_t bankRate = head.integer("rate", 22050);
+    head.finish();
+    std::vector<SampleEntry> list;
+    std::set<uint32_t> ids;
+    for (const DescLine& l : e.body)
+    {
+        uint32_t id = ParseInteger(l.words[0], l.where);
+        if (id == 0 || !ids.insert(id).second)
+            throw DescError(l.where, "sample ids are not 0 and appear once per bank");
+        if (l.words.size() < 2)
+            throw DescError(l.where, "a sample is ID SYNTH key=value...");
+        const auto* synth = std::find_if(std::begin(kSynths), std::end(kSynths),
+                                         [&](const auto& s) { return l.words[1] == s.name; });
+        if (synth == std::end(kSynths))
+            throw DescError(l.where, "sounds are tone, sweep, notes, noise or engine, not " + l.words[1]);
+        Params p(l, 2);
+        uint32_t rate = p.integer("rate", bankRate);
+        if (rate < 4000 || rate > 48000)
+            throw DescError(l.where, "rate must be 4000-48000");
+        double amp = p.number("amp", 0.5), decay = p.number("decay", 0);
+        bool loop = p.flag("loop");
+        std::string desc = p.text("desc", l.words[1]);
+        if (!(amp > 0 && amp <= 1) || decay < 0 || desc.size() > R2BUILD_MAX_DESCRIPTION)
+            throw DescError(l.where,
+                            "amp is above 0 and at most 1, decay at least 0, desc at most 39 characters");
+        Wave w = synth->make(p, rate, id);
+        p.finish();
+        // A loop plays round without fades; other sounds fade in and out over 2 ms against clicks.
+        Envelope(w, rate, decay, loop ? 0 : rate / 500);
+        std::vector<int16_t> samples = Quantize(w, amp);
+
+        char name[12];
+        snprintf(name, sizeof name, "S%08X__", id);
+        std::vector<uint8_t> data = SampleData(samples, SampleBytes(samples));
+        if (Object* o = archive.find(name))
+        {
+            if (o->data != data)
+                throw DescError(l.where, std::string("sample ") + name + " is already made with other sound");
+        }
+        else
+            archive.object(name, data);
+        std::string path = std::string("C:\\SOUNDS\\") + name + ".RAW";
+        static_assert(sizeof "C:\\SOUNDS\\S00000000__.RAW" - 1 <= R2BUILD_MAX_PATH,
+                      "sample paths fit the record");
+        // Every field in every record: the reader's one record would carry a left-out field over.
+        list.push_back(
+            {path, desc, id, SampleBytes(samples), rate, loop ? R2BUILD_SAMPLE_FLAG_LOOP : 0u, 0u});
+    }
+    archive.tagged(e.name(), SampleList(list));
+}
+
+// clang-format off
+const GeneratorDef kGenerators[] = {
+    {"tagged", _MakeTagged,
+     "tagged NAME\n"
+     "    record [KEY]                 starts a record (key NO_KEY by default)\n"
+     "    TAG TYPE VALUE...            an item: string, int, float, vec2, vec3, mat3, mat4"},
+    {"soundprofile", _MakeSoundProfile,
+     "soundprofile NAME               a sound volume profile\n"
+     "    volumes MAIN C0 .. C6        main and category 0-6 volumes at full scale (0-255)\n"
+     "    floors MAIN C0 .. C6         the same at the operator's volume 0\n"
+     "    microphone RADIUS FRONT REAR the default microphone\n"
+     "    [spare N] [flags N]"},
+    {"samplebank", _MakeSampleBank,
+     "samplebank NAME [rate=HZ]       a sample list and its sample objects (rate 22050 by default)\n"
+     "    ID tone hz= ms=              a sine tone\n"
+     "    ID sweep from= to= ms=       a sine gliding from one frequency to another\n"
+     "    ID notes hz=A,B,.. ms=       sine notes of ms each, one after another\n"
+     "    ID noise ms= [lowpass=] [seed=]  white or low-passed noise\n"
+     "    ID engine hz= ms=            an engine-like hum that loops without a seam\n"
+     "    each also [amp=0..1] [decay=PER_SECOND] [rate=HZ] [desc=TEXT] [loop]"},
+    {nullptr, nullptr, nullptr},
+};
+// clang-format on
+} // namespace r2gen

@@ -1,0 +1,75 @@
+// The demo archive the build writes: the same bytes on every run, found sound by r2dump, holding the
+// objects the cabinet loads at start-up; a faulty description writes nothing.
+#include "testsupport/runprogram.h"
+#include "testsupport/temproot.h"
+#include "tools/r2gen.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+const std::string kBuilt = TRELVANE_BINARY_DIR "/cabinet/pz3.r2";
+const std::string kDescription = TRELVANE_SOURCE_DIR "/tools/data/pz3.r2d";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A hash of a file's bytes: its length and CRC-32.
+std::string Hash(const std::string& path)
+{
+    std::string bytes = ReadFile(path);
+    char text[32];
+    snprintf(text, sizeof text, "%zu:%08x", bytes.size(), r2gen::Crc32(bytes.data(), bytes.size()));
+    return text;
+}
+
+int R2build(const std::string& args, std::string* output)
+{
+    return RunProgram(TRELVANE_BINARY_DIR "/r2build " + args, output);
+}
+
+TEST(DemoArchiveBuild, TwoRunsWriteTheSameBytesAsTheBuild)
+{
+    TempRoot root;
+    std::string out;
+    const std::string first = root.host("c", "one.r2"), second = root.host("c", "two.r2");
+    ASSERT_EQ(0, R2build("'" + kDescription + "' -o '" + first + "'", &out)) << out;
+    ASSERT_EQ(0, R2build("'" + kDescription + "' -o '" + second + "'", &out)) << out;
+    EXPECT_EQ(Hash(first), Hash(second));
+    EXPECT_EQ(Hash(first), Hash(kBuilt)) << "the build's archive is the description's";
+}
+
+TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
+{
+    std::string out;
+    EXPECT_EQ(0, RunProgram(TRELVANE_BINARY_DIR "/r2dump '" + kBuilt + "'", &out)) << out;
+    EXPECT_NE(std::string::npos, out.find("0 errors, 0 warnings, 0 missing references")) << out;
+    // The game settings, the seven volume profiles, the five general banks and the coin's sample.
+    for (const char* name : {"D_GAME_DATA", "D_SOUNDSYS0", "D_SOUNDSYS1", "D_SOUNDSYS2", "D_SOUNDSYS3",
+                             "D_SOUNDSYS4", "D_SOUNDSYS5", "D_SOUNDSYS6", "DG_SOUND100", "DG_SOUND200",
+                             "DG_SOUND300", "DG_SOUND400", "DG_SOUND600", "S6E67FF6F__"})
+        EXPECT_NE(std::string::npos, out.find(std::string(" ") + name + "\n")) << name;
+}
+
+TEST(DemoArchiveBuild, AFaultyDescriptionWritesNothing)
+{
+    TempRoot root;
+    root.write("c", "bad.r2d", "tagged D_GAME_DATA\n    MAIN_VOLUME int loud\n");
+    root.write("c", "kept.r2", "an older archive");
+    std::string out;
+    EXPECT_EQ(1, R2build("'" + root.host("c", "bad.r2d") + "' -o '" + root.host("c", "kept.r2") + "'", &out));
+    EXPECT_NE(std::string::npos, out.find("bad.r2d:2: not a 32-bit whole number: \"loud\"")) << out;
+    EXPECT_EQ("an older archive", root.read("c", "kept.r2"));
+    EXPECT_EQ("", root.read("c", "kept.r2.partial"));
+    EXPECT_EQ(2, R2build("'" + root.host("c", "bad.r2d") + "'", &out)) << "no output named";
+}
+} // namespace

@@ -1,0 +1,225 @@
+// Archive builder: the description syntax, number words, what each generator writes, and the faults it
+// refuses with their line.
+#include "tools/r2build.h"
+
+#include "testsupport/temproot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+using r2gen::Archive;
+using r2gen::DescError;
+using r2gen::Entry;
+
+// The archive a description's text makes.
+Archive Build(const std::string& text, const std::string& dir = ".")
+{
+    Archive a;
+    r2gen::BuildEntries(r2gen::ParseDescription(text, "test.r2d", dir), a);
+    return a;
+}
+
+// The message of the fault a description's text makes ("" when it makes none).
+std::string Fault(const std::string& text, const std::string& dir = ".")
+{
+    try
+    {
+        Build(text, dir);
+    }
+    catch (const DescError& e)
+    {
+        return e.what();
+    }
+    return "";
+}
+
+std::vector<uint8_t> Data(Archive& a, const std::string& name)
+{
+    r2gen::Object* o = a.find(name);
+    return o ? o->data : std::vector<uint8_t>{};
+}
+
+TEST(R2build, EntriesAreHeadLinesWithTheirIndentedBodies)
+{
+    TempRoot root;
+    root.write("c", "more.r2d", "tagged D_MORE_DATA   # from the included file\n    record\n");
+    std::vector<Entry> e = r2gen::ParseDescription("# a comment line\n"
+                                                   "\n"
+                                                   "samplebank DG_SOUND100 rate=11025   # trailing comment\n"
+                                                   "    0x10 tone hz=440 ms=5 desc=\"two words # kept\"\n"
+                                                   "\tnext line\n"
+                                                   "include more.r2d\n",
+                                                   "top.r2d", root.path() + "/c");
+    ASSERT_EQ(2u, e.size());
+    EXPECT_EQ("samplebank", e[0].kind());
+    EXPECT_EQ("DG_SOUND100", e[0].name());
+    EXPECT_EQ((std::vector<std::string>{"samplebank", "DG_SOUND100", "rate=11025"}), e[0].head.words);
+    EXPECT_EQ("top.r2d:3", e[0].head.where);
+    ASSERT_EQ(2u, e[0].body.size());
+    EXPECT_EQ((std::vector<std::string>{"0x10", "tone", "hz=440", "ms=5", "desc=two words # kept"}),
+              e[0].body[0].words);
+    EXPECT_EQ("top.r2d:5", e[0].body[1].where);
+    EXPECT_EQ("D_MORE_DATA", e[1].name());
+    EXPECT_EQ(root.path() + "/c/more.r2d:1", e[1].head.where);
+    EXPECT_EQ(1u, e[1].body.size());
+}
+
+TEST(R2build, NumberWords)
+{
+    struct Case
+    {
+        const char* word;
+        bool ok;
+        uint32_t value;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"0x6E67FF6F", true, 0x6E67FF6Fu}, {"010", true, 10}, {"-1", true, 0xFFFFFFFFu},
+        {"4294967295", true, 0xFFFFFFFFu}, {"-2147483648", true, 0x80000000u},
+        {"4294967296", false, 0}, {"-2147483649", false, 0}, {"", false, 0}, {"1.5", false, 0},
+        {"12x", false, 0}, {"0x", false, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+    {
+        if (c.ok)
+            EXPECT_EQ(c.value, r2gen::ParseInteger(c.word, "here")) << c.word;
+        else
+            EXPECT_THROW(r2gen::ParseInteger(c.word, "here"), DescError) << c.word;
+    }
+    EXPECT_DOUBLE_EQ(-0.4, r2gen::ParseNumber("-0.4", "here"));
+    EXPECT_DOUBLE_EQ(1000, r2gen::ParseNumber("1e3", "here"));
+    for (const char* bad : {"nan", "inf", "", "1,5"})
+        EXPECT_THROW(r2gen::ParseNumber(bad, "here"), DescError) << bad;
+}
+
+TEST(R2build, ATaggedEntryWritesItsRecordsAndItems)
+{
+    Archive a = Build("tagged D_TEST_DATA\n"
+                      "    record\n"
+                      "    VOLUME   int    255\n"
+                      "    NAME     string \"Two Words\"\n"
+                      "    RADIUS   float  -0.5\n"
+                      "    record   KEYED\n"
+                      "    FLAGS    int    0x100\n"
+                      "    AT       vec3   1 2 3\n"
+                      "    SIZE     vec2   4 5\n"
+                      "    ROT      mat3   1 0 0 0 1 0 0 0 1\n");
+    r2gen::Tagged t;
+    t.record().i("VOLUME", 255).str("NAME", "Two Words").f("RADIUS", -0.5f);
+    t.record("KEYED").i("FLAGS", 0x100).vec3("AT", 1, 2, 3).vec2("SIZE", 4, 5);
+    t.mat3("ROT", {1, 0, 0, 0, 1, 0, 0, 0, 1});
+    EXPECT_EQ(t.bytes(), Data(a, "D_TEST_DATA"));
+}
+
+TEST(R2build, ASoundProfileEntryWritesTheProfileKeys)
+{
+    Archive a = Build("soundprofile D_SOUNDSYS3\n"
+                      "    volumes    255 1 2 3 4 5 6 7\n"
+                      "    floors     200 11 12 13 14 15 16 17\n"
+                      "    microphone 800 0.25 -0.4\n"
+                      "    flags      0x100\n");
+    r2gen::SoundProfileEntry p;
+    p.mainVolume = 255;
+    for (int c = 0; c < 7; c++)
+    {
+        p.categoryVolume[c] = 1 + c;
+        p.categoryVolume[8 + c] = 11 + c;
+    }
+    p.categoryVolume[7] = 200;
+    p.midRadius = 800;
+    p.fwdBias = 0.25f;
+    p.rearBias = -0.4f;
+    p.flags = 0x100;
+    EXPECT_EQ(r2gen::SoundProfile(p).bytes(), Data(a, "D_SOUNDSYS3"));
+}
+
+TEST(R2build, ASampleBankWritesEachSampleAndListsIt)
+{
+    Archive a = Build("samplebank DG_SOUND100 rate=11025\n"
+                      "    0x6E67FF6F tone hz=441 ms=100 amp=1 desc=coin\n"
+                      "    0x2A engine hz=50 ms=30 loop rate=22050\n"
+                      "samplebank DG_SOUND200\n"
+                      "    0x2A engine hz=50 ms=30 loop rate=22050\n");
+    // The tone: 1102.5 samples round to 1103, after the byte count the sound objects carry.
+    std::vector<uint8_t> coin = Data(a, "S6E67FF6F__");
+    ASSERT_EQ(4u + 2 * 1103, coin.size());
+    uint32_t bytes;
+    memcpy(&bytes, coin.data(), 4);
+    EXPECT_EQ(2u * 1103, bytes);
+    int16_t peak = 0;
+    for (size_t i = 4; i + 1 < coin.size(); i += 2)
+        peak = std::max(peak, (int16_t)(coin[i] | coin[i + 1] << 8));
+    EXPECT_GT(peak, 32000) << "full amplitude";
+
+    // The engine: whole firing beats of two 441-sample cycles, 882 samples at least 30 ms.
+    std::vector<uint8_t> engine = Data(a, "S0000002A__");
+    ASSERT_EQ(4u + 2 * 882, engine.size());
+    std::vector<r2gen::SampleEntry> list = {
+        {"C:\\SOUNDS\\S6E67FF6F__.RAW", "coin", 0x6E67FF6F, 2 * 1103, 11025, 0, 0},
+        {"C:\\SOUNDS\\S0000002A__.RAW", "engine", 0x2A, 2 * 882, 22050, 4, 0},
+    };
+    EXPECT_EQ(r2gen::SampleList(list).bytes(), Data(a, "DG_SOUND100"));
+    // The second bank lists the same sound without a second object.
+    EXPECT_EQ(r2gen::SampleList({list[1]}).bytes(), Data(a, "DG_SOUND200"));
+    EXPECT_NO_THROW(a.build());
+}
+
+TEST(R2build, FaultsAreRefusedWithTheirLine)
+{
+    TempRoot root;
+    root.write("c", "self.r2d", "include self.r2d\n");
+    struct Case
+    {
+        std::string text;
+        std::string fault;
+    };
+    // The head lines of each kind; the faults stand in the lines after them.
+    const std::string tag = "tagged D_GAME_DATA\n", profile = "soundprofile D_SOUNDSYS0\n";
+    const std::string bank = "samplebank DG_SOUND100\n", tone = "    0x10 tone hz=440 ms=10";
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"    record\n",                     "test.r2d:1: an indented line before any entry"},
+        {"tagged\n",                         "test.r2d:1: an entry needs a kind and a name"},
+        {"\n\nmesh GBOX_______P0\n",         "test.r2d:3: unknown kind mesh"},
+        {"tagged D_GAME_DATA colour=red\n",  "test.r2d:1: unknown parameter colour=red"},
+        {tag + "    A int 12x\n",            "test.r2d:2: not a 32-bit whole number: \"12x\""},
+        {tag + "    A vec3 1 2\n",           "test.r2d:2: types are"},
+        {tag + "    A\n",                    "test.r2d:2: an item is TAG TYPE VALUE..."},
+        {tag + "    A string \"open\n",      "test.r2d:2: a quote is not closed"},
+        {tag + "    " + std::string(52, 'T') + " int 1\n", "test.r2d:2: tag too long"},
+        {tag + tag,                          "test.r2d:2: object added twice: D_GAME_DATA"},
+        {profile + "    volumes 1 2 3 4 5 6 7 8\n    microphone 800 0 0\n",
+                                             "test.r2d:1: a sound profile needs its floors line"},
+        {profile + "    volumes 1 2 3 4 5 6 7 256\n", "test.r2d:2: volumes are 0-255"},
+        {profile + "    volumes 1 2 3\n",    "test.r2d:2: volumes takes 8 value(s)"},
+        {profile + "    microphone 0 0 0\n", "test.r2d:2: the microphone radius must be above 0"},
+        {profile + "    flags 1\n    flags 2\n", "test.r2d:3: flags given twice"},
+        {bank + "    0x10 chime ms=10\n",    "test.r2d:2: sounds are tone, sweep, notes, noise or engine"},
+        {bank + tone + " hx=3\n",            "test.r2d:2: unknown parameter hx=3"},
+        {bank + tone + " looped\n",          "test.r2d:2: unknown word looped"},
+        {bank + "    0x10 tone ms=10\n",     "test.r2d:2: needs hz=..."},
+        {bank + "    0x10 tone hz=12000 ms=10\n", "test.r2d:2: hz must lie between 0 and half"},
+        {bank + "    0x10 tone hz=440 ms=0\n", "test.r2d:2: ms must be above 0"},
+        {bank + tone + " amp=1.5\n",         "test.r2d:2: amp is above 0 and at most 1"},
+        {bank + tone + " desc=" + std::string(40, 'd') + "\n", "desc at most 39 characters"},
+        {bank + "    0 tone hz=440 ms=10\n", "test.r2d:2: sample ids are not 0 and appear once"},
+        {bank + tone + "\n" + tone + "\n",   "test.r2d:3: sample ids are not 0"},
+        {bank + tone + "\nsamplebank DG_SOUND200\n    0x10 tone hz=441 ms=10\n",
+                                             "test.r2d:4: sample S00000010__ is already made"},
+        {"include self.r2d\n",               "includes nest too deep"},
+        {"include none.r2d\n",               "test.r2d:1: cannot read"},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+    {
+        std::string fault = Fault(c.text, root.path() + "/c");
+        EXPECT_NE(std::string::npos, fault.find(c.fault)) << c.text << "\ngave: " << fault;
+    }
+}
+} // namespace
