@@ -16,6 +16,7 @@ moves_only=(
   "vornt/stream.cpp"         # the streaming ring reads a file ahead for its reader, unread
   "gamecore/linkbot_main.cpp" # a test program's command line, set by the tests that start it
   "tools/r2dump_main.cpp"     # the checker's command line is a path; the checker has its own target
+  "cabinet/archive_install.cpp" # copies the archive onto drive C: byte for byte, reading none of it
 )
 
 fail=0
