@@ -26,10 +26,13 @@
 #include "vornt/sample.h"
 
 #include <cstdarg>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <pthread.h>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 static double Cabinet_fPowerOffSeconds;
@@ -52,6 +55,29 @@ static void _ScriptThread(void*)
         iob_ScriptRun(&Cabinet_Script, Main_nFrames, plat_ClockNowNs());
         Sleep(SCRIPT_POLL_MS);
     }
+}
+
+// Ctrl-C (SIGINT) and SIGTERM power the cabinet off as Escape does; a second one ends the program at once.
+// Both are blocked in every thread (the threads started later inherit the mask), and one host thread takes
+// them as they come.
+static void _PowerOffOnSignals(void)
+{
+    static sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    std::thread(
+        []
+        {
+            int sig = 0;
+            sigwait(&stop, &sig);
+            fprintf(stderr, "cabinet: %s, powering off\n", sig == SIGINT ? "interrupted" : "terminated");
+            plat_RequestPowerOff();
+            sigwait(&stop, &sig);
+            _exit(128 + sig);
+        })
+        .detach();
 }
 
 static std::string _ReadFile(const std::string& path)
@@ -115,24 +141,21 @@ int main(int argc, char** argv)
     R2file_pfnPrint = _PrintDiagnostic;
     Sample_pfnPrint = _PrintDiagnostic;
 
+    bool noDisplay = opt.headless < 0 && !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY");
     if (opt.headless < 0)
-    {
-        bool display = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY");
-        opt.headless = display ? 0 : 1;
-        if (opt.headless)
-        {
-            if (opt.shotsDir.empty())
-                opt.shotsDir = opt.root + "/shots";
-            fprintf(stderr, "cabinet: no display, running headless; pictures go to %s\n",
-                    opt.shotsDir.c_str());
-        }
-    }
+        opt.headless = noDisplay ? 1 : 0;
+    // A headless run writes at least its last frame.
+    if (opt.headless && opt.shotsDir.empty())
+        opt.shotsDir = opt.root + "/shots";
+    if (noDisplay)
+        fprintf(stderr, "cabinet: no display, running headless; pictures go to %s\n", opt.shotsDir.c_str());
 
     std::string why;
     if (!opt.script.empty() && iob_ScriptLoad(opt.script.c_str(), &Cabinet_Script, &why) != 0)
         return _Fail("script " + opt.script + ": " + why);
 
     plat_ClockInit(opt.fast ? PLATCLOCK_SIMULATED : PLATCLOCK_REAL);
+    _PowerOffOnSignals();
     if (opt.seconds > 0)
     {
         Cabinet_fPowerOffSeconds = opt.seconds;
@@ -192,6 +215,8 @@ int main(int argc, char** argv)
             "checksum %08x\n",
             Main_nPasses, Main_nFrames, ExeChecksum_nChecksum, network_GetR2Checksum());
     plat_PresenterClose();
+    if (*plat_PresenterLastShot())
+        fprintf(stderr, "cabinet: the last picture is %s\n", plat_PresenterLastShot());
     plat_Ds1StopClock();
     plat_SoundOutClose();
     fflush(nullptr);

@@ -1,8 +1,35 @@
 # Helpers that turn each folder into one library and each tests/ folder into test programs.
 
+# trelvane_present_libs(OUT LIBS...): LIBS without the project's libraries whose folder does not exist yet.
+function(trelvane_present_libs out)
+  set(kept)
+  foreach(lib ${ARGN})
+    list(FIND TRELVANE_LAYERS ${lib} at)
+    if(at EQUAL -1 OR TARGET ${lib})
+      list(APPEND kept ${lib})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
 # trelvane_library(NAME DEPS...): every .cpp under NAME/ except its tests/ becomes library NAME;
-# a file NAME/<prog>_main.cpp becomes the program <prog>, linked with the library.
+# a file NAME/<prog>_main.cpp becomes the program <prog>, linked with the library. Nothing is declared while
+# the folder does not exist. NAME may depend only on libraries before it in TRELVANE_LAYERS.
 function(trelvane_library name)
+  if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${name})
+    return()
+  endif()
+  list(FIND TRELVANE_LAYERS ${name} self)
+  if(self EQUAL -1)
+    message(FATAL_ERROR "library ${name} has no place in TRELVANE_LAYERS")
+  endif()
+  foreach(dep ${ARGN})
+    list(FIND TRELVANE_LAYERS ${dep} at)
+    if(at GREATER_EQUAL self)
+      message(FATAL_ERROR "library ${name} may not depend on ${dep}, which is not below it in TRELVANE_LAYERS")
+    endif()
+  endforeach()
+  trelvane_present_libs(deps ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp ${CMAKE_SOURCE_DIR}/${name}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/${name}/(.*/)?tests/")
   set(mains ${srcs})
@@ -11,11 +38,11 @@ function(trelvane_library name)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARGN})
+    target_link_libraries(${name} PUBLIC ${deps})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARGN})
+    target_link_libraries(${name} INTERFACE ${deps})
   endif()
   foreach(m ${mains})
     get_filename_component(prog ${m} NAME_WE)
@@ -46,8 +73,10 @@ function(trelvane_test_definitions target)
 endfunction()
 
 # trelvane_tests(DIR): DIR/tests/*.cpp -> DIR_unit, DIR/tests/integration/*.cpp -> DIR_integration,
-# DIR/tests/e2e/*.cpp -> DIR_e2e; each linked with DIR's library (or the cabinet's objects) and testsupport.
+# DIR/tests/e2e/*.cpp -> DIR_e2e; each linked with DIR's library (or the cabinet's objects), the libraries
+# named in DIR_TESTS_LINK, and testsupport.
 function(trelvane_tests dir)
+  trelvane_present_libs(extra ${${dir}_TESTS_LINK})
   foreach(kind unit integration e2e)
     if(kind STREQUAL "unit")
       file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/tests/*.cpp)
@@ -61,7 +90,8 @@ function(trelvane_tests dir)
         target_link_libraries(${exe} PRIVATE cabinet_core testsupport GTest::gtest GTest::gtest_main)
         add_dependencies(${exe} cabinet)
       else()
-        target_link_libraries(${exe} PRIVATE ${dir} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+        target_link_libraries(${exe} PRIVATE ${dir} ${extra} testsupport GTest::gtest GTest::gmock
+          GTest::gtest_main)
       endif()
       trelvane_test_definitions(${exe})
       target_precompile_headers(${exe} REUSE_FROM test_pch)

@@ -6,8 +6,7 @@
 #include "console/main.h"
 #include "console/nvram2.h"
 #include "corvlink/corvlink.h"
-#include "gamecore/audits.h"
-#include "gamecore/coins.h"
+#include "platform/sys/le.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
 #include "vornt/dbgprint.h"
@@ -22,7 +21,7 @@
 #define CLIO_POLL_MS 10
 #define CLIO_CLOSE_WAITS 10 // closedown waits this many times 100 ms for the thread
 
-static_assert(sizeof(AuditsCritical_t) == 4, "the EEPROM holds the critical audits as four bytes");
+#define CLIO_CRITICAL_BYTES (CL_IO_COMM_CRITICAL_IMAGE - 4) // the audits after their CRC
 
 enum
 {
@@ -31,6 +30,7 @@ enum
     NVT_READING
 };
 
+ClIoCommHooks_t ClIoComm_Hooks;
 std::atomic<uint32_t> cl_io_comm_nRunTicks;
 std::atomic<uint32_t> cl_io_comm_nLastWDPet{CL_IO_COMM_FIRST_PET};
 std::atomic<int> nvtrans_pending_writes;
@@ -164,6 +164,16 @@ static void _ClIoTimerCallback(void* arg)
     cl_io_comm_ThreadDump();
 }
 
+// An erased (or new) chip reads 0xFF in every byte. Such bytes hold nothing: the CRC-32 of four 0xFF bytes
+// is four 0xFF bytes, so an erased image would otherwise pass its check and grant 255 credits.
+static int _Erased(const unsigned char* bytes, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (bytes[i] != 0xFF)
+            return 0;
+    return 1;
+}
+
 int cl_io_comm_StartLink(void)
 {
     ClIo.pfnCallback = NULL;
@@ -207,7 +217,9 @@ int cl_io_comm_StartLink(void)
         cl_io_comm_ClosedownClIoAndDestroyBackgroundThread();
         return 0;
     }
-    ClIo.nWatchdogResets = (unsigned short)(low | high << 8);
+    // An erased count (0xFFFF) is no count: the board's next reset makes it 0 anyway.
+    unsigned char count[2] = {low, high};
+    ClIo.nWatchdogResets = _Erased(count, 2) ? 0 : le_Get16(count);
     return 1;
 }
 
@@ -342,39 +354,28 @@ int cl_io_comm_Tick(void)
     return 1;
 }
 
-// The image to write: the critical audits as they stand, copied under the coins lock so that a change on
-// the game thread cannot tear them, and the CRC of that copy.
+// The image to write: the critical audits as the audits hand them over (under their own lock, so that a
+// change on the game thread cannot tear them), and the CRC of that copy.
 static void _BuildImage(void)
 {
-    unsigned char data[4];
-    EnterCriticalSection(&Coins_CriticalSection);
-    memcpy(data, &CriticalAudits, sizeof data);
-    LeaveCriticalSection(&Coins_CriticalSection);
-    unsigned crc = nvram2_CrcData(data, sizeof data);
-    for (int i = 0; i < 4; i++)
-        ClIo.aImage[i] = (unsigned char)(crc >> (8 * i));
+    unsigned char data[CLIO_CRITICAL_BYTES] = {};
+    if (ClIoComm_Hooks.pfnCopyCritical)
+        ClIoComm_Hooks.pfnCopyCritical(data);
+    le_Put32(ClIo.aImage, nvram2_CrcData(data, sizeof data));
     memcpy(ClIo.aImage + 4, data, sizeof data);
 }
 
-// All eight bytes are read: the audits take them when the CRC matches, else restore their defaults (which
-// asks for a write of them).
+// All eight bytes are read: the audits take them when the CRC matches, else (also for an erased image)
+// restore their defaults, which asks for a write of them.
 static void _TakeImage(void)
 {
-    unsigned stored = 0;
-    for (int i = 0; i < 4; i++)
-        stored |= (unsigned)ClIo.aImage[i] << (8 * i);
-    EnterCriticalSection(&Coins_CriticalSection);
-    if (nvram2_CrcData(ClIo.aImage + 4, 4) == stored)
-    {
-        memcpy(&CriticalAudits, ClIo.aImage + 4, 4);
-        audits_CriticalDataNowValid();
-    }
-    else
-    {
+    unsigned stored = le_Get32(ClIo.aImage);
+    int valid = !_Erased(ClIo.aImage, CL_IO_COMM_CRITICAL_IMAGE) &&
+                nvram2_CrcData(ClIo.aImage + 4, CLIO_CRITICAL_BYTES) == stored;
+    if (!valid)
         _printfEmpty("> cl_io_comm_NVTransfer: CRCs after read don't match!  Using defaults!\n");
-        audits_RestoreCriticalDefaults();
-    }
-    LeaveCriticalSection(&Coins_CriticalSection);
+    if (ClIoComm_Hooks.pfnTakeCritical)
+        ClIoComm_Hooks.pfnTakeCritical(valid ? ClIo.aImage + 4 : NULL);
 }
 
 // One step a tick. The eight bytes are written in place over eight ticks or more, so a power cut in the

@@ -18,6 +18,20 @@
 // The per-tick callback the control driver installs.
 typedef void (*Cl_io_comm_CallbackFcn_t)(void);
 
+// Where the critical audits live: the audits above the console fill these at their module start. Both run
+// on the I/O thread and take the audits' own lock. A null member does nothing: nothing is written, and a
+// read ends without effect.
+typedef struct _ClIoCommHooks_s
+{
+    // Copies the critical audits as they stand (CL_IO_COMM_CRITICAL_IMAGE - 4 bytes) for a write.
+    void (*pfnCopyCritical)(unsigned char* data);
+    // Hands over the bytes read from the EEPROM, or null when the image read is not usable: the audits take
+    // the bytes, or restore their defaults.
+    void (*pfnTakeCritical)(const unsigned char* data);
+} ClIoCommHooks_t;
+
+extern ClIoCommHooks_t ClIoComm_Hooks;
+
 // Ticks the thread has run, and the tick of the game's last pet; shared with the game without a lock.
 extern std::atomic<uint32_t> cl_io_comm_nRunTicks;
 extern std::atomic<uint32_t> cl_io_comm_nLastWDPet;
@@ -32,7 +46,7 @@ int cl_io_comm_InitClIoAndCreateBackgroundThread(void);
 int cl_io_comm_EnableComm(int flag);
 // The DIP switches read at link start.
 unsigned char cl_io_comm_GetCachedDIPSwitches(void);
-// The board's watchdog-reset count read from its EEPROM at link start.
+// The board's watchdog-reset count read from its EEPROM at link start; 0 when the count reads erased.
 unsigned short cl_io_comm_GetCachedWatchdogResets(void);
 
 // Stops the thread (waiting up to 1 s for it), releases its timer and lock and takes the link's callbacks

@@ -3,7 +3,6 @@
 
 #include "console/cl_io_comm.h"
 #include "corvlink/corvlink.h"
-#include "gamecore/operator.h"
 #include "platform/win32/win32.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/glcount.h"
@@ -56,6 +55,7 @@ static const AnalogChannel_t Controldriver_aDefaultChannels[CONTROLDRIVER_NUM_AN
 // Light bit i drives this lamp bit.
 static const uint8_t Controldriver_anLampBits[7] = {0x08, 0x04, 0x02, 0x20, 0x01, 0x40, 0x80};
 
+ControlDriverHooks_t ControlDriver_Hooks;
 RawControlState_t Controldriver_RawData;
 std::atomic<uint32_t> Controldriver_nRawButtons;
 std::atomic<uint32_t> Controldriver_nTicks;
@@ -110,10 +110,11 @@ static AnalogDevice_t* _ChannelDevice(int channel)
     return &Controldriver_aDevices[Controldriver_aChannels[channel].nDevice % CONTROLDRIVER_NUM_ANALOGS];
 }
 
-// A usable calibration has a range that is neither empty nor inverted.
+// A usable calibration has a range that is not inverted; maximum equal to minimum makes a switch of the
+// device (0 at or below the value, 1 above it).
 static int _CalibrationValid(float fMin, float fMax)
 {
-    return fMax > fMin;
+    return fMax >= fMin;
 }
 
 // Builds both tables from their defaults and the operator's calibration of wheel, throttle and brake.
@@ -129,14 +130,16 @@ static void _AnalogInit(void)
         dev->fMin = dev->fDefMin;
         dev->fCenter = dev->fDefCenter;
         dev->fMax = dev->fDefMax;
-        if (c < 3)
+        unsigned nMin, nCenter, nMax;
+        if (c < 3 && ControlDriver_Hooks.pfnOperatorCalibration &&
+            ControlDriver_Hooks.pfnOperatorCalibration(c, &nMin, &nCenter, &nMax))
         {
-            float fMin = (float)OperatorSettings.anAnalogMin[c];
-            float fMax = (float)OperatorSettings.anAnalogMax[c];
+            float fMin = (float)nMin;
+            float fMax = (float)nMax;
             if (_CalibrationValid(fMin, fMax))
             {
                 dev->fMin = fMin;
-                dev->fCenter = (float)OperatorSettings.anAnalogCenter[c];
+                dev->fCenter = (float)nCenter;
                 dev->fMax = fMax;
             }
         }

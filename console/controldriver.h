@@ -25,6 +25,16 @@ typedef struct
     unsigned dwButtons;                      // switch bytes 0-3, 1 = closed
 } JOYINFOEX;
 
+// The operator's calibration of wheel, throttle and brake lives in the settings above the console; the game's
+// controls fill this hook at their module start. A null hook leaves every device on its default calibration.
+typedef struct _ControlDriverHooks_s
+{
+    // The operator's minimum, centre and maximum for channel 0-2; 0 when there is none.
+    int (*pfnOperatorCalibration)(int channel, unsigned* pMin, unsigned* pCenter, unsigned* pMax);
+} ControlDriverHooks_t;
+
+extern ControlDriverHooks_t ControlDriver_Hooks;
+
 typedef void (*ControlDriver_CoinCallbackFcn_t)(int nSlot);
 typedef void (*Controldriver_60HzCallbackFcn_t)(void);
 
@@ -51,7 +61,8 @@ int joyGetPosEx(int id, JOYINFOEX* pInfo);
 float controldriver_AnalogGet(int channel);
 // The last raw reading of the channel's device.
 float controldriver_AnalogRawGet(int channel);
-// Sets the calibration of the channel's device; an empty or inverted range is refused (returns 0, else 1).
+// Sets the calibration of the channel's device; an inverted range is refused (returns 0, else 1). With
+// maximum equal to minimum the device reads 0 at or below the value and 1 above it.
 int controldriver_AnalogCalibrationSet(int channel, float fMin, float fCenter, float fMax);
 // Puts the channel's device back on its default calibration.
 void controldriver_AnalogCalibrationReset(int channel);

@@ -2,6 +2,7 @@
 #include "console/nvram2.h"
 
 #include "platform/fs/fs.h"
+#include "platform/sys/le.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -89,19 +90,6 @@ static void _Print(const char* format, ...)
     va_start(args, format);
     vfprintf(stderr, format, args);
     va_end(args);
-}
-
-static unsigned _GetU32(const unsigned char* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | ((unsigned)p[3] << 24);
-}
-
-static void _PutU32(unsigned char* p, unsigned v)
-{
-    p[0] = (unsigned char)v;
-    p[1] = (unsigned char)(v >> 8);
-    p[2] = (unsigned char)(v >> 16);
-    p[3] = (unsigned char)(v >> 24);
 }
 
 // Makes room for one more element in a list that grows ten at a time; returns the list or NULL.
@@ -432,9 +420,9 @@ static int _WriteTypeArray(const Nvram2Type_t* pType, unsigned count, const unsi
 {
     unsigned char header[NVRAM2_HEADER_SIZE];
     memcpy(header, pType->szName, 4);
-    _PutU32(header + 4, pType->nVersion);
-    _PutU32(header + 8, count);
-    _PutU32(header + 12, pType->nStructSize);
+    le_Put32(header + 4, pType->nVersion);
+    le_Put32(header + 8, count);
+    le_Put32(header + 12, pType->nStructSize);
     if (!_Append(header, sizeof header))
         return 0;
     for (unsigned i = 0; i < count; i++)
@@ -452,9 +440,9 @@ static int _WriteBufferToFile(const char* path, const char* tempPath)
     const Nvram2ByteList_t* pList = &Nvram2_FileByteList;
     unsigned char header[NVRAM2_HEADER_SIZE];
     memcpy(header, "NVRM", 4);
-    _PutU32(header + 4, pList->nLength);
-    _PutU32(header + 8, nvram2_CrcData(pList->pData, pList->nLength));
-    _PutU32(header + 12, NVRAM2_FILE_VERSION);
+    le_Put32(header + 4, pList->nLength);
+    le_Put32(header + 8, nvram2_CrcData(pList->pData, pList->nLength));
+    le_Put32(header + 12, NVRAM2_FILE_VERSION);
 
     FILE* pFile = plat_fopen(tempPath, "wb");
     if (!pFile)
@@ -580,9 +568,9 @@ static int _ReadTypeArray(const Nvram2Type_t* pType, unsigned count, unsigned ch
     const unsigned char* pHeader = _Take(NVRAM2_HEADER_SIZE);
     if (!pHeader)
         return 0;
-    unsigned version = _GetU32(pHeader + 4);
-    unsigned stored = _GetU32(pHeader + 8);
-    unsigned size = _GetU32(pHeader + 12);
+    unsigned version = le_Get32(pHeader + 4);
+    unsigned stored = le_Get32(pHeader + 8);
+    // The element size at +12 is the writer's memory layout; every field is read as declared instead.
     if (memcmp(pHeader, pType->szName, 4) != 0)
     {
         _Print("nvram2_ReadTypeArray: Expecting type %s, filling in default values...\n", pType->szName);
@@ -593,12 +581,6 @@ static int _ReadTypeArray(const Nvram2Type_t* pType, unsigned count, unsigned ch
     {
         _Print("nvram2_ReadTypeArray: Type '%s' version %u is newer than %d!\n", pType->szName, version,
                pType->nVersion);
-        return 0;
-    }
-    if (version == (unsigned)pType->nVersion && size != (unsigned)pType->nStructSize)
-    {
-        _Print("nvram2_ReadTypeArray: Type '%s' element size %u, expected %d!\n", pType->szName, size,
-               pType->nStructSize);
         return 0;
     }
     // Every stored element takes at least a byte unless its version holds no fields.
@@ -634,11 +616,11 @@ static int _ReadFileIntoBuffer(const char* path)
         _Print("nvram2_ReadFileIntoBuffer: Header name invalid!\n");
     else if (got < sizeof header)
         _Print("nvram2_ReadFileIntoBuffer: data read failed!!\n");
-    else if (_GetU32(header + 12) != NVRAM2_FILE_VERSION)
+    else if (le_Get32(header + 12) != NVRAM2_FILE_VERSION)
         _Print("nvram2_ReadFileIntoBuffer: Ooops!  Different file version!\n");
     else
     {
-        unsigned length = _GetU32(header + 4);
+        unsigned length = le_Get32(header + 4);
         off_t here = ftello(pFile);
         off_t end = (fseeko(pFile, 0, SEEK_END) == 0) ? ftello(pFile) : -1;
         // The length is checked against the file before anything is allocated for it.
@@ -649,7 +631,7 @@ static int _ReadFileIntoBuffer(const char* path)
             _Print("nvram2_ReadFileIntoBuffer: malloc failed!\n");
         else if (fread(Nvram2_FileByteList.pData, 1, length, pFile) != length)
             _Print("nvram2_ReadFileIntoBuffer: data read failed!!\n");
-        else if (nvram2_CrcData(Nvram2_FileByteList.pData, length) != _GetU32(header + 8))
+        else if (nvram2_CrcData(Nvram2_FileByteList.pData, length) != le_Get32(header + 8))
             _Print("nvram2_ReadFileIntoBuffer: CRCs do not match!!\n");
         else
         {
@@ -680,7 +662,7 @@ int nvram2_ReadFile(const char* fileName, const char* typeName, void* pDest)
     int ok = _ReadFileIntoBuffer(path);
     // A top-level record is a type array of exactly one element, and its data fills the whole data part.
     if (ok &&
-        (Nvram2_FileByteList.nLength < NVRAM2_HEADER_SIZE || _GetU32(Nvram2_FileByteList.pData + 8) != 1))
+        (Nvram2_FileByteList.nLength < NVRAM2_HEADER_SIZE || le_Get32(Nvram2_FileByteList.pData + 8) != 1))
         ok = 0;
     if (ok && !(pScratch = (unsigned char*)malloc(pType->nStructSize)))
         ok = 0;

@@ -3,6 +3,7 @@
 
 #include "console/cl_io_comm.h"
 #include "console/nvram2.h"
+#include "gamecore/coins.h"
 #include "gamecore/racer.h"
 #include "vornt/dbgprint.h"
 #include "vornt/xclib.h"
@@ -153,8 +154,43 @@ int audits_ModuleInit(void)
     nvram2_ModuleInit();
     nvram2_AddTypes(Audits_aTypes, NVRAM2_COUNT(Audits_aTypes)); // refused again on later calls
     audits_Read();
+    audits_HookIoThread();
     audits_ReadCritical();
     return 1;
+}
+
+static_assert(sizeof(AuditsCritical_t) == CL_IO_COMM_CRITICAL_IMAGE - 4,
+              "the EEPROM holds the critical audits after their CRC");
+
+// The I/O thread's copy of the critical audits for a write.
+static void _CopyCritical(unsigned char* data)
+{
+    EnterCriticalSection(&Coins_CriticalSection);
+    memcpy(data, &CriticalAudits, sizeof CriticalAudits);
+    LeaveCriticalSection(&Coins_CriticalSection);
+}
+
+// The I/O thread's read ended: the bytes become the critical audits, or (null) the defaults are restored.
+static void _TakeCritical(const unsigned char* data)
+{
+    EnterCriticalSection(&Coins_CriticalSection);
+    if (data)
+    {
+        memcpy(&CriticalAudits, data, sizeof CriticalAudits);
+        audits_CriticalDataNowValid();
+    }
+    else
+        audits_RestoreCriticalDefaults();
+    LeaveCriticalSection(&Coins_CriticalSection);
+}
+
+void audits_HookIoThread(void)
+{
+    // The lock the hooks take exists before the I/O thread can run them; the start-up cycle's later
+    // initialisation of it keeps it.
+    InitializeCriticalSection(&Coins_CriticalSection);
+    ClIoComm_Hooks.pfnCopyCritical = _CopyCritical;
+    ClIoComm_Hooks.pfnTakeCritical = _TakeCritical;
 }
 
 void audits_RestoreDefaults(void)

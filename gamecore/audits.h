@@ -105,9 +105,11 @@ typedef struct
 extern Audits_t Audits;
 extern AuditsCritical_t CriticalAudits;
 
-// Clears the module state, stamps the time, declares the record types once, reads the audits and asks the
-// I/O thread for the critical data. Returns 1.
+// Clears the module state, stamps the time, declares the record types once, reads the audits, fills the I/O
+// thread's hooks and asks it for the critical data. Returns 1.
 int audits_ModuleInit(void);
+// Makes the coins lock and fills the I/O thread's hooks: it copies and takes the critical audits under it.
+void audits_HookIoThread(void);
 // Zeroes the whole audit record (nothing is written).
 void audits_RestoreDefaults(void);
 // Enables writing and reads the first good copy, else the second; 0 (and a zeroed record) when neither.

@@ -92,7 +92,10 @@ static void _WriteCriticalAudits(void)
 int coins_ModuleInit(void)
 {
     coins_SetPricingInfoDefaults(&Coins_DefaultPricingInfo);
+    // The I/O thread's coin callback may be running: the state is cleared under its lock.
+    EnterCriticalSection(&Coins_CriticalSection);
     memset(&Coins_State, 0, sizeof Coins_State);
+    LeaveCriticalSection(&Coins_CriticalSection);
     coins_InitCurrentPricingConfiguration(&Coins_DefaultPricingInfo);
     controldriver_CoinCallbackSet(coins_CoinDrop);
     Coins_bPlaySound = 0;

@@ -28,10 +28,12 @@ typedef struct
     const char* adjustment_info; // coin value per slot, separated by tabs
 } pricing_t;
 
-// Guards the credit counters between the coin callback on the I/O thread and the game; created at start-up.
+// Guards the credit counters between the coin callback on the I/O thread and the game; made by the audits'
+// module start, before it asks the I/O thread for the critical audits.
 extern CRITICAL_SECTION Coins_CriticalSection;
 
-// Module table row "COINS": default pricing in use, credit state cleared, coin callback installed; returns 1.
+// Module table row "COINS": default pricing in use, credit state cleared under the coins lock, coin callback
+// installed; returns 1.
 int coins_ModuleInit(void);
 // Custom pricing off with the values of "USA 3"; the preset selected is "USA 10".
 void coins_SetPricingInfoDefaults(PricingInfo_t* pInfo);

@@ -84,8 +84,23 @@ static void _60HzCallback(void)
     ffbnew_DoFFB();
 }
 
+// The operator's calibration of channel 0-2 as the control driver asks for it.
+static int _OperatorCalibration(int channel, unsigned* pMin, unsigned* pCenter, unsigned* pMax)
+{
+    *pMin = OperatorSettings.anAnalogMin[channel];
+    *pCenter = OperatorSettings.anAnalogCenter[channel];
+    *pMax = OperatorSettings.anAnalogMax[channel];
+    return 1;
+}
+
+void controls_HookDriver(void)
+{
+    ControlDriver_Hooks.pfnOperatorCalibration = _OperatorCalibration;
+}
+
 int controls_ModuleInit(void)
 {
+    controls_HookDriver();
     Controls_bDriverUsable = controldriver_ModuleInit();
     controls_Reset();
     Controls_nSwitches[0] = Controls_nSwitches[1] = 0; // buttons held at start give no edge

@@ -33,9 +33,11 @@ extern std::atomic<int> Controls_bQuitApp;         // the return-to-menus switch
 extern int Controls_bGoToAudits;                   // the game asks the start-up cycle for the audits screen
 extern std::atomic<uint32_t> controls_strobeCount; // ticks of the latch callback
 
-// Module table row "CONTROLS": starts the driver, clears the state, sets the dead zones and installs the
-// latch on the I/O tick; returns 1.
+// Module table row "CONTROLS": fills the driver's hook, starts the driver, clears the state, sets the dead
+// zones and installs the latch on the I/O tick; returns 1.
 int controls_ModuleInit(void);
+// Fills the control driver's hook: its calibration comes from the operator settings.
+void controls_HookDriver(void);
 // Reset list row: clears the latched state, the volume repeat and the steering force; arms the service
 // credit.
 void controls_Reset(void);

@@ -1,4 +1,5 @@
 // One cabinet's transport and game link on the host's loopback network, for linked-cabinet tests.
+#include "console/exe_checksum.h"
 #include "gamecore/audits.h"
 #include "gamecore/gameloop.h"
 #include "gamecore/gamemodules_placeholder.h"
@@ -137,7 +138,8 @@ static int _AllAnnounced(void)
     return 1;
 }
 
-// unit=N heard=0x.. dropped=0x.. code-incompatible=0x.. archive-incompatible=0x.. then each state's units.
+// unit=N code=0x.. heard=0x.. dropped=0x.. code-incompatible=0x.. archive-incompatible=0x.. then each
+// state's units; code is the code checksum this unit announces.
 static void _Report(const LinkbotOptions_t* o)
 {
     NetDiagStats_t stats[NET_MAX_UNITS];
@@ -148,8 +150,11 @@ static void _Report(const LinkbotOptions_t* o)
             codeBad |= stats[u].bCodeCompatible ? 0 : 1u << u;
             archiveBad |= stats[u].bArchiveCompatible ? 0 : 1u << u;
         }
-    printf("unit=%d heard=0x%x dropped=0x%x code-incompatible=0x%x archive-incompatible=0x%x", o->nUnit,
-           network_UnitsIveHeardFromIn(10.0), network_UnitsDroppedThisSession(), codeBad, archiveBad);
+    uint32_t code = 0;
+    network_GetVersion(&code, nullptr, nullptr);
+    printf("unit=%d code=0x%x heard=0x%x dropped=0x%x code-incompatible=0x%x archive-incompatible=0x%x",
+           o->nUnit, (unsigned)code, network_UnitsIveHeardFromIn(10.0), network_UnitsDroppedThisSession(),
+           codeBad, archiveBad);
     for (const auto& s : _aStateName)
         printf(" %s=0x%x", s.pszName, gamenet_WhoIsInMode((int)s.nBit, -1));
     printf("\n");
@@ -342,9 +347,8 @@ int main(int argc, char** argv)
     network_SetUnitNum(o.nUnit);
     network_Enable(1);
     // Every linkbot compares archives as if one were open, so that one posing as another archive shows.
-    uint32_t code;
-    network_GetVersion(&code, nullptr, nullptr);
-    network_SetBuildIdentity(code ^ o.nCodeXor, kLinkbotArchive ^ o.nArchiveXor);
+    // The code checksum is this program's own; the link module computes it only at its start.
+    network_SetBuildIdentity(exe_checksum_Generate() ^ o.nCodeXor, kLinkbotArchive ^ o.nArchiveXor);
     if (!network_ModuleInit() || !gamenet_ModuleInit())
     {
         fprintf(stderr, "linkbot: unit %d cannot start the link on %s\n", o.nUnit,

@@ -6,7 +6,8 @@
 
 typedef std::vector<uint8_t> Datagram;
 
-// Little-endian fields at byte offsets.
+// Little-endian fields at byte offsets; their own byte order on purpose, apart from platform/sys/le.h, so
+// that a fault there shows.
 void wire_Put16(Datagram& d, int offset, uint32_t value);
 void wire_Put32(Datagram& d, int offset, uint32_t value);
 uint32_t wire_U8(const Datagram& d, int offset);

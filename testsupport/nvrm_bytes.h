@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-// Little-endian byte string of a record file's data part.
+// Little-endian byte string of a record file's data part; its own byte order on purpose, apart from
+// platform/sys/le.h, so that a fault there shows.
 class NvrmBytes
 {
   public:

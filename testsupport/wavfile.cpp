@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+// Its own byte order on purpose, apart from platform/sys/le.h that the WAV writer uses, so that a fault there
+// shows.
 static uint32_t _Le(const std::string& b, size_t at, int bytes)
 {
     uint32_t v = 0;

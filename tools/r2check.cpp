@@ -19,6 +19,7 @@ namespace
 constexpr uint32_t kMeshSize = 220;        // a mesh record
 constexpr uint32_t kWorldMeshOffset = 556; // a world block's embedded mesh
 
+// Its own byte-order read, on purpose: the checker shares no code with the reader and writer it checks.
 uint32_t Le32(const uint8_t* p)
 {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -136,8 +137,9 @@ class Checker
 
     bool ReadDirectory()
     {
+        // An archive of no slots has no directory to read.
         uint64_t bytes = static_cast<uint64_t>(m_nSlots) * kDirEntrySize;
-        if (bytes > m_length || kDirOffset > m_length - bytes)
+        if (bytes && (bytes > m_length || kDirOffset > m_length - bytes))
         {
             Error("directory", std::to_string(m_nSlots) + " entries run past the end of the file");
             return false;
@@ -232,8 +234,11 @@ class Checker
 
     void CheckImage(const Entry& e)
     {
+        // An entry beyond the limits was named when the directory was read; its image is not read.
+        if (e.refs >= kMaxRefs || e.size >= kMaxSize)
+            return;
         uint64_t len = ImageLen(e);
-        if (e.refs >= kMaxRefs || e.size >= kMaxSize || e.loc > m_length || len > m_length - e.loc)
+        if (e.loc > m_length || len > m_length - e.loc)
         {
             Error(e.name, "image runs past the end of the file");
             return;

@@ -1,6 +1,7 @@
 // Archive writer: validates objects, places their images, fills the directory and header, writes the file.
 #include "tools/r2gen.h"
 
+#include "platform/sys/le.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -46,12 +47,18 @@ Bytes& Bytes::u8(uint32_t x)
 
 Bytes& Bytes::u16(uint32_t x)
 {
-    return u8(x).u8(x >> 8);
+    uint8_t b[2];
+    le_Put16(b, static_cast<uint16_t>(x));
+    v.insert(v.end(), b, b + 2);
+    return *this;
 }
 
 Bytes& Bytes::u32(uint32_t x)
 {
-    return u16(x).u16(x >> 16);
+    uint8_t b[4];
+    le_Put32(b, x);
+    v.insert(v.end(), b, b + 4);
+    return *this;
 }
 
 Bytes& Bytes::f32(float x)
@@ -534,7 +541,7 @@ Tagged SampleList(const std::vector<SampleEntry>& entries)
         if (e.description)
             t.str("SAMPLE_DESCRIPTION", *e.description);
         const std::pair<const char*, const std::optional<uint32_t>*> ints[] = {
-            {"SAMPLE_ID", &e.id},       {"SAMPLE_SIZE", &e.size},        {"SAMPLE_RATE", &e.rate},
+            {"SAMPLE_ID", &e.id},       {"SAMPLE_SIZE", &e.size},       {"SAMPLE_RATE", &e.rate},
             {"SAMPLE_FLAGS", &e.flags}, {"SAMPLE_LOOP_POINT", &e.loop},
         };
         for (const auto& [tag, value] : ints)
@@ -554,7 +561,10 @@ Tagged SoundProfile(const SoundProfileEntry& e)
         if (e.categoryVolume[k])
             t.i("CATEGORY_VOL_" + std::to_string(k), *e.categoryVolume[k]);
     const std::pair<const char*, const std::optional<float>*> floats[] = {
-        {"DEFAULT_MID_RAD", &e.midRadius}, {"DEFAULT_FWD_BIAS", &e.fwdBias}, {"DEFAULT_REAR_BIAS", &e.rearBias}};
+        {"DEFAULT_MID_RAD", &e.midRadius},
+        {"DEFAULT_FWD_BIAS", &e.fwdBias},
+        {"DEFAULT_REAR_BIAS", &e.rearBias},
+    };
     for (const auto& [tag, value] : floats)
         if (*value)
             t.f(tag, **value);

@@ -1,6 +1,8 @@
 // Stand-ins for the engine modules not built yet. Each later module deletes its own stubs here.
 #include "vornt/engine_placeholder.h"
 
+#include "vornt/mesh3d.h"
+#include "vornt/obsys.h"
 #include "vornt/trace_placeholder.h"
 
 // PLACEHOLDER: activation, lights, meshes, world objects, shadows and particles replace these.
@@ -44,17 +46,21 @@ void particle_FreeVertices(void)
     placeholder_Trace("particle_FreeVertices");
 }
 
-// PLACEHOLDER: the mesh, graphics-utility, light, world, world-object, waterfall, motion, collision, fog,
-// plant, particle, trigger, skid-mark and spark modules replace these initialisers; each stand-in reports its
-// call and starts when the trace hook lets it.
+// PLACEHOLDER: the mesh, light, world, world-object, waterfall, collision, plant, particle, trigger,
+// skid-mark and spark modules replace these initialisers; each stand-in reports its call and starts when the
+// trace hook lets it.
+// The mesh module takes the loader's mesh fix-up and sets its lighting defaults here; mesh drawing's start,
+// when built, keeps doing both and adds its caches.
 int mesh3d_ModuleInit(void)
 {
+    Obsys_Hooks.pfnFixupMesh = mesh3d_FixupLoadedMesh;
+    mesh3d_ClearLightList();
+    mesh3d_SetSpotAttenuationFactor(5.0f);
+    mesh3d_SetWhiteSat(0.0f);
+    mesh3d_SetAmbientLight(1.0f, 1.0f, 1.0f, 1.0f);
+    mesh3d_SetAmbientLight2(0.0f, 0.0f, 0.0f, 0.0f);
+    mesh3d_SetAmbientEffects(1.0f);
     return placeholder_Trace("mesh3d_ModuleInit");
-}
-
-int gutil_ModuleInit(void)
-{
-    return placeholder_Trace("gutil_ModuleInit");
 }
 
 int light_ModuleInit(void)
@@ -82,19 +88,9 @@ int waterfall_ModuleInit(void)
     return placeholder_Trace("waterfall_ModuleInit");
 }
 
-int motion_ModuleInit(void)
-{
-    return placeholder_Trace("motion_ModuleInit");
-}
-
 int collide_ModuleInit(void)
 {
     return placeholder_Trace("collide_ModuleInit");
-}
-
-int fog_ModuleInit(void)
-{
-    return placeholder_Trace("fog_ModuleInit");
 }
 
 int plantsys_ModuleInit(void)
@@ -138,38 +134,11 @@ void world_Deattach(void)
     placeholder_Trace("world_Deattach");
 }
 
-// PLACEHOLDER: rigid-body motion and mesh lighting replace these.
-void motion_SetMinVelocity(float v)
+// PLACEHOLDER: the light motifs replace this: motif 1 is the colour given, every animated motif is dark.
+void light_GetMotifColor(RGBf_t* out, int motif, float scale, const RGBf_t* colour)
 {
-    placeholder_Trace("motion_SetMinVelocity(%.4f)", (double)v);
-}
-
-void mesh3d_SetAmbientLight(float red, float green, float blue, float intensity)
-{
-    placeholder_Trace("mesh3d_SetAmbientLight(%g,%g,%g,%g)", (double)red, (double)green, (double)blue,
-                      (double)intensity);
-}
-
-// PLACEHOLDER: graphics utilities, scissor and viewport replace these.
-int Viewport_hres = 512;
-int Viewport_vres = 400;
-
-static int Gutil_nZbufferState = 1;
-
-int gutil_ZbufferSetState(int state)
-{
-    placeholder_Trace("gutil_ZbufferSetState(%d)", state);
-    int previous = Gutil_nZbufferState;
-    Gutil_nZbufferState = state;
-    return previous;
-}
-
-void gutil_DrawSolidBox(float x0, float x1, float y0, float y1)
-{
-    placeholder_Trace("gutil_DrawSolidBox(%g,%g,%g,%g)", (double)x0, (double)x1, (double)y0, (double)y1);
-}
-
-void scissor_SetToViewport(void)
-{
-    placeholder_Trace("scissor_SetToViewport");
+    if (motif == 1)
+        material_SetRGBf(out, colour->r * scale, colour->g * scale, colour->b * scale);
+    else
+        material_SetRGBf(out, 0.0f, 0.0f, 0.0f);
 }

@@ -5,6 +5,7 @@
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
 
+#include <cstdio>
 #include <cstring>
 
 #define GAMETAG_VERSION 1
@@ -159,11 +160,26 @@ static int _Parse(TagStream_t* s, unsigned count, const GameTagTemplateField_t* 
     return GAMETAG_OK;
 }
 
+int gametag_CheckTemplate(const GameTagTemplateField_t* templ, const char* what)
+{
+    for (; templ && templ->szName[0]; templ++)
+        if (templ->nType == GAMETAG_TYPE_STRING && templ->nSize == 0)
+        {
+            fprintf(stderr, "gametag: template for %s: string row \"%.52s\" has no room (size 0)\n", what,
+                    templ->szName);
+            return GAMETAG_BAD_TEMPLATE;
+        }
+    return GAMETAG_OK;
+}
+
 int gametag_ReadGameTagFile(const char* name, const GameTagTemplateField_t* templ, void* base,
                             GameTagNextStructCallBack next)
 {
     if (!name || strlen(name) != R2FILE_NAME_LEN)
         return GAMETAG_BAD_NAME;
+    // A string row without room would refuse every string and end the parse: a template fault, told at once.
+    if (gametag_CheckTemplate(templ, name) != GAMETAG_OK)
+        return GAMETAG_BAD_TEMPLATE;
     if (!obsys_ObjectExists(name))
         return GAMETAG_NOT_IN_ARCHIVE;
     if (r2file_GetDestMemTypeFromName(name))

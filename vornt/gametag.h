@@ -49,6 +49,7 @@ typedef enum eGameTagError
     GAMETAG_NO_STRUCT = -15,       // no structure for a record
     GAMETAG_STRING_TOO_LONG = -16, // a string does not fit its row's destination
     GAMETAG_PAST_END = -17,        // an item runs past the object's data
+    GAMETAG_BAD_TEMPLATE = -18,    // the template has a string row with no room (a programming error)
 } eGameTagError;
 
 // Given the structure just handed out, the next one, or null when there is none.
@@ -57,7 +58,11 @@ typedef void* (*GameTagNextStructCallBack)(void* current);
 // Record starts seen by the last read.
 extern int Gametag_nStructCount;
 
+// GAMETAG_OK when every string row of templ has room for at least its NUL; else prints on standard error
+// which row of the template named what has none and returns GAMETAG_BAD_TEMPLATE.
+int gametag_CheckTemplate(const GameTagTemplateField_t* templ, const char* what);
 // Reads the tagged-record object name into base (and the structures next hands out) through template
-// (null: the stream is only walked). Returns an eGameTagError.
+// (null: the stream is only walked). A template that fails gametag_CheckTemplate reads nothing. Returns an
+// eGameTagError.
 int gametag_ReadGameTagFile(const char* name, const GameTagTemplateField_t* templ, void* base,
                             GameTagNextStructCallBack next);

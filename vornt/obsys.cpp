@@ -17,6 +17,11 @@ static_assert(sizeof(void*) == 4, "archive objects hold 32-bit pointer words");
 #define NEED_TEXTURE 2  // it goes to texture memory
 #define NEED_HANDLED 4  // loaded, or nothing more to do
 #define NEED_IN_RUN 8   // part of the texture run being read
+#define NEED_READ 16    // read into its block by this load
+
+// Where an object's mesh is, when it is not an offset into its data.
+#define OBSYS_NO_MESH -1    // an object of a kind that holds no mesh
+#define OBSYS_MESH_SHORT -2 // a mesh or world block too small to hold its mesh
 
 // One object a load needs; the list sits just below the system side's end, growing downward.
 typedef struct _NeedEntry_s
@@ -484,24 +489,23 @@ static int _PatchReferences(LoadState_t* ls, const R2XDirEntry_t* x, char* data,
     return 1;
 }
 
-// The fix-up of a mesh or of a world block's terrain mesh; 0 when the object is too small to hold it.
-static int _FixUp(const R2XDirEntry_t* x, char* data)
+// Where the mesh of a mesh or world-block object sits in its data; OBSYS_MESH_SHORT with the message when the
+// object is too small to hold it, OBSYS_NO_MESH for other kinds.
+static int _MeshOffset(const R2XDirEntry_t* x)
 {
     unsigned meshOffset = x->szName[0] == 'H' ? OBSYS_WORLD_MESH_OFFSET : 0;
     if (x->szName[0] != 'G' && x->szName[0] != 'H')
-        return 1;
+        return OBSYS_NO_MESH;
     if (x->nDataSize < meshOffset + OBSYS_MESH_SIZE)
     {
         R2file_pfnPrint(">>> Object %s is too small to hold a mesh.\n", x->szName);
-        return 0;
+        return OBSYS_MESH_SHORT;
     }
-    if (Obsys_Hooks.pfnFixupMesh)
-        Obsys_Hooks.pfnFixupMesh(data + meshOffset, x->nDataSize - meshOffset);
-    return 1;
+    return (int)meshOffset;
 }
 
-// Reads every allocated object's image into its block, patches its references and fixes it up. The image's
-// reference table and name run on past the block into the next blocks, which are read after it.
+// Reads every allocated object's image into its block, patches its references and checks that a mesh fits.
+// The image's reference table and name run on past the block into the next blocks, which are read after it.
 static int _RelocationPass(LoadState_t* ls)
 {
     for (int k = ls->nCount - 1; k >= 0; k--)
@@ -509,7 +513,7 @@ static int _RelocationPass(LoadState_t* ls)
         NeedEntry_t* e = _Need(ls, k);
         if (e->nFlags & (NEED_TEXTURE | NEED_HANDLED))
             continue;
-        e->nFlags |= NEED_HANDLED;
+        e->nFlags |= NEED_HANDLED | NEED_READ;
         R2XDirEntry_t x;
         _Expand(ls, k, &x);
         char* block = e->pBlock;
@@ -525,8 +529,32 @@ static int _RelocationPass(LoadState_t* ls)
             return 0;
         }
         _SetHeader(block, x.szName[0], e->nDoid);
-        if (!_PatchReferences(ls, &x, block + 4, block + 8 + x.nDataSize) || !_FixUp(&x, block + 4))
+        if (!_PatchReferences(ls, &x, block + 4, block + 8 + x.nDataSize) ||
+            _MeshOffset(&x) == OBSYS_MESH_SHORT)
             return 0;
+    }
+    return 1;
+}
+
+// Hands every mesh read by this load to the mesh fix-up, in the order they were read. Runs once all of them
+// are read and patched, so that a mesh's check can follow its references into the others.
+static int _FixupPass(LoadState_t* ls)
+{
+    for (int k = ls->nCount - 1; k >= 0; k--)
+    {
+        NeedEntry_t* e = _Need(ls, k);
+        if (!(e->nFlags & NEED_READ))
+            continue;
+        R2XDirEntry_t x;
+        _Expand(ls, k, &x);
+        int meshOffset = _MeshOffset(&x);
+        if (meshOffset < 0 || !Obsys_Hooks.pfnFixupMesh)
+            continue;
+        if (!Obsys_Hooks.pfnFixupMesh(e->pBlock + 4, x.nDataSize, (unsigned)meshOffset, x.szName))
+        {
+            R2file_pfnPrint(">>> Object %s holds a damaged mesh; not loaded.\n", x.szName);
+            return 0;
+        }
     }
     return 1;
 }
@@ -579,6 +607,7 @@ static void* _LoadWithReferences(const char* name)
         _pWalkEnd = _End();
         ok = ok && _AllocationPass(&ls) && _RelocationPass(&ls);
         _pWalkEnd = walkEnd;
+        ok = ok && _FixupPass(&ls);
         if (!ok)
             obsys_ReleaseFrame(mark);
         else if (ls.pFirst->pBlock)
@@ -678,6 +707,14 @@ unsigned obsys_GetObjectSize(const char* name)
 {
     R2XDirEntry_t x;
     return _Lookup(name, &x) ? x.nDataSize : 0;
+}
+
+int obsys_IsObjectData(const void* data, char kind)
+{
+    for (char* p = _FirstBlock(); p; p = _NextBlock(p))
+        if (p + 4 == data)
+            return p[0] == kind;
+    return 0;
 }
 
 int obsys_GetObjectNameFromSystemMemPointer(const void* data, char name[12])

@@ -34,8 +34,9 @@ typedef struct _ObsysHooks_s
     int (*pfnGetBlock)(void);
     void (*pfnReleaseBlock)(int mark, void* arenaMark);
     void (*pfnInvalidateCacheState)(void);
-    // Prepares a loaded mesh of size bytes (references already patched).
-    int (*pfnFixupMesh)(void* mesh, unsigned size);
+    // Checks and prepares the mesh at meshOffset of a loaded object of size bytes, once every object of the
+    // load is read and patched; 1 when prepared, 0 refuses it and the load fails.
+    int (*pfnFixupMesh)(void* object, unsigned size, unsigned meshOffset, const char* name);
     // Parses a plant package's data of size bytes; the package, or null.
     void* (*pfnLoadPlantPackage)(const void* data, unsigned size);
 } ObsysHooks_t;
@@ -68,6 +69,9 @@ void* obsys_FindObjectInMemory(const char* name);
 int obsys_ObjectExists(const char* name);
 // The object's data size from the directory; 0 (with a message) when it is missing.
 unsigned obsys_GetObjectSize(const char* name);
+// 1 when data is the data of an archive object of that kind letter on the object side (the objects of a
+// load in progress count once every one of them is read); else 0.
+int obsys_IsObjectData(const void* data, char kind);
 // 1 and the object's name for the data of a loaded archive object; 0 and an empty name otherwise.
 int obsys_GetObjectNameFromSystemMemPointer(const void* data, char name[12]);
 // Reads an object's raw data (no references patched) into buffer: the data size; -1 when bufferSize is

@@ -1,6 +1,7 @@
 // Data archive reader: opens the archive, checks its header and keeps its directory packed in system memory.
 #include "vornt/r2file.h"
 
+#include "platform/sys/le.h"
 #include "vornt/obsys.h"
 #include "vornt/sysmem.h"
 #include "vornt/xclib.h"
@@ -21,11 +22,6 @@ static unsigned _nEntryCount; // slots, used and empty, from the header
 static unsigned _nDirOffset;  // from the header; kept, not used
 static unsigned _nChecksum;
 static int _bOpen;
-
-static unsigned _Get32(const unsigned char* p)
-{
-    return (unsigned)p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16 | (unsigned)p[3] << 24;
-}
 
 // Packs one entry; the fields must already be within the packable ranges.
 static void _Pack(R2DirEntry_t* entry, const char* name, unsigned loc, unsigned size, unsigned refs)
@@ -127,12 +123,15 @@ int r2file_Position(long position)
     return _pStream && xfile_fseek(_pStream, position, 0);
 }
 
+unsigned R2file_nRawReads;
+
 int r2file_ReadRaw(void* buffer, unsigned n, long position)
 {
     if (position >= 0 && !r2file_Position(position))
         return 0;
     if (n == 0)
         return 1;
+    R2file_nRawReads++;
     return _pStream && xfile_fread(buffer, 1, n, _pStream) == n;
 }
 
@@ -148,18 +147,18 @@ static int _ReadHeader(void)
         R2file_pfnPrint(">>> Invalid R2 header signature: '%s'\n", (const char*)header);
         return 0;
     }
-    if (_Get32(header + 0x14) != R2FILE_HEADER_SIZE)
+    if (le_Get32(header + 0x14) != R2FILE_HEADER_SIZE)
     {
-        R2file_pfnPrint(">>> Unsupported R2 header size: %i\n", (int)_Get32(header + 0x14));
+        R2file_pfnPrint(">>> Unsupported R2 header size: %i\n", (int)le_Get32(header + 0x14));
         return 0;
     }
-    if (_Get32(header + 0x18) != R2FILE_VERSION)
+    if (le_Get32(header + 0x18) != R2FILE_VERSION)
     {
-        R2file_pfnPrint(">>> Unsupported R2 version: %i\n", (int)_Get32(header + 0x18));
+        R2file_pfnPrint(">>> Unsupported R2 version: %i\n", (int)le_Get32(header + 0x18));
         return 0;
     }
-    _nDirOffset = _Get32(header + 0x20);
-    _nEntryCount = _Get32(header + 0x2C);
+    _nDirOffset = le_Get32(header + 0x20);
+    _nEntryCount = le_Get32(header + 0x2C);
     return 1;
 }
 
@@ -167,7 +166,7 @@ static int _ReadHeader(void)
 // size that are multiples of 4 below their limits, and a reference count below its limit.
 static int _IsPackable(const unsigned char* raw)
 {
-    unsigned loc = _Get32(raw), size = _Get32(raw + 4), refs = _Get32(raw + 8);
+    unsigned loc = le_Get32(raw), size = le_Get32(raw + 4), refs = le_Get32(raw + 8);
     for (int i = 0; i < R2FILE_NAME_LEN; i++)
         if (raw[12 + i] < 0x20 || raw[12 + i] > 0x5F)
             return 0;
@@ -182,7 +181,7 @@ static int _PackDirectory(const unsigned char* raw, unsigned count)
     for (unsigned i = 0; i < count; i++)
     {
         const unsigned char* e = raw + (size_t)i * R2FILE_DIR_ENTRY_SIZE;
-        if (_Get32(e + 4) == 0)
+        if (le_Get32(e + 4) == 0)
             continue;
         if (!_IsPackable(e))
         {
@@ -206,11 +205,11 @@ static int _PackDirectory(const unsigned char* raw, unsigned count)
     for (unsigned i = 0; i < count; i++)
     {
         const unsigned char* e = raw + (size_t)i * R2FILE_DIR_ENTRY_SIZE;
-        unsigned size = _Get32(e + 4);
+        unsigned size = le_Get32(e + 4);
         if (size == 0)
             continue;
-        checksum ^= size + _Get32(e + 64);
-        _Pack(&table[n++], (const char*)e + 12, _Get32(e), size, _Get32(e + 8));
+        checksum ^= size + le_Get32(e + 64);
+        _Pack(&table[n++], (const char*)e + 12, le_Get32(e), size, le_Get32(e + 8));
     }
     _pTable = table;
     _nTableLength = (int)used;

@@ -49,6 +49,8 @@ unsigned r2file_GetComprehensiveChecksum(void);
 // Reads n bytes into buffer, first seeking to position when it is >= 0; 1 when n is 0 or all n bytes were
 // read, else 0.
 int r2file_ReadRaw(void* buffer, unsigned n, long position);
+// Reads of one or more bytes that r2file_ReadRaw made, for diagnostics and tests.
+extern unsigned R2file_nRawReads;
 // Seeks to position from the start; 1 / 0.
 int r2file_Position(long position);
 // The packed entry of a name (compared without case), or null.

@@ -156,7 +156,8 @@ void sound_Reset(void);
 // Turns the whole manager on or off.
 void sound_Enable(int on);
 // Plays a sample with the EZ defaults (position non-null: positional): the sound, or null when refused.
-Sound_t* sound_PlayEZ(uint32_t sampleId, int volume, int pitch, int priority, int loops, const Vec3_t* position);
+Sound_t* sound_PlayEZ(uint32_t sampleId, int volume, int pitch, int priority, int loops,
+                      const Vec3_t* position);
 // Resets the EZ defaults.
 void sound_SetEZToDefaults(void);
 // Lists the sound (copy: a pool copy) asleep; it gets a channel at the next sound_Work. Null when refused.
@@ -207,6 +208,8 @@ void sound_CPC(float blend, Sound_t* leader, Sound_t* partner);
 
 // Volume profiles -------------------------------------------------------------------------------------------
 extern SoundSysinfo_t Sound_aSysinfoProfile[SOUND_NUM_PROFILES];
+// The rows a sound profile's tagged record is read through.
+extern const GameTagTemplateField_t __SoundSysinfoReadWriteTemplate[];
 extern SoundSysinfo_t sound_SysInfo; // the current profile, its volumes scaled
 // Loads profile i from "D_SOUNDSYS" + digit i for i = 0..6, the default profile in place of each that fails;
 // the number that failed (0 when the module is off).

@@ -54,7 +54,7 @@ typedef struct
         tag, GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, offsetof(SoundSysinfoFile_t, field)                   \
     }
 
-static const GameTagTemplateField_t __SoundSysinfoReadWriteTemplate[] = {
+const GameTagTemplateField_t __SoundSysinfoReadWriteTemplate[] = {
     SYSINFO_VOL("MAIN_VOLUME", 0),
     SYSINFO_VOL("CATEGORY_VOL_0", 1),
     SYSINFO_VOL("CATEGORY_VOL_1", 2),

@@ -14,6 +14,8 @@
 #define TMEM_RED_1555 0xFC00
 
 TexDef_t Tmem_aTexDef[TMEM_MAX_TEXDEFS];
+const float Tmem_afTexScale_S[7] = {256.0f, 256.0f, 256.0f, 256.0f, 128.0f, 64.0f, 32.0f};
+const float Tmem_afTexScale_T[7] = {32.0f, 64.0f, 128.0f, 256.0f, 256.0f, 256.0f, 256.0f};
 int Tmem_nTMUCount;
 uint32_t tmem_anFreePtr[TMEM_MAX_TMUS];
 int Tmem_bDisableMipmapping;

@@ -39,6 +39,9 @@ typedef struct TexDef_s
 } TexDef_t;
 
 extern TexDef_t Tmem_aTexDef[TMEM_MAX_TEXDEFS];
+// Texel units of a texture's S and T sides by its aspect-ratio code 0..6: the longer side spans 0..256.
+extern const float Tmem_afTexScale_S[7];
+extern const float Tmem_afTexScale_T[7];
 extern int Tmem_nTMUCount;                     // units in use
 extern uint32_t tmem_anFreePtr[TMEM_MAX_TMUS]; // next free address of each unit
 extern int Tmem_bDisableMipmapping;            // split textures drawn from one unit without mip-mapping

@@ -1,6 +1,7 @@
 // Trigonometry tables: the quarter-wave sine and the first-octant arctangent, fixed at build time.
 #include "vornt/xmath.h"
 
+// clang-format off
 // The tables are constants so that every cabinet, whatever its rounding mode at start-up, uses the
 // same bits. sintbl[i] = sin(i * pi / 8192) rounded to the nearest float, for i = 0..4096.
 const float sintbl[XMATH_SINTBL_SIZE] = {
@@ -1030,7 +1031,9 @@ const float sintbl[XMATH_SINTBL_SIZE] = {
     0x1.ffffd8p-1f, 0x1.ffffeap-1f, 0x1.fffff6p-1f, 0x1.fffffep-1f,
     0x1p+0f,
 };
+// clang-format on
 
+// clang-format off
 // Xmath_afAtanTable[i] = atan(i / 128) * 32768 / pi rounded to the nearest whole angle unit, i = 0..128.
 const float Xmath_afAtanTable[XMATH_ATANTBL_SIZE] = {
     0.0f, 81.0f, 163.0f, 244.0f, 326.0f, 407.0f, 489.0f, 570.0f, 651.0f, 732.0f,
@@ -1047,3 +1050,4 @@ const float Xmath_afAtanTable[XMATH_ATANTBL_SIZE] = {
     7405.0f, 7451.0f, 7498.0f, 7544.0f, 7589.0f, 7635.0f, 7679.0f, 7724.0f, 7768.0f, 7812.0f,
     7856.0f, 7899.0f, 7942.0f, 7984.0f, 8026.0f, 8068.0f, 8110.0f, 8151.0f, 8192.0f,
 };
+// clang-format on

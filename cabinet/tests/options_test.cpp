@@ -16,11 +16,13 @@ static std::string _Args(std::vector<const char*> args, CabinetOptions_s* opt)
 TEST(CabinetOptions, CommandLineSetsEveryOption)
 {
     CabinetOptions_s opt;
+    // clang-format off
     EXPECT_EQ("", _Args({"--root", "/tmp/r", "--headless", "--fast", "--frames", "90", "--seconds=2.5", "--shots",
                          "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
                          "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check", "--archive",
                          "x.r2", "--draw-threads", "3"},
                         &opt));
+    // clang-format on
     EXPECT_EQ("/tmp/r", opt.root);
     EXPECT_EQ(1, opt.headless);
     EXPECT_TRUE(opt.fast);
@@ -123,7 +125,8 @@ TEST(CabinetOptions, NumbersOutOfRangeAreRefused)
 TEST(CabinetOptions, SettingsFileThenCommandLine)
 {
     CabinetOptions_s opt;
-    EXPECT_EQ("", cabinet_ParseSettings("# cabinet settings\n\nfast\nunit 2  # second cabinet\nsound none\n", &opt));
+    EXPECT_EQ("", cabinet_ParseSettings("# cabinet settings\n\nfast\nunit 2  # second cabinet\nsound none\n",
+                                        &opt));
     EXPECT_TRUE(opt.fast);
     EXPECT_EQ(2, opt.unit);
     EXPECT_EQ("none", opt.sound);

@@ -50,7 +50,8 @@ TEST_F(IoTick, StartUpCachesTheDipSwitchesAndTheBoardsResetCount)
         int dip, resets; // cached
     } cases[] = {
         {0x04, 0x00, 0x00, 0x04, 0}, // stored as 0xFB: forced operator-menu mode
-        {0xFF, 0xFF, 0xFF, 0xFF, 0xFFFF},
+        {0xFF, 0xFF, 0xFF, 0xFF, 0}, // an erased count is no count
+        {0x00, 0xFF, 0xFE, 0x00, 0xFEFF},
         {0x00, 0x02, 0x01, 0x00, 0x0102}, // the count is little-endian
     };
     for (const Case& c : cases)
@@ -215,6 +216,12 @@ TEST_F(IoTick, AReadTakesAGoodImageAndRestoresTheDefaultsForABadOne)
         {"blank", {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}, kDefaultImage},
         {"data byte damaged", {0x2B, 0x58, 0xC9, 0xD0, 7, 3, 0, 1}, {0, 0, 0, 0}, kDefaultImage},
         {"CRC byte damaged", {0x2B, 0x58, 0xC9, 0xD1, 7, 3, 1, 1}, {0, 0, 0, 0}, kDefaultImage},
+        // An erased chip: its CRC matches its data, yet it holds no credits.
+        {"erased", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0}, kDefaultImage},
+        {"erased data, CRC written",
+         {0x2B, 0x58, 0xC9, 0xD0, 0xFF, 0xFF, 0xFF, 0xFF},
+         {0, 0, 0, 0},
+         kDefaultImage},
     };
     StartHost();
     for (const Case& c : cases)

@@ -1,5 +1,6 @@
 // Test fixture for the I/O-board thread: the simulated board behind COM1 in simulated time, a fresh host
-// link, the coins lock, and the critical audits' eight bytes in the board's EEPROM.
+// link, the coins lock, and the critical audits' eight bytes in the board's EEPROM. The thread is tested with
+// the real audits above it, which fill its hooks.
 #pragma once
 
 #include "console/cl_io_comm.h"
@@ -40,6 +41,7 @@ class IoThreadTest : public ::testing::Test
         plat_IrqSetManualDelivery(0);
         InitializeCriticalSection(&Coins_CriticalSection);
         memset(&CriticalAudits, 0, sizeof CriticalAudits);
+        audits_HookIoThread();
         main_numThreadHandles = 0;
         iob_DefaultConfig(&m_config);
         ASSERT_EQ(iob_Start(&m_config), 0);
@@ -51,6 +53,7 @@ class IoThreadTest : public ::testing::Test
         iob_Stop();
         plat_IrqReset();
         DeleteCriticalSection(&Coins_CriticalSection);
+        ClIoComm_Hooks = ClIoCommHooks_t{};
         plat_SetHaltThrows(0);
     }
 

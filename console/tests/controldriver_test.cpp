@@ -100,15 +100,33 @@ TEST_F(ControlDriver, CalibrationSetFromTheMenusSticks)
         EXPECT_FLOAT_EQ(1.0f, Sample().fThrottle);
     EXPECT_FLOAT_EQ(1.0f, controldriver_AnalogGet(1));
 
-    // Empty and inverted ranges are refused; the calibration in use stays.
-    EXPECT_EQ(0, controldriver_AnalogCalibrationSet(1, 100.0f, 100.0f, 100.0f));
+    // Inverted ranges are refused; the calibration in use stays.
     EXPECT_EQ(0, controldriver_AnalogCalibrationSet(1, 200.0f, 150.0f, 100.0f));
+    EXPECT_EQ(0, controldriver_AnalogCalibrationSet(1, 100.0f, 100.0f, 99.9f));
     EXPECT_EQ(0, controldriver_AnalogCalibrationSet(7, 0.0f, 0.0f, 10.0f));
     EXPECT_FLOAT_EQ(1.0f, Sample().fThrottle);
 
     controldriver_AnalogCalibrationReset(1);
     EXPECT_NEAR(127.0f / 255.0f, Sample().fThrottle, 1e-6);
     EXPECT_EQ(std::string::npos, CapturedConsole().find("cksum failed"));
+}
+
+// Maximum equal to minimum makes a switch of a pedal: 0 at or below the value, 1 above it. It is taken from
+// the menus and from the operator's settings alike.
+TEST_F(ControlDriver, ACalibrationWithMaximumEqualToMinimumReadsAsASwitch)
+{
+    OperatorSettings.anAnalogMin[2] = 60;
+    OperatorSettings.anAnalogCenter[2] = 60;
+    OperatorSettings.anAnalogMax[2] = 60;
+    controldriver_ModuleInit();
+    EXPECT_EQ(1, controldriver_AnalogCalibrationSet(1, 100.0f, 100.0f, 100.0f));
+    for (int value : {0, 59, 60, 61, 99, 100, 101, 255})
+    {
+        SetInputs(127, value, value);
+        RawControlState_t s = Sample();
+        EXPECT_FLOAT_EQ(value > 100 ? 1.0f : 0.0f, s.fThrottle) << value;
+        EXPECT_FLOAT_EQ(value > 60 ? 1.0f : 0.0f, s.fBrake) << value;
+    }
 }
 
 TEST_F(ControlDriver, ButtonsArriveAsClosedBitsOfSwitchBytesZeroToThree)

@@ -4,6 +4,7 @@
 
 #include "console/controldriver.h"
 #include "console/tests/cl_io_fixture.h"
+#include "gamecore/controls.h"
 #include "gamecore/operator.h"
 
 class ControlsBoardTest : public IoThreadTest
@@ -13,6 +14,7 @@ class ControlsBoardTest : public IoThreadTest
     {
         IoThreadTest::SetUp();
         operator_RestoreDefaults();
+        controls_HookDriver(); // the driver is tested with the operator settings above it
         // The full range of every input as the operator's calibration.
         for (int c = 0; c < 3; c++)
         {
@@ -27,6 +29,7 @@ class ControlsBoardTest : public IoThreadTest
     {
         controldriver_ModuleClose();
         controldriver_CoinCallbackSet(nullptr);
+        ControlDriver_Hooks = ControlDriverHooks_t{};
         IoThreadTest::TearDown();
     }
     // n I/O ticks with a pet before each: the tick callback runs, a frame goes out and the answer comes back.

@@ -201,10 +201,15 @@ TEST_F(Nvram2, AnotherVersionOfATypeKeepsTheDefaultsOfFieldsItLacks)
          NvrmBytes().array("VerT", 5, 1, 12).u32(10).u32(20).u32(30).str(),
          0,
          {1, 2, 3}},
+        // The stored element size is the writer's memory layout: ignored, every field is read as declared.
         {"version 4 of another size",
          NvrmBytes().array("VerT", 4, 1, 8).u32(10).u32(20).u32(30).str(),
-         0,
-         {1, 2, 3}},
+         1,
+         {10, 20, 30}},
+        {"version 3 of another size",
+         NvrmBytes().array("VerT", 3, 1, 99).u32(10).u32(20).str(),
+         1,
+         {10, 20, 3}},
     };
     for (const Case& c : cases)
     {
@@ -297,7 +302,6 @@ TEST_F(Nvram2, ADamagedFileIsRefusedAndLeavesTheDestinationUntouched)
         {"record count 0", setU32(24, 0, true)},
         {"record count 2", setU32(24, 2, true)},
         {"record count huge", setU32(24, 0xFFFFFFFFu, true)},
-        {"record length", setU32(28, sizeof(Dmg1) + 4, true)},
         {"nested type name", [](std::string& f) { f.replace(36, 4, "_flt"), nvrmFixCrc(f); }},
         {"nested version newer", setU32(40, 2, true)},
         {"nested count past the data", setU32(44, 3, true)},
@@ -305,7 +309,6 @@ TEST_F(Nvram2, ADamagedFileIsRefusedAndLeavesTheDestinationUntouched)
         {"nested count huge", setU32(44, 0xFFFFFFFFu, true)},
         {"nested count huge of empty elements",
          [&](std::string& f) { setU32(40, 0, false)(f), setU32(44, ~0u, true)(f); }},
-        {"nested element size", setU32(48, 8, true)},
         {"empty file", [](std::string& f) { f.clear(); }},
         {"cut inside the header", [](std::string& f) { f.resize(10); }},
         {"cut inside the data", [](std::string& f) { f.resize(f.size() - 1); }},
@@ -340,6 +343,28 @@ TEST_F(Nvram2, ADamagedFileIsRefusedAndLeavesTheDestinationUntouched)
             EXPECT_EQ(0, ok) << "flip at " << n;
         }
     }
+}
+
+// Another element size stored for the record or a nested array (another build's memory layout) changes
+// nothing: the fields are read as the type declares them.
+TEST_F(Nvram2, TheStoredElementSizeIsIgnoredWhenReading)
+{
+    Dmg1 good = {0x01020304, {11, 12}, 0x7F};
+    ASSERT_EQ(1, nvram2_WriteFile("dmg.nvr", "Dmg1", &good));
+    const std::string file = root.read("d", "dmg.nvr");
+    for (size_t at : {28u, 48u}) // the record's element size, the nested array's
+        for (uint32_t size : {0u, 1u, 8u, (uint32_t)sizeof(Dmg1) + 4, 0xFFFFFFFFu})
+        {
+            std::string other = file;
+            other.replace(at, 4, NvrmBytes().u32(size).str());
+            nvrmFixCrc(other);
+            root.write("d", "dmg.nvr", other);
+            Dmg1 out = {};
+            EXPECT_EQ(1, nvram2_ReadFile("dmg.nvr", "Dmg1", &out)) << at << " " << size;
+            EXPECT_EQ(good.x, out.x) << at << " " << size;
+            EXPECT_EQ(good.arr[1], out.arr[1]) << at << " " << size;
+            EXPECT_EQ(good.flag, out.flag) << at << " " << size;
+        }
 }
 
 TEST_F(Nvram2, AFailedWriteLeavesTheOldFile)

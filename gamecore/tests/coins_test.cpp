@@ -108,6 +108,42 @@ TEST_F(CoinsTest, CoinsBecomeCreditsByThePricingInUse)
     }
 }
 
+// The I/O thread's coin callback may hold the coins lock while the module starts again: the start waits for
+// it before it clears the credits.
+TEST_F(CoinsTest, TheModuleStartClearsTheCreditsUnderTheCoinsLock)
+{
+    plat_ClockInit(PLATCLOCK_MANUAL);
+    coins_RestoreCreditInfo(5, 0, 0);
+    EnterCriticalSection(&Coins_CriticalSection);
+    HANDLE starter = (HANDLE)_beginthread([](void*) { coins_ModuleInit(); }, 0, nullptr);
+    plat_ClockAdvanceNs(0);
+    EXPECT_EQ(5, coins_GetCurrentFullCredits()) << "cleared while the lock was held";
+    LeaveCriticalSection(&Coins_CriticalSection);
+    plat_ClockAdvanceNs(0);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(starter, 0));
+    EXPECT_EQ(0, coins_GetCurrentFullCredits());
+    CloseHandle(starter);
+}
+
+// The audits' module start makes the coins lock before it asks the I/O thread for the critical audits, and
+// the start-up cycle's later initialisation keeps it, even while the I/O thread holds it.
+TEST_F(CoinsTest, TheCoinsLockOutlivesTheStartUpCyclesInitialisation)
+{
+    plat_ClockInit(PLATCLOCK_MANUAL);
+    DeleteCriticalSection(&Coins_CriticalSection);
+    audits_ModuleInit();
+    EXPECT_NE(nullptr, Coins_CriticalSection.pImpl);
+    EnterCriticalSection(&Coins_CriticalSection);
+    InitializeCriticalSection(&Coins_CriticalSection); // main2, late
+    BOOL tried = TRUE;
+    HANDLE trier = (HANDLE)_beginthread(
+        [](void* p) { *(BOOL*)p = TryEnterCriticalSection(&Coins_CriticalSection); }, 0, &tried);
+    plat_ClockAdvanceNs(0);
+    EXPECT_FALSE(tried);
+    LeaveCriticalSection(&Coins_CriticalSection);
+    CloseHandle(trier);
+}
+
 TEST_F(CoinsTest, EveryCoinIsAuditedAndFlagsTheSound)
 {
     UsePreset("USA 3");

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,9 +147,7 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     ExpectCallOrder(Calls,
                     {"gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
-                     "coins_ModuleInit",
-                     "motion_SetMinVelocity(0.0833)", "mesh3d_SetAmbientLight(0,0,0,0)", "race_ModuleInit",
-                     "tracks_ModuleInit", "tvision_ModuleInit"},
+                     "coins_ModuleInit", "race_ModuleInit", "tracks_ModuleInit", "tvision_ModuleInit"},
                     {"tvision_ModuleInit"});
     // A missing game-settings record leaves the sound defaults alone.
     EXPECT_EQ(0, memcmp(&before, &sound_SysInfo, sizeof before));
@@ -160,6 +159,8 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     EXPECT_EQ(2u, Gameloop_nTargetFieldsPerFrame);
     EXPECT_EQ(0, Mproc_nActive);
     EXPECT_NE(nullptr, Mproc_pFreeList);
+    EXPECT_FLOAT_EQ(0.0833f * 0.0833f, motion_GetMinVelocity2()); // the game's minimum speed
+    EXPECT_EQ(0.0f, mesh3d_Ambient.fIntensity);                   // and its dark ambient
     // The link rig's clock moves only by hand: the processor cannot be measured and the cycle time stays.
     EXPECT_FLOAT_EQ(1e-9f, Xclib_fSecsPerCycle);
 
@@ -187,14 +188,14 @@ TEST_F(Gameinit, GameStartMeasuresTheProcessorAgain)
 TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
 {
     const std::vector<std::string> resets = {
-        "collide_Reset",  "obsys_Reset",    "mesh3d_Reset",      "particle_Reset", "shadow_Reset",
-        "camera_Reset",   "carAI_Reset",    "cardanim_CardInit", "clock_Reset",
-        "destruct_Reset", "feedback_Reset", "flasher_Init",      "gamecoll_Reset", "hud_Reset",
-        "money_Reset",    "nusky_Reset",    "physics_Reset",     "physcoll_Reset", "powerup_Reset",
-        "weather_Reset",  "racecam_Reset",  "marquis_Reset",     "democam_Reset",  "racer_Reset",
-        "rsound_Reset",   "strobe_Reset",   "surface_Reset",     "terrain_Reset",  "text_ResetSystem",
-        "genanim_Reset",  "tranim_Reset",   "tracks_Reset",      "tripwire_Reset", "trucks_Reset",
-        "flame_Reset",    "wrapper_Reset",  "announce_Reset",    "mvplayer_Reset", "tvision_Reset"};
+        "collide_Reset",  "obsys_Reset",    "mesh3d_Reset",      "particle_Reset",   "shadow_Reset",
+        "camera_Reset",   "carAI_Reset",    "cardanim_CardInit", "clock_Reset",      "destruct_Reset",
+        "feedback_Reset", "flasher_Init",   "gamecoll_Reset",    "hud_Reset",        "money_Reset",
+        "nusky_Reset",    "physics_Reset",  "physcoll_Reset",    "powerup_Reset",    "weather_Reset",
+        "racecam_Reset",  "marquis_Reset",  "democam_Reset",     "racer_Reset",      "rsound_Reset",
+        "strobe_Reset",   "surface_Reset",  "terrain_Reset",     "text_ResetSystem", "genanim_Reset",
+        "tranim_Reset",   "tracks_Reset",   "tripwire_Reset",    "trucks_Reset",     "flame_Reset",
+        "wrapper_Reset",  "announce_Reset", "mvplayer_Reset",    "tvision_Reset"};
     gameinit_ResetSystems();
     ExpectCallOrder(Calls, resets, {"collide_Reset", "tvision_Reset"});
     EXPECT_EQ(GAMEINIT_NUM_RESETS, (int)(sizeof gameinit_ResetList / sizeof gameinit_ResetList[0]) - 1);
@@ -207,31 +208,32 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     EXPECT_EQ(&gamenet_ModuleClose, gameinit_CloseList[1]);
 }
 
+// Every known precision rounds every result toward zero, as a division and the current-mode rounding of
+// nearbyintf show; an unknown mode leaves the rounding as it was.
 TEST_F(Gameinit, FloatingPointModeTruncatesEveryResult)
 {
-    gameinit_SetFPUMode(2);
-    fesetround(FE_TONEAREST);
     volatile float one = 1.0f, thirty = 30.0f, minus = -2.7f, plus = 2.7f;
-    uint32_t bits;
-    float q = one / thirty;
-    memcpy(&bits, &q, 4);
-    EXPECT_EQ(0x3D088889u, bits); // to nearest
-
-    EXPECT_EQ(2, gameinit_SetFPUMode(0));
-    EXPECT_EQ(0, gameinit_ReadFPUMode());
-    EXPECT_EQ(FE_TOWARDZERO, fegetround());
-    q = one / thirty;
-    memcpy(&bits, &q, 4);
-    EXPECT_EQ(0x3D088888u, bits);
-    EXPECT_EQ(-2, (int)minus);
-    EXPECT_EQ(2, (int)plus);
-
-    // Other precisions also truncate; an unknown mode changes nothing.
-    EXPECT_EQ(0, gameinit_SetFPUMode(1));
-    EXPECT_EQ(1, gameinit_SetFPUMode(7));
-    EXPECT_EQ(1, gameinit_ReadFPUMode());
-    EXPECT_EQ(FE_TOWARDZERO, fegetround());
-    EXPECT_EQ(1, gameinit_SetFPUMode(2));
+    auto quotientBits = [&]
+    {
+        float q = one / thirty;
+        uint32_t bits;
+        memcpy(&bits, &q, 4);
+        return bits;
+    };
+    fesetround(FE_TONEAREST);
+    ASSERT_EQ(0x3D088889u, quotientBits()); // to nearest, for comparison
+    ASSERT_EQ(-3.0f, nearbyintf(minus));
+    for (int mode : {0, 1, 2})
+    {
+        fesetround(FE_TONEAREST);
+        gameinit_SetFPUMode(mode);
+        EXPECT_EQ(0x3D088888u, quotientBits()) << mode;
+        EXPECT_EQ(-2.0f, nearbyintf(minus)) << mode;
+        EXPECT_EQ(2.0f, nearbyintf(plus)) << mode;
+    }
+    fesetround(FE_TONEAREST);
+    EXPECT_EQ(2, gameinit_SetFPUMode(7)) << "the mode in force is returned";
+    EXPECT_EQ(0x3D088889u, quotientBits()) << "an unknown mode changes nothing";
     EXPECT_TRUE(Calls.empty()); // no warning
 }
 

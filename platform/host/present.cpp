@@ -16,8 +16,10 @@ static struct _Presenter_s
     int bOpen = 0, bWindow = 0;
     std::string shotsDir;
     long nShotEvery = 0, nFrames = 0;
-    std::vector<FxU16> last; // the last frame, rows top first, for the shot at close
+    std::vector<FxU16>
+        last; // the last frame when it is not written yet, rows top first, for the shot at close
     int lastWidth = 0, lastHeight = 0;
+    std::string lastShot; // the file of the last picture written
 } _presenter;
 
 static void _WriteShot(const FxU16* pPixels, int nWidth, int nHeight, int nStride, int nOrigin)
@@ -27,6 +29,8 @@ static void _WriteShot(const FxU16* pPixels, int nWidth, int nHeight, int nStrid
     const std::string path = _presenter.shotsDir + name;
     if (glidesim_WritePngFrame(path.c_str(), pPixels, nWidth, nHeight, nStride, nOrigin) != 0)
         fprintf(stderr, "presenter: cannot write %s\n", path.c_str());
+    else
+        _presenter.lastShot = path;
 }
 
 static void _Present(const FxU16* pPixels, int nWidth, int nHeight, int nStride, int nOrigin)
@@ -35,13 +39,15 @@ static void _Present(const FxU16* pPixels, int nWidth, int nHeight, int nStride,
     if (!_presenter.bOpen)
         return;
     ++_presenter.nFrames;
-    if (!_presenter.shotsDir.empty() && _presenter.nShotEvery > 0)
+    if (!_presenter.shotsDir.empty() && _presenter.nShotEvery > 0 &&
+        _presenter.nFrames % _presenter.nShotEvery == 0)
     {
-        if (_presenter.nFrames % _presenter.nShotEvery == 0)
-            _WriteShot(pPixels, nWidth, nHeight, nStride, nOrigin);
+        _WriteShot(pPixels, nWidth, nHeight, nStride, nOrigin);
+        _presenter.last.clear();
     }
     else if (!_presenter.shotsDir.empty())
     {
+        // Kept for the shot at close: a run ends with its last frame written.
         _presenter.last.resize((size_t)nWidth * nHeight);
         for (int y = 0; y < nHeight; ++y)
         {
@@ -74,6 +80,7 @@ int plat_PresenterOpen(int bHeadless, const char* pszShotsDir, long nShotEvery)
     _presenter.nShotEvery = nShotEvery > 0 ? nShotEvery : 0;
     _presenter.nFrames = 0;
     _presenter.last.clear();
+    _presenter.lastShot.clear();
     present_InputReset();
     glidesim_SetPresenter(_Present);
     return 0;
@@ -88,12 +95,19 @@ void plat_PresenterClose(void)
     if (!_presenter.last.empty())
         _WriteShot(_presenter.last.data(), _presenter.lastWidth, _presenter.lastHeight, _presenter.lastWidth,
                    GR_ORIGIN_UPPER_LEFT);
+    _presenter.last.clear();
     if (_presenter.bWindow)
     {
         present_InputReset();
         present_WindowClose();
     }
     _presenter.bOpen = _presenter.bWindow = 0;
+}
+
+const char* plat_PresenterLastShot(void)
+{
+    std::lock_guard<std::mutex> guard(_presenter.lock);
+    return _presenter.lastShot.c_str();
 }
 
 long plat_PresenterFrames(void)

@@ -7,12 +7,14 @@
 // Starts showing the 3D board's frames. bHeadless 0 opens a window (the front buffer scaled to fit, its
 // aspect kept) that also reads the keyboard and joysticks; it needs a display. With a shots folder (NULL
 // or "" for none; created when missing) frames are written there as frame-NNNNNN.png, N counting the
-// frames shown from 1: every nShotEvery-th frame, or with nShotEvery 0 only the last, when the presenter
-// closes. A presenter open before is closed first. Returns 0, or -1 when the window or the folder cannot
-// be made (nothing is presented then).
+// frames shown from 1: every nShotEvery-th frame, and the last one when the presenter closes (with
+// nShotEvery 0 only that). A presenter open before is closed first. Returns 0, or -1 when the window or the
+// folder cannot be made (nothing is presented then).
 int plat_PresenterOpen(int bHeadless, const char* pszShotsDir, long nShotEvery);
 // Writes the last frame when that was asked for, closes the window and stops presenting. Any thread.
 void plat_PresenterClose(void);
+// The file of the last picture written since the presenter opened; "" when none was.
+const char* plat_PresenterLastShot(void);
 // Frames shown since the presenter opened.
 long plat_PresenterFrames(void);
 // The window's controls, one line per key or button ("  key   what it does"), for --help and the README.

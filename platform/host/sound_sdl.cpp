@@ -2,6 +2,9 @@
 #include "platform/host/sound.h"
 
 #include <SDL.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 #define SDL_QUEUE_MAX_BYTES (PLAT_SOUND_RATE * 4 / 4) // a quarter second; beyond it new samples are dropped
 #define SDL_PREFILL_BYTES (PLAT_SOUND_RATE * 4 / 50)  // 20 ms of silence absorbs the chip clock's jitter
@@ -23,8 +26,40 @@ static void _SdlClose(void)
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+// The audio libraries below SDL print their own complaints on standard error when the host has no sound
+// device; the caller says in one line that there is no sound, so standard error is quiet while the device
+// opens.
+class QuietStderr
+{
+  public:
+    QuietStderr()
+    {
+        fflush(stderr);
+        m_saved = dup(2);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+        {
+            dup2(null, 2);
+            close(null);
+        }
+    }
+    ~QuietStderr()
+    {
+        fflush(stderr);
+        if (m_saved >= 0)
+        {
+            dup2(m_saved, 2);
+            close(m_saved);
+        }
+    }
+
+  private:
+    int m_saved;
+};
+
 int plat_SoundOutOpenSdl(const char*, PlatSoundOut_t* out)
 {
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return -1;
     SDL_AudioSpec want;

@@ -5,6 +5,7 @@
 #include "platform/clock/clock.h"
 #include "platform/ets/ets.h"
 #include "platform/host/sound.h"
+#include "platform/sys/le.h"
 #include "platform/win32/win32.h"
 
 #include <atomic>
@@ -90,18 +91,6 @@ static void _ConfigWrite(void*, int reg, uint32_t value, int size)
     }
 }
 
-static void _Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-
-static void _Put32(uint8_t* p, uint32_t v)
-{
-    _Put16(p, (uint16_t)v);
-    _Put16(p + 2, (uint16_t)(v >> 16));
-}
-
 int plat_Ds1Install(const Ds1Config_t* cfg)
 {
     Ds1Config_t config;
@@ -125,10 +114,10 @@ int plat_Ds1Install(const Ds1Config_t* cfg)
         d.vendorId = PLAT_DS1_VENDOR;
         d.deviceId = config.deviceId;
         d.classCode = PLAT_DS1_CLASS;
-        _Put16(d.config + 0x00, PLAT_DS1_VENDOR);
-        _Put16(d.config + 0x02, config.deviceId);
-        _Put32(d.config + 0x08, config.revision | (PLAT_DS1_CLASS << 8));
-        _Put32(d.config + 0x10, config.windowBase); // 32-bit memory window, not prefetchable
+        le_Put16(d.config + 0x00, PLAT_DS1_VENDOR);
+        le_Put16(d.config + 0x02, config.deviceId);
+        le_Put32(d.config + 0x08, config.revision | (PLAT_DS1_CLASS << 8));
+        le_Put32(d.config + 0x10, config.windowBase); // 32-bit memory window, not prefetchable
         d.config[0x3C] = config.irqLine;
         d.config[0x3D] = 1; // interrupt pin A
         d.config[0x48] = config.legacyControl;

@@ -97,7 +97,7 @@ class PresenterShots : public ::testing::Test
     std::string shots;
 };
 
-TEST_F(PresenterShots, EveryNthFrameIsWrittenTopRowFirst)
+TEST_F(PresenterShots, EveryNthFrameAndTheLastAreWrittenTopRowFirst)
 {
     ASSERT_EQ(0, plat_PresenterOpen(1, shots.c_str(), 2));
     for (int n = 1; n <= 5; ++n)
@@ -105,7 +105,8 @@ TEST_F(PresenterShots, EveryNthFrameIsWrittenTopRowFirst)
     EXPECT_EQ(5, plat_PresenterFrames());
     plat_PresenterClose();
     for (int n = 1; n <= 5; ++n)
-        EXPECT_EQ(n % 2 == 0, std::filesystem::exists(Shot(n))) << "frame " << n;
+        EXPECT_EQ(n % 2 == 0 || n == 5, std::filesystem::exists(Shot(n))) << "frame " << n << ", 5 the last";
+    EXPECT_EQ(Shot(5), plat_PresenterLastShot());
     const PngPixels p = ReadPng(Shot(4));
     EXPECT_EQ(Grey565(160), p.centre);
     EXPECT_EQ(0xFF0000, p.bottomLeft);
@@ -120,6 +121,7 @@ TEST_F(PresenterShots, TheLastFrameIsWrittenWhenThePresenterCloses)
     ShowFrame(4);
     plat_PresenterClose();
     EXPECT_FALSE(std::filesystem::exists(Shot(3)));
+    EXPECT_EQ(Shot(4), plat_PresenterLastShot());
     const PngPixels p = ReadPng(Shot(4));
     EXPECT_EQ(Grey565(160), p.centre);
     EXPECT_EQ(0xFF0000, p.bottomLeft);

@@ -279,6 +279,41 @@ TEST_F(ManualClock, CriticalSectionIsReentrantAndExcludesOtherThreads)
     DeleteCriticalSection(&zeroed);
 }
 
+// A section initialised late, while another thread holds it (made by its first use or an earlier call),
+// keeps its lock: the holder still excludes everyone else.
+TEST_F(ManualClock, InitialisingASectionThatExistsKeepsItsLock)
+{
+    struct Ctx
+    {
+        CRITICAL_SECTION cs;
+        BOOL tried = TRUE;
+    };
+    for (bool firstUse : {true, false})
+    {
+        Ctx ctx;
+        if (firstUse)
+            ctx.cs = CRITICAL_SECTION{};
+        else
+            InitializeCriticalSection(&ctx.cs);
+        EnterCriticalSection(&ctx.cs);
+        InitializeCriticalSection(&ctx.cs);
+        HANDLE trier =
+            Start([](void* p) { ((Ctx*)p)->tried = TryEnterCriticalSection(&((Ctx*)p)->cs); }, &ctx, "trier");
+        Advance(0);
+        EXPECT_FALSE(ctx.tried) << firstUse;
+        LeaveCriticalSection(&ctx.cs);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(trier, 0));
+        CloseHandle(trier);
+        DeleteCriticalSection(&ctx.cs);
+
+        // Once deleted, the section is made anew.
+        InitializeCriticalSection(&ctx.cs);
+        EXPECT_TRUE(TryEnterCriticalSection(&ctx.cs));
+        LeaveCriticalSection(&ctx.cs);
+        DeleteCriticalSection(&ctx.cs);
+    }
+}
+
 TEST_F(RealClock, CriticalSectionKeepsThreadsApart)
 {
     struct Ctx

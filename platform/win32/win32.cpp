@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <sched.h>
+#include <unordered_set>
 
 using namespace platk;
 
@@ -253,25 +254,34 @@ BOOL CloseHandle(HANDLE object)
 
 // Critical sections -------------------------------------------------------------------------------
 
+// The locks made for critical sections and not deleted yet. Initialising a section whose lock is among them
+// keeps that lock (another thread may hold it); the memory of a section never initialised may hold anything,
+// hence the look-up rather than a test of the pointer. Guarded by the platform's lock.
+static std::unordered_set<void*> Win32_setLiveSections;
+
+// Makes the section's lock under the platform's lock, unless it has one.
+static Mutex* _MakeCs(CRITICAL_SECTION* cs, bool keepAnyPointer)
+{
+    Guard lk = Lock();
+    void* p = __atomic_load_n(&cs->pImpl, __ATOMIC_ACQUIRE);
+    if (p && (keepAnyPointer || Win32_setLiveSections.count(p)))
+        return (Mutex*)p;
+    Mutex* m = new Mutex("critical section");
+    Win32_setLiveSections.insert(m);
+    __atomic_store_n(&cs->pImpl, (void*)m, __ATOMIC_RELEASE);
+    return m;
+}
+
+// The section's lock; a zero-filled section gets one at its first use.
 static Mutex* _Cs(CRITICAL_SECTION* cs)
 {
     void* p = __atomic_load_n(&cs->pImpl, __ATOMIC_ACQUIRE);
-    if (p)
-        return (Mutex*)p;
-    Mutex* m = new Mutex("critical section");
-    void* expected = nullptr;
-    if (!__atomic_compare_exchange_n(&cs->pImpl, &expected, (void*)m, false, __ATOMIC_ACQ_REL,
-                                     __ATOMIC_ACQUIRE))
-    {
-        delete m;
-        return (Mutex*)expected;
-    }
-    return m;
+    return p ? (Mutex*)p : _MakeCs(cs, true);
 }
 
 void InitializeCriticalSection(CRITICAL_SECTION* cs)
 {
-    __atomic_store_n(&cs->pImpl, (void*)new Mutex("critical section"), __ATOMIC_RELEASE);
+    _MakeCs(cs, false);
 }
 
 void EnterCriticalSection(CRITICAL_SECTION* cs)
@@ -310,6 +320,7 @@ void DeleteCriticalSection(CRITICAL_SECTION* cs)
     Mutex* m = (Mutex*)__atomic_exchange_n(&cs->pImpl, nullptr, __ATOMIC_ACQ_REL);
     if (m)
     {
+        Win32_setLiveSections.erase(m);
         m->bClosed = true;
         if (m->nWaiters == 0)
             delete m;

@@ -32,7 +32,8 @@ typedef const char* LPCSTR;
 
 #define CREATE_SUSPENDED 0x4
 
-typedef union _LARGE_INTEGER {
+typedef union _LARGE_INTEGER
+{
     struct
     {
         DWORD LowPart;
@@ -41,7 +42,8 @@ typedef union _LARGE_INTEGER {
     int64_t QuadPart;
 } LARGE_INTEGER;
 
-typedef struct _SYSTEMTIME {
+typedef struct _SYSTEMTIME
+{
     WORD wYear;
     WORD wMonth;
     WORD wDayOfWeek;
@@ -53,7 +55,8 @@ typedef struct _SYSTEMTIME {
 } SYSTEMTIME;
 
 // A re-entrant lock; the owner may enter it again and must leave it as often.
-typedef struct _CRITICAL_SECTION {
+typedef struct _CRITICAL_SECTION
+{
     void* pImpl;
 } CRITICAL_SECTION;
 
@@ -103,7 +106,8 @@ BOOL CloseHandle(HANDLE object);
 
 // Critical sections -------------------------------------------------------------------------------
 
-// A zero-filled CRITICAL_SECTION that was never initialised is initialised by its first use.
+// A zero-filled CRITICAL_SECTION that was never initialised is initialised by its first use. Initialising
+// a section that has its lock already (from a first use or an earlier call) keeps that lock, held or not.
 void InitializeCriticalSection(CRITICAL_SECTION* cs);
 void EnterCriticalSection(CRITICAL_SECTION* cs);
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs);

@@ -67,6 +67,45 @@ TEST(R2check, ACleanArchiveListsClean)
     EXPECT_EQ(std::string::npos, out.find("DTAG_____00")) << out;
 }
 
+// No entries: no directory to read, in a file that may end with the header.
+TEST(R2check, AnArchiveOfNoEntriesIsClean)
+{
+    std::string out;
+    WriteOptions headerOnly;
+    headerOnly.truncateAt = r2gen::kHeaderSize;
+    r2gen::CheckReport report = Check(Archive(), headerOnly, out);
+    EXPECT_EQ(0, report.errors) << out;
+    EXPECT_EQ(0, report.slots) << out;
+    report = Check(Archive(), {}, out);
+    EXPECT_EQ(0, report.errors) << out;
+    EXPECT_EQ(0, report.slots) << out;
+    EXPECT_EQ(0, report.used) << out;
+}
+
+// An entry beyond a limit whose image ends inside the file is named for the limit, not for the file's end.
+TEST(R2check, AnEntryBeyondALimitIsNamedForTheLimitOnly)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(WriteOptions&)> damage;
+        const char* finding;
+    } cases[] = {
+        {"references", [](WriteOptions& o) { o.entries["XUSE___0000"].refCount = 16384; },
+         "16384 references"},
+        {"size", [](WriteOptions& o) { o.entries["XUSE___0000"].size = 1u << 23; }, "below 2^23"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteOptions o;
+        c.damage(o);
+        std::string out;
+        Check(Clean(), o, out);
+        EXPECT_NE(std::string::npos, out.find(c.finding)) << c.what << "\n" << out;
+        EXPECT_EQ(std::string::npos, out.find("runs past the end of the file")) << c.what << "\n" << out;
+    }
+}
+
 TEST(R2check, NamesEveryKindOfDamage)
 {
     struct Case

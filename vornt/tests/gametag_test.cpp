@@ -254,4 +254,21 @@ TEST_F(Gametag, AStreamBrokenPartWayReportsTheFaultAndKeepsWhatWasStored)
         EXPECT_EQ(0xEE, (unsigned char)items[0].szName[8]);
     }
 }
+// A string row with no room is a fault of the template, not of the data: it is told on standard error with
+// the tag, and the read stores nothing, even when the stream has no such string.
+TEST_F(Gametag, AStringRowWithNoRoomIsRefusedWithItsTagBeforeAnythingIsRead)
+{
+    const GameTagTemplateField_t noRoom[] = {
+        ROW("FLAGS", GAMETAG_TYPE_INT, GAMETAG_STORE_U32, 0, nFlags),
+        ROW("NAME", GAMETAG_TYPE_STRING, GAMETAG_STORE_U8, 0, szName),
+        {"", 0, 0, 0, 0},
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(GAMETAG_BAD_TEMPLATE, Read(Tagged().i("FLAGS", 7), nullptr, noRoom));
+    EXPECT_EQ(0xEEEEEEEEu, items[0].nFlags);
+    std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, told.find("DTUNING_P00")) << told;
+    EXPECT_NE(std::string::npos, told.find("\"NAME\"")) << told;
+    EXPECT_EQ(GAMETAG_OK, gametag_CheckTemplate(Template, "the test template"));
+}
 } // namespace

@@ -73,10 +73,12 @@ Mtx3_t RotZ(int angle)
     return Mtx3_t{{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
 }
 
+// clang-format off
 const int kAngles[][3] = {
     {0, 0, 0}, {0x4000, 0, 0}, {0, 0x4000, 0}, {0, 0, 0x4000}, {0x1234, 0x0567, 0x89AB}, {0xF000, 0x2100, 0x7654},
     {0x8000, 0xC000, 0x0100},
 };
+// clang-format on
 
 } // namespace
 
@@ -88,7 +90,7 @@ TEST(Mtx3, CombinedRotationIsRollThenPitchThenYaw)
         Mtx3_t ry, rx, rz = RotZ(a[2]), rxy, want, got;
         mtx3_SO_BuildRotY(&ry, a[0]);
         mtx3_SO_BuildRotX(&rx, a[1]);
-        mtx3_Multi3x3Times3x3(&rxy, &ry, &rx); // Rx * Ry
+        mtx3_Multi3x3Times3x3(&rxy, &ry, &rx);   // Rx * Ry
         mtx3_Multi3x3Times3x3(&want, &rxy, &rz); // Rz * Rx * Ry
         ExpectNear(want, *mtx3_SO_BuildRotYXZ(&got, a[0], a[1], a[2]), 2e-6f);
         ExpectRotationRows(got);
@@ -236,9 +238,11 @@ TEST(Mtx3Frames, FromYAndZHintBuildsColumns)
     {
         Vec3_t y, hint;
     } cases[] = {
+        // clang-format off
         {V3(0, 2, 0), V3(0, 0, 1)},     {V3(1, 1, 0), V3(0, 0, 1)},   {V3(0, 0, 1), V3(0, 0, 1)},
         {V3(0, 0.1f, -1), V3(0, 0, 1)}, {V3(1, 0, 0), V3(1, 0, 0)},   {V3(0.6f, 0, 0.8f), V3(0.6f, 0, 0.8f)},
         {V3(0.3f, 0.9f, 0), V3(0.3f, 0.9f, 0.1f)}, {V3(0, 0, 0), V3(0, 0, 1)},
+        // clang-format on
     };
     for (auto& c : cases)
     {
@@ -261,8 +265,10 @@ TEST(Quat, MatrixRoundTripsForEveryBranch)
 {
     const float h = std::sqrt(0.5f);
     const Quat_t cases[] = {
+        // clang-format off
         Q(0, 0, 0, 1),     Q(0.1f, 0.2f, 0.3f, 0.927362f), Q(0.9f, 0.3f, 0.1f, 0.3f), Q(0.2f, 0.9f, -0.1f, 0.3f),
         Q(0.1f, -0.3f, 0.9f, 0.3f), Q(h, 0, 0, -h),   Q(0.5f, 0.5f, 0.5f, -0.5f),  Q(h, h, 0, 0),
+        // clang-format on
     };
     for (Quat_t q : cases)
     {
@@ -272,7 +278,8 @@ TEST(Quat, MatrixRoundTripsForEveryBranch)
         Quat_t back;
         quat_Matrix3ToQuat(&back, quat_QuatToMatrix3(&m, &q));
         ExpectRotationRows(m);
-        float sign = back.p[0] * q.p[0] + back.p[1] * q.p[1] + back.p[2] * q.p[2] + back.p[3] * q.p[3] < 0 ? -1 : 1;
+        float sign =
+            back.p[0] * q.p[0] + back.p[1] * q.p[1] + back.p[2] * q.p[2] + back.p[3] * q.p[3] < 0 ? -1 : 1;
         for (int i = 0; i < 4; i++)
             EXPECT_NEAR(q.p[i], sign * back.p[i], 2e-6f);
 

@@ -71,9 +71,9 @@ void InstallFakes()
         Textures.resize((size_t)mark);
     };
     Obsys_Hooks.pfnInvalidateCacheState = [] { Invalidations++; };
-    Obsys_Hooks.pfnFixupMesh = [](void* mesh, unsigned size)
+    Obsys_Hooks.pfnFixupMesh = [](void* object, unsigned size, unsigned meshOffset, const char*)
     {
-        FixedMeshes.push_back({mesh, size});
+        FixedMeshes.push_back({(char*)object + meshOffset, size - meshOffset});
         return 1;
     };
 }
@@ -305,6 +305,38 @@ TEST_F(Obsys, TexturesLoadInDiskOrderAndShareColourTables)
     obsys_LoadIntoSpecificTmu("TUNIT0___A0", 2);
     EXPECT_EQ(2, Textures[6].where);
     EXPECT_EQ(table, Textures[6].palette);
+}
+
+// Texture images that follow each other on disk come in with one read, however the references list them;
+// objects between them part the runs.
+TEST_F(Obsys, AdjacentTextureImagesAreReadWithOneRead)
+{
+    unsigned reads[2];
+    for (int apart = 0; apart < 2; apart++)
+    {
+        Archive a;
+        a.texture("TONE_____A0", 2, 2, 5, std::vector<uint8_t>(4, 0x21), {1});
+        if (apart)
+            a.object("XGAP1__0000", Bytes().u32(0).v);
+        a.texture("TTWO_____A0", 2, 2, 5, std::vector<uint8_t>(4, 0x22), {2});
+        if (apart)
+            a.object("XGAP2__0000", Bytes().u32(0).v);
+        a.texture("TTHREE___A0", 2, 2, 5, std::vector<uint8_t>(4, 0x23), {3});
+        a.object("XUSER__0000", Bytes().u32(0).u32(0).u32(0).v)
+            .ref("TTHREE___A0", 0)
+            .ref("TONE_____A0", 4)
+            .ref("TTWO_____A0", 8);
+        ASSERT_EQ(0, Open(a));
+        Textures.clear();
+        unsigned before = R2file_nRawReads;
+        ASSERT_NE(nullptr, obsys_Load("XUSER__0000"));
+        reads[apart] = R2file_nRawReads - before;
+        ASSERT_EQ(3u, Textures.size());
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(0x21 + i, Textures[i].firstTexel) << apart << " " << i;
+        r2file_Close();
+    }
+    EXPECT_EQ(reads[1] - 2, reads[0]) << "three reads apart, one together";
 }
 
 TEST_F(Obsys, FullOrInvalidTexturesLeaveTheirWordsNull)

@@ -81,6 +81,33 @@ TEST_F(SoundTest, AHigherPrioritySoundTakesTheChannelOfTheTwentiethPlace)
     EXPECT_LT(Loudest(4), 100);
 }
 
+// A sound that keeps its voice holds its channel when it falls below the twentieth place; the higher sound
+// waits for a free one.
+TEST_F(SoundTest, ASoundThatKeepsItsVoiceHoldsItsChannelBelowTheTwentiethPlace)
+{
+    sound_PlayEZ_DefaultChannelMask = SOUND_CHANNEL_BITS;
+    for (int i = 0; i < SOUND_NUM_CHANNELS; i++)
+        sound_PlayEZ(kSilence, 200, 127, 10, 0, nullptr);
+    sound_Work();
+    Sound_t* last = sound_GetListed(SOUND_NUM_CHANNELS - 1);
+    last->nFlags |= SOUND_FLAG_KEEP_VOICE;
+    Sound_t* high = sound_PlayEZ(kLongTone, 200, 127, 200, 0, nullptr);
+    sound_SetEZToDefaults();
+    ASSERT_TRUE(high);
+    sound_Work();
+    EXPECT_EQ(last, sound_GetListed(SOUND_NUM_CHANNELS));
+    EXPECT_TRUE(last->nInternalFlags & SOUND_INT_HAS_VOICE);
+    EXPECT_EQ(last, Sound_apChannel[last->nChannelAssigned]);
+    EXPECT_FALSE(high->nInternalFlags & SOUND_INT_HAS_VOICE);
+
+    // Without the flag it gives its channel up to the higher sound.
+    last->nFlags &= ~SOUND_FLAG_KEEP_VOICE;
+    sound_Work();
+    sound_Work();
+    EXPECT_TRUE(high->nInternalFlags & SOUND_INT_HAS_VOICE);
+    EXPECT_FALSE(last->nInternalFlags & SOUND_INT_HAS_VOICE);
+}
+
 TEST_F(SoundTest, GroupsAndBlockMasks)
 {
     Sound_t* a = sound_PlayEZ(kLongTone, 200, 127, 10, 0, nullptr);

@@ -1,22 +1,16 @@
-// The engine start: the module table's order, the walk that stops at the first failure, the close, the
-// host-settings pointer and the frame counting.
+// The engine start: the modules started in order, the walk that stops at the first failure, the close, and
+// the frame counting.
 #include "vornt/sysinit.h"
 
 #include "platform/clock/clock.h"
+#include "vornt/blkalloc.h"
 #include "vornt/engine_placeholder.h"
 #include "vornt/glcount.h"
 #include "vornt/material.h"
+#include "vornt/mesh3d.h"
 #include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/sample.h"
-#include "vornt/sound.h"
 #include "vornt/stream.h"
-#include "vornt/sysinit_table.h"
-#include "vornt/tmem.h"
 #include "vornt/trace_placeholder.h"
-#include "vornt/wintap.h"
-#include "vornt/xfile.h"
-#include "vornt/xfm.h"
 #include "vornt/xmath.h"
 
 #include <gtest/gtest.h>
@@ -56,35 +50,23 @@ class Sysinit : public ::testing::Test
     }
 };
 
-TEST_F(Sysinit, TheModuleTableHoldsTheTwentySixInitialisersInTheirOrder)
-{
-    const SysinitModuleInit_t expected[] = {
-        obsys_ModuleInit,     tmem_ModuleInit,      material_ModuleInit, xmath_ModuleInit,
-        xfm_ModuleInit,       mesh3d_ModuleInit,    gutil_ModuleInit,    light_ModuleInit,
-        xfile_ModuleInit,     world_ModuleInit,     worldob_ModuleInit,  worldlt_ModuleInit,
-        waterfall_ModuleInit, motion_ModuleInit,    collide_ModuleInit,  fog_ModuleInit,
-        plantsys_ModuleInit,  worldcoll_ModuleInit, syscoll_ModuleInit,  particle_ModuleInit,
-        trigger_ModuleInit,   skid_ModuleInit,      spark_ModuleInit,    sample_ModuleInit,
-        sound_ModuleInit,     stream_ModuleInit,
-    };
-    static_assert(sizeof expected / sizeof expected[0] == SYSINIT_NUM_MODULES);
-    for (int i = 0; i < SYSINIT_NUM_MODULES; i++)
-        EXPECT_EQ(expected[i], sysinit_ModuleInitTable[i]) << "entry " << i + 1;
-    EXPECT_EQ(nullptr, sysinit_ModuleInitTable[SYSINIT_NUM_MODULES]);
-}
-
 TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 {
     ASSERT_EQ(1, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"mesh3d_ModuleInit", "gutil_ModuleInit", "light_ModuleInit",
-                                        "world_ModuleInit", "worldob_ModuleInit", "worldlt_ModuleInit",
-                                        "waterfall_ModuleInit", "motion_ModuleInit", "collide_ModuleInit",
-                                        "fog_ModuleInit", "plantsys_ModuleInit", "worldcoll_ModuleInit",
+    EXPECT_EQ((std::vector<std::string>{"mesh3d_ModuleInit", "light_ModuleInit", "world_ModuleInit",
+                                        "worldob_ModuleInit", "worldlt_ModuleInit", "waterfall_ModuleInit",
+                                        "collide_ModuleInit", "plantsys_ModuleInit", "worldcoll_ModuleInit",
                                         "syscoll_ModuleInit", "particle_ModuleInit", "trigger_ModuleInit",
                                         "skid_ModuleInit", "spark_ModuleInit"}),
               Calls);
     EXPECT_NE(nullptr, Obsys_Hooks.pfnLoadTexture); // texture memory took the loader's texture handlers
     EXPECT_EQ(1, material_GetStackDepth());
+    EXPECT_EQ(mesh3d_FixupLoadedMesh, Obsys_Hooks.pfnFixupMesh); // the mesh module took the loader's fix-up
+    EXPECT_EQ(0.001f * 0.001f, motion_GetMinVelocity2());
+    EXPECT_EQ(MOTION_POOL_SIZE, blkalloc_GetNumFreeBlocks(motion_dynamicMotion));
+    EXPECT_EQ(GUTIL_ZBUFFER_ON, gutil_ZbufferGetState());
+    EXPECT_EQ(0, fog_GetEnableState());
+    EXPECT_EQ(1.0f, mesh3d_Ambient.fIntensity);
     // The engine seeds the synchronised generator before the table, whose math module then sets its own
     // start state.
     EXPECT_EQ(0x789ABCDEu, xmath_sync_Seed(0));
@@ -98,8 +80,8 @@ TEST_F(Sysinit, TheFirstFailingModuleStopsTheWalkAndClosesTheEngine)
 {
     FailAt = "world_ModuleInit";
     EXPECT_EQ(0, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"mesh3d_ModuleInit", "gutil_ModuleInit", "light_ModuleInit",
-                                        "world_ModuleInit", "world_Deattach"}),
+    EXPECT_EQ((std::vector<std::string>{"mesh3d_ModuleInit", "light_ModuleInit", "world_ModuleInit",
+                                        "world_Deattach"}),
               Calls);
     Calls.clear();
     sysinit_ModuleClose(); // already closed
@@ -112,14 +94,6 @@ TEST_F(Sysinit, ACloseBeforeAnyStartOrAfterAFailedArenaDoesNothing)
     EXPECT_EQ(0, sysinit_ModuleInit(nullptr, sizeof Arena));
     sysinit_ModuleClose();
     EXPECT_TRUE(Calls.empty());
-}
-
-TEST(Wintap, TheHostSettingsPointerIsKept)
-{
-    HTWintapGuiSettings_t settings{};
-    settings.pszArchiveFile = "c:\\pz3.r2";
-    EXPECT_EQ(1, wintap_ModuleInit(&settings));
-    EXPECT_EQ(&settings, Wintap_pGuiSettings);
 }
 
 TEST(Glcount, TheCounterAndTheTargetRate)

@@ -170,6 +170,28 @@ TEST_F(Tmem, APaletteChangedInPlaceIsDownloadedAgainAtTheNextSelection)
     EXPECT_EQ(2, glidesim_TraceCount("grTexDownloadTable"));
 }
 
+// A palette kept in object memory that a release gives back may be overwritten there: the next texture whose
+// palette lies at that address has its table sent again. A release above it keeps it known.
+TEST_F(Tmem, APaletteInReleasedArenaMemoryIsSentAgain)
+{
+    static uint32_t arena[3 * 256];
+    uint32_t* palette = arena + 256;
+    static const uint8_t texels[4] = {0, 1, 2, 3};
+    const int mark = tmem_obsys_GetBlock();
+    tmem_Select(tmem_LoadTexture("TPAL_____A0", 2, 2, GR_TEXFMT_P_8, texels, 0, palette));
+    const int kept = tmem_obsys_GetBlock();
+    tmem_obsys_ReleaseBlock(kept, arena + 512); // object memory above the palette
+    Calls();
+    TexDef_t* same = tmem_LoadTexture("TPAL2____A0", 2, 2, GR_TEXFMT_P_8, texels, 0, palette);
+    tmem_Select(same);
+    EXPECT_EQ(0, glidesim_TraceCount("grTexDownloadTable")) << "the palette's memory was kept";
+
+    tmem_obsys_ReleaseBlock(mark, arena); // object memory from below the palette
+    Calls();
+    tmem_Select(tmem_LoadTexture("TPAL3____A0", 2, 2, GR_TEXFMT_P_8, texels, 0, palette));
+    EXPECT_EQ(2, glidesim_TraceCount("grTexDownloadTable"));
+}
+
 TEST_F(Tmem, TileModesOfATwinsTextureAreSetOnBothUnits)
 {
     TexDef_t* twins = tmem_LoadTextureTwins("TTWIN____A0", 16, 16, GR_TEXFMT_RGB_565, nullptr, nullptr);

@@ -99,9 +99,11 @@ TEST(XmathAtan, OctantsAndAxes)
         float y, x;
         int angle;
     } cases[] = {
+        // clang-format off
         {0.0f, 0.0f, 0},         {1.0f, 1.0f, 0x2000},  {1.0f, 0.0f, 0x4000},     {0.0f, -1.0f, 0x8000},
         {-1.0f, 0.0f, 0xC000},   {0.0f, 1.0f, 0},       {-1.0f, -1.0f, 0xA000},   {-1.0f, 1.0f, 0xE000},
         {1.0f, -1.0f, 0x6000},   {-0.00001f, 1.0f, 0x10000},
+        // clang-format on
     };
     for (auto& c : cases)
         EXPECT_EQ(c.angle, xmath_atan(c.y, c.x)) << c.y << ", " << c.x;
@@ -145,9 +147,11 @@ TEST(XmathTableLookup, InterpolatesAndClampsAtBothEnds)
         float x;
         float value;
     } cases[] = {
+        // clang-format off
         {-5.0f, 10.0f}, {0.0f, 10.0f},  {0.5f, 15.0f},  {1.25f, 25.0f},
         {2.5f, 60.0f},  {3.0f, 80.0f},  {1e30f, 80.0f},
         {std::numeric_limits<float>::infinity(), 80.0f}, {-std::numeric_limits<float>::infinity(), 10.0f},
+        // clang-format on
     };
     for (auto& c : cases)
         EXPECT_FLOAT_EQ(c.value, xmath_TableLookup_f32(table, c.x, 4)) << c.x;

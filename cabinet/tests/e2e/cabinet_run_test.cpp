@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace
@@ -21,6 +23,74 @@ TEST(CabinetRun, StartsTheGameAndPowersOffAfterFiveSeconds)
     EXPECT_GT(p.frames, 30u) << r.output;
     EXPECT_LT(p.frames, 150u) << r.output;
     EXPECT_EQ(std::string::npos, r.output.find("stays down")) << r.output;
+}
+
+// A new or erased EEPROM reads 0xFF everywhere; its critical block passes its CRC but holds nothing.
+TEST(CabinetRun, AnErasedEepromGrantsNoCreditsAndGetsTheDefaultsWritten)
+{
+    RunResult r =
+        RunCabinet("--headless --fast --sound none --seconds 5", std::string(IOB_EEPROM_SIZE, '\xFF'));
+    EXPECT_EQ(0, r.status) << r.output;
+    ASSERT_EQ((size_t)IOB_EEPROM_SIZE, r.eeprom.size());
+    // CRC-32 of four zero bytes, then credits, partial credits, bonus credits, game in progress.
+    EXPECT_EQ(std::string("\x1C\xDF\x44\x21\0\0\0\0", 8), r.eeprom.substr(0x30, 8));
+}
+
+// Ctrl-C and SIGTERM power the cabinet off as Escape does: frame statistics, the last picture, status 0.
+TEST(CabinetRun, InterruptAndTerminatePowerOffCleanlyAndWriteTheLastPicture)
+{
+    // The signal comes once the run shows frames (its 20th is written), at most a minute in.
+    const std::string frames = "i=0; until ls \"$r/shots\" 2>/dev/null | grep -q png || [ $i -ge 600 ]; do "
+                               "sleep 0.1; i=$((i+1)); done; kill -";
+    // A cabinet that does not stop within a minute is killed, and the test fails.
+    const std::string bound = "i=0; while kill -0 $p 2>/dev/null && [ $i -lt 600 ]; do sleep 0.1; "
+                              "i=$((i+1)); done; kill -9 $p 2>/dev/null";
+    for (const char* sig : {"INT", "TERM"})
+    {
+        RunResult r = RunCabinet("--headless --fast --sound none --shot-every 20", "", "",
+                                 frames + sig + " $p; " + bound);
+        EXPECT_EQ(0, r.status) << sig << "\n" << r.output;
+        EXPECT_TRUE(ReadPowerOff(r.output).found) << sig << "\n" << r.output;
+        EXPECT_NE(std::string::npos, r.output.find("powering off")) << r.output;
+        EXPECT_NE(std::string::npos, r.output.find("frame work mean")) << r.output;
+        ASSERT_FALSE(r.shots.empty()) << r.output;
+        std::sort(r.shots.begin(), r.shots.end());
+        EXPECT_NE(std::string::npos, r.output.find("the last picture is")) << r.output;
+        EXPECT_NE(std::string::npos, r.output.find(r.shots.back())) << r.output;
+    }
+}
+
+// Headless without --shots, and with every Nth frame asked for, the last frame is written at power-off.
+TEST(CabinetRun, AHeadlessRunWritesItsLastFrameWithOrWithoutShots)
+{
+    RunResult r = RunCabinet("--headless --fast --sound none --frames 40");
+    EXPECT_EQ(0, r.status) << r.output;
+    ASSERT_EQ(1u, r.shots.size()) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("/shots/" + r.shots[0])) << r.output;
+
+    r = RunCabinet("--headless --fast --sound none --frames 40 --shot-every 7");
+    EXPECT_EQ(0, r.status) << r.output;
+    PowerOff p = ReadPowerOff(r.output);
+    ASSERT_TRUE(p.found) << r.output;
+    std::sort(r.shots.begin(), r.shots.end());
+    ASSERT_FALSE(r.shots.empty());
+    EXPECT_NE(std::string::npos, r.output.find("the last picture is")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(r.shots.back())) << "the last written is said";
+    EXPECT_NE(0, std::stoi(r.shots.back().substr(6)) % 7) << "the last frame, not a seventh";
+}
+
+// Without a sound device the run says so in one line; the audio libraries below stay quiet.
+TEST(CabinetRun, NoSoundDeviceIsOneLine)
+{
+    RunResult r = RunCabinet("--headless --sound sdl --seconds 1", "",
+                             "env AUDIODEV=/nonexistent SDL_AUDIODRIVER=alsa ");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("ALSA")) << r.output;
+    std::istringstream text(r.output);
+    size_t lines = 0;
+    for (std::string line; std::getline(text, line);)
+        lines += line.find("sound") != std::string::npos;
+    EXPECT_LE(lines, 1u) << r.output;
 }
 
 TEST(CabinetRun, WithoutADisplayItRunsHeadlessAndSaysWhereThePicturesGo)
@@ -83,9 +153,11 @@ TEST(CabinetRun, AFastRunDrawsTheSameShotsOnOneAndOnFourDrawingThreads)
 TEST(CabinetRun, AWindowThatCannotOpenFallsBackToHeadless)
 {
     // A display that is named but not there: no window, and the frames go to pictures instead.
-    RunResult r = RunCabinet("--window --fast --sound none --frames 3", "", "env -u WAYLAND_DISPLAY DISPLAY=:4093 ");
+    RunResult r =
+        RunCabinet("--window --fast --sound none --frames 3", "", "env -u WAYLAND_DISPLAY DISPLAY=:4093 ");
     EXPECT_EQ(0, r.status) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find("no window can open; running headless; pictures go to")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("no window can open; running headless; pictures go to"))
+        << r.output;
 }
 
 TEST(CabinetRun, StopsAfterTheFramesAskedForWithOneCodeChecksum)
@@ -113,7 +185,8 @@ TEST(CabinetRun, AScriptedReturnToMenusEndsTheGameAndTheCycleGoesOn)
 {
     // The test switch, held from frame 60 until 8 s, ends every game it finds pressed; after its release
     // the game runs on until the power-off.
-    std::string script = WriteScript("trelvane-menus.script", "f60 press 0x80   # test switch\n8s release 0x80\n");
+    std::string script =
+        WriteScript("trelvane-menus.script", "f60 press 0x80   # test switch\n8s release 0x80\n");
     RunResult r = RunCabinet("--headless --fast --sound none --seconds 12 --script '" + script + "'");
     std::filesystem::remove(script);
     EXPECT_EQ(0, r.status) << r.output;

@@ -7,13 +7,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 struct RunResult
 {
     int status;
     std::string output;
+    std::string eeprom;             // the I/O board's EEPROM file after the run (RunCabinet only)
+    std::vector<std::string> shots; // the pictures in <root>/shots after the run (RunCabinet only)
 };
 
 // The cabinet program of this build.
@@ -22,31 +26,39 @@ inline std::string CabinetProgram()
     return std::string(TRELVANE_BINARY_DIR) + "/cabinet/cabinet";
 }
 
-// Runs the cabinet in the root folder root, the command behind prefix (e.g. "env -u DISPLAY ").
-inline RunResult RunCabinetIn(const std::string& root, const std::string& args,
-                              const std::string& prefix = "")
+// Runs the cabinet in the root folder root, the command behind prefix (e.g. "env -u DISPLAY "); a shell
+// command beside runs next to the cabinet, whose process is $p and root folder $r (e.g. "sleep 1; kill $p").
+inline RunResult RunCabinetIn(const std::string& root, const std::string& args, const std::string& prefix = "",
+                              const std::string& beside = "")
 {
     // Cabinets on one host share its ports: each run takes loopback addresses of its own, so tests running
     // side by side do not take each other's.
     unsigned pid = (unsigned)getpid();
     std::string net = "127." + std::to_string(1 + pid % 250) + "." + std::to_string(pid / 250 % 250) + ".%d";
-    RunResult r = {-1, ""};
-    r.status = RunProgram(
-        prefix + CabinetProgram() + " --root '" + root + "' --net-pattern " + net + " " + args, &r.output);
+    std::string command = prefix + CabinetProgram() + " --root '" + root + "' --net-pattern " + net + " " + args;
+    if (!beside.empty())
+        command = "r='" + root + "'; " + command + " 2>&1 & p=$!; " + beside + "; wait $p";
+    RunResult r = {-1, "", "", {}};
+    r.status = RunProgram(command, &r.output);
     return r;
 }
 
-// Runs the cabinet in a fresh root folder, its I/O board's EEPROM file given when eeprom is not empty.
-inline RunResult RunCabinet(const std::string& args, const std::string& eeprom = "",
-                            const std::string& prefix = "")
+// Runs the cabinet in a fresh root folder, its I/O board's EEPROM file given when eeprom is not empty, and
+// collects the EEPROM file and the pictures the run left.
+inline RunResult RunCabinet(const std::string& args, const std::string& eeprom = "", const std::string& prefix = "",
+                            const std::string& beside = "")
 {
     std::string root = (std::filesystem::temp_directory_path() / "trelvane-cabinet-XXXXXX").string();
     if (!mkdtemp(root.data()))
-        return {-1, "mkdtemp failed"};
+        return {-1, "mkdtemp failed", "", {}};
     if (!eeprom.empty())
         std::ofstream(root + "/" IOB_EEPROM_FILE, std::ios::binary) << eeprom;
-    RunResult r = RunCabinetIn(root, args, prefix);
+    RunResult r = RunCabinetIn(root, args, prefix, beside);
+    std::ifstream f(root + "/" IOB_EEPROM_FILE, std::ios::binary);
+    r.eeprom.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     std::error_code ec;
+    for (const auto& shot : std::filesystem::directory_iterator(root + "/shots", ec))
+        r.shots.push_back(shot.path().filename().string());
     std::filesystem::remove_all(root, ec);
     return r;
 }

@@ -55,9 +55,12 @@ int _Record(const char* call)
     return 1;
 }
 
-// The board shows a frame: its traced swap call joins the placeholders' trace.
+// The board shows a frame: its traced triangles and swap call join the placeholders' trace.
 void _RecordSwap(const FxU16*, int, int, int, int)
 {
+    for (const std::string& call : glidesim_Trace())
+        if (Placeholder_pTraceHook && call.rfind("grDrawTriangle", 0) == 0)
+            Placeholder_pTraceHook(call.c_str());
     if (Placeholder_pTraceHook && !glidesim_Trace().empty())
         Placeholder_pTraceHook(glidesim_Trace().back().c_str());
     glidesim_ClearTrace();
@@ -262,15 +265,18 @@ TEST_F(Gameloop, EachFrameLastsAtLeastAThirtiethOfASecondAndOverrunsAreCounted)
 
 TEST_F(Gameloop, TheVolumeBarShowsForSixtyFramesAfterTheLastTrigger)
 {
+    // The bar's yellow frame: two triangles from (128, 20) to (388, 40).
+    const std::string Bar0 = "grDrawTriangle(128,20 128,40 388,40)",
+                      Bar1 = "grDrawTriangle(128,20 388,40 388,20)";
     struct Case
     {
         unsigned nVolume;
         std::vector<std::string> boxes;
     } cases[] = {
-        {100, {"gutil_DrawSolidBox(128,388,20,40)", "gutil_DrawSolidBox(132,384,24,36)"}},
-        {50, {"gutil_DrawSolidBox(128,388,20,40)", "gutil_DrawSolidBox(132,256,24,36)"}},
-        {1, {"gutil_DrawSolidBox(128,388,20,40)", "gutil_DrawSolidBox(132,134,24,36)"}},
-        {0, {"gutil_DrawSolidBox(128,388,20,40)"}},
+        {100, {Bar0, Bar1, "grDrawTriangle(132,24 132,36 384,36)", "grDrawTriangle(132,24 384,36 384,24)"}},
+        {50, {Bar0, Bar1, "grDrawTriangle(132,24 132,36 256,36)", "grDrawTriangle(132,24 256,36 256,24)"}},
+        {1, {Bar0, Bar1, "grDrawTriangle(132,24 132,36 134,36)", "grDrawTriangle(132,24 134,36 134,24)"}},
+        {0, {Bar0, Bar1}},
     };
     for (const Case& c : cases)
     {
@@ -281,7 +287,7 @@ TEST_F(Gameloop, TheVolumeBarShowsForSixtyFramesAfterTheLastTrigger)
         run("race_SetState(0x0)", 1);
         std::vector<std::string> boxes;
         for (const std::string& call : Calls)
-            if (call.rfind("gutil_DrawSolidBox", 0) == 0)
+            if (call.rfind("grDrawTriangle", 0) == 0)
                 boxes.push_back(call);
         EXPECT_EQ(c.boxes, boxes) << c.nVolume;
     }
@@ -304,7 +310,7 @@ TEST_F(Gameloop, TheVolumeBarShowsForSixtyFramesAfterTheLastTrigger)
     {
         if (call == "cl_io_comm_WatchDogPet")
             frame++;
-        if (call == "operator_GetCurVolume" || call == "gutil_DrawSolidBox(128,388,20,40)")
+        if (call == "operator_GetCurVolume" || call == Bar0)
         {
             lastBar = frame;
             bars++;
@@ -319,13 +325,16 @@ TEST_F(Gameloop, AFullScreenFillAfterABoardReopenResetsTheRenderState)
     material_Reset();
     glidesim_ClearTrace();
     grStuff();
-    EXPECT_EQ((std::vector<std::string>{"gutil_ZbufferSetState(0)", "gutil_DrawSolidBox(0,511,0,399)",
-                                        "gutil_ZbufferSetState(1)", "scissor_SetToViewport"}),
-              Calls);
-    // The fill's constant colour, then the pop back to the defaults; the blend is the default and stays.
+    // The fill's constant colour with no depth test or writes over the screen but its last column and row,
+    // the pop back to the defaults (the blend is the default and stays), the depth state back, the clip
+    // window.
     EXPECT_EQ((std::vector<std::string>{"grColorCombine(1, 0, 1, 2, 0)", "grAlphaCombine(1, 0, 1, 2, 0)",
-                                        "grConstantColorValue(0xffff0000)", "grAlphaCombine(3, 8, 0, 1, 0)",
-                                        "grColorCombine(5, 1, 0, 1, 0)", "grConstantColorValue(0xffffffff)"}),
+                                        "grConstantColorValue(0xffff0000)", "grDepthBufferFunction(7)",
+                                        "grDepthMask(0)", "grDrawTriangle(0,0 0,399 511,399)",
+                                        "grDrawTriangle(0,0 511,399 511,0)", "grAlphaCombine(3, 8, 0, 1, 0)",
+                                        "grColorCombine(5, 1, 0, 1, 0)", "grConstantColorValue(0xffffffff)",
+                                        "grDepthBufferFunction(3)", "grDepthMask(1)",
+                                        "grClipWindow(0, 0, 511, 399)"}),
               glidesim_Trace());
     EXPECT_EQ(1, material_GetStackDepth());
 }

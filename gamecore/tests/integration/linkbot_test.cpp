@@ -168,6 +168,11 @@ TEST(LinkbotProcesses, AnotherProgramOrArchiveIsNotTaken)
         EXPECT_EQ(0x4ul, r["code-incompatible"]) << children[u].out;
         EXPECT_EQ(0x2ul, r["archive-incompatible"]) << children[u].out;
     }
+    // Each announces the program's own code checksum (the one posing as another build, it with 1 flipped).
+    unsigned long code = _Report(children[0])["code"];
+    EXPECT_NE(0ul, code) << children[0].out;
+    EXPECT_EQ(code, _Report(children[1])["code"]) << children[1].out;
+    EXPECT_EQ(code ^ 1, _Report(children[2])["code"]) << children[2].out;
 }
 
 TEST(LinkbotProcesses, UnitThatGoesQuietIsDropped)

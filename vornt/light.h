@@ -1,0 +1,104 @@
+// Lights: the dynamic light record, and the records of light renders and glow cards that meshes carry.
+#pragma once
+
+#include "vornt/material.h"
+#include "vornt/xmath.h"
+
+#include <cstdint>
+
+typedef struct Light_s Light_t;
+typedef struct _Mesh3d_s Mesh3d_t;
+
+#define LIGHT_NUM_MOTIFS 45    // entries of the motif table; motif 1 is a light's own constant colour
+#define LIGHT_MAX_SPOT_FOCUS 6 // spot focus codes 0..6
+
+// Light flags.
+#define LIGHT_FLAG_ON 0x01
+#define LIGHT_FLAG_NO_INCIDENCE 0x02 // N.L taken as 1
+#define LIGHT_FLAG_DARK 0x04         // subtracts light
+#define LIGHT_FLAG_FILL 0x10         // lights back faces too, no highlight
+#define LIGHT_FLAG_POSITIONAL 0x20
+#define LIGHT_FLAG_DIRECTIONAL 0x40
+#define LIGHT_FLAG_ACTIVE 0x80 // on and not culled for the group being drawn (scratch)
+
+// Light types.
+#define LIGHT_TYPE_OMNI 0
+#define LIGHT_TYPE_DIRECTIONAL 1
+#define LIGHT_TYPE_SPOT 2
+#define LIGHT_TYPE_FLASH 3
+
+// Glow-card flags (the upper 16 bits keep the card's last spin angle).
+#define LIGHT_GLOWCARD_DIRECTIONAL 0x1
+#define LIGHT_GLOWCARD_FADE_WITH_ANGLE 0x2
+#define LIGHT_GLOWCARD_AMBIENT_DIMMED 0x4
+
+// The visible cone or beam of a light, drawn by the world (96 bytes).
+typedef struct LightRender_s
+{
+    uint32_t nFlags;
+    Light_t* pLight; // linked when the light is made from a mesh's light definition
+    Orient_t Orient_BS;
+    float fLength;
+    float fConeRadius;
+    Vec2_t Scale_LS;
+    float fOOMaxLODDist;
+    TexDef_t* pTexDef;
+    float fAlpha;
+    float fOOMapScrollRate;
+    float fLightColorScale;
+    float fLightSampleFactor;
+} LightRender_t;
+
+// A dynamic light (168 bytes). Colours are stored blue, green, red. The camera- and model-space values are
+// caches keyed by the transform stack's keys.
+struct Light_s
+{
+    Vec3_t WorldSpacePos;
+    Vec3_t WorldSpaceDir; // unit; directional: toward the light; spot: from the target toward the light
+    float fWorldSpaceRadius;
+    float fRadialAttenuation; // a in (r^2 - a d^2) / r^2
+    RGBf_t Color;
+    float fIntensity;
+    uint32_t nId;
+    uint8_t nFlags; // LIGHT_FLAG_*
+    uint8_t nType;  // LIGHT_TYPE_*
+    uint8_t nMotif; // 1: its own constant colour
+    uint8_t nSpotFocusCode;
+    Mesh3d_t* pIntersectMesh; // last mesh tested against, under nIntersectStackKey
+    uint32_t nIntersectStackKey;
+    uint32_t nCamSpaceStackKeyPos;
+    Vec3_t CamSpacePos;
+    float fCamSpaceRadius;
+    uint32_t nCamSpaceStackKeyDir;
+    Vec3_t CamSpaceDir;
+    uint32_t nModSpaceStackKey;
+    Vec3_t ModSpacePos;
+    float fModSpaceRadius, fModSpaceRadius2, fModSpaceInvRadius2;
+    Vec3_t ModSpaceUnitDir;
+    uint32_t nColorCalcFrame; // frame of the last scaled-colour computation
+    RGBf_t ScaledColor;       // colour x intensity x motif
+    float fSpecIntensity;     // grey level of the scaled colour
+    LightRender_t* pLightRender;
+    uint8_t bNoIncidenceAtten, bDarkLight, bFillLight; // copies of flag bits for the group being drawn
+    uint8_t nReserved3;
+};
+
+// A small camera-facing textured quad at a light of a mesh (60 bytes).
+typedef struct LightGlowCard_s
+{
+    uint32_t nFlags; // LIGHT_GLOWCARD_*
+    uint32_t nId;    // ids 1000..2000 twinkle
+    Vec3_t Position_MS;
+    Vec3_t UnitDirection_MS;
+    ARGBf_t UnitColor;
+    float fScale;
+    float fZTug;     // depth-bias value used while drawing
+    float fWhiteSat; // twinkle state
+} LightGlowCard_t;
+
+// out = colour x scale for motif 1, else the motif's current colour x scale (three floats).
+void light_GetMotifColor(RGBf_t* out, int motif, float scale, const RGBf_t* colour);
+
+static_assert(sizeof(Light_t) == 168, "a light is 168 bytes");
+static_assert(sizeof(LightRender_t) == 96, "a light render record is 96 bytes");
+static_assert(sizeof(LightGlowCard_t) == 60, "a glow card is 60 bytes");
