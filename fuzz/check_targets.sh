@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lists the parsers of outside input (source files that read files, datagrams, serial bytes, archive objects,
-# record files or command lines) and fails when one is in no line of targets.txt, or when a target's file
-# is missing. Files that only move outside bytes on, unread, are listed below instead.
+# record files or command lines, or define a function the object loader hands objects to) and fails when one
+# is in no line of targets.txt, or when a target's file is missing. Files that only move outside bytes on,
+# unread, are listed below instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,6 +38,16 @@ for f in "${moves_only[@]}"; do
   covered[$f]="(moves bytes only)"
 done
 
+# The object loader hands archive objects on through its hooks (texture images, meshes, plant packages): the
+# files that define a function installed as one read outside bytes too.
+hooked() {
+  local fn
+  git grep -hoE 'Obsys_Hooks\.pfn[A-Za-z]+ *= *[A-Za-z_][A-Za-z0-9_]*' -- '*.cpp' ':!fuzz/' ':!*/tests/*' |
+    sed 's/.*= *//' | sort -u | while read -r fn; do
+    git grep -lE "^[A-Za-z].*[ *]$fn\(" -- '*.cpp' ':!fuzz/' ':!*/tests/*' ':!testsupport/' || true
+  done
+}
+
 count=0
 while read -r f; do
   count=$((count + 1))
@@ -46,7 +57,11 @@ while read -r f; do
   else
     echo "check_targets: $f -> ${covered[$f]}"
   fi
-done < <(git ls-files --cached --others --exclude-standard '*.cpp' | grep -vE '(^|/)tests/|^testsupport/|^bench/|^fuzz/' | xargs grep -lE "$readers" | sort)
+done < <({
+  git ls-files --cached --others --exclude-standard '*.cpp' | grep -vE '(^|/)tests/|^testsupport/|^bench/|^fuzz/' |
+    xargs grep -lE "$readers"
+  hooked
+} | sort -u)
 
 [ "$fail" -eq 0 ] && echo "check_targets: $count parsers of outside input, each with a fuzz target"
 exit "$fail"
