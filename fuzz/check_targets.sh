@@ -38,14 +38,25 @@ for f in "${moves_only[@]}"; do
   covered[$f]="(moves bytes only)"
 done
 
+# The product's source files (tests, test helpers, benchmarks and the targets themselves aside): from git in a
+# clone, new files included, else from the folders (build folders left out).
+sources() {
+  if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    git ls-files --cached --others --exclude-standard '*.cpp'
+  else
+    find . -name '*.cpp' -not -path './build*' | sed 's|^\./||'
+  fi | grep -vE '(^|/)tests/|^testsupport/|^bench/|^fuzz/' | sort
+}
+mapfile -t sources < <(sources)
+
 # The object loader hands archive objects on through its hooks (texture images, meshes, plant packages): the
 # files that define a function installed as one read outside bytes too.
 hooked() {
   local fn
-  git grep -hoE 'Obsys_Hooks\.pfn[A-Za-z]+ *= *[A-Za-z_][A-Za-z0-9_]*' -- '*.cpp' ':!fuzz/' ':!*/tests/*' |
-    sed 's/.*= *//' | sort -u | while read -r fn; do
-    git grep -lE "^[A-Za-z].*[ *]$fn\(" -- '*.cpp' ':!fuzz/' ':!*/tests/*' ':!testsupport/' || true
-  done
+  grep -hoE 'Obsys_Hooks\.pfn[A-Za-z]+ *= *[A-Za-z_][A-Za-z0-9_]*' "${sources[@]}" | sed 's/.*= *//' | sort -u |
+    while read -r fn; do
+      grep -lE "^[A-Za-z].*[ *]$fn\(" "${sources[@]}" || true
+    done
 }
 
 count=0
@@ -58,8 +69,7 @@ while read -r f; do
     echo "check_targets: $f -> ${covered[$f]}"
   fi
 done < <({
-  git ls-files --cached --others --exclude-standard '*.cpp' | grep -vE '(^|/)tests/|^testsupport/|^bench/|^fuzz/' |
-    xargs grep -lE "$readers"
+  grep -lE "$readers" "${sources[@]}" || true
   hooked
 } | sort -u)
 
