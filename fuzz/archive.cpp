@@ -117,6 +117,9 @@ void _ReadObject(const char* name)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string s_path = fuzz_Root() + "/c/FUZZ.R2";
+    // A template without room in a string row would read nothing at all.
+    static const bool s_bTemplate = gametag_CheckTemplate(kEveryType, "kEveryType") == GAMETAG_OK;
+    FUZZ_CHECK(s_bTemplate);
     fuzz_WriteArchive(s_path, data, size);
 
     // The arena is a heap block of exactly its size, so that the loader's reads and writes outside it show.
