@@ -20,7 +20,11 @@ void _Record(void*, uint8_t byte)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz_SerialStartClock();
+    // The clock and interrupts start once per run, as in the cabinet: starting them again for every input
+    // left the interrupt lock held by nobody that would free it after some thousand inputs (an outp from
+    // here waited for it for ever).
+    static bool s_bClock = (fuzz_SerialStartClock(), true);
+    (void)s_bClock;
     IobConfig_t config;
     iob_DefaultConfig(&config);
     FUZZ_CHECK(iob_Start(&config) == 0);
