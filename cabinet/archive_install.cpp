@@ -10,12 +10,24 @@ namespace fs = std::filesystem;
 
 #define ARCHIVE_CHUNK 65536
 #define ARCHIVE_NAME "pz3.r2"
+#define FONT_IMAGE_NAME "NEWFONT.RAW"
 
-std::string cabinet_BuiltArchive(void)
+// A file the build writes beside the program, as a host path; "" when the program's own path cannot be read.
+static std::string _BesideProgram(const char* name)
 {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : (self.parent_path() / ARCHIVE_NAME).string();
+    return ec ? std::string() : (self.parent_path() / name).string();
+}
+
+std::string cabinet_BuiltArchive(void)
+{
+    return _BesideProgram(ARCHIVE_NAME);
+}
+
+std::string cabinet_BuiltFontImage(void)
+{
+    return _BesideProgram(FONT_IMAGE_NAME);
 }
 
 // 1 when both files hold the same bytes.
@@ -73,6 +85,31 @@ static bool _CopySparse(const std::string& from, const std::string& to)
     return ok && !ec;
 }
 
+// Copies source over target unless target holds the same bytes, through a file beside it renamed over it:
+// 0, or -2 when the copy fails; *note says what was done.
+static int _Install(const std::string& source, const std::string& target, const std::string& what,
+                    std::string* note)
+{
+    std::error_code ec;
+    if (fs::exists(target, ec) && _SameBytes(source, target))
+        return 0;
+    std::string partial = target + ".new";
+    bool ok = _CopySparse(source, partial);
+    if (ok)
+    {
+        fs::rename(partial, target, ec);
+        ok = !ec;
+    }
+    if (!ok)
+    {
+        fs::remove(partial, ec);
+        *note = "cannot install " + what + " " + source + " as " + target;
+        return -2;
+    }
+    *note = "installed " + what + " " + source + " on drive C: (" + target + ")";
+    return 0;
+}
+
 int cabinet_PrepareArchive(const std::string& named, const std::string& built, const std::string& target,
                            std::string* note)
 {
@@ -91,21 +128,14 @@ int cabinet_PrepareArchive(const std::string& named, const std::string& built, c
                     "; the game starts without one";
         return 0;
     }
-    if (fs::exists(target, ec) && _SameBytes(source, target))
+    return _Install(source, target, "the data archive", note);
+}
+
+int cabinet_PrepareFontImage(const std::string& built, const std::string& target, std::string* note)
+{
+    note->clear();
+    std::error_code ec;
+    if (built.empty() || !fs::is_regular_file(built, ec))
         return 0;
-    std::string partial = target + ".new";
-    bool ok = _CopySparse(source, partial);
-    if (ok)
-    {
-        fs::rename(partial, target, ec);
-        ok = !ec;
-    }
-    if (!ok)
-    {
-        fs::remove(partial, ec);
-        *note = "cannot install the data archive " + source + " as " + target;
-        return -2;
-    }
-    *note = "installed the data archive " + source + " on drive C: (" + target + ")";
-    return 0;
+    return _Install(built, target, "the font's accent image", note);
 }

@@ -17,3 +17,13 @@ std::string cabinet_BuiltArchive(void);
 // each with *note saying what went wrong.
 int cabinet_PrepareArchive(const std::string& named, const std::string& built, const std::string& target,
                            std::string* note);
+
+// The game font's accent image the build writes beside the cabinet program ("NEWFONT.RAW"), as a host path;
+// "" when the program's own path cannot be read.
+std::string cabinet_BuiltFontImage(void);
+
+// Puts the accent image on drive C: (target, a host path), where the game reads it at every mode's start:
+// copied as the archive is when the target is missing or differs. A missing built image is not a fault: the
+// root keeps what it has, and without one the game draws no accent marks. Returns 0 with *note set to a line
+// for the terminal ("" when there is nothing to say), or -2 when the copy fails.
+int cabinet_PrepareFontImage(const std::string& built, const std::string& target, std::string* note);

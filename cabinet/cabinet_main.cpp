@@ -138,6 +138,17 @@ int main(int argc, char** argv)
         fprintf(stderr, "cabinet: %s\n", note.c_str());
     if (installed != 0)
         return 2;
+    // The font's accent image beside the archive, in the game's current folder "C:\".
+    char fontImagePath[PLAT_MAX_PATH];
+    if (plat_MapPath("C:\\NEWFONT.RAW", fontImagePath, sizeof fontImagePath) != 0)
+        return _Fail("no place for the font's accent image in " + opt.root);
+    if (cabinet_PrepareFontImage(cabinet_BuiltFontImage(), fontImagePath, &note) != 0)
+    {
+        fprintf(stderr, "cabinet: %s\n", note.c_str());
+        return 2;
+    }
+    if (!note.empty())
+        fprintf(stderr, "cabinet: %s\n", note.c_str());
     R2file_pfnPrint = _PrintDiagnostic;
     Sample_pfnPrint = _PrintDiagnostic;
 

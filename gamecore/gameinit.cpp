@@ -9,6 +9,10 @@
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
 #include "gamecore/operator.h"
+#include "gamecore/physdata.h"
+#include "gamecore/physics.h"
+#include "gamecore/stringtab.h"
+#include "gamecore/text.h"
 
 #include "console/cpuspeed.h"
 #include "console/nvram2.h"

@@ -4,16 +4,6 @@
 #include "vornt/trace_placeholder.h"
 
 // PLACEHOLDER: each module's own init replaces its row; a stub reports the call and starts nothing.
-int text_ModuleInit(void)
-{
-    return placeholder_Trace("text_ModuleInit");
-}
-
-int stringtab_ModuleInit(void)
-{
-    return placeholder_Trace("stringtab_ModuleInit");
-}
-
 int shadow_ModuleInit(void)
 {
     return placeholder_Trace("shadow_ModuleInit");
@@ -37,16 +27,6 @@ int racer_ModuleInit(void)
 int trucks_ModuleInit(void)
 {
     return placeholder_Trace("trucks_ModuleInit");
-}
-
-int physdata_ModuleInit(void)
-{
-    return placeholder_Trace("physdata_ModuleInit");
-}
-
-int physics_ModuleInit(void)
-{
-    return placeholder_Trace("physics_ModuleInit");
 }
 
 int physcoll_ModuleInit(void)
@@ -264,11 +244,6 @@ void nusky_Reset(void)
     placeholder_Trace("nusky_Reset");
 }
 
-void physics_Reset(void)
-{
-    placeholder_Trace("physics_Reset");
-}
-
 void physcoll_Reset(void)
 {
     placeholder_Trace("physcoll_Reset");
@@ -380,19 +355,13 @@ int carAI_Reset(void)
     return 1;
 }
 
-int text_ResetSystem(void)
-{
-    placeholder_Trace("text_ResetSystem");
-    return 0;
-}
-
 // PLACEHOLDER: the high scores replace this.
 int highscore_Write(void)
 {
     return placeholder_Trace("highscore_Write");
 }
 
-// PLACEHOLDER: the sky, HUD, race cameras, game text and camera fade replace these.
+// PLACEHOLDER: the sky, HUD, race cameras and camera fade replace these.
 void nusky_LensFlare(void)
 {
     placeholder_Trace("nusky_LensFlare");
@@ -406,17 +375,6 @@ void hud_Draw(void)
 void racecam_PostWork(void)
 {
     placeholder_Trace("racecam_PostWork");
-}
-
-int text_gametext_Draw(int layer)
-{
-    placeholder_Trace("text_gametext_Draw(%d)", layer);
-    return 0;
-}
-
-void text_Flush(void)
-{
-    placeholder_Trace("text_Flush");
 }
 
 void camera_DoFade(void)

@@ -11,15 +11,11 @@
 #include <cstdint>
 
 // Module table rows: start the module for one game run; nonzero when it is ready.
-int text_ModuleInit(void);
-int stringtab_ModuleInit(void);
 int shadow_ModuleInit(void);
 int cardanim_CardInit(void);
 int race_ModuleInit(void);
 int racer_ModuleInit(void);
 int trucks_ModuleInit(void);
-int physdata_ModuleInit(void);
-int physics_ModuleInit(void);
 int physcoll_ModuleInit(void);
 int tracks_ModuleInit(void);
 int weather_ModuleInit(void);
@@ -67,7 +63,6 @@ void flasher_Update(int ticks);
 void gamecoll_Reset(void);
 void hud_Reset(void);
 void nusky_Reset(void);
-void physics_Reset(void);
 void physcoll_Reset(void);
 void powerup_Reset(void);
 void weather_Reset(void);
@@ -89,9 +84,8 @@ void wrapper_Reset(void);
 void announce_Reset(void);
 void mvplayer_Reset(void);
 void tvision_Reset(void);
-// Resets with a result (ignored by the reset list): 1, and the accents-available flag of the game text.
+// A reset with a result (ignored by the reset list): 1.
 int carAI_Reset(void);
-int text_ResetSystem(void);
 
 // The high scores written at game close (1 when written).
 int highscore_Write(void);
@@ -100,8 +94,6 @@ int highscore_Write(void);
 void nusky_LensFlare(void);
 void hud_Draw(void);
 void racecam_PostWork(void);
-int text_gametext_Draw(int layer);
-void text_Flush(void);
 void camera_DoFade(void);
 
 // The game's collision handlers handed to the world collision system.

@@ -2,6 +2,7 @@
 // object kind, registered in one table.
 #include "tools/r2build.h"
 
+#include "tools/fontgen.h"
 #include "tools/r2synth.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 
 namespace r2gen
@@ -161,6 +164,21 @@ static std::vector<std::string> _SplitWords(const std::string& line, const std::
     return words;
 }
 
+// The lines of in that hold words, each with where it stands and whether it is indented.
+static std::vector<std::pair<DescLine, bool>> _Lines(std::istream& in, const std::string& name)
+{
+    std::vector<std::pair<DescLine, bool>> lines;
+    std::string line;
+    for (int number = 1; std::getline(in, line); number++)
+    {
+        DescLine l{{}, name + ":" + std::to_string(number)};
+        l.words = _SplitWords(line, l.where);
+        if (!l.words.empty())
+            lines.push_back({l, line[0] == ' ' || line[0] == '\t'});
+    }
+    return lines;
+}
+
 static std::vector<Entry> _Parse(const std::string& text, const std::string& name, const std::string& dir,
                                  int depth);
 
@@ -181,14 +199,8 @@ static std::vector<Entry> _Parse(const std::string& text, const std::string& nam
 {
     std::vector<Entry> entries;
     std::istringstream in(text);
-    std::string line;
-    for (int number = 1; std::getline(in, line); number++)
+    for (const auto& [l, indented] : _Lines(in, name))
     {
-        DescLine l{{}, name + ":" + std::to_string(number)};
-        l.words = _SplitWords(line, l.where);
-        if (l.words.empty())
-            continue;
-        bool indented = line[0] == ' ' || line[0] == '\t';
         if (indented)
         {
             if (entries.empty())
@@ -208,7 +220,7 @@ static std::vector<Entry> _Parse(const std::string& text, const std::string& nam
         {
             if (l.words.size() < 2)
                 throw DescError(l.where, "an entry needs a kind and a name");
-            entries.push_back(Entry{l, {}});
+            entries.push_back(Entry{l, {}, dir});
         }
     }
     return entries;
@@ -224,7 +236,7 @@ std::vector<Entry> ReadDescription(const std::string& path)
     return _Read(path, "r2build", 0);
 }
 
-void BuildEntries(const std::vector<Entry>& entries, Archive& archive)
+void BuildEntries(const std::vector<Entry>& entries, Archive& archive, SideFiles& files)
 {
     for (const Entry& e : entries)
     {
@@ -235,7 +247,7 @@ void BuildEntries(const std::vector<Entry>& entries, Archive& archive)
             throw DescError(e.head.where, "unknown kind " + e.kind());
         try
         {
-            def->make(e, archive);
+            def->make(e, archive, files);
         }
         catch (const DescError&)
         {
@@ -266,7 +278,7 @@ static std::vector<std::string> _Values(const DescLine& l, size_t count)
 }
 
 // tagged NAME: body lines "record [KEY]" and "TAG TYPE VALUE...".
-static void _MakeTagged(const Entry& e, Archive& archive)
+static void _MakeTagged(const Entry& e, Archive& archive, SideFiles&)
 {
     _NoHeadParams(e);
     // clang-format off
@@ -319,7 +331,7 @@ static void _MakeTagged(const Entry& e, Archive& archive)
 
 // soundprofile NAME: body lines "volumes MAIN C0..C6", "floors MAIN C0..C6", "microphone RADIUS FRONT REAR",
 // and optionally "spare N", "flags N".
-static void _MakeSoundProfile(const Entry& e, Archive& archive)
+static void _MakeSoundProfile(const Entry& e, Archive& archive, SideFiles&)
 {
     _NoHeadParams(e);
     SoundProfileEntry p;
@@ -435,7 +447,7 @@ static const struct { const char* name; SynthFn make; } kSynths[] = {
 // samplebank NAME [rate=HZ]: body lines "ID SYNTH key=value... [amp=] [decay=] [rate=] [desc=] [loop]"; each
 // sample becomes the object "S" + the id in hexadecimal + "__", listed in the bank with its path, size and
 // rate.
-static void _MakeSampleBank(const Entry& e, Archive& archive)
+static void _MakeSampleBank(const Entry& e, Archive& archive, SideFiles&)
 {
     Params head(e.head, 2);
     uint32_t bankRate = head.integer("rate", 22050);
@@ -489,6 +501,160 @@ static void _MakeSampleBank(const Entry& e, Archive& archive)
     archive.tagged(e.name(), SampleList(list));
 }
 
+#define R2BUILD_TEXFMT_ARGB_4444 0xC
+
+// font NAME face=FILE [size=PIXELS] [baseline=ROW] [accents=FILE]: the game font's texture drawn from a
+// scalable font; with accents also the accent image beside the archive (the texture with the accent marks).
+static void _MakeFont(const Entry& e, Archive& archive, SideFiles& files)
+{
+    Params p(e.head, 2);
+    FontStyle style;
+    style.face = p.text("face");
+    style.size = p.number("size", style.size);
+    style.baseline = (int)p.integer("baseline", (uint32_t)style.baseline);
+    std::string accents = p.text("accents", "");
+    p.finish();
+    if (!(style.size >= 8 && style.size <= 64) || style.baseline < 1 || style.baseline > 41)
+        throw DescError(e.head.where, "size is 8-64 pixels and baseline a row 1-41 of the 42-row cell");
+    if (!e.body.empty())
+        throw DescError(e.body[0].where, "a font entry has no body");
+    if (accents.find_first_of("/\\:") != std::string::npos || accents == "." || accents == "..")
+        throw DescError(e.head.where, "accents names a file beside the archive, without a folder");
+    try
+    {
+        archive.texture(e.name(), kFontSide, kFontSide, R2BUILD_TEXFMT_ARGB_4444,
+                        FontTexelBytes(DrawFontTexels(style, false)));
+        if (!accents.empty())
+            files[accents] = FontAccentFile(DrawFontTexels(style, true));
+    }
+    catch (const std::runtime_error& x)
+    {
+        throw DescError(e.head.where, x.what());
+    }
+}
+
+// One field of a truck tuning record: its name, one value (a float) or three (a vector), and where it stands.
+struct TuningField
+{
+    std::string name;
+    std::vector<float> values;
+    std::string where;
+};
+
+// A tuning field line "NAME VALUE" or "NAME X Y Z".
+static TuningField _TuningField(const DescLine& l)
+{
+    if (l.words.size() != 2 && l.words.size() != 4)
+        throw DescError(l.where, "a tuning field is NAME VALUE or NAME X Y Z");
+    TuningField f{l.words[0], {}, l.where};
+    for (size_t i = 1; i < l.words.size(); i++)
+        f.values.push_back((float)ParseNumber(l.words[i], l.where));
+    return f;
+}
+
+// The fields of a tuning base file, in order; each name once.
+static std::vector<TuningField> _ReadTuningBase(const std::string& path, const std::string& where)
+{
+    std::ifstream in(path);
+    if (!in)
+        throw DescError(where, "cannot read " + path);
+    std::vector<TuningField> fields;
+    std::set<std::string> names;
+    for (const auto& [l, indented] : _Lines(in, path))
+    {
+        fields.push_back(_TuningField(l));
+        if (!names.insert(l.words[0]).second)
+            throw DescError(l.where, l.words[0] + " given twice");
+    }
+    return fields;
+}
+
+// truckphys NAME base=FILE: a truck's tagged tuning record holding every field of the base file, in its
+// order, with the values of the body's lines "FIELD VALUE..." in place of the base's.
+static void _MakeTruckPhys(const Entry& e, Archive& archive, SideFiles&)
+{
+    Params head(e.head, 2);
+    std::filesystem::path base(head.text("base"));
+    head.finish();
+    std::vector<TuningField> fields = _ReadTuningBase(
+        base.is_absolute() ? base.string() : (std::filesystem::path(e.dir) / base).string(), e.head.where);
+    std::set<std::string> changed;
+    for (const DescLine& l : e.body)
+    {
+        TuningField f = _TuningField(l);
+        auto it = std::find_if(fields.begin(), fields.end(),
+                               [&](const TuningField& b) { return b.name == f.name; });
+        if (it == fields.end())
+            throw DescError(l.where, f.name + " is not a field of the base");
+        if (it->values.size() != f.values.size() || !changed.insert(f.name).second)
+            throw DescError(l.where,
+                            f.name + " takes " + std::to_string(it->values.size()) + " value(s), once");
+        it->values = f.values;
+    }
+    Tagged t;
+    t.record();
+    for (const TuningField& f : fields)
+        f.values.size() == 1 ? t.f(f.name, f.values[0])
+                             : t.vec3(f.name, f.values[0], f.values[1], f.values[2]);
+    archive.tagged(e.name(), t);
+}
+
+// truckanim NAME: a truck's animation data holding its four wheels, from the body's lines
+// "wheel N X Y Z radius= width= up= down=" (N 0..3: 0 and 1 front, 2 and 3 rear, 1 and 2 on +x). Each wheel
+// is an entry with id N x 100 (group index 0, pivot X Y Z, radius, half width toward the wheel's outer side,
+// no parts following) and a track of the same id with two translation keys: frames 0..99 rise to up feet at
+// suspension -1 (frame 99), frames 100..199 fall to down feet below the pivot at suspension +1 (frame 199).
+static void _MakeTruckAnim(const Entry& e, Archive& archive, SideFiles&)
+{
+    _NoHeadParams(e);
+    struct Wheel
+    {
+        float pos[3], radius, width, up, down;
+    };
+    std::vector<std::optional<Wheel>> wheels(4);
+    for (const DescLine& l : e.body)
+    {
+        if (l.words.size() < 5 || l.words[0] != "wheel")
+            throw DescError(l.where, "a wheel is wheel N X Y Z radius= width= up= down=");
+        uint32_t n = ParseInteger(l.words[1], l.where);
+        if (n > 3 || wheels[n])
+            throw DescError(l.where, "wheels are 0-3, each once");
+        Params p(l, 5);
+        Wheel w{{},
+                (float)p.number("radius"),
+                (float)p.number("width"),
+                (float)p.number("up"),
+                (float)p.number("down")};
+        p.finish();
+        for (int i = 0; i < 3; i++)
+            w.pos[i] = (float)ParseNumber(l.words[2 + i], l.where);
+        if (!(w.radius > 0 && w.width > 0 && w.up >= 0 && w.down >= 0))
+            throw DescError(l.where, "radius and width are above 0, up and down at least 0");
+        wheels[n] = w;
+    }
+    Bytes b;
+    b.u32(4);
+    for (uint32_t n = 0; n < 4; n++)
+    {
+        if (!wheels[n])
+            throw DescError(e.head.where, "truck animation needs wheels 0-3");
+        const Wheel& w = *wheels[n];
+        float half = (n == 1 || n == 2) ? 0.5f * w.width : -0.5f * w.width;
+        b.u16(n * 100).u16(4 + 28).u32(0).f32(w.pos[0]).f32(w.pos[1]).f32(w.pos[2]);
+        b.f32(w.radius).f32(half).f32(0.0f);
+    }
+    b.u32(4);
+    for (uint32_t n = 0; n < 4; n++)
+    {
+        b.u32(2).u32(0).u32(n * 100).u32(0).u32(0);
+        auto key = [&](int first, int last, float slope)
+        { b.u16(first).u16(last).f32(0.0f).f32(0.0f).f32(0.0f).f32(0.0f).f32(slope).f32(0.0f); };
+        key(0, 99, (float)(wheels[n]->up / 99.0));
+        key(100, 199, (float)(-wheels[n]->down / 99.0));
+    }
+    archive.object(e.name(), b);
+}
+
 // clang-format off
 const GeneratorDef kGenerators[] = {
     {"tagged", _MakeTagged,
@@ -509,6 +675,19 @@ const GeneratorDef kGenerators[] = {
      "    ID noise ms= [lowpass=] [seed=]  white or low-passed noise\n"
      "    ID engine hz= ms=            an engine-like hum that loops without a seam\n"
      "    each also [amp=0..1] [decay=PER_SECOND] [rate=HZ] [desc=TEXT] [loop]"},
+    {"font", _MakeFont,
+     "font NAME face=FILE [size=40] [baseline=35] [accents=FILE]\n"
+     "                                the game font's 256x256 texture drawn from a scalable font file into\n"
+     "                                the glyph table's cells; accents= also writes the accent image beside\n"
+     "                                the archive"},
+    {"truckphys", _MakeTruckPhys,
+     "truckphys NAME base=FILE        a truck's tuning record: every field of FILE (lines NAME VALUE or\n"
+     "                                NAME X Y Z, read beside the description), in its order\n"
+     "    FIELD VALUE...               the truck's own value of a field"},
+    {"truckanim", _MakeTruckAnim,
+     "truckanim NAME                  a truck's animation data: its four wheels and their suspension\n"
+     "    wheel N X Y Z radius= width= up= down=   wheel 0-3 (0, 1 front; 1, 2 on +x) at its pivot; up and\n"
+     "                                down: travel in feet at suspension -1 and +1"},
     {nullptr, nullptr, nullptr},
 };
 // clang-format on

@@ -65,6 +65,7 @@ struct Entry
 {
     DescLine head;
     std::vector<DescLine> body;
+    std::string dir; // the folder of the description it stands in: files it names are read from there
     const std::string& kind() const
     {
         return head.words[0];
@@ -75,8 +76,12 @@ struct Entry
     }
 };
 
-// A generator adds an entry's objects to the archive; it throws DescError for what it cannot make.
-typedef void (*Generator)(const Entry& entry, Archive& archive);
+// Files an entry writes beside the archive, by name (such as a font's accent image).
+typedef std::map<std::string, std::vector<uint8_t>> SideFiles;
+
+// A generator adds an entry's objects to the archive and its files to the side files; it throws DescError
+// for what it cannot make.
+typedef void (*Generator)(const Entry& entry, Archive& archive, SideFiles& files);
 
 // One row of the generator table.
 struct GeneratorDef
@@ -98,6 +103,6 @@ double ParseNumber(const std::string& word, const std::string& where);
 std::vector<Entry> ParseDescription(const std::string& text, const std::string& name, const std::string& dir);
 // The entries of the description file at path and of the files it includes.
 std::vector<Entry> ReadDescription(const std::string& path);
-// Adds every entry's objects to the archive, in order.
-void BuildEntries(const std::vector<Entry>& entries, Archive& archive);
+// Adds every entry's objects to the archive and its files to the side files, in order.
+void BuildEntries(const std::vector<Entry>& entries, Archive& archive, SideFiles& files);
 } // namespace r2gen

@@ -87,11 +87,34 @@ TEST(ArchiveInstall, AFailedCopyLeavesTheRootsCopyAsItWas)
     EXPECT_FALSE(std::filesystem::exists(root.host("c", "none")));
 }
 
-TEST(ArchiveInstall, TheBuiltArchiveIsBesideTheProgram)
+TEST(ArchiveInstall, TheBuiltArchiveAndAccentImageAreBesideTheProgram)
 {
-    std::string built = cabinet_BuiltArchive();
-    EXPECT_EQ("pz3.r2", std::filesystem::path(built).filename().string());
-    EXPECT_EQ(std::filesystem::read_symlink("/proc/self/exe").parent_path(),
-              std::filesystem::path(built).parent_path());
+    for (const std::string& built : {cabinet_BuiltArchive(), cabinet_BuiltFontImage()})
+        EXPECT_EQ(std::filesystem::read_symlink("/proc/self/exe").parent_path(),
+                  std::filesystem::path(built).parent_path());
+    EXPECT_EQ("pz3.r2", std::filesystem::path(cabinet_BuiltArchive()).filename().string());
+    EXPECT_EQ("NEWFONT.RAW", std::filesystem::path(cabinet_BuiltFontImage()).filename().string());
+}
+
+TEST(ArchiveInstall, TheAccentImageIsCopiedWhenItDiffersAndKeptWhenNoneWasBuilt)
+{
+    TempRoot root;
+    const std::string image(262144, 'x'), built = root.host("a", "NEWFONT.RAW");
+    const std::string target = root.host("c", "NEWFONT.RAW");
+    std::string note;
+    // Nothing built: the root keeps its copy.
+    root.write("c", "NEWFONT.RAW", "old");
+    EXPECT_EQ(0, cabinet_PrepareFontImage(built, target, &note));
+    EXPECT_EQ("", note);
+    EXPECT_EQ("old", root.read("c", "NEWFONT.RAW"));
+    // Built and different: copied; the same again: kept without a word.
+    root.write("a", "NEWFONT.RAW", image);
+    EXPECT_EQ(0, cabinet_PrepareFontImage(built, target, &note));
+    EXPECT_NE(std::string::npos, note.find("installed the font's accent image")) << note;
+    EXPECT_EQ(image, root.read("c", "NEWFONT.RAW"));
+    EXPECT_EQ(0, cabinet_PrepareFontImage(built, target, &note));
+    EXPECT_EQ("", note);
+    EXPECT_EQ(-2, cabinet_PrepareFontImage(built, root.host("c", "none/NEWFONT.RAW"), &note));
+    EXPECT_NE(std::string::npos, note.find("cannot install the font's accent image")) << note;
 }
 } // namespace

@@ -1,6 +1,7 @@
 // Every tagged-record template in the program passes the template check; the source is searched so that a
 // template added later without a place here fails.
 #include "gamecore/gameinit.h"
+#include "gamecore/physdata.h"
 #include "vornt/gametag.h"
 #include "vornt/sample.h"
 #include "vornt/sound.h"
@@ -21,6 +22,7 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"sample_ReadWriteTemplate", sample_ReadWriteTemplate},
     {"__SoundSysinfoReadWriteTemplate", __SoundSysinfoReadWriteTemplate},
     {"gameinit_SettingsReadWriteTemplate", gameinit_SettingsReadWriteTemplate},
+    {"Physdata_aRacerData", Physdata_aRacerData},
 };
 
 // The templates the program's own sources define (tests and fuzz targets aside: they check their own).

@@ -2,6 +2,8 @@
 // refuses with their line.
 #include "tools/r2build.h"
 
+#include "tools/fontgen.h"
+
 #include "testsupport/temproot.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +18,15 @@ using r2gen::Archive;
 using r2gen::DescError;
 using r2gen::Entry;
 
+// The font the demo archive's game font is drawn from (Debian's fonts-dejavu-extra).
+const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+
 // The archive a description's text makes.
 Archive Build(const std::string& text, const std::string& dir = ".")
 {
     Archive a;
-    r2gen::BuildEntries(r2gen::ParseDescription(text, "test.r2d", dir), a);
+    r2gen::SideFiles files;
+    r2gen::BuildEntries(r2gen::ParseDescription(text, "test.r2d", dir), a, files);
     return a;
 }
 
@@ -170,10 +176,74 @@ TEST(R2build, ASampleBankWritesEachSampleAndListsIt)
     EXPECT_NO_THROW(a.build());
 }
 
+TEST(R2build, AFontEntryWritesTheFontTextureAndItsAccentImageBeside)
+{
+    Archive a;
+    r2gen::SideFiles files;
+    r2gen::BuildEntries(
+        r2gen::ParseDescription(std::string("font TGWFONTAI40 face=") + kFace + " accents=NEWFONT.RAW\n",
+                                "test.r2d", "."),
+        a, files);
+    r2gen::FontStyle style;
+    style.face = kFace;
+    EXPECT_EQ(r2gen::TextureData(256, 256, 0xC, r2gen::FontTexelBytes(r2gen::DrawFontTexels(style, false))),
+              Data(a, "TGWFONTAI40"));
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(r2gen::FontAccentFile(r2gen::DrawFontTexels(style, true)), files["NEWFONT.RAW"]);
+}
+
+TEST(R2build, ATruckTuningRecordHoldsEveryBaseFieldWithTheTrucksOwnValues)
+{
+    TempRoot root;
+    root.write("c", "base.fields",
+               "# the shared values\nMASS 33000\nSTABALIZER 0.2 0.001 0.2\n\nTOP_SPEED_MPH 385\n");
+    Archive a = Build("truckphys DVPTESTERP0 base=base.fields\n"
+                      "    TOP_SPEED_MPH 400\n"
+                      "    STABALIZER 0.1 0 0.3\n",
+                      root.path() + "/c");
+    r2gen::Tagged t;
+    t.record().f("MASS", 33000).vec3("STABALIZER", 0.1f, 0, 0.3f).f("TOP_SPEED_MPH", 400);
+    EXPECT_EQ(t.bytes(), Data(a, "DVPTESTERP0"));
+}
+
+TEST(R2build, TruckAnimationDataHoldsTheWheelsAndTheirSuspensionKeys)
+{
+    Archive a = Build("truckanim XTATESTERP0\n"
+                      "    wheel 3 -5 -3 -7 radius=2.75 width=2.4 up=1 down=1.75\n"
+                      "    wheel 0 -5 -3 8.5 radius=2.5 width=2 up=1.25 down=1.5\n"
+                      "    wheel 1 5 -3 8.5 radius=2.5 width=2 up=1.25 down=1.5\n"
+                      "    wheel 2 5 -3 -7 radius=2.75 width=2.4 up=1 down=1.75\n");
+    r2gen::Bytes b;
+    const float pos[4][3] = {{-5, -3, 8.5f}, {5, -3, 8.5f}, {5, -3, -7}, {-5, -3, -7}};
+    const float radius[4] = {2.5f, 2.5f, 2.75f, 2.75f}, half[4] = {-1.0f, 1.0f, 1.2f, -1.2f};
+    const double up[4] = {1.25, 1.25, 1, 1}, down[4] = {1.5, 1.5, 1.75, 1.75};
+    b.u32(4);
+    for (int n = 0; n < 4; n++)
+        b.u16(100 * n)
+            .u16(32)
+            .u32(0)
+            .f32(pos[n][0])
+            .f32(pos[n][1])
+            .f32(pos[n][2])
+            .f32(radius[n])
+            .f32(half[n])
+            .f32(0);
+    b.u32(4);
+    for (int n = 0; n < 4; n++)
+    {
+        b.u32(2).u32(0).u32(100 * n).u32(0).u32(0);
+        b.u16(0).u16(99).f32(0).f32(0).f32(0).f32(0).f32((float)(up[n] / 99)).f32(0);
+        b.u16(100).u16(199).f32(0).f32(0).f32(0).f32(0).f32((float)(-down[n] / 99)).f32(0);
+    }
+    EXPECT_EQ(b.v, Data(a, "XTATESTERP0"));
+}
+
 TEST(R2build, FaultsAreRefusedWithTheirLine)
 {
     TempRoot root;
     root.write("c", "self.r2d", "include self.r2d\n");
+    root.write("c", "base.fields", "MASS 33000\nSTABALIZER 0.2 0.001 0.2\n");
+    root.write("c", "twice.fields", "MASS 33000\nMASS 30000\n");
     struct Case
     {
         std::string text;
@@ -182,6 +252,9 @@ TEST(R2build, FaultsAreRefusedWithTheirLine)
     // The head lines of each kind; the faults stand in the lines after them.
     const std::string tag = "tagged D_GAME_DATA\n", profile = "soundprofile D_SOUNDSYS0\n";
     const std::string bank = "samplebank DG_SOUND100\n", tone = "    0x10 tone hz=440 ms=10";
+    const std::string font = std::string("font TGWFONTAI40 face=") + kFace;
+    const std::string phys = "truckphys DVPTESTERP0 base=base.fields\n", anim = "truckanim XTATESTERP0\n";
+    const std::string wheel = "    wheel 0 -5 -3 8 radius=2.5 width=2 up=1 down=1\n";
     // clang-format off
     const std::vector<Case> cases = {
         {"    record\n",                     "test.r2d:1: an indented line before any entry"},
@@ -212,8 +285,28 @@ TEST(R2build, FaultsAreRefusedWithTheirLine)
         {bank + tone + "\n" + tone + "\n",   "test.r2d:3: sample ids are not 0"},
         {bank + tone + "\nsamplebank DG_SOUND200\n    0x10 tone hz=441 ms=10\n",
                                              "test.r2d:4: sample S00000010__ is already made"},
+        {font + " size=80\n",                "test.r2d:1: size is 8-64 pixels"},
+        {font + " baseline=42\n",            "test.r2d:1: size is 8-64 pixels and baseline a row 1-41"},
+        {font + " accents=../NEWFONT.RAW\n", "test.r2d:1: accents names a file beside the archive"},
+        {font + "\n    size 30\n",           "test.r2d:2: a font entry has no body"},
+        {"font TGWFONTAI40 face=/none.ttf\n", "test.r2d:1: cannot read the font /none.ttf"},
         {"include self.r2d\n",               "includes nest too deep"},
         {"include none.r2d\n",               "test.r2d:1: cannot read"},
+        {"truckphys DVPTESTERP0\n",          "test.r2d:1: needs base=..."},
+        {"truckphys DVPTESTERP0 base=no.fields\n", "test.r2d:1: cannot read"},
+        {"truckphys DVPTESTERP0 base=twice.fields\n", "twice.fields:2: MASS given twice"},
+        {phys + "    SPEED 1\n",              "test.r2d:2: SPEED is not a field of the base"},
+        {phys + "    MASS 1 2 3\n",           "test.r2d:2: MASS takes 1 value(s), once"},
+        {phys + "    MASS 1\n    MASS 2\n",    "test.r2d:3: MASS takes 1 value(s), once"},
+        {phys + "    STABALIZER 1 2\n",       "test.r2d:2: a tuning field is NAME VALUE or NAME X Y Z"},
+        {phys + "    MASS heavy\n",           "test.r2d:2: not a number"},
+        {anim + wheel,                       "test.r2d:1: truck animation needs wheels 0-3"},
+        {anim + wheel + wheel,               "test.r2d:3: wheels are 0-3, each once"},
+        {anim + "    wheel 4 0 0 0 radius=1 width=1 up=1 down=1\n", "test.r2d:2: wheels are 0-3"},
+        {anim + "    axle 0 0 0 0\n",         "test.r2d:2: a wheel is wheel N X Y Z"},
+        {anim + "    wheel 0 0 0 0 radius=0 width=1 up=1 down=1\n", "radius and width are above 0"},
+        {anim + "    wheel 0 0 0 0 radius=1 width=1 up=-1 down=1\n", "up and down at least 0"},
+        {anim + "    wheel 0 0 0 0 radius=1 width=1 up=1\n", "test.r2d:2: needs down=..."},
     };
     // clang-format on
     for (const Case& c : cases)

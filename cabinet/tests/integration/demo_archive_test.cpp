@@ -1,19 +1,23 @@
 // The demo archive the build writes, read by the game's own loaders: the game settings, the seven volume
-// profiles and the general sample banks load whole, and a dropped coin sounds.
+// profiles and the general sample banks load whole, a dropped coin sounds, and every truck has its own
+// tuning record and wheels a car can be set up on.
 #include "gamecore/coins.h"
 #include "gamecore/gameinit.h"
 #include "gamecore/gameloop.h"
 #include "gamecore/operator.h"
+#include "gamecore/physics.h"
 #include "platform/win32/win32.h"
 #include "testsupport/ds1bench.h"
 #include "testsupport/temproot.h"
 #include "vornt/dsound.h"
 #include "vornt/gameheap.h"
 #include "vornt/gametag.h"
+#include "vornt/mesh3d.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
 #include "vornt/sample.h"
 #include "vornt/sound.h"
+#include "vornt/vecmath.h"
 #include "vornt/tests/print_log.h"
 
 #include <gtest/gtest.h>
@@ -124,5 +128,53 @@ TEST_F(DemoArchiveLoad, TheGeneralBanksLoadWholeAndADroppedCoinSounds)
         loudest = std::max(loudest, std::abs((int)bench->out[i]));
     EXPECT_GT(loudest, 1000) << "the chip plays the coin sound";
     DeleteCriticalSection(&Coins_CriticalSection);
+}
+
+TEST_F(DemoArchiveLoad, EveryTruckHasItsOwnTuningAndWheelsACarSetsUpOn)
+{
+    ASSERT_EQ(1, physdata_ModuleInit());
+    EXPECT_EQ("", Printed());
+    for (int i = 0; i < PHYSDATA_NUM_TRUCKS; i++)
+    {
+        const TruckPhysData_t& live = Physdata_aTruck[i];
+        const TruckPhysData_t& base = Physdata_aDefaultTruck[i];
+        EXPECT_EQ(i, live.TRUCK_ID);
+        EXPECT_NE(0, memcmp(&live, &base, sizeof live)) << "truck " << i << " has its own record";
+        for (int j = 0; j < i; j++)
+            EXPECT_TRUE((i == 11 && j == 10) || memcmp(&live.GRAVITY_FPS, &Physdata_aTruck[j].GRAVITY_FPS,
+                                                       sizeof live - offsetof(TruckPhysData_t, GRAVITY_FPS)))
+                << "trucks " << j << " and " << i << " differ";
+        // Trucks 1 and 13 keep their lighter, faster handling.
+        bool alternative = i == 1 || i == 13;
+        EXPECT_EQ(alternative ? 28000.0f : 33000.0f, base.MASS);
+        if (alternative)
+        {
+            EXPECT_EQ(base.MASS, live.MASS);
+            EXPECT_EQ(base.TOP_SPEED_MPH, live.TOP_SPEED_MPH);
+            EXPECT_EQ(base.IMPACT_YAW_DECAY, live.IMPACT_YAW_DECAY);
+        }
+    }
+
+    const char* stems[PHYSDATA_NUM_TRUCKS] = {"RUMBLR", "GRIZLY", "DIGGER", "TWISTR", "BANDIT", "COBALT",
+                                              "RAPTOR", "BOULDR", "MAULER", "VIPERS", "TITANA", "TITANB",
+                                              "SCRAPR", "BRUISR", "GOBLIN", "WRAITH"};
+    for (int i = 0; i < PHYSDATA_NUM_TRUCKS; i++)
+    {
+        std::string name = std::string("XTA") + stems[i] + "P0";
+        TruckWheelInfo_t wheels;
+        ASSERT_EQ(1, tranim_LoadWheelInfo(name.c_str(), &wheels)) << name;
+        Mesh3d_t mesh = {};
+        mesh.Bound.fBoundRadius = 18.0f;
+        WorldOb_t ob = {};
+        ob.nUserId = (uint16_t)i;
+        ob.pMesh = &mesh;
+        orient_ZeroRotAndPos(&ob.Orient);
+        ob.fModelBoundRadius = ob.Tws.fCurrentRadius = 18.0f;
+        PhysicsCar_t car = {};
+        ASSERT_EQ(1, physics_InitCar(&car, &ob, &wheels)) << name;
+        EXPECT_GT(car.fWheelbase, 10.0f);
+        EXPECT_LT(car.aTire[0].fShockMin, car.aTire[0].fShockMax);
+        EXPECT_EQ(Physdata_aTruck[i].TOP_SPEED_MPH * PHYSICS_MPH_TO_FPS, car.fTopSpeed);
+    }
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
 #include "gamecore/operator.h"
+#include "gamecore/text.h"
 
 #include "console/network.h"
 #include "platform/clock/clock.h"
@@ -83,6 +84,13 @@ void _DrawProc()
 {
     _Log("draw list");
 }
+// Text objects of each layer whose drawing callbacks show where the game text layers are drawn.
+void _TextLayerDrawn(GameText_t* text)
+{
+    _Log(text->nFlags & GAMETEXT_FLAG_LAYER1 ? "text_gametext_Draw(1)" : "text_gametext_Draw(0)");
+}
+GameText_t TextLayer[2];
+
 void _KillingDrawProc()
 {
     _Log("draw list");
@@ -101,7 +109,7 @@ class Gameloop : public ::testing::Test
                                  GR_ORIGIN_LOWER_LEFT, 2, 1));
         glidesim_SetTrace(1);
         glidesim_SetPresenter(_RecordSwap);
-        cpuspeed_Init();                     // as the start-up cycle's hardware check does
+        cpuspeed_Init(); // as the start-up cycle's hardware check does
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
         network_Enable(0); // an unlinked cabinet: the game link starts without a transport
         ASSERT_EQ(1, gameinit_ModuleInit());
@@ -113,6 +121,14 @@ class Gameloop : public ::testing::Test
         Dbgprint_pfnWatch = _RecordPrint;
         mproc_Create(&Mproc_pSystemList, _SystemProc, 0);
         mproc_Create(&Mproc_pGameList, _GameProc, 0);
+        for (int layer = 0; layer < 2; layer++)
+        {
+            TextLayer[layer] = GameText_t{};
+            TextLayer[layer].pszString = (char*)"LAYER";
+            TextLayer[layer].nFlags = GAMETEXT_FLAG_DRAW_CALLBACK | (layer ? GAMETEXT_FLAG_LAYER1 : 0);
+            TextLayer[layer].pfnCallback = _TextLayerDrawn;
+            ASSERT_NE(nullptr, text_gametext_AddString(&TextLayer[layer], 0, 0));
+        }
     }
     void TearDown() override
     {
@@ -155,7 +171,6 @@ const std::vector<std::string> Frame = {"cl_io_comm_WatchDogPet",
                                         "text_gametext_Draw(0)",
                                         "camera_DoFade",
                                         "text_gametext_Draw(1)",
-                                        "text_Flush",
                                         "grBufferSwap(0)",
                                         "race_SetState(0x0)"};
 
@@ -208,7 +223,8 @@ TEST_F(Gameloop, AKillDuringTheDrawListEndsTheFrameBeforeTheFadeAndTheSwap)
     frame.insert(frame.begin(), "gamecoll_HookCollisionHandlers");
     frame.push_back("_printfEmpty: Gameloop exited.\n");
     ExpectCallOrder(Calls, frame, {"draw list"});
-    for (const char* call : {"camera_DoFade", "text_Flush", "grBufferSwap(0)", "race_SetState(0x0)"})
+    for (const char* call :
+         {"camera_DoFade", "text_gametext_Draw(1)", "grBufferSwap(0)", "race_SetState(0x0)"})
         EXPECT_EQ(0, std::count(Calls.begin(), Calls.end(), call)) << call;
     EXPECT_EQ(1u, Gameloop_nFrameCounter);
     gameloop_GetFrameStats(&after);

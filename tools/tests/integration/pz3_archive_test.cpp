@@ -43,9 +43,14 @@ TEST(DemoArchiveBuild, TwoRunsWriteTheSameBytesAsTheBuild)
     std::string out;
     const std::string first = root.host("c", "one.r2"), second = root.host("c", "two.r2");
     ASSERT_EQ(0, R2build("'" + kDescription + "' -o '" + first + "'", &out)) << out;
+    const std::string accents = Hash(root.host("c", "NEWFONT.RAW"));
     ASSERT_EQ(0, R2build("'" + kDescription + "' -o '" + second + "'", &out)) << out;
     EXPECT_EQ(Hash(first), Hash(second));
     EXPECT_EQ(Hash(first), Hash(kBuilt)) << "the build's archive is the description's";
+    // The font's accent image beside the archive: 256 rows of 256 four-byte entries, as the build's.
+    EXPECT_EQ(accents, Hash(root.host("c", "NEWFONT.RAW")));
+    EXPECT_EQ(Hash(TRELVANE_BINARY_DIR "/cabinet/NEWFONT.RAW"), accents);
+    EXPECT_EQ(0u, accents.find("262144:"));
 }
 
 TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
@@ -53,10 +58,12 @@ TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
     std::string out;
     EXPECT_EQ(0, RunProgram(TRELVANE_BINARY_DIR "/r2dump '" + kBuilt + "'", &out)) << out;
     EXPECT_NE(std::string::npos, out.find("0 errors, 0 warnings, 0 missing references")) << out;
-    // The game settings, the seven volume profiles, the five general banks and the coin's sample.
+    // The game settings, the seven volume profiles, the five general banks, the coin's sample, the trucks'
+    // tuning records and animation data, and the font.
     for (const char* name : {"D_GAME_DATA", "D_SOUNDSYS0", "D_SOUNDSYS1", "D_SOUNDSYS2", "D_SOUNDSYS3",
                              "D_SOUNDSYS4", "D_SOUNDSYS5", "D_SOUNDSYS6", "DG_SOUND100", "DG_SOUND200",
-                             "DG_SOUND300", "DG_SOUND400", "DG_SOUND600", "S6E67FF6F__"})
+                             "DG_SOUND300", "DG_SOUND400", "DG_SOUND600", "S6E67FF6F__", "DVPRUMBLRP0",
+                             "DVPTITANSP0", "XTARUMBLRP0", "XTAWRAITHP0", "TGWFONTAI40"})
         EXPECT_NE(std::string::npos, out.find(std::string(" ") + name + "\n")) << name;
 }
 
