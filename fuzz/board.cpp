@@ -20,9 +20,7 @@ void _Record(void*, uint8_t byte)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The clock and interrupts start once per run, as in the cabinet: starting them again for every input
-    // left the interrupt lock held by nobody that would free it after some thousand inputs (an outp from
-    // here waited for it for ever).
+    // The clock and interrupts start once per run, as in the cabinet.
     static bool s_bClock = (fuzz_SerialStartClock(), true);
     (void)s_bClock;
     IobConfig_t config;
