@@ -11,6 +11,7 @@
 #include "vornt/r2file.h"
 #include "vornt/sysmem.h"
 #include "vornt/tmem.h"
+#include "vornt/world.h"
 #include "vornt/xfm.h"
 
 namespace
@@ -127,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tmem_ModuleInit();
     tmem_Init();
     Obsys_Hooks.pfnFixupMesh = mesh3d_FixupLoadedMesh;
+    Obsys_Hooks.pfnCheckWorldBlock = world_ValidateBlock;
     obsys_ModuleInit();
     obsys_ClearLoadInterrupt();
     r2file_ModuleInit();
