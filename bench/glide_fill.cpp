@@ -145,7 +145,8 @@ void LoadGridTextures()
     {
         for (int y = 0; y < 128; ++y)
             for (int x = 0; x < 128; ++x)
-                texels[y * 128 + x] = (FxU16)(0xC000 | ((x >> (k + 2)) ^ (y >> 3)) * 0x123 % 0x1000 | (k << 12));
+                texels[y * 128 + x] =
+                    (FxU16)(0xC000 | ((x >> (k + 2)) ^ (y >> 3)) * 0x123 % 0x1000 | (k << 12));
         GrTexInfo download = info;
         grTexDownloadMipMap(GR_TMU0, (FxU32)k * 128 * 128 * 2, GR_MIPMAPLEVELMASK_BOTH, &download);
     }
@@ -181,7 +182,8 @@ void BM_Grid(benchmark::State& state)
         {
             grTexSource(GR_TMU0, (FxU32)(k % 4) * 128 * 128 * 2, GR_MIPMAPLEVELMASK_BOTH, &info);
             if (k % 2)
-                grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
+                grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE,
+                                     GR_BLEND_ZERO);
             else
                 grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
             grDepthMask(k % 2 ? FXFALSE : FXTRUE);

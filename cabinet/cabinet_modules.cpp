@@ -6,12 +6,12 @@
 #include "console/nvram2.h"
 #include "gamecore/audits.h"
 #include "gamecore/coins.h"
+#include "gamecore/controls.h"
 #include "gamecore/gamemain.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/gameslid.h"
 #include "gamecore/racestat.h"
 #include "menus/menus.h"
-#include "menus/menus_placeholder.h"
 #include "menus/slider.h"
 #include "vornt/init3dfx.h"
 #include "vornt/stream.h"
@@ -31,7 +31,7 @@ const MainModules_t Cabinet_Modules = {
     audits_ModuleInit,
     audits_CountWatchdogResets,
     menus_VersionSet,
-    menus_StartupStandIn, // PLACEHOLDER until the entry screens can be left
+    menus,
     slider_Init,
     slider_ResetAll,
     gameslid_Init,
@@ -44,4 +44,5 @@ const MainModules_t Cabinet_Modules = {
     GameClose,
     racestat_SetCRCFuncs,
     racestat_InitStats,
+    &Controls_bGoToAudits,
 };

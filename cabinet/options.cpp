@@ -26,9 +26,9 @@ enum OptKind_e
 {
     OPT_SWITCH, // no value
     OPT_TEXT,
-    OPT_COUNT,  // whole number >= 0
-    OPT_TIME,   // seconds >= 0
-    OPT_UNIT,   // 0-3
+    OPT_COUNT, // whole number >= 0
+    OPT_TIME,  // seconds >= 0
+    OPT_UNIT,  // 0-3
 };
 
 struct OptDef_s
@@ -47,7 +47,8 @@ const OptDef_s kOptions[] = {
     {"seconds", OPT_TIME, "S     power off after S seconds of cabinet time"},
     {"shots", OPT_TEXT, "DIR     write frames as PNG pictures into DIR"},
     {"shot-every", OPT_COUNT, "N  write every Nth frame (default: the last frame only)"},
-    {"script", OPT_TEXT, "FILE   timed inputs for the I/O board (coins, buttons, wheel, pedals, DIP switches)"},
+    {"script", OPT_TEXT,
+     "FILE   timed inputs for the I/O board (coins, buttons, wheel, pedals, DIP switches)"},
     {"archive", OPT_TEXT, "FILE  data archive to install on drive C: (default: pz3.r2 beside the program)"},
     {"unit", OPT_UNIT, "N        linked-play unit 0-3, in place of the operator settings' unit"},
     {"net-pattern", OPT_TEXT, "P cabinet addresses, printf pattern of 10 + unit (default 127.0.200.%d)"},
@@ -147,7 +148,7 @@ const OptDef_s* _Find(const std::string& name)
             return &def;
     return nullptr;
 }
-}
+} // namespace
 
 std::string cabinet_ParseSettings(const std::string& text, CabinetOptions_s* opt)
 {

@@ -5,21 +5,21 @@
 
 struct CabinetOptions_s
 {
-    std::string root = "./cabinet-root"; // root folder with the drives c, d and a
-    int headless = -1;                   // 1 headless, 0 a window, -1 a window when there is a display
-    bool fast = false;                   // simulated time
-    long frames = 0;                     // power off after this many frames (0: never)
-    double seconds = 0;                  // power off after this much cabinet time (0: never)
-    std::string shotsDir;                // PNG frames go here ("" none)
-    long shotEvery = 0;                  // every Nth frame is written (0: the last frame only)
-    std::string script;                  // timed inputs for the simulated I/O board
-    std::string archive;                 // archive for drive C: ("": pz3.r2 beside the program)
-    int unit = -1;                       // linked-play unit 0-3 (-1: the operator settings decide)
+    std::string root = "./cabinet-root";     // root folder with the drives c, d and a
+    int headless = -1;                       // 1 headless, 0 a window, -1 a window when there is a display
+    bool fast = false;                       // simulated time
+    long frames = 0;                         // power off after this many frames (0: never)
+    double seconds = 0;                      // power off after this much cabinet time (0: never)
+    std::string shotsDir;                    // PNG frames go here ("" none)
+    long shotEvery = 0;                      // every Nth frame is written (0: the last frame only)
+    std::string script;                      // timed inputs for the simulated I/O board
+    std::string archive;                     // archive for drive C: ("": pz3.r2 beside the program)
+    int unit = -1;                           // linked-play unit 0-3 (-1: the operator settings decide)
     std::string netPattern = "127.0.200.%d"; // cabinet addresses, formed from 10 + the unit number
-    std::string sound = "sdl";           // sdl, wav:FILE or none
-    std::string cpu = "sim";             // processor the hardware check reads: sim or host
-    bool cpuVendorCheck = false;         // measure the clock of a "GenuineIntel" processor only
-    int drawThreads = 0;                 // the 3D board's drawing threads (0: cabinet_DrawThreads decides)
+    std::string sound = "sdl";               // sdl, wav:FILE or none
+    std::string cpu = "sim";                 // processor the hardware check reads: sim or host
+    bool cpuVendorCheck = false;             // measure the clock of a "GenuineIntel" processor only
+    int drawThreads = 0; // the 3D board's drawing threads (0: cabinet_DrawThreads decides)
 };
 
 // Reads "name value" lines (or a lone name for a switch; '#' starts a comment) from text into opt.

@@ -13,8 +13,8 @@
 
 #define MEASURE_MAX_ROUNDS 20
 #define MEASURE_MIN_ROUNDS 3
-#define MEASURE_LEAD_TICKS 50    // performance-counter ticks before a round starts
-#define MEASURE_ROUND_TICKS 1000 // ticks a round lasts
+#define MEASURE_LEAD_TICKS 50          // performance-counter ticks before a round starts
+#define MEASURE_ROUND_TICKS 1000       // ticks a round lasts
 #define COUNTER_STUCK_READS (1u << 20) // reads of an unchanged counter before the measurement gives up
 #define LOOP_RUNS 10
 #define LOOP_ITERATIONS 4000

@@ -10,6 +10,7 @@
 #define MAIN_MENUS_OPERATOR 0  // the operator menu
 #define MAIN_MENUS_FORCED 1    // the operator menu in forced operator-menu mode
 #define MAIN_MENUS_SELF_TEST 3 // the power-on self test
+#define MAIN_MENUS_AUDITS 5    // the audits menu
 
 #define MAIN_DIP_FORCED_MENUS 0x04   // DIP-switch bit: the menus run forever, the game never starts
 #define MAIN_HARDWARE_TRIES 10       // hardware checks before the cabinet gives up
@@ -55,6 +56,8 @@ typedef struct
     void (*pfnRacestatSetCRCFuncs)(unsigned (*partial)(const void* data, unsigned length, unsigned crc),
                                    unsigned (*final)(const void* data, unsigned length, unsigned crc));
     int (*pfnRacestatInitStats)(int checkOnly);
+    // The game's go-to-audits flag: when set, the next menus open on the audits, and the flag is cleared.
+    int* pbGoToAudits;
 } MainModules_t;
 
 extern HANDLE main_threadHandles[MAIN_MAX_THREADS];

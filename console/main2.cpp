@@ -74,6 +74,11 @@ static const char* _Cycle(const MainModules_t* m)
                     m->pfnMenus(1, 1, MAIN_MENUS_FORCED);
             firstPassDone = 1;
         }
+        else if (m->pbGoToAudits && *m->pbGoToAudits)
+        {
+            m->pfnMenus(1, 1, MAIN_MENUS_AUDITS);
+            *m->pbGoToAudits = 0;
+        }
         else
             m->pfnMenus(1, 1, MAIN_MENUS_OPERATOR);
         m->pfnSliderInit();

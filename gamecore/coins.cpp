@@ -113,6 +113,15 @@ void coins_SetPricingInfoDefaults(PricingInfo_t* pInfo)
     pInfo->nTableIndex = 9; // "USA 10"
 }
 
+void coins_GetCustomPricing(const PricingInfo_t* pInfo, pricing_t* pPricing)
+{
+    for (int i = 0; i < 19; i++)
+        pPricing->*Coins_apPricingFields[i] = pInfo->*Coins_apCustomFields[i];
+    pPricing->game_info = 0;
+    pPricing->adjustment_info = 0;
+    pPricing->title = "CUSTOM";
+}
+
 void coins_InitCurrentPricingConfiguration(const PricingInfo_t* pInfo)
 {
     pricing_t pricing;
@@ -122,13 +131,7 @@ void coins_InitCurrentPricingConfiguration(const PricingInfo_t* pInfo)
     if (pPreset)
         coins_CopyPricingStruct(&pricing, pPreset);
     else
-    {
-        for (int i = 0; i < 19; i++)
-            pricing.*Coins_apPricingFields[i] = pInfo->*Coins_apCustomFields[i];
-        pricing.game_info = 0;
-        pricing.adjustment_info = 0;
-        pricing.title = "CUSTOM";
-    }
+        coins_GetCustomPricing(pInfo, &pricing);
     // The conversion of units into credits needs a positive price; a broken setting costs one unit a credit
     // rather than hanging the coin callback.
     if (pricing.units_per_credit <= 0)

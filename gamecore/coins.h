@@ -37,6 +37,8 @@ extern CRITICAL_SECTION Coins_CriticalSection;
 int coins_ModuleInit(void);
 // Custom pricing off with the values of "USA 3"; the preset selected is "USA 10".
 void coins_SetPricingInfoDefaults(PricingInfo_t* pInfo);
+// The nineteen custom values of the settings as one pricing titled "CUSTOM" (no texts besides the title).
+void coins_GetCustomPricing(const PricingInfo_t* pInfo, pricing_t* pPricing);
 // Makes the operator's pricing the one in use; an invalid units-per-credit becomes 1.
 void coins_InitCurrentPricingConfiguration(const PricingInfo_t* pInfo);
 // The pricing in use (read only).

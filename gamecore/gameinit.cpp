@@ -17,6 +17,7 @@
 #include "console/cpuspeed.h"
 #include "console/nvram2.h"
 #include "vornt/dbgprint.h"
+#include "vornt/mesh3d.h"
 #include "vornt/obsys.h"
 #include "vornt/tmem.h"
 #include "vornt/xclib.h"

@@ -185,11 +185,6 @@ void collide_Reset(void)
     placeholder_Trace("collide_Reset");
 }
 
-void mesh3d_Reset(void)
-{
-    placeholder_Trace("mesh3d_Reset");
-}
-
 void particle_Reset(void)
 {
     placeholder_Trace("particle_Reset");
@@ -361,6 +356,12 @@ int highscore_Write(void)
     return placeholder_Trace("highscore_Write");
 }
 
+// PLACEHOLDER: the high scores replace this; there are no tables to reset yet.
+void highscore_RestoreDefaults(void)
+{
+    placeholder_Trace("highscore_RestoreDefaults");
+}
+
 // PLACEHOLDER: the sky, HUD, race cameras and camera fade replace these.
 void nusky_LensFlare(void)
 {
@@ -405,18 +406,38 @@ int race_Launch(RaceDescription_t* pDesc)
     return placeholder_Trace("race_Launch");
 }
 
-// PLACEHOLDER: the track and truck tables replace these; tracks have 3 laps, none raced with flag 4.
+// PLACEHOLDER: the track and truck tables replace these; tracks have 3 laps, none raced with flag 4; the
+// names and the hidden tracks (the operator menus leave them out) are those of the real table.
+// clang-format off
 struct _TrackInfo_s Tracks_aInfo[TRACKS_NUM_TRACKS] = {
-    {"", 0.5f, nullptr, 3, "", "", 'A', 0}, {"", 0.5f, nullptr, 3, "", "", 'B', 0},
-    {"", 0.5f, nullptr, 3, "", "", 'C', 0}, {"", 0.5f, nullptr, 3, "", "", 'D', 0},
-    {"", 0.5f, nullptr, 3, "", "", 'E', 0}, {"", 0.5f, nullptr, 3, "", "", 'F', 0},
-    {"", 0.5f, nullptr, 3, "", "", 'G', 0}, {"", 0.5f, nullptr, 3, "", "", 'H', 0},
-    {"", 0.5f, nullptr, 3, "", "", 'I', 0}, {"", 0.5f, nullptr, 3, "", "", 'J', 0},
-    {"", 0.5f, nullptr, 3, "", "", 'K', 0}, {"", 0.5f, nullptr, 3, "", "", 'L', 0},
-    {"", 0.5f, nullptr, 3, "", "", 'M', 0}, {"", 0.5f, nullptr, 3, "", "", 'N', 0},
-    {"", 0.5f, nullptr, 3, "", "", 'O', 0}, {"", 0.5f, nullptr, 3, "", "", 'P', 0},
-    {"", 0.5f, nullptr, 3, "", "", 'Q', 0}, {"", 0.5f, nullptr, 3, "", "", 'R', 0},
-    {"", 0.5f, nullptr, 3, "", "", 'S', 0},
+    // name                   difficulty init  laps world loading letter flags
+    {"Tunnel Vision",          0.5f, nullptr, 3, "", "", 'M', 0},
+    {"Over 'N' Under",         0.5f, nullptr, 3, "", "", 'O', 0},
+    {"Airtime",                0.5f, nullptr, 3, "", "", 'I', 0},
+    {"High Octane",            0.5f, nullptr, 3, "", "", 'D', 0},
+    {"Carnie o' Chaos",        0.5f, nullptr, 3, "", "", 'F', 0},
+    {"Cliffhanger",            0.5f, nullptr, 3, "", "", 'A', 0},
+    {"Double Barrel",          0.5f, nullptr, 3, "", "", 'E', 0},
+    {"Alpine Air",             0.5f, nullptr, 3, "", "", 'J', 0},
+    {"Eight Bowl",             0.5f, nullptr, 3, "", "", 'L', TRACKS_FLAG_HIDDEN},
+    {"Tunnel Vision Mirror",   0.5f, nullptr, 3, "", "", 'M', 0},
+    {"Over 'N' Under Mirror",  0.5f, nullptr, 3, "", "", 'O', 0},
+    {"Airtime Mirror",         0.5f, nullptr, 3, "", "", 'I', 0},
+    {"High Octane Mirror",     0.5f, nullptr, 3, "", "", 'D', 0},
+    {"Carnie o' Chaos Mirror", 0.5f, nullptr, 3, "", "", 'F', 0},
+    {"Cliffhanger Mirror",     0.5f, nullptr, 3, "", "", 'A', 0},
+    {"Double Barrel Mirror",   0.5f, nullptr, 3, "", "", 'E', 0},
+    {"Alpine Air Mirror",      0.5f, nullptr, 3, "", "", 'J', 0},
+    {"Eight Bowl Mirror",      0.5f, nullptr, 3, "", "", 'L', TRACKS_FLAG_HIDDEN},
+    {"AI Test",                0.5f, nullptr, 3, "", "", '_', TRACKS_FLAG_HIDDEN},
+};
+// clang-format on
+
+// PLACEHOLDER: the truck table replaces this; only the display names of the real table.
+struct TruckData_s Trucks_aInfo[TRUCKS_NUM_TRUCKS] = {
+    {"Hyena"},     {"Outlaw"},   {"General"},     {"Thrasher"}, {"Silver Streak"}, {"Snake Eyes"},
+    {"Chieftain"}, {"Bad Omen"}, {"Nitro Ninja"}, {"Wildcat"},  {"Dust Devil"},    {"Stinger"},
+    {"Stonejaw"},  {"Ironmark"}, {"Cragmoor"},    {"Rally"},
 };
 
 // Any truck becomes truck 0; the paints stay 0.

@@ -49,7 +49,6 @@ int tvision_ModuleInit(void);
 
 // Reset list rows: prepare the module for a new mode.
 void collide_Reset(void);
-void mesh3d_Reset(void);
 void particle_Reset(void);
 void shadow_Reset(void);
 void camera_Reset(void);
@@ -89,6 +88,8 @@ int carAI_Reset(void);
 
 // The high scores written at game close (1 when written).
 int highscore_Write(void);
+// The high-score tables back to their defaults (the operator menus' reset).
+void highscore_RestoreDefaults(void);
 
 // Drawing of the front end and the race at the end of a frame.
 void nusky_LensFlare(void);
@@ -111,8 +112,10 @@ extern int Race_nNumDrones;
 // 1 when the race is running.
 int race_Launch(RaceDescription_t* pDesc);
 
-// Track table: the development start reads the default laps and flag bit 0 (raced with race flag 4).
+// Track table: the development start reads the default laps and flag bit 0 (raced with race flag 4); the
+// operator menus show the tracks without the hidden flag.
 #define TRACKS_NUM_TRACKS 19
+#define TRACKS_FLAG_HIDDEN 0x8000
 struct _TrackInfo_s
 {
     char pszTrackName[24];
@@ -125,5 +128,12 @@ struct _TrackInfo_s
     uint32_t nFlags;
 };
 extern struct _TrackInfo_s Tracks_aInfo[TRACKS_NUM_TRACKS];
+// Truck table: the operator menus' audit pages name the twelve main trucks (rows 0-11).
+#define TRUCKS_NUM_TRUCKS 16
+struct TruckData_s
+{
+    char pszTruckName[24];
+};
+extern struct TruckData_s Trucks_aInfo[TRUCKS_NUM_TRUCKS];
 // Replaces each wished truck (-1: any) with the truck to use and writes a paint per contestant.
 void trucks_GenerateDroneList(int16_t* pWished, int16_t* pPaints, int count);

@@ -3,9 +3,10 @@
 #include "menus/menuutil.h"
 
 #include "gamecore/audits.h"
+#include "gamecore/coins.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/operator.h"
-#include "menus/menus_placeholder.h"
+#include "menus/menusound.h"
 #include "platform/win32/win32.h"
 #include "textlib/textlib.h"
 
@@ -29,18 +30,20 @@ static menuutil_Settings_t _Defaults(void)
 }
 
 menuutil_Settings_t Menuutil_Settings = _Defaults();
+alignas(16) unsigned char Menuutil_aBigBuf[MENUUTIL_BIG_BUF_BYTES];
 buttonlib_info_t Menuutil_Buttons;
 
-// Seconds since 1970 of a calendar date and time.
-static int _CalendarSeconds(const SYSTEMTIME* t)
+long long menuutil_CalendarNow(void)
 {
-    const int y = t->wYear - (t->wMonth <= 2);
+    SYSTEMTIME t;
+    GetSystemTime(&t);
+    const int y = t.wYear - (t.wMonth <= 2);
     const int era = (y >= 0 ? y : y - 399) / 400;
     const int yoe = y - era * 400;
-    const int mp = (t->wMonth + 9) % 12;
-    const int doy = (153 * mp + 2) / 5 + t->wDay - 1;
-    const int days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-    return days * _SECONDS_PER_DAY + t->wHour * 3600 + t->wMinute * 60 + t->wSecond;
+    const int mp = (t.wMonth + 9) % 12;
+    const int doy = (153 * mp + 2) / 5 + t.wDay - 1;
+    const long long days = (long long)era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    return days * _SECONDS_PER_DAY + t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
 }
 
 void menuutil_Init(void* pHeap, int nHeapSize)
@@ -68,9 +71,7 @@ void menuutil_Init(void* pHeap, int nHeapSize)
         s->bModuleInited = 1;
         const AuditsCritical_t* critical = audits_GetCriticalData(0, 0.0f);
         s->bGameInProgressOnPowerup = critical ? critical->bGameInProgress : 0;
-        SYSTEMTIME now;
-        GetSystemTime(&now);
-        s->nPowerupTime = _CalendarSeconds(&now);
+        s->nPowerupTime = menuutil_CalendarNow();
     }
     s->pHeap = pHeap;
     s->nHeapMax = pHeap ? nHeapSize : 0;
@@ -130,6 +131,8 @@ void menuutil_SettingsRead(void)
 
 void menuutil_SettingsWrite(void)
 {
+    // The pricing in use follows the settings written, so that a new pricing counts from the next coin.
+    coins_InitCurrentPricingConfiguration(&OperatorSettings.PricingInfo);
     operator_Write();
     audits_Write();
     highscore_Write(); // PLACEHOLDER until the high-score tables exist

@@ -68,7 +68,7 @@ typedef struct
     char szDumpFilename[64];
     int bModuleInited;
     int bGameInProgressOnPowerup;
-    int nPowerupTime; // seconds of the calendar clock
+    long long nPowerupTime; // seconds of the calendar clock (64 bits: the clock runs past 2038)
     void* pHeap;
     int nHeapMax;
     int nHeapAlloced;
@@ -76,6 +76,9 @@ typedef struct
 } menuutil_Settings_t;
 
 extern menuutil_Settings_t Menuutil_Settings;
+// The menus' shared buffer: a screen's lines built at run time, or the data one screen gathers.
+#define MENUUTIL_BIG_BUF_BYTES 65536
+extern unsigned char Menuutil_aBigBuf[MENUUTIL_BIG_BUF_BYTES];
 // The controls, refreshed every frame; screens write lamps, dials and calibration into it.
 extern buttonlib_info_t Menuutil_Buttons;
 
@@ -110,6 +113,8 @@ void menuutil_AdvancedModeSet(int nVal);
 int menuutil_AdvancedModeGet(void);
 // 1 for the end of a list: type 0, or type 7 while the advanced mode is off.
 int menuutil_LineTypeIsEnd(const menuutil_BodyLine_t* pLine);
+// 1 when the cursor can stop on the line (a submenu or command only with a handler).
+int menuutil_LineIsSelectable(const menuutil_BodyLine_t* pLine);
 // The first line before the end with that type and nUser, or null.
 menuutil_BodyLine_t* menuutil_FindLineBynUser(menuutil_BodyLine_t* pList, int nType, int nUser);
 // Blanking that keeps the console's settings: a row, the rest of the cursor's row, every cell with a
@@ -125,6 +130,11 @@ void menuutil_ScrollRegionSetMax(int bNoResetXY);
 void menuutil_DrawBox(int nLeft, int nTop, int nWidth, int nHeight, int nTick);
 // The help message in yellow on the two rows above the bottom row.
 void menuutil_DrawMessage(const char* pszMessage);
+// Seconds of the calendar clock now (the cabinet's clock, from 1970).
+long long menuutil_CalendarNow(void);
+// Blanks the box the menus ask and answer in (columns 19-44, rows 16-25) in the colours set, and makes its
+// inside (columns 21-42) the scroll region, the cursor at its top.
+void menuutil_DrawDialogBox(void);
 // The yes/no box: func(x) is called only when the operator accepts YES.
 void menuutil_AreYouSure(const char* pszString, void (*func)(int), int x);
 // "[D DAY(S), ]H:MM:SS"; the text is reused by the next call.

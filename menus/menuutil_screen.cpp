@@ -4,7 +4,8 @@
 #include "menus/menuutil.h"
 
 #include "gamecore/operator.h"
-#include "menus/menus_placeholder.h"
+#include "menus/menu.h"
+#include "menus/menusound.h"
 #include "textlib/textlib.h"
 
 #include <cstddef>
@@ -132,7 +133,7 @@ static int _EffectiveType(const menuutil_BodyLine_t* pLine)
     return pLine->nType;
 }
 
-static int _Selectable(const menuutil_BodyLine_t* pLine)
+int menuutil_LineIsSelectable(const menuutil_BodyLine_t* pLine)
 {
     switch (_EffectiveType(pLine))
     {
@@ -169,7 +170,7 @@ static void _PaintLine(menuutil_Header_t* pHeader, int index)
         colour = MENUUTIL_DARK_GREY;
     else if (type == MENUUTIL_ADVANCED || type == MENUUTIL_GAP)
         colour = MENUUTIL_GREY;
-    else if (_Selectable(line))
+    else if (menuutil_LineIsSelectable(line))
         colour = line->bIsCurrent ? MENUUTIL_GREEN : MENUUTIL_GREY;
     else
         colour = MENUUTIL_DARK_GREY;
@@ -202,10 +203,10 @@ static void _MoveCurrentLine(menuutil_Header_t* pHeader, int nDir)
     for (int tries = 0; tries < count; tries++)
     {
         index = ((index + nDir) % count + count) % count;
-        if (_Selectable(&pHeader->pBody[index]))
+        if (menuutil_LineIsSelectable(&pHeader->pBody[index]))
             break;
     }
-    if (index == old || !_Selectable(&pHeader->pBody[index]))
+    if (index == old || !menuutil_LineIsSelectable(&pHeader->pBody[index]))
         return;
     menuutil_BodyLine_t* from = old >= 0 && old < count ? &pHeader->pBody[old] : NULL;
     menuutil_BodyLine_t* to = &pHeader->pBody[index];
@@ -229,7 +230,7 @@ void menuutil_SetCurrentLine(menuutil_Header_t* pHeader, int nNewLine)
         return;
     nNewLine = nNewLine < 0 ? 0 : nNewLine >= count ? count - 1 : nNewLine;
     pHeader->nCurrentLine = nNewLine;
-    if (!_Selectable(&pHeader->pBody[nNewLine]))
+    if (!menuutil_LineIsSelectable(&pHeader->pBody[nNewLine]))
         _MoveCurrentLine(pHeader, 1);
     for (int i = 0; i < count; i++)
         pHeader->pBody[i].bIsCurrent = i == pHeader->nCurrentLine;
@@ -308,6 +309,17 @@ int menuutil_AutoHandler(menuutil_Header_t* pHeader, int nMessage, int x)
 
 // The yes/no box ------------------------------------------------------------------------------------
 
+void menuutil_DrawDialogBox(void)
+{
+    menuutil_ScrollRegionSetMax(0);
+    for (int y = 16; y <= 25; y++)
+    {
+        textlib_PosSet(19, y);
+        textlib_PutRepeat(' ', 26);
+    }
+    textlib_ScrollRegionSet(21, 16, 22, 10);
+}
+
 typedef struct
 {
     const char* str;
@@ -352,13 +364,7 @@ static void _RuSureHandler(int nMessage, int nParam)
             _pRuSure = (const ru_sure_data_t*)(intptr_t)nParam;
             break;
         case MESS_DRAW:
-            menuutil_ScrollRegionSetMax(0);
-            for (int y = 16; y <= 25; y++)
-            {
-                textlib_PosSet(19, y);
-                textlib_PutRepeat(' ', 26);
-            }
-            textlib_ScrollRegionSet(21, 16, 22, 10);
+            menuutil_DrawDialogBox();
             textlib_PutString("\n");
             if (_pRuSure && _pRuSure->str)
                 textlib_PutString(_pRuSure->str);

@@ -6,12 +6,15 @@
 // Creates a temporary folder, makes it the platform's root (drives c, d, a) and removes it when destroyed.
 class TempRoot
 {
-public:
+  public:
     TempRoot();
     ~TempRoot();
     TempRoot(const TempRoot&) = delete;
     TempRoot& operator=(const TempRoot&) = delete;
-    const std::string& path() const { return m_path; }
+    const std::string& path() const
+    {
+        return m_path;
+    }
     // Host path of a file on a drive folder, e.g. host("d", "Oper1.nvr").
     std::string host(const char* drive, const char* name) const;
     // Writes bytes to a host file below the root (creating it).
@@ -19,6 +22,6 @@ public:
     // Reads a host file below the root ("" when missing).
     std::string read(const char* drive, const char* name) const;
 
-private:
+  private:
     std::string m_path;
 };

@@ -443,6 +443,45 @@ static const struct { const char* name; SynthFn make; } kSynths[] = {
 #define R2BUILD_SAMPLE_FLAG_LOOP 0x4
 #define R2BUILD_MAX_PATH 119       // characters of a sample path the bank's record holds
 #define R2BUILD_MAX_DESCRIPTION 39 // characters of a sample description
+#define R2BUILD_MENU_RATE 44100    // the rate the operator menus play their samples at
+
+// A synthesized sound.
+struct Sound
+{
+    std::vector<int16_t> samples;
+    uint32_t rate;
+    bool loop;
+};
+
+// The sound of a line whose word synth names the synthesizer; p holds the words after it: the
+// synthesizer's own keys and [amp=] [decay=] [rate=] [loop]. The caller finishes p.
+static Sound _Synthesize(const DescLine& l, size_t synth, const Params& p, uint32_t defaultRate,
+                         uint32_t seed)
+{
+    if (l.words.size() <= synth)
+        throw DescError(l.where, "a sound names its synthesizer: tone, sweep, notes, noise or engine");
+    const auto* s = std::find_if(std::begin(kSynths), std::end(kSynths),
+                                 [&](const auto& k) { return l.words[synth] == k.name; });
+    if (s == std::end(kSynths))
+        throw DescError(l.where, "sounds are tone, sweep, notes, noise or engine, not " + l.words[synth]);
+    uint32_t rate = p.integer("rate", defaultRate);
+    if (rate < 4000 || rate > 48000)
+        throw DescError(l.where, "rate must be 4000-48000");
+    double amp = p.number("amp", 0.5), decay = p.number("decay", 0);
+    bool loop = p.flag("loop");
+    if (!(amp > 0 && amp <= 1) || decay < 0)
+        throw DescError(l.where, "amp is above 0 and at most 1, decay at least 0");
+    Wave w = s->make(p, rate, seed);
+    // A loop plays round without fades; other sounds fade in and out over 2 ms against clicks.
+    Envelope(w, rate, decay, loop ? 0 : rate / 500);
+    return {Quantize(w, amp), rate, loop};
+}
+
+// The data of a sample object: the samples' byte count, then the samples.
+static std::vector<uint8_t> _SampleObject(const std::vector<int16_t>& samples)
+{
+    return SampleData(samples, SampleBytes(samples));
+}
 
 // samplebank NAME [rate=HZ]: body lines "ID SYNTH key=value... [amp=] [decay=] [rate=] [desc=] [loop]"; each
 // sample becomes the object "S" + the id in hexadecimal + "__", listed in the bank with its path, size and
@@ -459,31 +498,16 @@ static void _MakeSampleBank(const Entry& e, Archive& archive, SideFiles&)
         uint32_t id = ParseInteger(l.words[0], l.where);
         if (id == 0 || !ids.insert(id).second)
             throw DescError(l.where, "sample ids are not 0 and appear once per bank");
-        if (l.words.size() < 2)
-            throw DescError(l.where, "a sample is ID SYNTH key=value...");
-        const auto* synth = std::find_if(std::begin(kSynths), std::end(kSynths),
-                                         [&](const auto& s) { return l.words[1] == s.name; });
-        if (synth == std::end(kSynths))
-            throw DescError(l.where, "sounds are tone, sweep, notes, noise or engine, not " + l.words[1]);
         Params p(l, 2);
-        uint32_t rate = p.integer("rate", bankRate);
-        if (rate < 4000 || rate > 48000)
-            throw DescError(l.where, "rate must be 4000-48000");
-        double amp = p.number("amp", 0.5), decay = p.number("decay", 0);
-        bool loop = p.flag("loop");
+        Sound sound = _Synthesize(l, 1, p, bankRate, id);
         std::string desc = p.text("desc", l.words[1]);
-        if (!(amp > 0 && amp <= 1) || decay < 0 || desc.size() > R2BUILD_MAX_DESCRIPTION)
-            throw DescError(l.where,
-                            "amp is above 0 and at most 1, decay at least 0, desc at most 39 characters");
-        Wave w = synth->make(p, rate, id);
+        if (desc.size() > R2BUILD_MAX_DESCRIPTION)
+            throw DescError(l.where, "desc at most 39 characters");
         p.finish();
-        // A loop plays round without fades; other sounds fade in and out over 2 ms against clicks.
-        Envelope(w, rate, decay, loop ? 0 : rate / 500);
-        std::vector<int16_t> samples = Quantize(w, amp);
 
         char name[12];
         snprintf(name, sizeof name, "S%08X__", id);
-        std::vector<uint8_t> data = SampleData(samples, SampleBytes(samples));
+        std::vector<uint8_t> data = _SampleObject(sound.samples);
         if (Object* o = archive.find(name))
         {
             if (o->data != data)
@@ -495,8 +519,8 @@ static void _MakeSampleBank(const Entry& e, Archive& archive, SideFiles&)
         static_assert(sizeof "C:\\SOUNDS\\S00000000__.RAW" - 1 <= R2BUILD_MAX_PATH,
                       "sample paths fit the record");
         // Every field in every record: the reader's one record would carry a left-out field over.
-        list.push_back(
-            {path, desc, id, SampleBytes(samples), rate, loop ? R2BUILD_SAMPLE_FLAG_LOOP : 0u, 0u});
+        list.push_back({path, desc, id, SampleBytes(sound.samples), sound.rate,
+                        sound.loop ? R2BUILD_SAMPLE_FLAG_LOOP : 0u, 0u});
     }
     archive.tagged(e.name(), SampleList(list));
 }
@@ -531,6 +555,22 @@ static void _MakeFont(const Entry& e, Archive& archive, SideFiles& files)
     {
         throw DescError(e.head.where, x.what());
     }
+}
+
+// sample NAME SYNTH key=value... [amp=] [decay=] [rate=] [loop]: one sample object of that name, outside any
+// bank, as the operator menus read their samples by name (at 44100 Hz by default, the rate they play at).
+static void _MakeSample(const Entry& e, Archive& archive, SideFiles&)
+{
+    if (!e.body.empty())
+        throw DescError(e.body[0].where, "a sample has no body lines");
+    if (e.name()[0] != 'S' && e.name()[0] != 's')
+        throw DescError(e.head.where, "a sample object's name begins with S");
+    Params p(e.head, 3);
+    Sound sound = _Synthesize(e.head, 2, p, R2BUILD_MENU_RATE, Crc32(e.name().data(), e.name().size()));
+    p.finish();
+    if (archive.find(e.name()))
+        throw DescError(e.head.where, "object " + e.name() + " is already made");
+    archive.object(e.name(), _SampleObject(sound.samples));
 }
 
 // One field of a truck tuning record: its name, one value (a float) or three (a vector), and where it stands.
@@ -680,6 +720,9 @@ const GeneratorDef kGenerators[] = {
      "                                the game font's 256x256 texture drawn from a scalable font file into\n"
      "                                the glyph table's cells; accents= also writes the accent image beside\n"
      "                                the archive"},
+    {"sample", _MakeSample,
+     "sample NAME SYNTH key=value...  one sample object named NAME (an S name), no list: a sound as in a\n"
+     "                                sample bank, at 44100 Hz by default; [amp=] [decay=] [rate=] [loop]"},
     {"truckphys", _MakeTruckPhys,
      "truckphys NAME base=FILE        a truck's tuning record: every field of FILE (lines NAME VALUE or\n"
      "                                NAME X Y Z, read beside the description), in its order\n"

@@ -5,25 +5,10 @@
 #include "vornt/obsys.h"
 #include "vornt/trace_placeholder.h"
 
-// PLACEHOLDER: activation, lights, meshes, world objects, shadows and particles replace these.
+// PLACEHOLDER: activation, world objects, shadows and particles replace these.
 void actsys_PerFrameStart(void)
 {
     placeholder_Trace("actsys_PerFrameStart");
-}
-
-void light_ResetVertexHeap(void)
-{
-    placeholder_Trace("light_ResetVertexHeap");
-}
-
-void mesh3d_BeginXLucent(void)
-{
-    placeholder_Trace("mesh3d_BeginXLucent");
-}
-
-void light_GenerateMotifs(void)
-{
-    placeholder_Trace("light_GenerateMotifs");
 }
 
 void worldob_CallAllWorkFcns(int ticks)
@@ -36,43 +21,13 @@ void shadow_PerFrameStart(void)
     placeholder_Trace("shadow_PerFrameStart");
 }
 
-void mesh3d_EndXLucent(void)
-{
-    placeholder_Trace("mesh3d_EndXLucent");
-}
-
 void particle_FreeVertices(void)
 {
     placeholder_Trace("particle_FreeVertices");
 }
 
-// PLACEHOLDER: the mesh, light, world, world-object, waterfall, collision, plant, particle, trigger,
-// skid-mark and spark modules replace these initialisers; each stand-in reports its call and starts when the
-// trace hook lets it.
-// The mesh module takes the loader's mesh fix-up and sets its lighting defaults here; mesh drawing's start,
-// when built, keeps doing both and adds its caches.
-int mesh3d_ModuleInit(void)
-{
-    Obsys_Hooks.pfnFixupMesh = mesh3d_FixupLoadedMesh;
-    mesh3d_ClearLightList();
-    mesh3d_SetSpotAttenuationFactor(5.0f);
-    mesh3d_SetWhiteSat(0.0f);
-    mesh3d_SetAmbientLight(1.0f, 1.0f, 1.0f, 1.0f);
-    mesh3d_SetAmbientLight2(0.0f, 0.0f, 0.0f, 0.0f);
-    mesh3d_SetAmbientEffects(1.0f);
-    return placeholder_Trace("mesh3d_ModuleInit");
-}
-
-int light_ModuleInit(void)
-{
-    return placeholder_Trace("light_ModuleInit");
-}
-
-int world_ModuleInit(void)
-{
-    return placeholder_Trace("world_ModuleInit");
-}
-
+// PLACEHOLDER: the world, world-object, waterfall, collision, plant, particle, trigger, skid-mark and spark
+// modules replace these initialisers; each stand-in reports its call and starts when the trace hook lets it.
 int worldob_ModuleInit(void)
 {
     return placeholder_Trace("worldob_ModuleInit");
@@ -128,17 +83,67 @@ int spark_ModuleInit(void)
     return placeholder_Trace("spark_ModuleInit");
 }
 
-// PLACEHOLDER: the world detaches its world block.
-void world_Deattach(void)
+// PLACEHOLDER: world objects, world lights, terrain and sector lighting, waterfalls and the world collision
+// passes replace these; the world attaches and detaches through them, and meanwhile nothing is made.
+void worldlt_InitSystem(void)
 {
-    placeholder_Trace("world_Deattach");
+    placeholder_Trace("worldlt_InitSystem");
 }
 
-// PLACEHOLDER: the light motifs replace this: motif 1 is the colour given, every animated motif is dark.
-void light_GetMotifColor(RGBf_t* out, int motif, float scale, const RGBf_t* colour)
+void worldob_InitSystem(void)
 {
-    if (motif == 1)
-        material_SetRGBf(out, colour->r * scale, colour->g * scale, colour->b * scale);
-    else
-        material_SetRGBf(out, 0.0f, 0.0f, 0.0f);
+    placeholder_Trace("worldob_InitSystem");
+}
+
+void world_BuildTerrainLights(void)
+{
+    placeholder_Trace("world_BuildTerrainLights");
+}
+
+void world_ComputeObjectSectorLightInfo(void)
+{
+    placeholder_Trace("world_ComputeObjectSectorLightInfo");
+}
+
+void waterfall_DeleteAll(void)
+{
+    placeholder_Trace("waterfall_DeleteAll");
+}
+
+void worldob_Free(void)
+{
+    placeholder_Trace("worldob_Free");
+}
+
+void worldcoll_RemoveAll(void)
+{
+    placeholder_Trace("worldcoll_RemoveAll");
+}
+
+void worldlt_Free(void)
+{
+    placeholder_Trace("worldlt_Free");
+}
+
+// PLACEHOLDER: projected shadows replace these; meanwhile no mesh receives a shadow.
+void shadow_InitReceiver(void)
+{
+    placeholder_Trace("shadow_InitReceiver");
+}
+
+int shadow_InitReceiverGroup(Mesh3dGrpDef_t* group)
+{
+    (void)group;
+    return placeholder_Trace("shadow_InitReceiverGroup");
+}
+
+int shadow_CastOnPoly(const Mesh3dTriDef_t* tri, int mask, Mesh3dVtxCache_t* vertices[3])
+{
+    (void)tri, (void)mask, (void)vertices;
+    return 0;
+}
+
+void shadow_Cast(void)
+{
+    placeholder_Trace("shadow_Cast");
 }

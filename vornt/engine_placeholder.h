@@ -1,8 +1,9 @@
-// Engine modules not built yet: per-frame work, module initialisers, screen-space drawing, sound banks.
+// Engine modules not built yet: per-frame work, module initialisers, the world's terrain mesh, shadows.
 #pragma once
 
 // Built modules whose calls the stand-ins' users reach through this header.
 #include "vornt/fog.h"
+#include "vornt/light.h"
 #include "vornt/gutil.h"
 #include "vornt/mesh3d.h"
 #include "vornt/motion.h"
@@ -14,20 +15,12 @@
 
 // Per-frame engine work -----------------------------------------------------------------------------------
 void actsys_PerFrameStart(void);
-void light_ResetVertexHeap(void);
-void mesh3d_BeginXLucent(void);
-void light_GenerateMotifs(void);
 // Every world object's work function, then ticks steps of its rigid body.
 void worldob_CallAllWorkFcns(int ticks);
 void shadow_PerFrameStart(void);
-// Draws the deferred translucent triangles.
-void mesh3d_EndXLucent(void);
 void particle_FreeVertices(void);
 
-// Engine module initialisers (1 when the module started) and the world's release --------------------------
-int mesh3d_ModuleInit(void);
-int light_ModuleInit(void);
-int world_ModuleInit(void);
+// Engine module initialisers (1 when the module started) ---------------------------------------------------
 int worldob_ModuleInit(void);
 int worldlt_ModuleInit(void);
 int waterfall_ModuleInit(void);
@@ -39,5 +32,23 @@ int particle_ModuleInit(void);
 int trigger_ModuleInit(void);
 int skid_ModuleInit(void);
 int spark_ModuleInit(void);
-// Detaches the loaded world from the engine.
-void world_Deattach(void);
+
+// What the world's attach and detach call in the modules of world objects, world lights, waterfalls, the
+// world collision passes and sector lighting: their systems made and freed, the terrain's lights and the
+// objects' sector light information built.
+void worldlt_InitSystem(void);
+void worldob_InitSystem(void);
+void world_BuildTerrainLights(void);
+void world_ComputeObjectSectorLightInfo(void);
+void waterfall_DeleteAll(void);
+void worldob_Free(void);
+void worldcoll_RemoveAll(void);
+void worldlt_Free(void);
+
+// Shadows on a receiving mesh: a receiver starts, a group of it starts (1 when casters reach it), a drawn
+// triangle (its remaining clip mask and vertex-cache entries) collects shadow polygons, the group's
+// polygons are drawn.
+void shadow_InitReceiver(void);
+int shadow_InitReceiverGroup(Mesh3dGrpDef_t* group);
+int shadow_CastOnPoly(const Mesh3dTriDef_t* tri, int mask, Mesh3dVtxCache_t* vertices[3]);
+void shadow_Cast(void);

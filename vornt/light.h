@@ -1,4 +1,5 @@
-// Lights: the dynamic light record, and the records of light renders and glow cards that meshes carry.
+// Lights: the dynamic light record and its set-up, the light motifs (animated colours: flicker, pulses, a
+// colour wheel, lightning), and glow cards with their per-frame vertex heap.
 #pragma once
 
 #include "vornt/material.h"
@@ -96,8 +97,74 @@ typedef struct LightGlowCard_s
     float fWhiteSat; // twinkle state
 } LightGlowCard_t;
 
+#define LIGHT_MOTIF_CONSTANT 1 // a light's own colour
+#define LIGHT_MOTIF_LIGHTNING 36
+#define LIGHT_GLOW_HEAP_SIZE 2048 // glow-card vertices per frame (four a card)
+#define LIGHT_GLOW_TWINKLE_FIRST 1000
+#define LIGHT_GLOW_TWINKLE_LAST 2000
+
+typedef struct Mesh3dLightDef_s Mesh3dLightDef_t;
+
+// A motif's current value, colour blue, green, red, then intensity.
+typedef struct LightMotif_s
+{
+    float b, g, r, fIntensity;
+} LightMotif_t;
+
+extern LightMotif_t Light_aLightMotifTable[LIGHT_NUM_MOTIFS];
+extern int Light_bLightningEnabled;
+extern float Light_fLightningWhiteSat; // the current flash x white saturation, for the world's drawing
+extern int Light_nGlowPreset;          // the glow cards' render-state preset, -1 none
+
+// Motif table, lightning defaults, the three light presets (the third is the glow cards'), an empty glow
+// heap; 0 when the first preset cannot be registered.
+int light_ModuleInit(void);
+// Every motif dark and every generator at the start of its cycle.
+void light_InitMotifTable(void);
+// Once per frame: lightning, the flicker motifs, every generated motif and its phase-shifted copies.
+void light_GenerateMotifs(void);
+void light_SetMotifLightningIntensity(float level);
+void light_SetMotifLightningWhiteSat(float value);
+// Frames between flashes and frames a flash lasts, each an inclusive range.
+void light_SetLightningMotifFreqDur(int minGap, int maxGap, int minLength, int maxLength);
 // out = colour x scale for motif 1, else the motif's current colour x scale (three floats).
 void light_GetMotifColor(RGBf_t* out, int motif, float scale, const RGBf_t* colour);
+// value for motif 1, else value x the motif's current intensity.
+float light_GetMotifIntensity(int motif, float value);
+// 1 when the motifs and intensities are equal and, for motif 1, the colours too.
+int light_CompareMotifColor(int motif1, float intensity1, const RGBf_t* colour1, int motif2, float intensity2,
+                            const RGBf_t* colour2);
+
+// Initialisers: white, intensity 1, on, motif 1, every cache stale.
+void light_InitOmniLight(Light_t* light, float x, float y, float z, float radius, float attenuation);
+void light_InitDirLight(Light_t* light, float dx, float dy, float dz);
+void light_InitSpotLight(Light_t* light, float x, float y, float z, float dx, float dy, float dz,
+                         float radius, float attenuation);
+// A light from a mesh's light definition (owner unused), its render record linked both ways; returns the
+// definition's render record, or type - 2 as a pointer for a type it does not make (the light untouched).
+LightRender_t* light_InitFromMeshLightDef(void* owner, Light_t* light, Mesh3dLightDef_t* def);
+void light_SetIntensity(Light_t* light, float intensity);
+void light_SetColor(Light_t* light, float red, float green, float blue);
+void light_SetColorAndIntensity(Light_t* light, float intensity, float red, float green, float blue);
+void light_SetMotif(Light_t* light, int motif);
+// Direction normalised unless unit; its cached values recomputed at the next use.
+void light_SetDirection(Light_t* light, float dx, float dy, float dz);
+// Direction from the target toward the light.
+void light_SetSpotLightTarget(Light_t* light, float x, float y, float z);
+void light_SetSpotFocusCode(Light_t* light, int code);
+void light_SetId(Light_t* light, uint32_t id);
+void light_TurnOn(Light_t* light, int on);
+// Nothing to draw.
+void light_Draw(Light_t* light);
+
+// The glow texture: texture when not NULL, else the texture object name when not NULL; the previous one.
+TexDef_t* light_InitGlowTexture(TexDef_t* texture, const char* name);
+// Empties the glow vertex heap (once per frame).
+void light_ResetVertexHeap(void);
+// The level 0..1 that dims ambient-dimmed cards by 1 - level; the previous level.
+float light_SetGlowCardAmbientIntensity(float level);
+// Draws count cards of the array in the current model space as translucent glow triangles.
+void light_RenderGlowCards(LightGlowCard_t* cards, int count);
 
 static_assert(sizeof(Light_t) == 168, "a light is 168 bytes");
 static_assert(sizeof(LightRender_t) == 96, "a light render record is 96 bytes");

@@ -3,12 +3,11 @@
 #include "vornt/mesh3d.h"
 
 #include "vornt/glcount.h"
+#include "vornt/objcheck.h"
 #include "vornt/obsys.h"
 #include "vornt/tmem.h"
 
-#include <cstdarg>
 #include <cstddef>
-#include <cstdio>
 
 static_assert(offsetof(Mesh3d_t, pLowerLodMesh) == OBSYS_LOWER_LOD_OFFSET, "the loader patches this word");
 static_assert(sizeof(Mesh3d_t) == OBSYS_MESH_SIZE, "the loader checks a mesh's size");
@@ -77,38 +76,7 @@ int mesh3d_FixupMeshPointers(Mesh3d_t* mesh)
 
 // ---- The check ----
 
-// The object a mesh is checked against.
-typedef struct
-{
-    const char* pBase;
-    unsigned nSize;
-    const char* pszName;
-} MeshObject_t;
-
-static int _Refuse(const MeshObject_t* o, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-// Prints ">>> Mesh NAME: what." and returns 0.
-static int _Refuse(const MeshObject_t* o, const char* format, ...)
-{
-    char what[160];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(what, sizeof what, format, args);
-    va_end(args);
-    Mesh3d_pfnPrint(">>> Mesh %s: %s.\n", o->pszName, what);
-    return 0;
-}
-
-// 1 when count records of size bytes at p lie inside the object, word-aligned; NULL holds no records.
-static int _InObject(const MeshObject_t* o, const void* p, uint32_t count, unsigned size)
-{
-    if (!p)
-        return count == 0;
-    uintptr_t at = (uintptr_t)p, base = (uintptr_t)o->pBase;
-    if (at < base || at - base > o->nSize || (at & 3))
-        return 0;
-    return (uint64_t)count * size <= o->nSize - (at - base);
-}
+typedef ObjCheck_t MeshObject_t;
 
 // 1 when the n records at sub are records of array (total of them), or sub holds none and is NULL or inside
 // the object.
@@ -116,7 +84,7 @@ static int _InArray(const MeshObject_t* o, const void* sub, uint32_t n, const vo
                     unsigned size)
 {
     if (n == 0)
-        return _InObject(o, sub, 0, size);
+        return objcheck_InObject(o, sub, 0, size);
     uintptr_t at = (uintptr_t)sub, first = (uintptr_t)array;
     if (!sub || !array || at < first || (at - first) % size)
         return 0;
@@ -150,10 +118,11 @@ static int _CheckArrays(const MeshObject_t* o, const Mesh3d_t* m)
     };
     // clang-format on
     for (size_t i = 0; i < sizeof arrays / sizeof arrays[0]; i++)
-        if (!_InObject(o, arrays[i].p, arrays[i].n, arrays[i].size))
-            return _Refuse(o, "%s: %u do not lie inside the object", arrays[i].what, (unsigned)arrays[i].n);
+        if (!objcheck_InObject(o, arrays[i].p, arrays[i].n, arrays[i].size))
+            return objcheck_Refuse(o, "%s: %u do not lie inside the object", arrays[i].what,
+                                   (unsigned)arrays[i].n);
     if (m->Bound.nNumBoundPoints > MESH3D_MAX_BOUND_POINTS)
-        return _Refuse(o, "%u bound points", (unsigned)m->Bound.nNumBoundPoints);
+        return objcheck_Refuse(o, "%u bound points", (unsigned)m->Bound.nNumBoundPoints);
     return 1;
 }
 
@@ -163,22 +132,24 @@ static int _CheckGroups(const MeshObject_t* o, const Mesh3d_t* m)
     {
         const Mesh3dGrpDef_t* grp = &m->pGrp[g];
         if (!_InArray(o, grp->pTl, grp->nTlCount, m->pTl, m->nTlCount, sizeof(Mesh3dTlDef_t)))
-            return _Refuse(o, "group %u's triangle lists are not lists of the mesh", (unsigned)g);
+            return objcheck_Refuse(o, "group %u's triangle lists are not lists of the mesh", (unsigned)g);
         if (grp->Bound.nNumBoundPoints > MESH3D_MAX_BOUND_POINTS)
-            return _Refuse(o, "group %u has %u bound points", (unsigned)g,
-                           (unsigned)grp->Bound.nNumBoundPoints);
+            return objcheck_Refuse(o, "group %u has %u bound points", (unsigned)g,
+                                   (unsigned)grp->Bound.nNumBoundPoints);
         for (int c = 0; c < 4; c++)
             if (grp->anMotif[c] < 0 || grp->anMotif[c] >= LIGHT_NUM_MOTIFS)
-                return _Refuse(o, "group %u has motif %d", (unsigned)g, grp->anMotif[c]);
+                return objcheck_Refuse(o, "group %u has motif %d", (unsigned)g, grp->anMotif[c]);
     }
     for (uint32_t l = 0; l < m->nTlCount; l++)
     {
         const Mesh3dTlDef_t* tl = &m->pTl[l];
         if (!_InArray(o, tl->pTri, tl->nTriCount, m->pTri, m->nTriCount, sizeof(Mesh3dTriDef_t)))
-            return _Refuse(o, "triangle list %u's triangles are not triangles of the mesh", (unsigned)l);
+            return objcheck_Refuse(o, "triangle list %u's triangles are not triangles of the mesh",
+                                   (unsigned)l);
         int fallback = tl->pMtl == &Mesh3d_aFallbackMaterial[0] || tl->pMtl == &Mesh3d_aFallbackMaterial[1];
         if (!fallback && !_InArray(o, tl->pMtl, 1, m->pMtl, m->nMtlCount, sizeof(Mesh3dMtlDef_t)))
-            return _Refuse(o, "triangle list %u's material is not a material of the mesh", (unsigned)l);
+            return objcheck_Refuse(o, "triangle list %u's material is not a material of the mesh",
+                                   (unsigned)l);
     }
     return 1;
 }
@@ -197,23 +168,23 @@ static int _CheckIndexes(const MeshObject_t* o, const Mesh3d_t* m)
             const Mesh3dTriVtx_t* v = &m->pTri[t].TriVtx[c];
             if (v->nVtxIndex >= m->nVtxCount || !_IndexFits(v->nVlIndex, m->pVl, m->nVlCount) ||
                 !_IndexFits(v->nTcIndex, m->pTc, m->nTcCount))
-                return _Refuse(
+                return objcheck_Refuse(
                     o, "triangle %u corner %d indexes vertex %u, lighting %u, coordinate %u of %u, %u, %u",
                     (unsigned)t, c, v->nVtxIndex, v->nVlIndex, v->nTcIndex, (unsigned)m->nVtxCount,
                     (unsigned)m->nVlCount, (unsigned)m->nTcCount);
         }
     for (uint32_t i = 0; i < m->nVlCount; i++)
         if (!_IndexFits(m->pVl[i].nVnIndex, m->pVn, m->nVnCount))
-            return _Refuse(o, "vertex-lighting record %u indexes normal %u of %u", (unsigned)i,
-                           m->pVl[i].nVnIndex, (unsigned)m->nVnCount);
+            return objcheck_Refuse(o, "vertex-lighting record %u indexes normal %u of %u", (unsigned)i,
+                                   m->pVl[i].nVnIndex, (unsigned)m->nVnCount);
     for (uint32_t i = 0; i < m->nMtlCount; i++)
     {
         const Mesh3dMtlDef_t* mtl = &m->pMtl[i];
         if (m->pTc && mtl->nTcCount && mtl->nTcIndex + (uint64_t)mtl->nTcCount > m->nTcCount)
-            return _Refuse(o, "material %u uses coordinates %u..%u of %u", (unsigned)i, mtl->nTcIndex,
-                           (unsigned)(mtl->nTcIndex + mtl->nTcCount), (unsigned)m->nTcCount);
+            return objcheck_Refuse(o, "material %u uses coordinates %u..%u of %u", (unsigned)i, mtl->nTcIndex,
+                                   (unsigned)(mtl->nTcIndex + mtl->nTcCount), (unsigned)m->nTcCount);
         if (!_IsTexture(mtl->pTexDef))
-            return _Refuse(o, "material %u's texture is not a loaded texture", (unsigned)i);
+            return objcheck_Refuse(o, "material %u's texture is not a loaded texture", (unsigned)i);
     }
     return 1;
 }
@@ -224,11 +195,11 @@ static int _CheckLights(const MeshObject_t* o, const Mesh3d_t* m)
     {
         const Mesh3dLightDef_t* lt = &m->pLt[i];
         if (lt->nMotif >= LIGHT_NUM_MOTIFS || lt->nSpotFocusCode > LIGHT_MAX_SPOT_FOCUS)
-            return _Refuse(o, "light %u has motif %u and spot focus %u", (unsigned)i, lt->nMotif,
-                           lt->nSpotFocusCode);
-        if (!_InObject(o, lt->pLightRender, lt->pLightRender ? 1 : 0, sizeof(LightRender_t)) ||
+            return objcheck_Refuse(o, "light %u has motif %u and spot focus %u", (unsigned)i, lt->nMotif,
+                                   lt->nSpotFocusCode);
+        if (!objcheck_InObject(o, lt->pLightRender, lt->pLightRender ? 1 : 0, sizeof(LightRender_t)) ||
             (lt->pLightRender && !_IsTexture(lt->pLightRender->pTexDef)))
-            return _Refuse(o, "light %u's render record is not inside the object", (unsigned)i);
+            return objcheck_Refuse(o, "light %u's render record is not inside the object", (unsigned)i);
     }
     return 1;
 }
@@ -236,23 +207,24 @@ static int _CheckLights(const MeshObject_t* o, const Mesh3d_t* m)
 static int _CheckCollision(const MeshObject_t* o, const Mesh3d_t* m)
 {
     const CollSphereList_t* list = m->pCollSphereList;
-    if (!_InObject(o, list, list ? 1 : 0, sizeof *list) ||
-        (list && !_InObject(o, list->pCollSphereArray, list->nCollSphereArrayCount, sizeof(CollSphere_t))))
-        return _Refuse(o, "the collision spheres do not lie inside the object");
+    if (!objcheck_InObject(o, list, list ? 1 : 0, sizeof *list) ||
+        (list &&
+         !objcheck_InObject(o, list->pCollSphereArray, list->nCollSphereArrayCount, sizeof(CollSphere_t))))
+        return objcheck_Refuse(o, "the collision spheres do not lie inside the object");
     const Mesh3dCollSurface_t* surface = m->pCollSurface;
     if (!surface)
         return 1;
-    if (!_InObject(o, surface, 1, sizeof *surface) ||
-        !_InObject(o, surface->pVtx, surface->nVtxCount, sizeof(Vec3_t)) ||
-        !_InObject(o, surface->pTri, surface->nTriCount, sizeof(CollTri_t)))
-        return _Refuse(o, "the collision surface does not lie inside the object");
+    if (!objcheck_InObject(o, surface, 1, sizeof *surface) ||
+        !objcheck_InObject(o, surface->pVtx, surface->nVtxCount, sizeof(Vec3_t)) ||
+        !objcheck_InObject(o, surface->pTri, surface->nTriCount, sizeof(CollTri_t)))
+        return objcheck_Refuse(o, "the collision surface does not lie inside the object");
     for (uint32_t t = 0; t < surface->nTriCount; t++)
     {
         const CollTri_t* tri = &surface->pTri[t];
         if (tri->nAxis > 2 || tri->anVtx[0] >= surface->nVtxCount || tri->anVtx[1] >= surface->nVtxCount ||
             tri->anVtx[2] >= surface->nVtxCount)
-            return _Refuse(o, "collision triangle %u indexes vertices beyond %u or has axis %u", (unsigned)t,
-                           (unsigned)surface->nVtxCount, tri->nAxis);
+            return objcheck_Refuse(o, "collision triangle %u indexes vertices beyond %u or has axis %u",
+                                   (unsigned)t, (unsigned)surface->nVtxCount, tri->nAxis);
     }
     return 1;
 }
@@ -264,19 +236,20 @@ static int _CheckLowerDetail(const MeshObject_t* o, const Mesh3d_t* m)
     for (int depth = 0; lower; depth++, lower = lower->pLowerLodMesh)
     {
         if (depth == MESH3D_MAX_LOD_CHAIN || lower == m)
-            return _Refuse(o, "its levels of detail loop or run deeper than %d", MESH3D_MAX_LOD_CHAIN);
+            return objcheck_Refuse(o, "its levels of detail loop or run deeper than %d",
+                                   MESH3D_MAX_LOD_CHAIN);
         if (!obsys_IsObjectData(lower, 'G'))
-            return _Refuse(o, "a lower level of detail is not a loaded mesh");
+            return objcheck_Refuse(o, "a lower level of detail is not a loaded mesh");
     }
     return 1;
 }
 
 int mesh3d_ValidateMesh(const void* object, unsigned size, unsigned meshOffset, const char* name)
 {
-    MeshObject_t o = {(const char*)object, size, name ? name : "?"};
+    MeshObject_t o = {(const char*)object, size, name ? name : "?", "Mesh", Mesh3d_pfnPrint};
     if (!object || ((uintptr_t)object & 3) || (meshOffset & 3) || size < meshOffset ||
         size - meshOffset < sizeof(Mesh3d_t))
-        return _Refuse(&o, "the object cannot hold a mesh record");
+        return objcheck_Refuse(&o, "the object cannot hold a mesh record");
     const Mesh3d_t* m = (const Mesh3d_t*)(o.pBase + meshOffset);
     return _CheckArrays(&o, m) && _CheckGroups(&o, m) && _CheckIndexes(&o, m) && _CheckLights(&o, m) &&
            _CheckCollision(&o, m) && _CheckLowerDetail(&o, m);

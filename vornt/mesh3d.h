@@ -1,6 +1,7 @@
 // Meshes: the mesh records as loaded from the archive, their check and one-time preparation after a load,
-// vertex lighting with the ambient state and the light stack, and the mesh utilities (free pieces cut from a
-// group, resting surfaces, the box of a bound).
+// drawing (caches, culling, levels of detail, clipping, the deferred translucent triangles, presets, kin
+// meshes and multi-pass collection), vertex lighting with the ambient state and the light stack, and the
+// mesh utilities (free pieces cut from a group, resting surfaces, the box of a bound).
 #pragma once
 
 #include "vornt/collgeom.h"
@@ -212,6 +213,170 @@ int mesh3d_ValidateMesh(const void* object, unsigned size, unsigned meshOffset, 
 // prepared, 0 when refused.
 int mesh3d_FixupLoadedMesh(void* object, unsigned size, unsigned meshOffset, const char* name);
 
+// ---- Drawing ----
+
+#define MESH3D_VTX_CACHE_SIZE 8000      // transformed vertices per frame
+#define MESH3D_VL_CACHE_SIZE 13000      // lit vertices per frame
+#define MESH3D_MAX_XLUCENT_TRIS 2750    // deferred translucent triangles per frame
+#define MESH3D_MAX_XLUCENT_CLIPPED 6000 // vertices made by clipping translucent triangles per frame
+#define MESH3D_XLUCENT_BINS 1000        // depth bins of the translucent pass, 0 far .. 999 near
+#define MESH3D_CLIP_SCRATCH 40          // vertices made by clipping one opaque triangle
+#define MESH3D_MAX_PRESETS 16           // registered render states
+#define MESH3D_NO_PRESET 0xFFFF         // mesh3d_RegisterPreset's answer when the table is full
+#define MESH3D_MAX_MP_POLYS 1200        // multi-pass records per collection
+#define MESH3D_MAX_KIN_GROUPS 32        // groups of a kin mesh that have their own transform
+#define MESH3D_ALL_PLANES 0xF           // frustum mask of the four side planes
+
+// Translucent flags of a deferred triangle.
+#define MESH3D_XLUCENT_OWN_BIAS 0x1  // drawn with the record's depth-bias value
+#define MESH3D_XLUCENT_TEST_ONLY 0x2 // depth test without depth writes
+#define MESH3D_XLUCENT_NO_FOG 0x8    // drawn without fog
+
+// A vertex-cache entry (104 bytes): the camera-space position and the clip attributes the clipper
+// interpolates (s, t in texel units, colour 0..255), and the board vertex. Vtx.z is 1 while the entry is not
+// projected, 0 once it is.
+typedef struct Mesh3dVtxCache_s
+{
+    Vec3_t CamPos;
+    float s, t;
+    float r, g, b, a;
+    uint32_t anSpare[2];
+    GrVertex Vtx;
+} Mesh3dVtxCache_t;
+
+// A deferred translucent triangle (56 bytes).
+typedef struct Mesh3dXLucentTri_s
+{
+    uint16_t nMtlFlags;
+    int16_t nPreset; // render-state preset, -1 none
+    uint16_t nXLucentFlags;
+    uint16_t nDepthBias;
+    float afSow[3];
+    float afTow[3];
+    struct Mesh3dXLucentTri_s* pNext; // next record of its depth bin
+    GrVertex* apVtx[3];
+    const Mesh3dMtlDef_t* pMtl;
+    TexDef_t* pTexDef;
+} Mesh3dXLucentTri_t;
+
+// A triangle collected for multi-pass drawing (60 bytes).
+typedef struct Mesh3dMPPolyInfo_s
+{
+    uint32_t nClipMask; // 0: wholly inside, vertices projected
+    float s[3];
+    float t[3];
+    const Mesh3dTriDef_t* pTri;
+    const Mesh3dMtlDef_t* pMtl;
+    Mesh3dVtxCache_t* apVtx[3];
+    const Mesh3dVnDef_t* apVn[3];
+} Mesh3dMPPolyInfo_t;
+
+// A part of a kin mesh (60 bytes): its group and its pose.
+typedef struct Mesh3dKinPart_s
+{
+    uint32_t anReserved[2];
+    int32_t nGroupIndex;
+    Orient_t Orient;
+} Mesh3dKinPart_t;
+
+// Vertices of a kin mesh's shared skin that follow one part.
+typedef struct Mesh3dKinShare_s
+{
+    uint16_t nPartIndex;
+    uint16_t nVtxCount;
+    uint32_t nFirstVtx;
+} Mesh3dKinShare_t;
+
+typedef struct Mesh3dKinShareList_s
+{
+    uint32_t nCount;
+    Mesh3dKinShare_t aShare[1]; // nCount records
+} Mesh3dKinShareList_t;
+
+// Items a fixed capacity had no room for; each was dropped (not drawn). Counted since the engine started.
+typedef struct Mesh3dDropCounts_s
+{
+    uint32_t nVertices;     // triangles dropped for want of a vertex-cache entry
+    uint32_t nLitVertices;  // ... of a vertex-light cache entry
+    uint32_t nXLucentTris;  // translucent triangles past the queue
+    uint32_t nClipVertices; // clipped triangles past the clipped-vertex pool or the scratch area
+    uint32_t nMPPolys;      // multi-pass triangles past the records
+    uint32_t nKinGroups;    // kin groups past the transform cache
+    uint32_t nGlowCards;    // glow cards past the glow vertex heap
+} Mesh3dDropCounts_t;
+
+extern Mesh3dDropCounts_t Mesh3d_Dropped;
+extern Mesh3dVtxCache_t* Mesh3d_pVtxCache;
+extern float (*Mesh3d_pVlCache)[4];
+extern uint32_t Mesh3d_nNextAvailVtxCacheIndex, Mesh3d_nNextAvailVlCacheIndex;
+extern Mesh3dXLucentTri_t mesh3d_XLucentTris[MESH3D_MAX_XLUCENT_TRIS];
+extern Mesh3dXLucentTri_t* mesh3d_curXLucentTri;
+extern Mesh3dMPPolyInfo_t mesh3d_MPPolyInfo[MESH3D_MAX_MP_POLYS];
+extern Mesh3dMPPolyInfo_t* mesh3d_curMPPolyInfo;
+// Set by effect modules around their own draws; the clipper copies them into each translucent record.
+extern int16_t mesh3d_AssignMaterialStatePreset;
+extern uint32_t Mesh3d_nXLucentFlags;
+extern uint16_t Mesh3d_nXLucentDepthBias; // the depth-bias value of MESH3D_XLUCENT_OWN_BIAS
+
+// Allocates the caches from system memory and sets the lighting defaults and the built-in translucent
+// states; 1, or 0 when memory is short.
+int mesh3d_ModuleInit(void);
+// At each mode change: forgets the presets registered since the first mode change. Presets registered while
+// the program starts (engine and game modules) live as long as the engine and keep their indexes.
+void mesh3d_Reset(void);
+// The same as mesh3d_Reset.
+void mesh3d_ReleasePresets(void);
+// Registers a render state that must stay valid; its index 0..15, or MESH3D_NO_PRESET when the table is full.
+int mesh3d_RegisterPreset(MaterialState_t* state);
+// The registered state of an index, or NULL.
+MaterialState_t* mesh3d_GetPreset(int index);
+// Cache key, last frame and both next-free indexes to 0.
+void mesh3d_ResetCache(void);
+// The alpha-light colour word from (red, green, blue) x scale, each 0..1; the previous word.
+uint32_t mesh3d_SetAlphaLightColor(float red, float green, float blue, float scale);
+// -1 when the bound is culled by a side plane of mask (bits 0..3), else the planes it still crosses.
+int mesh3d_TestBoundWithFrustum(const Mesh3dBound_t* bound, int mask);
+// The level of detail to draw for the camera's distance; level (may be NULL) receives the steps taken.
+Mesh3d_t* mesh3d_DetermineLod(Mesh3d_t* mesh, int* level);
+// Draws the level of detail of the mesh, as a shadow receiver for this call when receiver is set.
+int mesh3d_DrawWithLod(Mesh3d_t* mesh, int mask, int flags, int receiver);
+// Draws the mesh: -1 when culled, else the mesh's crossed planes. flags enables the alpha-lit mode.
+int mesh3d_Draw(Mesh3d_t* mesh, int mask, int flags);
+// Draws one group (the world's terrain mesh as a shadow receiver): -1 culled, else 0.
+int mesh3d_DrawGroup(Mesh3d_t* mesh, Mesh3dGrpDef_t* group, int mask, int flags);
+// Draws a group the caller tested; mask holds the planes its triangles may still cross. Returns mask.
+int mesh3d_DrawGroup_NoFrustumTest(Mesh3d_t* mesh, Mesh3dGrpDef_t* group, int mask, int flags);
+// Clips three vertex-cache entries (camera position, s, t and lit colour) to the planes of mask, projects
+// and draws them, or queues them when the current material is translucent.
+void mesh3d_ClipTriToFrustumAndDraw(Mesh3dVtxCache_t* vertices[3], int mask);
+// Projects an entry's camera-space position into its board vertex (x, y snapped to 1/16 pixel, oow held to
+// the board's range).
+void mesh3d_ProjectVertex(Mesh3dVtxCache_t* entry);
+// The material the next clipped or queued triangles belong to (texture and translucency), with its flags.
+void mesh3d_SetCurrentMaterial(const Mesh3dMtlDef_t* mtl);
+// Queues a projected triangle for the translucent pass with the current material, a preset (-1 none),
+// translucent flags and a depth-bias value; 0 when the queue is full (the triangle is dropped and counted).
+int mesh3d_QueueXLucentTri(GrVertex* a, GrVertex* b, GrVertex* c, int preset, uint32_t flags, uint16_t bias);
+// A vertex that lives until the end of the frame (for translucent triangles made by clipping); NULL when
+// the pool is used up.
+Mesh3dVtxCache_t* mesh3d_AllocClippedVertex(void);
+// Empties the translucent queue, the clipped-vertex pool and the bins.
+void mesh3d_BeginXLucent(void);
+// Draws the queued translucent triangles, far bins first, each bin in queue order.
+void mesh3d_EndXLucent(void);
+// Draws a kin mesh: group 0 a skin shared by the parts in shares, groups 1.. each posed by its part.
+int temp3d_DrawKinShared(Mesh3d_t* mesh, int mask, int flags, const Mesh3dKinShareList_t* shares,
+                         Mesh3dKinPart_t* const* parts);
+// Rewinds the multi-pass records.
+void mesh3d_SetSpherical(void);
+// Transforms, lights and culls the group like a draw, appending a multi-pass record per visible triangle.
+int mesh3d_DrawGroupMP_NoFrustumTest(Mesh3d_t* mesh, Mesh3dGrpDef_t* group, int mask, int flags);
+// Stored only; nothing reads them.
+void mesh3d_SetMaterialFilterMode(int mode);
+void mesh3d_SetOrthoEffects(float red, float green, float blue, float scale, int flag);
+// Debugging aid: the screen outline of a world-space sphere.
+void mesh3d_DrawProjectedSphere(const Vec3_t* centre, float radius, uint16_t colour);
+
 // ---- Vertex lighting ----
 
 #define MESH3D_MAX_LIGHTS 50 // lights on the stack, every frame's together
@@ -304,5 +469,9 @@ static_assert(sizeof(Mesh3dMtlDef_t) == 44, "a material is 44 bytes");
 static_assert(sizeof(Mesh3dVtxDef_t) == 24, "a vertex is 24 bytes");
 static_assert(sizeof(Mesh3dVlDef_t) == 24, "a vertex-lighting record is 24 bytes");
 static_assert(sizeof(Mesh3dLightDef_t) == 60, "a mesh light is 60 bytes");
+static_assert(sizeof(Mesh3dVtxCache_t) == 104, "a vertex-cache entry is 104 bytes");
+static_assert(sizeof(Mesh3dXLucentTri_t) == 56, "a translucent record is 56 bytes");
+static_assert(sizeof(Mesh3dMPPolyInfo_t) == 60, "a multi-pass record is 60 bytes");
+static_assert(sizeof(Mesh3dKinPart_t) == 60, "a kin part is 60 bytes");
 static_assert(sizeof(Mesh3d_t) == 220, "a mesh is 220 bytes");
 static_assert(__builtin_offsetof(Mesh3d_t, pLowerLodMesh) == 216, "the lower level of detail sits at 216");

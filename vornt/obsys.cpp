@@ -548,6 +548,12 @@ static int _FixupPass(LoadState_t* ls)
         R2XDirEntry_t x;
         _Expand(ls, k, &x);
         int meshOffset = _MeshOffset(&x);
+        if (meshOffset > 0 && Obsys_Hooks.pfnCheckWorldBlock &&
+            !Obsys_Hooks.pfnCheckWorldBlock(e->pBlock + 4, x.nDataSize, x.szName))
+        {
+            R2file_pfnPrint(">>> Object %s is a damaged world block; not loaded.\n", x.szName);
+            return 0;
+        }
         if (meshOffset < 0 || !Obsys_Hooks.pfnFixupMesh)
             continue;
         if (!Obsys_Hooks.pfnFixupMesh(e->pBlock + 4, x.nDataSize, (unsigned)meshOffset, x.szName))

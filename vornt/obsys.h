@@ -37,6 +37,8 @@ typedef struct _ObsysHooks_s
     // Checks and prepares the mesh at meshOffset of a loaded object of size bytes, once every object of the
     // load is read and patched; 1 when prepared, 0 refuses it and the load fails.
     int (*pfnFixupMesh)(void* object, unsigned size, unsigned meshOffset, const char* name);
+    // Checks a loaded world block (H object) of size bytes before its terrain mesh is fixed up; 0 refuses it.
+    int (*pfnCheckWorldBlock)(const void* object, unsigned size, const char* name);
     // Parses a plant package's data of size bytes; the package, or null.
     void* (*pfnLoadPlantPackage)(const void* data, unsigned size);
 } ObsysHooks_t;

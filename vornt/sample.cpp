@@ -197,7 +197,8 @@ int sample_Add(Sample_t* record, int copy, void* data)
     s->nSampleSize = size;
     Sample_nBytesLoaded += (int)size;
     if (Sample_nBytesLoaded > SAMPLE_MEMORY_WARNING)
-        Sample_pfnPrint("Sample: Warning-- sample memory allowance exceeded (%d bytes)\n", Sample_nBytesLoaded);
+        Sample_pfnPrint("Sample: Warning-- sample memory allowance exceeded (%d bytes)\n",
+                        Sample_nBytesLoaded);
 
     int index = Sample_bufferStack[Sample_nBufferTop--];
     s->nDsoundId = index;
@@ -232,7 +233,8 @@ int sample_Remove(Sample_t* sample)
         return -2;
     }
     sample->nTimesLoaded = 0;
-    if (!(sample->nInternalFlags & SAMPLE_INTERNAL_BUF_FAILED) && dsound_DeallocateSoundBuffer(sample->nDsoundId))
+    if (!(sample->nInternalFlags & SAMPLE_INTERNAL_BUF_FAILED) &&
+        dsound_DeallocateSoundBuffer(sample->nDsoundId))
         Sample_pfnPrint("Sample: Error releasing dsound buffer for %s\n", sample->PathName);
     Sample_bufferStack[++Sample_nBufferTop] = sample->nDsoundId;
     Sample_nBytesLoaded -= (int)sample->nSampleSize;

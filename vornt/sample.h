@@ -15,7 +15,7 @@
 #define SAMPLE_FLAG_FORMAT 0x2
 #define SAMPLE_FLAG_LOOP 0x4 // nSampleToLoopTo is valid
 
-#define SAMPLE_INTERNAL_POOL 0x1      // the record is a pool copy
+#define SAMPLE_INTERNAL_POOL 0x1       // the record is a pool copy
 #define SAMPLE_INTERNAL_BUF_FAILED 0x2 // the set-up of its sound buffer failed
 
 // One loaded sample.

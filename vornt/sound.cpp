@@ -97,7 +97,8 @@ static void _Release(Sound_t* s)
         linklist_AddTail(&Sound_freePool, s);
 }
 
-Sound_t* sound_PlayEZ(uint32_t sampleId, int volume, int pitch, int priority, int loops, const Vec3_t* position)
+Sound_t* sound_PlayEZ(uint32_t sampleId, int volume, int pitch, int priority, int loops,
+                      const Vec3_t* position)
 {
     if (!sound_IsOn() || !(sound_PlayEZ_nSoundGroupMask & Sound_nBlockMask))
         return nullptr;
@@ -236,7 +237,8 @@ Sound_t* sound_Play(Sound_t* sound, int copy)
         linklist_InitRoot(&s->Modifiers, offsetof(SoundModifier_t, link));
         s->nEligibleChannelMask &= SOUND_CHANNEL_BITS;
         _Insert(s);
-        s->nInternalFlags = (s->nInternalFlags & ~(SOUND_INT_HAS_VOICE | SOUND_INT_STOP_DONE)) | SOUND_INT_ASLEEP;
+        s->nInternalFlags =
+            (s->nInternalFlags & ~(SOUND_INT_HAS_VOICE | SOUND_INT_STOP_DONE)) | SOUND_INT_ASLEEP;
         s->fTimeSoundPutToSleepAt = Sound_fClock;
     }
     LeaveCriticalSection(&_Sound_CS);
@@ -325,8 +327,8 @@ int sound_SetBlockMask(int mask)
 static float _VoiceVolume(const Sound_t* s)
 {
     if (s->nSysvolCategory <= 6)
-        return s->fVolume * (float)sound_GetCategoryVolume(s->nSysvolCategory) * (float)sound_GetMainVolume() /
-               65536.0f;
+        return s->fVolume * (float)sound_GetCategoryVolume(s->nSysvolCategory) *
+               (float)sound_GetMainVolume() / 65536.0f;
     return s->fVolume * (float)sound_GetMainVolume() / 256.0f;
 }
 
@@ -390,7 +392,8 @@ static void _WorkChannels(void)
         next = (Sound_t*)linklist_GetNext(&Sound_activeList, s);
         s->nPositionInQueue = (uint16_t)n;
         int ended = (s->nInternalFlags & SOUND_INT_HAS_VOICE) && !dsound_IsCookiePLaying(s->pCookie);
-        int sleptOut = Sound_bSleepKill && n >= SOUND_NUM_CHANNELS && (s->nInternalFlags & SOUND_INT_ASLEEP) &&
+        int sleptOut = Sound_bSleepKill && n >= SOUND_NUM_CHANNELS &&
+                       (s->nInternalFlags & SOUND_INT_ASLEEP) &&
                        Sound_fClock - s->fTimeSoundPutToSleepAt > s->fMaxSleepTime * Sound_fSleepScaler;
         if (sleptOut)
             s->nInternalFlags |= SOUND_INT_SLEEP_KILLED;

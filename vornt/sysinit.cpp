@@ -3,6 +3,7 @@
 #include "vornt/sysinit.h"
 
 #include "vornt/engine_placeholder.h"
+#include "vornt/world.h"
 #include "vornt/gameheap.h"
 #include "vornt/material.h"
 #include "vornt/obsys.h"

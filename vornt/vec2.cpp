@@ -153,8 +153,8 @@ static bool _OutsideParam(float v, float f, bool fuzzy)
     return _Less(0.0f, v, fuzzy) || _Less(v, f, fuzzy);
 }
 
-static int _SegmentsIntersect(const Vec2_t* p1, const Vec2_t* p2, const Vec2_t* p3, const Vec2_t* p4, Vec2_t* out,
-                              bool fuzzy)
+static int _SegmentsIntersect(const Vec2_t* p1, const Vec2_t* p2, const Vec2_t* p3, const Vec2_t* p4,
+                              Vec2_t* out, bool fuzzy)
 {
     float A[2] = {p2->p[0] - p1->p[0], p2->p[1] - p1->p[1]};
     float B[2] = {p3->p[0] - p4->p[0], p3->p[1] - p4->p[1]};

@@ -101,7 +101,8 @@ int vec2_DoLineSegmentsIntersect(const Vec2_t* p1, const Vec2_t* p2, const Vec2_
 int vec2_DoLineSegmentsIntersectFuzzy(const Vec2_t* p1, const Vec2_t* p2, const Vec2_t* p3, const Vec2_t* p4,
                                       Vec2_t* out);
 // 1 when segment a1-a2 and segment b1-b2 cross (each one's ends on opposite sides of the other).
-int vec2_DoPerpendicularLinesIntersect(const Vec2_t* a1, const Vec2_t* a2, const Vec2_t* b1, const Vec2_t* b2);
+int vec2_DoPerpendicularLinesIntersect(const Vec2_t* a1, const Vec2_t* a2, const Vec2_t* b1,
+                                       const Vec2_t* b2);
 
 // ---- mtx3 ----
 

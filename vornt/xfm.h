@@ -34,7 +34,8 @@ typedef struct XfmCamera_s
     uint32_t nFlags;
 } XfmCamera_t;
 
-// 4x4 affine matrix, row-major with row vectors: rows 0..2 the axes, row 3 the translation, column 3 (0,0,0,1).
+// 4x4 affine matrix, row-major with row vectors: rows 0..2 the axes, row 3 the translation, column 3
+// (0,0,0,1).
 typedef struct Mtx4_s
 {
     float m[4][4];
@@ -46,11 +47,11 @@ typedef Xfm_t* (*XfmMultFcn_t)(Xfm_t* dst, const Xfm_t* a, const Xfm_t* b);
 extern const XfmMultFcn_t xfm_MultTable[16];
 
 extern Xfm_t Xfm_aStack[XFM_STACK_SIZE]; // slot 0 holds the camera (world to camera)
-extern Xfm_t* Xfm_pStackTop;            // the current model-to-camera transform; NULL before a camera
-extern int Xfm_nStackElements;          // depth, 1 after xfm_InitStack
-extern uint32_t Xfm_nStackKey;          // changes on every push, pop and stack initialisation
-extern uint32_t Xfm_nCameraKey;         // changes on every stack initialisation
-extern XfmCamera_t* Xfm_pStackCam;      // the camera the stack was initialised from
+extern Xfm_t* Xfm_pStackTop;             // the current model-to-camera transform; NULL before a camera
+extern int Xfm_nStackElements;           // depth, 1 after xfm_InitStack
+extern uint32_t Xfm_nStackKey;           // changes on every push, pop and stack initialisation
+extern uint32_t Xfm_nCameraKey;          // changes on every stack initialisation
+extern XfmCamera_t* Xfm_pStackCam;       // the camera the stack was initialised from
 
 // Resets the stack; returns 1.
 int xfm_ModuleInit(void);

@@ -9,7 +9,7 @@ static const struct
     float fSign;
     int nBase;
 } Xmath_Sin90Lookup[8] = {
-    {1.0f, 0},       {-1.0f, 0x4000}, {-1.0f, 0x8000}, {1.0f, 0x4000},
+    {1.0f, 0},        {-1.0f, 0x4000}, {-1.0f, 0x8000}, {1.0f, 0x4000},
     {-1.0f, 0x10000}, {1.0f, 0xC000},  {1.0f, 0x8000},  {-1.0f, 0xC000},
 };
 

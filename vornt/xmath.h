@@ -69,7 +69,8 @@ float xmath_cos(int angle);
 void xmath_sincos(int angle, float* sinOut, float* cosOut);
 // Returns the sine and stores the cosine.
 float xmath_Trig(int angle, float* cosOut);
-// Angle of the direction (x, y) from +x toward +y, in 0..0x10000 (0x10000 just below a full turn); 0 for (0, 0).
+// Angle of the direction (x, y) from +x toward +y, in 0..0x10000 (0x10000 just below a full turn); 0 for (0,
+// 0).
 int xmath_atan(float y, float x);
 // trunc(d * t + a) with d = b - a the short way round and a taken as signed 16 bits; not wrapped.
 int xmath_AngleInterpolate(int a, int b, float t);

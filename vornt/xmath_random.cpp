@@ -2,7 +2,8 @@
 // Their sequences are part of what linked cabinets agree on: change no step or mapping.
 #include "vornt/xmath.h"
 
-// State of a combo generator: the X * Y product sequence, the multiply-with-carry word Z and the last product.
+// State of a combo generator: the X * Y product sequence, the multiply-with-carry word Z and the last
+// product.
 typedef struct ComboState_s
 {
     uint32_t nX;

@@ -30,6 +30,8 @@ unsigned char g_nDipSwitches;
 unsigned short g_nWatchdogResets;
 int g_nMenusLeft; // menu runs before the cycle is stopped
 int g_bStreamRan;
+int g_bGoToAudits;
+int g_nGameRunsSettingAudits; // game runs that set the go-to-audits flag
 HTWintapGuiSettings_t* g_pSettingsSeen;
 bool g_bCrcFuncsSeen;
 
@@ -140,6 +142,11 @@ int _GameInit(void)
 int _GameRun(void)
 {
     _Log("GameRun");
+    if (g_nGameRunsSettingAudits > 0)
+    {
+        g_nGameRunsSettingAudits--;
+        g_bGoToAudits = 1;
+    }
     return 0;
 }
 int _GameClose(void)
@@ -167,7 +174,7 @@ const MainModules_t kModules = {
     _GetWatchdogResets,  _LedPanelClear, _SetSteering,      _Nvram2Init,     _AuditsInit,   _AuditWatchdog,
     _VersionSet,         _Menus,         _SliderInit,       _SliderResetAll, _GameslidInit, &g_streamCs,
     _StreamEntry,        &g_coinsCs,     _WintapInit,       _GameInit,       _GameRun,      _GameClose,
-    _SetCrcFuncs,        _InitStats,
+    _SetCrcFuncs,        _InitStats,     &g_bGoToAudits,
 };
 
 // A processor whose family and clock the test chooses; it counts the hardware checks.
@@ -248,6 +255,8 @@ class Main2 : public ::testing::Test
         g_nWatchdogResets = 7;
         g_nMenusLeft = 2;
         g_bStreamRan = 0;
+        g_bGoToAudits = 0;
+        g_nGameRunsSettingAudits = 0;
         g_pSettingsSeen = nullptr;
         g_bCrcFuncsSeen = false;
         g_streamCs = CRITICAL_SECTION{};
@@ -334,6 +343,18 @@ TEST_F(Main2, DipSwitchBit4ForcesTheOperatorMenuForever)
     g_nDipSwitches = 0xFB;
     ASSERT_FALSE(Run());
     EXPECT_EQ(2u, Main_nPasses) << "every other switch leaves the cycle alone";
+}
+
+TEST_F(Main2, TheGoToAuditsFlagOpensTheAuditsOnceAndIsCleared)
+{
+    g_nGameRunsSettingAudits = 1;
+    g_nMenusLeft = 3;
+    ASSERT_FALSE(Run());
+    std::vector<std::string> expected = kStartUp + kFirstMenus + kAfterMenus +
+                                        std::vector<std::string>{"menus(1,1,5)"} + kAfterMenus + kLaterMenus +
+                                        kAfterMenus + kLaterMenus;
+    EXPECT_EQ(expected, g_trace);
+    EXPECT_EQ(0, g_bGoToAudits);
 }
 
 TEST_F(Main2, HardwareCheckGivesUpAfterTenTries)

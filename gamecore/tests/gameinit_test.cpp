@@ -189,14 +189,14 @@ TEST_F(Gameinit, GameStartMeasuresTheProcessorAgain)
 TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
 {
     const std::vector<std::string> resets = {
-        "collide_Reset",  "obsys_Reset",    "mesh3d_Reset",      "particle_Reset", "shadow_Reset",
-        "camera_Reset",   "carAI_Reset",    "cardanim_CardInit", "clock_Reset",    "destruct_Reset",
-        "feedback_Reset", "flasher_Init",   "gamecoll_Reset",    "hud_Reset",      "money_Reset",
-        "nusky_Reset",    "physics_Reset",  "physcoll_Reset",    "powerup_Reset",  "weather_Reset",
-        "racecam_Reset",  "marquis_Reset",  "democam_Reset",     "racer_Reset",    "rsound_Reset",
-        "strobe_Reset",   "surface_Reset",  "terrain_Reset",     "genanim_Reset",  "tranim_Reset",
-        "tracks_Reset",   "tripwire_Reset", "trucks_Reset",      "flame_Reset",    "wrapper_Reset",
-        "announce_Reset", "mvplayer_Reset", "tvision_Reset"};
+        "collide_Reset",  "obsys_Reset",       "particle_Reset", "shadow_Reset",   "camera_Reset",
+        "carAI_Reset",    "cardanim_CardInit", "clock_Reset",    "destruct_Reset", "feedback_Reset",
+        "flasher_Init",   "gamecoll_Reset",    "hud_Reset",      "money_Reset",    "nusky_Reset",
+        "physics_Reset",  "physcoll_Reset",    "powerup_Reset",  "weather_Reset",  "racecam_Reset",
+        "marquis_Reset",  "democam_Reset",     "racer_Reset",    "rsound_Reset",   "strobe_Reset",
+        "surface_Reset",  "terrain_Reset",     "genanim_Reset",  "tranim_Reset",   "tracks_Reset",
+        "tripwire_Reset", "trucks_Reset",      "flame_Reset",    "wrapper_Reset",  "announce_Reset",
+        "mvplayer_Reset", "tvision_Reset"};
     // The game text's reset, between the terrain's and the animations', shows in the text attributes.
     static std::vector<uint32_t> s_attr;
     s_attr.clear();

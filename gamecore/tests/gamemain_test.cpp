@@ -25,7 +25,7 @@ namespace
 {
 TEST(GamePhases, StartRunAndClose)
 {
-    plat_ClockInit(PLATCLOCK_SIMULATED);    // the main loop's wait for the critical audits costs no real time
+    plat_ClockInit(PLATCLOCK_SIMULATED); // the main loop's wait for the critical audits costs no real time
     // The game start opens the link: on addresses of its own, so tests running side by side never meet.
     snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "%s",
              linkrig_FreeLoopbackPattern().c_str());
@@ -63,7 +63,7 @@ TEST(GamePhases, StartRunAndClose)
     // The return-to-menus switch, pressed during the first frame.
     Placeholder_pTraceHook = [](const char* call)
     {
-        if (strcmp(call, "mesh3d_BeginXLucent") == 0)
+        if (strcmp(call, "actsys_PerFrameStart") == 0)
             Controls_InputState.nButtons |= CONTROLS_MENUS; // seen by the controls check next
         return 1;
     };

@@ -73,5 +73,61 @@ class MenusTest : public ::testing::Test
     {
         return Frame(0) || Frame(raw) || Frame(0) || Frame(0);
     }
+    // The row whose line carries the current line's marker at column 2, or -1.
+    static int CurrentRow()
+    {
+        for (int y = MENUUTIL_FIRST_LINE_ROW; y < 50; y++)
+            if (textlib_Get(MENUUTIL_LINE_COLUMN, y) == MENUUTIL_POINTER)
+                return y;
+        return -1;
+    }
+    // Moves the cursor down (wrapping) until isCurrent() holds; false when it never does.
+    template <typename F> bool MoveUntil(F isCurrent)
+    {
+        for (int i = 0; i < 100; i++)
+        {
+            if (isCurrent())
+                return true;
+            if (Press(ScriptedBoard::kVolUp))
+                return false;
+        }
+        return false;
+    }
+    // Moves the cursor to the line showing text (the first place on the screen that shows it).
+    bool MoveTo(const std::string& text)
+    {
+        return MoveUntil(
+            [&]
+            {
+                int x, y;
+                return screen_Find(text, &x, &y) && CurrentRow() == y;
+            });
+    }
+    // The row of the body line whose text starts with text (where a title says the same words), or -1.
+    static int LineRow(const std::string& text)
+    {
+        for (int y = MENUUTIL_FIRST_LINE_ROW; y < 46; y++)
+            if (screen_Row(y).compare(4, text.size(), text) == 0)
+                return y;
+        return -1;
+    }
+    bool MoveToLine(const std::string& text)
+    {
+        return MoveUntil(
+            [&]
+            {
+                const int y = LineRow(text);
+                return y >= 0 && CurrentRow() == y;
+            });
+    }
+    bool ChooseLine(const std::string& text)
+    {
+        return MoveToLine(text) && !Press(ScriptedBoard::kTest);
+    }
+    // Moves to the line and selects it.
+    bool Choose(const std::string& text)
+    {
+        return MoveTo(text) && !Press(ScriptedBoard::kTest);
+    }
     bool open = false;
 };

@@ -2,7 +2,7 @@
 // leaving, the advanced mode, and the settings written at the end.
 #include "buttonlib/buttonlib.h"
 #include "gamecore/operator.h"
-#include "menus/menus_placeholder.h"
+#include "menus/menu.h"
 #include "menus/tests/menus_fixture.h"
 #include "platform/host/keys.h"
 
@@ -48,6 +48,7 @@ TEST_F(MenusTest, StartTheGameLeavesTheMenusAndWritesTheSettings)
     Open(0);
     int x, y;
     ASSERT_TRUE(screen_Find("START THE GAME", &x, &y));
+    EXPECT_FALSE(Press(ScriptedBoard::kCredit));        // CREDIT puts the cursor on the last line
     EXPECT_EQ(MENUUTIL_POINTER, textlib_Get(x - 2, y)); // the current line's marker
     EXPECT_EQ(MENUUTIL_GREEN, screen_Fg(x, y));
     OperatorSettings.nMasterVolume = 77;

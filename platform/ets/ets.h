@@ -1,4 +1,5 @@
-// Kernel services of the cabinet's board: port I/O bus, interrupt controller, PCI configuration, tick settings.
+// Kernel services of the cabinet's board: port I/O bus, interrupt controller, PCI configuration, tick
+// settings.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +82,7 @@ typedef struct PlatPciDevice_s
 {
     uint16_t vendorId;
     uint16_t deviceId;
-    uint32_t classCode; // class, subclass and programming interface, 24 bits
+    uint32_t classCode;  // class, subclass and programming interface, 24 bits
     uint8_t config[256]; // configuration space image; bytes 0-3 (ids) and 9-11 (class) are set from the
                          // fields by plat_PciAdd; bytes 0-3 and 8-11 ignore configuration writes
     void (*configWrite)(void* ctx, int reg, uint32_t value, int size); // optional, called after the image

@@ -16,16 +16,32 @@ const char kDrives[] = "acd"; // drives that exist on the cabinet
 
 std::mutex Fs_mutex;
 std::string Fs_root;
-int Fs_nDrive = 3;                          // current drive, 1 = A:
-std::vector<std::string> Fs_aCwd[27];       // current directory per drive, as components
+int Fs_nDrive = 3;                    // current drive, 1 = A:
+std::vector<std::string> Fs_aCwd[27]; // current directory per drive, as components
 
 struct FindState_s
 {
-    std::string dir;      // host folder being listed
-    std::string pattern;  // last component of the pattern, upper-cased
+    std::string dir;     // host folder being listed
+    std::string pattern; // last component of the pattern, upper-cased
     DIR* pDir;
+    bool bTop; // the drive's top folder: no "." or "..", as on a FAT root
 };
-}
+
+// The injected write fault, and the bytes one faulty file may still write.
+struct WriteFault_s
+{
+    int drive;
+    int bFailOpen;
+    long nWriteLimit;
+};
+WriteFault_s Fs_fault;
+
+struct FaultyFile_s
+{
+    FILE* pReal;
+    long nLeft;
+};
+} // namespace
 
 static bool _DriveExists(int drive)
 {
@@ -157,12 +173,69 @@ int plat_MapPath(const char* path, char* hostPath, size_t size)
     return 0;
 }
 
+void plat_FsInjectWriteFault(int drive, int bFailOpen, long nWriteLimit)
+{
+    std::lock_guard<std::mutex> lock(Fs_mutex);
+    Fs_fault = WriteFault_s{drive, bFailOpen, nWriteLimit};
+}
+
+static ssize_t _FaultyWrite(void* cookie, const char* buf, size_t size)
+{
+    FaultyFile_s* f = (FaultyFile_s*)cookie;
+    if (f->nLeft <= 0)
+    {
+        errno = ENOSPC;
+        return -1;
+    }
+    const size_t n = size < (size_t)f->nLeft ? size : (size_t)f->nLeft;
+    const size_t written = fwrite(buf, 1, n, f->pReal);
+    f->nLeft -= (long)written;
+    if (written == 0 || fflush(f->pReal) != 0)
+    {
+        errno = EIO;
+        return -1;
+    }
+    return (ssize_t)written;
+}
+
+static int _FaultyClose(void* cookie)
+{
+    FaultyFile_s* f = (FaultyFile_s*)cookie;
+    const int result = fclose(f->pReal);
+    delete f;
+    return result;
+}
+
 FILE* plat_fopen(const char* path, const char* mode)
 {
     char host[4096];
     if (plat_MapPath(path, host, sizeof host) != 0)
         return nullptr;
-    return fopen(host, mode);
+    WriteFault_s fault;
+    int drive = 0;
+    {
+        std::lock_guard<std::mutex> lock(Fs_mutex);
+        fault = Fs_fault;
+        std::vector<std::string> parts;
+        if (fault.drive && !_Resolve(path, &drive, &parts))
+            drive = 0;
+    }
+    const bool writes = strpbrk(mode, "wa+") != nullptr;
+    if (!fault.drive || drive != fault.drive || !writes)
+        return fopen(host, mode);
+    if (fault.bFailOpen)
+    {
+        errno = EROFS;
+        return nullptr;
+    }
+    FILE* real = fopen(host, mode);
+    if (!real || fault.nWriteLimit < 0)
+        return real;
+    cookie_io_functions_t io = {nullptr, _FaultyWrite, nullptr, _FaultyClose};
+    FILE* f = fopencookie(new FaultyFile_s{real, fault.nWriteLimit}, mode, io);
+    if (!f)
+        fclose(real);
+    return f;
 }
 
 int plat_remove(const char* path)
@@ -253,6 +326,8 @@ static int _FindFill(FindState_s* f, struct _finddata_t* info)
 {
     while (dirent* e = readdir(f->pDir))
     {
+        if (f->bTop && (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0))
+            continue;
         if (fnmatch(f->pattern.c_str(), e->d_name, FNM_CASEFOLD) != 0)
             continue;
         struct stat st;
@@ -291,15 +366,17 @@ intptr_t _findfirst(const char* pattern, struct _finddata_t* info)
     if (last == "*.*")
         last = "*";
     std::string host;
+    bool top;
     {
         std::lock_guard<std::mutex> lock(Fs_mutex);
         if (_MapLocked(dirPath.c_str(), &host) != 0)
             return -1;
+        top = host.size() == Fs_root.size() + 2; // "<root>/<letter>": a drive's top folder
     }
     DIR* pDir = opendir(host.c_str());
     if (!pDir)
         return -1;
-    FindState_s* f = new FindState_s{host, last, pDir};
+    FindState_s* f = new FindState_s{host, last, pDir, top};
     if (_FindFill(f, info) != 0)
     {
         closedir(pDir);

@@ -20,6 +20,10 @@ int plat_MapPath(const char* path, char* hostPath, size_t size);
 
 // The C library's file calls on cabinet paths.
 FILE* plat_fopen(const char* path, const char* mode);
+// Test seam: files opened for writing on drive (1 = A:) fail as on a write-protected, full or failing
+// disk: at the open (bFailOpen), or in their writes once nWriteLimit bytes reached the disk (-1: no limit;
+// a buffered stream shows it at fflush or fclose). Drive 0 ends the faults.
+void plat_FsInjectWriteFault(int drive, int bFailOpen, long nWriteLimit);
 int plat_remove(const char* path);
 int plat_rename(const char* from, const char* to);
 int plat_mkdir(const char* path);

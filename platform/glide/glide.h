@@ -378,7 +378,9 @@ FxU32 grSstScreenHeight(void);
 // Clears the back buffer inside the clip window to colour (ARGB) and depth, each only where its write mask
 // (grColorMask, grDepthMask) is on; the colour is truncated to 5-6-5, never dithered.
 void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth);
-// Shows the back buffer: front and back exchange. The interval (vertical retraces to wait) is ignored.
+// Shows the back buffer: front and back exchange, after swapInterval vertical retraces of the 60 Hz display
+// (0: at once; a manual clock never waits).
+#define GLIDE_RETRACE_NS 16666667ull // a retrace every 1/60 s of platform time
 void grBufferSwap(int swapInterval);
 // Number of swaps the board has queued but not yet shown.
 int grBufferNumPending(void);

@@ -2,6 +2,9 @@
 // status register with its stall model, partial close and re-open, and the call trace.
 #include "platform/glide/glide_internal.h"
 
+#include "platform/clock/clock.h"
+#include "platform/win32/win32.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -517,6 +520,17 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth)
     }
 }
 
+// Waits for the next count vertical retraces of the 60 Hz display, one every 1/60 s of platform time. A
+// manual clock moves only when a test moves it: there a swap does not wait.
+static void _WaitForRetraces(int count)
+{
+    if (count <= 0 || plat_ClockMode() == PLATCLOCK_MANUAL)
+        return;
+    const uint64_t now = plat_ClockNowNs();
+    const uint64_t retrace = (now / GLIDE_RETRACE_NS + (uint64_t)count) * GLIDE_RETRACE_NS;
+    Sleep((DWORD)((retrace - now + 999999) / 1000000));
+}
+
 void grBufferSwap(int swapInterval)
 {
     GLIDE_TRACE("grBufferSwap(%d)", swapInterval);
@@ -526,6 +540,7 @@ void grBufferSwap(int swapInterval)
     glide_Flush();
     if (bd->waits.pfnSwapCheck && !bd->waits.pfnSwapCheck())
         return;
+    _WaitForRetraces(swapInterval);
     bd->front ^= 1;
     ++bd->swapCount;
     if (bd->pfnPresent)

@@ -139,10 +139,14 @@ typedef void (*GlideSpanFn_t)(const GlidePipe_t* p, const GlideSpan_t* s);
 
 // Everything the per-pixel code reads, rebuilt from the state when it changed. Read-only while a
 // triangle is drawn, so rows may be drawn by several threads.
+#define GLIDE_SHORT_SPAN 8 // spans below this many pixels go to pfnShortSpan unless the pipe says otherwise
+
 struct GlidePipe_t
 {
     GlideSpanFn_t pfnSpan;
-    int bDrawNothing; // a constant colour fails the alpha test or chroma key
+    GlideSpanFn_t pfnShortSpan; // the same function, or one that sets up less for short spans
+    int shortSpan;              // spans below this many pixels are short
+    int bDrawNothing;           // a constant colour fails the alpha test or chroma key
     int bNeedRgb, bNeedAlpha, bNeedW;
     int bUsesTexture;
     int texKind;    // GlideTexKind_e

@@ -6,7 +6,9 @@
 #include "platform/glide/glide_internal.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <emmintrin.h>
 
 FxU8 Glide_dither5[3][4][4][256];
@@ -197,50 +199,59 @@ template <bool DEPTH> static void _SpanFlat(const GlidePipe_t* p, const GlideSpa
 }
 
 // Iterated (or constant) colour and alpha with every test, fog and blend the state selects, one pixel at a
-// time: for spans too short for eight lanes to pay.
+// time: for spans too short for eight lanes to pay. The loop is compiled once with depth writes and once
+// without, and finds each column's dither entries at an offset that walks the row's tables.
 template <bool DEPTH, bool FOG, int BLEND, bool ATEST>
 static void _SpanIter(const GlidePipe_t* p, const GlideSpan_t* s)
 {
     const int offset = s->y * p->stride + s->x;
     FxU16* pc = p->pColor + offset;
     FxU16* pz = p->pDepth + offset;
-    const FxU8(*d5)[256] = p->dither5[s->y & 3];
-    const FxU8(*d6)[256] = p->dither6[s->y & 3];
-    const int x = s->x, n = s->n;
+    const FxU8* d5 = p->dither5[s->y & 3][0]; // [x & 3][value] of the row, 256 values per column
+    const FxU8* d6 = p->dither6[s->y & 3][0];
+    const int n = s->n;
     int32_t r = s->r, g = s->g, b = s->b, a = s->a;
     const int32_t dr = s->dr, dg = s->dg, db = s->db, da = s->da;
     uint32_t w = s->w;
     const int32_t dw = s->dw;
     const int wExp = s->wExp, depthBias = p->depthBias, depthFunction = p->depthFunction;
-    const int bDepthWrite = DEPTH && p->depthMask, alphaTestFunction = p->alphaTestFunction;
-    const int alphaTestRef = p->alphaTestRef;
+    const int alphaTestFunction = p->alphaTestFunction, alphaTestRef = p->alphaTestRef;
     const uint32_t wFar = s->wFar;
-    for (int i = 0; i < n; ++i, r += dr, g += dg, b += db, a += da, w += dw)
+    auto draw = [&](auto depthWrite)
     {
-        int wf = 0, d = 0;
-        if (DEPTH || FOG)
-            wf = _WFloat(w, wExp, wFar);
-        if (DEPTH)
+        int column = (s->x & 3) << 8;
+        for (int i = 0; i < n;
+             ++i, r += dr, g += dg, b += db, a += da, w += dw, column = (column + 256) & 0x300)
         {
-            d = _Biased(wf, depthBias);
-            if (!(depthFunction & _CmpBit(d, pz[i])))
+            int wf = 0, d = 0;
+            if (DEPTH || FOG)
+                wf = _WFloat(w, wExp, wFar);
+            if (DEPTH)
+            {
+                d = _Biased(wf, depthBias);
+                if (!(depthFunction & _CmpBit(d, pz[i])))
+                    continue;
+            }
+            const int ca = a >> 16;
+            if (ATEST && !(alphaTestFunction & _CmpBit(ca, alphaTestRef)))
                 continue;
+            int cr = r >> 16, cg = g >> 16, cb = b >> 16;
+            const int pr = cr, pg = cg, pb = cb;
+            if (FOG)
+                _Fog(p, wf, cr, cg, cb);
+            if (BLEND == GLIDE_BLEND_ALPHA)
+                _BlendAlpha(pc[i], ca, cr, cg, cb);
+            else if (BLEND == GLIDE_BLEND_GENERAL)
+                _BlendGeneral(p, pc[i], ca, cr, cg, cb, pr, pg, pb);
+            pc[i] = (FxU16)((d5[column + cr] << 11) | (d6[column + cg] << 5) | d5[column + cb]);
+            if constexpr (decltype(depthWrite)::value)
+                pz[i] = (FxU16)d;
         }
-        const int ca = a >> 16;
-        if (ATEST && !(alphaTestFunction & _CmpBit(ca, alphaTestRef)))
-            continue;
-        int cr = r >> 16, cg = g >> 16, cb = b >> 16;
-        const int pr = cr, pg = cg, pb = cb;
-        if (FOG)
-            _Fog(p, wf, cr, cg, cb);
-        if (BLEND == GLIDE_BLEND_ALPHA)
-            _BlendAlpha(pc[i], ca, cr, cg, cb);
-        else if (BLEND == GLIDE_BLEND_GENERAL)
-            _BlendGeneral(p, pc[i], ca, cr, cg, cb, pr, pg, pb);
-        pc[i] = _Dither(d5, d6, x + i, cr, cg, cb);
-        if (bDepthWrite)
-            pz[i] = (FxU16)d;
-    }
+    };
+    if (DEPTH && p->depthMask)
+        draw(std::true_type());
+    else
+        draw(std::false_type());
 }
 
 // One combine unit on one channel: (other - local) scaled, plus local or local alpha, clamped, inverted.
@@ -555,8 +566,40 @@ static inline void _StoreTexels(FxU32* p, __m128i v, int n)
     memcpy(p, tail, (size_t)n * sizeof(*p));
 }
 
+// _Bilerp4 of four pixels whose right texels follow their left ones in memory: i0, i1 the indices of the
+// left texels in the two rows. Per pixel one 8-byte load per row brings both texels; their bytes are
+// paired (left, right) for one multiply-add per row, the two rows' results paired for one more: the same
+// products, sums and truncations as _Bilerp4 (every sum below 2^16).
+static inline __m128i _BilerpPairs4(const FxU32* pTexels, __m128i i0, __m128i i1, __m128i fx, __m128i fy)
+{
+    const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi32(256);
+    const __m128i wx = _mm_or_si128(_mm_sub_epi32(c256, fx), _mm_slli_epi32(fx, 16));
+    const __m128i wy = _mm_or_si128(_mm_sub_epi32(c256, fy), _mm_slli_epi32(fy, 16));
+    const __m128i high = _mm_set1_epi32((int)0xFFFF0000);
+    alignas(16) int32_t a[4], b[4];
+    _mm_store_si128((__m128i*)a, i0);
+    _mm_store_si128((__m128i*)b, i1);
+    auto pixel = [&](int k, __m128i wxk, __m128i wyk)
+    {
+        const __m128i top = _mm_loadl_epi64((const __m128i*)(pTexels + a[k]));    // t00 t10
+        const __m128i bottom = _mm_loadl_epi64((const __m128i*)(pTexels + b[k])); // t01 t11
+        const __m128i q = _mm_unpacklo_epi32(top, bottom);                        // t00 t01 t10 t11
+        const __m128i pairs = _mm_unpacklo_epi8(q, _mm_unpackhi_epi64(q, q));
+        const __m128i h0 = _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), wxk);
+        const __m128i h1 = _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), wxk);
+        const __m128i rows = _mm_or_si128(_mm_srli_epi32(h0, 8), _mm_and_si128(_mm_slli_epi32(h1, 8), high));
+        return _mm_srli_epi32(_mm_madd_epi16(rows, wyk), 8);
+    };
+    const __m128i p0 = pixel(0, _mm_shuffle_epi32(wx, 0x00), _mm_shuffle_epi32(wy, 0x00));
+    const __m128i p1 = pixel(1, _mm_shuffle_epi32(wx, 0x55), _mm_shuffle_epi32(wy, 0x55));
+    const __m128i p2 = pixel(2, _mm_shuffle_epi32(wx, 0xAA), _mm_shuffle_epi32(wy, 0xAA));
+    const __m128i p3 = pixel(3, _mm_shuffle_epi32(wx, 0xFF), _mm_shuffle_epi32(wy, 0xFF));
+    return _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+}
+
 // Bilinear texels of four pixels from one level: x, y the texels left of and below the sample points (in
-// the lanes), fx, fy the weights.
+// the lanes), fx, fy the weights. When no lane's right texel wraps or is held at an edge, both texels of a
+// row are read at once.
 static inline __m128i _Bilinear4(const GlideLevel_t& v, __m128i x, __m128i y, __m128i fx, __m128i fy,
                                  int bClampS, int bClampT)
 {
@@ -565,6 +608,8 @@ static inline __m128i _Bilinear4(const GlideLevel_t& v, __m128i x, __m128i y, __
     const __m128i x0 = _Address4(x, wMask, bClampS), x1 = _Address4(_mm_add_epi32(x, one), wMask, bClampS);
     const __m128i r0 = _mm_sll_epi32(_Address4(y, hMask, bClampT), rowShift);
     const __m128i r1 = _mm_sll_epi32(_Address4(_mm_add_epi32(y, one), hMask, bClampT), rowShift);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, one))) == 0xFFFF)
+        return _BilerpPairs4(v.pTexels, _mm_add_epi32(r0, x0), _mm_add_epi32(r1, x0), fx, fy);
     alignas(16) int32_t i00[4], i10[4], i01[4], i11[4];
     _mm_store_si128((__m128i*)i00, _mm_add_epi32(r0, x0));
     _mm_store_si128((__m128i*)i10, _mm_add_epi32(r0, x1));
@@ -597,22 +642,46 @@ static inline __m128i _Lod4(const GlideSpan_t* s, int c, __m128 fi, __m128 oow)
     return _mm_sub_epi32(half, _mm_slli_epi32(_mm_sub_epi32(_mm_castps_si128(oow), one), 1));
 }
 
-// A unit's texels of four pixels, as _SampleUnit gives them; *pFraction gets the odd level's weights.
-__attribute__((always_inline)) static inline __m128i _SampleUnit4(const GlideTmuPipe_t& u, __m128 sc,
-                                                                  __m128 tc, __m128i lod, __m128i* pFraction)
+// A unit's registers in lanes, as _SampleUnit4 reads them: built once per run of pixels.
+struct _UnitLanes_t
 {
+    const GlideTmuPipe_t* u;
+    __m128i first, last, bilinearMin, bilinearMag, lodBias, lo, hi, firstLod23, halfStep;
+};
+
+static inline _UnitLanes_t _UnitLanes(const GlideTmuPipe_t& u)
+{
+    _UnitLanes_t k = {};
+    k.u = &u;
+    const GlideTexture_t* tex = u.pTex;
+    if (!tex)
+        return k;
+    k.first = _mm_set1_epi32(tex->firstLod), k.last = _mm_set1_epi32(tex->lastLod);
+    k.bilinearMin = _mm_set1_epi32(u.bBilinearMin ? -1 : 0),
+    k.bilinearMag = _mm_set1_epi32(u.bBilinearMag ? -1 : 0);
+    k.lodBias = _mm_set1_epi32(u.lodBias);
+    k.lo = _mm_set1_epi32(tex->largeLod << 23), k.hi = _mm_set1_epi32(tex->smallLod << 23);
+    k.firstLod23 = _mm_set1_epi32(tex->firstLod << 23), k.halfStep = _mm_set1_epi32(tex->lodStep << 22);
+    return k;
+}
+
+// A unit's texels of four pixels, as _SampleUnit gives them; *pFraction gets the odd level's weights.
+__attribute__((always_inline)) static inline __m128i _SampleUnit4(const _UnitLanes_t& k, __m128 sc, __m128 tc,
+                                                                  __m128i lod, __m128i* pFraction)
+{
+    const GlideTmuPipe_t& u = *k.u;
     const GlideTexture_t* tex = u.pTex;
     if (!tex)
         return _mm_set1_epi32(-1);
-    __m128i level = _mm_set1_epi32(tex->firstLod);
-    __m128i bilinear = _mm_set1_epi32(u.bBilinearMin ? -1 : 0);
+    __m128i level = k.first;
+    __m128i bilinear = k.bilinearMin;
     if (u.bNeedLod)
     {
-        __m128i l = _mm_add_epi32(lod, _mm_set1_epi32(u.lodBias));
-        const __m128i lo = _mm_set1_epi32(tex->largeLod << 23), hi = _mm_set1_epi32(tex->smallLod << 23);
+        __m128i l = _mm_add_epi32(lod, k.lodBias);
+        const __m128i lo = k.lo, hi = k.hi;
         const __m128i minified = _mm_cmpgt_epi32(l, lo);
-        bilinear = _mm_or_si128(_mm_and_si128(minified, _mm_set1_epi32(u.bBilinearMin ? -1 : 0)),
-                                _mm_andnot_si128(minified, _mm_set1_epi32(u.bBilinearMag ? -1 : 0)));
+        bilinear =
+            _mm_or_si128(_mm_and_si128(minified, k.bilinearMin), _mm_andnot_si128(minified, k.bilinearMag));
         const __m128i below = _mm_cmplt_epi32(l, lo), above = _mm_cmpgt_epi32(l, hi);
         l = _mm_or_si128(_mm_and_si128(below, lo), _mm_andnot_si128(below, l));
         l = _mm_or_si128(_mm_and_si128(above, hi), _mm_andnot_si128(above, l));
@@ -631,13 +700,11 @@ __attribute__((always_inline)) static inline __m128i _SampleUnit4(const GlideTmu
             }
             else
             {
-                const __m128i k =
-                    _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(l, _mm_set1_epi32(tex->firstLod << 23)),
-                                                 _mm_set1_epi32(step << 22)),
-                                   22 + step);
-                level = _mm_add_epi32(level, _mm_slli_epi32(k, step - 1));
+                const __m128i nearest =
+                    _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(l, k.firstLod23), k.halfStep), 22 + step);
+                level = _mm_add_epi32(level, _mm_slli_epi32(nearest, step - 1));
             }
-            const __m128i first = _mm_set1_epi32(tex->firstLod), last = _mm_set1_epi32(tex->lastLod);
+            const __m128i first = k.first, last = k.last;
             const __m128i under = _mm_cmplt_epi32(level, first), over = _mm_cmpgt_epi32(level, last);
             level = _mm_or_si128(_mm_and_si128(under, first), _mm_andnot_si128(under, level));
             level = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, level));
@@ -677,8 +744,7 @@ __attribute__((always_inline)) static inline __m128i _SampleUnit4(const GlideTmu
 static void _FetchRunLod(const GlidePipe_t* p, const GlideSpan_t* s, int i0, int m, FxU32* pOut)
 {
     const __m128 oow0 = _mm_set1_ps(s->oow), doow = _mm_set1_ps(s->doow);
-    const GlideTmuPipe_t& u0 = p->tmu[0];
-    const GlideTmuPipe_t& u1 = p->tmu[1];
+    const _UnitLanes_t u0 = _UnitLanes(p->tmu[0]), u1 = _UnitLanes(p->tmu[1]);
     __m128i iv = _mm_add_epi32(_mm_set1_epi32(i0), _mm_set_epi32(3, 2, 1, 0));
     for (int k = 0; k < m; k += 4, iv = _mm_add_epi32(iv, _mm_set1_epi32(4)))
     {
@@ -695,7 +761,7 @@ static void _FetchRunLod(const GlidePipe_t* p, const GlideSpan_t* s, int i0, int
             c.lod[set] = p->bNeedLod ? _Lod4(s, set, fi, oow) : _mm_setzero_si128();
         }
         __m128i f0 = _mm_setzero_si128(), f1 = _mm_setzero_si128(), v;
-        const int c1 = u1.coordSet;
+        const int c1 = p->tmu[1].coordSet;
         if (p->texKind == GLIDE_TEX_UNIT0)
             v = _SampleUnit4(u0, c.s[0], c.t[0], c.lod[0], &f0);
         else if (p->texKind == GLIDE_TEX_UNIT1)
@@ -704,7 +770,7 @@ static void _FetchRunLod(const GlidePipe_t* p, const GlideSpan_t* s, int i0, int
         {
             const __m128i texel0 = _SampleUnit4(u0, c.s[0], c.t[0], c.lod[0], &f0);
             const __m128i texel1 = _SampleUnit4(u1, c.s[c1], c.t[c1], c.lod[c1], &f1);
-            if (u0.rgb.oneMinus)
+            if (p->tmu[0].rgb.oneMinus)
                 f0 = _mm_sub_epi32(_mm_set1_epi32(255), f0);
             v = _Lerp4(texel0, texel1, _mm_add_epi32(f0, _mm_srli_epi32(f0, 7)));
         }
@@ -842,12 +908,17 @@ enum _TexAlpha_e
     _TA_FIXED,       // texFixedAlpha
 };
 
-// Channel SHIFT of eight ARGB words (two registers of four) in 16-bit lanes.
-template <int SHIFT> static inline __m128i _Channel8(__m128i argb0, __m128i argb1)
+// The channels of eight ARGB words (two registers of four) in 16-bit lanes, by three rounds of byte
+// interleaving: b, g, r and a of the eight pixels in order.
+static inline void _Channels8(__m128i argb0, __m128i argb1, __m128i* pR, __m128i* pG, __m128i* pB,
+                              __m128i* pA)
 {
-    const __m128i mask = _mm_set1_epi32(0xFF);
-    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(argb0, SHIFT), mask),
-                           _mm_and_si128(_mm_srli_epi32(argb1, SHIFT), mask));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_unpacklo_epi8(argb0, argb1), b = _mm_unpackhi_epi8(argb0, argb1);
+    const __m128i c = _mm_unpacklo_epi8(a, b), d = _mm_unpackhi_epi8(a, b);
+    const __m128i bg = _mm_unpacklo_epi8(c, d), ra = _mm_unpackhi_epi8(c, d);
+    *pB = _mm_unpacklo_epi8(bg, zero), *pG = _mm_unpackhi_epi8(bg, zero);
+    *pR = _mm_unpacklo_epi8(ra, zero), *pA = _mm_unpackhi_epi8(ra, zero);
 }
 
 // The integer parts of eight iterated 16.16 values (two registers of four, 0..255) in 16-bit lanes.
@@ -921,35 +992,60 @@ static inline __m128i _Biased4(__m128i wf, __m128i bias)
     return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(0xFFFF)), _mm_andnot_si128(over, d));
 }
 
-// The depth test of eight pixels (two registers of four biased words) against the stored words in z:
-// bit k set when pixel k passes.
-static inline unsigned _DepthTest8(__m128i d0, __m128i d1, __m128i z, int function)
+// A depth function's bits as lane masks, per function.
+struct _DepthMasks_t
 {
-    const __m128i less = _mm_set1_epi32(function & 1 ? -1 : 0), equal = _mm_set1_epi32(function & 2 ? -1 : 0);
-    const __m128i greater = _mm_set1_epi32(function & 4 ? -1 : 0);
-    auto pass = [&](__m128i d, __m128i zz)
-    {
-        const __m128i bits = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(d, zz), less),
-                                          _mm_and_si128(_mm_cmpeq_epi32(d, zz), equal));
-        return (unsigned)_mm_movemask_ps(
-            _mm_castsi128_ps(_mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(d, zz), greater))));
-    };
-    return pass(d0, _mm_unpacklo_epi16(z, _mm_setzero_si128())) |
-           pass(d1, _mm_unpackhi_epi16(z, _mm_setzero_si128())) << 4;
+    alignas(16) int32_t less[4], equal[4], greater[4];
+};
+#define _X4(v) v, v, v, v
+#define _DEPTH_MASKS(f)                                                                                      \
+    {                                                                                                        \
+        {_X4((f)&1 ? -1 : 0)}, {_X4((f)&2 ? -1 : 0)},                                                        \
+        {                                                                                                    \
+            _X4((f)&4 ? -1 : 0)                                                                              \
+        }                                                                                                    \
+    }
+static const _DepthMasks_t _aDepthMasks[8] = {_DEPTH_MASKS(0), _DEPTH_MASKS(1), _DEPTH_MASKS(2),
+                                              _DEPTH_MASKS(3), _DEPTH_MASKS(4), _DEPTH_MASKS(5),
+                                              _DEPTH_MASKS(6), _DEPTH_MASKS(7)};
+
+// The depth test of four pixels (biased words in d) against the stored words in the low half of z: bit k
+// set when pixel k passes.
+static inline unsigned _DepthTest4(__m128i d, __m128i z, const _DepthMasks_t& m)
+{
+    auto mask = [](const int32_t* v) { return _mm_load_si128((const __m128i*)v); };
+    const __m128i z32 = _mm_unpacklo_epi16(z, _mm_setzero_si128());
+    const __m128i bits = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(d, z32), mask(m.less)),
+                                      _mm_and_si128(_mm_cmpeq_epi32(d, z32), mask(m.equal)));
+    return (unsigned)_mm_movemask_ps(
+        _mm_castsi128_ps(_mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(d, z32), mask(m.greater)))));
 }
 
-// The fog levels of eight w-buffer words.
-static inline __m128i _FogLevels8(const FxU16* pFogLevels, const int32_t* wf)
+// The depth test of eight pixels (biased words d in 16-bit lanes) against the stored words in z: bit k
+// set when pixel k passes. The words are unsigned: both are moved down by 0x8000 for the signed compares.
+static inline unsigned _DepthTest8(__m128i d, __m128i z, const _DepthMasks_t& m)
 {
-    __m128i f = _mm_setzero_si128();
-    f = _mm_insert_epi16(f, pFogLevels[wf[0] >> 2], 0);
-    f = _mm_insert_epi16(f, pFogLevels[wf[1] >> 2], 1);
-    f = _mm_insert_epi16(f, pFogLevels[wf[2] >> 2], 2);
-    f = _mm_insert_epi16(f, pFogLevels[wf[3] >> 2], 3);
-    f = _mm_insert_epi16(f, pFogLevels[wf[4] >> 2], 4);
-    f = _mm_insert_epi16(f, pFogLevels[wf[5] >> 2], 5);
-    f = _mm_insert_epi16(f, pFogLevels[wf[6] >> 2], 6);
-    return _mm_insert_epi16(f, pFogLevels[wf[7] >> 2], 7);
+    auto mask = [](const int32_t* v) { return _mm_load_si128((const __m128i*)v); };
+    const __m128i sign = _mm_set1_epi16(-0x8000);
+    const __m128i ds = _mm_xor_si128(d, sign), zs = _mm_xor_si128(z, sign);
+    const __m128i bits = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi16(zs, ds), mask(m.less)),
+                                                   _mm_and_si128(_mm_cmpeq_epi16(d, z), mask(m.equal))),
+                                      _mm_and_si128(_mm_cmpgt_epi16(ds, zs), mask(m.greater)));
+    return (unsigned)_mm_movemask_epi8(_mm_packs_epi16(bits, bits)) & 0xFF;
+}
+
+// The fog levels of eight w-buffer words (two registers of four).
+static inline __m128i _FogLevels8(const FxU16* pFogLevels, __m128i wf0, __m128i wf1)
+{
+    const __m128i q = _mm_packs_epi32(_mm_srli_epi32(wf0, 2), _mm_srli_epi32(wf1, 2)); // below 2^14
+    __m128i f = _mm_cvtsi32_si128(pFogLevels[_mm_extract_epi16(q, 0)]);
+    f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 1)], 1);
+    f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 2)], 2);
+    f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 3)], 3);
+    f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 4)], 4);
+    f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 5)], 5);
+    f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 6)], 6);
+    return _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 7)], 7);
 }
 
 // _BlendAlpha of eight pixels over their 565 destinations.
@@ -968,30 +1064,45 @@ static inline void _BlendAlpha8(__m128i dst, __m128i alpha, __m128i& r, __m128i&
 // output step) at the pixel's 4x4 position, v to 5 bits is (496 v + 255 t) / 4080 = (31 v + c) / 255 with
 // c = 255 t / 16 (both divisions rounding down), and (31 v + c) / 255 = ((31 v + c) 0x8081 >> 16) >> 7 for
 // every value up to 2^16; 6 bits the same with 63. Without dithering v >> 3 = v 2^13 >> 16 (and v >> 2).
+struct _DitherMode_t
+{
+    alignas(16) FxU16 mul5[8], mul6[8], recip5[8], recip6[8];
+    alignas(16) int32_t shift[4];
+};
+#define _X8(v) v, v, v, v, v, v, v, v
+#define _DITHER_ON                                                                                           \
+    {                                                                                                        \
+        {_X8(31)}, {_X8(63)}, {_X8(0x8081)}, {_X8(0x8081)},                                                  \
+        {                                                                                                    \
+            7                                                                                                \
+        }                                                                                                    \
+    }
+static const _DitherMode_t _aDitherModes[3] = {
+    {{_X8(1)}, {_X8(1)}, {_X8(0x2000)}, {_X8(0x4000)}, {0}}, _DITHER_ON, _DITHER_ON};
 struct _Dither8_t
 {
-    __m128i mul5, mul6, c, recip5, recip6, shift;
+    const _DitherMode_t* m;
+    __m128i c;
 };
 
 static inline _Dither8_t _DitherLanes(int mode, int x, int y)
 {
-    _Dither8_t d;
-    const int bOn = mode != GR_DITHER_DISABLE;
-    d.mul5 = _mm_set1_epi16(bOn ? 31 : 1), d.mul6 = _mm_set1_epi16(bOn ? 63 : 1);
-    d.c = _mm_load_si128((const __m128i*)_aDitherLanes[mode][y & 3][x & 3]);
-    d.recip5 = _mm_set1_epi16(bOn ? (short)0x8081 : 0x2000),
-    d.recip6 = _mm_set1_epi16(bOn ? (short)0x8081 : 0x4000);
-    d.shift = _mm_cvtsi32_si128(bOn ? 7 : 0);
-    return d;
+    return _Dither8_t{&_aDitherModes[mode],
+                      _mm_load_si128((const __m128i*)_aDitherLanes[mode][y & 3][x & 3])};
 }
 
 static inline __m128i _Dither8(const _Dither8_t& d, __m128i r, __m128i g, __m128i b)
 {
-    auto q = [&](__m128i v, __m128i mul, __m128i c, __m128i recip)
-    { return _mm_srl_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, mul), c), recip), d.shift); };
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(q(r, d.mul5, d.c, d.recip5), 11),
-                                     _mm_slli_epi16(q(g, d.mul6, d.c, d.recip6), 5)),
-                        q(b, d.mul5, d.c, d.recip5));
+    auto lanes = [](const void* v) { return _mm_load_si128((const __m128i*)v); };
+    const __m128i shift = lanes(d.m->shift);
+    auto q = [&](__m128i v, const FxU16* mul, const FxU16* recip)
+    {
+        return _mm_srl_epi16(
+            _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, lanes(mul)), d.c), lanes(recip)), shift);
+    };
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(q(r, d.m->mul5, d.m->recip5), 11),
+                                     _mm_slli_epi16(q(g, d.m->mul6, d.m->recip6), 5)),
+                        q(b, d.m->mul5, d.m->recip5));
 }
 
 void glide_Dither8(int mode, int x, int y, const FxU16* r, const FxU16* g, const FxU16* b, FxU16* out)
@@ -1022,24 +1133,79 @@ static inline void _Store8(FxU16* p, __m128i v, __m128i old, unsigned bits, int 
         p[j] = tail[j];
 }
 
+// An iterated value of four pixels from v on by steps of step, and the step of four pixels, stepped as the
+// scalar iterators are: modulo 2^32.
+static inline void _Ramp4(uint32_t v, int32_t step, __m128i* pV, __m128i* pStep)
+{
+    const __m128i d = _mm_set1_epi32(step), d2 = _mm_add_epi32(d, d);
+    const __m128i ramp = _mm_add_epi32(_mm_and_si128(d, _mm_set_epi32(-1, 0, -1, 0)),
+                                       _mm_and_si128(d2, _mm_set_epi32(-1, -1, 0, 0))); // 0, d, 2d, 3d
+    *pV = _mm_add_epi32(_mm_set1_epi32((int)v), ramp);
+    *pStep = _mm_add_epi32(d2, d2);
+}
+
+// Iterated (or constant) colour without fog, blending or alpha test, with or without the depth test, four
+// pixels at a time: the short spans of small triangles, with little to set up. Each lane
+// takes what _SpanIter takes; the words beside a span's last pixels are read and written back unchanged
+// when the row holds them (the row is drawn by this thread alone).
+template <bool DEPTH> static void _SpanQuad(const GlidePipe_t* p, const GlideSpan_t* s)
+{
+    const int offset = s->y * p->stride + s->x;
+    FxU16* pc = p->pColor + offset;
+    FxU16* pz = p->pDepth + offset;
+    const int n = s->n, room = p->stride - s->x; // words of the row from pc on
+    const int bDepthWrite = DEPTH && p->depthMask;
+    const _DepthMasks_t& depthMasks = _aDepthMasks[p->depthFunction];
+    const _Dither8_t dither = _DitherLanes(p->ditherMode, s->x, s->y); // the pattern repeats every 4 pixels
+    // r, g, b, a of pixels 0..3 (a register each), transposed to a register per channel.
+    static_assert(offsetof(GlideSpan_t, a) == offsetof(GlideSpan_t, r) + 12 &&
+                  offsetof(GlideSpan_t, da) == offsetof(GlideSpan_t, dr) + 12);
+    const __m128i step = _mm_loadu_si128((const __m128i*)&s->dr);
+    const __m128i v0 = _mm_loadu_si128((const __m128i*)&s->r), v1 = _mm_add_epi32(v0, step);
+    const __m128i v2 = _mm_add_epi32(v1, step), v3 = _mm_add_epi32(v2, step);
+    const __m128i rg01 = _mm_unpacklo_epi32(v0, v1), rg23 = _mm_unpacklo_epi32(v2, v3);
+    const __m128i ba01 = _mm_unpackhi_epi32(v0, v1), ba23 = _mm_unpackhi_epi32(v2, v3);
+    __m128i rv = _mm_unpacklo_epi64(rg01, rg23), gv = _mm_unpackhi_epi64(rg01, rg23);
+    __m128i bv = _mm_unpacklo_epi64(ba01, ba23), wv, dw4;
+    const __m128i step4 = _mm_slli_epi32(step, 2);
+    const __m128i dr4 = _mm_shuffle_epi32(step4, 0x00), dg4 = _mm_shuffle_epi32(step4, 0x55);
+    const __m128i db4 = _mm_shuffle_epi32(step4, 0xAA);
+    _Ramp4(s->w, s->dw, &wv, &dw4);
+    const int wExp = s->wExp;
+    const __m128i wFarBiased = _mm_set1_epi32((int)(s->wFar ^ 0x80000000u));
+    const __m128i depthBias = _mm_set1_epi32(p->depthBias);
+    for (int i = 0; i < n; i += 4, rv = _mm_add_epi32(rv, dr4), gv = _mm_add_epi32(gv, dg4),
+             bv = _mm_add_epi32(bv, db4), wv = _mm_add_epi32(wv, dw4))
+    {
+        const int count = n - i < 4 ? n - i : 4, bRoom = i + 8 <= room;
+        unsigned bits = (1u << count) - 1;
+        __m128i depth = _mm_setzero_si128(), z = _mm_setzero_si128();
+        if (DEPTH)
+        {
+            const __m128i d = _Biased4(_WFloat4(wv, wExp, wFarBiased), depthBias);
+            z = _Load8(pz + i, count, bRoom);
+            bits &= _DepthTest4(d, z, depthMasks);
+            if (!bits)
+                continue;
+            depth = _PackU16(d, d);
+        }
+        const __m128i dst = _Load8(pc + i, count, bRoom);
+        _Store8(pc + i, _Dither8(dither, _Integer8(rv, rv), _Integer8(gv, gv), _Integer8(bv, bv)), dst, bits,
+                count, bRoom);
+        if (bDepthWrite)
+            _Store8(pz + i, depth, z, bits, count, bRoom);
+    }
+}
+
 // A span eight pixels at a time: the texels of a run of _TEX_RUN pixels first (texture as the colour
-// combine's other input), or the iterated colour alone (TC _TC_ITER); per eight pixels the w-buffer words,
+// combine's other input), the constant colour as that input (FETCH _TF_NONE with another TC than
+// _TC_ITER), or the iterated colour alone (TC _TC_ITER); per eight pixels the w-buffer words,
 // depth test, combines, fog and alpha blend; then, without chroma key, alpha test or the general blend,
 // dither and writes in lanes, else per pixel that passed the depth test the chroma key, alpha test,
 // general blend, dither and writes.
-#define _SHORT_SPAN 8 // untextured spans below this many pixels are drawn one pixel at a time
-
 template <bool FOG, int BLEND, int TC, int FETCH>
 static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
 {
-    if (FETCH == _TF_NONE && s->n < _SHORT_SPAN)
-    {
-        const bool bTest = p->alphaTestFunction != GR_CMP_ALWAYS;
-        (p->bDepth
-             ? (bTest ? _SpanIter<true, FOG, BLEND, true> : _SpanIter<true, FOG, BLEND, false>)
-             : (bTest ? _SpanIter<false, FOG, BLEND, true> : _SpanIter<false, FOG, BLEND, false>))(p, s);
-        return;
-    }
     const int offset = s->y * p->stride + s->x;
     FxU16* pc = p->pColor + offset;
     FxU16* pz = p->pDepth + offset;
@@ -1061,12 +1227,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
 
     // Iterated values, four pixels per register (two registers per eight pixels), stepped as the scalar
     // iterators are: modulo 2^32.
-    auto iter = [](uint32_t v, int32_t step, __m128i* pV, __m128i* pStep)
-    {
-        const uint32_t d = (uint32_t)step;
-        *pV = _mm_set_epi32((int)(v + 3 * d), (int)(v + 2 * d), (int)(v + d), (int)v);
-        *pStep = _mm_set1_epi32((int)(4 * d));
-    };
+    auto iter = _Ramp4;
     __m128i rv, gv, bv, av, wv, dr4, dg4, db4, da4, dw4;
     iter((uint32_t)s->r, s->dr, &rv, &dr4);
     iter((uint32_t)s->g, s->dg, &gv, &dg4);
@@ -1080,6 +1241,8 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     const __m128i fogR = _mm_set1_epi16((short)p->fogR), fogG = _mm_set1_epi16((short)p->fogG);
     const __m128i fogB = _mm_set1_epi16((short)p->fogB), c255 = _mm_set1_epi16(255);
     const __m128i constA = _mm_set1_epi16((short)p->constA), fixedA = _mm_set1_epi16((short)p->texFixedAlpha);
+    const __m128i constR = _mm_set1_epi16((short)p->constR), constG = _mm_set1_epi16((short)p->constG);
+    const __m128i constB = _mm_set1_epi16((short)p->constB);
 
     alignas(16) FxU32 run[_TEX_RUN];
     for (int i0 = 0; i0 < n; i0 += _TEX_RUN)
@@ -1093,23 +1256,17 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         {
             const int i = i0 + k, count = m - k < 8 ? m - k : 8, bRoom = x + i + 8 <= rowEnd;
             unsigned bits = (1u << count) - 1;
-            alignas(16) int32_t wf[8];
-            __m128i depth = _mm_setzero_si128(), z = _mm_setzero_si128();
+            __m128i depth = _mm_setzero_si128(), z = _mm_setzero_si128(), wf0 = depth, wf1 = depth;
             if (FOG || bDepth)
             {
-                const __m128i wf0 = _WFloat4(wv, wExp, wFarBiased);
-                const __m128i wf1 = _WFloat4(_mm_add_epi32(wv, dw4), wExp, wFarBiased);
-                if (FOG)
-                {
-                    _mm_store_si128((__m128i*)wf, wf0);
-                    _mm_store_si128((__m128i*)(wf + 4), wf1);
-                }
+                wf0 = _WFloat4(wv, wExp, wFarBiased);
+                wf1 = _WFloat4(_mm_add_epi32(wv, dw4), wExp, wFarBiased);
                 if (bDepth)
                 {
                     const __m128i d0 = _Biased4(wf0, depthBias), d1 = _Biased4(wf1, depthBias);
                     z = _Load8(pz + i, count, bRoom);
                     depth = _PackU16(d0, d1);
-                    bits &= _DepthTest8(d0, d1, z, depthFunction);
+                    bits &= _DepthTest8(depth, z, _aDepthMasks[depthFunction]);
                 }
             }
             wv = _mm_add_epi32(wv, _mm_slli_epi32(dw4, 1));
@@ -1122,12 +1279,13 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
 
             // Combines, fog and the alpha blend.
             __m128i cr, cg, cb, ta = _mm_setzero_si128();
-            if (TC != _TC_ITER)
+            if (TC != _TC_ITER && FETCH == _TF_NONE) // the constant colour as the other input
+                cr = constR, cg = constG, cb = constB, ta = constA;
+            else if (TC != _TC_ITER)
             {
                 const __m128i t0 = _mm_load_si128((const __m128i*)(run + k));
                 const __m128i t1 = _mm_load_si128((const __m128i*)(run + k + 4));
-                cr = _Channel8<16>(t0, t1), cg = _Channel8<8>(t0, t1), cb = _Channel8<0>(t0, t1);
-                ta = _Channel8<24>(t0, t1);
+                _Channels8(t0, t1, &cr, &cg, &cb, &ta);
             }
             const __m128i la = _Integer8(av, _mm_add_epi32(av, da4));
             av = _mm_add_epi32(av, _mm_slli_epi32(da4, 1));
@@ -1184,7 +1342,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             const __m128i preR = cr, preG = cg, preB = cb;
             if (FOG)
             {
-                const __m128i f = _FogLevels8(pFogLevels, wf);
+                const __m128i f = _FogLevels8(pFogLevels, wf0, wf1);
                 cr = _Lerp8(cr, fogR, f);
                 cg = _Lerp8(cg, fogG, f);
                 cb = _Lerp8(cb, fogB, f);
@@ -1252,6 +1410,33 @@ static const GlideSpanFn_t _aTexSpans[2][3][_TC_ITER][_TF_NONE] = {_SPAN_BLEND(f
             _Span8<F, GLIDE_BLEND_GENERAL, _TC_ITER, _TF_NONE>                                               \
     }
 static const GlideSpanFn_t _aIterSpans[2][3] = {_ITER_BLEND(false), _ITER_BLEND(true)};
+
+// The constant colour as the colour combine's other input, by [fog][blend][colour kind].
+#define _CONST_COLOR(F, B)                                                                                   \
+    {                                                                                                        \
+        _Span8<F, B, _TC_TEX, _TF_NONE>, _Span8<F, B, _TC_TEX_X_LOCAL, _TF_NONE>,                            \
+            _Span8<F, B, _TC_TEX_X_LOCAL_ADD_ALPHA, _TF_NONE>, _Span8<F, B, _TC_TEX_ADD_LOCAL, _TF_NONE>     \
+    }
+#define _CONST_BLEND(F)                                                                                      \
+    {                                                                                                        \
+        _CONST_COLOR(F, GLIDE_BLEND_OFF), _CONST_COLOR(F, GLIDE_BLEND_ALPHA),                                \
+            _CONST_COLOR(F, GLIDE_BLEND_GENERAL)                                                             \
+    }
+static const GlideSpanFn_t _aConstSpans[2][3][_TC_ITER] = {_CONST_BLEND(false), _CONST_BLEND(true)};
+
+// Short untextured spans one pixel at a time, by [depth][fog][blend][alpha test].
+#define _SHORT_TEST(D, F, B)                                                                                 \
+    {                                                                                                        \
+        _SpanIter<D, F, B, false>, _SpanIter<D, F, B, true>                                                  \
+    }
+#define _SHORT_BLEND(D, F)                                                                                   \
+    {                                                                                                        \
+        _SHORT_TEST(D, F, GLIDE_BLEND_OFF), _SHORT_TEST(D, F, GLIDE_BLEND_ALPHA),                            \
+            _SHORT_TEST(D, F, GLIDE_BLEND_GENERAL)                                                           \
+    }
+static const GlideSpanFn_t _aShortSpans[2][2][3][2] = {
+    {_SHORT_BLEND(false, false), _SHORT_BLEND(false, true)},
+    {_SHORT_BLEND(true, false), _SHORT_BLEND(true, true)}};
 
 // ---------------------------------------------------------------------------------------------------
 // Building the pipe
@@ -1328,10 +1513,10 @@ static int _CombineKind(const GlideCombine_t& c, int* pConst)
 }
 
 // The textured spans' colour kind for the colour combine, -1 when they cannot run it.
-static int _TexColorKind(const GlidePipe_t* p)
+static int _TexColorKind(const GlidePipe_t* p, int otherSel)
 {
     const GlideCombine_t& c = p->cc;
-    if (c.otherSel != GR_COMBINE_OTHER_TEXTURE || c.invert || c.zeroOther || c.subLocal || p->bAlphaItrgb ||
+    if (c.otherSel != otherSel || c.invert || c.zeroOther || c.subLocal || p->bAlphaItrgb ||
         (c.localSel != GR_COMBINE_LOCAL_ITERATED && c.localSel != GR_COMBINE_LOCAL_CONSTANT))
         return -1;
     const int bOne = c.factor == 0 && c.oneMinus, bLocal = c.factor == GR_COMBINE_FACTOR_LOCAL && !c.oneMinus;
@@ -1392,7 +1577,7 @@ static int _BlendUsesSourceAlpha(int code)
     return code == GR_BLEND_SRC_ALPHA || code == GR_BLEND_ONE_MINUS_SRC_ALPHA;
 }
 
-void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels)
+static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels)
 {
     // Buffer pointers survive a rebuild: glide_PreparePipe sets them.
     FxU16* pColor = p->pColor;
@@ -1460,7 +1645,7 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     }
     p->bNeedW = p->bDepth || p->bFog;
 
-    const int texColor = p->bUsesTexture ? _TexColorKind(p) : -1;
+    const int texColor = p->bUsesTexture ? _TexColorKind(p, GR_COMBINE_OTHER_TEXTURE) : -1;
     const int texAlpha = p->bUsesTexture ? _TexAlphaKind(p, bAlphaUsed) : -1;
     if (texColor >= 0 && texAlpha >= 0 && p->bColorMask)
     {
@@ -1470,6 +1655,22 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
             (texAlpha == _TA_TEX_X_LOCAL || texAlpha == _TA_LOCAL || texColor == _TC_TEX_X_LOCAL_ADD_ALPHA) &&
             p->ac.localSel == GR_COMBINE_LOCAL_ITERATED;
         p->pfnSpan = _aTexSpans[p->bFog][blend][texColor][_TexFetchKind(p)];
+        return;
+    }
+    // The same shapes with the constant colour as the other input (the untextured mesh default), when the
+    // alpha combine needs no texture either.
+    const int constColor = !p->bUsesTexture && !bFastColor ? _TexColorKind(p, GR_COMBINE_OTHER_CONSTANT) : -1;
+    const int constAlpha = constColor >= 0 ? _TexAlphaKind(p, bAlphaUsed) : -1;
+    const int bPlainLocalAlpha =
+        p->ac.localSel == GR_COMBINE_LOCAL_ITERATED || p->ac.localSel == GR_COMBINE_LOCAL_CONSTANT;
+    if ((constAlpha == _TA_LOCAL || constAlpha == _TA_FIXED) && bPlainLocalAlpha && bChromaOnce &&
+        p->bColorMask)
+    {
+        p->texAlphaKind = constAlpha;
+        p->bNeedRgb = constColor != _TC_TEX && p->cc.localSel == GR_COMBINE_LOCAL_ITERATED;
+        p->bNeedAlpha = (constAlpha == _TA_LOCAL || constColor == _TC_TEX_X_LOCAL_ADD_ALPHA) &&
+                        p->ac.localSel == GR_COMBINE_LOCAL_ITERATED;
+        p->pfnSpan = _aConstSpans[p->bFog][blend][constColor];
         return;
     }
     if (!bFastColor || !bFastAlpha || !bChromaOnce || !p->bColorMask || p->bUsesTexture)
@@ -1495,4 +1696,20 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     }
     p->texAlphaKind = _TA_LOCAL;
     p->pfnSpan = _aIterSpans[p->bFog][blend];
+    if (!p->bFog && blend == GLIDE_BLEND_OFF && !bAlphaTest)
+    {
+        p->pfnShortSpan = p->bDepth ? _SpanQuad<true> : _SpanQuad<false>;
+        p->shortSpan = 16; // four lanes with little set-up beat eight with more up to here
+    }
+    else
+        p->pfnShortSpan = _aShortSpans[p->bDepth][p->bFog][blend][bAlphaTest];
+}
+
+void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels)
+{
+    _BuildPipe(p, st, pFogLevels);
+    if (!p->pfnShortSpan)
+        p->pfnShortSpan = p->pfnSpan;
+    if (!p->shortSpan)
+        p->shortSpan = GLIDE_SHORT_SPAN;
 }

@@ -50,6 +50,6 @@ int glidesim_WritePng(const char* pszPath)
     const GlideBoard_t* bd = &Glide_board;
     if (!bd->bWasOpen)
         return -1;
-    return glidesim_WritePngFrame(pszPath, glide_Buffer(GR_BUFFER_FRONTBUFFER), bd->width, bd->height, bd->width,
-                                  bd->origin);
+    return glidesim_WritePngFrame(pszPath, glide_Buffer(GR_BUFFER_FRONTBUFFER), bd->width, bd->height,
+                                  bd->width, bd->origin);
 }

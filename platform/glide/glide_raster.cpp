@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <emmintrin.h>
 
 enum
 {
@@ -142,7 +144,8 @@ static inline void _SpanAttr(const _Plane_t& pl, int di, int dj, int n, int64_t 
     {
         v = std::clamp<int64_t>(v, 0, hi);
         end = std::clamp<int64_t>(end, 0, hi);
-        step = (end - v) / (n - 1);
+        // Colour values fit 32 bits, and so does their division (the wider one is slower).
+        step = hi <= INT32_MAX ? (int32_t)(end - v) / (n - 1) : (end - v) / (n - 1);
     }
     *pValue = v;
     *pStep = step;
@@ -226,7 +229,7 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
         s.w = 0, s.dw = 0, s.wExp = 0, s.wFar = 0;
     if (p->nCoordSets)
         _SpanTex(t, p->nCoordSets, di, dj, &s);
-    p->pfnSpan(p, &s);
+    (s.n < p->shortSpan ? p->pfnShortSpan : p->pfnSpan)(p, &s);
 }
 
 // Draws rows j0 <= j < j1 of the triangle (any band: the edges are positioned on its first row).
@@ -348,6 +351,7 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
 #define _BAND_ROWS (1 << _BAND_SHIFT)
 #define _BANDS ((GLIDE_MAX_HEIGHT + _BAND_ROWS - 1) / _BAND_ROWS)
 #define _QUEUE_MAX 65536 // triangles queued before the queue is drawn anyway
+#define _SPIN_US 200     // how long a thread watches for work or the last bands before it sleeps
 
 struct _Queued_t
 {
@@ -441,11 +445,29 @@ struct _Pool_t
             }
         }
     }
+    // Waits up to _SPIN_US for cond() to hold without sleeping; true when it held.
+    template <class Cond> static bool Spin(Cond cond)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(_SPIN_US);
+        for (int k = 0;; ++k)
+        {
+            if (cond())
+                return true;
+            _mm_pause();
+            if (k % 64 == 63 && std::chrono::steady_clock::now() >= end)
+                return false;
+        }
+    }
     void Worker(unsigned seen)
     {
         std::unique_lock<std::mutex> guard(lock);
         for (;;)
         {
+            // Frames drawn back to back find the worker awake: it watches for the next flush a little while
+            // before it sleeps, so that no wake-up stands between a flush and its bands.
+            guard.unlock();
+            Spin([&] { return (unsigned)(claim.load(std::memory_order_relaxed) >> 32) != seen; });
+            guard.lock();
             work.wait(guard, [&] { return bStop || generation != seen; });
             if (bStop)
                 return;
@@ -470,8 +492,12 @@ struct _Pool_t
         }
         work.notify_all();
         DrawBands(gen, nBands);
+        // The last bands are a band's time away at most: watch for them before sleeping.
+        auto drawn = [&] { return nBandsDone.load(std::memory_order_acquire) == nBands; };
+        if (Spin(drawn))
+            return;
         std::unique_lock<std::mutex> guard(lock);
-        done.wait(guard, [&] { return nBandsDone.load(std::memory_order_acquire) == nBands; });
+        done.wait(guard, drawn);
     }
     void Resize(int nThreads)
     {

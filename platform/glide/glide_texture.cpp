@@ -32,13 +32,22 @@ struct _UnitMem_t
 {
     struct Free_t
     {
-        void operator()(FxU8* p) const { free(p); }
+        void operator()(FxU8* p) const
+        {
+            free(p);
+        }
     };
     std::unique_ptr<FxU8[], Free_t> bytes;
     FxU32 nSize = 0;
 
-    FxU32 size() const { return nSize; }
-    FxU8* data() const { return bytes.get(); }
+    FxU32 size() const
+    {
+        return nSize;
+    }
+    FxU8* data() const
+    {
+        return bytes.get();
+    }
     void assignZeros(FxU32 n)
     {
         bytes.reset(static_cast<FxU8*>(calloc(n ? n : 1, 1)));

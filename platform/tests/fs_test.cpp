@@ -1,10 +1,12 @@
-// Drive mapping: separators, case, "..", drive letters and the platform's current directory.
+// Drive mapping: separators, case, "..", drive letters, the platform's current directory, listings and the
+// injected write faults.
 #include "platform/fs/fs.h"
 #include "testsupport/temproot.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -120,4 +122,61 @@ TEST(Fs, ListsADirectoryByPattern)
     EXPECT_EQ((std::set<std::string>{"AUD_1_01.TXT", "aud_1_02.txt"}), names);
     EXPECT_EQ(-1, _findfirst("a:\\*.zip", &info));
     EXPECT_EQ(-1, _findfirst("q:\\*.*", &info));
+}
+
+// The names a pattern lists.
+static std::set<std::string> _List(const char* pattern)
+{
+    std::set<std::string> names;
+    _finddata_t info;
+    intptr_t h = _findfirst(pattern, &info);
+    if (h == -1)
+        return names;
+    do
+        names.insert(info.name);
+    while (_findnext(h, &info) == 0);
+    _findclose(h);
+    return names;
+}
+
+TEST(Fs, ADrivesTopFolderListsNoWayUpAndASubfolderDoes)
+{
+    TempRoot root;
+    root.write("c", "GAME.R2", "1");
+    std::filesystem::create_directory(root.path() + "/c/DATA");
+    EXPECT_EQ((std::set<std::string>{"GAME.R2", "DATA"}), _List("c:\\*.*"));
+    EXPECT_EQ((std::set<std::string>{".", ".."}), _List("c:\\DATA\\*.*"));
+}
+
+TEST(Fs, AnInjectedFaultFailsFilesWrittenOnItsDriveOnly)
+{
+    TempRoot root;
+    plat_FsInjectWriteFault(1, 1, -1);
+    EXPECT_EQ(nullptr, plat_fopen("a:\\report.txt", "w")) << "write-protected";
+    root.write("a", "old.txt", "kept");
+    FILE* f = plat_fopen("a:\\old.txt", "r");
+    ASSERT_NE(nullptr, f) << "reading works";
+    fclose(f);
+    f = plat_fopen("d:\\fine.txt", "w");
+    ASSERT_NE(nullptr, f) << "another drive";
+    fclose(f);
+
+    plat_FsInjectWriteFault(1, 0, 10);
+    f = plat_fopen("a:\\report.txt", "w");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(20, fprintf(f, "%s", "twenty bytes of text")) << "buffered: no failure yet";
+    EXPECT_NE(0, fflush(f)) << "the disk is full after 10 bytes";
+    EXPECT_NE(0, ferror(f));
+    fclose(f);
+    EXPECT_EQ("twenty byt", root.read("a", "report.txt"));
+    f = plat_fopen("a:\\report.txt", "w");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(20, fprintf(f, "%s", "twenty bytes of text"));
+    EXPECT_NE(0, fclose(f)) << "the close's flush fails";
+
+    plat_FsInjectWriteFault(0, 0, -1);
+    f = plat_fopen("a:\\report.txt", "w");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(20, fprintf(f, "%s", "twenty bytes of text"));
+    EXPECT_EQ(0, fclose(f));
 }

@@ -1,5 +1,6 @@
 // Software 3D board: open and query, swap, frame-buffer lock round trips, status word and stalls with
 // the partial re-open, call trace and PNG pictures.
+#include "platform/clock/clock.h"
 #include "platform/tests/glide_fixture.h"
 #include "testsupport/temproot.h"
 
@@ -100,6 +101,33 @@ TEST_F(GlideBoard, SwapShowsTheBackBufferAndCallsThePresenter)
     Rect(0, 0, 2, 2);
     grBufferSwap(0);
     EXPECT_EQ(Px(0, 0), 0xF800);
+}
+
+TEST_F(GlideBoard, ASwapWithAnIntervalWaitsForTheRetracesOfTheSixtyHertzDisplay)
+{
+    // Simulated time: the swap sleeps to the next retrace (every 1/60 s), interval 0 shows at once.
+    static uint64_t times[4];
+    plat_SimRun(
+        [](void*)
+        {
+            grBufferSwap(1);
+            times[0] = plat_ClockNowNs();
+            grBufferSwap(1);
+            times[1] = plat_ClockNowNs();
+            grBufferSwap(2);
+            times[2] = plat_ClockNowNs();
+            grBufferSwap(0);
+            times[3] = plat_ClockNowNs();
+        },
+        nullptr);
+    EXPECT_GE(times[0], GLIDE_RETRACE_NS);
+    EXPECT_LT(times[0], GLIDE_RETRACE_NS + 1000000);
+    EXPECT_GE(times[1], 2 * GLIDE_RETRACE_NS);
+    EXPECT_LT(times[1], 2 * GLIDE_RETRACE_NS + 1000000);
+    EXPECT_GE(times[2], 4 * GLIDE_RETRACE_NS);
+    EXPECT_LT(times[2], 4 * GLIDE_RETRACE_NS + 1000000);
+    EXPECT_LT(times[3] - times[2], 100000u) << "no wait: only the clock reads move it";
+    EXPECT_EQ(4, glidesim_SwapCount());
 }
 
 TEST_F(GlideBoard, LfbWritesRoundTripInEveryModeAndOrigin)

@@ -596,6 +596,115 @@ TEST(GlideDither, EightLanesGiveTheTablesPixelsForEveryValueAndPosition)
                 }
 }
 
+// The colour and depth words of the whole screen, row by row.
+static std::vector<FxU16> ScreenWords()
+{
+    std::vector<FxU16> words;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 512; ++x)
+            words.push_back(GlideBoardTest::Px(x, y)), words.push_back(GlideBoardTest::Depth(x, y));
+    return words;
+}
+
+TEST_F(GlidePixel, ShortSpansInLanesGiveThePixelsOfTheOnePixelPath)
+{
+    // Small Gouraud triangles of every width (one pixel up), over the screen and past its right edge, with
+    // depth tests and writes, all dither modes: without alpha test their short spans are drawn four pixels
+    // at a time, with an alpha test that always passes one pixel at a time. The pictures match.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-8.0f, 520.0f), size(0.3f, 18.0f), oow(0.01f, 1.0f);
+    std::uniform_int_distribution<int> c(0, 255);
+    std::vector<GrVertex> v;
+    for (int i = 0; i < 600; ++i)
+    {
+        const float x = pos(rng), y = pos(rng) * 0.75f, w = size(rng), h = size(rng);
+        auto color = [&]
+        { return (FxU32)c(rng) << 24 | (FxU32)c(rng) << 16 | (FxU32)c(rng) << 8 | (FxU32)c(rng); };
+        v.push_back(Vtx(x, y, oow(rng), color()));
+        v.push_back(Vtx(x + w, y + h * 0.3f, oow(rng), color()));
+        v.push_back(Vtx(x + w * 0.2f, y + h, oow(rng), color()));
+    }
+    grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_NONE, FXFALSE);
+    grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_NONE, FXFALSE);
+    grAlphaTestReferenceValue(0);
+    std::vector<FxU16> pictures[2];
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        grAlphaTestFunction(pass ? GR_CMP_GEQUAL : GR_CMP_ALWAYS);
+        WBuffer(GR_CMP_LEQUAL);
+        grBufferClear(0xFF102030, 0, 0x8000);
+        for (size_t i = 0, k = 0; i < v.size(); i += 3, ++k)
+        {
+            grDepthBufferFunction(k % 3 ? GR_CMP_LEQUAL : GR_CMP_GREATER);
+            grDepthMask(k % 4 != 1);
+            grDitherMode((GrDitherMode_t)(k % 3));
+            grDepthBufferMode(k % 5 == 4 ? GR_DEPTHBUFFER_DISABLE : GR_DEPTHBUFFER_WBUFFER);
+            grDrawTriangle(&v[i], &v[i + 1], &v[i + 2]);
+        }
+        pictures[pass] = ScreenWords();
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
+TEST_F(GlidePixel, ConstantOtherInputInLanesGivesThePixelsOfTheGeneralPath)
+{
+    // The untextured mesh default (constant x iterated + iterated alpha, and the other shapes with the
+    // constant colour as the other input), fogged, alpha-blended, depth-tested, over Gouraud triangles:
+    // with the alpha combine "local" the spans take eight lanes, with the same alpha and local alpha as
+    // "one x other" (both iterated) the general per-pixel path. The pictures match.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> pos(-20.0f, 530.0f), oow(0.01f, 1.0f);
+    std::uniform_int_distribution<int> c(0, 255);
+    std::vector<GrVertex> v;
+    for (int i = 0; i < 3 * 80; ++i)
+        v.push_back(Vtx(pos(rng), pos(rng) * 0.75f, oow(rng),
+                        (FxU32)c(rng) << 24 | (FxU32)c(rng) << 16 | (FxU32)c(rng) << 8 | (FxU32)c(rng)));
+    struct Shape
+    {
+        GrCombineFunction_t function;
+        GrCombineFactor_t factor;
+    };
+    const Shape shapes[] = {{GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL_ALPHA, GR_COMBINE_FACTOR_LOCAL},
+                            {GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL},
+                            {GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE},
+                            {GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL, GR_COMBINE_FACTOR_ONE}};
+    grFogMode(GR_FOG_WITH_TABLE);
+    grFogColorValue(0x406080);
+    GrFog_t table[GR_FOG_TABLE_SIZE];
+    for (int e = 0; e < GR_FOG_TABLE_SIZE; ++e)
+        table[e] = (GrFog_t)(e * 3);
+    grFogTable(table);
+    grConstantColorValue(0x80C06030);
+    grDitherMode(GR_DITHER_4x4);
+    std::vector<FxU16> pictures[2];
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        if (pass)
+            grAlphaCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
+                           GR_COMBINE_OTHER_ITERATED, FXFALSE);
+        else
+            grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                           GR_COMBINE_OTHER_NONE, FXFALSE);
+        WBuffer(GR_CMP_LEQUAL);
+        grBufferClear(0xFF102030, 0, 0xFFFF);
+        for (size_t i = 0, k = 0; i < v.size(); i += 3, ++k)
+        {
+            const Shape& shape = shapes[k % 4];
+            grColorCombine(shape.function, shape.factor, GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_CONSTANT,
+                           FXFALSE);
+            grAlphaBlendFunction(k % 3 ? GR_BLEND_SRC_ALPHA : GR_BLEND_ONE,
+                                 k % 3 ? GR_BLEND_ONE_MINUS_SRC_ALPHA : GR_BLEND_ZERO, GR_BLEND_ONE,
+                                 GR_BLEND_ZERO);
+            grDepthMask(k % 2);
+            grDrawTriangle(&v[i], &v[i + 1], &v[i + 2]);
+        }
+        pictures[pass] = ScreenWords();
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
 {
     // Random Gouraud, fogged, blended, depth-tested triangles with state changes between them (blend,
@@ -651,9 +760,8 @@ TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
             }
             grDrawTriangle(&v[i], &v[i + 1], &v[i + 2]);
         }
-        for (int y = 0; y < 400; ++y)
-            for (int x = 0; x < 512; ++x)
-                picture.push_back(Px(x, y)), picture.push_back(Depth(x, y));
+        const std::vector<FxU16> words = ScreenWords();
+        picture.insert(picture.end(), words.begin(), words.end());
         if (&split == splits)
             reference = picture;
         else

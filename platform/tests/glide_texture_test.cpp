@@ -198,6 +198,45 @@ TEST_F(GlideTexture, PointAndBilinearSamplingWrapOrClampEachAxis)
     }
 }
 
+TEST_F(GlideTexture, TexelsInLanesAreThoseOfTheOnePixelPath)
+{
+    // A 16x16 texture of scattered texels, bilinear, drawn over perspective quads whose coordinates run
+    // past its edges (every lane position meets a wrapped or held neighbour) with each clamp mode. The
+    // unit's combine "local" fetches four pixels at a time; the same result through the general texture
+    // combine (other x 0 + local) fetches one pixel at a time. The pictures match.
+    FxU16 texels[16 * 16];
+    for (int k = 0; k < 16 * 16; ++k)
+        texels[k] = (FxU16)(k * 40503u >> 3);
+    LoadTexture(GR_TMU0, 0, Info(GR_LOD_16, GR_LOD_16, GR_ASPECT_1x1, GR_TEXFMT_ARGB_4444), texels);
+    TextureColor();
+    grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+    std::vector<FxU16> pictures[2];
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        if (pass)
+            grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL, GR_COMBINE_FACTOR_ZERO,
+                         GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL, GR_COMBINE_FACTOR_ZERO, FXFALSE, FXFALSE);
+        else
+            grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+                         GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, FXFALSE, FXFALSE);
+        grBufferClear(0, 0, 0xFFFF);
+        const GrTextureClampMode_t modes[2] = {GR_TEXTURECLAMP_WRAP, GR_TEXTURECLAMP_CLAMP};
+        for (int k = 0; k < 4; ++k)
+        {
+            grTexClampMode(GR_TMU0, modes[k & 1], modes[k >> 1]);
+            const float x = 10.0f + 125 * (float)k;
+            GrVertex a = TexVtx(x, 20, -300, -170, 0.9f), b = TexVtx(x + 117, 31, 700, -40, 0.2f);
+            GrVertex c = TexVtx(x + 101, 380, 530, 900, 0.05f), d = TexVtx(x + 3, 366, -90, 610, 0.6f);
+            grDrawTriangle(&a, &b, &c);
+            grDrawTriangle(&a, &c, &d);
+        }
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 512; ++x)
+                pictures[pass].push_back(Px(x, y));
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 // Length in 256 units per pixel whose level of detail is lod on the board's log2 scale: the squared
 // footprint's exponent and mantissa give 2 lod, a little above the exact fraction.
 double FootprintForLod(double lod)

@@ -145,6 +145,14 @@ TEST(R2build, ASoundProfileEntryWritesTheProfileKeys)
     EXPECT_EQ(r2gen::SoundProfile(p).bytes(), Data(a, "D_SOUNDSYS3"));
 }
 
+// The byte count a sample object begins with.
+uint32_t ByteCount(const std::vector<uint8_t>& object)
+{
+    uint32_t bytes = 0;
+    memcpy(&bytes, object.data(), 4);
+    return bytes;
+}
+
 TEST(R2build, ASampleBankWritesEachSampleAndListsIt)
 {
     Archive a = Build("samplebank DG_SOUND100 rate=11025\n"
@@ -155,9 +163,7 @@ TEST(R2build, ASampleBankWritesEachSampleAndListsIt)
     // The tone: 1102.5 samples round to 1103, after the byte count the sound objects carry.
     std::vector<uint8_t> coin = Data(a, "S6E67FF6F__");
     ASSERT_EQ(4u + 2 * 1103, coin.size());
-    uint32_t bytes;
-    memcpy(&bytes, coin.data(), 4);
-    EXPECT_EQ(2u * 1103, bytes);
+    EXPECT_EQ(2u * 1103, ByteCount(coin));
     int16_t peak = 0;
     for (size_t i = 4; i + 1 < coin.size(); i += 2)
         peak = std::max(peak, (int16_t)(coin[i] | coin[i + 1] << 8));
@@ -190,6 +196,19 @@ TEST(R2build, AFontEntryWritesTheFontTextureAndItsAccentImageBeside)
               Data(a, "TGWFONTAI40"));
     ASSERT_EQ(1u, files.size());
     EXPECT_EQ(r2gen::FontAccentFile(r2gen::DrawFontTexels(style, true)), files["NEWFONT.RAW"]);
+}
+
+TEST(R2build, ASampleEntryWritesOneNamedSampleObject)
+{
+    Archive a = Build("sample SW_SELECT-- tone hz=441 ms=100 amp=1 loop\n"
+                      "sample SLOWRATE001 tone hz=441 ms=100 rate=11025\n");
+    // 44100 Hz unless said: 4,410 samples after their byte count, a loop without fades.
+    std::vector<uint8_t> music = Data(a, "SW_SELECT--");
+    ASSERT_EQ(4u + 2 * 4410, music.size());
+    EXPECT_EQ(2u * 4410, ByteCount(music));
+    EXPECT_NE(0, music[4 + 2 * 4409] | music[5 + 2 * 4409]) << "no fade at the end of a loop";
+    EXPECT_EQ(4u + 2 * 1103, Data(a, "SLOWRATE001").size());
+    EXPECT_EQ(2u, a.build().objects.size()) << "no list beside them";
 }
 
 TEST(R2build, ATruckTuningRecordHoldsEveryBaseFieldWithTheTrucksOwnValues)
@@ -290,6 +309,12 @@ TEST(R2build, FaultsAreRefusedWithTheirLine)
         {font + " accents=../NEWFONT.RAW\n", "test.r2d:1: accents names a file beside the archive"},
         {font + "\n    size 30\n",           "test.r2d:2: a font entry has no body"},
         {"font TGWFONTAI40 face=/none.ttf\n", "test.r2d:1: cannot read the font /none.ttf"},
+        {"sample XW_SELECT-- tone hz=440 ms=10\n", "test.r2d:1: a sample object's name begins with S"},
+        {"sample SW_SELECT--\n",             "test.r2d:1: a sound names its synthesizer"},
+        {"sample SW_SELECT-- tone hz=440 ms=10 desc=x\n", "test.r2d:1: unknown parameter desc=x"},
+        {"sample SW_SELECT-- tone hz=440 ms=10\n    0x10\n", "test.r2d:2: a sample has no body lines"},
+        {"sample SW_SELECT-- tone hz=440 ms=10\nsample SW_SELECT-- tone hz=440 ms=10\n",
+                                             "test.r2d:2: object SW_SELECT-- is already made"},
         {"include self.r2d\n",               "includes nest too deep"},
         {"include none.r2d\n",               "test.r2d:1: cannot read"},
         {"truckphys DVPTESTERP0\n",          "test.r2d:1: needs base=..."},

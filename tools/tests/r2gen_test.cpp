@@ -240,11 +240,11 @@ TEST(R2gen, TexelChainsHoldEveryLevelLargestFirstInTheFormatsWidth)
     // 4x2 in a 16-bit format: 4x2, 2x1, then the chain ends (a side of 1).
     std::vector<uint8_t> m = r2gen::Texels('M', 4, 2, 10, tag);
     ASSERT_EQ(r2gen::TexelBytes('M', 4, 2, 10), m.size());
-    EXPECT_EQ(0x00, m[0]);      // level 0, (0, 0), low byte first
+    EXPECT_EQ(0x00, m[0]); // level 0, (0, 0), low byte first
     EXPECT_EQ(0xA0, m[1]);
-    EXPECT_EQ(0x13, m[14]);     // level 0, (3, 1)
-    EXPECT_EQ(0xA1, m[17]);     // level 1 starts after 8 texels
-    EXPECT_EQ(0x01, m[18]);     // level 1, (1, 0)
+    EXPECT_EQ(0x13, m[14]); // level 0, (3, 1)
+    EXPECT_EQ(0xA1, m[17]); // level 1 starts after 8 texels
+    EXPECT_EQ(0x01, m[18]); // level 1, (1, 0)
     // One level, 8-bit: the low byte of each texel.
     EXPECT_EQ((std::vector<uint8_t>{0x00, 0x01, 0x10, 0x11}), r2gen::Texels('T', 2, 2, 5, tag));
     EXPECT_TRUE(r2gen::Texels('T', 3, 2, 5, tag).empty());

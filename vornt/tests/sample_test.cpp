@@ -111,7 +111,7 @@ TEST_F(SampleBank, BadSamplesAreRefusedAndTheRestOfTheListLoads)
     a.tagged("LSTBAD00001",
              r2gen::SampleList({
                  {"d:\\snd\\SNDLONG0001.wav", {}, 0x10, {}, 22050, 0, 0},
-                 {"d:\\snd\\SNDTONE0001.wav", {}, 0x11, {}, 0, {}, {}},       // rate 0
+                 {"d:\\snd\\SNDTONE0001.wav", {}, 0x11, {}, 0, {}, {}},         // rate 0
                  {"", {}, 0x12, {}, 22050, {}, {}},                             // no file name
                  {"d:\\snd\\SHORT.wav", {}, 0x13, {}, {}, {}, {}},              // stem not 11 characters
                  {"d:\\snd\\SNDMISS0001.wav", {}, 0x14, {}, {}, {}, {}},        // no such object

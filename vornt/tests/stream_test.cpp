@@ -114,7 +114,8 @@ TEST_F(StreamTest, DeliversTheFileInOrderForEveryRingAndReadSize)
     {
         int ring, read;
     } cases[] = {
-        {0x40004, 60}, {0x40004, 65536}, {0x40004 + 2, 1000}, {0x50000, 100000}, {0x80000, 0x80000}, {0x41000, 7000},
+        {0x40004, 60},     {0x40004, 65536},   {0x40004 + 2, 1000},
+        {0x50000, 100000}, {0x80000, 0x80000}, {0x41000, 7000},
     };
     for (const Case_s& c : cases)
     {

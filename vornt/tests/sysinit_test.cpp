@@ -20,7 +20,7 @@
 
 namespace
 {
-alignas(16) unsigned char Arena[512 * 1024];
+alignas(16) unsigned char Arena[2 * 1024 * 1024]; // the mesh caches take about 1 MB
 std::vector<std::string> Calls;
 std::string FailAt; // the stand-in of this name reports failure
 
@@ -53,8 +53,7 @@ class Sysinit : public ::testing::Test
 TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 {
     ASSERT_EQ(1, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"mesh3d_ModuleInit", "light_ModuleInit", "world_ModuleInit",
-                                        "worldob_ModuleInit", "worldlt_ModuleInit", "waterfall_ModuleInit",
+    EXPECT_EQ((std::vector<std::string>{"worldob_ModuleInit", "worldlt_ModuleInit", "waterfall_ModuleInit",
                                         "collide_ModuleInit", "plantsys_ModuleInit", "worldcoll_ModuleInit",
                                         "syscoll_ModuleInit", "particle_ModuleInit", "trigger_ModuleInit",
                                         "skid_ModuleInit", "spark_ModuleInit"}),
@@ -62,6 +61,8 @@ TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
     EXPECT_NE(nullptr, Obsys_Hooks.pfnLoadTexture); // texture memory took the loader's texture handlers
     EXPECT_EQ(1, material_GetStackDepth());
     EXPECT_EQ(mesh3d_FixupLoadedMesh, Obsys_Hooks.pfnFixupMesh); // the mesh module took the loader's fix-up
+    EXPECT_NE(nullptr, Mesh3d_pVtxCache);                        // and its caches
+    EXPECT_NE(nullptr, mesh3d_GetPreset(2));                     // the lights registered their presets
     EXPECT_EQ(0.001f * 0.001f, motion_GetMinVelocity2());
     EXPECT_EQ(MOTION_POOL_SIZE, blkalloc_GetNumFreeBlocks(motion_dynamicMotion));
     EXPECT_EQ(GUTIL_ZBUFFER_ON, gutil_ZbufferGetState());
@@ -73,16 +74,14 @@ TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
     Calls.clear();
     sysinit_ModuleClose();
     sysinit_ModuleClose(); // twice: harmless
-    EXPECT_EQ(std::vector<std::string>{"world_Deattach"}, Calls);
+    EXPECT_TRUE(Calls.empty()) << "no world was attached: nothing to release";
 }
 
 TEST_F(Sysinit, TheFirstFailingModuleStopsTheWalkAndClosesTheEngine)
 {
-    FailAt = "world_ModuleInit";
+    FailAt = "worldob_ModuleInit";
     EXPECT_EQ(0, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"mesh3d_ModuleInit", "light_ModuleInit", "world_ModuleInit",
-                                        "world_Deattach"}),
-              Calls);
+    EXPECT_EQ((std::vector<std::string>{"worldob_ModuleInit"}), Calls);
     Calls.clear();
     sysinit_ModuleClose(); // already closed
     EXPECT_TRUE(Calls.empty());

@@ -45,27 +45,31 @@ TEST(Vec3Normalise, EachNormaliserHasItsOwnZeroVectorResult)
     } cases[] = {
         {"CalcUnit", [](Vec3_t* d, const Vec3_t* s) { return vec3_CalcUnit(d, s) == d ? -1.0f : -2.0f; },
          V3(1, 0, 0), -1.0f},
-        {"CalcUnitDefY", [](Vec3_t* d, const Vec3_t* s) { return vec3_CalcUnitDefY(d, s) == d ? -1.0f : -2.0f; },
-         V3(0, 1, 0), -1.0f},
+        {"CalcUnitDefY",
+         [](Vec3_t* d, const Vec3_t* s) { return vec3_CalcUnitDefY(d, s) == d ? -1.0f : -2.0f; }, V3(0, 1, 0),
+         -1.0f},
         {"CalcUnitRetMag", [](Vec3_t* d, const Vec3_t* s) { return vec3_CalcUnitRetMag(d, s); }, V3(1, 0, 0),
          0.0f},
         {"CalcSafeUnit",
          [](Vec3_t* d, const Vec3_t* s) { return vec3_CalcSafeUnit(d, s, 0, 0, -1) == d ? -1.0f : -2.0f; },
          V3(0, 0, -1), -1.0f},
         {"Unit",
-         [](Vec3_t* d, const Vec3_t* s) {
+         [](Vec3_t* d, const Vec3_t* s)
+         {
              *d = *s;
              return vec3_Unit(d) == d ? -1.0f : -2.0f;
          },
          V3(1, 0, 0), -1.0f},
         {"UnitRetMag",
-         [](Vec3_t* d, const Vec3_t* s) {
+         [](Vec3_t* d, const Vec3_t* s)
+         {
              *d = *s;
              return vec3_UnitRetMag(d);
          },
          V3(1, 0, 0), 1.0f},
         {"SafeUnit",
-         [](Vec3_t* d, const Vec3_t* s) {
+         [](Vec3_t* d, const Vec3_t* s)
+         {
              *d = *s;
              return vec3_SafeUnit(d, 0, 2, 0) == d ? -1.0f : -2.0f;
          },

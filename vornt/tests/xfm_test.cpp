@@ -122,7 +122,8 @@ TEST(XfmBuild, ScaleGuardsItsReciprocal)
     {
         float s, r;
     } cases[] = {
-        {0.0f, 1e20f}, {-0.0f, 1e20f}, {-1e-30f, -1e20f}, {9e-21f, 1e20f}, {1e-20f, 1.0f / 1e-20f}, {-2.0f, -0.5f},
+        {0.0f, 1e20f},   {-0.0f, 1e20f},          {-1e-30f, -1e20f},
+        {9e-21f, 1e20f}, {1e-20f, 1.0f / 1e-20f}, {-2.0f, -0.5f},
     };
     for (auto& c : cases)
     {
@@ -163,7 +164,8 @@ TEST(XfmBuild, EveryBuilderMapsBothWays)
     std::vector<Case> cases(9);
     cases[0] = {"RotX", *xfm_BuildRotX(&cases[0].x, 0x1800), XFM_TYPE_NOXLAT};
     cases[1] = {"RotY", *xfm_BuildRotY(&cases[1].x, 0x9000), XFM_TYPE_NOXLAT};
-    cases[2] = {"RotY_XlatFromPoint", *xfm_BuildRotY_XlatFromPoint(&cases[2].x, 0x2345, 7, -8, 9), XFM_TYPE_GENERAL};
+    cases[2] = {"RotY_XlatFromPoint", *xfm_BuildRotY_XlatFromPoint(&cases[2].x, 0x2345, 7, -8, 9),
+                XFM_TYPE_GENERAL};
     cases[3] = {"RotYXZ", *xfm_BuildRotYXZ(&cases[3].x, 0x100, 0x200, 0x300), XFM_TYPE_NOXLAT};
     cases[4] = {"RotYXZ_XlatFromVec", *xfm_BuildRotYXZ_XlatFromVec(&cases[4].x, 0x100, 0x200, 0x300, &v),
                 XFM_TYPE_GENERAL};

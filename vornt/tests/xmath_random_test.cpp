@@ -167,7 +167,8 @@ TEST_F(XmathRandom, CabinetsWithTheSameSeedDrawTheSameDecisions)
 {
     // One cabinet's run of synchronised calls, then another starting from the same seed after its local
     // generators have been used differently.
-    auto run = [] {
+    auto run = []
+    {
         std::vector<float> out;
         xmath_sync_Seed(0xCAFE);
         for (int i = 0; i < 50; i++)

@@ -76,7 +76,14 @@ TEST(CabinetRun, AHeadlessRunWritesItsLastFrameWithOrWithoutShots)
     ASSERT_FALSE(r.shots.empty());
     EXPECT_NE(std::string::npos, r.output.find("the last picture is")) << r.output;
     EXPECT_NE(std::string::npos, r.output.find(r.shots.back())) << "the last written is said";
-    EXPECT_NE(0, std::stoi(r.shots.back().substr(6)) % 7) << "the last frame, not a seventh";
+    EXPECT_EQ("frame-000007.png", r.shots.front()) << "every seventh is written";
+
+    // The frames the board shows include the menus' before the game's: with no Nth frame due before the
+    // power-off, the one picture is the last frame.
+    r = RunCabinet("--headless --fast --sound none --frames 40 --shot-every 1000");
+    EXPECT_EQ(0, r.status) << r.output;
+    ASSERT_EQ(1u, r.shots.size()) << r.output;
+    EXPECT_GT(std::stoi(r.shots[0].substr(6)), 40) << "the last frame, not a thousandth";
 }
 
 // Without a sound device the run says so in one line; the audio libraries below stay quiet.
@@ -183,10 +190,12 @@ std::string WriteScript(const std::string& name, const std::string& text)
 
 TEST(CabinetRun, AScriptedReturnToMenusEndsTheGameAndTheCycleGoesOn)
 {
-    // The test switch, held from frame 60 until 8 s, ends every game it finds pressed; after its release
-    // the game runs on until the power-off.
+    // The test switch, held from frame 60 until 8 s, ends the game; the operator menu then waits for a
+    // press of its own (a switch held when the menus open is no press): TEST on START THE GAME, released
+    // before the game could find it closed, starts the game, which runs on until the power-off.
     std::string script =
-        WriteScript("trelvane-menus.script", "f60 press 0x80   # test switch\n8s release 0x80\n");
+        WriteScript("trelvane-menus.script", "f60 press 0x80   # test switch\n8s release 0x80\n"
+                                             "8.5s press 0x80\n8.55s release 0x80\n");
     RunResult r = RunCabinet("--headless --fast --sound none --seconds 12 --script '" + script + "'");
     std::filesystem::remove(script);
     EXPECT_EQ(0, r.status) << r.output;

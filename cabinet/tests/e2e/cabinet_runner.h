@@ -28,14 +28,15 @@ inline std::string CabinetProgram()
 
 // Runs the cabinet in the root folder root, the command behind prefix (e.g. "env -u DISPLAY "); a shell
 // command beside runs next to the cabinet, whose process is $p and root folder $r (e.g. "sleep 1; kill $p").
-inline RunResult RunCabinetIn(const std::string& root, const std::string& args, const std::string& prefix = "",
-                              const std::string& beside = "")
+inline RunResult RunCabinetIn(const std::string& root, const std::string& args,
+                              const std::string& prefix = "", const std::string& beside = "")
 {
     // Cabinets on one host share its ports: each run takes loopback addresses of its own, so tests running
     // side by side do not take each other's.
     unsigned pid = (unsigned)getpid();
     std::string net = "127." + std::to_string(1 + pid % 250) + "." + std::to_string(pid / 250 % 250) + ".%d";
-    std::string command = prefix + CabinetProgram() + " --root '" + root + "' --net-pattern " + net + " " + args;
+    std::string command =
+        prefix + CabinetProgram() + " --root '" + root + "' --net-pattern " + net + " " + args;
     if (!beside.empty())
         command = "r='" + root + "'; " + command + " 2>&1 & p=$!; " + beside + "; wait $p";
     RunResult r = {-1, "", "", {}};
@@ -45,8 +46,8 @@ inline RunResult RunCabinetIn(const std::string& root, const std::string& args, 
 
 // Runs the cabinet in a fresh root folder, its I/O board's EEPROM file given when eeprom is not empty, and
 // collects the EEPROM file and the pictures the run left.
-inline RunResult RunCabinet(const std::string& args, const std::string& eeprom = "", const std::string& prefix = "",
-                            const std::string& beside = "")
+inline RunResult RunCabinet(const std::string& args, const std::string& eeprom = "",
+                            const std::string& prefix = "", const std::string& beside = "")
 {
     std::string root = (std::filesystem::temp_directory_path() / "trelvane-cabinet-XXXXXX").string();
     if (!mkdtemp(root.data()))

@@ -3,9 +3,7 @@
 // clock. Weak: the platform's own simulated clock wins wherever it is linked in.
 #include "platform/clock/clock.h"
 
-[[gnu::weak]] void plat_ClockInit(PlatClockMode_e)
-{
-}
+[[gnu::weak]] void plat_ClockInit(PlatClockMode_e) {}
 
 [[gnu::weak]] uint64_t plat_ReadTimeStamp(void)
 {

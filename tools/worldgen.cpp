@@ -1,0 +1,240 @@
+// World-block generator: the block's header, the terrain mesh embedded at 556, then the sectors, edges,
+// connections, the sectors' pointer lists, tripwires and a fog table, each written field by field.
+#include "tools/worldgen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace worldgen
+{
+namespace
+{
+constexpr float kPi = 3.14159265f;
+
+struct Geometry
+{
+    float x, z;   // centre line
+    float rx, rz; // unit vector to the right of the direction of travel
+};
+
+// The centre line and the right vector at position s (in sectors).
+Geometry At(const World& w, float s)
+{
+    if (w.loop)
+    {
+        float a = 2 * kPi * s / (float)w.sectors;
+        return {w.radius * std::cos(a), w.radius * std::sin(a), std::cos(a), std::sin(a)};
+    }
+    return {0, w.length * s, 1, 0};
+}
+
+// A triangle whose front face (the side (c1 - c0) x (c2 - c0) points to) is the side n points to.
+meshgen::Triangle Facing(meshgen::V3 a, meshgen::V3 b, meshgen::V3 c, meshgen::V3 n)
+{
+    meshgen::Triangle t;
+    t.c[0] = {a, n, 0, 0};
+    t.c[1] = {b, n, 1, 0};
+    t.c[2] = {c, n, 1, 1};
+    float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    float cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
+    if (cx * n.x + cy * n.y + cz * n.z < 0)
+        std::swap(t.c[1], t.c[2]);
+    return t;
+}
+
+// A quad of two triangles facing n.
+void Quad(meshgen::Group& g, meshgen::V3 a, meshgen::V3 b, meshgen::V3 c, meshgen::V3 d, meshgen::V3 n)
+{
+    g.tris.push_back(Facing(a, b, c, n));
+    g.tris.push_back(Facing(a, c, d, n));
+}
+
+// The terrain: per sector a floor and a wall on each side, facing into the track.
+meshgen::Mesh Terrain(const World& w)
+{
+    meshgen::Mesh m;
+    m.flags = 1; // model space is world space
+    m.materials.push_back({0, "", w.red, w.green, w.blue, 1, 0, 0, 0, 1});
+    m.groups.resize(w.sectors);
+    for (int k = 0; k < w.sectors; k++)
+    {
+        meshgen::Group& g = m.groups[k];
+        g.id = (uint16_t)(k + 1);
+        Geometry a = At(w, (float)k), b = At(w, (float)k + 1);
+        float h = w.width / 2;
+        meshgen::V3 l0 = {a.x - a.rx * h, 0, a.z - a.rz * h}, r0 = {a.x + a.rx * h, 0, a.z + a.rz * h};
+        meshgen::V3 l1 = {b.x - b.rx * h, 0, b.z - b.rz * h}, r1 = {b.x + b.rx * h, 0, b.z + b.rz * h};
+        Quad(g, l0, l1, r1, r0, {0, 1, 0});
+        auto up = [&](meshgen::V3 p) { return meshgen::V3{p.x, w.wallHeight, p.z}; };
+        Quad(g, l0, l1, up(l1), up(l0), {a.rx, 0, a.rz});   // the left wall faces right
+        Quad(g, r0, r1, up(r1), up(r0), {-a.rx, 0, -a.rz}); // the right wall faces left
+    }
+    return m;
+}
+
+// Bytes of the block with internal pointers recorded as the object's references.
+struct Block
+{
+    r2gen::Object* object;
+    void u32(uint32_t at, uint32_t v)
+    {
+        std::vector<uint8_t>& d = object->data;
+        for (int i = 0; i < 4; i++)
+            d[at + i] = (uint8_t)(v >> (8 * i));
+    }
+    void f32(uint32_t at, float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        u32(at, bits);
+    }
+    void ptr(uint32_t at, uint32_t target)
+    {
+        u32(at, target);
+        object->internal(at);
+    }
+    // Appends n zero bytes; their offset.
+    uint32_t grow(uint32_t n)
+    {
+        uint32_t at = (uint32_t)object->data.size();
+        object->data.resize(at + n);
+        return at;
+    }
+};
+} // namespace
+
+std::array<float, 2> CentrePoint(const World& w, float s, float lateral)
+{
+    // Between the edges on either side, so that the point lies in the sector's straight-sided outline.
+    float k = std::floor(s), t = s - k;
+    Geometry a = At(w, k), b = At(w, k + 1);
+    float d = lateral * w.width;
+    return {(a.x + a.rx * d) * (1 - t) + (b.x + b.rx * d) * t,
+            (a.z + a.rz * d) * (1 - t) + (b.z + b.rz * d) * t};
+}
+
+Layout Write(r2gen::Archive& archive, const std::string& name, const World& w)
+{
+    if (name.empty() || name[0] != 'H' || w.sectors < 2)
+        throw std::invalid_argument("a world block is an H object of two sectors or more: " + name);
+    r2gen::Object& object = archive.object(name);
+    Layout l;
+    l.mesh = meshgen::Embed(object, kHeaderSize, Terrain(w));
+    Block b{&object};
+    const int n = w.sectors;
+    l.sectorCount = (uint32_t)n;
+    l.edgeCount = (uint32_t)(w.loop ? n : n + 1);
+    l.connectionCount = (uint32_t)(w.loop ? n : n - 1);
+    l.sectors = b.grow(l.sectorCount * kSectorSize);
+    l.edges = b.grow(l.edgeCount * kEdgeSize);
+    l.connections = b.grow(l.connectionCount * kConnectionSize);
+    l.tripwires = b.grow(kTripwireSize);
+    l.fog = b.grow(kFogTableSize);
+
+    // Header: 16 starts spread over sector 0, the counts and the arrays.
+    b.u32(0, kStarts);
+    for (uint32_t i = 0; i < kStarts; i++)
+    {
+        uint32_t at = 4 + 20 * i;
+        auto p = CentrePoint(w, (float)(i / 4 + 0.5f) / 4, ((float)(i % 4) + 0.5f) / 4 - 0.5f);
+        b.u32(at, 0);
+        b.f32(at + 4, p[0]);
+        b.f32(at + 12, p[1]);
+        Geometry g = At(w, 0.5f);
+        b.u32(at + 16, (uint32_t)std::lround(std::atan2(-g.rz, g.rx) * 10430.378f) & 0xFFFF);
+    }
+    b.u32(324, l.sectorCount);
+    b.u32(328, l.edgeCount);
+    b.u32(332, l.connectionCount);
+    b.ptr(376, l.sectors);
+    b.ptr(380, l.edges);
+    b.ptr(384, l.connections);
+
+    for (uint32_t e = 0; e < l.edgeCount; e++)
+    {
+        uint32_t at = l.edges + e * kEdgeSize;
+        Geometry g = At(w, (float)e);
+        b.f32(at, g.x - g.rx * w.width / 2);
+        b.f32(at + 4, g.z - g.rz * w.width / 2);
+        b.f32(at + 8, g.rx * w.width);
+        b.f32(at + 12, g.rz * w.width);
+        b.f32(at + 16, w.width);
+        if ((int)e == w.fogEdge)
+            b.ptr(at + 64, l.fog);
+    }
+    // Fog: colour, then levels rising from nothing near to full far.
+    b.f32(l.fog, 0.6f);
+    b.f32(l.fog + 4, 0.65f);
+    b.f32(l.fog + 8, 0.7f);
+    for (uint32_t i = 0; i < 64; i++)
+        object.data[l.fog + 12 + i] = (uint8_t)(i * 4);
+
+    // The lap tripwire record.
+    b.u32(l.tripwires, w.lapTripwire);
+    object.data[l.tripwires + 4] = 1; // function
+
+    for (uint32_t c = 0; c < l.connectionCount; c++)
+    {
+        uint32_t at = l.connections + c * kConnectionSize;
+        uint32_t to = (c + 1) % l.sectorCount;
+        b.ptr(at, l.sectors + c * kSectorSize);
+        b.ptr(at + 4, l.sectors + to * kSectorSize);
+        if ((int)to == w.lapSector)
+        {
+            b.u32(at + 20, w.lapTripwire);
+            b.u32(at + 24, 1);
+            b.ptr(at + 28, l.tripwires);
+        }
+    }
+
+    for (int k = 0; k < n; k++)
+    {
+        uint32_t at = l.sectors + (uint32_t)k * kSectorSize;
+        b.ptr(at, l.edges + (uint32_t)k * kEdgeSize);
+        b.ptr(at + 4, l.edges + (uint32_t)((k + 1) % (int)l.edgeCount) * kEdgeSize);
+        Geometry g = At(w, (float)k + 0.5f);
+        b.f32(at + 8, -g.rz); // forward: the right vector turned a quarter to the left
+        b.f32(at + 12, g.rx);
+        for (uint32_t limits = 16; limits < 64; limits += 8)
+            b.f32(at + limits + 4, 1.0f); // every limit 0..1
+        b.u32(at + 80, 1);
+        b.ptr(at + 84, l.mesh.group + (uint32_t)k * meshgen::kGroupSize);
+        // Display list 0: itself first, then its neighbours in reach.
+        std::vector<int> seen = {k};
+        for (int d = 1; d <= w.displayReach; d++)
+            for (int s : {k - d, k + d})
+            {
+                int t = w.loop ? (s + n) % n : s;
+                if (t >= 0 && t < n && std::find(seen.begin(), seen.end(), t) == seen.end())
+                    seen.push_back(t);
+            }
+        uint32_t list = b.grow((uint32_t)seen.size() * 4);
+        for (size_t i = 0; i < seen.size(); i++)
+            b.ptr(list + 4 * (uint32_t)i, l.sectors + (uint32_t)seen[i] * kSectorSize);
+        b.ptr(at + 96, list);
+        b.u32(at + 100, (uint32_t)seen.size());
+        // Connections: the one from the sector before leads in, the one to the sector after leads out.
+        int before = w.loop ? (k + n - 1) % n : k - 1;
+        int after = w.loop || k < n - 1 ? k : -1;
+        for (auto [count, array, c] :
+             {std::array<int, 3>{128, 132, before}, std::array<int, 3>{136, 140, after}})
+        {
+            if (c < 0)
+                continue;
+            uint32_t one = b.grow(4);
+            b.ptr(one, l.connections + (uint32_t)c * kConnectionSize);
+            b.u32(at + (uint32_t)count, 1);
+            b.ptr(at + (uint32_t)array, one);
+        }
+        b.u32(at + 164, 1);    // object ambient: motif 1
+        b.f32(at + 168, 1.0f); // intensity
+        for (uint32_t i = 0; i < 3; i++)
+            b.f32(at + 172 + 4 * i, 1.0f);
+    }
+    l.size = (uint32_t)object.data.size();
+    return l;
+}
+} // namespace worldgen
