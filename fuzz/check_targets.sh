@@ -18,6 +18,7 @@ moves_only=(
   "gamecore/linkbot_main.cpp" # a test program's command line, set by the tests that start it
   "tools/r2dump_main.cpp"     # the checker's command line is a path; the checker has its own target
   "cabinet/archive_install.cpp" # copies the archive onto drive C: byte for byte, reading none of it
+  "vornt/light_glow.cpp"        # asks the object loader for the glow card's texture, which texture memory reads
 )
 
 fail=0
