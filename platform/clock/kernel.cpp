@@ -180,9 +180,20 @@ Thread* Self(Guard&)
     if (Kernel_pSelf)
         return Kernel_pSelf;
     Kernel_s& k = K();
+    // A host thread has one record. When the thread-local pointer reads empty on a thread that has one (the
+    // emulator can hand a thread another thread's thread-local block back after a signal handler), the thread
+    // takes its record back: under a second one it could never free a lock it holds, and would wait for
+    // itself.
+    int tid = (int)syscall(SYS_gettid);
+    for (Thread* known : k.threads)
+        if (!known->bFiber && known->tid == tid)
+        {
+            Kernel_pSelf = known;
+            return known;
+        }
     Thread* t = new Thread();
     t->id = k.nextId++;
-    t->tid = (int)syscall(SYS_gettid);
+    t->tid = tid;
     k.threads.push_back(t);
     k.handles.insert(t);
     Kernel_pSelf = t;
