@@ -33,6 +33,8 @@ struct World
     uint32_t lapTripwire = 1; // its id
     int fogEdge = -1;         // the edge with a fog table, -1 none
     float red = 0.5f, green = 0.5f, blue = 0.5f; // the floor's colour
+    // The lap tripwire's condition: both directions, every kind of racer.
+    uint8_t lapCondition = 0x1F;
 };
 
 // Where the records lie in the block's data.
