@@ -30,11 +30,8 @@ int trigger_ModuleInit(void);
 int skid_ModuleInit(void);
 int spark_ModuleInit(void);
 
-// What the world's attach and detach call in the modules of world objects, world lights, waterfalls, the
-// world collision passes and sector lighting: their systems made and freed, the terrain's lights and the
-// objects' sector light information built.
-void world_BuildTerrainLights(void);
-void world_ComputeObjectSectorLightInfo(void);
+// What the world's detach calls in the modules of waterfalls and the world collision passes: their
+// systems freed.
 void waterfall_DeleteAll(void);
 void worldcoll_RemoveAll(void);
 
