@@ -102,7 +102,17 @@ meshgen::Mesh Terrain(const World& w)
         float h = w.width / 2;
         meshgen::V3 l0 = {a.x - a.rx * h, 0, a.z - a.rz * h}, r0 = {a.x + a.rx * h, 0, a.z + a.rz * h};
         meshgen::V3 l1 = {b.x - b.rx * h, 0, b.z - b.rz * h}, r1 = {b.x + b.rx * h, 0, b.z + b.rz * h};
-        Quad(g, l0, l1, r1, r0, {0, 1, 0});
+        // The floor in rows along and columns across, so that lights have vertices to fall on.
+        auto floor = [&](int i, int j)
+        {
+            float u = (float)i / (float)w.floorRows, v = (float)j / (float)w.floorColumns;
+            meshgen::V3 l = {l0.x + (l1.x - l0.x) * u, 0, l0.z + (l1.z - l0.z) * u};
+            meshgen::V3 r = {r0.x + (r1.x - r0.x) * u, 0, r0.z + (r1.z - r0.z) * u};
+            return meshgen::V3{l.x + (r.x - l.x) * v, 0, l.z + (r.z - l.z) * v};
+        };
+        for (int i = 0; i < w.floorRows; i++)
+            for (int j = 0; j < w.floorColumns; j++)
+                Quad(g, floor(i, j), floor(i + 1, j), floor(i + 1, j + 1), floor(i, j + 1), {0, 1, 0});
         auto up = [&](meshgen::V3 p, float y) { return meshgen::V3{p.x, y, p.z}; };
         size_t walls = g.tris.size();
         Quad(g, l0, l1, up(l1, w.wallHeight), up(l0, w.wallHeight),
