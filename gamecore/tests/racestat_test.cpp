@@ -291,14 +291,15 @@ void Undamage(int fd, const std::string& good, enum Damage d, size_t at)
 
 // Every length a copy can be cut to and every single byte changed makes the copy bad. Each copy is checked
 // alone (the other missing), so that the start-up's status says what the check made of it: 3, both bad. One
-// test per drive and damage.
-class RacestatSweep : public Racestat, public ::testing::WithParamInterface<std::tuple<bool, enum Damage>>
+// test per drive, damage and quarter of the file, so that they run side by side.
+class RacestatSweep : public Racestat,
+                      public ::testing::WithParamInterface<std::tuple<bool, enum Damage, int>>
 {
 };
 
 TEST_P(RacestatSweep, EveryCutOrChangedByteMakesTheCopyBad)
 {
-    const auto [onD, damage] = GetParam();
+    const auto [onD, damage, quarter] = GetParam();
     const std::string a = History().race(1, kWon).race(2, kLost).race(3, kWon).bytes;
     const char* drive = onD ? "d" : "c";
     const char* name = onD ? "racestat.pri" : "racestat.dec";
@@ -307,7 +308,7 @@ TEST_P(RacestatSweep, EveryCutOrChangedByteMakesTheCopyBad)
     const int fd = open(root.host(drive, name).c_str(), O_RDWR);
     ASSERT_LE(0, fd);
     int failures = 0;
-    for (size_t at = 0; at < kSize && failures < 5; at++)
+    for (size_t at = quarter * kSize / 4; at < (quarter + 1) * kSize / 4 && failures < 5; at++)
     {
         Damage(fd, a, damage, at);
         int status = racestat_InitStats(1);
@@ -321,11 +322,13 @@ TEST_P(RacestatSweep, EveryCutOrChangedByteMakesTheCopyBad)
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, RacestatSweep,
-                         ::testing::Combine(::testing::Bool(), ::testing::Values(kCut, kChangedByte)),
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(kCut, kChangedByte),
+                                            ::testing::Range(0, 4)),
                          [](const auto& info)
                          {
                              return std::string(std::get<0>(info.param) ? "D" : "C") +
-                                    (std::get<1>(info.param) == kCut ? "Cut" : "ChangedByte");
+                                    (std::get<1>(info.param) == kCut ? "Cut" : "ChangedByte") + "Quarter" +
+                                    std::to_string(std::get<2>(info.param) + 1);
                          });
 
 // A cut or changed copy is rebuilt from the good other one, for every header byte and every 61st position
