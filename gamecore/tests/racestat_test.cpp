@@ -92,6 +92,25 @@ struct History
     }
 };
 
+// 1 when the host file holds exactly the bytes; read through a fixed buffer, so that long sweeps allocate
+// nothing per step.
+bool Holds(const std::string& path, const std::string& bytes)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    static char buf[4096];
+    size_t at = 0, n;
+    bool same = true;
+    while (same && (n = fread(buf, 1, sizeof buf, f)) > 0)
+    {
+        same = at + n <= bytes.size() && memcmp(buf, bytes.data() + at, n) == 0;
+        at += n;
+    }
+    fclose(f);
+    return same && at == bytes.size();
+}
+
 // A race the humans won, and one they lost.
 const std::vector<float> kWon = {0.5f, 0.8f, 1.2f};
 const std::vector<float> kLost = {0.5f, 0.8f, 0.9f};
@@ -318,7 +337,7 @@ TEST_P(RacestatSweep, EveryCutOrChangedByteMakesTheCopyBad)
         Undamage(fd, a, damage, at);
     }
     close(fd);
-    EXPECT_TRUE(root.read(drive, name) == a);
+    EXPECT_TRUE(Holds(root.host(drive, name), a));
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, RacestatSweep,
@@ -353,8 +372,9 @@ TEST_F(Racestat, ADamagedCopyIsRebuiltFromTheOther)
                 close(fd);
                 int status = racestat_InitStats(0);
                 sysmem_fReleaseFrame(mark);
-                const bool repaired = status == (damagedOnD ? 1 : 2) && primary() == a && second() == a &&
-                                      racestat_GetNumCurrentRaces() == 3;
+                const bool repaired =
+                    status == (damagedOnD ? 1 : 2) && Holds(root.host("d", "racestat.pri"), a) &&
+                    Holds(root.host("c", "racestat.dec"), a) && racestat_GetNumCurrentRaces() == 3;
                 if (!repaired)
                     ADD_FAILURE() << (d == kCut ? "cut to " : "byte changed at ") << at << ": " << status,
                         failures++;
