@@ -309,7 +309,7 @@ void Undamage(int fd, const std::string& good, enum Damage d, size_t at)
 }
 
 // Every length a copy can be cut to and every single byte changed makes the copy bad. Each copy is checked
-// alone (the other missing), so that the start-up's status says what the check made of it: 3, both bad. One
+// alone (the other empty), so that the start-up's status says what the check made of it: 3, both bad. One
 // test per drive, damage and quarter of the file, so that they run side by side.
 class RacestatSweep : public Racestat,
                       public ::testing::WithParamInterface<std::tuple<bool, enum Damage, int>>
@@ -322,7 +322,7 @@ TEST_P(RacestatSweep, EveryCutOrChangedByteMakesTheCopyBad)
     const std::string a = History().race(1, kWon).race(2, kLost).race(3, kWon).bytes;
     const char* drive = onD ? "d" : "c";
     const char* name = onD ? "racestat.pri" : "racestat.dec";
-    write(onD ? a : "-", onD ? "-" : a);
+    write(onD ? a : "", onD ? "" : a);
     ASSERT_EQ(onD ? 2 : 1, racestat_InitStats(1)) << "the copy is good undamaged";
     const int fd = open(root.host(drive, name).c_str(), O_RDWR);
     ASSERT_LE(0, fd);
