@@ -153,7 +153,7 @@ void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
     remove(_Path("d", "racestat.pri").c_str());
     racestat_InitStats(0);
     add("empty", 0x04, _ReadFile(_Path("d", "racestat.pri")));
-    const float won[3] = {0.5f, 1.0f, 1.5f};
+    const float won[4] = {0.5f, 1.0f, 1.5f, 2.0f}; // races of three and of four laps
     for (int r = 0; r < RACESTAT_MAX_RACES + 7; r++)
         _Race(won, 3 + r % 2);
     add("full-ring", 0x04 | RACESTAT_FUZZ_FIT, _ReadFile(_Path("d", "racestat.pri")));
