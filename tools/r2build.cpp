@@ -4,6 +4,7 @@
 
 #include "tools/fontgen.h"
 #include "tools/r2synth.h"
+#include "tools/worldgen.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -695,6 +696,40 @@ static void _MakeTruckAnim(const Entry& e, Archive& archive, SideFiles&)
     archive.object(e.name(), b);
 }
 
+// world NAME ...: a generated loop track's world block (an H name) with the scenery the parameters ask for
+// and the textures and meshes it uses; a sector parameter counts from 0, -1 leaves the part out.
+static void _MakeWorld(const Entry& e, Archive& archive, SideFiles&)
+{
+    if (!e.body.empty())
+        throw DescError(e.body[0].where, "a world has no body lines");
+    if (e.name()[0] != 'H')
+        throw DescError(e.head.where, "a world block's name begins with H");
+    Params p(e.head, 2);
+    worldgen::World w;
+    w.sectors = (int)p.integer("sectors", (uint32_t)w.sectors);
+    w.radius = (float)p.number("radius", w.radius);
+    w.width = (float)p.number("width", w.width);
+    w.fenceSectors = (int)p.integer("fence", 0);
+    auto sector = [&](const char* key)
+    {
+        int s = (int)p.number(key, -1);
+        if (s < -1 || s >= w.sectors)
+            throw DescError(e.head.where,
+                            std::string(key) + " is a sector 0-" + std::to_string(w.sectors - 1));
+        return s;
+    };
+    w.lightSector = sector("light");
+    w.crateSector = sector("crate");
+    w.glassSector = sector("glass");
+    w.fogEdge = sector("fog"); // a loop has an edge before each sector
+    p.finish();
+    if (w.sectors < 3 || w.sectors > 256 || w.fenceSectors > w.sectors)
+        throw DescError(e.head.where, "a world has 3-256 sectors, and fence at most as many");
+    if (!(w.radius > w.width && w.width > 0))
+        throw DescError(e.head.where, "width is above 0 and radius above width");
+    worldgen::Write(archive, e.name(), w);
+}
+
 // clang-format off
 const GeneratorDef kGenerators[] = {
     {"tagged", _MakeTagged,
@@ -731,6 +766,11 @@ const GeneratorDef kGenerators[] = {
      "truckanim NAME                  a truck's animation data: its four wheels and their suspension\n"
      "    wheel N X Y Z radius= width= up= down=   wheel 0-3 (0, 1 front; 1, 2 on +x) at its pivot; up and\n"
      "                                down: travel in feet at suspension -1 and +1"},
+    {"world", _MakeWorld,
+     "world NAME [sectors=8] [radius=200] [width=40] [fence=N] [light=S] [crate=S] [glass=S] [fog=S]\n"
+     "                                a generated loop track's world block (an H name): a fence along the\n"
+     "                                first N sectors, a terrain light, a crate, a glass panel in sector S,\n"
+     "                                fog on the edge before sector S; with their textures and meshes"},
     {nullptr, nullptr, nullptr},
 };
 // clang-format on

@@ -3,6 +3,7 @@
 #include "tools/r2build.h"
 
 #include "tools/fontgen.h"
+#include "tools/worldgen.h"
 
 #include "testsupport/temproot.h"
 
@@ -257,6 +258,29 @@ TEST(R2build, TruckAnimationDataHoldsTheWheelsAndTheirSuspensionKeys)
     EXPECT_EQ(b.v, Data(a, "XTATESTERP0"));
 }
 
+TEST(R2build, AWorldEntryWritesTheGeneratedBlockWithTheSceneryItAsks)
+{
+    Archive a = Build("world HTRACK___00 sectors=6 radius=150 width=30 fence=2 light=1 crate=3 fog=4\n");
+    worldgen::World w;
+    w.sectors = 6;
+    w.radius = 150;
+    w.width = 30;
+    w.fenceSectors = 2;
+    w.lightSector = 1;
+    w.crateSector = 3;
+    w.fogEdge = 4;
+    Archive expected;
+    worldgen::Write(expected, "HTRACK___00", w);
+    for (const char* name :
+         {"HTRACK___00", worldgen::kFenceTexture, worldgen::kCrateMesh, worldgen::kCrateTexture})
+    {
+        ASSERT_NE(nullptr, a.find(name)) << name;
+        EXPECT_EQ(Data(expected, name), Data(a, name)) << name;
+    }
+    Archive bare = Build("world HTRACK___00\n");
+    EXPECT_EQ(nullptr, bare.find(worldgen::kCrateMesh)) << "scenery only where asked";
+}
+
 TEST(R2build, FaultsAreRefusedWithTheirLine)
 {
     TempRoot root;
@@ -315,6 +339,11 @@ TEST(R2build, FaultsAreRefusedWithTheirLine)
         {"sample SW_SELECT-- tone hz=440 ms=10\n    0x10\n", "test.r2d:2: a sample has no body lines"},
         {"sample SW_SELECT-- tone hz=440 ms=10\nsample SW_SELECT-- tone hz=440 ms=10\n",
                                              "test.r2d:2: object SW_SELECT-- is already made"},
+        {"world GTRACK___00\n",             "test.r2d:1: a world block's name begins with H"},
+        {"world HTRACK___00 sectors=2\n",   "test.r2d:1: a world has 3-256 sectors"},
+        {"world HTRACK___00 crate=8\n",     "test.r2d:1: crate is a sector 0-7"},
+        {"world HTRACK___00 radius=30\n",   "test.r2d:1: width is above 0 and radius above width"},
+        {"world HTRACK___00\n    fence 2\n", "test.r2d:2: a world has no body lines"},
         {"include self.r2d\n",               "includes nest too deep"},
         {"include none.r2d\n",               "test.r2d:1: cannot read"},
         {"truckphys DVPTESTERP0\n",          "test.r2d:1: needs base=..."},
