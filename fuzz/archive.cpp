@@ -3,7 +3,6 @@
 // game's templates and one with every type and storage format.
 #include "fuzz/fuzz_archive.h"
 #include "gamecore/gameinit.h"
-#include "vornt/gameheap.h"
 #include "vornt/gametag.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
@@ -14,7 +13,6 @@
 
 namespace
 {
-constexpr unsigned kArenaSize = 4u << 20;
 constexpr int kMaxObjects = 64; // objects of one archive that are loaded and read
 
 struct Record_s
@@ -122,10 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(s_bTemplate);
     fuzz_WriteArchive(s_path, data, size);
 
-    // The arena is a heap block of exactly its size, so that the loader's reads and writes outside it show.
-    static unsigned char* s_pArena = new unsigned char[kArenaSize]; // one block: see __asan_default_options
-    unsigned char* arena = s_pArena;
-    gameheap_ModuleInit(arena, kArenaSize, 0);
+    fuzz_StartGameHeap();
     Obsys_Hooks = ObsysHooks_t{};
     Obsys_Hooks.pfnLoadTexture = _LoadTexture;
     Obsys_Hooks.pfnLoadTextureTwins = _LoadTwins;

@@ -4,7 +4,6 @@
 #include "gamecore/text.h"
 #include "gamecore/text_glyphs.h"
 #include "tools/fontgen.h"
-#include "vornt/gameheap.h"
 #include "vornt/gutil.h"
 #include "vornt/init3dfx.h"
 #include "vornt/material.h"
@@ -15,7 +14,6 @@
 
 namespace
 {
-constexpr unsigned kArenaSize = 4u << 20;
 constexpr uint16_t kOpaqueWhite = 0xFFFF; // ARGB 4444
 
 // Every texel of a font texture opaque white.
@@ -42,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)s_bStarted;
     fuzz_WriteArchive(s_path, data, size);
 
-    static unsigned char* s_pArena = new unsigned char[kArenaSize]; // one block: see __asan_default_options
-    gameheap_ModuleInit(s_pArena, kArenaSize, 0);
+    fuzz_StartGameHeap();
     Obsys_Hooks = ObsysHooks_t{};
     obsys_ModuleInit();
     obsys_ClearLoadInterrupt();

@@ -1,6 +1,7 @@
 // Data archives as fuzz inputs, and archive seeds made by the archive writer.
 #include "fuzz/fuzz_archive.h"
 
+#include "vornt/gameheap.h"
 #include "vornt/obsys.h"
 
 #include <cstdio>
@@ -11,6 +12,15 @@
 using r2gen::Archive;
 using r2gen::Bytes;
 using r2gen::Tagged;
+
+// The arena is a heap block of exactly its size, so that the loader's reads and writes outside it show; one
+// block for the whole run, as __asan_default_options explains.
+void fuzz_StartGameHeap(void)
+{
+    constexpr unsigned kArenaSize = 4u << 20;
+    static unsigned char* s_pArena = new unsigned char[kArenaSize];
+    gameheap_ModuleInit(s_pArena, kArenaSize, 0);
+}
 
 // Bytes at the input's end that are the directory.
 static size_t _DirectoryBytes(const uint8_t* data, size_t size)

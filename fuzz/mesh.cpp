@@ -4,7 +4,6 @@
 // levels.
 #include "fuzz/fuzz_archive.h"
 #include "tools/meshgen.h"
-#include "vornt/gameheap.h"
 #include "vornt/init3dfx.h"
 #include "vornt/mesh3d.h"
 #include "vornt/obsys.h"
@@ -16,7 +15,6 @@
 
 namespace
 {
-constexpr unsigned kArenaSize = 4u << 20;
 constexpr int kMaxObjects = 32;
 // The resting-surface search tests every triangle against every vertex: meshes beyond this product are not
 // searched, so that a large valid mesh is not taken for a hang.
@@ -122,8 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)s_bBoard;
     fuzz_WriteArchive(s_path, data, size);
 
-    static unsigned char* s_pArena = new unsigned char[kArenaSize]; // one block: see __asan_default_options
-    gameheap_ModuleInit(s_pArena, kArenaSize, 0);
+    fuzz_StartGameHeap();
     Obsys_Hooks = ObsysHooks_t{};
     tmem_ModuleInit();
     tmem_Init();

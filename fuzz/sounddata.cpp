@@ -3,7 +3,6 @@
 #include "fuzz/fuzz_archive.h"
 #include "testsupport/ds1bench.h"
 #include "vornt/dsound.h"
-#include "vornt/gameheap.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
 #include "vornt/sample.h"
@@ -13,7 +12,6 @@
 
 namespace
 {
-constexpr unsigned kArenaSize = 4u << 20;
 constexpr int kMaxObjects = 16;
 } // namespace
 
@@ -23,9 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Ds1Bench* s_pBench = new Ds1Bench();
     fuzz_WriteArchive(s_path, data, size);
 
-    static unsigned char* s_pArena = new unsigned char[kArenaSize]; // one block: see __asan_default_options
-    unsigned char* arena = s_pArena;
-    gameheap_ModuleInit(arena, kArenaSize, 0);
+    fuzz_StartGameHeap();
     Obsys_Hooks = ObsysHooks_t{};
     obsys_ModuleInit();
     r2file_ModuleInit();

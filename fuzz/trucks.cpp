@@ -5,7 +5,6 @@
 #include "gamecore/physics.h"
 #include "gamecore/physics_placeholder.h"
 #include "tools/r2build.h"
-#include "vornt/gameheap.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
 
@@ -13,7 +12,6 @@
 
 namespace
 {
-constexpr unsigned kArenaSize = 4u << 20;
 constexpr int kMaxObjects = 32;
 } // namespace
 
@@ -22,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string s_path = fuzz_Root() + "/c/TRUCKS.R2";
     fuzz_WriteArchive(s_path, data, size);
 
-    static unsigned char* s_pArena = new unsigned char[kArenaSize]; // one block: see __asan_default_options
-    gameheap_ModuleInit(s_pArena, kArenaSize, 0);
+    fuzz_StartGameHeap();
     Obsys_Hooks = ObsysHooks_t{};
     obsys_ModuleInit();
     obsys_ClearLoadInterrupt();
