@@ -17,6 +17,7 @@
 #define PATHS_CUTOUT_GROW 1.05f  // mesh group bound radius scale for the cut-out test
 #define PATHS_NARROWEST_START 1000.0f
 #define PATHS_MAX_CHOICES 16 // branches a choice list may have
+#define PATHS_WALK_LAPS 16   // a walk ahead passes every sector at most this often
 
 // Sector flags.
 #define PATH_SECTOR_NEXT_CHOICES 0x1 // pNext is a PathSectorChoices_t (a fork)

@@ -21,8 +21,7 @@ static inline int paths_IsSet(int path)
     return path >= 0 && path < PATHS_MAX_PATHS && Paths_apSectors[path] != nullptr;
 }
 
-// Sectors of every registered path and their substitutes: the longest run a walk can make without
-// gaining distance before it must be going round in circles.
+// Sectors of every registered path and their substitutes: what bounds the walks ahead.
 int paths_WalkBound(void);
 // The sector's position in the path (0..count-1, then count + substitute index), or -1.
 int paths_Position(int path, const PathSector_t* sector);

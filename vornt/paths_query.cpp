@@ -501,7 +501,7 @@ static float _FractionAt(float length, float left, float at)
 // The signed 16-bit difference a - b of two angles.
 static int _AngleDiff(int a, int b)
 {
-    return (int16_t)(uint16_t)(unsigned)(a - b);
+    return (int16_t)(uint16_t)((unsigned)a - (unsigned)b);
 }
 
 static void _Narrowest(float* narrowest, const PathSector_t* s)
@@ -513,21 +513,22 @@ static void _Narrowest(float* narrowest, const PathSector_t* s)
 // edge left behind; the heading carried on is then the next sector's front edge's.
 typedef struct
 {
-    int nSum, nCarried;
+    unsigned nSum; // wraps like the angles it adds
+    int nCarried;
     float fNarrowest;
 } Turning_t;
 
 static void _Cross(Turning_t* turning, const PathSector_t* from, const PathSector_t* to)
 {
-    turning->nSum += _AngleDiff(from->pBackEdge->nAngle, turning->nCarried);
+    turning->nSum += (unsigned)_AngleDiff(from->pBackEdge->nAngle, turning->nCarried);
     turning->nCarried = to->pFrontEdge->nAngle;
     _Narrowest(&turning->fNarrowest, to);
 }
 
 // The sector distance ahead of fraction u into s (NULL when the path ends with no path 0 to wrap to), the
-// fraction into it and the sectors stepped; turning (when given) follows the boundaries crossed. A walk that
-// passes every registered sector without gaining distance is going round a loop of empty sectors: it stops
-// at the back edge of the sector it is in.
+// fraction into it and the sectors stepped; turning (when given) follows the boundaries crossed. A walk
+// that has passed PATHS_WALK_LAPS times every registered sector has met sectors of no (or next to no)
+// length: it stops at the back edge of the sector it is in.
 static PathSector_t* _Walk(PathSector_t* s, float u, float distance, float* f, int* steps, Turning_t* turning)
 {
     float length = paths_GetPathSectorLength(s), left = (1.0f - u) * length;
@@ -538,9 +539,14 @@ static PathSector_t* _Walk(PathSector_t* s, float u, float distance, float* f, i
         return s;
     }
     float sum = left;
-    int idle = 0, bound = paths_WalkBound();
+    const int limit = PATHS_WALK_LAPS * (paths_WalkBound() + 1);
     for (;;)
     {
+        if (*steps >= limit)
+        {
+            *f = 1.0f;
+            return s;
+        }
         PathSector_t* from = s;
         paths_GetNextPathSector(&s, s);
         if (!s)
@@ -549,17 +555,10 @@ static PathSector_t* _Walk(PathSector_t* s, float u, float distance, float* f, i
         if (turning)
             _Cross(turning, from, s);
         length = paths_GetPathSectorLength(s);
-        float was = sum;
         sum += length;
         if (sum >= distance)
         {
             *f = _FractionAt(length, sum - distance, 1.0f);
-            return s;
-        }
-        idle = sum > was ? 0 : idle + 1;
-        if (idle > bound)
-        {
-            *f = 1.0f;
             return s;
         }
     }
@@ -613,9 +612,9 @@ int paths_GetCurveEstimate(float* narrowestOut, PathSector_t** sector, float fra
         _Narrowest(&turning.fNarrowest, s);
         PathSector_t* end = _Walk(s, f, d2, &f, &n, &turning);
         if (end)
-            turning.nSum += _AngleDiff(_Heading(end, f), turning.nCarried);
+            turning.nSum += (unsigned)_AngleDiff(_Heading(end, f), turning.nCarried);
     }
     if (narrowestOut)
         *narrowestOut = turning.fNarrowest;
-    return turning.nSum;
+    return (int)turning.nSum;
 }

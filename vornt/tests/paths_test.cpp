@@ -673,7 +673,7 @@ TEST_F(Paths, AChainWithoutEndIsNotRegisteredAndWalksOnEmptySectorsEnd)
     paths_GetCurveEstimate(&narrowest, &s, 0.0f, 10.0f, 10.0f);
     int steps = 0;
     EXPECT_NE(nullptr, paths_GetPathSectorFromDistance2(flat.S(0), 0.0f, 1.0f, &steps));
-    EXPECT_LE(steps, 8);
+    EXPECT_EQ(PATHS_WALK_LAPS * (3 + 1), steps);
 }
 
 TEST_F(Paths, TheNearestSectorOnTiesIsTheEarlierOne)
