@@ -676,6 +676,20 @@ TEST_F(Paths, AChainWithoutEndIsNotRegisteredAndWalksOnEmptySectorsEnd)
     EXPECT_EQ(PATHS_WALK_LAPS * (3 + 1), steps);
 }
 
+TEST_F(Paths, ARegistrationWithoutMemoryLeavesThePathUnset)
+{
+    Straight road(4);
+    void* mark = sysmem_StartFrame();
+    ASSERT_NE(nullptr, sysmem_fSafeAlloc(sysmem_GetSize() - 100)); // room for the walk, not for the axes
+    EXPECT_EQ(nullptr, road.Register());
+    EXPECT_EQ(nullptr, paths_GetPathSector(0));
+    EXPECT_EQ(PATHS_UNSET_LENGTH, paths_TrackPathGetLength(0));
+    EXPECT_TRUE(Printed("path 0 found no memory"));
+    sysmem_fReleaseFrame(mark);
+    EXPECT_NE(nullptr, road.Register());
+    EXPECT_EQ(road.S(0), paths_GetPathSector(0));
+}
+
 TEST_F(Paths, TheNearestSectorOnTiesIsTheEarlierOne)
 {
     Straight road(5, 10, 8);
