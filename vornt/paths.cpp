@@ -8,6 +8,7 @@
 #include "vornt/vecmath.h"
 #include "vornt/world.h"
 
+#include <cstddef>
 #include <cstring>
 
 static void _PrintNothing(const char*, ...) {}
@@ -346,69 +347,44 @@ static void _UpNormal(Vec3_t* n, const Vec3_t* a, const Vec3_t* b, const Vec3_t*
         vec3_Neg(n);
 }
 
-// The surface shared by the 3-D and cut-out records: heights, triangles, plane point and normals.
-typedef struct
-{
-    float fFront, fBack;
-    Vec2_t aTri1[3], aTri2[3];
-    Vec3_t Plane, N1, N2;
-} Surface_t;
-
-static void _Surface(Surface_t* f, const PathSector_t* s, Corners_t* c)
-{
-    _Corners(c, s);
-    Vec3_t mid;
-    paths_GetPathEdgePoint3d(&mid, s->pFrontEdge, 0.5f);
-    f->fFront = mid.p[1];
-    paths_GetPathEdgePoint3d(&mid, s->pBackEdge, 0.5f);
-    f->fBack = mid.p[1];
-    f->aTri1[0] = _Xz(&c->bl);
-    f->aTri1[1] = _Xz(&c->fr);
-    f->aTri1[2] = _Xz(&c->fl);
-    f->aTri2[0] = _Xz(&c->fr);
-    f->aTri2[1] = _Xz(&c->bl);
-    f->aTri2[2] = _Xz(&c->br);
-    f->Plane = c->fr;
-    _UpNormal(&f->N1, &c->fl, &c->fr, &c->bl);
-    _UpNormal(&f->N2, &c->br, &c->fr, &c->bl);
-}
-
 static void _Build3DRecord(Paths3DSector_t* r, PathSector_t* s)
 {
-    Surface_t f;
     Corners_t c;
-    _Surface(&f, s, &c);
-    r->fFrontHeight = f.fFront;
-    r->fBackHeight = f.fBack;
-    memcpy(r->aTri1, f.aTri1, sizeof r->aTri1);
-    memcpy(r->aTri2, f.aTri2, sizeof r->aTri2);
-    r->aQuad[0] = _Xz(&c.fl);
-    r->aQuad[1] = _Xz(&c.fr);
-    r->aQuad[2] = _Xz(&c.br);
-    r->aQuad[3] = _Xz(&c.bl);
-    r->PlanePoint = f.Plane;
-    r->Normal1 = f.N1;
-    r->Normal2 = f.N2;
+    _Corners(&c, s);
+    Vec3_t mid;
+    paths_GetPathEdgePoint3d(&mid, s->pFrontEdge, 0.5f);
+    r->fFrontHeight = mid.p[1];
+    paths_GetPathEdgePoint3d(&mid, s->pBackEdge, 0.5f);
+    r->fBackHeight = mid.p[1];
+    const Vec3_t* corners[] = {&c.bl, &c.fr, &c.fl, &c.fr, &c.bl, &c.br, &c.fl, &c.fr, &c.br, &c.bl};
+    for (int i = 0; i < 3; i++)
+    {
+        r->aTri1[i] = _Xz(corners[i]);
+        r->aTri2[i] = _Xz(corners[3 + i]);
+    }
+    for (int i = 0; i < 4; i++)
+        r->aQuad[i] = _Xz(corners[6 + i]);
+    r->PlanePoint = c.fr;
+    _UpNormal(&r->Normal1, &c.fl, &c.fr, &c.bl);
+    _UpNormal(&r->Normal2, &c.br, &c.fr, &c.bl);
     r->pSector = s;
 }
+
+// A cut-out is laid out as a 3-D record with a caster mask after the heights, and its quad runs the other
+// way round.
+static_assert(sizeof(PathsCutout_t) - offsetof(PathsCutout_t, aTri1) ==
+                  sizeof(Paths3DSector_t) - offsetof(Paths3DSector_t, aTri1),
+              "a cut-out ends as a 3-D record does");
 
 static void _BuildCutout(PathsCutout_t* r, PathSector_t* s)
 {
-    Surface_t f;
-    Corners_t c;
-    _Surface(&f, s, &c);
-    r->fFrontHeight = f.fFront;
-    r->fBackHeight = f.fBack;
-    memcpy(r->aTri1, f.aTri1, sizeof r->aTri1);
-    memcpy(r->aTri2, f.aTri2, sizeof r->aTri2);
-    r->aQuad[0] = _Xz(&c.bl);
-    r->aQuad[1] = _Xz(&c.br);
-    r->aQuad[2] = _Xz(&c.fr);
-    r->aQuad[3] = _Xz(&c.fl);
-    r->PlanePoint = f.Plane;
-    r->Normal1 = f.N1;
-    r->Normal2 = f.N2;
-    r->pSector = s;
+    Paths3DSector_t t = {};
+    _Build3DRecord(&t, s);
+    r->fFrontHeight = t.fFrontHeight;
+    r->fBackHeight = t.fBackHeight;
+    memcpy(r->aTri1, t.aTri1, sizeof(Paths3DSector_t) - offsetof(Paths3DSector_t, aTri1));
+    for (int i = 0; i < 4; i++)
+        r->aQuad[i] = t.aQuad[3 - i];
 }
 
 // 1 when the mesh group's bound circle (grown) meets the cut-out sector's quad.

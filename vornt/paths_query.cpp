@@ -25,18 +25,22 @@ float paths_TrackPathGetLength(int path)
     return paths_IsSet(path) ? Paths_apSectors[path]->pFrontEdge->fLengthToGo : PATHS_UNSET_LENGTH;
 }
 
+// Installs a callback in its slot; the previous one.
+static PathsChoiceCB_t _Install(PathsChoiceCB_t* slot, PathsChoiceCB_t callback)
+{
+    PathsChoiceCB_t old = *slot;
+    *slot = callback;
+    return old;
+}
+
 PathsChoiceCB_t paths_SetSectorChoicesNextCB(PathsChoiceCB_t callback)
 {
-    PathsChoiceCB_t old = paths_sectorChoicesNextCB;
-    paths_sectorChoicesNextCB = callback;
-    return old;
+    return _Install(&paths_sectorChoicesNextCB, callback);
 }
 
 PathsChoiceCB_t paths_SetSectorChoicesPrevCB(PathsChoiceCB_t callback)
 {
-    PathsChoiceCB_t old = paths_sectorChoicesPrevCB;
-    paths_sectorChoicesPrevCB = callback;
-    return old;
+    return _Install(&paths_sectorChoicesPrevCB, callback);
 }
 
 // The branch of a choice list that the callback picks (branch 0 without one, or for an index the list does
@@ -52,32 +56,27 @@ static PathSector_t* _Branch(PathsChoiceCB_t callback, void* list, PathSector_t*
     return c->ppPathSectors[i];
 }
 
+// The neighbour through link: a choice list's branch when the sector has listFlag, else the sector there;
+// wrap when there is none.
+static PathSector_t* _Neighbour(PathSector_t* from, uint32_t listFlag, PathsChoiceCB_t callback, void* link,
+                                PathSector_t* wrap)
+{
+    PathSector_t* s = (from->nFlags & listFlag) ? _Branch(callback, link, from) : (PathSector_t*)link;
+    return s ? s : wrap;
+}
+
 void paths_GetNextPathSector(PathSector_t** out, PathSector_t* from)
 {
-    PathSector_t* next = NULL;
-    if (from)
-    {
-        next = (from->nFlags & PATH_SECTOR_NEXT_CHOICES)
-                   ? _Branch(paths_sectorChoicesNextCB, from->pNext, from)
-                   : (PathSector_t*)from->pNext;
-        if (!next)
-            next = Paths_apSectors[0];
-    }
-    *out = next;
+    *out = from ? _Neighbour(from, PATH_SECTOR_NEXT_CHOICES, paths_sectorChoicesNextCB, from->pNext,
+                             Paths_apSectors[0])
+                : NULL;
 }
 
 void paths_GetPrevPathSector(PathSector_t** out, PathSector_t* from)
 {
-    PathSector_t* prev = NULL;
-    if (from)
-    {
-        prev = (from->nFlags & PATH_SECTOR_PREV_CHOICES)
-                   ? _Branch(paths_sectorChoicesPrevCB, from->pPrev, from)
-                   : (PathSector_t*)from->pPrev;
-        if (!prev)
-            prev = Paths_apEnd[0];
-    }
-    *out = prev;
+    *out = from ? _Neighbour(from, PATH_SECTOR_PREV_CHOICES, paths_sectorChoicesPrevCB, from->pPrev,
+                             Paths_apEnd[0])
+                : NULL;
 }
 
 float paths_GetPathSectorLength(const PathSector_t* sector)
@@ -140,26 +139,26 @@ void paths_GetPathEdgePoint3d(Vec3_t* out, const PathEdge_t* edge, float t)
              edge->leftPointY + edge->unitDir3D.p[1] * d, edge->LeftPoint.p[1] + edge->unitDir3D.p[2] * d);
 }
 
+// The guide point at t on own edge, or across a choice list (the sector has listFlag) on the edge of the
+// branch the callback picks that meets the sector: its back edge for a join, its front edge for a fork.
+static Vec2_t _GuideAcross(PathSector_t* s, uint32_t listFlag, PathsChoiceCB_t callback, void* link,
+                           const PathEdge_t* own, float t)
+{
+    PathSector_t* b = (s->nFlags & listFlag) ? _Branch(callback, link, s) : NULL;
+    const PathEdge_t* edge = !b ? own : listFlag == PATH_SECTOR_PREV_CHOICES ? b->pBackEdge : b->pFrontEdge;
+    return paths_GetPathEdgeGuidePoint(edge, t);
+}
+
 Vec2_t paths_GetFrontEdgeGuidePoint(PathSector_t* sector, float t)
 {
-    if (sector->nFlags & PATH_SECTOR_PREV_CHOICES)
-    {
-        PathSector_t* b = _Branch(paths_sectorChoicesPrevCB, sector->pPrev, sector);
-        if (b)
-            return paths_GetPathEdgeGuidePoint(b->pBackEdge, t);
-    }
-    return paths_GetPathEdgeGuidePoint(sector->pFrontEdge, t);
+    return _GuideAcross(sector, PATH_SECTOR_PREV_CHOICES, paths_sectorChoicesPrevCB, sector->pPrev,
+                        sector->pFrontEdge, t);
 }
 
 Vec2_t paths_GetBackEdgeGuidePoint(PathSector_t* sector, float t)
 {
-    if (sector->nFlags & PATH_SECTOR_NEXT_CHOICES)
-    {
-        PathSector_t* b = _Branch(paths_sectorChoicesNextCB, sector->pNext, sector);
-        if (b)
-            return paths_GetPathEdgeGuidePoint(b->pFrontEdge, t);
-    }
-    return paths_GetPathEdgeGuidePoint(sector->pBackEdge, t);
+    return _GuideAcross(sector, PATH_SECTOR_NEXT_CHOICES, paths_sectorChoicesNextCB, sector->pNext,
+                        sector->pBackEdge, t);
 }
 
 // The flow points of edge, or across a choice list: the left one of the first branch's edge and the right

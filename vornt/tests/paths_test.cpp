@@ -316,15 +316,7 @@ TEST_F(PathsOnLoop, DamagedNetworksAreDroppedAndTheWorldStillLoads)
     const uint32_t count = word(pathgen::kCountWord), edgeCount = word(pathgen::kEdgeCountWord);
     const uint32_t lists = edges + edgeCount * pathgen::kEdgeSize;
     auto sector = [&](int i, uint32_t field) { return at + (uint32_t)i * pathgen::kSectorSize + field; };
-    auto poke = [](uint32_t dataOffset, uint32_t v)
-    {
-        r2gen::Poke p;
-        p.object = kWorld;
-        p.offset = 4 + dataOffset;
-        for (int i = 0; i < 4; i++)
-            p.bytes.push_back((uint8_t)(v >> (8 * i)));
-        return p;
-    };
+    auto poke = [](uint32_t dataOffset, uint32_t v) { return PokeWord(kWorld, dataOffset, v); };
     const int last = w.sectors - 1;
     const struct
     {
