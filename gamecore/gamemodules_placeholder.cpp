@@ -1,6 +1,8 @@
 // Stand-ins for the game modules not built yet. Each later module deletes its own stubs here.
 #include "gamecore/gamemodules_placeholder.h"
 
+#include "gamecore/mproc.h"
+#include "vornt/sound.h"
 #include "vornt/trace_placeholder.h"
 
 // PLACEHOLDER: each module's own init replaces its row; a stub reports the call and starts nothing.
@@ -389,10 +391,14 @@ void gamecoll_HookCollisionHandlers(void)
     placeholder_Trace("gamecoll_HookCollisionHandlers");
 }
 
-// PLACEHOLDER: attract mode replaces this.
+// PLACEHOLDER: attract mode replaces this. Meanwhile it starts only what attract mode's processes do for the
+// sound manager: the manager's frame step as a game-list process of the attract class (the one before it
+// killed), so that a sound played in the running cabinet, the coin's, gets a channel and is heard.
 void attract_Launch(int screen, int arg)
 {
     placeholder_Trace("attract_Launch(%d,%d)", screen, arg);
+    mproc_KillAll(MPROC_CLASS_ATTRACT, MPROC_CLASS_ATTRACT);
+    mproc_Create(&Mproc_pGameList, sound_Work, MPROC_CLASS_ATTRACT);
 }
 
 // PLACEHOLDER: the race launch replaces these.

@@ -251,7 +251,7 @@ int physics_InitCar(PhysicsCar_t* car, WorldOb_t* worldOb, const TruckWheelInfo_
     // The record is shared by every car of the truck: these two follow its gravity whatever it stored.
     d->ENGINE_DRAG = d->GRAVITY_FPS * 0.075f;
     d->BRAKE_FORCE = d->GRAVITY_FPS * 0.65f;
-    worldOb->nFlags |= WORLDOB_FLAG_NO_BODY_WORK;
+    worldOb->nFlags |= WORLDOB_FLAG_NO_BODY;
 
     _physics_ClearCar(car);
     car->nTruckID = worldOb->nUserId;

@@ -5,17 +5,7 @@
 #include "vornt/obsys.h"
 #include "vornt/trace_placeholder.h"
 
-// PLACEHOLDER: activation, world objects, shadows and particles replace these.
-void actsys_PerFrameStart(void)
-{
-    placeholder_Trace("actsys_PerFrameStart");
-}
-
-void worldob_CallAllWorkFcns(int ticks)
-{
-    placeholder_Trace("worldob_CallAllWorkFcns(%d)", ticks);
-}
-
+// PLACEHOLDER: shadows and particles replace these.
 void shadow_PerFrameStart(void)
 {
     placeholder_Trace("shadow_PerFrameStart");
@@ -26,18 +16,8 @@ void particle_FreeVertices(void)
     placeholder_Trace("particle_FreeVertices");
 }
 
-// PLACEHOLDER: the world, world-object, waterfall, collision, plant, particle, trigger, skid-mark and spark
+// PLACEHOLDER: the waterfall, collision, plant, particle, trigger, skid-mark and spark
 // modules replace these initialisers; each stand-in reports its call and starts when the trace hook lets it.
-int worldob_ModuleInit(void)
-{
-    return placeholder_Trace("worldob_ModuleInit");
-}
-
-int worldlt_ModuleInit(void)
-{
-    return placeholder_Trace("worldlt_ModuleInit");
-}
-
 int waterfall_ModuleInit(void)
 {
     return placeholder_Trace("waterfall_ModuleInit");
@@ -83,46 +63,16 @@ int spark_ModuleInit(void)
     return placeholder_Trace("spark_ModuleInit");
 }
 
-// PLACEHOLDER: world objects, world lights, terrain and sector lighting, waterfalls and the world collision
-// passes replace these; the world attaches and detaches through them, and meanwhile nothing is made.
-void worldlt_InitSystem(void)
-{
-    placeholder_Trace("worldlt_InitSystem");
-}
-
-void worldob_InitSystem(void)
-{
-    placeholder_Trace("worldob_InitSystem");
-}
-
-void world_BuildTerrainLights(void)
-{
-    placeholder_Trace("world_BuildTerrainLights");
-}
-
-void world_ComputeObjectSectorLightInfo(void)
-{
-    placeholder_Trace("world_ComputeObjectSectorLightInfo");
-}
-
+// PLACEHOLDER: waterfalls and the world collision passes replace these; the world detaches through them,
+// and meanwhile nothing is freed.
 void waterfall_DeleteAll(void)
 {
     placeholder_Trace("waterfall_DeleteAll");
 }
 
-void worldob_Free(void)
-{
-    placeholder_Trace("worldob_Free");
-}
-
 void worldcoll_RemoveAll(void)
 {
     placeholder_Trace("worldcoll_RemoveAll");
-}
-
-void worldlt_Free(void)
-{
-    placeholder_Trace("worldlt_Free");
 }
 
 // PLACEHOLDER: projected shadows replace these; meanwhile no mesh receives a shadow.

@@ -10,19 +10,16 @@
 #include "vornt/sample.h"
 #include "vornt/scissor.h"
 #include "vornt/viewport.h"
+#include "vornt/actsys.h"
+#include "vornt/worldob.h"
 
 #include <cstdint>
 
 // Per-frame engine work -----------------------------------------------------------------------------------
-void actsys_PerFrameStart(void);
-// Every world object's work function, then ticks steps of its rigid body.
-void worldob_CallAllWorkFcns(int ticks);
 void shadow_PerFrameStart(void);
 void particle_FreeVertices(void);
 
 // Engine module initialisers (1 when the module started) ---------------------------------------------------
-int worldob_ModuleInit(void);
-int worldlt_ModuleInit(void);
 int waterfall_ModuleInit(void);
 int collide_ModuleInit(void);
 int plantsys_ModuleInit(void);
@@ -33,17 +30,10 @@ int trigger_ModuleInit(void);
 int skid_ModuleInit(void);
 int spark_ModuleInit(void);
 
-// What the world's attach and detach call in the modules of world objects, world lights, waterfalls, the
-// world collision passes and sector lighting: their systems made and freed, the terrain's lights and the
-// objects' sector light information built.
-void worldlt_InitSystem(void);
-void worldob_InitSystem(void);
-void world_BuildTerrainLights(void);
-void world_ComputeObjectSectorLightInfo(void);
+// What the world's detach calls in the modules of waterfalls and the world collision passes: their
+// systems freed.
 void waterfall_DeleteAll(void);
-void worldob_Free(void);
 void worldcoll_RemoveAll(void);
-void worldlt_Free(void);
 
 // Shadows on a receiving mesh: a receiver starts, a group of it starts (1 when casters reach it), a drawn
 // triangle (its remaining clip mask and vertex-cache entries) collects shadow polygons, the group's

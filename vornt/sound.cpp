@@ -3,11 +3,16 @@
 
 #include "platform/clock/clock.h"
 #include "platform/win32/win32.h"
+#include "vornt/mesh3d.h"
 #include "vornt/xclib.h"
+#include "vornt/xfm.h"
 
 #include <cfloat>
 #include <cstddef>
 #include <cstring>
+
+#define SOUND_DEBUG_SPHERE_SCALE 0.05f // sphere radius per unit of volume
+#define SOUND_DEBUG_SPHERE_COLOUR 0xFF00
 
 int sound_bEnabled = 1;
 int Sound_bModuleInitialized;
@@ -35,6 +40,15 @@ static int Sound_bLockMade;
 int sound_IsOn(void)
 {
     return sound_bEnabled && Sound_bModuleInitialized;
+}
+
+int sound_IsListedPoolRecord(const Sound_t* sound)
+{
+    uintptr_t at = (uintptr_t)sound, first = (uintptr_t)Sound_pool;
+    if (at < first || at >= (uintptr_t)(Sound_pool + SOUND_POOL_SIZE) || (at - first) % sizeof(Sound_t))
+        return 0;
+    // A record handed out carries the pool bit; stopping it marks it done before it goes back.
+    return (sound->nInternalFlags & (SOUND_INT_POOL | SOUND_INT_STOP_DONE)) == SOUND_INT_POOL;
 }
 
 int sound_ModuleInit(void)
@@ -340,6 +354,16 @@ static void _SetVoice(Sound_t* s)
         dsound_SetCookieAttrs(s->pCookie, _VoiceVolume(s), s->nPan, s->fPitch);
 }
 
+// Debugging aid: a sphere at the sound, its size by the volume, when the profile or the sound asks for it
+// and a camera is set up.
+static void _DrawDebugSphere(const Sound_t* s)
+{
+    if (((sound_SysInfo.nFlags & SOUND_SYSINFO_DEBUG_SPHERES) || (s->nFlags & SOUND_FLAG_DEBUG_SPHERE)) &&
+        Xfm_pStackTop)
+        mesh3d_DrawProjectedSphere(&s->Position, SOUND_DEBUG_SPHERE_SCALE * s->fVolume,
+                                   SOUND_DEBUG_SPHERE_COLOUR);
+}
+
 // Starts the sound on channel c: 0, or -1 when no voice could be had (it keeps waiting).
 static int _Start(Sound_t* s, int c)
 {
@@ -417,6 +441,7 @@ static void _WorkChannels(void)
             else
             {
                 int values = sound_ComputeValues(s);
+                _DrawDebugSphere(s);
                 if (values < 0)
                 {
                     s->nInternalFlags |= SOUND_INT_ENDED;

@@ -3,6 +3,7 @@
 
 #include "vornt/dsound.h"
 #include "vornt/linklist.h"
+#include "vornt/objcheck.h"
 #include "vornt/sample.h"
 #include "vornt/xmath.h"
 
@@ -135,6 +136,68 @@ typedef struct Sound_s
     float fTimeSoundPutToSleepAt;
 } Sound_t;
 
+// An emitter: a placed source that starts its sounds by itself (212 bytes, kept inside world data).
+#define SOUND_EMITTER_MAX_SOUNDS 10
+#define SOUND_EMITTER_SIZE 212
+// nFlags of an emitter.
+#define SOUND_EMITTER_ACTIVE 0x002 // inactive emitters are skipped
+#define SOUND_EMITTER_RANDOM_LOOPS 0x008
+#define SOUND_EMITTER_RANDOM_ENTRY 0x010 // else the entries in turn
+#define SOUND_EMITTER_RANDOM_VOLUME 0x020
+#define SOUND_EMITTER_RANDOM_PITCH 0x040
+#define SOUND_EMITTER_RANDOM_DELAY 0x080
+#define SOUND_EMITTER_RETIRE 0x400      // retired after nDieAfterNSounds sounds
+#define SOUND_EMITTER_POSITIONAL 0x1800 // either bit: sounds only while the microphone is in range
+// nInternalFlags of an emitter.
+#define SOUND_EMITTER_INT_CAME_INTO_VIEW 0x4 // set by the world drawing, cleared by every work pass
+#define SOUND_EMITTER_INT_IN_RANGE 0x8
+// What every emitted sound adds: priority by nearness, distance against both radii, per-frame callback.
+#define SOUND_EMITTER_SOUND_FLAGS 0x4810
+#define SOUND_EMITTER_GROUP 0x8000 // added to the EZ group mask of emitted sounds
+
+// One sound an emitter can start.
+typedef struct SoundEmitterEntry_s
+{
+    uint32_t nSampleId;
+    uint32_t nFlags; // the sound's nFlags
+    uint8_t nVolume;
+    uint8_t nPitch;
+    uint8_t nLoops;
+    uint8_t nMaxDopplerBend;
+} SoundEmitterEntry_t;
+
+struct SoundEmitter_s;
+typedef int (*SoundEmitterCallback_t)(struct SoundEmitter_s* emitter);
+
+typedef struct SoundEmitter_s
+{
+    uint32_t nFlags;
+    uint32_t nId;
+    uint32_t nEligibleChannelMask; // cut to channels 6..18 when emitting
+    uint16_t nNumSounds;           // entries used in aSound, 1..10
+    int16_t nDelayBetweenSounds;   // works between the end of one sound and the next
+    uint8_t nPriority;
+    uint8_t nSysvolCategory;
+    uint16_t nDieAfterNSounds;
+    void* pUserData;
+    float fRadius;                    // hearing radius of its sounds, and its range
+    SoundEmitterCallback_t pCallback; // the owner's; the manager never calls it
+    SoundEmitterEntry_t aSound[SOUND_EMITTER_MAX_SOUNDS];
+    Vec3_t Position_LS; // in the owner's frame
+    Vec3_t Position_WS; // in the world, kept by the owner
+    Sound_t* pCurrentSound;
+    uint32_t nInternalFlags;
+    uint16_t nCurrentSoundIndex; // the last entry used in turn
+    int16_t nCounter;            // works left before the next sound
+    uint16_t nSoundsPlayed;
+    uint16_t nReserved2;
+    uint8_t aHistory[4];
+    float fOoRadius;
+    float fOoRadius2;
+    Link_t link;
+} SoundEmitter_t;
+typedef SoundEmitter_t WorldSoundEmitter_t;
+
 extern int sound_bEnabled;
 extern int Sound_bModuleInitialized;
 extern int Sound_PlayEZDefaultGroupMask;
@@ -227,12 +290,38 @@ float sound_SetMasterVolumeScaler(float scale);
 int sound_GetCategoryVolume(int category);
 int sound_GetMainVolume(void);
 
+// Emitters --------------------------------------------------------------------------------------------------
+// Works count emitters: positional ones start a sound when the microphone comes into range and stop it when
+// it leaves, the others start their next sound after their delay; retires those that have played out. 0.
+int sound_WorkEmitters(SoundEmitter_t* emitters, int count);
+// For an array about to disappear: each emitter leaves its range and lets go of its sound, which fades out
+// (10 to 100 frames) when louder than 32 and stops at once otherwise. 0.
+int sound_EmitterListDying(SoundEmitter_t* emitters, int count);
+// For a world about to be detached: sound_EmitterListDying on the block's emitters, each sector's and each
+// instance's object sound emitters, so that no sound is left calling back into the world's memory.
+void sound_WorldEmittersDying(struct WorldBlock_s* block);
+// Stops the emitter's sound when it holds a voice and takes the emitter out of work. 0.
+int sound_RemoveEmitter(SoundEmitter_t* emitter);
+// The emitter's sound when it is still one of the manager's listed sounds, else null.
+Sound_t* sound_GetEmitterSound(SoundEmitter_t* emitter);
+// 1 when the count emitters at emitters (already known to lie in the object) each name 10 entries or fewer;
+// else 0 with the refusal printed, what naming the array.
+int sound_CheckEmitters(const ObjCheck_t* check, const SoundEmitter_t* emitters, uint32_t count,
+                        const char* what);
+// 1 when the emitters of the world block at check (the block's, each sector's and each instance's object
+// sound emitters) lie inside the object and name 10 entries or fewer each; else 0 with the refusal printed.
+int sound_CheckWorldEmitters(const ObjCheck_t* check, const struct WorldBlock_s* block);
+
 // Inside the manager ----------------------------------------------------------------------------------------
 // 1 when the module is started and enabled.
 int sound_IsOn(void);
+// 1 when sound is a record of the sound pool that is listed (played and not yet stopped).
+int sound_IsListedPoolRecord(const Sound_t* sound);
 // Squared distance from the microphone to a position; the microphone's 1 / radius squared.
 float sound_DistanceToMicrophone2(const Vec3_t* position);
 float sound_MicrophoneOoRadius2(void);
+// The microphone's radius squared.
+float sound_MicrophoneRadius2(void);
 // A volume as a byte: truncated and held to 0..255.
 uint8_t sound_VolumeByte(float v);
 // This frame's volume, pan and pitch of a sound holding a voice: -1 stop it, 0 set them on its voice, 1 a
@@ -246,3 +335,9 @@ void sound_UpdateDefaultMicrophone(void);
 void sound_ReleaseValues(Sound_t* sound);
 // The default profile current, none selected, scaler 1.
 void sound_ResetSysinfo(void);
+
+static_assert(sizeof(SoundEmitterEntry_t) == 12, "an emitter entry is 12 bytes");
+static_assert(sizeof(SoundEmitter_t) == SOUND_EMITTER_SIZE, "an emitter is 212 bytes");
+static_assert(__builtin_offsetof(SoundEmitter_t, aSound) == 32, "an emitter's entries sit at 32");
+static_assert(__builtin_offsetof(SoundEmitter_t, Position_WS) == 164, "an emitter's world position at 164");
+static_assert(__builtin_offsetof(SoundEmitter_t, nCounter) == 186, "an emitter's counter at 186");

@@ -84,6 +84,11 @@ float sound_MicrophoneOoRadius2(void)
     return _Microphone()->fOoRadius2;
 }
 
+float sound_MicrophoneRadius2(void)
+{
+    return _Microphone()->fRadius2;
+}
+
 void sound_UpdateDefaultMicrophone(void)
 {
     SoundMicrophone_t* mic = &Sound_DefaultMicrophone;

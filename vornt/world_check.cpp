@@ -5,6 +5,7 @@
 
 #include "vornt/objcheck.h"
 #include "vornt/paths.h"
+#include "vornt/sound.h"
 
 // The block under check.
 typedef struct
@@ -107,7 +108,11 @@ static int _CheckSector(const WorldObject_t* o, const WorldSector_t* s, uint32_t
         !_InObject(o, s->SectorCollide.walls.pIndex, s->SectorCollide.walls.nCount, sizeof(uint16_t)) ||
         !_InObject(o, s->SectorCollide.ground.pIndex, s->SectorCollide.ground.nCount, sizeof(uint16_t)) ||
         !_InObject(o, s->pPLInstanceArray, s->nPLInstanceArrayCount, 20) ||
-        !_InObject(o, s->pSoundEmitterArray, s->nSoundEmitters, 212))
+        !_InObject(o, s->pSoundEmitterArray, s->nSoundEmitters, 212) ||
+        !_InObject(o, s->TerrainCelestialLight.pLightDefs, s->TerrainCelestialLight.nCount,
+                   sizeof(WorldLightDef_t)) ||
+        !_InObject(o, s->ObjectCelestialLight.pLightDefs, s->ObjectCelestialLight.nCount,
+                   sizeof(WorldLightDef_t)))
         return _Refuse(o, "sector %u's records do not lie inside the object", (unsigned)index);
     return 1;
 }
@@ -143,6 +148,8 @@ int world_ValidateBlock(const void* object, unsigned size, const char* name)
     for (uint32_t i = 0; i < b->nSectors; i++)
         if (!_CheckSector(&o, &b->pSectors[i], i))
             return 0;
+    if (!sound_CheckWorldEmitters(&o.o, b))
+        return 0;
     // A damaged path network is dropped: the track still loads, without paths.
     if (!paths_ValidateNetwork(object, size, o.o.pszName, b->pPathSectors, b->nPathSectors, b->pPathEdges,
                                b->nPathEdges))

@@ -2,6 +2,7 @@
 // date as it moves (searching from its last sector and its neighbours first), and tripwire crossings.
 #include "vornt/world.h"
 
+#include "vornt/actsys.h"
 #include "vornt/sysmem.h"
 
 #include <cstddef>
@@ -116,6 +117,17 @@ static WorldSector_t* _NearbySector(Tws_t* tws, WorldSector_t* old, WorldSector_
     return world_FindSectorContainingPoint(old, x, z);
 }
 
+// An activation-managed world object whose centre sector changed tells the activation system.
+static void _ReportActivationSectorChange(Tws_t* tws, WorldSector_t* centre)
+{
+    if (tws->nIntersectType != TWS_TYPE_OBJECT || !tws->pOwner)
+        return;
+    WorldOb_t* ob = (WorldOb_t*)tws->pOwner;
+    if (ob->nFlags & WORLDOB_FLAG_ACTIVATION)
+        actsys_InstanceSectorChange((char*)ob - offsetof(ActsysDynamic_t, Wob),
+                                    centre ? (int)(centre - World_pSectors) : -1);
+}
+
 void world_UpdateTwsIntersectList(Tws_t* tws, WorldSector_t* hint)
 {
     const float x = tws->CurrentWorldPos.p[0], z = tws->CurrentWorldPos.p[2], r = tws->fCurrentRadius;
@@ -126,6 +138,8 @@ void world_UpdateTwsIntersectList(Tws_t* tws, WorldSector_t* hint)
         tws->pCenterSector = _NearbySector(tws, old, hint, x, z);
     world_GetSectorScanKey();
     WorldSector_t* centre = tws->pCenterSector;
+    if (centre != old)
+        _ReportActivationSectorChange(tws, centre);
     if (centre)
     {
         tws_DeleteIntersectListFromTws(tws);

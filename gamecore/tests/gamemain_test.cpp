@@ -60,11 +60,11 @@ TEST(GamePhases, StartRunAndClose)
     EXPECT_EQ(0, GameRun());
     EXPECT_EQ(0x55, Game_nSelectFlags);
 
-    // The return-to-menus switch, pressed during the first frame.
+    // The return-to-menus switch, pressed as the main loop prepares its first frame.
     Placeholder_pTraceHook = [](const char* call)
     {
-        if (strcmp(call, "actsys_PerFrameStart") == 0)
-            Controls_InputState.nButtons |= CONTROLS_MENUS; // seen by the controls check next
+        if (strcmp(call, "gamecoll_HookCollisionHandlers") == 0)
+            Controls_InputState.nButtons |= CONTROLS_MENUS; // seen by the first frame's controls check
         return 1;
     };
     EXPECT_EQ(0, GameRun());

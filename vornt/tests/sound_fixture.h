@@ -26,10 +26,11 @@ constexpr uint32_t kTone = 0x101;    // 1000 samples, a tone
 constexpr uint32_t kSilence = 0x102; // 4000 samples of silence
 constexpr uint32_t kLongTone = 0x103;
 
-class SoundTest : public ::testing::Test
+// The voice layer on a simulated chip with the sample bank and the sound manager started and enabled, for
+// fixtures of their own.
+struct SoundRig
 {
-  protected:
-    void SetUp() override
+    void Start()
     {
         bench.reset(new Ds1Bench());
         ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
@@ -37,11 +38,8 @@ class SoundTest : public ::testing::Test
         ASSERT_EQ(1, sample_ModuleInit());
         ASSERT_EQ(1, sound_ModuleInit());
         sound_Enable(1);
-        AddSample(kTone, tone, 22050);
-        AddSample(kSilence, silence, 22050);
-        AddSample(kLongTone, longTone, 22050);
     }
-    void TearDown() override
+    void Stop()
     {
         dsound_UnInitDS();
         bench.reset();
@@ -56,6 +54,24 @@ class SoundTest : public ::testing::Test
             peak = std::max(peak, std::abs((int)bench->out[i]));
         return peak;
     }
+
+    std::unique_ptr<Ds1Bench> bench;
+};
+
+class SoundTest : public ::testing::Test, public SoundRig
+{
+  protected:
+    void SetUp() override
+    {
+        Start();
+        AddSample(kTone, tone, 22050);
+        AddSample(kSilence, silence, 22050);
+        AddSample(kLongTone, longTone, 22050);
+    }
+    void TearDown() override
+    {
+        Stop();
+    }
     static uint32_t HeldChannels()
     {
         uint32_t m = 0;
@@ -65,7 +81,6 @@ class SoundTest : public ::testing::Test
         return m;
     }
 
-    std::unique_ptr<Ds1Bench> bench;
     std::vector<int16_t> tone = std::vector<int16_t>(1000, 0);
     std::vector<int16_t> silence = std::vector<int16_t>(4000, 0);
     std::vector<int16_t> longTone = std::vector<int16_t>(4000, 0);

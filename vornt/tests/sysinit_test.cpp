@@ -1,6 +1,7 @@
 // The engine start: the modules started in order, the walk that stops at the first failure, the close, and
 // the frame counting.
 #include "vornt/sysinit.h"
+#include "vornt/worldob.h"
 
 #include "platform/clock/clock.h"
 #include "vornt/blkalloc.h"
@@ -53,10 +54,9 @@ class Sysinit : public ::testing::Test
 TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 {
     ASSERT_EQ(1, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"worldob_ModuleInit", "worldlt_ModuleInit", "waterfall_ModuleInit",
-                                        "collide_ModuleInit", "plantsys_ModuleInit", "worldcoll_ModuleInit",
-                                        "syscoll_ModuleInit", "particle_ModuleInit", "trigger_ModuleInit",
-                                        "skid_ModuleInit", "spark_ModuleInit"}),
+    EXPECT_EQ((std::vector<std::string>{"waterfall_ModuleInit", "collide_ModuleInit", "plantsys_ModuleInit",
+                                        "worldcoll_ModuleInit", "syscoll_ModuleInit", "particle_ModuleInit",
+                                        "trigger_ModuleInit", "skid_ModuleInit", "spark_ModuleInit"}),
               Calls);
     EXPECT_NE(nullptr, Obsys_Hooks.pfnLoadTexture); // texture memory took the loader's texture handlers
     EXPECT_EQ(1, material_GetStackDepth());
@@ -68,6 +68,7 @@ TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
     EXPECT_EQ(GUTIL_ZBUFFER_ON, gutil_ZbufferGetState());
     EXPECT_EQ(0, fog_GetEnableState());
     EXPECT_EQ(1.0f, mesh3d_Ambient.fIntensity);
+    EXPECT_EQ(228, Worldob_List.nStructOffset); // the world objects' list is ready
     // The engine seeds the synchronised generator before the table, whose math module then sets its own
     // start state.
     EXPECT_EQ(0x789ABCDEu, xmath_sync_Seed(0));
@@ -79,9 +80,9 @@ TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 
 TEST_F(Sysinit, TheFirstFailingModuleStopsTheWalkAndClosesTheEngine)
 {
-    FailAt = "worldob_ModuleInit";
+    FailAt = "waterfall_ModuleInit";
     EXPECT_EQ(0, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"worldob_ModuleInit"}), Calls);
+    EXPECT_EQ((std::vector<std::string>{"waterfall_ModuleInit"}), Calls);
     Calls.clear();
     sysinit_ModuleClose(); // already closed
     EXPECT_TRUE(Calls.empty());

@@ -1,8 +1,7 @@
 // The world block: a generated loop and strip loaded, checked and attached; points and circles in sectors,
 // how far into a sector, a tracking sphere driven around the loop with its lap tripwire, tripwire routes,
 // damaged blocks refused and an attach without memory refused.
-#include "mesh3d_fixture.h"
-#include "tools/worldgen.h"
+#include "world_fixture.h"
 #include "vornt/sysmem.h"
 #include "vornt/world.h"
 
@@ -10,40 +9,7 @@
 
 namespace
 {
-class World : public MeshTest
-{
-  protected:
-    void SetUp() override
-    {
-        MeshTest::SetUp();
-        world_ModuleInit();
-        World_pfnPrint = PrintLog::Collect;
-    }
-    void TearDown() override
-    {
-        world_Deattach();
-        World_pfnPrint = PrintLog::Ignore;
-        MeshTest::TearDown();
-    }
-    // Loads and attaches the generated block; its layout.
-    worldgen::Layout Attach(const worldgen::World& w, const r2gen::WriteOptions& options = {})
-    {
-        r2gen::Archive a;
-        worldgen::Layout l = worldgen::Write(a, "HWORLD___00", w);
-        EXPECT_EQ(0, Open(a, options));
-        block = (WorldBlock_t*)obsys_Load("HWORLD___00");
-        if (block)
-        {
-            EXPECT_EQ(1, world_Attach(block));
-        }
-        return l;
-    }
-    WorldSector_t* Sector(int k)
-    {
-        return &World_pSectors[k];
-    }
-    WorldBlock_t* block = nullptr;
-};
+using World = WorldFixture;
 
 TEST_F(World, AGeneratedLoopLoadsAttachesAndFindsItsSectors)
 {
@@ -200,6 +166,7 @@ TEST_F(World, DamagedBlocksAreRefusedAsMissing)
         {"more sectors than the object holds", word(324, 100000), "sectors"},
         {"a start in a sector past the count", word(4, 8), "start 0"},
         {"an edge that is a connection", word(l.sectors, l.connections), "sector 0's edges"},
+        {"sky lights outside the object", word(l.sectors + 192, 100000), "sector 0's records"},
     };
     for (const auto& row : rows)
     {

@@ -22,6 +22,8 @@
 #include "vornt/glcount.h"
 #include "vornt/material.h"
 #include "vornt/trace_placeholder.h"
+#include "vornt/actsys.h"
+#include "vornt/worldob.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +74,12 @@ void _RecordPrint(const char* text)
     _Record(("_printfEmpty: " + std::string(text)).c_str());
 }
 
+// The activation key each system list saw: the frame start moves it on once a frame.
+std::vector<uint32_t> Keys;
+
 void _SystemProc()
 {
+    Keys.push_back(actsys_SectorKey);
     _Log("system list");
 }
 void _GameProc()
@@ -90,6 +96,13 @@ void _TextLayerDrawn(GameText_t* text)
     _Log(text->nFlags & GAMETEXT_FLAG_LAYER1 ? "text_gametext_Draw(1)" : "text_gametext_Draw(0)");
 }
 GameText_t TextLayer[2];
+
+// A listed world object whose work shows where the world objects' work runs.
+void _ObjectWork(WorldOb_t*)
+{
+    _Log("world object work");
+}
+WorldOb_t Ob;
 
 void _KillingDrawProc()
 {
@@ -119,6 +132,9 @@ class Gameloop : public ::testing::Test
         KillAtCall.clear();
         Placeholder_pTraceHook = _Record;
         Dbgprint_pfnWatch = _RecordPrint;
+        worldob_ModuleInit();
+        worldob_Init(&Ob)->pWorkFcn = _ObjectWork;
+        linklist_AddTail(&Worldob_List, &Ob);
         mproc_Create(&Mproc_pSystemList, _SystemProc, 0);
         mproc_Create(&Mproc_pGameList, _GameProc, 0);
         for (int layer = 0; layer < 2; layer++)
@@ -133,6 +149,7 @@ class Gameloop : public ::testing::Test
     void TearDown() override
     {
         Race_pCurrentRace = nullptr;
+        linklist_Remove(&Worldob_List, &Ob);
         network_Enable(1);
         Placeholder_pTraceHook = nullptr;
         glidesim_Reset();
@@ -154,9 +171,8 @@ const std::vector<std::string> Frame = {"cl_io_comm_WatchDogPet",
                                         "timer_Update",
                                         "clock_Update",
                                         "coins_PlaySound",
-                                        "actsys_PerFrameStart",
                                         "system list",
-                                        "worldob_CallAllWorkFcns(1)",
+                                        "world object work",
                                         "game list",
                                         "shadow_PerFrameStart",
                                         "draw list",
@@ -182,6 +198,7 @@ TEST_F(Gameloop, FramesRunInTheirFixedOrderAfterTheCreditsAreRestored)
 {
     audits_SetCriticalData(5, 2, 1, 1);
     mproc_Create(&Mproc_pDrawList, _DrawProc, 0);
+    Keys.clear();
     run("race_SetState(0x0)", 2); // set during the lockstep: that frame still counts
     ExpectCallOrder(Calls,
                     _Frames(2,
@@ -190,6 +207,8 @@ TEST_F(Gameloop, FramesRunInTheirFixedOrderAfterTheCreditsAreRestored)
                             {"_printfEmpty: Gameloop exited.\n"}),
                     {"system list", "game list", "draw list", "_printfEmpty: Gameloop exited.\n"});
     EXPECT_EQ(3u, Gameloop_nFrameCounter);
+    ASSERT_EQ(2u, Keys.size());
+    EXPECT_EQ(Keys[0] + 1, Keys[1]);
     EXPECT_EQ(0, gameinit_ReadFPUMode());
     EXPECT_EQ(FE_TOWARDZERO, fegetround());
     const AuditsCritical_t* pCritical = audits_GetCriticalData(0, 0.0f);
@@ -215,7 +234,7 @@ TEST_F(Gameloop, AKillDuringTheDrawListEndsTheFrameBeforeTheFadeAndTheSwap)
     GameloopFrameStats_t before, after;
     gameloop_GetFrameStats(&before);
     gameloop_Start();
-    std::vector<std::string> frame(Frame.begin(), Frame.begin() + 19); // up to the first game text layer
+    std::vector<std::string> frame(Frame.begin(), Frame.end());
     frame.insert(frame.begin(), "gamecoll_HookCollisionHandlers");
     frame.push_back("_printfEmpty: Gameloop exited.\n");
     ExpectCallOrder(Calls, frame, {"draw list"});

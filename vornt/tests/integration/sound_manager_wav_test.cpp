@@ -22,9 +22,7 @@ struct SoundManagerWav : SoundPath
     void SetUp() override
     {
         SoundPath::SetUp();
-        ASSERT_EQ(1, sample_ModuleInit());
-        ASSERT_EQ(1, sound_ModuleInit());
-        sound_Enable(1);
+        StartManager();
         AddSample(kLow, low, 48000);
         AddSample(kHigh, high, 48000);
         AddSample(kQuiet, quiet, 48000);

@@ -11,6 +11,7 @@
 #include "testsupport/temproot.h"
 #include "testsupport/wavfile.h"
 #include "vornt/dsound.h"
+#include "vornt/sound.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,13 @@ struct SoundPath : ::testing::Test
     {
         if (dsound_isInited)
             Finish();
+    }
+    // The sample bank and the sound manager started, and sound enabled, on the driver.
+    static void StartManager()
+    {
+        ASSERT_EQ(1, sample_ModuleInit());
+        ASSERT_EQ(1, sound_ModuleInit());
+        sound_Enable(1);
     }
     // Stops the driver and the chip and reads back what was played.
     void Finish()

@@ -1,0 +1,47 @@
+// The cabinet program is heard: a coin inserted by a script sounds in the WAV file of its sound output.
+#include "cabinet/tests/e2e/cabinet_runner.h"
+#include "testsupport/wavfile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+constexpr int kRate = 48000;
+constexpr double kCoinAt = 5.0; // seconds of cabinet time: the game runs by then
+
+// The loudest sample of both sides in the pairs from..to (seconds), cut to the file.
+int Loudest(const WavFile& wav, double from, double to)
+{
+    size_t pairs = wav.samples.size() / 2;
+    size_t a = std::min(pairs, (size_t)(from * kRate)), b = std::min(pairs, (size_t)(to * kRate));
+    int peak = 0;
+    for (size_t i = 2 * a; i < 2 * b; i++)
+        peak = std::max(peak, std::abs((int)wav.samples[i]));
+    return peak;
+}
+
+TEST(CabinetSound, ACoinIsHeardWithinASecondAndNothingBeforeIt)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "trelvane-sound-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(dir.data()));
+    std::string script = dir + "/coin.script", wav = dir + "/out.wav";
+    std::ofstream(script) << kCoinAt << "s coin 0\n";
+    RunResult r = RunCabinet("--headless --fast --seconds 7 --sound wav:" + wav + " --script " + script);
+    EXPECT_EQ(0, r.status) << r.output;
+
+    WavFile w;
+    ASSERT_TRUE(ReadWavFile(wav, &w)) << r.output;
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(kRate, w.rate);
+    EXPECT_EQ(2, w.channels);
+    ASSERT_GT(w.samples.size() / 2, (size_t)(6.5 * kRate)) << "the chip played the whole run";
+    EXPECT_EQ(0, Loudest(w, 0, kCoinAt)) << "silent before the coin";
+    EXPECT_GT(Loudest(w, kCoinAt, kCoinAt + 1), 1000) << "the coin sounds within a second";
+}
+} // namespace
