@@ -156,14 +156,11 @@ static void _TakeLength(PathEdge_t* a, const PathEdge_t* b)
 }
 
 // Walks back from the end sector, whose back edge holds 0, giving every edge its distance to the end along
-// the longest branch. Each sector is walked once: a sector already done ends a walk, so a damaged network
-// cannot make it run for ever. 1 when every walk ended where the network does; 0 when it had to stop.
-static int _CalcLengths(PathSector_t* end, int bound)
+// the longest branch, with a stack of capacity sectors still to walk. Each sector is walked once: a sector
+// already done ends a walk, so a damaged network cannot make it run for ever. 1 when every walk ended where
+// the network does; 0 when it had to stop.
+static int _CalcLengths(PathSector_t* end, int bound, PathSector_t** stack, int capacity)
 {
-    void* mark = sysmem_StartFrame();
-    PathSector_t** stack = (PathSector_t**)sysmem_fSafeAlloc((unsigned)bound * sizeof(PathSector_t*));
-    if (!stack)
-        return 0;
     int depth = 0, steps = 0, ok = 1;
     end->pBackEdge->fLengthToGo = 0.0f;
     stack[depth++] = end;
@@ -191,7 +188,7 @@ static int _CalcLengths(PathSector_t* end, int bound)
                     PathSector_t* b = c->ppPathSectors[i];
                     if (!b || (b->nFlags & PATH_SECTOR_LENGTHS))
                         continue;
-                    if (depth == bound)
+                    if (depth == capacity)
                     {
                         ok = 0;
                         break;
@@ -236,7 +233,6 @@ static int _CalcLengths(PathSector_t* end, int bound)
             s = next;
         }
     }
-    sysmem_fReleaseFrame(mark);
     return ok;
 }
 
@@ -578,8 +574,14 @@ PathSector_t* paths_TrackPathSet(PathSector_t* sectors, int count, int path)
     for (int i = 0; i < count; i++)
         sectors[i].nFlags &= ~PATH_SECTOR_LENGTHS;
     end->nFlags &= ~PATH_SECTOR_LENGTHS;
-    if (!_CalcLengths(end, bound))
-        return _Refuse(path, "could not be measured");
+    // Each sector walked pushes at most a list's worth of branches.
+    const int capacity = bound * PATHS_MAX_CHOICES + 1;
+    void* mark = sysmem_StartFrame();
+    PathSector_t** stack = (PathSector_t**)sysmem_fSafeAlloc((unsigned)capacity * sizeof(PathSector_t*));
+    int measured = stack ? _CalcLengths(end, bound, stack, capacity) : -1;
+    sysmem_fReleaseFrame(mark);
+    if (measured <= 0)
+        return _Refuse(path, measured < 0 ? "found no memory" : "could not be measured");
     Paths_anCount[path] = count;
     Paths_apSectors[path] = sectors;
     Paths_apEnd[path] = end;

@@ -1,13 +1,17 @@
-// Fuzz target of the path network's check: the input is an object image holding a network, whose pointers
+// Fuzz target: the path network's check. The input is an object image holding a network, whose pointers
 // are offsets into the image as in the archive; they are turned into addresses the way the object loader
-// does, the network is checked, and a network the check accepts is registered and queried, which must end
+// does, the network is checked, and a network the check accepts must register and answer queries, ending
 // without harm.
 //
 // Input: u32 sector count, u32 edge count, u32 offset of the sectors, u32 offset of the edges, then the rest
 // of the image (all offsets count from the start of the input).
+#include "fuzz/fuzz_support.h"
+#include "tools/pathgen.h"
+#include "tools/worldgen.h"
 #include "vornt/gameheap.h"
 #include "vornt/paths.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -77,7 +81,44 @@ int ChooseLast(PathSectorChoices_t* choices, PathSector_t*)
 {
     return (int)choices->nCount; // one past the end: taken as branch 0
 }
+
+// The path network of a generated loop in the input's form; flags are or-ed into sector flagged's flags.
+FuzzBytes_t LoopNetwork(int sectors, int flagged, uint32_t flags)
+{
+    r2gen::Archive a;
+    worldgen::World w;
+    w.sectors = sectors;
+    worldgen::Write(a, "HFUZZ____00", w);
+    const r2gen::Object& o = *a.find("HFUZZ____00");
+    auto word = [&](uint32_t at)
+    { return (uint32_t)(o.data[at] | o.data[at + 1] << 8 | o.data[at + 2] << 16 | o.data[at + 3] << 24); };
+    const uint32_t first = word(pathgen::kSectorsWord), edges = word(pathgen::kEdgesWord);
+    const uint32_t end = edges + word(pathgen::kEdgeCountWord) * pathgen::kEdgeSize + 2 * 36; // and the lists
+    FuzzBytes_t b;
+    fuzz_Put32(&b, word(pathgen::kCountWord));
+    fuzz_Put32(&b, word(pathgen::kEdgeCountWord));
+    fuzz_Put32(&b, 16);
+    fuzz_Put32(&b, edges - first + 16);
+    b.insert(b.end(), o.data.begin() + first, o.data.begin() + std::min<size_t>(end, o.data.size()));
+    for (const r2gen::Ref& r : o.refs)
+        if (r.name.empty() && r.offset >= first && r.offset < end)
+        {
+            uint32_t v = word(r.offset) - first + 16, at = r.offset - first + 16;
+            for (int i = 0; i < 4; i++)
+                b[at + i] = (uint8_t)(v >> (8 * i));
+        }
+    b[16 + (uint32_t)flagged * pathgen::kSectorSize] |= (uint8_t)flags;
+    return b;
+}
 } // namespace
+
+void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
+{
+    seeds->push_back({"loop8", LoopNetwork(8, 0, 0)});
+    seeds->push_back({"loop6", LoopNetwork(6, 0, 0)});
+    seeds->push_back({"loop5_without_split", LoopNetwork(5, 0, 0)});
+    seeds->push_back({"loop8_substitute", LoopNetwork(8, 5, PATH_SECTOR_SUBSTITUTE)});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -117,24 +158,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     paths_CalcEdgeAngles((PathEdge_t*)edgePointer, (int)edgeCount);
     paths_FixWrongNullPointers(first, (int)count);
     paths_TrackPathSet(first, (int)count, 0);
-    if (paths_GetPathSector(0))
-    {
-        Vec2_t mid = paths_GetPathEdgePoint(first->pFrontEdge, 0.5f);
-        PathSector_t* out = NULL;
-        paths_GetPathSectorFromWorldPos(&out, mid.p, NULL, 0);
-        paths_GetPathSectorFromWorldPos(&out, mid.p, first, 0);
-        paths_SetSectorChoicesNextCB(ChooseLast);
-        PathSector_t* s = first;
-        paths_GetTravelPointFromDistance(&s, 0.25f, 500.0f, 0.5f);
-        s = first;
-        float narrowest;
-        paths_GetCurveEstimate(&narrowest, &s, 0.0f, 100.0f, 300.0f);
-        paths_SetSectorChoicesNextCB(NULL);
-        Vec3_t p = {{mid.p[0], 5.0f, mid.p[1]}};
-        paths_GetClosest3DPathSectorFromWorldPos(&out, &p, first, 0, -1, NULL, NULL, NULL);
-        paths_GetClosest3DPathSectorFromWorldPos(&out, &p, NULL, 0, 3, NULL, NULL, NULL);
-        paths_GetDistAbovePath(0, first, &p);
-    }
+    // A network the check accepts registers: it ends, and its walks and memory fit.
+    FUZZ_CHECK(paths_GetPathSector(0) == first);
+    Vec2_t mid = paths_GetPathEdgePoint(first->pFrontEdge, 0.5f);
+    PathSector_t* out = NULL;
+    paths_GetPathSectorFromWorldPos(&out, mid.p, NULL, 0);
+    paths_GetPathSectorFromWorldPos(&out, mid.p, first, 0);
+    paths_SetSectorChoicesNextCB(ChooseLast);
+    PathSector_t* s = first;
+    paths_GetTravelPointFromDistance(&s, 0.25f, 500.0f, 0.5f);
+    s = first;
+    float narrowest;
+    paths_GetCurveEstimate(&narrowest, &s, 0.0f, 100.0f, 300.0f);
+    paths_SetSectorChoicesNextCB(NULL);
+    Vec3_t p = {{mid.p[0], 5.0f, mid.p[1]}};
+    paths_GetClosest3DPathSectorFromWorldPos(&out, &p, first, 0, -1, NULL, NULL, NULL);
+    paths_GetClosest3DPathSectorFromWorldPos(&out, &p, NULL, 0, 3, NULL, NULL, NULL);
+    paths_GetDistAbovePath(0, first, &p);
     paths_Reset();
     return 0;
 }
