@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 # What reading outside bytes looks like in this code.
 readers='\bfread\(|\bfgets\(|\bfscanf\(|recvfrom\(|\bifstream\b|\bistringstream\b|\bgetline\('
-readers+='|xfile_LoadRawFromDisk\(|r2file_ReadRaw\(|obsys_Load[A-Za-z0-9]*\(|gametag_ReadGameTagFile\('
+readers+='|xfile_fread\(|xfile_LoadRawFromDisk\(|r2file_ReadRaw\(|obsys_Load[A-Za-z0-9]*\(|gametag_ReadGameTagFile\('
 readers+='|network_Receive\(|nvram2_Read[A-Za-z]*\(|UART_DATA|\bargv\b'
 
 # Files that read outside bytes but parse nothing of them: file, reason.

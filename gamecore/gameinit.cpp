@@ -13,6 +13,7 @@
 #include "gamecore/physics.h"
 #include "gamecore/stringtab.h"
 #include "gamecore/text.h"
+#include "gamecore/tripwire.h"
 
 #include "console/cpuspeed.h"
 #include "console/nvram2.h"

@@ -86,11 +86,6 @@ int marquis_ModuleInit(void)
     return placeholder_Trace("marquis_ModuleInit");
 }
 
-int tripwire_ModuleInit(void)
-{
-    return placeholder_Trace("tripwire_ModuleInit");
-}
-
 int destruct_ModuleInit(void)
 {
     return placeholder_Trace("destruct_ModuleInit");
@@ -311,11 +306,6 @@ void tracks_Reset(void)
     placeholder_Trace("tracks_Reset");
 }
 
-void tripwire_Reset(void)
-{
-    placeholder_Trace("tripwire_Reset");
-}
-
 void trucks_Reset(void)
 {
     placeholder_Trace("trucks_Reset");
@@ -410,6 +400,26 @@ int race_Launch(RaceDescription_t* pDesc)
 {
     Race_pCurrentRace = pDesc;
     return placeholder_Trace("race_Launch");
+}
+
+// PLACEHOLDER: the checkpoint handling, the track animations and the race cameras replace these; each
+// reports the tripwire's id and the direction.
+int race_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction)
+{
+    (void)ob;
+    return placeholder_Trace("race_TW_EntryPoint(%u,%d)", (unsigned)tripwire->id, direction);
+}
+
+int genanim_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire)
+{
+    (void)ob;
+    return placeholder_Trace("genanim_TW_EntryPoint(%u)", (unsigned)tripwire->id);
+}
+
+int racecam_TW_CameraTag(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction)
+{
+    (void)ob;
+    return placeholder_Trace("racecam_TW_CameraTag(%u,%d)", (unsigned)tripwire->id, direction);
 }
 
 // PLACEHOLDER: the track and truck tables replace these; tracks have 3 laps, none raced with flag 4; the

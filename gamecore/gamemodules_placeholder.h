@@ -7,6 +7,7 @@
 #include "gamecore/money.h"
 #include "gamecore/race.h"
 #include "gamecore/timer.h"
+#include "vornt/worldob.h"
 
 #include <cstdint>
 
@@ -27,7 +28,6 @@ int camera_ModuleInit(void);
 int nusky_ModuleInit(void);
 int surface_ModuleInit(void);
 int marquis_ModuleInit(void);
-int tripwire_ModuleInit(void);
 int destruct_ModuleInit(void);
 int gamecoll_ModuleInit(void);
 int hud_ModuleInit(void);
@@ -76,7 +76,6 @@ void terrain_Reset(void);
 void genanim_Reset(void);
 void tranim_Reset(void);
 void tracks_Reset(void);
-void tripwire_Reset(void);
 void trucks_Reset(void);
 void flame_Reset(void);
 void wrapper_Reset(void);
@@ -111,6 +110,14 @@ extern int Race_bDrones;
 extern int Race_nNumDrones;
 // 1 when the race is running.
 int race_Launch(RaceDescription_t* pDesc);
+
+// Tripwire handlers (function codes 1, 2 and 3 of the tripwire dispatcher).
+// Checkpoints and laps: a lap-line crossing of a racer's truck, 1 forward or 0 backward.
+int race_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction);
+// Track animations: the command the tripwire's sub-function and arguments select.
+int genanim_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire);
+// Race cameras' tag; does nothing.
+int racecam_TW_CameraTag(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction);
 
 // Track table: the development start reads the default laps and flag bit 0 (raced with race flag 4); the
 // operator menus show the tracks without the hidden flag.

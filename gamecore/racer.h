@@ -19,18 +19,27 @@ typedef struct RacerControls_s
 
 static_assert(sizeof(RacerControls_t) == 24, "the controls are six words");
 
-// Racer flag bits the game link writes.
+// Racer flag bits.
+#define RACER_FLAG_HUMAN 0x1  // driven by a human, at this or another cabinet
+#define RACER_FLAG_PLAYER 0x2 // this cabinet's player
 #define RACER_FLAG_TEAM 0x1000000
 #define RACER_FLAG_FLAG_HOLDER 0x100000
 #define RACER_FLAG_BOMB_HOLDER 0x200000
 
-// PLACEHOLDER: until the racer module exists a racer holds only its flag word and a state word that
-// whoever drives it folds its controls into; the racer module replaces this record.
+// PLACEHOLDER: until the racer module exists a racer holds only its flag word, its identity and lap bytes
+// and a state word that whoever drives it folds its controls into; the racer module replaces this record.
 struct Racer_s
 {
     uint32_t nFlags;
+    uint8_t nWobId;    // the truck index, as its world object's identifier
+    uint8_t nSlot;     // its entry in the race description
+    uint8_t nPlace;    // place in the race
+    uint8_t nRaceByte; // place among the humans
+    uint8_t nLap;      // lap counter, 255 before the first crossing
     uint32_t nPlaceholderState;
 };
+
+static_assert(__builtin_offsetof(Racer_t, nLap) == 8, "tripwires match the lap byte at 8");
 
 // The local player's chosen camera view: 0, 1 or 2.
 extern unsigned short Racer_nCurrentCamera;

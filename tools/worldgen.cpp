@@ -315,6 +315,7 @@ Layout Write(r2gen::Archive& archive, const std::string& name, const World& w)
     // The lap tripwire record.
     b.u32(l.tripwires, w.lapTripwire);
     object.data[l.tripwires + 4] = 1; // function
+    object.data[l.tripwires + 6] = w.lapCondition;
 
     for (uint32_t c = 0; c < l.connectionCount; c++)
     {

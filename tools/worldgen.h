@@ -42,6 +42,8 @@ struct World
     float red = 0.5f, green = 0.5f, blue = 0.5f;       // the floor's colour
     std::array<float, 3> wallColour{0.5f, 0.5f, 0.5f}; // red, green, blue of the walls
     int floorRows = 1, floorColumns = 1;               // quads of a sector's floor along and across the track
+    // The lap tripwire's condition: both directions, every kind of racer.
+    uint8_t lapCondition = 0x1F;
 
     // Scenery, each part left out at its default.
     int fenceSectors = 0; // a two-sided fence along the right side of sectors 0 .. fenceSectors - 1

@@ -101,9 +101,10 @@ TEST_F(SliderTest, ValuesMoveInStepsWithinTheirLimits)
     for (const Case& c : cases)
     {
         slider_ResetAll(1);
-        int n = (int)c.fStart;
+        // Only the slider's own type is converted: a float case may start at NaN.
+        int n = c.nType == 0 ? (int)c.fStart : 0;
         float f = c.fStart;
-        char b = (char)(unsigned char)(int)c.fStart;
+        char b = c.nType == 2 ? (char)(unsigned char)(int)c.fStart : 0;
         if (c.nType == 0)
             slider_AddInt(&n, g_szFormat, (int)c.fMin, (int)c.fMax, (int)c.fStep);
         else if (c.nType == 1)

@@ -1,0 +1,12 @@
+// Stand-in for the computer drivers' counts and lead-human figures until the computer drivers exist.
+#include "gamecore/carai_placeholder.h"
+
+// PLACEHOLDER: the computer drivers count their racers at the pre-race set-up; meanwhile a test or the
+// race launch's stand-in sets them, and no race has computer drivers.
+int carai_NumAI = 0;
+int carai_NumHuman = 0;
+
+// PLACEHOLDER: the speed regulation picks the leading human and measures it every frame; meanwhile
+// there is none, at the back of the pack.
+Racer_t* carAI_curLeadHuman = nullptr;
+float carAI_leadHumanPosition = 0.0f;
