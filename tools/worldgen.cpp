@@ -3,6 +3,7 @@
 #include "tools/worldgen.h"
 
 #include "platform/glide/glide.h"
+#include "tools/pathgen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -379,6 +380,7 @@ Layout Write(r2gen::Archive& archive, const std::string& name, const World& w)
         for (uint32_t i = 0; i < 3; i++)
             b.f32(at + 172 + 4 * i, 1.0f);
     }
+    pathgen::Write(object, w); // path 0 of a loop, after everything else
     l.size = (uint32_t)object.data.size();
     return l;
 }

@@ -321,7 +321,8 @@ extern float World_fWhiteSat;
 int world_ModuleInit(void);
 // 1 when every count of the block at object (size bytes) fits and every pointer lands on a record of its
 // array inside the object; else 0 with a diagnostic naming it. The terrain mesh is checked by the mesh's own
-// check.
+// check. A path network that fails its own check (paths_ValidateNetwork) is dropped from the block, which
+// then loads without paths.
 int world_ValidateBlock(const void* object, unsigned size, const char* name);
 // Attaches a loaded block: the counts and pointers, the particle type table, the sector cache, the tracking
 // spheres' pool, world objects and lights. 1 attached; 0 (nothing attached) when memory is short.

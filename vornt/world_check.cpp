@@ -4,6 +4,7 @@
 #include "vornt/world.h"
 
 #include "vornt/objcheck.h"
+#include "vornt/paths.h"
 #include "vornt/sound.h"
 
 // The block under check.
@@ -147,5 +148,16 @@ int world_ValidateBlock(const void* object, unsigned size, const char* name)
     for (uint32_t i = 0; i < b->nSectors; i++)
         if (!_CheckSector(&o, &b->pSectors[i], i))
             return 0;
-    return sound_CheckWorldEmitters(&o.o, b);
+    if (!sound_CheckWorldEmitters(&o.o, b))
+        return 0;
+    // A damaged path network is dropped: the track still loads, without paths.
+    if (!paths_ValidateNetwork(object, size, o.o.pszName, b->pPathSectors, b->nPathSectors, b->pPathEdges,
+                               b->nPathEdges))
+    {
+        WorldBlock_t* loaded = (WorldBlock_t*)object; // the loader's own copy, still being prepared
+        loaded->nPathSectors = loaded->nPathEdges = 0;
+        loaded->pPathSectors = loaded->pPathEdges = NULL;
+        _Refuse(&o, "its path network is dropped");
+    }
+    return 1;
 }

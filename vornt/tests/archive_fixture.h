@@ -76,6 +76,17 @@ class ArchiveTest : public ::testing::Test
         return (char*)obsys_GetFreeMemPointer();
     }
 
+    // A poke of the little-endian word v at dataOffset of the object's data (past its kind word).
+    static r2gen::Poke PokeWord(const std::string& object, uint32_t dataOffset, uint32_t v)
+    {
+        r2gen::Poke p;
+        p.object = object;
+        p.offset = 4 + dataOffset;
+        for (int i = 0; i < 4; i++)
+            p.bytes.push_back((uint8_t)(v >> (8 * i)));
+        return p;
+    }
+
     static unsigned Word(const void* p, unsigned offset)
     {
         unsigned w;

@@ -153,15 +153,7 @@ TEST_F(World, DamagedBlocksAreRefusedAsMissing)
     worldgen::World w;
     r2gen::Archive probe;
     const worldgen::Layout l = worldgen::Write(probe, "HWORLD___00", w);
-    auto word = [](uint32_t dataOffset, uint32_t v)
-    {
-        r2gen::Poke p;
-        p.object = "HWORLD___00";
-        p.offset = 4 + dataOffset;
-        for (int i = 0; i < 4; i++)
-            p.bytes.push_back((uint8_t)(v >> (8 * i)));
-        return p;
-    };
+    auto word = [](uint32_t dataOffset, uint32_t v) { return PokeWord("HWORLD___00", dataOffset, v); };
     const struct
     {
         const char* what;
