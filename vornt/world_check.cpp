@@ -3,6 +3,7 @@
 // block. A block that fails is refused as missing.
 #include "vornt/world.h"
 
+#include "vornt/collide.h"
 #include "vornt/objcheck.h"
 
 // The block under check.
@@ -142,5 +143,5 @@ int world_ValidateBlock(const void* object, unsigned size, const char* name)
     for (uint32_t i = 0; i < b->nSectors; i++)
         if (!_CheckSector(&o, &b->pSectors[i], i))
             return 0;
-    return 1;
+    return collide_ValidateWorldBlock(&o.o, b);
 }
