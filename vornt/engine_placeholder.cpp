@@ -48,18 +48,7 @@ int spark_ModuleInit(void)
     return placeholder_Trace("spark_ModuleInit");
 }
 
-// PLACEHOLDER: terrain and sector lighting and waterfalls replace these; the world attaches and detaches
-// through them, and meanwhile nothing is made.
-void world_BuildTerrainLights(void)
-{
-    placeholder_Trace("world_BuildTerrainLights");
-}
-
-void world_ComputeObjectSectorLightInfo(void)
-{
-    placeholder_Trace("world_ComputeObjectSectorLightInfo");
-}
-
+// PLACEHOLDER: waterfalls replace this; the world detaches through it, and meanwhile nothing is freed.
 void waterfall_DeleteAll(void)
 {
     placeholder_Trace("waterfall_DeleteAll");

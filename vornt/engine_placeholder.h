@@ -29,10 +29,7 @@ int trigger_ModuleInit(void);
 int skid_ModuleInit(void);
 int spark_ModuleInit(void);
 
-// What the world's attach and detach call in the modules of waterfalls and sector lighting: their systems
-// made and freed, the terrain's lights and the objects' sector light information built.
-void world_BuildTerrainLights(void);
-void world_ComputeObjectSectorLightInfo(void);
+// What the world's detach calls in the waterfall module: its system freed.
 void waterfall_DeleteAll(void);
 
 // Shadows on a receiving mesh: a receiver starts, a group of it starts (1 when casters reach it), a drawn

@@ -29,7 +29,6 @@ LightGlowCard_t* World_pGlowCards;
 WorldSectorCache_t* World_pSectorCache;
 int World_bFreeze;
 static uint32_t World_nScanKey;
-static FogTable_t World_NoFog;
 
 #define WORLD_PARTICLE_TYPE_SIZE 88
 #define WORLD_SEARCH_DEPTH 6
@@ -55,7 +54,8 @@ static void _Forget(void)
 int world_ModuleInit(void)
 {
     _Forget();
-    fog_ZeroTable(&World_NoFog);
+    world_ClearDisplayLists();
+    world_SetWhiteSat(0.0f);
     World_nScanKey = 0;
     Obsys_Hooks.pfnCheckWorldBlock = world_ValidateBlock;
     return 1;
@@ -99,6 +99,7 @@ int world_Attach(WorldBlock_t* block)
     worldlt_InitSystem();
     worldob_InitSystem();
     world_BuildTerrainLights();
+    world_ClearDisplayLists();
     return 1;
 }
 
@@ -112,6 +113,7 @@ void world_Deattach(void)
     worldlt_Free();
     tws_Free();
     _Forget();
+    world_ClearDisplayLists();
     fog_Enable(0);
 }
 

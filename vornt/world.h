@@ -1,6 +1,7 @@
 // World: the track's world block (sectors, edges, connections with tripwires, display lists, the terrain
 // mesh, start records, fog tables on edges), its check at load, attaching it with the per-sector cache,
-// sector queries, tracking spheres that keep the sectors a moving thing touches, and tripwire crossings.
+// sector queries, tracking spheres that keep the sectors a moving thing touches, tripwire crossings, and
+// drawing the world from a sector with its sector lighting, fog and terrain lights.
 #pragma once
 
 #include "vornt/collgeom.h"
@@ -108,10 +109,29 @@ typedef struct WorldAmbientLight_s
     RGBf_t Color;
 } WorldAmbientLight_t;
 
+// A light of a sector's sky (60 bytes, laid out as a mesh's light definition but in world space). The
+// celestial lights use the direction (toward the light), colour, intensity, motif and definition flags
+// (4, 8 and 0x20 set light flags 2, 4 and 0x10).
+typedef struct WorldLightDef_s
+{
+    Vec3_t WorldspacePos;
+    Vec3_t WorldspaceDir;
+    float fWorldspaceRadius;
+    float fRadialAttenuation;
+    RGBf_t Color;
+    float fIntensity;
+    uint32_t nId;
+    uint8_t nFlags;
+    uint8_t nType;
+    uint8_t nMotif;
+    uint8_t nSpotFocusCode;
+    uint32_t nReserved;
+} WorldLightDef_t;
+
 typedef struct WorldCelestialLight_s
 {
     uint32_t nCount;
-    void* pLightDefs;
+    WorldLightDef_t* pLightDefs;
 } WorldCelestialLight_t;
 
 typedef struct CollTList_s
@@ -263,6 +283,8 @@ typedef struct TwsIntersect_s
 // Called for each crossed connection with tripwires: direction 1 forward, 0 backward.
 typedef void (*WorldTripwireFcn_t)(WorldConnection_t* connection, int direction);
 
+#define WORLD_LIGHT_RENDER_SAMPLED 0x2 // light-render flag: faded by the light sampled where it stands
+
 extern WorldBlock_t* World_pWorld;
 extern Mesh3d_t* World_pMesh;
 extern uint32_t World_nSectors, World_nEdges, World_nConnections, World_nInstances, World_nWaterfalls;
@@ -282,6 +304,18 @@ extern int World_bFreeze;
 extern int Tws_nIntersectsInUse;
 // Diagnostics (printf-like); prints nothing unless replaced.
 extern void (*World_pfnPrint)(const char* format, ...);
+
+// What the last draw drew: the sector drawn from, its display list in use and the list's length.
+extern WorldSector_t* World_pDisplaySector;
+extern WorldSector_t** World_ppDisplayList;
+extern uint32_t World_nDisplayCount;
+// Sectors that entered and left the drawn list at the last draw.
+extern WorldSector_t* World_apSectorsAddedThisFrame[WORLD_MAX_DISPLAY];
+extern uint32_t World_nSectorsAddedThisFrame;
+extern WorldSector_t* World_apSectorsRemovedThisFrame[WORLD_MAX_DISPLAY];
+extern uint32_t World_nSectorsRemovedThisFrame;
+// The white saturation the world is drawn with.
+extern float World_fWhiteSat;
 
 // No world, the loader's world-block check installed; 1.
 int world_ModuleInit(void);
@@ -319,6 +353,47 @@ void world_UpdateTwsIntersectList(Tws_t* tws, WorldSector_t* hint);
 // Calls fn for the connections with tripwires crossed going from one sector to another.
 void world_CallTripwires(WorldSector_t* from, WorldSector_t* to, WorldTripwireFcn_t fn);
 
+// ---- Drawing and sector lighting ----
+
+// Stores the white saturation the world is drawn with.
+void world_SetWhiteSat(float value);
+// Forgets the drawn list and the last draw's sectors (at attach and detach): the next draw adds every sector.
+void world_ClearDisplayLists(void);
+// Draws the world seen from the sector by the view direction's display list; NULL draws nothing. The second
+// argument is not read.
+void world_DrawSectorViewDir(WorldSector_t* sector, int unused);
+// Fog of the sector's edges blended at (x, z), or fog off; 1 when a fogged edge carries edge flag 8.
+int world_SetFog(WorldSector_t* sector, float x, float z);
+// Adds the world lights touching the sector to the light frame; those of mesh (when given) only when they
+// light their owner, and on the terrain mesh not those kept off the terrain.
+void world_BuildSectorLightList(WorldSector_t* sector, const Mesh3d_t* mesh);
+// The object ambient (and celestial light unless ambientOnly) for a thing at (x, z) in the sector.
+void world_BuildObjectAmbientAndCelestials(WorldSector_t* sector, float x, float z, int ambientOnly);
+// The ambient blended at t (0 leading .. 1 trailing) across the sector; 1 when a light was set.
+int world_BuildObjectAmbient(const WorldSectorCache_t* cache, float t);
+// The celestial light blended at t across the sector, added to the light frame; 1 when added.
+int world_BuildObjectCelestial(const WorldSectorCache_t* cache, float t);
+// Links every sector cache to the object lights of its sector and of the sector after it.
+void world_ComputeObjectSectorLightInfo(void);
+// One world light per light definition of the terrain mesh, from system memory, in the sectors it reaches.
+void world_BuildTerrainLights(void);
+// worldob_Draw for each object touching the sector, first pass (without flag 0x80000) and second (with it).
+void world_DrawObjectsInSector(WorldSector_t* sector);
+void world_DrawObjectsInSector2ndPass(WorldSector_t* sector);
+// waterfall_Draw for each waterfall touching the sector.
+void world_DrawWaterfallsInSector(WorldSector_t* sector);
+// Frees every spark cluster of the sector.
+void world_FreeSparksInSector(WorldSector_t* sector);
+// Draws the sector's spark clusters, freeing finished ones (all of them when the sector was not drawn).
+void world_DrawSparksInSector(WorldSector_t* sector);
+// Draws the spark clusters of the objects touching the sector that were drawn this frame.
+void world_DrawObjectSparksInSector(WorldSector_t* sector);
+// The sectors of list (count of them) that the previous list lacked, and those it had that list lacks.
+void world_BuildDeltaSectorList(WorldSector_t** list, uint32_t count);
+// Releases the sound emitters, skid chains and sparks of the removed sectors; flags the added sectors'
+// sound emitters.
+void world_WalkSectorLists(void);
+
 // The pool of intersect records: taken from system memory at attach (0 when short), rebuilt, released.
 int tws_InitSystem(void);
 void tws_Free(void);
@@ -340,6 +415,7 @@ static_assert(sizeof(WorldInstance_t) == 52, "an instance is 52 bytes");
 static_assert(sizeof(WorldSector_t) == 268, "a sector is 268 bytes");
 static_assert(sizeof(WorldSectorCache_t) == 548, "a sector cache is 548 bytes");
 static_assert(sizeof(TwsIntersect_t) == 24, "an intersect record is 24 bytes");
+static_assert(sizeof(WorldLightDef_t) == 60, "a sector light is 60 bytes");
 static_assert(__builtin_offsetof(WorldBlock_t, nSectors) == 324, "the counts start at 324");
 static_assert(__builtin_offsetof(WorldBlock_t, pSectors) == 376, "the arrays start at 376");
 static_assert(__builtin_offsetof(WorldBlock_t, CollGrid) == 412, "the grid sits at 412");

@@ -107,7 +107,11 @@ static int _CheckSector(const WorldObject_t* o, const WorldSector_t* s, uint32_t
         !_InObject(o, s->SectorCollide.walls.pIndex, s->SectorCollide.walls.nCount, sizeof(uint16_t)) ||
         !_InObject(o, s->SectorCollide.ground.pIndex, s->SectorCollide.ground.nCount, sizeof(uint16_t)) ||
         !_InObject(o, s->pPLInstanceArray, s->nPLInstanceArrayCount, 20) ||
-        !_InObject(o, s->pSoundEmitterArray, s->nSoundEmitters, 212))
+        !_InObject(o, s->pSoundEmitterArray, s->nSoundEmitters, 212) ||
+        !_InObject(o, s->TerrainCelestialLight.pLightDefs, s->TerrainCelestialLight.nCount,
+                   sizeof(WorldLightDef_t)) ||
+        !_InObject(o, s->ObjectCelestialLight.pLightDefs, s->ObjectCelestialLight.nCount,
+                   sizeof(WorldLightDef_t)))
         return _Refuse(o, "sector %u's records do not lie inside the object", (unsigned)index);
     return 1;
 }

@@ -1,11 +1,15 @@
-// World objects: the list, the dynamic pool, adding and deleting, the per-frame work walk, tracking spheres,
-// tripwires and the lights attached from an object's mesh.
+// World objects: the list, the dynamic pool, adding and deleting, the per-frame work walk, drawing, tracking
+// spheres, tripwires, the object sound emitters and the lights attached from an object's mesh.
 #include "vornt/worldob.h"
 
 #include "vornt/blkalloc.h"
 #include "vornt/glcount.h"
+#include "vornt/gutil.h"
+#include "vornt/puddle_placeholder.h"
+#include "vornt/soundemit_placeholder.h"
 #include "vornt/syscoll.h"
 #include "vornt/sysmem.h"
+#include "vornt/vecmath.h"
 #include "vornt/xfm.h"
 
 #include <cstddef>
@@ -173,6 +177,119 @@ static Vec3_t _ModelToWorld(const WorldOb_t* ob, const Vec3_t* m, float s)
     return w;
 }
 
+// ---- Drawing ----
+
+void worldob_Draw(WorldOb_t* ob)
+{
+    const uint32_t f = ob->nFlags;
+    if ((f & WORLDOB_FLAG_INACTIVE) || ((f & WORLDOB_FLAG_NO_DRAW) && !(f & WORLDOB_FLAG_LIGHT_SENSOR)) ||
+        ob->nGameFrameDrawn == Gameloop_nFrameCounter)
+        return;
+    ob->nGameFrameDrawn = Gameloop_nFrameCounter;
+    if (ob->pInstance && ob->pInstance->pWaveGen)
+        wavegen_AnimateOb((struct WaveGen_s*)ob->pInstance->pWaveGen, ob);
+    Mesh3dAmbient_t ambient;
+    mesh3d_GetAmbientLightState(&ambient);
+    const uint32_t frame = mesh3d_StartLightFrame();
+    worldob_BuildLightList(ob);
+    if (ob->Tws.pCenterSector)
+        world_BuildObjectAmbientAndCelestials(ob->Tws.pCenterSector, ob->Tws.CurrentWorldPos.p[0],
+                                              ob->Tws.CurrentWorldPos.p[2], 0);
+    else
+        mesh3d_SetAmbientLight(1.0f, 1.0f, 1.0f, 1.0f);
+    worldob_DrawObject(ob);
+    mesh3d_ReleaseLightFrame(frame);
+    mesh3d_SetAmbientLightState(&ambient);
+    if (ob->pInstance && ob->pInstance->pObjectSound)
+        obsound_WorkObjectSoundEmitters(ob);
+}
+
+// Pushes the turn about the vertical axis that faces the model's +z toward the viewer; 0 when the viewer is
+// straight above or below (nothing pushed).
+static int _PushFacing(void)
+{
+    const float vx = Xfm_pStackTop->inv[3][0], vz = Xfm_pStackTop->inv[3][2];
+    const float d = xmath_sqrt(vx * vx + vz * vz);
+    if (d == 0.0f)
+        return 0;
+    const float c = vz / d, s = vx / d;
+    Xfm_t* x = &Worldob_FaceXfm;
+    x->fwd[0][0] = c, x->fwd[0][1] = 0.0f, x->fwd[0][2] = -s;
+    x->fwd[2][0] = s, x->fwd[2][1] = 0.0f, x->fwd[2][2] = c;
+    x->inv[0][0] = c, x->inv[0][1] = 0.0f, x->inv[0][2] = s;
+    x->inv[2][0] = -s, x->inv[2][1] = 0.0f, x->inv[2][2] = c;
+    xfm_Push(x);
+    return 1;
+}
+
+// The light renders of ob's lights, faded by the light at the light when they ask for it.
+static void _DrawLightRenders(WorldOb_t* ob)
+{
+    for (WorldLight_t* l = (WorldLight_t*)linklist_GetHead(&ob->LightList); l;
+         l = (WorldLight_t*)linklist_GetNext(&ob->LightList, l))
+    {
+        LightRender_t* render = l->Light.pLightRender;
+        if (!(l->nDefFlags & WORLDLT_DEF_HAS_RENDER) || !render)
+            continue;
+        const float alpha = render->fAlpha;
+        if (render->nFlags & WORLD_LIGHT_RENDER_SAMPLED)
+        {
+            float sample[4];
+            mesh3d_LightSensorPoint(&l->MeshspacePos, sample);
+            const float level = gutil_RgbToIntensity(sample[2], sample[1], sample[0]);
+            render->fAlpha =
+                (1.0f - level * render->fLightSampleFactor) * l->Light.fIntensity * render->fAlpha;
+        }
+        light_Draw(&l->Light);
+        render->fAlpha = alpha;
+    }
+}
+
+void worldob_DrawObject(WorldOb_t* ob)
+{
+    Xfm_t pose, scale;
+    int pushed = 1;
+    xfm_Push(orient_BuildXfm(&pose, &ob->Orient));
+    if (ob->fScale != 1.0f)
+    {
+        xfm_Push(xfm_BuildScale1(&scale, ob->fScale));
+        pushed++;
+    }
+    const int facing = (ob->nFlags & WORLDOB_FLAG_FACE_VIEWER) ? _PushFacing() : 0;
+    if (ob->nFlags & WORLDOB_FLAG_LIGHT_SENSOR)
+        mesh3d_LightSensor(&ob->SensorPos, &ob->SensorDir, &ob->SensedLight.b, 0);
+    if (!(ob->nFlags & WORLDOB_FLAG_NO_DRAW))
+    {
+        if (ob->pDrawFcn)
+            ob->pDrawFcn(ob);
+        else if (ob->pMesh)
+            mesh3d_DrawWithLod(ob->pMesh, MESH3D_ALL_PLANES, 1,
+                               (int)(ob->nFlags & WORLDOB_FLAG_LOD_RECEIVER));
+        if (facing)
+            xfm_Pop();
+        if (!(ob->nFlags & WORLDOB_FLAG_NO_GLOW_CARDS) && ob->pMesh && ob->pMesh->nGlowCardArrayCount)
+            light_RenderGlowCards(ob->pMesh->pGlowCardArray, (int)ob->pMesh->nGlowCardArrayCount);
+        if (ob->nFlags & WORLDOB_FLAG_LIGHT_RENDERS)
+            _DrawLightRenders(ob);
+    }
+    else if (facing)
+        xfm_Pop();
+    xfm_PopN(pushed);
+}
+
+int obsound_WorkObjectSoundEmitters(WorldOb_t* ob)
+{
+    const ObjectSoundEmitters_t* sound =
+        ob->pInstance ? (const ObjectSoundEmitters_t*)ob->pInstance->pObjectSound : NULL;
+    if (!sound || !sound->nEmitters || !sound->pEmitters)
+        return 0;
+    SoundEmitter_t* emitters = sound->pEmitters;
+    for (int i = 0; i < sound->nEmitters; i++)
+        emitters[i].Position_WS = _ModelToWorld(ob, &emitters[i].Position_LS, 1.0f);
+    sound_WorkEmitters(emitters, sound->nEmitters);
+    return sound->nEmitters;
+}
+
 static void _FireTripwire(WorldConnection_t* connection, int direction)
 {
     worldob_TripwireCallback(connection, direction);
@@ -235,12 +352,7 @@ int worldob_AttachLightsFromMesh(WorldOb_t* ob, Mesh3d_t* mesh)
             ob->nFlags |= WORLDOB_FLAG_LIGHT_RENDERS;
         light->MeshspacePos = def->MeshspacePos;
         light->MeshspaceDir = def->MeshspaceDir;
-        if (def->nFlags & WORLDLT_DEF_LIGHT_FLAG_2)
-            light->Light.nFlags |= 2;
-        if (def->nFlags & WORLDLT_DEF_LIGHT_FLAG_4)
-            light->Light.nFlags |= 4;
-        if (def->nFlags & WORLDLT_DEF_LIGHT_FLAG_0x10)
-            light->Light.nFlags |= 0x10;
+        light->Light.nFlags |= worldlt_LightFlagsOfDef(def->nFlags);
         if (WorldLt_pCreationCallbackFcn)
             WorldLt_pCreationCallbackFcn(light, mesh, def);
         linklist_AddTail(&ob->LightList, light);
@@ -340,6 +452,18 @@ void worldlt_Init(WorldLight_t* light, void* owner)
 void worldlt_DeleteLightFromWorld(WorldLight_t* light)
 {
     tws_DeleteIntersectListFromTws(&light->Tws);
+}
+
+uint8_t worldlt_LightFlagsOfDef(unsigned defFlags)
+{
+    uint8_t flags = 0;
+    if (defFlags & WORLDLT_DEF_LIGHT_FLAG_2)
+        flags |= LIGHT_FLAG_NO_INCIDENCE;
+    if (defFlags & WORLDLT_DEF_LIGHT_FLAG_4)
+        flags |= LIGHT_FLAG_DARK;
+    if (defFlags & WORLDLT_DEF_LIGHT_FLAG_0x10)
+        flags |= LIGHT_FLAG_FILL;
+    return flags;
 }
 
 int worldlt_UpdateTWS(WorldLight_t* light)

@@ -81,6 +81,14 @@ struct _WorldOb_s
     void* pWindCookie;
 };
 
+// The emitters of an instance's object sound data (the data's head; the rest belongs to the track content).
+typedef struct ObjectSoundEmitters_s
+{
+    uint16_t nEmitters;
+    uint16_t nReserved;
+    struct SoundEmitter_s* pEmitters; // nEmitters records of 212 bytes
+} ObjectSoundEmitters_t;
+
 // The game's tripwire handler: the object crossing, the connection, 1 forward or 0 backward.
 typedef int (*WorldObTripwireFcn_t)(WorldOb_t* ob, WorldConnection_t* connection, int direction);
 // Called for each world light made from a mesh's light definition.
@@ -117,6 +125,14 @@ void worldob_Delete(WorldOb_t* ob);
 void worldob_Free(void);
 // Every active listed object's work function, then ticks steps of its rigid body.
 void worldob_CallAllWorkFcns(int ticks);
+// Draws ob once this frame (unless inactive, or hidden without a light sensor) with the lights and the
+// sector's ambient and celestial light where it stands, then works its object sound emitters.
+void worldob_Draw(WorldOb_t* ob);
+// Draws ob in its pose on the current lights: facing the viewer, its light sensor, its draw function or
+// mesh, its glow cards and light renders.
+void worldob_DrawObject(WorldOb_t* ob);
+// Moves the object sound emitters of ob's instance to its pose and works them; their number, 0 when none.
+int obsound_WorkObjectSoundEmitters(WorldOb_t* ob);
 // Moves ob's sphere to its pose (always when force); the number of sectors it touches.
 int worldob_UpdateTrackingWorldSphere(WorldOb_t* ob, int force);
 // Fires the tripwires between two sectors for ob.
@@ -148,6 +164,8 @@ void worldlt_ReturnLightToFreePool(WorldLight_t* light);
 void worldlt_Init(WorldLight_t* light, void* owner);
 // Takes the light's sphere out of its sectors.
 void worldlt_DeleteLightFromWorld(WorldLight_t* light);
+// The light flags a light definition's flags set: 4, 8 and 0x20 set 2, 4 and 0x10.
+uint8_t worldlt_LightFlagsOfDef(unsigned defFlags);
 // The sphere moved to the light; 1 when its sectors were recomputed.
 int worldlt_UpdateTWS(WorldLight_t* light);
 

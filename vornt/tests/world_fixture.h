@@ -1,16 +1,18 @@
-// A test fixture holding an attached world block made by the world generator.
+// A test fixture holding an attached world block made by the world generator, over a mesh fixture (the
+// loader and the board) or a mesh-drawing fixture (the engine's drawing modules and a camera as well).
 #pragma once
 
+#include "mesh3d_draw_fixture.h"
 #include "mesh3d_fixture.h"
 #include "tools/worldgen.h"
 #include "vornt/world.h"
 
-class WorldFixture : public MeshTest
+template <class Base> class WorldOn : public Base
 {
   protected:
     void SetUp() override
     {
-        MeshTest::SetUp();
+        Base::SetUp();
         world_ModuleInit();
         World_pfnPrint = PrintLog::Collect;
     }
@@ -18,14 +20,14 @@ class WorldFixture : public MeshTest
     {
         world_Deattach();
         World_pfnPrint = PrintLog::Ignore;
-        MeshTest::TearDown();
+        Base::TearDown();
     }
     // Loads and attaches the generated block; its layout.
     worldgen::Layout Attach(const worldgen::World& w, const r2gen::WriteOptions& options = {})
     {
         r2gen::Archive a;
         worldgen::Layout l = worldgen::Write(a, "HWORLD___00", w);
-        EXPECT_EQ(0, Open(a, options));
+        EXPECT_EQ(0, this->Open(a, options));
         block = (WorldBlock_t*)obsys_Load("HWORLD___00");
         if (block)
         {
@@ -39,3 +41,5 @@ class WorldFixture : public MeshTest
     }
     WorldBlock_t* block = nullptr;
 };
+
+using WorldFixture = WorldOn<MeshTest>;

@@ -174,6 +174,7 @@ TEST_F(World, DamagedBlocksAreRefusedAsMissing)
         {"more sectors than the object holds", word(324, 100000), "sectors"},
         {"a start in a sector past the count", word(4, 8), "start 0"},
         {"an edge that is a connection", word(l.sectors, l.connections), "sector 0's edges"},
+        {"sky lights outside the object", word(l.sectors + 192, 100000), "sector 0's records"},
     };
     for (const auto& row : rows)
     {

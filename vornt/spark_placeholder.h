@@ -1,0 +1,12 @@
+// Stand-in header of the spark clusters until their module exists: the calls the world drawing makes.
+#pragma once
+
+struct SparkCluster_s;
+
+// The sparks' render state pushed and set, and popped.
+void spark_SetMaterialState(void);
+void spark_RestoreMaterialState(void);
+// Updates and draws a cluster; non-zero when it is finished (an owned one is then unlinked and freed).
+int spark_DrawObCluster(struct SparkCluster_s* cluster);
+// Returns a cluster to the free list (it is not unlinked from other lists).
+void spark_FreeCluster(struct SparkCluster_s* cluster);
