@@ -3,14 +3,13 @@
 // windows), under a sun and head lights. Frames per second on one and on two drawing threads, and the share
 // of the frame spent in the board (triangle set-up and drawing, clear, swap) against the engine.
 #include "platform/glide/glidesim.h"
+#include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
 #include "tools/meshgen.h"
 #include "tools/r2gen.h"
 #include "vornt/fog.h"
-#include "vornt/gameheap.h"
 #include "vornt/glcount.h"
 #include "vornt/gutil.h"
-#include "vornt/init3dfx.h"
 #include "vornt/light.h"
 #include "vornt/mesh3d.h"
 #include "vornt/obsys.h"
@@ -115,19 +114,7 @@ struct Scene
     Scene(int columns, int rows, int segments)
     {
         static std::vector<unsigned char> arena(24u << 20);
-        gameheap_ModuleInit(arena.data(), (unsigned)arena.size(), 0);
-        obsys_ModuleInit();
-        r2file_ModuleInit();
-        glidesim_Reset();
-        init3dfx_ModuleInit();
-        init3dfx_Init(1, nullptr, 0);
-        tmem_ModuleInit();
-        tmem_Init();
-        xfm_ModuleInit();
-        gutil_ModuleInit();
-        fog_ModuleInit();
-        mesh3d_ModuleInit();
-        light_ModuleInit();
+        enginerig_Start(arena);
         viewport_InitToFullScreen(2000.0f, 0x38E3);
 
         r2gen::Archive a;

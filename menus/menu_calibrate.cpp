@@ -48,15 +48,6 @@ static void _GaugePainter(int x, int y, int nChar, unsigned short* pPixel)
 }
 
 // A gauge's top or bottom edge: corners and a centre tick for the wheel.
-static void _Edge(int nLeft, int nTick, int nRight)
-{
-    textlib_Put(nLeft);
-    textlib_PutRepeat(0xC4, 16);
-    textlib_Put(nTick);
-    textlib_PutRepeat(0xC4, 16);
-    textlib_Put(nRight);
-}
-
 void menu_switches_DrawAnalogGauges(int bShowRange)
 {
     for (int n = 0; n < BUTTONLIB_NUM_POTS; n++)
@@ -67,7 +58,7 @@ void menu_switches_DrawAnalogGauges(int bShowRange)
         textlib_ColorSet(MENUUTIL_GREEN, MENUUTIL_BLACK);
         textlib_printf("%-8s %4i\n", _apszGaugeTag[n], p->val);
         textlib_ColorSet(MENUUTIL_GREY, MENUUTIL_BLACK);
-        _Edge(0xDA, bWheel ? 0xC2 : 0xC4, 0xBF);
+        menuutil_GaugeEdge(0xDA, bWheel ? 0xC2 : 0xC4, 0xBF);
         textlib_Put('\n');
         textlib_Put(0xB3);
         textlib_CallbackSet(n, _GaugePainter);
@@ -76,7 +67,7 @@ void menu_switches_DrawAnalogGauges(int bShowRange)
         if (bShowRange)
             textlib_printf(" RAW:   %4i %4i %4i", p->raw, n, nByte);
         textlib_Put('\n');
-        _Edge(0xC0, bWheel ? 0xC1 : 0xC4, 0xD9);
+        menuutil_GaugeEdge(0xC0, bWheel ? 0xC1 : 0xC4, 0xD9);
         if (bShowRange && bWheel)
             textlib_printf(" RANGE:%4i -%4i -%4i", p->min, p->center, p->max);
         else if (bShowRange)

@@ -70,15 +70,6 @@ static void _GraphPainter(int x, int y, int nChar, unsigned short* pPixel)
         }
 }
 
-static void _Edge(int nLeft, int nTick, int nRight)
-{
-    textlib_Put(nLeft);
-    textlib_PutRepeat(0xC4, 16);
-    textlib_Put(nTick);
-    textlib_PutRepeat(0xC4, 16);
-    textlib_Put(nRight);
-}
-
 // Sets the centring force from the wheel's position and paints the tension and the force.
 static void _DrawGauges(void)
 {
@@ -102,14 +93,14 @@ static void _DrawGauges(void)
     textlib_SettingsPush();
     textlib_ScrollRegionSet(12, 22, 64, 40);
     textlib_ColorSet(MENUUTIL_GREY, MENUUTIL_BLACK);
-    _Edge(0xDA, 0xC2, 0xBF);
+    menuutil_GaugeEdge(0xDA, 0xC2, 0xBF);
     textlib_Put('\n');
     textlib_Put(0xB3);
     textlib_CallbackSet(0, _GraphPainter);
     textlib_PutRepeat(0, 32);
     textlib_Put(0xB3);
     textlib_printf(" %3i\n", OperatorSettings.nFFBTension);
-    _Edge(0xC0, 0xC1, 0xD9);
+    menuutil_GaugeEdge(0xC0, 0xC1, 0xD9);
     textlib_printf("\n\n");
     textlib_printf("Pos:   %4i\n", wheel->val);
     textlib_printf("Force: %4i\n", wheel->feedback);

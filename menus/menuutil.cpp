@@ -273,6 +273,15 @@ void menuutil_DrawBox(int nLeft, int nTop, int nWidth, int nHeight, int nTick)
     textlib_ScrollRegionSet(nLeft, nTop, nWidth, nHeight);
 }
 
+void menuutil_GaugeEdge(int nLeft, int nTick, int nRight)
+{
+    textlib_Put(nLeft);
+    textlib_PutRepeat(0xC4, 16);
+    textlib_Put(nTick);
+    textlib_PutRepeat(0xC4, 16);
+    textlib_Put(nRight);
+}
+
 void menuutil_DrawMessage(const char* pszMessage)
 {
     const int h = Menuutil_Settings.nHeight;

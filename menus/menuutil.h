@@ -128,6 +128,9 @@ void menuutil_ScrollRegionSetMax(int bNoResetXY);
 // A single-line frame around the interior (ticks every nTick-th cell when nTick >= 1); the interior is
 // blanked and becomes the scroll region.
 void menuutil_DrawBox(int nLeft, int nTop, int nWidth, int nHeight, int nTick);
+// A 32-cell gauge's top or bottom edge at the cursor: the left corner, a line with nTick at its middle, the
+// right corner.
+void menuutil_GaugeEdge(int nLeft, int nTick, int nRight);
 // The help message in yellow on the two rows above the bottom row.
 void menuutil_DrawMessage(const char* pszMessage);
 // Seconds of the calendar clock now (the cabinet's clock, from 1970).

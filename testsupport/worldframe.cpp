@@ -2,8 +2,8 @@
 #include "testsupport/worldframe.h"
 
 #include "platform/glide/glidesim.h"
+#include "testsupport/enginerig.h"
 #include "vornt/fog.h"
-#include "vornt/gameheap.h"
 #include "vornt/glcount.h"
 #include "vornt/gutil.h"
 #include "vornt/init3dfx.h"
@@ -11,7 +11,6 @@
 #include "vornt/mesh3d.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
-#include "vornt/tmem.h"
 #include "vornt/viewport.h"
 #include "vornt/worldob.h"
 #include "vornt/xmath.h"
@@ -52,20 +51,8 @@ worldgen::World FirstTrack()
 
 Scene::Scene(const worldgen::World& w) : world(w), m_arena(kArenaBytes)
 {
-    gameheap_ModuleInit(m_arena.data(), kArenaBytes, 0);
-    obsys_ModuleInit();
-    r2file_ModuleInit();
-    glidesim_Reset();
-    init3dfx_ModuleInit();
-    if (init3dfx_Init(1, nullptr, 0) != 0)
+    if (!enginerig_Start(m_arena))
         throw std::runtime_error("the board did not open");
-    tmem_ModuleInit();
-    tmem_Init();
-    xfm_ModuleInit();
-    gutil_ModuleInit();
-    fog_ModuleInit();
-    mesh3d_ModuleInit();
-    light_ModuleInit();
     world_ModuleInit();
     worldob_ModuleInit();
     worldlt_ModuleInit();

@@ -81,6 +81,8 @@ class WorldDraw : public WorldOn<MeshDrawTest>
         world_DrawSectorViewDir(Sector(sector), 0);
         mesh3d_EndXLucent();
     }
+    // A listed object counting its draws, at s sectors along, 1 ft up, of bound radius r.
+    WorldOb_t* Place(WorldOb_t* ob, float s, float r, uint32_t flags = 0);
     // The light the sensor senses at p facing normal n, with no ambient: blue, green, red, white.
     static std::array<float, 4> Sense(const Vec3_t& p, const Vec3_t& n)
     {
@@ -430,14 +432,21 @@ void _CountDraw(WorldOb_t*)
     StackDepth = Xfm_nStackElements;
 }
 
+WorldOb_t* WorldDraw::Place(WorldOb_t* ob, float s, float r, uint32_t flags)
+{
+    worldob_Init(ob);
+    ob->Orient.Pos = Point(s, 0, 1);
+    ob->fModelBoundRadius = r;
+    ob->pDrawFcn = _CountDraw;
+    ob->nFlags = flags;
+    worldob_Add(ob, nullptr);
+    return ob;
+}
+
 TEST_F(WorldDraw, AnObjectIsDrawnOnceAFrameFromEverySectorItTouches)
 {
     WorldOb_t ob;
-    worldob_Init(&ob);
-    ob.Orient.Pos = Point(3.0f, 0, 1); // on the edge between sectors 2 and 3
-    ob.fModelBoundRadius = 2;
-    ob.pDrawFcn = _CountDraw;
-    worldob_Add(&ob, nullptr);
+    Place(&ob, 3.0f, 2); // on the edge between sectors 2 and 3
     ASSERT_EQ(2u, ob.Tws.IntersectList.nCount);
     DrawCalls = 0;
     LookFrom(2.5f, 3.5f);
@@ -452,11 +461,7 @@ TEST_F(WorldDraw, AnObjectIsDrawnOnceAFrameFromEverySectorItTouches)
 TEST_F(WorldDraw, AHiddenObjectWithALightSensorSamplesItsLightWithoutBeingDrawn)
 {
     WorldOb_t ob;
-    worldob_Init(&ob);
-    ob.Orient.Pos = Point(2.5f, 0, 1);
-    ob.fModelBoundRadius = 1;
-    ob.pDrawFcn = _CountDraw;
-    worldob_Add(&ob, nullptr);
+    Place(&ob, 2.5f, 1);
     struct Case
     {
         uint32_t flags;
@@ -490,12 +495,7 @@ TEST_F(WorldDraw, AHiddenObjectWithALightSensorSamplesItsLightWithoutBeingDrawn)
 TEST_F(WorldDraw, AFacingObjectTurnsTowardTheViewerExceptFromStraightAbove)
 {
     WorldOb_t ob;
-    worldob_Init(&ob);
-    ob.Orient.Pos = Point(2.5f, 0, 1);
-    ob.fModelBoundRadius = 1;
-    ob.pDrawFcn = _CountDraw;
-    ob.nFlags = WORLDOB_FLAG_FACE_VIEWER;
-    worldob_Add(&ob, nullptr);
+    Place(&ob, 2.5f, 1, WORLDOB_FLAG_FACE_VIEWER);
     struct Case
     {
         Vec3_t eye;

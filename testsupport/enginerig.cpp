@@ -1,0 +1,33 @@
+// The engine's drawing modules started on a fresh software 3D board.
+#include "testsupport/enginerig.h"
+
+#include "platform/glide/glidesim.h"
+#include "vornt/fog.h"
+#include "vornt/gameheap.h"
+#include "vornt/gutil.h"
+#include "vornt/init3dfx.h"
+#include "vornt/light.h"
+#include "vornt/mesh3d.h"
+#include "vornt/obsys.h"
+#include "vornt/r2file.h"
+#include "vornt/tmem.h"
+#include "vornt/xfm.h"
+
+bool enginerig_Start(std::vector<unsigned char>& arena)
+{
+    gameheap_ModuleInit(arena.data(), (unsigned)arena.size(), 0);
+    obsys_ModuleInit();
+    r2file_ModuleInit();
+    glidesim_Reset();
+    init3dfx_ModuleInit();
+    if (init3dfx_Init(1, nullptr, 0) != 0)
+        return false;
+    tmem_ModuleInit();
+    tmem_Init();
+    xfm_ModuleInit();
+    gutil_ModuleInit();
+    fog_ModuleInit();
+    mesh3d_ModuleInit();
+    light_ModuleInit();
+    return true;
+}
