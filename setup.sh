@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the 32-bit build needs (toolchain and i386 libraries), clang-format 14 and the font the demo
-# archive's game font is drawn from, and makes sure 32-bit programs run; quick when all is there.
+# Installs what the 32-bit build needs (toolchain and i386 libraries), clang-format 14, the font the demo
+# archive's game font is drawn from, and clang with its libFuzzer and sanitizer runtimes for the fuzz build,
+# and makes sure 32-bit programs run; quick when all is there.
 set -euo pipefail
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-PKGS="cmake ninja-build ccache clang-format g++ g++-multilib libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 liblzo2-dev:i386 libsdl2-dev:i386 libpng-dev:i386 zlib1g-dev:i386 libfreetype-dev:i386 fonts-dejavu-extra"
+PKGS="cmake ninja-build ccache clang clang-format libclang-rt-dev g++ g++-multilib libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 liblzo2-dev:i386 libsdl2-dev:i386 libpng-dev:i386 zlib1g-dev:i386 libfreetype-dev:i386 fonts-dejavu-extra"
 
 missing() {
   local out=""

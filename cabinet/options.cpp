@@ -6,6 +6,7 @@
 #include "platform/net/net.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -14,6 +15,10 @@
 // The platform keeps the address pattern in a fixed field of this size, its terminator included.
 #define NET_PATTERN_MAX sizeof(PlatNetConfig_t::szAddressFormat)
 #define DRAW_THREADS_DEFAULT 4 // the most drawing threads a cabinet takes by default
+// Counts are kept in a long: below 2^31 on this 32-bit build (-LONG_MIN as a double is exact).
+#define OPT_COUNT_END (-(double)LONG_MIN)
+// The power-off timer sleeps the time in 32-bit milliseconds.
+#define OPT_MAX_SECONDS 4294967.0
 
 namespace
 {
@@ -68,10 +73,15 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
     double n = 0;
     if ((def.kind == OPT_COUNT || def.kind == OPT_TIME || def.kind == OPT_UNIT) && !_ParseNumber(value, &n))
         return std::string(def.pszName) + " needs a number, not \"" + value + "\"";
-    if ((def.kind == OPT_COUNT || def.kind == OPT_UNIT) && n != (long)n)
-        return std::string(def.pszName) + " needs a whole number";
+    // Ranges first: a double converts to a long only when the long can hold it.
     if (def.kind == OPT_UNIT && n > 3)
         return "unit must be 0-3";
+    if (def.kind == OPT_COUNT && !(n < OPT_COUNT_END))
+        return std::string(def.pszName) + " must be below 2147483648";
+    if ((def.kind == OPT_COUNT || def.kind == OPT_UNIT) && n != (long)n)
+        return std::string(def.pszName) + " needs a whole number";
+    if (def.kind == OPT_TIME && !(n <= OPT_MAX_SECONDS))
+        return std::string(def.pszName) + " must be at most 4294967";
     if (def.kind == OPT_TEXT && value.empty())
         return std::string(def.pszName) + " needs a value";
 

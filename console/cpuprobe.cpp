@@ -46,7 +46,8 @@ static int _SimDivideKeepsZeroFlag(void)
 }
 
 const CpuProbe_t CpuProbe_Simulated = {
-    _SimReadFlags, _SimWriteFlags, _SimCpuid, _SimDivideKeepsZeroFlag, plat_ReadTimeStamp,
+    _SimReadFlags,           _SimWriteFlags,     _SimCpuid,
+    _SimDivideKeepsZeroFlag, plat_ReadTimeStamp, plat_TimeStampWaitGoal,
 };
 
 // Host processor ----------------------------------------------------------------------------------------
@@ -95,5 +96,6 @@ static int _HostDivideKeepsZeroFlag(void)
 }
 
 const CpuProbe_t CpuProbe_Host = {
-    _HostReadFlags, _HostWriteFlags, _HostCpuid, _HostDivideKeepsZeroFlag, plat_ReadTimeStamp,
+    _HostReadFlags,           _HostWriteFlags,    _HostCpuid,
+    _HostDivideKeepsZeroFlag, plat_ReadTimeStamp, plat_TimeStampWaitGoal,
 };

@@ -20,6 +20,12 @@ void cpuTimeStamp(unsigned* high, unsigned* low)
     *low = (unsigned)stamp;
 }
 
+void cpuTimeStampGoal(unsigned high, unsigned low)
+{
+    if (HardwareCaps_pProbe->pfnTimeStampGoal)
+        HardwareCaps_pProbe->pfnTimeStampGoal((uint64_t)high << 32 | low);
+}
+
 unsigned diffTime64(unsigned high0, unsigned low0, unsigned high1, unsigned low1, unsigned* highOut,
                     unsigned* lowOut)
 {

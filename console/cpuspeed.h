@@ -28,6 +28,9 @@ typedef struct
     int (*pfnDivideKeepsZeroFlag)(void);
     // The 64-bit time-stamp counter.
     uint64_t (*pfnReadTimeStamp)(void);
+    // Optional: told that the caller busy-waits until the counter reads stamp (lets simulated time go
+    // straight there).
+    void (*pfnTimeStampGoal)(uint64_t stamp);
 } CpuProbe_t;
 
 // A simulated "GenuineIntel" family 6 processor with a time-stamp counter: the platform's 400 MHz counter.
@@ -50,6 +53,8 @@ int hardware_caps_driver_QueryHardwareCaps(HardwareCaps_t* caps);
 int cpuspeed_Init(void);
 // Reads the time-stamp counter as two 32-bit halves.
 void cpuTimeStamp(unsigned* high, unsigned* low);
+// Tells the probe that the caller busy-waits until the counter reads high:low (nothing without a goal call).
+void cpuTimeStampGoal(unsigned high, unsigned low);
 // The 64-bit difference time1 - time0 into two halves; returns the low half.
 unsigned diffTime64(unsigned high0, unsigned low0, unsigned high1, unsigned low1, unsigned* highOut,
                     unsigned* lowOut);

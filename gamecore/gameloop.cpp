@@ -223,10 +223,8 @@ void gameloop_Start(void)
         grBufferSwap(0);
 
         // Frame lock: a busy wait on the time-stamp counter; an overrun is not made up.
-        float work = timer_CheckHiResTimer();
-        _CountFrame(work);
-        while (work < GAMELOOP_FRAME_TIME)
-            work = timer_CheckHiResTimer();
+        _CountFrame(timer_CheckHiResTimer());
+        timer_WaitHiResTimer(GAMELOOP_FRAME_TIME);
 
         gamenet_NetSync();
         glcount_Advance(1, 0);

@@ -35,3 +35,25 @@ float timer_CheckHiResTimer(void)
     unsigned cycles = diffTime64(Timer_nStampHigh, Timer_nStampLow, high, low, &diffHigh, &diffLow);
     return (float)cycles * HardwareCaps_Data.fSecsPerClock;
 }
+
+float timer_WaitHiResTimer(float fSecs)
+{
+    float secs = timer_CheckHiResTimer();
+    if (secs >= fSecs)
+        return secs;
+    // The first cycle count that reads fSecs, as the reading rounds, so that the wait ends on it exactly.
+    const float perClock = HardwareCaps_Data.fSecsPerClock;
+    if (perClock > 0.0f && fSecs / perClock < 4e9f)
+    {
+        unsigned cycles = (unsigned)(fSecs / perClock);
+        while ((float)cycles * perClock < fSecs)
+            cycles++;
+        while (cycles > 0 && (float)(cycles - 1) * perClock >= fSecs)
+            cycles--;
+        const uint64_t goal = ((uint64_t)Timer_nStampHigh << 32 | Timer_nStampLow) + cycles;
+        cpuTimeStampGoal((unsigned)(goal >> 32), (unsigned)goal);
+    }
+    while (secs < fSecs)
+        secs = timer_CheckHiResTimer();
+    return secs;
+}

@@ -9,3 +9,5 @@ int timer_Update(void);
 void timer_ResetHiResTimer(void);
 // Seconds since the stopwatch restart, from the clock measured at start-up.
 float timer_CheckHiResTimer(void);
+// Busy-waits until the stopwatch reads fSecs or more; returns its reading then.
+float timer_WaitHiResTimer(float fSecs);

@@ -86,6 +86,42 @@ TEST(CabinetOptions, BadOptionsAreRefused)
     EXPECT_NE(std::string::npos, usage.find("coin in slot 1"));
 }
 
+// Numbers too large for what keeps them are refused by their range before any conversion (a double that
+// a long cannot hold was once converted anyway), from the command line and the settings file alike.
+TEST(CabinetOptions, NumbersOutOfRangeAreRefused)
+{
+    struct Case
+    {
+        const char* setting;
+        const char* error;
+    } cases[] = {
+        {"frames 2147483648", "line 1: frames must be below 2147483648"},
+        {"frames 1e300", "line 1: frames must be below 2147483648"},
+        {"frames inf", "line 1: frames must be below 2147483648"},
+        {"shot-every 4294967296", "line 1: shot-every must be below 2147483648"},
+        {"unit 2147483648", "line 1: unit must be 0-3"},
+        {"unit 1e300", "line 1: unit must be 0-3"},
+        {"seconds 4294968", "line 1: seconds must be at most 4294967"},
+        {"seconds inf", "line 1: seconds must be at most 4294967"},
+        {"frames nan", "line 1: frames needs a number, not \"nan\""},
+    };
+    for (const Case& c : cases)
+    {
+        CabinetOptions_s opt;
+        EXPECT_EQ(c.error, cabinet_ParseSettings(c.setting, &opt)) << c.setting;
+        EXPECT_EQ(0, opt.frames);
+        EXPECT_EQ(0, opt.shotEvery);
+        EXPECT_EQ(-1, opt.unit);
+        EXPECT_EQ(0, opt.seconds);
+    }
+    CabinetOptions_s opt;
+    EXPECT_EQ("frames must be below 2147483648", _Args({"--frames", "1e300"}, &opt));
+    EXPECT_EQ("", _Args({"--frames", "2147483647", "--shot-every=1e3", "--seconds", "4294967"}, &opt));
+    EXPECT_EQ(2147483647, opt.frames);
+    EXPECT_EQ(1000, opt.shotEvery);
+    EXPECT_DOUBLE_EQ(4294967.0, opt.seconds);
+}
+
 TEST(CabinetOptions, SettingsFileThenCommandLine)
 {
     CabinetOptions_s opt;

@@ -75,7 +75,7 @@ uint64_t _TimeStamp(void)
     return plat_ClockNowNs() * g_cpu.nMhz / 1000;
 }
 
-const CpuProbe_t kFakeProbe = {_ReadFlags, _WriteFlags, _Cpuid, _DivideKeepsZeroFlag, _TimeStamp};
+const CpuProbe_t kFakeProbe = {_ReadFlags, _WriteFlags, _Cpuid, _DivideKeepsZeroFlag, _TimeStamp, nullptr};
 
 const FakeCpu kPentium2 = {true, "GenuineIntel", 1, 6, true, false, 400};
 

@@ -206,7 +206,7 @@ uint64_t _TimeStamp(void)
 {
     return plat_ClockNowNs() * g_nMhz / 1000;
 }
-const CpuProbe_t kProbe = {_ReadFlags, _WriteFlags, _Cpuid, _DivideKeepsZeroFlag, _TimeStamp};
+const CpuProbe_t kProbe = {_ReadFlags, _WriteFlags, _Cpuid, _DivideKeepsZeroFlag, _TimeStamp, nullptr};
 
 const std::vector<std::string> kStartUp = {
     "init3dfx_ModuleInit",

@@ -25,7 +25,7 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"Physdata_aRacerData", Physdata_aRacerData},
 };
 
-// The templates the program's own sources define (tests aside).
+// The templates the program's own sources define (tests and fuzz targets aside: they check their own).
 std::set<std::string> DefinedTemplates()
 {
     std::set<std::string> names;
@@ -33,7 +33,8 @@ std::set<std::string> DefinedTemplates()
          it != std::filesystem::recursive_directory_iterator(); ++it)
     {
         std::string leaf = it->path().filename().string();
-        if (it->is_directory() && (leaf == "tests" || leaf.rfind("build", 0) == 0 || leaf[0] == '.'))
+        if (it->is_directory() &&
+            (leaf == "tests" || leaf == "fuzz" || leaf.rfind("build", 0) == 0 || leaf[0] == '.'))
         {
             it.disable_recursion_pending();
             continue;

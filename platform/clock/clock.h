@@ -56,6 +56,11 @@ void plat_ClockAdvanceNs(uint64_t ns);
 // Time-stamp counter of the simulated processor (400 MHz of platform time).
 uint64_t plat_ReadTimeStamp(void);
 #define PLAT_TIMESTAMP_HZ 400000000ull
+// Simulated time: the calling thread is about to busy-wait until the time-stamp counter reads stamp or
+// more. Its reads below the stamp are then skipped: one read takes every step the reads would have taken up
+// to the stamp, or to another thread's deadline, landing where reading on would have. The goal ends once
+// reached, or when the thread blocks or yields. Nothing in real and manual time.
+void plat_TimeStampWaitGoal(uint64_t stamp);
 
 // Test hooks -----------------------------------------------------------------------------------------
 

@@ -180,9 +180,20 @@ Thread* Self(Guard&)
     if (Kernel_pSelf)
         return Kernel_pSelf;
     Kernel_s& k = K();
+    // A host thread has one record. When the thread-local pointer reads empty on a thread that has one (the
+    // emulator can hand a thread another thread's thread-local block back after a signal handler), the thread
+    // takes its record back: under a second one it could never free a lock it holds, and would wait for
+    // itself.
+    int tid = (int)syscall(SYS_gettid);
+    for (Thread* known : k.threads)
+        if (!known->bFiber && known->tid == tid)
+        {
+            Kernel_pSelf = known;
+            return known;
+        }
     Thread* t = new Thread();
     t->id = k.nextId++;
-    t->tid = (int)syscall(SYS_gettid);
+    t->tid = tid;
     k.threads.push_back(t);
     k.handles.insert(t);
     Kernel_pSelf = t;
@@ -372,7 +383,10 @@ static void _Schedule(Guard& lk, Thread* self)
             _Fatal("scheduler found a due thread it cannot run");
     }
     if (self->state != TS_POLLING)
+    {
         self->pollStepNs = 0;
+        self->pollGoalNs = kNever;
+    }
     if (!next->bUrgent)
         k.lastRegularId = next->id;
     if (next == self)
@@ -510,6 +524,41 @@ void Yield(Guard& lk, Thread* self)
     self->state = TS_RUNNING;
 }
 
+// Simulated: the step of the thread's next busy-wait read, and the row moved on: none for the first read in
+// a row, then 1 us doubling up to the longest step.
+static uint64_t _NextStep(Thread* self)
+{
+    uint64_t step = self->pollStepNs;
+    self->pollStepNs = step ? std::min(step * 2, kMaxPollStepNs) : kFirstPollStepNs;
+    return step;
+}
+
+// Simulated: where a busy-wait read that steps by step from now ends. A thread with a goal takes at once
+// every further step its reads would have taken until one reached the goal or cap, so that it lands where
+// reading on would have brought it, its row moved on as far.
+static uint64_t _Reach(Thread* self, uint64_t now, uint64_t step, uint64_t cap)
+{
+    uint64_t t = now + std::min(step, kNever - now);
+    if (step == 0 || self->pollGoalNs == kNever)
+        return t;
+    const uint64_t stop = std::min(self->pollGoalNs, cap);
+    while (t < stop)
+    {
+        if (self->pollStepNs == kMaxPollStepNs)
+        {
+            // Steps of the longest length from here on: as many as reach the stop, counted at once.
+            uint64_t n = (stop - t + kMaxPollStepNs - 1) / kMaxPollStepNs;
+            t = n > (kNever - t) / kMaxPollStepNs ? kNever : t + n * kMaxPollStepNs;
+            break;
+        }
+        step = _NextStep(self);
+        t += std::min(step, kNever - t);
+    }
+    if (std::min(t, cap) >= self->pollGoalNs)
+        self->pollGoalNs = kNever;
+    return t;
+}
+
 void Poll(Guard& lk, Thread* self)
 {
     Kernel_s& k = K();
@@ -525,13 +574,12 @@ void Poll(Guard& lk, Thread* self)
     }
     if (!_IsSimulated() || !self->bScheduled || self->bAbandoned)
         return;
-    uint64_t step = self->pollStepNs;
-    self->pollStepNs = step ? std::min(step * 2, kMaxPollStepNs) : kFirstPollStepNs;
+    uint64_t step = _NextStep(self);
     self->planSerial = 0;
     if (k.irqLock.pOwner == self)
     {
         // Interrupts are off: nothing else runs, time simply passes.
-        k.virtNs.store(now + step, std::memory_order_relaxed);
+        k.virtNs.store(_Reach(self, now, step, kNever), std::memory_order_relaxed);
         self->planSerial = k.nLockSerial;
         self->bPlanIrq = true;
         return;
@@ -545,7 +593,7 @@ void Poll(Guard& lk, Thread* self)
         for (Thread* t : k.threads)
             if (t != self && t->bScheduled && t->state == TS_WAITING)
                 cap = std::min(cap, _WakeDueNs(t));
-        uint64_t target = now + std::min(step, kNever - now);
+        uint64_t target = _Reach(self, now, step, cap);
         k.virtNs.store(std::max(now, std::min(target, cap)), std::memory_order_relaxed);
         yield = _OtherCanRun(lk, self, true);
         if (!yield)
@@ -888,17 +936,21 @@ static bool _PollPlanned(Thread* self)
     if (self->planSerial != k.nLockSerial || self->bAbandoned)
         return false;
     uint64_t now = k.virtNs.load(std::memory_order_relaxed);
-    uint64_t step = self->pollStepNs;
+    const uint64_t stepNs = self->pollStepNs, goalNs = self->pollGoalNs;
+    uint64_t step = _NextStep(self);
     uint64_t target;
     if (self->bPlanIrq)
-        target = now + step;
+        target = _Reach(self, now, step, kNever);
     else
     {
-        target = now + std::min(step, kNever - now);
+        target = _Reach(self, now, step, self->planCapNs);
         if (target >= self->planCapNs)
+        {
+            self->pollStepNs = stepNs; // Poll makes this step
+            self->pollGoalNs = goalNs;
             return false;
+        }
     }
-    self->pollStepNs = step ? std::min(step * 2, kMaxPollStepNs) : kFirstPollStepNs;
     k.virtNs.store(target, std::memory_order_relaxed);
     return true;
 }
@@ -1001,6 +1053,7 @@ void plat_ClockInit(PlatClockMode_e mode)
     self->bScheduled = mode == PLATCLOCK_SIMULATED;
     self->state = TS_RUNNING;
     self->pollStepNs = 0;
+    self->pollGoalNs = kNever;
     k.pCurrent = self->bScheduled ? self : nullptr;
     k.lastRegularId = self->id;
     (void)s_bCalendarTaken;
@@ -1057,6 +1110,17 @@ uint64_t plat_ReadTimeStamp(void)
     uint64_t ns = ClockRead();
     // 400 MHz = 2 ticks per 5 ns, split so that the product never overflows.
     return ns / 5 * 2 + ns % 5 * 2 / 5;
+}
+
+void plat_TimeStampWaitGoal(uint64_t stamp)
+{
+    Thread* self = Kernel_pSelf;
+    if (K().mode.load() != PLATCLOCK_SIMULATED || !self || !self->bScheduled)
+        return;
+    // The first time whose reading is stamp: 5 ns per 2 ticks, rounded up; beyond the clock's range, none.
+    uint64_t ns = stamp / 2 * 5 + (stamp % 2 * 5 + 1) / 2;
+    Guard lk(K().mtx);
+    self->pollGoalNs = stamp / 2 < kNever / 5 ? ns : kNever;
 }
 
 int plat_SimRun(void (*scenario)(void*), void* arg)

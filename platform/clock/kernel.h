@@ -144,6 +144,7 @@ struct Thread : Object
     Object* pWaitObj = nullptr;
     uint64_t deadlineNs = kNever;
     uint64_t pollStepNs = 0;
+    uint64_t pollGoalNs = kNever; // simulated: the time the thread busy-waits for, when it said
     // Simulated: what the thread's last busy-wait step found, valid while the kernel lock has not been
     // taken since (planSerial equals the lock's count): nobody else can run before planCapNs, or, with
     // bPlanIrq, the thread holds the interrupt lock and time simply passes. 0: no plan.

@@ -12,6 +12,9 @@
 
 #define IOBSCRIPT_MAX_COINS 6 // more steps between two frames than the link can tell apart
 
+// Every character the word split takes as a space (the C locale's), so a line of only these is blank.
+static const char kSpaces[] = " \t\n\v\f\r";
+
 typedef struct IobScriptWord_s
 {
     const char* pszName;
@@ -97,6 +100,11 @@ static bool _ParseLine(const std::string& line, bool* pbFrame, IobScriptEvent_t*
     std::vector<std::string> words;
     for (std::string w; in >> w;)
         words.push_back(w);
+    if (words.empty())
+    {
+        *error = "no time";
+        return false;
+    }
     if (!_ParseWhen(words[0], pbFrame, &event->when))
     {
         *error = "bad time '" + words[0] + "' (f<frame>, <seconds>s or <milliseconds>ms)";
@@ -147,7 +155,7 @@ int iob_ScriptParse(const char* text, IobScript_t* script, std::string* error)
     for (int nLine = 1; std::getline(in, line); nLine++)
     {
         line = line.substr(0, line.find('#'));
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
+        if (line.find_first_not_of(kSpaces) == std::string::npos)
             continue;
         bool bFrame;
         IobScriptEvent_t event = {};

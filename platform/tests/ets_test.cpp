@@ -1,5 +1,6 @@
 // Kernel services: the port bus, interrupt delivery under the interrupt lock, PCI search, tick settings.
 #include "platform/clock/clock.h"
+#include "platform/clock/kernel.h"
 #include "platform/ets/ets.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
@@ -234,6 +235,20 @@ TEST_F(Interrupts, RealDeliveryNeverOverlapsTheInterruptLock)
     EXPECT_GE(g_irq.runs.load(), 20);
     CloseHandle(g_irq.ran);
     g_irq.ran = nullptr;
+}
+
+// A thread whose thread-local record pointer reads empty while it holds the interrupt lock (the emulator can
+// hand a thread another thread's thread-local block back after a signal handler) is still the owner: its
+// restore frees the lock, where a second record for the same thread would wait for itself for ever.
+TEST_F(Interrupts, AThreadThatLostItsThreadLocalRecordStillFreesTheInterruptLock)
+{
+    int previous = plat_IrqDisable();
+    platk::Thread* self = platk::CurrentThread();
+    ASSERT_NE(nullptr, self);
+    platk::Kernel_pSelf = nullptr;
+    plat_IrqRestore(previous);
+    EXPECT_EQ(nullptr, platk::IrqLock()->pOwner.load()) << "the interrupt lock is free again";
+    EXPECT_EQ(self, platk::CurrentThread()) << "the thread has its record back";
 }
 
 TEST(Pci, FindsDevicesByIdAndClassAndAccessesTheirConfiguration)

@@ -87,6 +87,22 @@ TEST(IobScript, RefusesMistakesWithTheirLine)
     }
 }
 
+// A line of nothing but white space of any kind is blank, as the word split sees it; the lines after it
+// keep their numbers. (A vertical tab or form feed alone on a line once read a word that was not there.)
+TEST(IobScript, LinesOfAnyWhiteSpaceAreBlank)
+{
+    IobScript_t script;
+    std::string error;
+    ASSERT_EQ(iob_ScriptParse("\v", &script, &error), 0) << error;
+    EXPECT_TRUE(script.frameEvents.empty() && script.timeEvents.empty());
+    ASSERT_EQ(iob_ScriptParse("1s coin 0\n\f\n \v\t\r\f # note\nf2 press 1\n", &script, &error), 0) << error;
+    ASSERT_EQ(script.timeEvents.size(), 1u);
+    ASSERT_EQ(script.frameEvents.size(), 1u);
+    EXPECT_EQ(script.frameEvents[0].nLine, 4);
+    EXPECT_EQ(iob_ScriptParse("\v\n\f\n1s bogus\n", &script, &error), -1);
+    EXPECT_EQ(error, "line 3: unknown action 'bogus'");
+}
+
 TEST(IobScript, AppliesEventsToTheBoardWhenDue)
 {
     TempRoot root;

@@ -230,6 +230,7 @@ struct BusyWait_s
 {
     bool bInterruptsOff;
     std::vector<uint64_t> readsUs;
+    uint64_t goalUs = 0; // a busy-wait goal said before the reads (0: none)
 };
 
 void _BusyWaitScenario(void* arg)
@@ -244,6 +245,8 @@ void _BusyWaitScenario(void* arg)
         },
         0, nullptr);
     int previous = b->bInterruptsOff ? plat_IrqDisable() : 0;
+    if (b->goalUs)
+        plat_TimeStampWaitGoal(b->goalUs * (PLAT_TIMESTAMP_HZ / 1000000));
     for (int i = 0; i < 22; i++)
         b->readsUs.push_back(plat_ClockNowNs() / 1000);
     if (b->bInterruptsOff)
@@ -272,6 +275,32 @@ TEST(SimScheduler, BusyWaitStepsGrowAndStopAtEveryOtherThreadsDeadline)
         std::vector<uint64_t> expected = ramp;
         expected.insert(expected.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(expected, b.readsUs) << c.what;
+    }
+}
+
+// A goal saves the reads below it and nothing else: the reads land where the growing steps would have
+// brought them, every other thread's deadline included.
+TEST(SimScheduler, ABusyWaitGoalSkipsTheReadsBelowItAndLandsWhereSteppingWould)
+{
+    struct Case
+    {
+        const char* what;
+        bool bInterruptsOff;
+        uint64_t goalUs;
+        std::vector<uint64_t> firstReadsUs;
+    } cases[] = {
+        {"before the alarm", false, 700, {0, 727, 827, 927, 1000}},
+        {"past the alarm", false, 1500, {0, 1000, 1500, 1600, 1700}},
+        {"past both alarms", false, 2300, {0, 1000, 2000, 2300, 2400}},
+        {"on a step", false, 127, {0, 127, 227, 327, 427}},
+        {"interrupts off", true, 1500, {0, 1527, 1627, 1727, 1827}},
+    };
+    for (const Case& c : cases)
+    {
+        BusyWait_s b = {c.bInterruptsOff, {}, c.goalUs};
+        ASSERT_EQ(0, plat_SimRun(_BusyWaitScenario, &b)) << c.what;
+        ASSERT_GE(b.readsUs.size(), c.firstReadsUs.size());
+        EXPECT_EQ(c.firstReadsUs, std::vector<uint64_t>(b.readsUs.begin(), b.readsUs.begin() + 5)) << c.what;
     }
 }
 

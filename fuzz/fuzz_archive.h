@@ -1,0 +1,14 @@
+// Data archives as fuzz inputs: the bytes below the directory, then the directory, which the archive file
+// holds at its fixed offset. The entry count in the header says how many of the last bytes are the
+// directory; the file between the two parts reads as zeros (a sparse file, cheap on every input).
+#pragma once
+
+#include "fuzz/fuzz_support.h"
+#include "tools/r2gen.h"
+
+// Lays the input out as an archive file at hostPath.
+void fuzz_WriteArchive(const std::string& hostPath, const uint8_t* data, size_t size);
+// The input form of an archive built by the writer with its objects between the header and the directory.
+FuzzBytes_t fuzz_ArchiveInput(const r2gen::Archive& archive, r2gen::WriteOptions options = {});
+// Seeds of archives built by the writer: objects of every kind the loader and the readers take.
+void fuzz_ArchiveSeeds(std::vector<FuzzSeed_t>* seeds);

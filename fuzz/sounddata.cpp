@@ -1,0 +1,64 @@
+// Fuzz target: the sound data of an archive: sample lists with the sample data they name, loaded into the
+// sample bank (and unloaded again), and the sound system's volume profiles.
+#include "fuzz/fuzz_archive.h"
+#include "testsupport/ds1bench.h"
+#include "vornt/dsound.h"
+#include "vornt/gameheap.h"
+#include "vornt/obsys.h"
+#include "vornt/r2file.h"
+#include "vornt/sample.h"
+#include "vornt/sound.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr unsigned kArenaSize = 4u << 20;
+constexpr int kMaxObjects = 16;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string s_path = fuzz_Root() + "/c/SOUND.R2";
+    static Ds1Bench* s_pBench = new Ds1Bench();
+    fuzz_WriteArchive(s_path, data, size);
+
+    static unsigned char* s_pArena = new unsigned char[kArenaSize]; // one block: see __asan_default_options
+    unsigned char* arena = s_pArena;
+    gameheap_ModuleInit(arena, kArenaSize, 0);
+    Obsys_Hooks = ObsysHooks_t{};
+    obsys_ModuleInit();
+    r2file_ModuleInit();
+    FUZZ_CHECK(dsound_InitDS(8192, 44100, 0) == 0);
+    s_pBench->Frames(1);
+    sample_ModuleInit();
+    sound_ModuleInit();
+    sound_Enable(1);
+    if (r2file_OpenForRead("c:\\sound.r2") == 0)
+    {
+        char name[12];
+        for (int doid = 0; doid < kMaxObjects && r2file_DoidToDir(doid); doid++)
+        {
+            r2file_GetObNameFromDir(name, r2file_DoidToDir(doid));
+            sample_Load(name);
+            SoundSysinfo_t profile = {};
+            if (sound_LoadSysinfo(name, &profile))
+                FUZZ_CHECK(std::isfinite(profile.fMicRadius) && std::isfinite(profile.fMicFwdBias) &&
+                           std::isfinite(profile.fMicRearBias));
+        }
+        for (int doid = 0; doid < kMaxObjects && r2file_DoidToDir(doid); doid++)
+        {
+            r2file_GetObNameFromDir(name, r2file_DoidToDir(doid));
+            sample_Unload(name);
+        }
+    }
+    r2file_Close();
+    obsys_Reset();
+    dsound_UnInitDS();
+    return 0;
+}
+
+void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
+{
+    fuzz_ArchiveSeeds(seeds);
+}

@@ -1,0 +1,70 @@
+// Fuzz target: the trucks' data in an archive: the tuning records read at every game start, and the wheel
+// measurements read from each truck's animation data.
+#include "fuzz/fuzz_archive.h"
+#include "gamecore/physdata.h"
+#include "gamecore/physics.h"
+#include "gamecore/physics_placeholder.h"
+#include "tools/r2build.h"
+#include "vornt/gameheap.h"
+#include "vornt/obsys.h"
+#include "vornt/r2file.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr unsigned kArenaSize = 4u << 20;
+constexpr int kMaxObjects = 32;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string s_path = fuzz_Root() + "/c/TRUCKS.R2";
+    fuzz_WriteArchive(s_path, data, size);
+
+    static unsigned char* s_pArena = new unsigned char[kArenaSize]; // one block: see __asan_default_options
+    gameheap_ModuleInit(s_pArena, kArenaSize, 0);
+    Obsys_Hooks = ObsysHooks_t{};
+    obsys_ModuleInit();
+    obsys_ClearLoadInterrupt();
+    r2file_ModuleInit();
+    if (r2file_OpenForRead("c:\\trucks.r2") == 0)
+    {
+        // A record is taken only when it is clean and usable: every truck keeps data with a top speed.
+        physdata_ReadDataFromR2();
+        for (int id = 0; id < PHYSDATA_NUM_TRUCKS; id++)
+        {
+            const TruckPhysData_t* truck = physdata_GetDataByID(id);
+            FUZZ_CHECK(truck && std::isfinite(truck->TOP_SPEED_1ST));
+        }
+        char name[12];
+        for (int doid = 0; doid < kMaxObjects && r2file_DoidToDir(doid); doid++)
+        {
+            r2file_GetObNameFromDir(name, r2file_DoidToDir(doid));
+            TruckWheelInfo_t wheels;
+            if (tranim_LoadWheelInfo(name, &wheels))
+                (void)physics_CheckWheelInfo(&wheels);
+        }
+    }
+    r2file_Close();
+    obsys_Reset();
+    return 0;
+}
+
+void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
+{
+    // The demo archive's trucks as the archive builder makes them: all of them, and the first two with the
+    // first truck's animation data.
+    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(TRELVANE_SOURCE_DIR "/tools/data/trucks.r2d");
+    std::vector<r2gen::Entry> few;
+    for (const r2gen::Entry& e : entries)
+        if ((e.kind() == "truckphys" && few.size() < 2) || (e.kind() == "truckanim" && few.size() == 2))
+            few.push_back(e);
+    for (const auto& [name, list] : {std::make_pair("all", entries), std::make_pair("few", few)})
+    {
+        r2gen::Archive archive;
+        r2gen::SideFiles files;
+        r2gen::BuildEntries(list, archive, files);
+        seeds->push_back({name, fuzz_ArchiveInput(archive)});
+    }
+}
