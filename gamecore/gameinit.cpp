@@ -17,6 +17,7 @@
 
 #include "console/cpuspeed.h"
 #include "console/nvram2.h"
+#include "vornt/collide.h"
 #include "vornt/dbgprint.h"
 #include "vornt/mesh3d.h"
 #include "vornt/obsys.h"

@@ -91,11 +91,6 @@ int destruct_ModuleInit(void)
     return placeholder_Trace("destruct_ModuleInit");
 }
 
-int gamecoll_ModuleInit(void)
-{
-    return placeholder_Trace("gamecoll_ModuleInit");
-}
-
 int hud_ModuleInit(void)
 {
     return placeholder_Trace("hud_ModuleInit");
@@ -177,11 +172,6 @@ int tvision_ModuleInit(void)
 }
 
 // PLACEHOLDER: each module's own reset replaces its row.
-void collide_Reset(void)
-{
-    placeholder_Trace("collide_Reset");
-}
-
 void particle_Reset(void)
 {
     placeholder_Trace("particle_Reset");
@@ -219,11 +209,6 @@ void flasher_Init(void)
 void flasher_Update(int ticks)
 {
     (void)ticks;
-}
-
-void gamecoll_Reset(void)
-{
-    placeholder_Trace("gamecoll_Reset");
 }
 
 void hud_Reset(void)
@@ -373,12 +358,6 @@ void racecam_PostWork(void)
 void camera_DoFade(void)
 {
     placeholder_Trace("camera_DoFade");
-}
-
-// PLACEHOLDER: the game's collision module replaces this.
-void gamecoll_HookCollisionHandlers(void)
-{
-    placeholder_Trace("gamecoll_HookCollisionHandlers");
 }
 
 // PLACEHOLDER: attract mode replaces this. Meanwhile it starts only what attract mode's processes do for the

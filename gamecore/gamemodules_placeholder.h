@@ -3,6 +3,7 @@
 
 #include "gamecore/clock.h"
 #include "gamecore/coins.h"
+#include "gamecore/gamecoll_placeholder.h"
 #include "gamecore/controls.h"
 #include "gamecore/money.h"
 #include "gamecore/race.h"
@@ -29,7 +30,6 @@ int nusky_ModuleInit(void);
 int surface_ModuleInit(void);
 int marquis_ModuleInit(void);
 int destruct_ModuleInit(void);
-int gamecoll_ModuleInit(void);
 int hud_ModuleInit(void);
 int rsound_ModuleInit(void);
 int genanim_ModuleInit(void);
@@ -48,7 +48,6 @@ int credits_ModuleInit(void);
 int tvision_ModuleInit(void);
 
 // Reset list rows: prepare the module for a new mode.
-void collide_Reset(void);
 void particle_Reset(void);
 void shadow_Reset(void);
 void camera_Reset(void);
@@ -59,7 +58,6 @@ void ffbnew_DoFFB(void);
 void flasher_Init(void);
 // Advances the HUD flashers by ticks of 1/60 s.
 void flasher_Update(int ticks);
-void gamecoll_Reset(void);
 void hud_Reset(void);
 void nusky_Reset(void);
 void physcoll_Reset(void);
@@ -95,9 +93,6 @@ void nusky_LensFlare(void);
 void hud_Draw(void);
 void racecam_PostWork(void);
 void camera_DoFade(void);
-
-// The game's collision handlers handed to the world collision system.
-void gamecoll_HookCollisionHandlers(void);
 
 // Attract mode started at a screen (14: the power-on screen).
 void attract_Launch(int screen, int arg);

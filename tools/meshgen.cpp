@@ -2,6 +2,8 @@
 // per-material texture coordinates), bounds, and the byte layout of the mesh object with its references.
 #include "tools/meshgen.h"
 
+#include "tools/collgen.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -363,31 +365,17 @@ void WriteElements(Writer& w, const Mesh& m, const Built& b)
     }
 }
 
-// The collision triangle of a mesh triangle: plane, projection axis, the point test's determinant, edges.
+// The collision triangle of a mesh triangle.
 void WriteCollTri(Writer& w, const Mesh& m, const Built& b, const BuiltTri& t)
 {
-    V3 p[3];
-    uint32_t idx[3];
+    std::array<V3, 3> p;
+    std::array<uint16_t, 3> idx;
     for (int k = 0; k < 3; k++)
     {
         p[k] = b.points.items[t.vtx[k]];
-        idx[k] = b.collPoints.index.at(KeyOf(p[k]));
+        idx[k] = (uint16_t)b.collPoints.index.at(KeyOf(p[k]));
     }
-    V3 n = t.normal;
-    int axis = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0
-               : std::fabs(n.y) >= std::fabs(n.z)                                   ? 1
-                                                                                    : 2;
-    int u = axis == 0 ? 1 : 0, v = axis == 2 ? 1 : 2;
-    V3 e0 = Sub(p[1], p[0]), e1 = Sub(p[2], p[0]), e2 = Sub(p[2], p[1]);
-    float det = Get(e0, u) * Get(e1, v) - Get(e0, v) * Get(e1, u);
-    w.out.u32(0);
-    w.v3(n);
-    w.out.f32(-Dot(n, p[0])).f32(1 / det).u8((uint32_t)axis).u8(m.surfaceType);
-    w.out.u16(idx[0]).u16(idx[1]).u16(idx[2]);
-    for (V3 e : {e0, e1, e2})
-        w.v3(e);
-    for (V3 e : {e0, e1, e2})
-        w.out.f32(Dot(e, e));
+    collgen::WriteTri(w.out, p, idx, m.surfaceType);
 }
 
 void WriteCollision(Writer& w, const Mesh& m, const Built& b, const Layout& l)

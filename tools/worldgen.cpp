@@ -237,7 +237,8 @@ Layout Write(r2gen::Archive& archive, const std::string& name, const World& w)
         throw std::invalid_argument("a world block is an H object of two sectors or more: " + name);
     r2gen::Object& object = archive.object(name);
     Layout l;
-    l.mesh = meshgen::Embed(object, kHeaderSize, Terrain(w));
+    const meshgen::Mesh terrain = Terrain(w);
+    l.mesh = meshgen::Embed(object, kHeaderSize, terrain);
     Block b{&object};
     const int n = w.sectors;
     l.sectorCount = (uint32_t)n;
@@ -380,6 +381,7 @@ Layout Write(r2gen::Archive& archive, const std::string& name, const World& w)
         for (uint32_t i = 0; i < 3; i++)
             b.f32(at + 172 + 4 * i, 1.0f);
     }
+    l.collision = collgen::WriteWorld(object, collgen::FromMesh(terrain));
     pathgen::Write(object, w); // path 0 of a loop, after everything else
     l.size = (uint32_t)object.data.size();
     return l;

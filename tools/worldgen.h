@@ -1,9 +1,11 @@
 // World-block generator: writes a track's world block (a loop or strip of sectors with floor and wall
-// triangles, connections with the lap tripwire, display lists, a fog table on an edge, 16 start records)
-// into an archive as explicit little-endian byte layouts, with optional scenery: a textured fence with
-// cut-outs, a terrain light, a translucent panel and an activation-managed crate instance.
+// triangles and their collision surface and grid, connections with the lap tripwire, display lists, a fog
+// table on an edge, 16 start records) into an archive as explicit little-endian byte layouts, with optional
+// scenery: a textured fence with cut-outs, a terrain light, a translucent panel and an activation-managed
+// crate instance.
 #pragma once
 
+#include "tools/collgen.h"
 #include "tools/meshgen.h"
 #include "tools/r2gen.h"
 
@@ -66,6 +68,7 @@ struct Layout
     uint32_t sectors = 0, edges = 0, connections = 0, tripwires = 0, fog = 0, instances = 0, size = 0;
     uint32_t sectorCount = 0, edgeCount = 0, connectionCount = 0, instanceCount = 0;
     meshgen::Layout mesh;
+    collgen::Layout collision; // the terrain's triangles again, with the grid
 };
 
 // The x and z of the centre line at position s, counted in sectors from the leading edge of sector 0 (a

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#define COLLSPHERE_FLAG_TOUCHED 0x2     // touched something in the last test
-#define COLLSPHERE_FLAG_OBJECT_ONLY 0x4 // tested against objects only, never against the world
+#define COLLSPHERE_FLAG_TOUCHED 0x1     // touched something in the last test
+#define COLLSPHERE_FLAG_OBJECT_ONLY 0x2 // tested against objects only, never against the world
 
 // One collision sphere in model space (20 bytes).
 typedef struct CollSphere_s

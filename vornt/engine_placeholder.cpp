@@ -16,31 +16,16 @@ void particle_FreeVertices(void)
     placeholder_Trace("particle_FreeVertices");
 }
 
-// PLACEHOLDER: the waterfall, collision, plant, particle, trigger, skid-mark and spark
+// PLACEHOLDER: the waterfall, plant, particle, trigger, skid-mark and spark
 // modules replace these initialisers; each stand-in reports its call and starts when the trace hook lets it.
 int waterfall_ModuleInit(void)
 {
     return placeholder_Trace("waterfall_ModuleInit");
 }
 
-int collide_ModuleInit(void)
-{
-    return placeholder_Trace("collide_ModuleInit");
-}
-
 int plantsys_ModuleInit(void)
 {
     return placeholder_Trace("plantsys_ModuleInit");
-}
-
-int worldcoll_ModuleInit(void)
-{
-    return placeholder_Trace("worldcoll_ModuleInit");
-}
-
-int syscoll_ModuleInit(void)
-{
-    return placeholder_Trace("syscoll_ModuleInit");
 }
 
 int particle_ModuleInit(void)
@@ -63,16 +48,10 @@ int spark_ModuleInit(void)
     return placeholder_Trace("spark_ModuleInit");
 }
 
-// PLACEHOLDER: waterfalls and the world collision passes replace these; the world detaches through them,
-// and meanwhile nothing is freed.
+// PLACEHOLDER: waterfalls replace this; the world detaches through it, and meanwhile nothing is freed.
 void waterfall_DeleteAll(void)
 {
     placeholder_Trace("waterfall_DeleteAll");
-}
-
-void worldcoll_RemoveAll(void)
-{
-    placeholder_Trace("worldcoll_RemoveAll");
 }
 
 // PLACEHOLDER: projected shadows replace these; meanwhile no mesh receives a shadow.

@@ -11,6 +11,8 @@
 #include "vornt/scissor.h"
 #include "vornt/viewport.h"
 #include "vornt/actsys.h"
+#include "vornt/collide.h"
+#include "vornt/syscoll.h"
 #include "vornt/worldob.h"
 
 #include <cstdint>
@@ -21,19 +23,14 @@ void particle_FreeVertices(void);
 
 // Engine module initialisers (1 when the module started) ---------------------------------------------------
 int waterfall_ModuleInit(void);
-int collide_ModuleInit(void);
 int plantsys_ModuleInit(void);
-int worldcoll_ModuleInit(void);
-int syscoll_ModuleInit(void);
 int particle_ModuleInit(void);
 int trigger_ModuleInit(void);
 int skid_ModuleInit(void);
 int spark_ModuleInit(void);
 
-// What the world's detach calls in the modules of waterfalls and the world collision passes: their
-// systems freed.
+// What the world's detach calls in the waterfall module: its system freed.
 void waterfall_DeleteAll(void);
-void worldcoll_RemoveAll(void);
 
 // Shadows on a receiving mesh: a receiver starts, a group of it starts (1 when casters reach it), a drawn
 // triangle (its remaining clip mask and vertex-cache entries) collects shadow polygons, the group's

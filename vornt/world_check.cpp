@@ -3,6 +3,7 @@
 // block. A block that fails is refused as missing.
 #include "vornt/world.h"
 
+#include "vornt/collide.h"
 #include "vornt/objcheck.h"
 #include "vornt/paths.h"
 #include "vornt/sound.h"
@@ -148,7 +149,7 @@ int world_ValidateBlock(const void* object, unsigned size, const char* name)
     for (uint32_t i = 0; i < b->nSectors; i++)
         if (!_CheckSector(&o, &b->pSectors[i], i))
             return 0;
-    if (!sound_CheckWorldEmitters(&o.o, b))
+    if (!collide_ValidateWorldBlock(&o.o, b) || !sound_CheckWorldEmitters(&o.o, b))
         return 0;
     // A damaged path network is dropped: the track still loads, without paths.
     if (!paths_ValidateNetwork(object, size, o.o.pszName, b->pPathSectors, b->nPathSectors, b->pPathEdges,

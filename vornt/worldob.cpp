@@ -7,6 +7,7 @@
 #include "vornt/gutil.h"
 #include "vornt/puddle_placeholder.h"
 #include "vornt/sound.h"
+#include "vornt/syscoll.h"
 #include "vornt/sysmem.h"
 #include "vornt/vecmath.h"
 #include "vornt/xfm.h"
@@ -121,9 +122,14 @@ int worldob_Add(WorldOb_t* ob, WorldSector_t* sector)
 
 void worldob_Delete(WorldOb_t* ob)
 {
-    // The collision passes release the object's collision record once they exist; until then it is only
-    // forgotten here.
-    ob->pWorldColl = NULL;
+    if (WorldColl_t* wc = ob->pWorldColl)
+    {
+        if (wc->pGameData)
+            syscoll_Delete((SysColl_t*)wc->pGameData);
+        else
+            worldcoll_Delete(wc);
+        ob->pWorldColl = NULL;
+    }
     tws_DeleteIntersectListFromTws(&ob->Tws);
     if (ob == Worldob_pWalkNext)
         Worldob_pWalkNext = (WorldOb_t*)linklist_GetNext(&Worldob_List, ob);

@@ -189,14 +189,14 @@ TEST_F(Gameinit, GameStartMeasuresTheProcessorAgain)
 TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
 {
     const std::vector<std::string> resets = {
-        "collide_Reset",  "obsys_Reset",       "particle_Reset", "shadow_Reset",   "camera_Reset",
-        "carAI_Reset",    "cardanim_CardInit", "clock_Reset",    "destruct_Reset", "feedback_Reset",
-        "flasher_Init",   "gamecoll_Reset",    "hud_Reset",      "money_Reset",    "nusky_Reset",
-        "physics_Reset",  "physcoll_Reset",    "powerup_Reset",  "weather_Reset",  "racecam_Reset",
-        "marquis_Reset",  "democam_Reset",     "racer_Reset",    "rsound_Reset",   "strobe_Reset",
-        "surface_Reset",  "terrain_Reset",     "genanim_Reset",  "tranim_Reset",   "tracks_Reset",
-        "tripwire_Reset", "trucks_Reset",      "flame_Reset",    "wrapper_Reset",  "announce_Reset",
-        "mvplayer_Reset", "tvision_Reset"};
+        "obsys_Reset",       "particle_Reset", "shadow_Reset",   "camera_Reset",   "carAI_Reset",
+        "cardanim_CardInit", "clock_Reset",    "destruct_Reset", "feedback_Reset", "flasher_Init",
+        "gamecoll_Reset",    "hud_Reset",      "money_Reset",    "nusky_Reset",    "physics_Reset",
+        "physcoll_Reset",    "powerup_Reset",  "weather_Reset",  "racecam_Reset",  "marquis_Reset",
+        "democam_Reset",     "racer_Reset",    "rsound_Reset",   "strobe_Reset",   "surface_Reset",
+        "terrain_Reset",     "genanim_Reset",  "tranim_Reset",   "tracks_Reset",   "tripwire_Reset",
+        "trucks_Reset",      "flame_Reset",    "wrapper_Reset",  "announce_Reset", "mvplayer_Reset",
+        "tvision_Reset"};
     // The game text's reset, between the terrain's and the animations', shows in the text attributes.
     static std::vector<uint32_t> s_attr;
     s_attr.clear();
@@ -209,7 +209,8 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     };
     gameinit_ResetSystems();
     Placeholder_pTraceHook = _Record;
-    ExpectCallOrder(Calls, resets, {"collide_Reset", "tvision_Reset"});
+    ExpectCallOrder(Calls, resets, {"particle_Reset", "tvision_Reset"});
+    EXPECT_EQ(&collide_Reset, gameinit_ResetList[0]); // the collision queries first, untraced
     EXPECT_EQ((std::vector<uint32_t>{0, TEXT_ATTR_QUEUE | TEXT_ATTR_UNUSED_4}), s_attr);
     EXPECT_EQ(GAMEINIT_NUM_RESETS, (int)(sizeof gameinit_ResetList / sizeof gameinit_ResetList[0]) - 1);
     EXPECT_EQ(nullptr, gameinit_ResetList[GAMEINIT_NUM_RESETS]);

@@ -54,8 +54,7 @@ class Sysinit : public ::testing::Test
 TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 {
     ASSERT_EQ(1, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"waterfall_ModuleInit", "collide_ModuleInit", "plantsys_ModuleInit",
-                                        "worldcoll_ModuleInit", "syscoll_ModuleInit", "particle_ModuleInit",
+    EXPECT_EQ((std::vector<std::string>{"waterfall_ModuleInit", "plantsys_ModuleInit", "particle_ModuleInit",
                                         "trigger_ModuleInit", "skid_ModuleInit", "spark_ModuleInit"}),
               Calls);
     EXPECT_NE(nullptr, Obsys_Hooks.pfnLoadTexture); // texture memory took the loader's texture handlers
