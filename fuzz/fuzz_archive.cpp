@@ -22,6 +22,14 @@ void fuzz_StartGameHeap(void)
     gameheap_ModuleInit(s_pArena, kArenaSize, 0);
 }
 
+void fuzz_StartLoader(void)
+{
+    fuzz_StartGameHeap();
+    Obsys_Hooks = ObsysHooks_t{};
+    obsys_ModuleInit();
+    obsys_ClearLoadInterrupt();
+}
+
 // Bytes at the input's end that are the directory.
 static size_t _DirectoryBytes(const uint8_t* data, size_t size)
 {

@@ -10,6 +10,8 @@
 void fuzz_WriteArchive(const std::string& hostPath, const uint8_t* data, size_t size);
 // Starts the game heap afresh on one 4 MB arena kept for the whole run, for the loader's objects.
 void fuzz_StartGameHeap(void);
+// The game heap started afresh and the object loader on it with no hooks, for a target that loads objects.
+void fuzz_StartLoader(void);
 // The input form of an archive built by the writer with its objects between the header and the directory.
 FuzzBytes_t fuzz_ArchiveInput(const r2gen::Archive& archive, r2gen::WriteOptions options = {});
 // Seeds of archives built by the writer: objects of every kind the loader and the readers take.

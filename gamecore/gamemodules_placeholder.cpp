@@ -66,19 +66,9 @@ int highscore_ModuleInit(void)
     return placeholder_Trace("highscore_ModuleInit");
 }
 
-int camera_ModuleInit(void)
-{
-    return placeholder_Trace("camera_ModuleInit");
-}
-
 int nusky_ModuleInit(void)
 {
     return placeholder_Trace("nusky_ModuleInit");
-}
-
-int surface_ModuleInit(void)
-{
-    return placeholder_Trace("surface_ModuleInit");
 }
 
 int marquis_ModuleInit(void)
@@ -182,11 +172,6 @@ void shadow_Reset(void)
     placeholder_Trace("shadow_Reset");
 }
 
-void camera_Reset(void)
-{
-    placeholder_Trace("camera_Reset");
-}
-
 void destruct_Reset(void)
 {
     placeholder_Trace("destruct_Reset");
@@ -266,11 +251,6 @@ void strobe_Reset(void)
     placeholder_Trace("strobe_Reset");
 }
 
-void surface_Reset(void)
-{
-    placeholder_Trace("surface_Reset");
-}
-
 void terrain_Reset(void)
 {
     placeholder_Trace("terrain_Reset");
@@ -339,7 +319,7 @@ void highscore_RestoreDefaults(void)
     placeholder_Trace("highscore_RestoreDefaults");
 }
 
-// PLACEHOLDER: the sky, HUD, race cameras and camera fade replace these.
+// PLACEHOLDER: the sky, HUD and race cameras replace these.
 void nusky_LensFlare(void)
 {
     placeholder_Trace("nusky_LensFlare");
@@ -355,10 +335,8 @@ void racecam_PostWork(void)
     placeholder_Trace("racecam_PostWork");
 }
 
-void camera_DoFade(void)
-{
-    placeholder_Trace("camera_DoFade");
-}
+// PLACEHOLDER: the demo camera owns it; no demo race meanwhile.
+int democam_demoMode;
 
 // PLACEHOLDER: attract mode replaces this. Meanwhile it starts only what attract mode's processes do for the
 // sound manager: the manager's frame step as a game-list process of the attract class (the one before it

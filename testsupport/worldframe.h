@@ -50,6 +50,12 @@ class Scene
     // The crate's activation record: its sector's instance record or live record, NULL when none.
     ActsysHeader_t* Crate() const;
 
+    // The temporary root folder the archive stands in; tests may leave their pictures there.
+    const TempRoot& Root() const
+    {
+        return m_root;
+    }
+
     worldgen::World world;
     worldgen::Layout layout;
     WorldBlock_t* block = nullptr;

@@ -2,6 +2,7 @@
 // template added later without a place here fails.
 #include "gamecore/gameinit.h"
 #include "gamecore/physdata.h"
+#include "gamecore/surface.h"
 #include "vornt/gametag.h"
 #include "vornt/sample.h"
 #include "vornt/sound.h"
@@ -23,6 +24,7 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"__SoundSysinfoReadWriteTemplate", __SoundSysinfoReadWriteTemplate},
     {"gameinit_SettingsReadWriteTemplate", gameinit_SettingsReadWriteTemplate},
     {"Physdata_aRacerData", Physdata_aRacerData},
+    {"__SurfaceReadWriteTemplate", __SurfaceReadWriteTemplate},
 };
 
 // The templates the program's own sources define (tests and fuzz targets aside: they check their own).

@@ -1,0 +1,317 @@
+// The camera over a generated track drawn through the engine on the software board: a flight round the loop
+// whose eye is sent behind the outer wall, through a fade out and in, with pictures kept; and the
+// confinement's push against a straight wall, row by row.
+#include "gamecore/camera.h"
+#include "gamecore/gamemodules_placeholder.h"
+#include "gamecore/surface.h"
+#include "platform/glide/glidesim.h"
+#include "testsupport/worldframe.h"
+#include "vornt/actsys.h"
+#include "vornt/glcount.h"
+#include "vornt/light.h"
+#include "vornt/mesh3d.h"
+#include "vornt/trace_placeholder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+constexpr float kPi = 3.14159265f;
+constexpr std::array<int, 3> kFade = {150, 0, 200}; // the fade colour: purple, found nowhere in the world
+
+// One main-loop frame of the camera: engine frame starts, the camera's process, activation, its world
+// drawing, the translucent triangles, the fade step and the swap.
+void Frame()
+{
+    glcount_Advance(1, 0);
+    mesh3d_BeginXLucent();
+    light_ResetVertexHeap();
+    light_GenerateMotifs();
+    actsys_PerFrameStart();
+    camera_Work();
+    actsys_Work();
+    camera_DrawWorld();
+    mesh3d_EndXLucent();
+    camera_DoFade();
+    grBufferSwap(0);
+}
+
+Vec3_t V(const std::array<float, 3>& p)
+{
+    return Vec3_t{{p[0], p[1], p[2]}};
+}
+
+bool Near(const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance = 9)
+{
+    for (int k = 0; k < 3; k++)
+        if (std::abs(a[k] - b[k]) > tolerance)
+            return false;
+    return true;
+}
+
+// The sky behind the world at the top of the screen, above the track ahead (y counts up from the bottom). The
+// sky's stand-in clears to black; the sky's own picture (dome, sun, clouds) is checked here when the sky
+// lands.
+void ExpectSkyBehindTheWorld(int frame)
+{
+    for (int y : {399, 390, 380})
+        EXPECT_EQ((std::array<int, 3>{0, 0, 0}), worldframe::Scene::Pixel(256, y)) << "frame " << frame;
+}
+
+// Every sampled pixel of the shown picture in the fade colour.
+bool AllFaded()
+{
+    for (int y = 10; y < 400; y += 60)
+        for (int x = 10; x < 512; x += 70)
+            if (!Near(worldframe::Scene::Pixel(x, y), kFade))
+                return false;
+    return true;
+}
+
+class CameraFly : public ::testing::Test
+{
+  protected:
+    static worldgen::World Track()
+    {
+        worldgen::World w = worldframe::FirstTrack();
+        w.wallHeight = 30;  // the eye sphere never rises over them
+        w.fenceSectors = 0; // nothing but the walls stands beside the track,
+        w.glassSector = -1; // nor across it
+        return w;
+    }
+
+    void SetUp() override
+    {
+        Race_pCurrentRace = &race; // a race without contestants: the sky is drawn
+        Racer_pPlayer = nullptr;
+        democam_demoMode = 0;
+        ASSERT_EQ(1, surface_ModuleInit());
+        ASSERT_EQ(1, camera_ModuleInit());
+        rec.nFlags = CAMERA_FLAG_CONFINE;
+        rec.UpVec = Vec3_t{{0.0f, 1.0f, 0.0f}};
+        rec.fPosXZFactor = rec.fPosYFactor = 0.25f;
+        rec.fTargetXZFactor = rec.fTargetYFactor = 0.5f;
+        camera_SetCamera(&rec);
+    }
+    void TearDown() override
+    {
+        Race_pCurrentRace = nullptr;
+        camera_Reset();
+    }
+
+    void Keep(int frame)
+    {
+        char name[64];
+        snprintf(name, sizeof name, "/camera_frame_%03d.png", frame);
+        ASSERT_EQ(0, glidesim_WritePng((scene.Root().path() + name).c_str()));
+    }
+
+    // Signed distance of the eye from the outer wall of the sector it is beside, positive on the track's
+    // side.
+    float FromOuterWall(const Vec3_t& eye) const
+    {
+        const worldgen::World& w = scene.world;
+        float a = std::atan2(eye.p[2], eye.p[0]);
+        if (a < 0)
+            a += 2 * kPi;
+        float k = std::floor(a / (2 * kPi / (float)w.sectors));
+        auto p0 = worldgen::CentrePoint(w, k, 0.5f), p1 = worldgen::CentrePoint(w, k + 1, 0.5f);
+        float dx = p1[0] - p0[0], dz = p1[1] - p0[1], len = std::hypot(dx, dz);
+        // The inward normal of the chord: toward the loop's centre.
+        float nx = dz / len, nz = -dx / len;
+        if (nx * p0[0] + nz * p0[1] > 0)
+            nx = -nx, nz = -nz;
+        return (eye.p[0] - p0[0]) * nx + (eye.p[2] - p0[1]) * nz;
+    }
+
+    RaceDescription_t race = {};
+    Camera_t rec = {};
+    worldframe::Scene scene{Track()};
+};
+
+TEST_F(CameraFly, FliesTheTrackBehindTheWallAndThroughAFadeOutAndIn)
+{
+    const worldgen::World& w = scene.world;
+    camera_SetFadeColor(nullptr, kFade[0], kFade[1], kFade[2]);
+    const int fadeOut = 40, fadeIn = 70, frames = 100, steps = 15;
+    float closest = 1e9f;
+    {
+        const Vec3_t eye = V(worldgen::WorldPoint(w, 0.3f - 0.35f, 0, 14)),
+                     at = V(worldgen::WorldPoint(w, 0.55f, 0, 4));
+        camera_Force(&eye, &at);
+    }
+    int pushed = 0;
+    for (int f = 0; f < frames; f++)
+    {
+        const float s = 0.3f + 0.04f * (float)f; // sectors along the loop
+        // From frame 15 to 55 the eye is sent behind the outer wall, 20 ft beyond it.
+        const float lateral = f >= 15 && f < 55 ? 0.5f + 20.0f / w.width : 0.0f;
+        rec.PosOffset = V(worldgen::WorldPoint(w, s - 0.35f, lateral, 14));
+        rec.TargetOffset = V(worldgen::WorldPoint(w, s + 0.25f, 0, 4));
+        if (f == fadeOut)
+            camera_FadeOut(steps);
+        if (f == fadeIn)
+            camera_FadeIn(steps);
+        Frame();
+
+        const Vec3_t eye = Xfm_pStackCam->Eye;
+        EXPECT_NE(nullptr, world_FindSectorContainingPoint(nullptr, eye.p[0], eye.p[2])) << "frame " << f;
+        float d = FromOuterWall(eye);
+        EXPECT_GT(d, 0.0f) << "the eye crossed the wall at frame " << f;
+        closest = std::min(closest, d);
+        pushed += rec.nConfineCount ? 1 : 0;
+        EXPECT_EQ(Camera_pSector, world_FindSectorContainingPoint(nullptr, eye.p[0], eye.p[2])) << f;
+
+        if (f == 10 || f == 50 || f == fadeOut + steps - 2 || f == fadeOut + steps - 1 || f == fadeIn + 7 ||
+            f == frames - 1)
+            Keep(f);
+        if (f == 10 || f == frames - 1)
+        {
+            // The world: the ground below the horizon, the sky above it, nothing of the fade.
+            std::array<int, 3> ground = worldframe::Scene::Pixel(256, 20);
+            EXPECT_GT(ground[1], ground[2] + 20) << "olive ground at frame " << f;
+            EXPECT_FALSE(Near(ground, kFade)) << f;
+            ExpectSkyBehindTheWorld(f);
+        }
+        if (f == fadeOut + steps - 2)
+        {
+            EXPECT_FALSE(AllFaded()) << "one step before its end the fade still lets the world through";
+        }
+        if (f == fadeOut + steps - 1)
+        {
+            EXPECT_TRUE(AllFaded()) << "the fade covers the screen after its " << steps << " steps";
+        }
+        if (f > fadeOut + steps - 1 && f < fadeIn)
+        {
+            EXPECT_EQ(255, camera_GetFadeLevel()) << "and stays covered, frame " << f;
+        }
+        if (f == fadeIn + steps - 1)
+        {
+            EXPECT_EQ(0, camera_GetFadeLevel());
+        }
+    }
+    // The eye was held at the wall: pushed out, never through, dipping in by no more than half its sphere.
+    EXPECT_GT(pushed, 10);
+    EXPECT_GE(closest, Camera_fSphereRadius * 0.5f - 0.01f);
+    EXPECT_LT(closest, Camera_fSphereRadius + 0.01f);
+}
+
+TEST_F(CameraFly, WithoutConfinementTheEyeGoesThroughTheWall)
+{
+    const worldgen::World& w = scene.world;
+    rec.nFlags = 0;
+    for (int f = 0; f < 40; f++)
+    {
+        rec.PosOffset = V(worldgen::WorldPoint(w, 1.5f, 0.5f + 20.0f / w.width, 14));
+        rec.TargetOffset = V(worldgen::WorldPoint(w, 2.0f, 0, 4));
+        Frame();
+    }
+    EXPECT_LT(FromOuterWall(Xfm_pStackCam->Eye), -10.0f);
+    EXPECT_EQ(0u, rec.nConfineCount);
+}
+
+TEST_F(CameraFly, TheDemoModeLeavesTheEyeUnconfined)
+{
+    const worldgen::World& w = scene.world;
+    democam_demoMode = 1;
+    for (int f = 0; f < 40; f++)
+    {
+        rec.PosOffset = V(worldgen::WorldPoint(w, 1.5f, 0.5f + 20.0f / w.width, 14));
+        rec.TargetOffset = V(worldgen::WorldPoint(w, 2.0f, 0, 4));
+        Frame();
+    }
+    democam_demoMode = 0;
+    EXPECT_LT(FromOuterWall(Xfm_pStackCam->Eye), -10.0f);
+}
+
+TEST_F(CameraFly, TheSkyIsDrawnOnlyDuringARace)
+{
+    static int s_nSky;
+    s_nSky = 0;
+    Placeholder_pTraceHook = [](const char* call)
+    {
+        s_nSky += std::string(call) == "nusky_Draw";
+        return 1;
+    };
+    const worldgen::World& w = scene.world;
+    rec.PosOffset = V(worldgen::WorldPoint(w, 1.0f, 0, 14));
+    rec.TargetOffset = V(worldgen::WorldPoint(w, 1.5f, 0, 4));
+    Frame();
+    EXPECT_EQ(1, s_nSky);
+    Race_pCurrentRace = nullptr;
+    Frame();
+    Placeholder_pTraceHook = nullptr;
+    EXPECT_EQ(1, s_nSky);
+}
+
+// A straight strip of four sectors along +z, 40 ft wide between walls 60 ft high: the right wall is the
+// plane x = 20, facing -x.
+worldgen::World Strip()
+{
+    worldgen::World w;
+    w.loop = false;
+    w.sectors = 4;
+    w.length = 100;
+    w.width = 40;
+    w.wallHeight = 60;
+    return w;
+}
+
+TEST(CameraConfinement, PushesTheEyeOutByTheSquareOfItsPenetration)
+{
+    worldframe::Scene scene(Strip());
+    Race_pCurrentRace = nullptr;
+    democam_demoMode = 0;
+    ASSERT_EQ(1, surface_ModuleInit());
+    ASSERT_EQ(1, camera_ModuleInit());
+    const float r = Camera_fSphereRadius, k = 0.25f / (0.5f + 0.00001f);
+    struct Case
+    {
+        const char* what;
+        float depth;    // of the eye's centre behind the sphere's touching distance, in radii
+        float expect;   // the centre's distance from the wall afterwards, in radii
+        unsigned count; // the confinement count afterwards
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"clear of the wall",        -0.2f, 1.2f,                       0},
+        {"a quarter in: soft push",  0.25f, 0.75f + 0.25f * k * k,      1},
+        {"half in: still soft",      0.5f,  0.5f + 0.5f * 0.99996f,     1},
+        {"0.6 in: pushed out fully", 0.6f,  1.0f,                       1},
+        {"centre past the wall",     1.25f, 1.0f,                       1},
+        {"far past the wall",        2.5f,  1.0f,                       1},
+    };
+    // clang-format on
+    Camera_t rec = {};
+    rec.nFlags = CAMERA_FLAG_CONFINE;
+    rec.UpVec = Vec3_t{{0.0f, 1.0f, 0.0f}};
+    rec.fPosXZFactor = rec.fPosYFactor = rec.fTargetXZFactor = rec.fTargetYFactor = 1.0f;
+    rec.TargetOffset = Vec3_t{{0.0f, 30.0f, 300.0f}};
+    camera_SetCamera(&rec);
+    for (const Case& c : cases)
+    {
+        // From the middle of the track straight toward the right wall.
+        rec.PosOffset = Vec3_t{{0.0f, 30.0f, 150.0f}};
+        camera_Work();
+        rec.nConfineCount = 0;
+        const float x = 20.0f - r * (1.0f - c.depth);
+        rec.PosOffset = Vec3_t{{x, 30.0f, 150.0f}};
+        camera_Work();
+        const Vec3_t eye = Xfm_pStackCam->Eye;
+        EXPECT_NEAR(c.expect, (20.0f - eye.p[0]) / r, 1e-3f) << c.what;
+        EXPECT_NEAR(150.0f, eye.p[2], 1e-3f) << c.what;
+        EXPECT_NEAR(30.0f, eye.p[1], 1e-3f) << c.what;
+        EXPECT_EQ(c.count, rec.nConfineCount) << c.what;
+        if (c.count)
+        {
+            EXPECT_NEAR(c.depth, Camera_fPercentPenetration, 1e-3f) << c.what;
+        }
+    }
+    camera_Reset();
+}
+} // namespace
