@@ -11,6 +11,7 @@
 #include "vornt/light.h"
 #include "vornt/mesh3d.h"
 #include "vornt/trace_placeholder.h"
+#include "vornt/worldob.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,54 @@ TEST_F(CameraFly, TheSkyIsDrawnOnlyDuringARace)
     Frame();
     Placeholder_pTraceHook = nullptr;
     EXPECT_EQ(1, s_nSky);
+}
+
+TEST_F(CameraFly, DuringARaceTheCamerasSectorAndTheRacersSectorsAreMarkedSeen)
+{
+    const worldgen::World& w = scene.world;
+    auto lookAt = [&](float s)
+    {
+        rec.PosOffset = V(worldgen::WorldPoint(w, s, 0, 14));
+        rec.TargetOffset = V(worldgen::WorldPoint(w, s + 0.4f, 0, 4));
+        const Vec3_t eye = rec.PosOffset, at = rec.TargetOffset;
+        camera_Force(&eye, &at);
+    };
+    auto crateLive = [&]
+    {
+        ActsysHeader_t* crate = scene.Crate();
+        return crate && (crate->nState & ACTSYS_STATE_MASK) == ACTSYS_STATE_DYNAMIC;
+    };
+    // Beside the crate but with no race: nothing is marked, the crate stays dormant.
+    Race_pCurrentRace = nullptr;
+    lookAt((float)w.crateSector + 0.2f);
+    for (int f = 0; f < 3; f++)
+        Frame();
+    EXPECT_FALSE(crateLive());
+    Race_pCurrentRace = &race;
+    Frame();
+    EXPECT_TRUE(crateLive()) << "the camera's sector and its display list";
+    EXPECT_EQ(World_pSectors + w.crateSector, Camera_pSector);
+
+    // Far from the crate, racers in its sector mark it with bits by their kind: the crate's class, 1, is
+    // the one a player's sector gets, not a computer racer's.
+    WorldOb_t truck;
+    worldob_Init(&truck);
+    truck.Tws.pCenterSector = World_pSectors + w.crateSector;
+    Racer_t racer = {};
+    racer.pWorldOb = &truck;
+    race.nNumContestants = 1;
+    race.aContestants[0].pRacer = &racer;
+    lookAt((float)w.crateSector + 4.5f);
+    for (int f = 0; f < 30; f++)
+        Frame();
+    EXPECT_FALSE(crateLive()) << "a computer racer's sector";
+    racer.nFlags = RACER_FLAG_HUMAN | RACER_FLAG_PLAYER;
+    Frame();
+    EXPECT_TRUE(crateLive()) << "the player's sector";
+    race.nNumContestants = 0;
+    for (int f = 0; f < 30; f++)
+        Frame();
+    EXPECT_FALSE(crateLive()) << "nobody near it any more";
 }
 
 // A straight strip of four sectors along +z, 40 ft wide between walls 60 ft high: the right wall is the
