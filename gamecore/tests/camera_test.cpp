@@ -24,18 +24,24 @@ namespace
 class Camera : public ::testing::Test
 {
   protected:
+    // One board for the suite: the tests draw on it in turn.
+    static void SetUpTestSuite()
+    {
+        static std::vector<unsigned char> s_arena(4u << 20);
+        s_bBoard = enginerig_Start(s_arena);
+    }
+    static void TearDownTestSuite()
+    {
+        init3dfx_Shutdown();
+        glidesim_Reset();
+    }
     void SetUp() override
     {
-        ASSERT_TRUE(enginerig_Start(arena));
+        ASSERT_TRUE(s_bBoard);
         viewport_InitToFullScreen(12000.0f, 14563);
         Racer_pPlayer = nullptr;
         Race_pCurrentRace = nullptr;
         ASSERT_EQ(1, camera_ModuleInit());
-    }
-    void TearDown() override
-    {
-        init3dfx_Shutdown();
-        glidesim_Reset();
     }
 
     // The colour 0..255 of a pixel of the back buffer, where the fade draws.
@@ -50,8 +56,9 @@ class Camera : public ::testing::Test
         return Xfm_pStackCam->Eye;
     }
 
-    std::vector<unsigned char> arena = std::vector<unsigned char>(4u << 20);
+    static bool s_bBoard;
 };
+bool Camera::s_bBoard;
 
 TEST_F(Camera, FadeStepsReachTheirLevelAndStay)
 {
