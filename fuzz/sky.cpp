@@ -5,24 +5,14 @@
 #include "gamecore/nusky.h"
 #include "gamecore/nusky_internal.h"
 #include "tools/r2build.h"
-#include "vornt/init3dfx.h"
-#include "vornt/mesh3d.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
-#include "vornt/tmem.h"
 #include "vornt/viewport.h"
 
 #include <cstring>
 
 namespace
 {
-// Texture memory on the software board, started once for the run.
-void _StartBoard()
-{
-    init3dfx_ModuleInit();
-    FUZZ_CHECK(init3dfx_Init(1, nullptr, 0) == 0);
-}
-
 // Every string field ends inside its field.
 void _CheckStrings(const NuskyDef_t* d)
 {
@@ -36,18 +26,9 @@ void _CheckStrings(const NuskyDef_t* d)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string s_path = fuzz_Root() + "/c/SKY.R2";
-    static bool s_bBoard = (_StartBoard(), true);
-    (void)s_bBoard;
     fuzz_WriteArchive(s_path, data, size);
 
-    fuzz_StartGameHeap();
-    Obsys_Hooks = ObsysHooks_t{};
-    tmem_ModuleInit();
-    tmem_Init();
-    Obsys_Hooks.pfnFixupMesh = mesh3d_FixupLoadedMesh;
-    obsys_ModuleInit();
-    obsys_ClearLoadInterrupt();
-    r2file_ModuleInit();
+    fuzz_StartMeshLoader();
     viewport_InitToFullScreen(55000.0f, 0x38E3);
     nusky_ModuleInit();
     if (r2file_OpenForRead("c:\\sky.r2") == 0)

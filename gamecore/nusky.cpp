@@ -145,6 +145,7 @@ int nusky_ModuleInit(void)
     _afSkyRecip[0] = 0.0f;
     for (int i = 1; i < 64; i++)
         _afSkyRecip[i] = 1.0f / (float)i;
+    _SkyBuildMaterial();
     xfm_BuildScale1(&_SkyXfm, 1.0f);
     Nusky_nSunSize = NUSKY_SUN_MIN_SIZE;
     Nusky_nSunSizeDelta = 0;

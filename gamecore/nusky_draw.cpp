@@ -41,7 +41,7 @@ void _SkyCameraPos(Vec3_t* out)
         out->p[i] = Xfm_aStack[0].inv[3][i];
 }
 
-void _SkyPushMaterial(TexDef_t* texture, int tileS, int tileT)
+void _SkyBuildMaterial(void)
 {
     MaterialState_t* s = &_SkyMaterialState;
     material_SetStateToDefaults(s);
@@ -60,6 +60,11 @@ void _SkyPushMaterial(TexDef_t* texture, int tileS, int tileT)
     s->nColorOther = GR_COMBINE_OTHER_TEXTURE;
     s->bColorInvert = 0;
     s->nConstantColor = 0xFFFFFFFFu;
+}
+
+void _SkyPushMaterial(TexDef_t* texture, int tileS, int tileT)
+{
+    MaterialState_t* s = &_SkyMaterialState;
     s->bTileS = tileS;
     s->bTileT = tileT;
     s->pTexture = texture;

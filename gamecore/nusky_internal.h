@@ -42,6 +42,8 @@ extern int _nSkyVtxUsed; // records of the pool taken this frame
 
 // The definitions' read: the compiled ones written into list.
 void _SkyCompiledDefinitions(NuskyDef_t list[NUSKY_NUM_SKIES]);
+// Builds the sky material's render state, its texture left to each draw.
+void _SkyBuildMaterial(void);
 // Applies the sky material with the texture and its repeat flags (the previous state pushed) and makes it
 // the engine's current material for clipped triangles.
 void _SkyPushMaterial(TexDef_t* texture, int tileS, int tileT);
