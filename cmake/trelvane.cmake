@@ -65,11 +65,15 @@ endfunction()
 # Definitions and flags every test program shares with the precompiled header. GCC 12 forgets that the
 # standard headers inside a precompiled header are system headers and then reports its known false
 # array-bounds and string-overread findings in std::string's inlined copies; tests run under
-# AddressSanitizer in CI instead.
+# AddressSanitizer in CI instead. Test files compile as files included by their batch, where GCC warns of
+# fixtures in an anonymous namespace that a test's class derives from.
 function(trelvane_test_definitions target)
   target_compile_definitions(${target} PRIVATE
     TRELVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow
+      -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # trelvane_tests(DIR): DIR/tests/*.cpp -> DIR_unit, DIR/tests/integration/*.cpp -> DIR_integration,
@@ -95,6 +99,9 @@ function(trelvane_tests dir)
       endif()
       trelvane_test_definitions(${exe})
       target_precompile_headers(${exe} REUSE_FROM test_pch)
+      # The test files compile in batches (a unity build): the test framework's headers are read once per
+      # batch, not once per file. So the file-local names of one program's test files must all differ.
+      set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TRELVANE_TEST_BATCH})
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${kind} DISCOVERY_TIMEOUT 60)
     endif()
   endforeach()

@@ -1,8 +1,8 @@
 // Shared parts of the fuzz targets: the input taken in pieces, a cabinet root for files, the seeds.
 //
 // Every target is one file <name>.cpp here defining LLVMFuzzerTestOneInput and fuzz_Seeds, plus one line in
-// targets.txt. The same file builds into a libFuzzer program (TRELVANE_FUZZ) and, in every other build,
-// into a replay program that ctest runs over the seeds and the kept corpus.
+// targets.txt. The same file builds into a replay program that ctest runs over the seeds and the kept corpus
+// and, in the sanitizer build (TRELVANE_SANITIZE), into a libFuzzer program.
 #pragma once
 
 #include <cstddef>

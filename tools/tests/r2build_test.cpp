@@ -23,7 +23,7 @@ using r2gen::DescError;
 using r2gen::Entry;
 
 // The font the demo archive's game font is drawn from (Debian's fonts-dejavu-extra).
-const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+const char* const kBuildFace = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
 
 // The archive a description's text makes.
 Archive Build(const std::string& text, const std::string& dir = ".")
@@ -191,11 +191,11 @@ TEST(R2build, AFontEntryWritesTheFontTextureAndItsAccentImageBeside)
     Archive a;
     r2gen::SideFiles files;
     r2gen::BuildEntries(
-        r2gen::ParseDescription(std::string("font TGWFONTAI40 face=") + kFace + " accents=NEWFONT.RAW\n",
+        r2gen::ParseDescription(std::string("font TGWFONTAI40 face=") + kBuildFace + " accents=NEWFONT.RAW\n",
                                 "test.r2d", "."),
         a, files);
     r2gen::FontStyle style;
-    style.face = kFace;
+    style.face = kBuildFace;
     EXPECT_EQ(r2gen::TextureData(256, 256, 0xC, r2gen::FontTexelBytes(r2gen::DrawFontTexels(style, false))),
               Data(a, "TGWFONTAI40"));
     ASSERT_EQ(1u, files.size());
@@ -372,7 +372,7 @@ TEST(R2build, FaultsAreRefusedWithTheirLine)
     // The head lines of each kind; the faults stand in the lines after them.
     const std::string tag = "tagged D_GAME_DATA\n", profile = "soundprofile D_SOUNDSYS0\n";
     const std::string bank = "samplebank DG_SOUND100\n", tone = "    0x10 tone hz=440 ms=10";
-    const std::string font = std::string("font TGWFONTAI40 face=") + kFace;
+    const std::string font = std::string("font TGWFONTAI40 face=") + kBuildFace;
     const std::string phys = "truckphys DVPTESTERP0 base=base.fields\n", anim = "truckanim XTATESTERP0\n";
     const std::string wheel = "    wheel 0 -5 -3 8 radius=2.5 width=2 up=1 down=1\n";
     // clang-format off
