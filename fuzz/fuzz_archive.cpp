@@ -2,7 +2,11 @@
 #include "fuzz/fuzz_archive.h"
 
 #include "vornt/gameheap.h"
+#include "vornt/init3dfx.h"
+#include "vornt/mesh3d.h"
 #include "vornt/obsys.h"
+#include "vornt/r2file.h"
+#include "vornt/tmem.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,25 @@ void fuzz_StartGameHeap(void)
     constexpr unsigned kArenaSize = 4u << 20;
     static unsigned char* s_pArena = new unsigned char[kArenaSize];
     gameheap_ModuleInit(s_pArena, kArenaSize, 0);
+}
+
+void fuzz_StartMeshLoader(void)
+{
+    static bool s_bBoard = false;
+    if (!s_bBoard)
+    {
+        init3dfx_ModuleInit();
+        FUZZ_CHECK(init3dfx_Init(1, nullptr, 0) == 0);
+        s_bBoard = true;
+    }
+    fuzz_StartGameHeap();
+    Obsys_Hooks = ObsysHooks_t{};
+    tmem_ModuleInit();
+    tmem_Init();
+    Obsys_Hooks.pfnFixupMesh = mesh3d_FixupLoadedMesh;
+    obsys_ModuleInit();
+    obsys_ClearLoadInterrupt();
+    r2file_ModuleInit();
 }
 
 // Bytes at the input's end that are the directory.

@@ -71,11 +71,6 @@ int camera_ModuleInit(void)
     return placeholder_Trace("camera_ModuleInit");
 }
 
-int nusky_ModuleInit(void)
-{
-    return placeholder_Trace("nusky_ModuleInit");
-}
-
 int surface_ModuleInit(void)
 {
     return placeholder_Trace("surface_ModuleInit");
@@ -216,11 +211,6 @@ void hud_Reset(void)
     placeholder_Trace("hud_Reset");
 }
 
-void nusky_Reset(void)
-{
-    placeholder_Trace("nusky_Reset");
-}
-
 void physcoll_Reset(void)
 {
     placeholder_Trace("physcoll_Reset");
@@ -339,12 +329,7 @@ void highscore_RestoreDefaults(void)
     placeholder_Trace("highscore_RestoreDefaults");
 }
 
-// PLACEHOLDER: the sky, HUD, race cameras and camera fade replace these.
-void nusky_LensFlare(void)
-{
-    placeholder_Trace("nusky_LensFlare");
-}
-
+// PLACEHOLDER: the HUD, race cameras and camera fade replace these.
 void hud_Draw(void)
 {
     placeholder_Trace("hud_Draw");

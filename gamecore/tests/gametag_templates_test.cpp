@@ -1,6 +1,7 @@
 // Every tagged-record template in the program passes the template check; the source is searched so that a
 // template added later without a place here fails.
 #include "gamecore/gameinit.h"
+#include "gamecore/nusky.h"
 #include "gamecore/physdata.h"
 #include "vornt/gametag.h"
 #include "vornt/sample.h"
@@ -23,6 +24,7 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"__SoundSysinfoReadWriteTemplate", __SoundSysinfoReadWriteTemplate},
     {"gameinit_SettingsReadWriteTemplate", gameinit_SettingsReadWriteTemplate},
     {"Physdata_aRacerData", Physdata_aRacerData},
+    {"nusky_SkyReadWriteTemplate", nusky_SkyReadWriteTemplate},
 };
 
 // The templates the program's own sources define (tests and fuzz targets aside: they check their own).
