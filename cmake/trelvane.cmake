@@ -76,6 +76,37 @@ function(trelvane_test_definitions target)
   endif()
 endfunction()
 
+# trelvane_test_batches(OUT NAME SRCS...): the test files SRCS in batches of TRELVANE_TEST_BATCH (0: one
+# batch), each a file NAME_batch_<n>.cpp of the build that includes its files by their path from the source
+# folder: the test framework's headers are then read once per batch, not once per file, and a fresh clone
+# elsewhere still compiles the same text, so that the compiler cache hits. A batch file is rewritten only
+# when its list changes.
+function(trelvane_test_batches out name)
+  set(size ${TRELVANE_TEST_BATCH})
+  list(LENGTH ARGN count)
+  if(size LESS_EQUAL 0)
+    set(size ${count})
+  endif()
+  set(batches)
+  set(text "")
+  set(at 0)
+  foreach(src ${ARGN})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    string(APPEND text "#include \"${rel}\"\n")
+    math(EXPR at "${at} + 1")
+    math(EXPR in "${at} % ${size}")
+    if(in EQUAL 0 OR at EQUAL count)
+      list(LENGTH batches n)
+      set(file ${CMAKE_BINARY_DIR}/test_batches/${name}_batch_${n}.cpp)
+      file(WRITE ${file}.new "// Test files compiled together; written by the build.\n${text}")
+      configure_file(${file}.new ${file} COPYONLY)
+      list(APPEND batches ${file})
+      set(text "")
+    endif()
+  endforeach()
+  set(${out} ${batches} PARENT_SCOPE)
+endfunction()
+
 # trelvane_tests(DIR): DIR/tests/*.cpp -> DIR_unit, DIR/tests/integration/*.cpp -> DIR_integration,
 # DIR/tests/e2e/*.cpp -> DIR_e2e; each linked with DIR's library (or the cabinet's objects), the libraries
 # named in DIR_TESTS_LINK, and testsupport.
@@ -89,7 +120,8 @@ function(trelvane_tests dir)
     endif()
     if(srcs)
       set(exe ${dir}_${kind})
-      add_executable(${exe} ${srcs})
+      trelvane_test_batches(batches ${exe} ${srcs})
+      add_executable(${exe} ${batches})
       if(dir STREQUAL "cabinet")
         target_link_libraries(${exe} PRIVATE cabinet_core testsupport GTest::gtest GTest::gtest_main)
         add_dependencies(${exe} cabinet)
@@ -99,9 +131,6 @@ function(trelvane_tests dir)
       endif()
       trelvane_test_definitions(${exe})
       target_precompile_headers(${exe} REUSE_FROM test_pch)
-      # The test files compile in batches (a unity build): the test framework's headers are read once per
-      # batch, not once per file. So the file-local names of one program's test files must all differ.
-      set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TRELVANE_TEST_BATCH})
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${kind} DISCOVERY_TIMEOUT 60)
     endif()
   endforeach()
