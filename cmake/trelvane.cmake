@@ -58,8 +58,9 @@ function(trelvane_test_pch)
   file(WRITE ${CMAKE_BINARY_DIR}/test_pch.cpp "// Anchor of the tests' shared precompiled header.\n")
   add_library(test_pch OBJECT ${CMAKE_BINARY_DIR}/test_pch.cpp)
   target_link_libraries(test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_include_directories(test_pch PRIVATE ${CMAKE_SOURCE_DIR})
   trelvane_test_definitions(test_pch)
-  target_precompile_headers(test_pch PRIVATE ${CMAKE_SOURCE_DIR}/testsupport/test_pch.h)
+  target_precompile_headers(test_pch PRIVATE <testsupport/test_pch.h>)
 endfunction()
 
 # Definitions and flags every test program shares with the precompiled header. GCC 12 forgets that the
