@@ -1,8 +1,8 @@
 # Toolchain for the 32-bit x86 build of the cabinet, its tools and tests.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-# The fuzz build (TRELVANE_FUZZ) needs clang for libFuzzer; every other build is GCC's.
-if(TRELVANE_FUZZ)
+# The sanitizer build (TRELVANE_SANITIZE) is clang's, for libFuzzer; every other build is GCC's.
+if(TRELVANE_SANITIZE)
   set(CMAKE_C_COMPILER clang)
   set(CMAKE_CXX_COMPILER clang++)
 else()

@@ -58,18 +58,54 @@ function(trelvane_test_pch)
   file(WRITE ${CMAKE_BINARY_DIR}/test_pch.cpp "// Anchor of the tests' shared precompiled header.\n")
   add_library(test_pch OBJECT ${CMAKE_BINARY_DIR}/test_pch.cpp)
   target_link_libraries(test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_include_directories(test_pch PRIVATE ${CMAKE_SOURCE_DIR})
   trelvane_test_definitions(test_pch)
-  target_precompile_headers(test_pch PRIVATE ${CMAKE_SOURCE_DIR}/testsupport/test_pch.h)
+  target_precompile_headers(test_pch PRIVATE <testsupport/test_pch.h>)
 endfunction()
 
 # Definitions and flags every test program shares with the precompiled header. GCC 12 forgets that the
 # standard headers inside a precompiled header are system headers and then reports its known false
 # array-bounds and string-overread findings in std::string's inlined copies; tests run under
-# AddressSanitizer in CI instead.
+# AddressSanitizer in CI instead. Test files compile as files included by their batch, where GCC warns of
+# fixtures in an anonymous namespace that a test's class derives from.
 function(trelvane_test_definitions target)
   target_compile_definitions(${target} PRIVATE
     TRELVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow
+      -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+# trelvane_test_batches(OUT NAME SRCS...): the test files SRCS in batches of TRELVANE_TEST_BATCH (0: one
+# batch), each a file NAME_batch_<n>.cpp of the build that includes its files by their path from the source
+# folder: the test framework's headers are then read once per batch, not once per file, and a fresh clone
+# elsewhere still compiles the same text, so that the compiler cache hits. A batch file is rewritten only
+# when its list changes.
+function(trelvane_test_batches out name)
+  set(size ${TRELVANE_TEST_BATCH})
+  list(LENGTH ARGN count)
+  if(size LESS_EQUAL 0)
+    set(size ${count})
+  endif()
+  set(batches)
+  set(text "")
+  set(at 0)
+  foreach(src ${ARGN})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    string(APPEND text "#include \"${rel}\"\n")
+    math(EXPR at "${at} + 1")
+    math(EXPR in "${at} % ${size}")
+    if(in EQUAL 0 OR at EQUAL count)
+      list(LENGTH batches n)
+      set(file ${CMAKE_BINARY_DIR}/test_batches/${name}_batch_${n}.cpp)
+      file(WRITE ${file}.new "// Test files compiled together; written by the build.\n${text}")
+      configure_file(${file}.new ${file} COPYONLY)
+      list(APPEND batches ${file})
+      set(text "")
+    endif()
+  endforeach()
+  set(${out} ${batches} PARENT_SCOPE)
 endfunction()
 
 # trelvane_tests(DIR): DIR/tests/*.cpp -> DIR_unit, DIR/tests/integration/*.cpp -> DIR_integration,
@@ -85,7 +121,8 @@ function(trelvane_tests dir)
     endif()
     if(srcs)
       set(exe ${dir}_${kind})
-      add_executable(${exe} ${srcs})
+      trelvane_test_batches(batches ${exe} ${srcs})
+      add_executable(${exe} ${batches})
       if(dir STREQUAL "cabinet")
         target_link_libraries(${exe} PRIVATE cabinet_core testsupport GTest::gtest GTest::gtest_main)
         add_dependencies(${exe} cabinet)

@@ -2,7 +2,11 @@
 #include "fuzz/fuzz_archive.h"
 
 #include "vornt/gameheap.h"
+#include "vornt/init3dfx.h"
+#include "vornt/mesh3d.h"
 #include "vornt/obsys.h"
+#include "vornt/r2file.h"
+#include "vornt/tmem.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,25 @@ void fuzz_StartLoader(void)
     Obsys_Hooks = ObsysHooks_t{};
     obsys_ModuleInit();
     obsys_ClearLoadInterrupt();
+}
+
+void fuzz_StartMeshLoader(void)
+{
+    static bool s_bBoard = false;
+    if (!s_bBoard)
+    {
+        init3dfx_ModuleInit();
+        FUZZ_CHECK(init3dfx_Init(1, nullptr, 0) == 0);
+        s_bBoard = true;
+    }
+    fuzz_StartGameHeap();
+    Obsys_Hooks = ObsysHooks_t{};
+    tmem_ModuleInit();
+    tmem_Init();
+    Obsys_Hooks.pfnFixupMesh = mesh3d_FixupLoadedMesh;
+    obsys_ModuleInit();
+    obsys_ClearLoadInterrupt();
+    r2file_ModuleInit();
 }
 
 // Bytes at the input's end that are the directory.

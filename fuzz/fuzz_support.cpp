@@ -135,9 +135,7 @@ static int _WriteSeeds(const char* dir)
     return 0;
 }
 
-// libFuzzer calls this before it reads its own flags: -write_seeds=DIR writes the seeds and, when it is the
-// only argument, ends the program; otherwise the flag is taken out and the run goes on.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+void fuzz_TakeSeedsFlag(int* argc, char*** argv)
 {
     static const char kFlag[] = "-write_seeds=";
     int kept = 0;
@@ -160,5 +158,4 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         fflush(stdout);
         _exit(0);
     }
-    return 0;
 }

@@ -1,8 +1,8 @@
 // Shared parts of the fuzz targets: the input taken in pieces, a cabinet root for files, the seeds.
 //
 // Every target is one file <name>.cpp here defining LLVMFuzzerTestOneInput and fuzz_Seeds, plus one line in
-// targets.txt. The same file builds into a libFuzzer program (TRELVANE_FUZZ) and, in every other build,
-// into a replay program that ctest runs over the seeds and the kept corpus.
+// targets.txt. The same file builds into a replay program that ctest runs over the seeds and the kept corpus
+// and, in the sanitizer build (TRELVANE_SANITIZE), into a libFuzzer program.
 #pragma once
 
 #include <cstddef>
@@ -70,3 +70,7 @@ void fuzz_Put32(FuzzBytes_t* b, uint32_t v);
 const std::string& fuzz_Root(void);
 // Replaces a host file with the bytes.
 void fuzz_WriteFile(const std::string& hostPath, const uint8_t* data, size_t size);
+
+// Takes -write_seeds=DIR out of the command line and writes the target's seeds there; when it was the only
+// argument, ends the program. Both kinds of program call it first (libFuzzer's through LLVMFuzzerInitialize).
+void fuzz_TakeSeedsFlag(int* argc, char*** argv);

@@ -4,12 +4,10 @@
 // levels.
 #include "fuzz/fuzz_archive.h"
 #include "tools/meshgen.h"
-#include "vornt/init3dfx.h"
 #include "vornt/mesh3d.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
 #include "vornt/sysmem.h"
-#include "vornt/tmem.h"
 #include "vornt/world.h"
 #include "vornt/xfm.h"
 
@@ -22,11 +20,9 @@ constexpr uint64_t kMaxRestingWork = 1u << 18;
 
 unsigned Fuzz_nSink;
 
-// Texture memory on the software board, started once for the run.
-void _StartBoard()
+// The camera the lights and the lower levels of detail are taken from.
+void _StartCamera()
 {
-    init3dfx_ModuleInit();
-    FUZZ_CHECK(init3dfx_Init(1, nullptr, 0) == 0);
     static XfmCamera_t s_camera;
     Vec3_t eye = {{0, 10, -10}}, target = {{0, 0, 0}}, up = {{0, 1, 0}};
     xfm_BuildLookat(&s_camera.Xfm, &eye, &target, &up);
@@ -116,19 +112,11 @@ void _UseMesh(const Mesh3d_t* mesh, bool cut)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string s_path = fuzz_Root() + "/c/MESH.R2";
-    static bool s_bBoard = (_StartBoard(), true);
-    (void)s_bBoard;
     fuzz_WriteArchive(s_path, data, size);
 
-    fuzz_StartGameHeap();
-    Obsys_Hooks = ObsysHooks_t{};
-    tmem_ModuleInit();
-    tmem_Init();
-    Obsys_Hooks.pfnFixupMesh = mesh3d_FixupLoadedMesh;
+    fuzz_StartMeshLoader();
     Obsys_Hooks.pfnCheckWorldBlock = world_ValidateBlock;
-    obsys_ModuleInit();
-    obsys_ClearLoadInterrupt();
-    r2file_ModuleInit();
+    _StartCamera();
     _AddLight();
     if (r2file_OpenForRead("c:\\mesh.r2") == 0)
     {

@@ -1,5 +1,7 @@
 // Replays inputs through a fuzz target without libFuzzer: every file named, and every file in the folders
 // named, runs once. With -write_seeds=DIR the seeds are written first. Exits 0 when every input ran.
+#include "fuzz/fuzz_support.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 static void _Run(const std::filesystem::path& file)
@@ -25,7 +26,7 @@ static void _Run(const std::filesystem::path& file)
 
 int main(int argc, char** argv)
 {
-    LLVMFuzzerInitialize(&argc, &argv);
+    fuzz_TakeSeedsFlag(&argc, &argv);
     int ran = 0;
     for (int i = 1; i < argc; i++)
     {

@@ -3,8 +3,8 @@
 #include "gamecore/camera.h"
 
 #include "gamecore/gamemodules_placeholder.h"
+#include "gamecore/nusky.h"
 #include "gamecore/racer.h"
-#include "gamecore/sky_placeholder.h"
 #include "gamecore/surface.h"
 #include "vornt/actsys.h"
 #include "vornt/collide.h"

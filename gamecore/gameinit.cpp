@@ -9,6 +9,7 @@
 #include "gamecore/gamenet.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
+#include "gamecore/nusky.h"
 #include "gamecore/operator.h"
 #include "gamecore/physdata.h"
 #include "gamecore/physics.h"

@@ -7,6 +7,7 @@
 #include "gamecore/gamenet.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
+#include "gamecore/nusky.h"
 #include "gamecore/text.h"
 
 #include "gamecore/audits.h"

@@ -66,11 +66,6 @@ int highscore_ModuleInit(void)
     return placeholder_Trace("highscore_ModuleInit");
 }
 
-int nusky_ModuleInit(void)
-{
-    return placeholder_Trace("nusky_ModuleInit");
-}
-
 int marquis_ModuleInit(void)
 {
     return placeholder_Trace("marquis_ModuleInit");
@@ -201,11 +196,6 @@ void hud_Reset(void)
     placeholder_Trace("hud_Reset");
 }
 
-void nusky_Reset(void)
-{
-    placeholder_Trace("nusky_Reset");
-}
-
 void physcoll_Reset(void)
 {
     placeholder_Trace("physcoll_Reset");
@@ -319,12 +309,7 @@ void highscore_RestoreDefaults(void)
     placeholder_Trace("highscore_RestoreDefaults");
 }
 
-// PLACEHOLDER: the sky, HUD and race cameras replace these.
-void nusky_LensFlare(void)
-{
-    placeholder_Trace("nusky_LensFlare");
-}
-
+// PLACEHOLDER: the HUD and race cameras replace these.
 void hud_Draw(void)
 {
     placeholder_Trace("hud_Draw");

@@ -25,7 +25,6 @@ int terrain_ModuleInit(void);
 int racecam_ModuleInit(void);
 int democam_ModuleInit(void);
 int highscore_ModuleInit(void);
-int nusky_ModuleInit(void);
 int marquis_ModuleInit(void);
 int destruct_ModuleInit(void);
 int hud_ModuleInit(void);
@@ -56,7 +55,6 @@ void flasher_Init(void);
 // Advances the HUD flashers by ticks of 1/60 s.
 void flasher_Update(int ticks);
 void hud_Reset(void);
-void nusky_Reset(void);
 void physcoll_Reset(void);
 void powerup_Reset(void);
 void weather_Reset(void);
@@ -85,7 +83,6 @@ int highscore_Write(void);
 void highscore_RestoreDefaults(void);
 
 // Drawing of the front end and the race at the end of a frame.
-void nusky_LensFlare(void);
 void hud_Draw(void);
 void racecam_PostWork(void);
 

@@ -1,4 +1,5 @@
-// Compares a recorded sequence of calls with the expected order, ignoring calls that were not recorded.
+// Records the calls stand-ins make, and compares a recorded sequence of calls with the expected order,
+// ignoring calls that were not recorded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,6 +7,16 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+// The calls recorded by RecordCall, in order; a test clears it before it starts.
+inline std::vector<std::string> RecordedCalls;
+
+// Records a stand-in's call; 1, the stand-in's success.
+inline int RecordCall(const char* call)
+{
+    RecordedCalls.push_back(call);
+    return 1;
+}
 
 // The recorded calls that the expected list names must come in the expected order, and every expected
 // call that was recorded at least once must be there. Calls whose module stopped reporting them (a stand-in

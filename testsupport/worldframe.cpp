@@ -49,7 +49,8 @@ worldgen::World FirstTrack()
     return w;
 }
 
-Scene::Scene(const worldgen::World& w) : world(w), m_arena(kArenaBytes)
+Scene::Scene(const worldgen::World& w, const std::function<void(r2gen::Archive&)>& more)
+    : world(w), m_arena(kArenaBytes)
 {
     if (!enginerig_Start(m_arena))
         throw std::runtime_error("the board did not open");
@@ -61,6 +62,8 @@ Scene::Scene(const worldgen::World& w) : world(w), m_arena(kArenaBytes)
 
     r2gen::Archive a;
     layout = worldgen::Write(a, "HWORLD___00", world);
+    if (more)
+        more(a);
     a.write(m_root.host("c", "WORLD.R2"));
     if (r2file_OpenForRead("c:\\world.r2") != 0)
         throw std::runtime_error("the archive did not open");
@@ -124,7 +127,10 @@ void Scene::Frame(bool fog)
     actsys_PerFrameStart();
     actsys_ViewerInSector(sector, kViewerBits);
     actsys_Work();
-    gutil_ClearFrameBuffer3(kSky[0], kSky[1], kSky[2]);
+    if (background)
+        background();
+    else
+        gutil_ClearFrameBuffer3(kSky[0], kSky[1], kSky[2]);
     if (fog)
         world_SetFog(sector, eye.p[0], eye.p[2]);
     else
@@ -132,6 +138,8 @@ void Scene::Frame(bool fog)
     worldob_TransformAllObjectLights();
     world_DrawSectorViewDir(sector, 0);
     mesh3d_EndXLucent();
+    if (overlay)
+        overlay();
     grBufferSwap(0);
 }
 

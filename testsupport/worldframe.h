@@ -11,6 +11,7 @@
 #include "vornt/xfm.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace worldframe
@@ -24,11 +25,11 @@ constexpr uint16_t kViewerBits = 1;                 // activation bits the camer
 worldgen::World FirstTrack();
 
 // The engine and the board started, the world of w loaded from an archive and attached, its
-// activation-managed instances filed for activation.
+// activation-managed instances filed for activation. more, when given, adds further objects to the archive.
 class Scene
 {
   public:
-    explicit Scene(const worldgen::World& w);
+    explicit Scene(const worldgen::World& w, const std::function<void(r2gen::Archive&)>& more = {});
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -37,8 +38,9 @@ class Scene
     void AtStart(int start, float height = 5);
     // The eye and a point it looks at.
     void Look(const Vec3_t& eye, const Vec3_t& target);
-    // One frame: activation for the camera's sector, the clear, fog, object lights and the world drawn
-    // from the camera's sector, the translucent triangles, the swap. With fog false the fog stays off.
+    // One frame: activation for the camera's sector, the clear (or the background), fog, object lights and
+    // the world drawn from the camera's sector, the translucent triangles, the overlay, the swap. With fog
+    // false the fog stays off.
     void Frame(bool fog = true);
     // The shown picture, one 565 word per pixel, top row first.
     static std::vector<uint16_t> Picture();
@@ -61,6 +63,8 @@ class Scene
     WorldBlock_t* block = nullptr;
     XfmCamera_t cam{};
     Vec3_t eye{};
+    // Drawn in place of the clear colour (such as the sky), and after the translucent triangles.
+    std::function<void()> background, overlay;
 
   private:
     TempRoot m_root;

@@ -4,6 +4,7 @@
 
 #include "tools/fontgen.h"
 #include "tools/r2synth.h"
+#include "tools/skygen.h"
 #include "tools/worldgen.h"
 
 #include <algorithm>
@@ -730,6 +731,67 @@ static void _MakeWorld(const Entry& e, Archive& archive, SideFiles&)
     worldgen::Write(archive, e.name(), w);
 }
 
+// skydome NAME texture=T [radius=] [rings=] [segments=] [lowest=]: the sky's dome mesh (a G name) and its
+// shading texture.
+static void _MakeSkyDome(const Entry& e, Archive& archive, SideFiles&)
+{
+    if (!e.body.empty())
+        throw DescError(e.body[0].where, "a sky dome has no body lines");
+    if (e.name()[0] != 'G')
+        throw DescError(e.head.where, "a sky dome's name begins with G");
+    Params p(e.head, 2);
+    skygen::Dome d;
+    d.texture = p.text("texture");
+    d.radius = (float)p.number("radius", d.radius);
+    d.rings = (int)p.integer("rings", (uint32_t)d.rings);
+    d.segments = (int)p.integer("segments", (uint32_t)d.segments);
+    d.lowest = (float)p.number("lowest", d.lowest);
+    p.finish();
+    if (d.texture.empty() || d.texture[0] != 'T')
+        throw DescError(e.head.where, "texture names a T texture");
+    if (!(d.radius > 0) || d.rings < 1 || d.rings > 32 || d.segments < 3 || d.segments > 64 ||
+        !(d.lowest > 0 && d.lowest < 180))
+        throw DescError(
+            e.head.where,
+            "radius is above 0, rings 1-32, segments 3-64 and lowest 0-180 degrees from the zenith");
+    skygen::WriteDome(archive, e.name(), d);
+}
+
+// skytexture NAME picture=P [size=64] [colour=R,G,B] [seed=N]: one of the sky's pictures as a T texture, or
+// as an M texture with its mip chain.
+static void _MakeSkyTexture(const Entry& e, Archive& archive, SideFiles&)
+{
+    if (!e.body.empty())
+        throw DescError(e.body[0].where, "a sky texture has no body lines");
+    const char kind = e.name()[0];
+    if (kind != 'T' && kind != 'M')
+        throw DescError(e.head.where, "a sky texture's name begins with T or M");
+    // clang-format off
+    static const struct { const char* name; skygen::Picture picture; } kPictures[] = {
+        {"sun", skygen::Picture::Sun}, {"glow", skygen::Picture::Glow}, {"ring", skygen::Picture::Ring},
+        {"spot", skygen::Picture::Spot}, {"clouds", skygen::Picture::Clouds},
+    };
+    // clang-format on
+    Params p(e.head, 2);
+    std::string picture = p.text("picture");
+    uint32_t size = p.integer("size", 64);
+    std::vector<double> colour = p.has("colour") ? p.numbers("colour") : std::vector<double>{1, 1, 1};
+    uint32_t seed = p.integer("seed", 1);
+    p.finish();
+    const auto* row = std::find_if(std::begin(kPictures), std::end(kPictures),
+                                   [&](const auto& r) { return picture == r.name; });
+    if (row == std::end(kPictures))
+        throw DescError(e.head.where, "picture is sun, glow, ring, spot or clouds");
+    if (size < 8 || size > 256 || (size & (size - 1)))
+        throw DescError(e.head.where, "size is a power of two 8-256");
+    if (colour.size() != 3 ||
+        std::any_of(colour.begin(), colour.end(), [](double c) { return c < 0 || c > 1; }))
+        throw DescError(e.head.where, "colour is three values 0-1");
+    archive.texture(e.name(), size, size, R2BUILD_TEXFMT_ARGB_4444,
+                    skygen::PictureTexels(row->picture, kind, size,
+                                          {(float)colour[0], (float)colour[1], (float)colour[2]}, seed));
+}
+
 // clang-format off
 const GeneratorDef kGenerators[] = {
     {"tagged", _MakeTagged,
@@ -771,6 +833,14 @@ const GeneratorDef kGenerators[] = {
      "                                a generated loop track's world block (an H name): a fence along the\n"
      "                                first N sectors, a terrain light, a crate, a glass panel in sector S,\n"
      "                                fog on the edge before sector S; with their textures and meshes"},
+    {"skydome", _MakeSkyDome,
+     "skydome NAME texture=T [radius=1000] [rings=8] [segments=16] [lowest=100]\n"
+     "                                the sky's dome (a G name): rings from the zenith down to lowest degrees,\n"
+     "                                facing inward, shaded by its texture T from the zenith to the horizon"},
+    {"skytexture", _MakeSkyTexture,
+     "skytexture NAME picture=sun|glow|ring|spot|clouds [size=64] [colour=R,G,B] [seed=1]\n"
+     "                                a picture of the sky as a square ARGB 4444 texture (a T name) or with its\n"
+     "                                mip chain (an M name): a sun, lens-flare sprites, or clouds that tile"},
     {nullptr, nullptr, nullptr},
 };
 // clang-format on

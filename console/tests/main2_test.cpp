@@ -182,15 +182,15 @@ unsigned g_nFamily;
 unsigned g_nMhz;
 int g_nChecks;
 
-unsigned _ReadFlags(void)
+unsigned _ProbeReadFlags(void)
 {
     return 0x202;
 }
-unsigned _WriteFlags(unsigned value)
+unsigned _ProbeWriteFlags(unsigned value)
 {
     return value;
 }
-void _Cpuid(unsigned leaf, unsigned regs[4])
+void _ProbeCpuid(unsigned leaf, unsigned regs[4])
 {
     CpuProbe_Simulated.pfnCpuid(leaf, regs);
     if (leaf == 0)
@@ -198,15 +198,16 @@ void _Cpuid(unsigned leaf, unsigned regs[4])
     if (leaf == 1)
         regs[0] = g_nFamily << 8;
 }
-int _DivideKeepsZeroFlag(void)
+int _ProbeDivideKeepsZeroFlag(void)
 {
     return 0;
 }
-uint64_t _TimeStamp(void)
+uint64_t _ProbeTimeStamp(void)
 {
     return plat_ClockNowNs() * g_nMhz / 1000;
 }
-const CpuProbe_t kProbe = {_ReadFlags, _WriteFlags, _Cpuid, _DivideKeepsZeroFlag, _TimeStamp, nullptr};
+const CpuProbe_t kProbe = {_ProbeReadFlags,           _ProbeWriteFlags, _ProbeCpuid,
+                           _ProbeDivideKeepsZeroFlag, _ProbeTimeStamp,  nullptr};
 
 const std::vector<std::string> kStartUp = {
     "init3dfx_ModuleInit",

@@ -6,6 +6,7 @@
 #include "console/tests/controls_board_fixture.h"
 #include "gamecore/gameloop.h"
 #include "vornt/trace_placeholder.h"
+#include "testsupport/call_order.h"
 
 #include <algorithm>
 #include <string>
@@ -13,21 +14,14 @@
 
 namespace
 {
-std::vector<std::string> Calls;
-int _Record(const char* call)
-{
-    Calls.push_back(call);
-    return 1;
-}
-
 class Controls : public ControlsBoardTest
 {
   protected:
     void SetUp() override
     {
         ControlsBoardTest::SetUp();
-        Calls.clear();
-        Placeholder_pTraceHook = _Record;
+        RecordedCalls.clear();
+        Placeholder_pTraceHook = RecordCall;
         Gameloop_bKill = 0;
         ASSERT_EQ(1, controls_ModuleInit());
     }
@@ -39,7 +33,7 @@ class Controls : public ControlsBoardTest
     }
     static int Count(const std::string& call)
     {
-        return (int)std::count(Calls.begin(), Calls.end(), call);
+        return (int)std::count(RecordedCalls.begin(), RecordedCalls.end(), call);
     }
     // Holds buttons on the board for the ticks of a pattern (one entry a tick), then releases them; returns
     // the press edges latched meanwhile.

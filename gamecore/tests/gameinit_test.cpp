@@ -32,18 +32,18 @@ namespace
 {
 alignas(16) unsigned char Arena[256 * 1024];
 
-std::vector<std::string> Calls;
+std::vector<std::string> InitCalls;
 std::string FailingCall; // the stand-in call that reports failure
 
-int _Record(const char* call)
+int _RecordInitCall(const char* call)
 {
-    Calls.push_back(call);
+    InitCalls.push_back(call);
     return FailingCall == call ? 0 : 1;
 }
 
 void _RecordPrint(const char* text)
 {
-    _Record(("_printfEmpty: " + std::string(text)).c_str());
+    _RecordInitCall(("_printfEmpty: " + std::string(text)).c_str());
 }
 
 class Gameinit : public ::testing::Test
@@ -53,9 +53,9 @@ class Gameinit : public ::testing::Test
     {
         plat_ClockInit(PLATCLOCK_SIMULATED); // the processor measured again at game start: exactly 400 MHz
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
-        Calls.clear();
+        InitCalls.clear();
         FailingCall.clear();
-        Placeholder_pTraceHook = _Record;
+        Placeholder_pTraceHook = _RecordInitCall;
         Dbgprint_pfnWatch = _RecordPrint;
     }
     void TearDown() override
@@ -116,14 +116,14 @@ TEST_F(Gameinit, TheModuleTableStopsAtTheFirstFailureAndNamesIt)
     for (const Case& c : cases)
     {
         Started.clear();
-        Calls.clear();
+        InitCalls.clear();
         EXPECT_EQ(c.nResult, gameinit_StartModules(c.table.data()));
         EXPECT_EQ(c.started, Started);
         std::vector<std::string> messages;
         if (c.pszMessage)
             messages.push_back(std::string("_printfEmpty: Game module init failure in module ") +
                                c.pszMessage + "!\n");
-        EXPECT_EQ(messages, Calls);
+        EXPECT_EQ(messages, InitCalls);
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     ASSERT_EQ(1, link.StartUnit(0, 0)); // the game's start has started the transport
     xclib_SetSecsPerCycle(1e-9f);
     ASSERT_EQ(1, gameinit_ModuleInit());
-    ExpectCallOrder(Calls,
+    ExpectCallOrder(InitCalls,
                     {"gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
                      "coins_ModuleInit", "race_ModuleInit", "tracks_ModuleInit", "tvision_ModuleInit"},
@@ -165,11 +165,11 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     // The link rig's clock moves only by hand: the processor cannot be measured and the cycle time stays.
     EXPECT_FLOAT_EQ(1e-9f, Xclib_fSecsPerCycle);
 
-    Calls.clear();
+    InitCalls.clear();
     FailingCall = "tracks_ModuleInit";
     EXPECT_EQ(0, gameinit_ModuleInit());
-    EXPECT_EQ("_printfEmpty: Game module init failure in module TRACKS!\n", Calls.back());
-    for (const std::string& call : Calls)
+    EXPECT_EQ("_printfEmpty: Game module init failure in module TRACKS!\n", InitCalls.back());
+    for (const std::string& call : InitCalls)
     {
         EXPECT_NE("weather_ModuleInit", call);
         EXPECT_NE("tvision_ModuleInit", call);
@@ -205,20 +205,20 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     {
         if (!strcmp(call, "terrain_Reset") || !strcmp(call, "genanim_Reset"))
             s_attr.push_back(Text_nAttr);
-        return _Record(call);
+        return _RecordInitCall(call);
     };
     gameinit_ResetSystems();
-    Placeholder_pTraceHook = _Record;
-    ExpectCallOrder(Calls, resets, {"particle_Reset", "tvision_Reset"});
+    Placeholder_pTraceHook = _RecordInitCall;
+    ExpectCallOrder(InitCalls, resets, {"particle_Reset", "tvision_Reset"});
     EXPECT_EQ(&collide_Reset, gameinit_ResetList[0]); // the collision queries first, untraced
     EXPECT_EQ((std::vector<uint32_t>{0, TEXT_ATTR_QUEUE | TEXT_ATTR_UNUSED_4}), s_attr);
     EXPECT_EQ(GAMEINIT_NUM_RESETS, (int)(sizeof gameinit_ResetList / sizeof gameinit_ResetList[0]) - 1);
     EXPECT_EQ(nullptr, gameinit_ResetList[GAMEINIT_NUM_RESETS]);
 
-    Calls.clear();
+    InitCalls.clear();
     gameinit_ModuleClose();
     // The controls close down the force feedback; the game link's close does nothing.
-    EXPECT_EQ((std::vector<std::string>{"highscore_Write", "feedback_Reset"}), Calls);
+    EXPECT_EQ((std::vector<std::string>{"highscore_Write", "feedback_Reset"}), InitCalls);
     EXPECT_EQ(&gamenet_ModuleClose, gameinit_CloseList[1]);
 }
 
@@ -248,13 +248,13 @@ TEST_F(Gameinit, FloatingPointModeTruncatesEveryResult)
     fesetround(FE_TONEAREST);
     EXPECT_EQ(2, gameinit_SetFPUMode(7)) << "the mode in force is returned";
     EXPECT_EQ(0x3D088889u, quotientBits()) << "an unknown mode changes nothing";
-    EXPECT_TRUE(Calls.empty()); // no warning
+    EXPECT_TRUE(InitCalls.empty()); // no warning
 }
 
 TEST_F(Gameinit, StartButtonStartsAttractModeOrADevelopmentRaceWithThePlayerLast)
 {
     EXPECT_EQ(1, game_StartButtonPushed(0));
-    EXPECT_EQ(std::vector<std::string>{"attract_Launch(14,0)"}, Calls);
+    EXPECT_EQ(std::vector<std::string>{"attract_Launch(14,0)"}, InitCalls);
 
     struct Case
     {

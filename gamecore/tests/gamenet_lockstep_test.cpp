@@ -6,6 +6,7 @@
 #include "gamecore/tests/gamenet_fixture.h"
 #include "platform/clock/clock.h"
 #include "vornt/trace_placeholder.h"
+#include "testsupport/call_order.h"
 
 #include <functional>
 #include <string>
@@ -21,12 +22,6 @@ std::vector<uint32_t> Ctl(int unit, uint32_t counter)
     return c;
 }
 
-std::vector<std::string> Calls;
-int _Record(const char* call)
-{
-    Calls.push_back(call);
-    return 1;
-}
 } // namespace
 
 class GamenetLockstep : public Gamenet
@@ -41,7 +36,7 @@ class GamenetLockstep : public Gamenet
     void SetUp() override
     {
         Gamenet::SetUp();
-        Calls.clear();
+        RecordedCalls.clear();
         Gameloop_bKill = 0; // the waits end at once while it is set
         plat_NetFakeSetIdle(
             [](uint32_t, uint16_t, uint32_t, void* user)
@@ -166,7 +161,7 @@ TEST_F(GamenetLockstep, LostControlsAreAskedForAgainUntilTheyCome)
 
 TEST_F(GamenetLockstep, RaceStateBitsAreTalliedFromWhatTravelledWithTheControls)
 {
-    Placeholder_pTraceHook = _Record;
+    Placeholder_pTraceHook = RecordCall;
     StartRace(0x2);
     const struct
     {
@@ -183,11 +178,11 @@ TEST_F(GamenetLockstep, RaceStateBitsAreTalliedFromWhatTravelledWithTheControls)
         SetMine(counter);
         gamenet_SetLocalCommRaceState(0x100); // asked after the controls went: counts from the next frame
         Send(1, Controls(1, counter, f.theirs));
-        Calls.clear();
+        RecordedCalls.clear();
         gamenet_NetSync();
         char want[32];
         snprintf(want, sizeof want, "race_SetState(0x%x)", f.want);
-        EXPECT_EQ(std::vector<std::string>{want}, Calls) << counter;
+        EXPECT_EQ(std::vector<std::string>{want}, RecordedCalls) << counter;
         counter++;
     }
 }

@@ -4,19 +4,10 @@
 #include "gamecore/highscore_placeholder.h"
 #include "gamecore/tests/gamenet_fixture.h"
 #include "vornt/trace_placeholder.h"
+#include "testsupport/call_order.h"
 
 #include <cstring>
 #include <string>
-
-namespace
-{
-std::vector<std::string> Calls;
-int _Record(const char* call)
-{
-    Calls.push_back(call);
-    return 1;
-}
-} // namespace
 
 class GamenetReliable : public Gamenet
 {
@@ -24,8 +15,8 @@ class GamenetReliable : public Gamenet
     void SetUp() override
     {
         Gamenet::SetUp();
-        Calls.clear();
-        Placeholder_pTraceHook = _Record;
+        RecordedCalls.clear();
+        Placeholder_pTraceHook = RecordCall;
         highscore_PlaceholderDefaults();
     }
     void TearDown() override
@@ -39,7 +30,7 @@ TEST_F(GamenetReliable, AMessageToThisUnitAndAnotherIsHandledHereAtOnceAndSentOn
 {
     const uint8_t payload[3] = {7, 8, 9};
     EXPECT_EQ(0, gamenet_SendUserMessage(0x5, 0, 3, payload));
-    EXPECT_EQ(std::vector<std::string>{"attract_StateCallback(0,3,7)"}, Calls);
+    EXPECT_EQ(std::vector<std::string>{"attract_StateCallback(0,3,7)"}, RecordedCalls);
     std::vector<LinkRig::Sent> sent = rig.TakeSent();
     ASSERT_EQ(1u, sent.size());
     const Datagram& d = sent[0].bytes;
@@ -92,7 +83,7 @@ TEST_F(GamenetReliable, AReceivedMessageIsHandledAndAcknowledgedToItsSenderAlone
     Gamenet_nSynchronizedCounter = 12;
     rig.TakeSent();
     Send(1, wire_Reliable(1, 0x1, GAMENET_JOIN, 5, {42, 43}));
-    EXPECT_EQ(std::vector<std::string>{"attract_StateCallback(1,2,42)"}, Calls);
+    EXPECT_EQ(std::vector<std::string>{"attract_StateCallback(1,2,42)"}, RecordedCalls);
     std::vector<LinkRig::Sent> sent = rig.TakeSent();
     std::vector<Datagram> acks;
     for (const LinkRig::Sent& s : sent)
@@ -120,7 +111,7 @@ TEST_F(GamenetReliable, MalformedReliableMessagesChangeNothing)
     {
         rig.TakeSent();
         Send(1, d);
-        EXPECT_TRUE(Calls.empty());
+        EXPECT_TRUE(RecordedCalls.empty());
         for (const Datagram& s : Of(rig.TakeSent(), rig, 1, GAMENET_MSG_SIGNAL))
             EXPECT_NE((uint32_t)GAMENET_SIG_ACK, wire_U32(s, 16));
     }

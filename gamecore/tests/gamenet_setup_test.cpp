@@ -3,6 +3,7 @@
 #include "gamecore/gamenet_placeholder.h"
 #include "gamecore/tests/gamenet_fixture.h"
 #include "vornt/trace_placeholder.h"
+#include "testsupport/call_order.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,18 +11,10 @@
 
 namespace
 {
-std::vector<std::string> Calls;
-
-int _Record(const char* call)
-{
-    Calls.push_back(call);
-    return 1;
-}
-
 int _Count(const std::string& call)
 {
     int n = 0;
-    for (const std::string& c : Calls)
+    for (const std::string& c : RecordedCalls)
         n += c == call;
     return n;
 }
@@ -33,8 +26,8 @@ class GamenetSetup : public Gamenet
     void SetUp() override
     {
         Gamenet::SetUp();
-        Calls.clear();
-        Placeholder_pTraceHook = _Record;
+        RecordedCalls.clear();
+        Placeholder_pTraceHook = RecordCall;
     }
     void TearDown() override
     {
@@ -50,7 +43,7 @@ class GamenetSetup : public Gamenet
         gamenet_AssertTrannySelection(1);
         gamenet_AssertGameSelection(2);
         rig.TakeSent();
-        Calls.clear();
+        RecordedCalls.clear();
     }
 };
 
@@ -67,7 +60,7 @@ TEST_F(GamenetSetup, AChoiceThisUnitLacksIsTakenAndOfTwoTheLowerUnitsWins)
     Send(2, wire_StartData(2, GAMENET_JOIN, 0x4, 0, 2, 7, -1, 3));
     EXPECT_EQ(9, Info(0).StartData.nTrack);
     EXPECT_EQ(1, Info(0).StartData.nGame);
-    EXPECT_EQ(2u, Calls.size());
+    EXPECT_EQ(2u, RecordedCalls.size());
     EXPECT_EQ(7, Info(2).StartData.nTrack);
 }
 
@@ -242,7 +235,7 @@ TEST_F(GamenetSetup, MalformedStartDataChangesNothing)
         EXPECT_EQ(0u, Info(1).StartData.nJoinList);
         EXPECT_EQ(-1, Info(0).StartData.nTrack);
         EXPECT_EQ(0x1u, Info(0).StartData.nJoinList);
-        EXPECT_TRUE(Calls.empty());
+        EXPECT_TRUE(RecordedCalls.empty());
         for (const Datagram& s : Of(rig.TakeSent(), rig, 1))
             EXPECT_EQ((uint32_t)GAMENET_MSG_STARTDATA, wire_U8(s, 12)); // only the periodic start data
     }

@@ -1,6 +1,7 @@
 // Every tagged-record template in the program passes the template check; the source is searched so that a
 // template added later without a place here fails.
 #include "gamecore/gameinit.h"
+#include "gamecore/nusky.h"
 #include "gamecore/physdata.h"
 #include "gamecore/surface.h"
 #include "vornt/gametag.h"
@@ -25,6 +26,7 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"gameinit_SettingsReadWriteTemplate", gameinit_SettingsReadWriteTemplate},
     {"Physdata_aRacerData", Physdata_aRacerData},
     {"__SurfaceReadWriteTemplate", __SurfaceReadWriteTemplate},
+    {"nusky_SkyReadWriteTemplate", nusky_SkyReadWriteTemplate},
 };
 
 // The templates the program's own sources define (tests and fuzz targets aside: they check their own).

@@ -11,7 +11,7 @@
 
 namespace
 {
-alignas(16) unsigned char Arena[64 * 1024];
+alignas(16) unsigned char ProcArena[64 * 1024];
 
 std::vector<std::string> Log;
 std::map<MprocProcess_t*, std::string> Names;
@@ -55,7 +55,7 @@ class Mproc : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
+        ASSERT_EQ(1, gameheap_ModuleInit(ProcArena, sizeof ProcArena, 0));
         ASSERT_EQ(1, mproc_ModuleInit());
         Log.clear();
         Names.clear();
@@ -167,7 +167,7 @@ TEST_F(Mproc, KillAllOutsideADispatchSparesNothingAndAHeldProcessStaysUnfreed)
 
 TEST_F(Mproc, ModuleInitFailsWhenSystemMemoryCannotHoldThePool)
 {
-    ASSERT_EQ(1, gameheap_ModuleInit(Arena, MPROC_MAX_PROCS * sizeof(MprocProcess_t) - 4, 0));
+    ASSERT_EQ(1, gameheap_ModuleInit(ProcArena, MPROC_MAX_PROCS * sizeof(MprocProcess_t) - 4, 0));
     EXPECT_EQ(0, mproc_ModuleInit());
     EXPECT_EQ(nullptr, mproc_Create(&Mproc_pGameList, _Run, 0));
     EXPECT_EQ(0, Mproc_nActive);

@@ -14,7 +14,7 @@ static void _Sub(int nMessage, int x)
 }
 
 // clang-format off
-static menuutil_BodyLine_t _aLines[] = {
+static menuutil_BodyLine_t _aUtilLines[] = {
     {MENUUTIL_LABEL, "A LABEL", NULL, NULL, NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "FIRST", _Sub, "first help", NULL, 0, 0, 0},
     {MENUUTIL_SUBMENU, "WATCHDOG TIMER TEST", NULL, NULL, NULL, 0, 0, 0},
@@ -27,13 +27,13 @@ static menuutil_BodyLine_t _aLines[] = {
     {MENUUTIL_END, NULL, NULL, NULL, NULL, 0, 0, 0},
 };
 // clang-format on
-static menuutil_Header_t _header = {"TEST SCREEN", _aLines, 999, NULL, NULL};
+static menuutil_Header_t _utilHeader = {"TEST SCREEN", _aUtilLines, 999, NULL, NULL};
 
 static void _TestScreen(int nMessage, int x)
 {
     if (nMessage == MESS_DRAW)
         menuutil_PaintStandardBackground();
-    menuutil_AutoHandler(&_header, nMessage, x);
+    menuutil_AutoHandler(&_utilHeader, nMessage, x);
 }
 
 class FrameworkTest : public MenusTest
@@ -43,8 +43,8 @@ class FrameworkTest : public MenusTest
     {
         MenusTest::SetUp();
         Open(0);
-        _header.nCurrentLine = 999;
-        _header.pPrevHandler = NULL;
+        _utilHeader.nCurrentLine = 999;
+        _utilHeader.pPrevHandler = NULL;
         mess_HandlerSet(_TestScreen);
         Frame(0);
     }

@@ -1,12 +1,13 @@
 // Fibers for the simulated clock: mapped stacks with a guard page and a user-space context switch.
 #include "platform/clock/fiber.h"
+#include "platform/sys/sanitizer.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if PLAT_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
@@ -51,7 +52,7 @@ _FiberSwap:
 // What _FiberSwap pops, from the lowest address: the control words, four registers, the return address.
 #define FIBER_SAVED_WORDS 7
 
-#if defined(__SANITIZE_ADDRESS__)
+#if PLAT_ASAN
 // The context that switched to the one now arriving: a host thread's stack learns its bounds from it.
 static thread_local Fiber_t* Fiber_pFrom;
 
@@ -104,7 +105,7 @@ void fiber_Free(Fiber_t* f)
 {
     if (!f->pStack)
         return;
-#if defined(__SANITIZE_ADDRESS__)
+#if PLAT_ASAN
     // The stack's redzones would otherwise stay poisoned for whatever is mapped there next.
     __asan_unpoison_memory_region(f->pAsanLow, f->nAsanBytes);
 #endif
@@ -116,12 +117,12 @@ void fiber_Switch(Fiber_t* from, Fiber_t* to)
 {
     void* lost;
     int savedErrno = errno;
-#if defined(__SANITIZE_ADDRESS__)
+#if PLAT_ASAN
     __sanitizer_start_switch_fiber(from ? &from->pAsanFake : nullptr, to->pAsanLow, to->nAsanBytes);
     Fiber_pFrom = from;
 #endif
     _FiberSwap(from ? &from->pSp : &lost, to->pSp);
-#if defined(__SANITIZE_ADDRESS__)
+#if PLAT_ASAN
     _Arrived(from);
 #endif
     errno = savedErrno;
@@ -129,7 +130,7 @@ void fiber_Switch(Fiber_t* from, Fiber_t* to)
 
 void fiber_Begin(void)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if PLAT_ASAN
     _Arrived(nullptr);
 #endif
     errno = 0;

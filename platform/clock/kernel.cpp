@@ -1,6 +1,7 @@
 // The platform's waiting core: thread records, waits, the three clock sources and the simulated scheduler.
 #include "platform/clock/kernel.h"
 
+#include "platform/sys/sanitizer.h"
 #include "platform/sys/sys.h"
 
 #include <algorithm>
@@ -741,7 +742,7 @@ static void _FiberMain()
 
 static size_t _StackSize(unsigned requested)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if PLAT_ASAN
     const size_t floor = 512 * 1024; // instrumented frames are several times larger
     size_t size = (size_t)requested * 2;
 #else

@@ -13,7 +13,7 @@ namespace
 
 std::vector<std::string> ConsoleLines;
 
-void _Console(const char* pszText)
+void _KeepConsoleLine(const char* pszText)
 {
     ConsoleLines.push_back(pszText);
 }
@@ -26,7 +26,7 @@ class GlideTexture : public GlideBoardTest
         GlideBoardTest::SetUp();
         ConsoleLines.clear();
         GlideWaits_t waits = {};
-        waits.pfnConsole = _Console;
+        waits.pfnConsole = _KeepConsoleLine;
         glidesim_SetWaits(&waits);
     }
 

@@ -411,7 +411,7 @@ namespace
 {
 int g_nDelivered = 0;
 
-void _CountingHandler()
+void _CountingSchedHandler()
 {
     g_nDelivered++;
     plat_IrqDeassert(5);
@@ -430,7 +430,7 @@ TEST(SimScheduler, AServiceThreadEndsWithItsRunAndTheNextRunStartsItsOwn)
         ASSERT_EQ(0, plat_SimRun(
                          [](void*)
                          {
-                             EtsSetInterruptHandler(plat_IrqVector(5), _CountingHandler);
+                             EtsSetInterruptHandler(plat_IrqVector(5), _CountingSchedHandler);
                              EtsPicEnable(5);
                              plat_IrqAssert(5);
                          },

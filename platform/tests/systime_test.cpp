@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr uint64_t kMs = 1000000;
+constexpr uint64_t kNsPerMs = 1000000;
 constexpr int64_t kBase = 946684800000; // 2000-01-01 00:00:00.000 UTC, a Saturday
 
 std::string Text(const SYSTEMTIME& t)
@@ -41,13 +41,13 @@ TEST(SystemTime, CountsFromTheHostCalendarAndKeepsItsOffsetOnDriveD)
     TempRoot root;
     PowerCycle(kBase);
     EXPECT_EQ("2000-01-01 00:00:00.000 dow6", Now());
-    plat_ClockAdvanceNs((86400000ull * 59 + 1234) * kMs);
+    plat_ClockAdvanceNs((86400000ull * 59 + 1234) * kNsPerMs);
     EXPECT_EQ("2000-02-29 00:00:01.234 dow2", Now()) << "a leap day";
 
     SYSTEMTIME set = {2024, 12, 0, 31, 23, 59, 58, 500};
     ASSERT_TRUE(SetSystemTime(&set));
     EXPECT_EQ("2024-12-31 23:59:58.500 dow2", Now()) << "the day of the week is worked out";
-    plat_ClockAdvanceNs(1500 * kMs);
+    plat_ClockAdvanceNs(1500 * kNsPerMs);
     EXPECT_EQ("2025-01-01 00:00:00.000 dow3", Now());
     EXPECT_NE("", root.read("d", "SYSCLOCK.OFS"));
 

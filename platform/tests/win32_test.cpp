@@ -16,7 +16,7 @@
 
 namespace
 {
-constexpr uint64_t kMs = 1000000;
+constexpr uint64_t kMsInNs = 1000000;
 
 class ManualClock : public ::testing::Test
 {
@@ -28,7 +28,7 @@ class ManualClock : public ::testing::Test
     }
     static void Advance(uint64_t ms)
     {
-        plat_ClockAdvanceNs(ms * kMs);
+        plat_ClockAdvanceNs(ms * kMsInNs);
     }
 };
 
@@ -97,7 +97,7 @@ TEST_F(ManualClock, TimerPeriodsAndRearming)
     for (const auto& s : steps)
     {
         Advance(s.advanceMs);
-        EXPECT_EQ(s.fired, Fired(t)) << "at " << plat_ClockNowNs() / kMs
+        EXPECT_EQ(s.fired, Fired(t)) << "at " << plat_ClockNowNs() / kMsInNs
                                      << " ms (a late look sees one expiry)";
     }
 
@@ -116,7 +116,7 @@ TEST_F(ManualClock, TimerPeriodsAndRearming)
     // An absolute due time counts 100 ns units of platform time; a manual-reset timer stays signalled.
     HANDLE m = CreateWaitableTimer(nullptr, TRUE, nullptr);
     LARGE_INTEGER due;
-    due.QuadPart = (int64_t)(plat_ClockNowNs() + 20 * kMs) / 100;
+    due.QuadPart = (int64_t)(plat_ClockNowNs() + 20 * kMsInNs) / 100;
     ASSERT_TRUE(SetWaitableTimer(m, &due, 0, nullptr, nullptr, FALSE));
     Advance(19);
     EXPECT_EQ(0, Fired(m));
@@ -158,7 +158,7 @@ TEST_F(ManualClock, RearmFromAnotherThreadMovesTheWaitersDeadline)
     EXPECT_EQ(0u, ctx.wokeAt) << "the old deadline no longer holds";
     Advance(24);
     EXPECT_EQ(WAIT_OBJECT_0, ctx.result);
-    EXPECT_EQ(40 * kMs, ctx.wokeAt);
+    EXPECT_EQ(40 * kMsInNs, ctx.wokeAt);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(waiter, 0));
     CloseHandle(waiter);
     CloseHandle(ctx.timer);
@@ -223,9 +223,9 @@ TEST_F(ManualClock, EventsReleaseWaitersAndWaitsTimeOut)
                 << "a thread handle is signalled at its end " << Describe(h[i]) << " " << w[i].result
                 << " i=" << i;
             if (w[i].result == WAIT_TIMEOUT)
-                EXPECT_EQ(t0 + 50 * kMs, w[i].at);
+                EXPECT_EQ(t0 + 50 * kMsInNs, w[i].at);
             else
-                EXPECT_EQ(t0 + 10 * kMs, w[i].at);
+                EXPECT_EQ(t0 + 10 * kMsInNs, w[i].at);
             CloseHandle(h[i]);
         }
         CloseHandle(e);

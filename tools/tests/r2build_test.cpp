@@ -3,12 +3,15 @@
 #include "tools/r2build.h"
 
 #include "tools/fontgen.h"
+#include "tools/skygen.h"
 #include "tools/worldgen.h"
 
 #include "testsupport/temproot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,7 +23,7 @@ using r2gen::DescError;
 using r2gen::Entry;
 
 // The font the demo archive's game font is drawn from (Debian's fonts-dejavu-extra).
-const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+const char* const kBuildFace = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
 
 // The archive a description's text makes.
 Archive Build(const std::string& text, const std::string& dir = ".")
@@ -188,11 +191,11 @@ TEST(R2build, AFontEntryWritesTheFontTextureAndItsAccentImageBeside)
     Archive a;
     r2gen::SideFiles files;
     r2gen::BuildEntries(
-        r2gen::ParseDescription(std::string("font TGWFONTAI40 face=") + kFace + " accents=NEWFONT.RAW\n",
+        r2gen::ParseDescription(std::string("font TGWFONTAI40 face=") + kBuildFace + " accents=NEWFONT.RAW\n",
                                 "test.r2d", "."),
         a, files);
     r2gen::FontStyle style;
-    style.face = kFace;
+    style.face = kBuildFace;
     EXPECT_EQ(r2gen::TextureData(256, 256, 0xC, r2gen::FontTexelBytes(r2gen::DrawFontTexels(style, false))),
               Data(a, "TGWFONTAI40"));
     ASSERT_EQ(1u, files.size());
@@ -281,6 +284,80 @@ TEST(R2build, AWorldEntryWritesTheGeneratedBlockWithTheSceneryItAsks)
     EXPECT_EQ(nullptr, bare.find(worldgen::kCrateMesh)) << "scenery only where asked";
 }
 
+TEST(R2build, ASkyDomeEntryWritesTheInwardDomeAndItsShadingTexture)
+{
+    Archive a = Build("skydome G_TESTDOMP0 texture=T_TESTDOMA0 radius=500 rings=4 segments=8 lowest=120\n");
+    skygen::Dome d;
+    d.texture = "T_TESTDOMA0", d.radius = 500, d.rings = 4, d.segments = 8, d.lowest = 120;
+    Archive expected;
+    skygen::WriteDome(expected, "G_TESTDOMP0", d);
+    EXPECT_EQ(Data(expected, "G_TESTDOMP0"), Data(a, "G_TESTDOMP0"));
+    EXPECT_EQ(Data(expected, "T_TESTDOMA0"), Data(a, "T_TESTDOMA0"));
+
+    // Every triangle faces the dome's centre, and the rings reach from the zenith to 120 degrees down.
+    meshgen::Mesh m = skygen::DomeMesh(d);
+    ASSERT_EQ(1u, m.groups.size());
+    EXPECT_EQ(8u * (2 * 4 - 1), m.groups[0].tris.size()) << "one triangle a segment at the zenith, two below";
+    float lowest = 1;
+    for (const meshgen::Triangle& t : m.groups[0].tris)
+    {
+        meshgen::V3 p[3];
+        for (int k = 0; k < 3; k++)
+            p[k] = t.c[(size_t)k].p, lowest = std::min(lowest, p[k].y / d.radius);
+        meshgen::V3 u = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
+        meshgen::V3 v = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
+        meshgen::V3 n = {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        float outward = n.x * (p[0].x + p[1].x + p[2].x) + n.y * (p[0].y + p[1].y + p[2].y) +
+                        n.z * (p[0].z + p[1].z + p[2].z);
+        EXPECT_LT(outward, 0.0f);
+    }
+    EXPECT_NEAR(std::cos(120.0 * 3.14159265 / 180), lowest, 1e-4);
+    // The shading runs from the zenith's grey to the horizon's white, the last row at the horizon.
+    std::vector<uint8_t> shade = skygen::ShadeTexels();
+    auto grey = [&](uint32_t row) { return shade[2 * row * skygen::kShadeWidth] & 0xF; };
+    EXPECT_EQ(11, grey(0));
+    EXPECT_EQ(15, grey(skygen::kShadeHeight - 1));
+}
+
+TEST(R2build, SkyTextureEntriesDrawTheSunsFlaresAndTilingClouds)
+{
+    Archive a = Build("skytexture TMFSUN1_A20 picture=sun colour=1,0.5,0\n"
+                      "skytexture T_FFLR2_A20 picture=ring size=32\n"
+                      "skytexture M_XCLOUDF20 picture=clouds size=64 seed=3\n");
+    // A 9-word header, then ARGB 4444 texels.
+    auto texel = [&](const std::string& name, uint32_t side, uint32_t x, uint32_t y)
+    {
+        const std::vector<uint8_t> d = Data(a, name);
+        EXPECT_EQ(side, d[16] | d[17] << 8);
+        size_t at = 36 + 2 * ((size_t)y * side + x);
+        return (uint32_t)(d[at] | d[at + 1] << 8);
+    };
+    // The sun: opaque and tinted at its centre, clear in its corners.
+    EXPECT_EQ(0xFF80u, texel("TMFSUN1_A20", 64, 32, 32));
+    EXPECT_EQ(0u, texel("TMFSUN1_A20", 64, 0, 0) >> 12);
+    // The ring: clear at its centre, seen on its circle.
+    EXPECT_EQ(0u, texel("T_FFLR2_A20", 32, 16, 16) >> 12);
+    EXPECT_GT(texel("T_FFLR2_A20", 32, 16, 29) >> 12, 5u);
+    // The clouds: a full mip chain whose largest level tiles: the last column follows on to the first.
+    const std::vector<uint8_t> clouds = Data(a, "M_XCLOUDF20");
+    EXPECT_EQ(36u + 2 * (64 * 64 + 32 * 32 + 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1), clouds.size());
+    int seam = 0, inside = 0, clear = 0, cloud = 0;
+    for (uint32_t y = 0; y < 64; y++)
+    {
+        auto alpha = [&](uint32_t x) { return (int)(texel("M_XCLOUDF20", 64, x, y) >> 12); };
+        seam = std::max(seam, std::abs(alpha(63) - alpha(0)));
+        for (uint32_t x = 0; x < 64; x++)
+        {
+            if (x < 63)
+                inside = std::max(inside, std::abs(alpha(x + 1) - alpha(x)));
+            clear += alpha(x) == 0, cloud += alpha(x) >= 12;
+        }
+    }
+    EXPECT_LE(seam, inside) << "no seam where the picture meets its next copy";
+    EXPECT_GT(clear, 200) << "clear sky between the puffs";
+    EXPECT_GT(cloud, 200) << "dense puffs";
+}
+
 TEST(R2build, FaultsAreRefusedWithTheirLine)
 {
     TempRoot root;
@@ -295,7 +372,7 @@ TEST(R2build, FaultsAreRefusedWithTheirLine)
     // The head lines of each kind; the faults stand in the lines after them.
     const std::string tag = "tagged D_GAME_DATA\n", profile = "soundprofile D_SOUNDSYS0\n";
     const std::string bank = "samplebank DG_SOUND100\n", tone = "    0x10 tone hz=440 ms=10";
-    const std::string font = std::string("font TGWFONTAI40 face=") + kFace;
+    const std::string font = std::string("font TGWFONTAI40 face=") + kBuildFace;
     const std::string phys = "truckphys DVPTESTERP0 base=base.fields\n", anim = "truckanim XTATESTERP0\n";
     const std::string wheel = "    wheel 0 -5 -3 8 radius=2.5 width=2 up=1 down=1\n";
     // clang-format off
@@ -344,6 +421,18 @@ TEST(R2build, FaultsAreRefusedWithTheirLine)
         {"world HTRACK___00 crate=8\n",     "test.r2d:1: crate is a sector 0-7"},
         {"world HTRACK___00 radius=30\n",   "test.r2d:1: width is above 0 and radius above width"},
         {"world HTRACK___00\n    fence 2\n", "test.r2d:2: a world has no body lines"},
+        {"skydome T_DOME___P0 texture=T_DOME___A0\n", "test.r2d:1: a sky dome's name begins with G"},
+        {"skydome G_DOME___P0\n",          "test.r2d:1: needs texture=..."},
+        {"skydome G_DOME___P0 texture=M_DOME___A0\n", "test.r2d:1: texture names a T texture"},
+        {"skydome G_DOME___P0 texture=T_DOME___A0 rings=0\n", "test.r2d:1: radius is above 0, rings 1-32"},
+        {"skydome G_DOME___P0 texture=T_DOME___A0 lowest=180\n", "lowest 0-180 degrees"},
+        {"skydome G_DOME___P0 texture=T_DOME___A0\n    ring 1\n", "test.r2d:2: a sky dome has no body lines"},
+        {"skytexture G_FSUN1_A20 picture=sun\n", "test.r2d:1: a sky texture's name begins with T or M"},
+        {"skytexture T_FSUN1_A20 picture=moon\n", "test.r2d:1: picture is sun, glow, ring, spot or clouds"},
+        {"skytexture T_FSUN1_A20 picture=sun size=48\n", "test.r2d:1: size is a power of two 8-256"},
+        {"skytexture T_FSUN1_A20 picture=sun colour=1,2,0\n", "test.r2d:1: colour is three values 0-1"},
+        {"skytexture T_FSUN1_A20 picture=sun colour=1,1\n", "test.r2d:1: colour is three values 0-1"},
+        {"skytexture T_FSUN1_A20 picture=sun\n    x\n", "test.r2d:2: a sky texture has no body lines"},
         {"include self.r2d\n",               "includes nest too deep"},
         {"include none.r2d\n",               "test.r2d:1: cannot read"},
         {"truckphys DVPTESTERP0\n",          "test.r2d:1: needs base=..."},

@@ -44,6 +44,7 @@ const GameTagTemplateField_t Template[] = {
     ROW("SHORT", GAMETAG_TYPE_INT, GAMETAG_STORE_S16, 0, nShort),
     {"", 0, 0, 0, 0},
 };
+#undef ROW
 
 Guarded Target;
 unsigned LastColour;

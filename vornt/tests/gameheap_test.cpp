@@ -10,17 +10,17 @@
 namespace
 {
 constexpr unsigned kSize = 1024;
-alignas(16) unsigned char Block[kSize + 8];
+alignas(16) unsigned char HeapBlock[kSize + 8];
 
 class Arena : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        memset(Block, 0xAA, sizeof Block);
-        ASSERT_EQ(1, gameheap_ModuleInit(Block, kSize, 0));
+        memset(HeapBlock, 0xAA, sizeof HeapBlock);
+        ASSERT_EQ(1, gameheap_ModuleInit(HeapBlock, kSize, 0));
     }
-    unsigned char* base = Block;
+    unsigned char* base = HeapBlock;
 };
 
 TEST_F(Arena, ModuleInitCoversTheBlockAndTheSetAside)
@@ -43,7 +43,7 @@ TEST_F(Arena, ModuleInitCoversTheBlockAndTheSetAside)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.nOffset << " " << c.nSize << " " << c.nSetAside);
-        gameheap_SetAsidePtrCurrent = Block; // left over from an earlier game start
+        gameheap_SetAsidePtrCurrent = HeapBlock; // left over from an earlier game start
         ASSERT_EQ(1, gameheap_ModuleInit(base + c.nOffset, c.nSize, c.nSetAside));
         EXPECT_EQ(c.nGap, gameheap_GetSize());
         EXPECT_EQ(c.nSetAsideAmt, gameheap_SetAsideOrgAmt);

@@ -31,7 +31,7 @@ struct Tuning
 };
 
 #define ROW(...) TAG_ROW(Tuning, __VA_ARGS__)
-const GameTagTemplateField_t Template[] = {
+const GameTagTemplateField_t TuningTemplate[] = {
     ROW("MASS", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, fMass),
     ROW("FLAGS", GAMETAG_TYPE_INT, GAMETAG_STORE_U32, 0, nFlags),
     ROW("SMALL", GAMETAG_TYPE_INT, GAMETAG_STORE_U16, 0, nSmall),
@@ -59,7 +59,7 @@ class Gametag : public ArchiveTest
     }
 
     int Read(const Tagged& t, GameTagNextStructCallBack next = nullptr,
-             const GameTagTemplateField_t* templ = Template)
+             const GameTagTemplateField_t* templ = TuningTemplate)
     {
         Archive a;
         a.tagged("DTUNING_P00", t);
@@ -187,7 +187,7 @@ TEST_F(Gametag, KeyedRecordsFindTheStructureHoldingTheirKey)
     EXPECT_EQ(0xEEEEEEEEu, items[1].nFlags);
     EXPECT_EQ(3u, items[2].nFlags);
     EXPECT_EQ(GAMETAG_NO_STRUCT, gametag_ReadGameTagFile("DUNKNOWNKEY", keyed, items, NextItem));
-    EXPECT_EQ(GAMETAG_NO_STRUCT, gametag_ReadGameTagFile("DKEYED__000", Template, items, NextItem))
+    EXPECT_EQ(GAMETAG_NO_STRUCT, gametag_ReadGameTagFile("DKEYED__000", TuningTemplate, items, NextItem))
         << "a key needs a key field";
     fill();
     EXPECT_EQ(GAMETAG_NO_STRUCT, gametag_ReadGameTagFile("DKEYED__000", keyed, items, nullptr))
@@ -196,7 +196,7 @@ TEST_F(Gametag, KeyedRecordsFindTheStructureHoldingTheirKey)
 
 TEST_F(Gametag, LoadFailuresReturnTheirCodesAndReleaseTheObject)
 {
-    EXPECT_EQ(GAMETAG_BAD_NAME, gametag_ReadGameTagFile("D_TOOSHORT", Template, items, nullptr))
+    EXPECT_EQ(GAMETAG_BAD_NAME, gametag_ReadGameTagFile("D_TOOSHORT", TuningTemplate, items, nullptr))
         << "no archive is needed to refuse the name";
     Archive a;
     a.tagged("DVERSION2__", Tagged().version(2).record());
@@ -207,12 +207,12 @@ TEST_F(Gametag, LoadFailuresReturnTheirCodesAndReleaseTheObject)
     o.entries["DCUT_____00"].location = 0x10000000; // beyond the end of the file
     ASSERT_EQ(0, Open(a, o));
     char* end = ObjectEnd();
-    EXPECT_EQ(GAMETAG_BAD_NAME, gametag_ReadGameTagFile("D_TOOLONG___", Template, items, nullptr));
-    EXPECT_EQ(GAMETAG_NOT_IN_ARCHIVE, gametag_ReadGameTagFile("DMISSING___", Template, items, nullptr));
-    EXPECT_EQ(GAMETAG_LOAD_FAILED, gametag_ReadGameTagFile("DCUT_____00", Template, items, nullptr));
-    EXPECT_EQ(GAMETAG_LOAD_FAILED, gametag_ReadGameTagFile("TTEXTURE_A0", Template, items, nullptr));
-    EXPECT_EQ(GAMETAG_BAD_VERSION, gametag_ReadGameTagFile("DVERSION2__", Template, items, nullptr));
-    EXPECT_EQ(GAMETAG_BAD_VERSION, gametag_ReadGameTagFile("DEMPTY___00", Template, items, nullptr));
+    EXPECT_EQ(GAMETAG_BAD_NAME, gametag_ReadGameTagFile("D_TOOLONG___", TuningTemplate, items, nullptr));
+    EXPECT_EQ(GAMETAG_NOT_IN_ARCHIVE, gametag_ReadGameTagFile("DMISSING___", TuningTemplate, items, nullptr));
+    EXPECT_EQ(GAMETAG_LOAD_FAILED, gametag_ReadGameTagFile("DCUT_____00", TuningTemplate, items, nullptr));
+    EXPECT_EQ(GAMETAG_LOAD_FAILED, gametag_ReadGameTagFile("TTEXTURE_A0", TuningTemplate, items, nullptr));
+    EXPECT_EQ(GAMETAG_BAD_VERSION, gametag_ReadGameTagFile("DVERSION2__", TuningTemplate, items, nullptr));
+    EXPECT_EQ(GAMETAG_BAD_VERSION, gametag_ReadGameTagFile("DEMPTY___00", TuningTemplate, items, nullptr));
     EXPECT_EQ(end, ObjectEnd());
     EXPECT_EQ(0xEEEEEEEEu, items[0].nFlags);
 }
@@ -248,7 +248,7 @@ TEST_F(Gametag, AStreamBrokenPartWayReportsTheFaultAndKeepsWhatWasStored)
         a.object("DTUNING_P00", stream);
         r2file_Close();
         ASSERT_EQ(0, Open(a));
-        EXPECT_EQ(c.code, gametag_ReadGameTagFile("DTUNING_P00", Template, items, nullptr));
+        EXPECT_EQ(c.code, gametag_ReadGameTagFile("DTUNING_P00", TuningTemplate, items, nullptr));
         EXPECT_EQ(7u, items[0].nFlags) << "fields before the fault stay stored";
         EXPECT_EQ(0xEE, (unsigned char)items[0].szName[0]);
         EXPECT_EQ(0xEE, (unsigned char)items[0].szName[8]);
@@ -269,6 +269,8 @@ TEST_F(Gametag, AStringRowWithNoRoomIsRefusedWithItsTagBeforeAnythingIsRead)
     std::string told = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, told.find("DTUNING_P00")) << told;
     EXPECT_NE(std::string::npos, told.find("\"NAME\"")) << told;
-    EXPECT_EQ(GAMETAG_OK, gametag_CheckTemplate(Template, "the test template"));
+    EXPECT_EQ(GAMETAG_OK, gametag_CheckTemplate(TuningTemplate, "the test template"));
 }
 } // namespace
+
+#undef ROW

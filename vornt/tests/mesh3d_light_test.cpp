@@ -5,6 +5,7 @@
 
 #include "vornt/glcount.h"
 #include "vornt/tests/print_log.h"
+#include "vornt/tests/vec3_helpers.h"
 #include "vornt/vecmath.h"
 #include "vornt/xfm.h"
 
@@ -15,11 +16,6 @@
 
 namespace
 {
-Vec3_t V(float x, float y, float z)
-{
-    return {{x, y, z}};
-}
-
 class Lighting : public ::testing::Test
 {
   protected:
@@ -33,14 +29,14 @@ class Lighting : public ::testing::Test
         mesh3d_SetAmbientLight2(0, 0, 0, 0);
         mesh3d_SetWhiteSat(0);
         mesh3d_SetSpotAttenuationFactor(5);
-        Look(V(0, 10, -1), V(0, 0, 0));
+        Look(V3(0, 10, -1), V3(0, 0, 0));
         mesh.nFlags = MESH3D_FLAG_WORLDSPACE;
         mesh.nGrpCount = 1;
         mesh.pGrp = &group;
         for (Mesh3dBound_t* b : {&mesh.Bound, &group.Bound})
             b->fBoundRadius = 100;
         vtx.fVtxIntensity = 1.0f;
-        vn.UnitNorm = V(0, 1, 0);
+        vn.UnitNorm = V3(0, 1, 0);
         Mesh3d_pCurrentMaterial = &mtl;
     }
     void TearDown() override
@@ -52,7 +48,7 @@ class Lighting : public ::testing::Test
 
     void Look(Vec3_t eye, Vec3_t target)
     {
-        Vec3_t up = V(0, 1, 0);
+        Vec3_t up = V3(0, 1, 0);
         xfm_BuildLookat(&cam.Xfm, &eye, &target, &up);
         xfm_InitStack(&cam);
     }
@@ -105,7 +101,7 @@ void ExpectNear(const std::vector<float>& expected, const std::vector<float>& ac
 
 TEST_F(Lighting, OneVertexLitByEachKindOfLight)
 {
-    const Vec3_t up = V(0, 1, 0), slant = V(0.6f, 0.8f, 0);
+    const Vec3_t up = V3(0, 1, 0), slant = V3(0.6f, 0.8f, 0);
     struct Case
     {
         const char* what;
@@ -114,30 +110,30 @@ TEST_F(Lighting, OneVertexLitByEachKindOfLight)
         std::vector<float> rgba;
     } cases[] = {
         // Omni at 5 ft of radius 10, attenuation 1: falloff (100 - 25) / 100 = 0.75, straight on.
-        {"omni above", Make(0, V(0, 5, 0), up, 10, 1, 1, 0.5f, 0.25f), 0, {191.25f, 95.625f, 47.8125f, 0}},
-        {"omni slanting: incidence 0.8", Make(0, V(3, 4, 0), up, 10, 1, 1, 1, 1), 0, {153, 153, 153, 0}},
+        {"omni above", Make(0, V3(0, 5, 0), up, 10, 1, 1, 0.5f, 0.25f), 0, {191.25f, 95.625f, 47.8125f, 0}},
+        {"omni slanting: incidence 0.8", Make(0, V3(3, 4, 0), up, 10, 1, 1, 1, 1), 0, {153, 153, 153, 0}},
         {"omni at its radius: 1 - attenuation",
-         Make(0, V(0, 10, 0), up, 10, 0.5f, 1, 1, 1),
+         Make(0, V3(0, 10, 0), up, 10, 0.5f, 1, 1, 1),
          0,
          {127.5f, 127.5f, 127.5f, 0}},
-        {"omni just beyond its radius", Make(0, V(0, 10.01f, 0), up, 10, 0.5f, 1, 1, 1), 0, {0, 0, 0, 0}},
-        {"omni behind the face", Make(0, V(3, -4, 0), up, 10, 1, 1, 1, 1), 0, {0, 0, 0, 0}},
+        {"omni just beyond its radius", Make(0, V3(0, 10.01f, 0), up, 10, 0.5f, 1, 1, 1), 0, {0, 0, 0, 0}},
+        {"omni behind the face", Make(0, V3(3, -4, 0), up, 10, 1, 1, 1, 1), 0, {0, 0, 0, 0}},
         {"fill omni behind: as in front, flat",
-         Make(0, V(3, -4, 0), up, 10, 1, 1, 1, 1),
+         Make(0, V3(3, -4, 0), up, 10, 1, 1, 1, 1),
          LIGHT_FLAG_FILL,
          {191.25f, 191.25f, 191.25f, 0}},
         {"omni without incidence",
-         Make(0, V(3, 4, 0), up, 10, 1, 1, 1, 1),
+         Make(0, V3(3, 4, 0), up, 10, 1, 1, 1, 1),
          LIGHT_FLAG_NO_INCIDENCE,
          {191.25f, 191.25f, 191.25f, 0}},
-        {"dark omni", Make(0, V(0, 5, 0), up, 10, 1, 1, 1, 1), LIGHT_FLAG_DARK, {0, 0, 0, 0}},
-        {"light switched off", Make(0, V(0, 5, 0), up, 10, 1, 1, 1, 1), (uint8_t)0, {0, 0, 0, 0}},
-        {"directional straight on", Make(1, V(0, 0, 0), up, 0, 0, 0.2f, 0.4f, 0.6f), 0, {51, 102, 153, 0}},
-        {"directional slanting", Make(1, V(0, 0, 0), slant, 0, 0, 1, 1, 1), 0, {204, 204, 204, 0}},
-        {"directional from below", Make(1, V(0, 0, 0), V(0, -1, 0), 0, 0, 1, 1, 1), 0, {0, 0, 0, 0}},
-        {"flash: the white term", Make(3, V(0, 0, 0), slant, 0, 0, 1, 1, 0.5f), 0, {0, 0, 0, 102}},
+        {"dark omni", Make(0, V3(0, 5, 0), up, 10, 1, 1, 1, 1), LIGHT_FLAG_DARK, {0, 0, 0, 0}},
+        {"light switched off", Make(0, V3(0, 5, 0), up, 10, 1, 1, 1, 1), (uint8_t)0, {0, 0, 0, 0}},
+        {"directional straight on", Make(1, V3(0, 0, 0), up, 0, 0, 0.2f, 0.4f, 0.6f), 0, {51, 102, 153, 0}},
+        {"directional slanting", Make(1, V3(0, 0, 0), slant, 0, 0, 1, 1, 1), 0, {204, 204, 204, 0}},
+        {"directional from below", Make(1, V3(0, 0, 0), V3(0, -1, 0), 0, 0, 1, 1, 1), 0, {0, 0, 0, 0}},
+        {"flash: the white term", Make(3, V3(0, 0, 0), slant, 0, 0, 1, 1, 0.5f), 0, {0, 0, 0, 102}},
         {"flash without incidence",
-         Make(3, V(0, 0, 0), slant, 0, 0, 1, 1, 0.5f),
+         Make(3, V3(0, 0, 0), slant, 0, 0, 1, 1, 0.5f),
          LIGHT_FLAG_NO_INCIDENCE,
          {0, 0, 0, 127.5f}},
     };
@@ -159,7 +155,7 @@ TEST_F(Lighting, SpotConesSharpenWithTheirFocusCode)
     for (int focus = 0; focus <= 6; focus++)
     {
         // d . u / D = 0.8; falloff 0.75; incidence 1.
-        Light_t spot = Make(2, V(0, 5, 0), V(0.6f, 0.8f, 0), 10, 1, 1, 1, 1);
+        Light_t spot = Make(2, V3(0, 5, 0), V3(0.6f, 0.8f, 0), 10, 1, 1, 1, 1);
         spot.nSpotFocusCode = (uint8_t)focus;
         mesh3d_ClearLightList();
         mesh3d_AddLight(&spot);
@@ -167,8 +163,8 @@ TEST_F(Lighting, SpotConesSharpenWithTheirFocusCode)
         EXPECT_NEAR(expected, Lit()[0], 0.01f) << "focus " << focus;
     }
     // Lit from behind its cone (d . u <= 0) or beyond its radius: nothing.
-    Light_t away = Make(2, V(0, 5, 0), V(0, -1, 0), 10, 1, 1, 1, 1),
-            far = Make(2, V(0, 11, 0), V(0, 1, 0), 10, 0, 1, 1, 1);
+    Light_t away = Make(2, V3(0, 5, 0), V3(0, -1, 0), 10, 1, 1, 1, 1),
+            far = Make(2, V3(0, 11, 0), V3(0, 1, 0), 10, 0, 1, 1, 1);
     mesh3d_ClearLightList();
     mesh3d_AddLight(&away);
     mesh3d_AddLight(&far);
@@ -184,7 +180,7 @@ TEST_F(Lighting, HighlightsFollowTheShininessTableAndSkipFillLights)
         float shininess;
         int power;
     } cases[] = {{0.1f, 27}, {0.3f, 60}, {0.59f, 60}, {0.6f, 80}, {0.8f, 100}, {1.0f, 100}};
-    Light_t sun = Make(1, V(0, 0, 0), V(0, 1, 0), 0, 0, 1, 1, 1);
+    Light_t sun = Make(1, V3(0, 0, 0), V3(0, 1, 0), 0, 0, 1, 1, 1);
     for (const Case& c : cases)
     {
         mtl.fShininess = c.shininess;
@@ -196,7 +192,7 @@ TEST_F(Lighting, HighlightsFollowTheShininessTableAndSkipFillLights)
     mtl.fShinyStrength = 0;
     EXPECT_EQ(0.0f, Lit()[3]) << "no strength, no highlight";
     mtl.fShinyStrength = 1;
-    Light_t fill = Make(0, V(0, 5, 0), V(0, 1, 0), 10, 0, 1, 1, 1);
+    Light_t fill = Make(0, V3(0, 5, 0), V3(0, 1, 0), 10, 0, 1, 1, 1);
     fill.nFlags |= LIGHT_FLAG_FILL;
     mesh3d_ClearLightList();
     mesh3d_AddLight(&fill);
@@ -214,7 +210,7 @@ TEST_F(Lighting, TheVertexIntensityScalesAmbientAndMotifsOnly)
     group.anMotif[0] = 1;
     material_SetRGBf(&group.aMotifConstColor[0], 0.4f, 0.4f, 0.4f);
     vl.afMotifIntensity[0] = 1;
-    Light_t sun = Make(1, V(0, 0, 0), V(0, 1, 0), 0, 0, 0.1f, 0.1f, 0.1f);
+    Light_t sun = Make(1, V3(0, 0, 0), V3(0, 1, 0), 0, 0, 0.1f, 0.1f, 0.1f);
     mesh3d_AddLight(&sun);
     struct Case
     {
@@ -238,14 +234,14 @@ TEST_F(Lighting, TheVertexIntensityScalesAmbientAndMotifsOnly)
 TEST_F(Lighting, LightsThatCannotReachTheGroupAreDropped)
 {
     mesh.nGrpCount = 2;
-    group.Bound.BoundCenter = V(0, 20, 0);
+    group.Bound.BoundCenter = V3(0, 20, 0);
     group.Bound.fBoundRadius = 1;
     // A spot pointing down at the origin, the group's bound above it: dropped for the group.
-    Light_t spot = Make(2, V(0, 5, 0), V(0, 1, 0), 50, 0, 1, 1, 1);
+    Light_t spot = Make(2, V3(0, 5, 0), V3(0, 1, 0), 50, 0, 1, 1, 1);
     mesh3d_AddLight(&spot);
     EXPECT_EQ(0.0f, Lit()[0]);
     // An omni whose reach stops short of the group's bound.
-    Light_t omni = Make(0, V(0, 5, 0), V(0, 1, 0), 10, 0, 1, 1, 1);
+    Light_t omni = Make(0, V3(0, 5, 0), V3(0, 1, 0), 10, 0, 1, 1, 1);
     mesh3d_ClearLightList();
     mesh3d_AddLight(&omni);
     EXPECT_EQ(0.0f, Lit()[0]);
@@ -258,13 +254,13 @@ TEST_F(Lighting, LightsThatCannotReachTheGroupAreDropped)
 
 TEST_F(Lighting, AModelSpaceMeshIsLitAsTheSameGeometryInWorldSpace)
 {
-    const Vec3_t eye = V(3, 8, -12);
-    Look(eye, V(1, 0, 4));
+    const Vec3_t eye = V3(3, 8, -12);
+    Look(eye, V3(1, 0, 4));
     // The model: turned and placed; a vertex and its normal in model space, and the same in world space.
     Xfm_t model;
-    Vec3_t at = V(2, 1, 3);
+    Vec3_t at = V3(2, 1, 3);
     xfm_BuildRotYXZ_XlatFromVec(&model, 0x1800, 0x0400, -0x0200, &at);
-    const Vec3_t p = V(0.5f, 0.25f, -0.5f), n = V(0.28f, 0.96f, 0);
+    const Vec3_t p = V3(0.5f, 0.25f, -0.5f), n = V3(0.28f, 0.96f, 0);
     Vec3_t pw, nw, view, mirror;
     for (int a = 0; a < 3; a++)
     {
@@ -277,9 +273,9 @@ TEST_F(Lighting, AModelSpaceMeshIsLitAsTheSameGeometryInWorldSpace)
     float nv = nw.p[0] * view.p[0] + nw.p[1] * view.p[1] + nw.p[2] * view.p[2];
     for (int a = 0; a < 3; a++)
         mirror.p[a] = 2 * nv * nw.p[a] - view.p[a];
-    Light_t omni = Make(0, V(4, 3, 2), V(0, 1, 0), 20, 0.6f, 1, 0.8f, 0.6f);
-    Light_t spot = Make(2, V(2, 6, 1), V(0.2f, 0.9f, 0.1f), 30, 0.3f, 0.5f, 0.5f, 1);
-    Light_t sun = Make(1, V(0, 0, 0), mirror, 0, 0, 0.2f, 0.3f, 0.1f);
+    Light_t omni = Make(0, V3(4, 3, 2), V3(0, 1, 0), 20, 0.6f, 1, 0.8f, 0.6f);
+    Light_t spot = Make(2, V3(2, 6, 1), V3(0.2f, 0.9f, 0.1f), 30, 0.3f, 0.5f, 0.5f, 1);
+    Light_t sun = Make(1, V3(0, 0, 0), mirror, 0, 0, 0.2f, 0.3f, 0.1f);
     vec3_Unit(&spot.WorldSpaceDir);
     spot.nSpotFocusCode = 2;
     mtl.fShininess = 0.5f;
@@ -305,7 +301,7 @@ TEST_F(Lighting, TheStackRefusesThe51stLightAndKeepsOuterFramesWhole)
 {
     static Light_t lights[MESH3D_MAX_LIGHTS + 1];
     for (Light_t& l : lights)
-        l = Make(1, V(0, 0, 0), V(0, 1, 0), 0, 0, 0.01f, 0.01f, 0.01f);
+        l = Make(1, V3(0, 0, 0), V3(0, 1, 0), 0, 0, 0.01f, 0.01f, 0.01f);
     for (int i = 0; i < MESH3D_MAX_LIGHTS; i++)
         ASSERT_EQ(1, mesh3d_AddLight(&lights[i]));
     EXPECT_EQ(1, mesh3d_AddLight(&lights[3])) << "already there";
@@ -321,10 +317,10 @@ TEST_F(Lighting, TheStackRefusesThe51stLightAndKeepsOuterFramesWhole)
     EXPECT_EQ(MESH3D_MAX_LIGHTS, mesh3d_BuildGroupLightList(&mesh, &group));
 
     // Frames: two nested frames above two lights leave those two as they were.
-    Light_t red = Make(1, V(0, 0, 0), V(0, 1, 0), 0, 0, 1, 0, 0),
-            green = Make(1, V(0, 0, 0), V(0, 1, 0), 0, 0, 0, 1, 0);
-    Light_t blue = Make(1, V(0, 0, 0), V(0, 1, 0), 0, 0, 0, 0, 1),
-            white = Make(1, V(0, 0, 0), V(0, 1, 0), 0, 0, 1, 1, 1);
+    Light_t red = Make(1, V3(0, 0, 0), V3(0, 1, 0), 0, 0, 1, 0, 0),
+            green = Make(1, V3(0, 0, 0), V3(0, 1, 0), 0, 0, 0, 1, 0);
+    Light_t blue = Make(1, V3(0, 0, 0), V3(0, 1, 0), 0, 0, 0, 0, 1),
+            white = Make(1, V3(0, 0, 0), V3(0, 1, 0), 0, 0, 1, 1, 1);
     mesh3d_ClearLightList();
     mesh3d_AddLight(&red);
     mesh3d_AddLight(&green);
@@ -344,7 +340,7 @@ TEST_F(Lighting, TheStackRefusesThe51stLightAndKeepsOuterFramesWhole)
 
 TEST_F(Lighting, AnInvalidLightTypeIsRefused)
 {
-    Light_t odd = Make(4, V(1.5f, -2, 3), V(0, 1, 0), 10, 0, 1, 1, 1);
+    Light_t odd = Make(4, V3(1.5f, -2, 3), V3(0, 1, 0), 10, 0, 1, 1, 1);
     EXPECT_EQ(0, mesh3d_AddLight(&odd));
     EXPECT_TRUE(PrintLog::Printed("mesh3d_AddLight: Invalid light type 4 at (1, -2, 3)"));
     EXPECT_EQ(0, mesh3d_BuildGroupLightList(&mesh, &group));
@@ -354,13 +350,13 @@ TEST_F(Lighting, LightSensorsReadBlueGreenRedAndWhite)
 {
     mesh3d_SetAmbientLight(0.1f, 0.2f, 0.3f, 1);
     mesh3d_SetAmbientLight2(0.05f, 0.05f, 0.05f, 1);
-    Light_t omni = Make(0, V(3, 4, 0), V(0, 1, 0), 10, 1, 0.5f, 0, 0);  // falloff 0.75, incidence 0.8
-    Light_t flash = Make(3, V(0, 0, 0), V(0, 1, 0), 0, 0, 0, 0, 0.25f); // white 0.25
+    Light_t omni = Make(0, V3(3, 4, 0), V3(0, 1, 0), 10, 1, 0.5f, 0, 0);  // falloff 0.75, incidence 0.8
+    Light_t flash = Make(3, V3(0, 0, 0), V3(0, 1, 0), 0, 0, 0, 0, 0.25f); // white 0.25
     flash.nFlags |= LIGHT_FLAG_DARK;
     mesh3d_AddLight(&omni);
     mesh3d_AddLight(&flash);
     float out[4];
-    const Vec3_t origin = V(0, 0, 0), up2 = V(0, 2, 0);
+    const Vec3_t origin = V3(0, 0, 0), up2 = V3(0, 2, 0);
     mesh3d_LightSensor(&origin, &up2, out, 1);
     EXPECT_NEAR(0.3f + 0.05f, out[0], 1e-5f) << "blue: the ambients";
     EXPECT_NEAR(0.15f + 0.5f * 0.8f * 0.75f, out[2], 1e-5f)

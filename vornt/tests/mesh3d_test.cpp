@@ -318,7 +318,7 @@ TEST_F(Mesh3dLoad, AWorldBlocksTerrainMeshIsCheckedWithinTheBlock)
 }
 
 // One way to damage a generated mesh's object.
-struct Damage
+struct MeshDamage
 {
     const char* what;
     std::function<void(r2gen::Object&, const Layout&)> apply;
@@ -347,7 +347,7 @@ void Unpatch(r2gen::Object& o, uint32_t at)
 TEST_F(Mesh3dLoad, DamagedMeshesAreRefusedAndTheLoadReleased)
 {
     // clang-format off
-    const Damage damages[] = {
+    const MeshDamage damages[] = {
         {"vertex index past its count", [](r2gen::Object& o, const Layout& l) { Put16(o, l.tri + 28, (uint16_t)l.vertices); }, "GBROKEN__P0: triangle 0 corner 0 indexes vertex"},
         {"lighting index past its count", [](r2gen::Object& o, const Layout& l) { Put16(o, l.tri + 48 + 36, (uint16_t)l.vertexLights); }, "GBROKEN__P0: triangle 1 corner 1 indexes"},
         {"coordinate index past its count", [](r2gen::Object& o, const Layout& l) { Put16(o, l.tri + 44, 0xFFFF); }, "GBROKEN__P0: triangle 0 corner 2 indexes"},
@@ -374,7 +374,7 @@ TEST_F(Mesh3dLoad, DamagedMeshesAreRefusedAndTheLoadReleased)
         {"lower detail a special key", [](r2gen::Object& o, const Layout&) { o.refs.push_back({"GXXMODEL_P0", 216, false}); }, "GBROKEN__P0: a lower level of detail is not a loaded mesh"},
     };
     // clang-format on
-    for (const Damage& damage : damages)
+    for (const MeshDamage& damage : damages)
     {
         SCOPED_TRACE(damage.what);
         Archive a;

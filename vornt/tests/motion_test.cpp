@@ -5,6 +5,7 @@
 
 #include "vornt/mesh3d.h"
 #include "vornt/tests/print_log.h"
+#include "vornt/tests/vec3_helpers.h"
 #include "vornt/vecmath.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,6 @@
 
 namespace
 {
-Vec3_t V(float x, float y, float z)
-{
-    return {{x, y, z}};
-}
-
-float Dot(const Vec3_t& a, const Vec3_t& b)
-{
-    return a.p[0] * b.p[0] + a.p[1] * b.p[1] + a.p[2] * b.p[2];
-}
-
 Mtx3_t Diagonal(float a, float b, float c)
 {
     Mtx3_t m{};
@@ -76,8 +67,8 @@ class Motion : public ::testing::Test
 TEST_F(Motion, ABodyStartsAtRestOnItsPose)
 {
     orient_BuildRotY(&pose, 0x2000);
-    pose.Pos = V(1, 2, 3);
-    Init(4, V(2, 4, 8), 0x100 | MOTION_LOCK_Y, -32);
+    pose.Pos = V3(1, 2, 3);
+    Init(4, V3(2, 4, 8), 0x100 | MOTION_LOCK_Y, -32);
     EXPECT_EQ(0x100u | MOTION_LOCK_Y, body.nFlags) << "caller bits kept";
     EXPECT_EQ(4.0f, body.fMass);
     EXPECT_EQ(0.25f, body.fOOMass);
@@ -119,11 +110,11 @@ TEST_F(Motion, AnUnusableMassOrTensorMakesAFrozenBodyThatStaysFinite)
         SCOPED_TRACE(c.what);
         PrintLog::Lines().clear();
         orient_ZeroRotAndPos(&pose);
-        pose.Pos = V(5, 6, 7);
+        pose.Pos = V3(5, 6, 7);
         motion_InitializeBody(&body, &pose, &c.oo, c.mass, c.flags, -32);
         EXPECT_EQ(c.frozen, (body.nFlags & MOTION_FROZEN) == MOTION_FROZEN);
         EXPECT_EQ(c.frozen, PrintLog::Printed("is frozen"));
-        Vec3_t v = V(3, 4, 5), w = V(1, 1, 1), push = V(100, 0, 0), at = V(5, 7, 7), up = V(0, 1, 0);
+        Vec3_t v = V3(3, 4, 5), w = V3(1, 1, 1), push = V3(100, 0, 0), at = V3(5, 7, 7), up = V3(0, 1, 0);
         motion_SetInitialConditions(&body, &v, &w);
         motion_ApplyForceInWorldspace(&body, &at, &push);
         motion_Simulate(&body, 3);
@@ -147,8 +138,8 @@ TEST_F(Motion, AnUnusableMassOrTensorMakesAFrozenBodyThatStaysFinite)
 TEST_F(Motion, AFreeBodyKeepsItsMomentumAndEnergy)
 {
     // A sphere-like body: its angular velocity stays along its momentum, so the rotational energy is kept.
-    Init(3, V(2, 2, 2));
-    Vec3_t v = V(1, -2, 0.5f), w = V(0.3f, 1.1f, -0.7f);
+    Init(3, V3(2, 2, 2));
+    Vec3_t v = V3(1, -2, 0.5f), w = V3(0.3f, 1.1f, -0.7f);
     motion_SetInitialConditions(&body, &v, &w);
     const Vec3_t l0 = body.AngularMomentum_WS;
     const float e0 = Energy(body);
@@ -169,8 +160,8 @@ TEST_F(Motion, AFreeBodyKeepsItsMomentumAndEnergy)
 
 TEST_F(Motion, AnUnevenBodyKeepsItsAngularMomentumAndEnergyClose)
 {
-    Init(1, V(1, 2, 3));
-    Vec3_t w = V(0.2f, 0.05f, 0.1f);
+    Init(1, V3(1, 2, 3));
+    Vec3_t w = V3(0.2f, 0.05f, 0.1f);
     motion_SetInitialConditions(&body, nullptr, &w);
     const Vec3_t l0 = body.AngularMomentum_WS;
     const float e0 = Energy(body);
@@ -182,7 +173,7 @@ TEST_F(Motion, AnUnevenBodyKeepsItsAngularMomentumAndEnergyClose)
 
 TEST_F(Motion, GravityAcceleratesAndTheOldVelocityMoves)
 {
-    Init(2, V(1, 1, 1), 0, -32);
+    Init(2, V3(1, 1, 1), 0, -32);
     for (int i = 0; i < 30; i++)
         motion_Simulate(&body, 1);
     EXPECT_NEAR(-32.0f, body.LinearVelocity_WS.p[1], 1e-3f);
@@ -196,16 +187,16 @@ TEST_F(Motion, GravityAcceleratesAndTheOldVelocityMoves)
 
 TEST_F(Motion, ASlowBodyStaysButGainsVelocityAndALockedAxisStaysPut)
 {
-    Init(1, V(1, 1, 1));
-    Vec3_t slow = V(0.0005f, 0, 0), push = V(3, 0, 0);
+    Init(1, V3(1, 1, 1));
+    Vec3_t slow = V3(0.0005f, 0, 0), push = V3(3, 0, 0);
     motion_SetInitialConditions(&body, &slow, nullptr);
     motion_ApplyForceToCmInWorldspace(&body, &push);
     motion_Simulate(&body, 1);
     EXPECT_EQ(0.0f, pose.Pos.p[0]) << "at or below the minimum speed";
     EXPECT_FLOAT_EQ(0.0005f + 3 * MOTION_TICK, body.LinearVelocity_WS.p[0]);
 
-    Init(1, V(1, 1, 1), MOTION_NO_GRAVITY | MOTION_LOCK_Y);
-    Vec3_t v = V(1, 1, 1);
+    Init(1, V3(1, 1, 1), MOTION_NO_GRAVITY | MOTION_LOCK_Y);
+    Vec3_t v = V3(1, 1, 1);
     motion_SetInitialConditions(&body, &v, nullptr);
     motion_ApplyForceToCmInWorldspace(&body, &push);
     motion_Simulate(&body, 1);
@@ -213,7 +204,7 @@ TEST_F(Motion, ASlowBodyStaysButGainsVelocityAndALockedAxisStaysPut)
     EXPECT_EQ(0.0f, pose.Pos.p[1]);
     EXPECT_NE(0.0f, pose.Pos.p[2]);
     EXPECT_EQ(1.0f, body.LinearVelocity_WS.p[1]) << "the velocity along a locked axis is kept";
-    Vec3_t tiny = V(0.0005f, 0, 0), fast = V(0.002f, 0, 0);
+    Vec3_t tiny = V3(0.0005f, 0, 0), fast = V3(0.002f, 0, 0);
     EXPECT_FLOAT_EQ(0.0005f * 0.0005f, motion_ClampVelocity(&tiny));
     EXPECT_EQ(0.0f, tiny.p[0]);
     motion_ClampVelocity(&fast);
@@ -222,12 +213,12 @@ TEST_F(Motion, ASlowBodyStaysButGainsVelocityAndALockedAxisStaysPut)
 
 TEST_F(Motion, ARotationChangedFromOutsideIsTakenOver)
 {
-    Init(1, V(1, 1, 1));
+    Init(1, V3(1, 1, 1));
     motion_Simulate(&body, 1);
     orient_BuildRotY(&pose, 0x4000); // a teleport turns the pose
     motion_Simulate(&body, 1);
     EXPECT_NEAR(1.0f, std::fabs(pose.Rot.m[0][2]), 1e-6f) << "the quarter turn survives the step";
-    Vec3_t turn = V(0, 0.01f, 0), move = V(1, 0, 0);
+    Vec3_t turn = V3(0, 0.01f, 0), move = V3(1, 0, 0);
     motion_ReorientBodyInBodySpace(&body, &move, &turn);
     EXPECT_NEAR(1.0f, std::fabs(pose.Pos.p[2]), 1e-6f) << "body x is world z after the quarter turn";
 }
@@ -236,15 +227,15 @@ TEST_F(Motion, ElasticImpulsesKeepMomentumAndEnergy)
 {
     Orient_t poseB;
     orient_ZeroRotAndPos(&poseB);
-    poseB.Pos = V(0, 0, 3);
+    poseB.Pos = V3(0, 0, 3);
     Motion_t b;
     Mtx3_t ooB = Diagonal(0.5f, 0.25f, 1);
-    Init(2, V(1, 2, 0.5f));
+    Init(2, V3(1, 2, 0.5f));
     motion_InitializeBody(&b, &poseB, &ooB, 5, MOTION_NO_GRAVITY, 0);
-    Vec3_t va = V(0, 0, 4), wa = V(0.1f, 0, 0), vb = V(0, 0.5f, -1);
+    Vec3_t va = V3(0, 0, 4), wa = V3(0.1f, 0, 0), vb = V3(0, 0.5f, -1);
     motion_SetInitialConditions(&body, &va, &wa);
     motion_SetInitialConditions(&b, &vb, nullptr);
-    Vec3_t point = V(0.4f, -0.3f, 1.5f), normal = V(0, 0, -1); // from b toward the first body
+    Vec3_t point = V3(0.4f, -0.3f, 1.5f), normal = V3(0, 0, -1); // from b toward the first body
     auto momentum = [&](int a) { return 2 * body.LinearVelocity_WS.p[a] + 5 * b.LinearVelocity_WS.p[a]; };
     const float p0[3] = {momentum(0), momentum(1), momentum(2)};
     const float e0 = Energy(body) + Energy(b);
@@ -270,17 +261,17 @@ TEST_F(Motion, WallImpulsesBounceAndNoUpwardKick)
         int result;
         float vy; // afterwards
     } cases[] = {
-        {"falling onto the ground bounces", V(0, -10, 0), V(0, 1, 0), 1, 0, 0, 5},
-        {"with no upward kick, a fall is not bounced", V(0, -10, 0), V(0, 1, 0), 1, 1, 0, -10},
-        {"rising past a ceiling is pushed down", V(0, 10, 0), V(0, -1, 0), 1, 1, 0, -5},
-        {"leaving the ground: nothing with the flag", V(0, 10, 0), V(0, 1, 0), 1, 1, 1, 10},
-        {"leaving the ground: an upward kick stopped", V(2, 10, 0), V(0, 1, 0), 0, 1, 0, 0},
+        {"falling onto the ground bounces", V3(0, -10, 0), V3(0, 1, 0), 1, 0, 0, 5},
+        {"with no upward kick, a fall is not bounced", V3(0, -10, 0), V3(0, 1, 0), 1, 1, 0, -10},
+        {"rising past a ceiling is pushed down", V3(0, 10, 0), V3(0, -1, 0), 1, 1, 0, -5},
+        {"leaving the ground: nothing with the flag", V3(0, 10, 0), V3(0, 1, 0), 1, 1, 1, 10},
+        {"leaving the ground: an upward kick stopped", V3(2, 10, 0), V3(0, 1, 0), 0, 1, 0, 0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         orient_ZeroRotAndPos(&pose);
-        Init(2, V(1, 1, 1));
+        Init(2, V3(1, 1, 1));
         motion_SetInitialConditions(&body, &c.v, nullptr);
         Vec3_t at = pose.Pos; // at the centre: no spin
         EXPECT_EQ(c.result,
@@ -288,8 +279,8 @@ TEST_F(Motion, WallImpulsesBounceAndNoUpwardKick)
         EXPECT_FLOAT_EQ(c.vy, body.LinearVelocity_WS.p[1]);
     }
     // The impulse alone, applied as a static impulse, does the same as the wall.
-    Vec3_t down = V(0, -10, 0), up = V(0, 1, 0), at = pose.Pos;
-    Init(2, V(1, 1, 1));
+    Vec3_t down = V3(0, -10, 0), up = V3(0, 1, 0), at = pose.Pos;
+    Init(2, V3(1, 1, 1));
     motion_SetInitialConditions(&body, &down, nullptr);
     float j = motion_CalcSolidWallImpulse(&body, &at, &up, 0, 0, 1);
     EXPECT_FLOAT_EQ(-20.0f, j);
@@ -301,13 +292,13 @@ TEST_F(Motion, WallImpulsesBounceAndNoUpwardKick)
 
 TEST_F(Motion, PointVelocitiesOfASpinningBody)
 {
-    Init(1, V(1, 1, 1));
-    pose.Pos = V(1, 0, 0);
-    Vec3_t v = V(0, 0, 1), w = V(0, 2, 0), p = V(2, 0, 0), out;
+    Init(1, V3(1, 1, 1));
+    pose.Pos = V3(1, 0, 0);
+    Vec3_t v = V3(0, 0, 1), w = V3(0, 2, 0), p = V3(2, 0, 0), out;
     motion_SetInitialConditions(&body, &v, &w);
     motion_ComputeWorldPointVelocityInWorldspace(&out, &body, &p);
     EXPECT_FLOAT_EQ(-1.0f, out.p[2]) << "w x r = (0, 2, 0) x (1, 0, 0) = (0, 0, -2), plus v";
-    Vec3_t local = V(1, 0, 0);
+    Vec3_t local = V3(1, 0, 0);
     motion_ComputeBodyPointVelocityInWorldspace(&out, &body, &local);
     EXPECT_FLOAT_EQ(-1.0f, out.p[2]);
     motion_Simulate(&body, 1);
@@ -325,9 +316,9 @@ TEST(MotionInertia, TheBoxTensorIsTheIntegralOfItsDensity)
         Vec3_t min, max;
         float a, b;
     } cases[] = {
-        {V(-1, -2, -3), V(1, 2, 3), 1, 1},
-        {V(-1, -2, -3), V(1, 2, 3), 0.5f, 3},
-        {V(0.5f, -1, 2), V(2, 3, 5), 2, 1},
+        {V3(-1, -2, -3), V3(1, 2, 3), 1, 1},
+        {V3(-1, -2, -3), V3(1, 2, 3), 0.5f, 3},
+        {V3(0.5f, -1, 2), V3(2, 3, 5), 2, 1},
     };
     for (const Case& c : cases)
     {
@@ -359,10 +350,10 @@ TEST(MotionInertia, AMeshBoundGivesItsScaledBox)
 {
     Mesh3d_t mesh{};
     mesh.Bound.nNumBoundPoints = 4;
-    mesh.Bound.aBoundPoints[0] = V(-1, -1, -1);
-    mesh.Bound.aBoundPoints[1] = V(1, 2, 3);
+    mesh.Bound.aBoundPoints[0] = V3(-1, -1, -1);
+    mesh.Bound.aBoundPoints[1] = V3(1, 2, 3);
     Mtx3_t fromMesh, fromBox;
-    Vec3_t lo = V(-2, -1, -3), hi = V(2, 2, 9);
+    Vec3_t lo = V3(-2, -1, -3), hi = V3(2, 2, 9);
     motion_ComputeInertiaTensorForMeshBoundWithScale(&fromMesh, &mesh, 2, 1, 3, 1.5f, 1.5f);
     motion_ComputeInertiaTensorForBox(&fromBox, &lo, &hi, 1.5f, 1.5f);
     EXPECT_EQ(0, memcmp(&fromBox, &fromMesh, sizeof fromBox));

@@ -1,5 +1,6 @@
 // Rotation matrices, quaternions and poses: product order, rotation builders, re-orthogonalisation,
 // pitch and roll, frame builders, quaternion conversions and the pose transforms.
+#include "vornt/tests/vec3_helpers.h"
 #include "vornt/vecmath.h"
 
 #include <gtest/gtest.h>
@@ -8,21 +9,9 @@
 
 namespace
 {
-
-Vec3_t V3(float x, float y, float z)
-{
-    Vec3_t v;
-    return *vec3_Set(&v, x, y, z);
-}
-
 Quat_t Q(float x, float y, float z, float w)
 {
     return Quat_t{{x, y, z, w}};
-}
-
-float Dot(const Vec3_t& a, const Vec3_t& b)
-{
-    return a.p[0] * b.p[0] + a.p[1] * b.p[1] + a.p[2] * b.p[2];
 }
 
 const Vec3_t& Row(const Mtx3_t& m, int r)
@@ -40,12 +29,6 @@ void ExpectNear(const Mtx3_t& want, const Mtx3_t& got, float tol)
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 3; c++)
             EXPECT_NEAR(want.m[r][c], got.m[r][c], tol) << "element " << r << ", " << c;
-}
-
-void ExpectNear(const Vec3_t& want, const Vec3_t& got, float tol)
-{
-    for (int i = 0; i < 3; i++)
-        EXPECT_NEAR(want.p[i], got.p[i], tol) << "component " << i;
 }
 
 // Unit, mutually square axes forming a rotation (determinant +1).

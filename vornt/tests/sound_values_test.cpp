@@ -35,7 +35,7 @@ int VoiceVolume(Sound_t* s)
     return volume;
 }
 
-constexpr uint32_t P = SOUND_FLAG_POSITIONAL;
+constexpr uint32_t kPos = SOUND_FLAG_POSITIONAL;
 
 struct ValueCase
 {
@@ -53,27 +53,27 @@ struct ValueCase
 const ValueCase kValueCases[] = {
     {"not positional: base volume, pan 0", 0, {{0, 0, 5000}}, 30, 200, 0, FLT_MAX},
     {"own pan kept", SOUND_FLAG_OWN_PAN, {{0, 0, 0}}, 0, 200, 200, FLT_MAX},
-    {"at the radius: silent", P, {{0, 0, 800}}, 0, 0, 0, 800},
-    {"half the radius ahead: x1.2", P, {{0, 0, 400}}, 0, 120, 0, 400},
-    {"half the radius behind: x0.8", P | SOUND_FLAG_OWN_PAN, {{0, 0, -400}}, 0, 80, 200, 400},
-    {"to the side: no bias", P, {{400, 0, 0}}, 0, 100, 0, 400},
-    {"straight above: no bias", P, {{0, 400, 0}}, 0, 100, 0, 400},
-    {"squared distances", P | SOUND_FLAG_KEEP_VOICE, {{0, 0, 400}}, 0, 180, 0, 160000},
-    {"against both radii", P | SOUND_FLAG_BOTH_RADII, {{0, 0, 500}}, 0, 120, 0, 500},
+    {"at the radius: silent", kPos, {{0, 0, 800}}, 0, 0, 0, 800},
+    {"half the radius ahead: x1.2", kPos, {{0, 0, 400}}, 0, 120, 0, 400},
+    {"half the radius behind: x0.8", kPos | SOUND_FLAG_OWN_PAN, {{0, 0, -400}}, 0, 80, 200, 400},
+    {"to the side: no bias", kPos, {{400, 0, 0}}, 0, 100, 0, 400},
+    {"straight above: no bias", kPos, {{0, 400, 0}}, 0, 100, 0, 400},
+    {"squared distances", kPos | SOUND_FLAG_KEEP_VOICE, {{0, 0, 400}}, 0, 180, 0, 160000},
+    {"against both radii", kPos | SOUND_FLAG_BOTH_RADII, {{0, 0, 500}}, 0, 120, 0, 500},
     {"both radii squared",
-     P | SOUND_FLAG_BOTH_RADII | SOUND_FLAG_KEEP_VOICE,
+     kPos | SOUND_FLAG_BOTH_RADII | SOUND_FLAG_KEEP_VOICE,
      {{0, 0, 500}},
      0,
      (1.0f - 250000.0f / 680000.0f) * 1.2f * 200,
      0,
      250000},
-    {"place 10: no fall-off", P, {{0, 0, 400}}, 10, 120, 0, 400},
-    {"place 11: x0.95", P, {{0, 0, 400}}, 11, 114, 0, 400},
-    {"place 19: x0.55", P, {{0, 0, 400}}, 19, 66, 0, 400},
-    {"place 20: silent", P, {{0, 0, 400}}, 20, 0, 0, 400},
-    {"place 20, exempt", P | SOUND_FLAG_NO_FALLOFF, {{0, 0, 400}}, 20, 120, 0, 400},
-    {"distance only", P | SOUND_FLAG_DISTANCE_ONLY, {{0, 0, 400}}, 0, 200, 0, 160000},
-    {"values kept", P | SOUND_FLAG_VALUES_KEPT, {{0, 0, 400}}, 0, 200, 0, FLT_MAX},
+    {"place 10: no fall-off", kPos, {{0, 0, 400}}, 10, 120, 0, 400},
+    {"place 11: x0.95", kPos, {{0, 0, 400}}, 11, 114, 0, 400},
+    {"place 19: x0.55", kPos, {{0, 0, 400}}, 19, 66, 0, 400},
+    {"place 20: silent", kPos, {{0, 0, 400}}, 20, 0, 0, 400},
+    {"place 20, exempt", kPos | SOUND_FLAG_NO_FALLOFF, {{0, 0, 400}}, 20, 120, 0, 400},
+    {"distance only", kPos | SOUND_FLAG_DISTANCE_ONLY, {{0, 0, 400}}, 0, 200, 0, 160000},
+    {"values kept", kPos | SOUND_FLAG_VALUES_KEPT, {{0, 0, 400}}, 0, 200, 0, FLT_MAX},
 };
 
 TEST_F(SoundTest, DistanceDirectionPlaceAndPan)
@@ -91,7 +91,7 @@ TEST_F(SoundTest, DistanceDirectionPlaceAndPan)
         EXPECT_EQ(k.pan, s.nPan) << k.what;
         EXPECT_FLOAT_EQ(k.distance, s.fDistance) << k.what;
     }
-    Sound_t loud = Listed(P, {{0, 0, 1}}, 255);
+    Sound_t loud = Listed(kPos, {{0, 0, 1}}, 255);
     sound_ComputeValues(&loud);
     EXPECT_FLOAT_EQ(255.0f, loud.fVolume) << "held to 255";
 }
@@ -121,7 +121,7 @@ TEST_F(SoundTest, DopplerRisesWhenApproachingAndFallsWhenLeaving)
 {
     for (const DopplerCase& k : kDopplerCases)
     {
-        Sound_t s = Listed(P | SOUND_FLAG_DOPPLER | k.flags, {{0, 0, k.from}});
+        Sound_t s = Listed(kPos | SOUND_FLAG_DOPPLER | k.flags, {{0, 0, k.from}});
         s.nMaxDopplerBend = (uint16_t)k.maxBend;
         s.nHomePitch = (uint16_t)k.homePitch;
         sound_ComputeValues(&s);
@@ -130,7 +130,7 @@ TEST_F(SoundTest, DopplerRisesWhenApproachingAndFallsWhenLeaving)
         sound_ComputeValues(&s);
         EXPECT_NEAR(k.pitch, s.fPitch, 1e-3f) << k.what;
     }
-    Sound_t plain = Listed(P, {{0, 0, 400}});
+    Sound_t plain = Listed(kPos, {{0, 0, 400}});
     sound_ComputeValues(&plain);
     plain.Position.p[2] = 100;
     sound_ComputeValues(&plain);
@@ -288,7 +288,7 @@ TEST_F(SoundTest, MicrophonesAndPriorityByNearness)
     EXPECT_FLOAT_EQ(0.2f, race.fFwdBias);
     Vec3_t nearRace = {{0, 0, 1000}};
     EXPECT_EQ(99, sound_PlayEZ(kTone, 255, 128, 100, 1, &nearRace)->nAdjustedPriority);
-    Sound_t s = Listed(P, {{0, 0, 1200}});
+    Sound_t s = Listed(kPos, {{0, 0, 1200}});
     sound_ComputeValues(&s);
     EXPECT_FLOAT_EQ(120.0f, s.fVolume) << "half the race microphone's radius ahead";
     sound_Work();

@@ -1,5 +1,6 @@
 // Vectors: normalisers and their zero-vector results, cross products, comparisons, 16-bit rotation,
 // bounding circle and segment crossing tests.
+#include "vornt/tests/vec3_helpers.h"
 #include "vornt/vecmath.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,6 @@
 
 namespace
 {
-
-Vec3_t V3(float x, float y, float z)
-{
-    Vec3_t v;
-    return *vec3_Set(&v, x, y, z);
-}
-
 Vec2_t V2(float x, float y)
 {
     Vec2_t v;

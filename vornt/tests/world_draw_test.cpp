@@ -15,19 +15,19 @@
 
 namespace
 {
-std::vector<std::string> Calls; // stand-in calls seen
-int SparkFinished;              // what the spark stand-in answers for a drawn cluster
+std::vector<std::string> StandInCalls; // stand-in calls seen
+int SparkFinished;                     // what the spark stand-in answers for a drawn cluster
 
 int _Trace(const char* call)
 {
-    Calls.push_back(call);
+    StandInCalls.push_back(call);
     return std::string(call) == "spark_DrawObCluster" ? SparkFinished : 1;
 }
 
 int Count(const std::string& call)
 {
     int n = 0;
-    for (const std::string& c : Calls)
+    for (const std::string& c : StandInCalls)
         n += c == call;
     return n;
 }
@@ -50,7 +50,7 @@ class WorldDraw : public WorldOn<MeshDrawTest>
         Worldob_pfnPrint = PrintLog::Collect;
         Attach(w);
         ASSERT_NE(nullptr, block);
-        Calls.clear();
+        StandInCalls.clear();
         SparkFinished = 0;
         Placeholder_pTraceHook = _Trace;
         mesh3d_SetAmbientLight2(0, 0, 0, 0);
@@ -146,7 +146,7 @@ TEST_F(WorldDraw, SectorsEnteringAndLeavingTheListReleaseAndFlagTheirWork)
     EXPECT_EQ(5u, World_nSectorsAddedThisFrame);
     EXPECT_EQ(0u, World_nSectorsRemovedThisFrame);
     EXPECT_EQ(SOUND_EMITTER_INT_CAME_INTO_VIEW, leaving[1].nInternalFlags);
-    Calls.clear();
+    StandInCalls.clear();
     Draw(2);
     EXPECT_EQ(0u, World_nSectorsAddedThisFrame + World_nSectorsRemovedThisFrame);
     Cluster sparks[2]{};

@@ -35,6 +35,20 @@ template <class Base> class WorldOn : public Base
         }
         return l;
     }
+    // Loads the generated block with one spot damaged: the loader refuses it, printing message.
+    void ExpectRefused(const worldgen::World& w, const r2gen::Poke& poke, const char* message,
+                       const char* what)
+    {
+        r2gen::WriteOptions options;
+        options.pokes.push_back(poke);
+        Base::Messages().clear();
+        r2gen::Archive a;
+        worldgen::Write(a, "HWORLD___00", w);
+        ASSERT_EQ(0, this->Open(a, options));
+        EXPECT_EQ(nullptr, obsys_Load("HWORLD___00")) << what;
+        EXPECT_TRUE(this->Printed(message)) << what;
+        r2file_Close();
+    }
     WorldSector_t* Sector(int k)
     {
         return &World_pSectors[k];

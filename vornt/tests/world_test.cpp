@@ -169,17 +169,7 @@ TEST_F(World, DamagedBlocksAreRefusedAsMissing)
         {"sky lights outside the object", word(l.sectors + 192, 100000), "sector 0's records"},
     };
     for (const auto& row : rows)
-    {
-        r2gen::WriteOptions options;
-        options.pokes.push_back(row.poke);
-        Messages().clear();
-        r2gen::Archive a;
-        worldgen::Write(a, "HWORLD___00", w);
-        ASSERT_EQ(0, Open(a, options));
-        EXPECT_EQ(nullptr, obsys_Load("HWORLD___00")) << row.what;
-        EXPECT_TRUE(Printed(row.message)) << row.what;
-        r2file_Close();
-    }
+        ExpectRefused(w, row.poke, row.message, row.what);
 }
 
 TEST_F(World, AnAttachWithoutMemoryIsRefused)

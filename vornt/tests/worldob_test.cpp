@@ -9,7 +9,7 @@
 
 namespace
 {
-std::vector<std::string> Log; // the work functions run, in order
+std::vector<std::string> WorkLog; // the work functions run, in order
 
 class Worldob : public WorldFixture
 {
@@ -22,7 +22,7 @@ class Worldob : public WorldFixture
         Worldob_pfnPrint = PrintLog::Collect;
         Attach(w);
         ASSERT_NE(nullptr, block);
-        Log.clear();
+        WorkLog.clear();
     }
     void TearDown() override
     {
@@ -54,7 +54,7 @@ int DeleteIndex = -1; // the object the first object's work deletes
 void _Work(WorldOb_t* ob)
 {
     int i = (int)(ob - Obs);
-    Log.push_back(std::to_string(i));
+    WorkLog.push_back(std::to_string(i));
     if (i == 0 && DeleteIndex >= 0)
     {
         worldob_Delete(&Obs[DeleteIndex]);
@@ -87,9 +87,9 @@ TEST_F(Worldob, TheWorkWalkSurvivesTheDeletionOfTheCurrentOrAnyLaterObject)
             EXPECT_EQ(1, worldob_Add(&Obs[i], nullptr));
         }
         DeleteIndex = c.remove;
-        Log.clear();
+        WorkLog.clear();
         worldob_CallAllWorkFcns(1);
-        EXPECT_EQ(c.work, Log) << "deleting " << c.remove;
+        EXPECT_EQ(c.work, WorkLog) << "deleting " << c.remove;
         EXPECT_EQ(c.remove < 0 ? 4u : 3u, Worldob_List.nCount);
         worldob_Free();
         EXPECT_EQ(0u, Worldob_List.nCount);
@@ -117,7 +117,7 @@ TEST_F(Worldob, ASelfDeletedObjectIsNotSimulatedAndInactiveOrWorklessObjectsAreS
     DeleteIndex = 0;
     worldob_CallAllWorkFcns(1);
     DeleteIndex = -1;
-    EXPECT_EQ(std::vector<std::string>{"0"}, Log);
+    EXPECT_EQ(std::vector<std::string>{"0"}, WorkLog);
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(y[i], Obs[i].Orient.Pos.p[1]) << i;
 

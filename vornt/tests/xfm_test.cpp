@@ -1,5 +1,6 @@
 // Transform records: the sixteen typed products against the general one, the builders, the stack with its
 // keys, and the 4x4 affine helpers.
+#include "vornt/tests/vec3_helpers.h"
 #include "vornt/vecmath.h"
 #include "vornt/xfm.h"
 
@@ -10,13 +11,6 @@
 
 namespace
 {
-
-Vec3_t V3(float x, float y, float z)
-{
-    Vec3_t v;
-    return *vec3_Set(&v, x, y, z);
-}
-
 // p.x row0 + p.y row1 + p.z row2 + row3 of one direction of a record.
 Vec3_t Apply(const float (*rows)[3], const Vec3_t& p)
 {
@@ -34,12 +28,6 @@ Vec3_t Fwd(const Xfm_t& x, const Vec3_t& p)
 Vec3_t Inv(const Xfm_t& x, const Vec3_t& p)
 {
     return Apply(x.inv, p);
-}
-
-void ExpectNear(const Vec3_t& want, const Vec3_t& got, float tol)
-{
-    for (int i = 0; i < 3; i++)
-        EXPECT_NEAR(want.p[i], got.p[i], tol) << "component " << i;
 }
 
 // Every float of both parts equal (a signed zero equals zero).

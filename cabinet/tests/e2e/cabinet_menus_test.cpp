@@ -18,14 +18,6 @@
 
 namespace
 {
-// Writes a script file for --script and returns its path.
-std::string WriteScript(const std::string& name, const std::string& text)
-{
-    std::string path = (std::filesystem::temp_directory_path() / name).string();
-    std::ofstream(path) << text;
-    return path;
-}
-
 // A fresh root folder for one run, removed afterwards.
 struct RunRoot
 {

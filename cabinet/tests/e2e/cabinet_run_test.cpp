@@ -180,14 +180,6 @@ TEST(CabinetRun, StopsAfterTheFramesAskedForWithOneCodeChecksum)
     EXPECT_NE(0xFFFFFFFFu, first.checksum);
 }
 
-// Writes a script file for --script and returns its path.
-std::string WriteScript(const std::string& name, const std::string& text)
-{
-    std::string path = (std::filesystem::temp_directory_path() / name).string();
-    std::ofstream(path) << text;
-    return path;
-}
-
 TEST(CabinetRun, AScriptedReturnToMenusEndsTheGameAndTheCycleGoesOn)
 {
     // The test switch, held from frame 60 until 8 s, ends the game; the operator menu then waits for a

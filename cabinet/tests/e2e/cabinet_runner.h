@@ -20,6 +20,14 @@ struct RunResult
     std::vector<std::string> shots; // the pictures in <root>/shots after the run (RunCabinet only)
 };
 
+// Writes a script file for --script in the temporary folder and returns its path.
+inline std::string WriteScript(const std::string& name, const std::string& text)
+{
+    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream(path) << text;
+    return path;
+}
+
 // The cabinet program of this build.
 inline std::string CabinetProgram()
 {

@@ -21,7 +21,7 @@
 
 namespace
 {
-alignas(16) unsigned char Arena[4u << 20];
+alignas(16) unsigned char FontArena[4u << 20];
 
 class DemoFont : public ::testing::Test
 {
@@ -33,7 +33,7 @@ class DemoFont : public ::testing::Test
         glidesim_Reset();
         init3dfx_ModuleInit();
         ASSERT_EQ(0, init3dfx_Init(1, nullptr, 0));
-        ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
+        ASSERT_EQ(1, gameheap_ModuleInit(FontArena, sizeof FontArena, 0));
         obsys_ModuleInit();
         tmem_ModuleInit();
         tmem_Init();

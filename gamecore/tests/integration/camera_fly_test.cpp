@@ -3,14 +3,15 @@
 // confinement's push against a straight wall, row by row.
 #include "gamecore/camera.h"
 #include "gamecore/gamemodules_placeholder.h"
+#include "gamecore/nusky.h"
 #include "gamecore/surface.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/worldframe.h"
 #include "vornt/actsys.h"
 #include "vornt/glcount.h"
+#include "vornt/gutil.h"
 #include "vornt/light.h"
 #include "vornt/mesh3d.h"
-#include "vornt/trace_placeholder.h"
 #include "vornt/worldob.h"
 
 #include <gtest/gtest.h>
@@ -55,9 +56,9 @@ bool Near(const std::array<int, 3>& a, const std::array<int, 3>& b, int toleranc
     return true;
 }
 
-// The sky behind the world at the top of the screen, above the track ahead (y counts up from the bottom). The
-// sky's stand-in clears to black; the sky's own picture (dome, sun, clouds) is checked here when the sky
-// lands.
+// The sky behind the world at the top of the screen, above the track ahead (y counts up from the bottom).
+// The test track carries no sky, so the sky draws what it draws without one: the screen cleared to black.
+// A track with a sky (dome, sun, clouds) has its picture checked here.
 void ExpectSkyBehindTheWorld(int frame)
 {
     for (int y : {399, 390, 380})
@@ -92,6 +93,8 @@ class CameraFly : public ::testing::Test
         Racer_pPlayer = nullptr;
         democam_demoMode = 0;
         ASSERT_EQ(1, surface_ModuleInit());
+        ASSERT_EQ(1, nusky_ModuleInit());
+        nusky_Reset(); // no sky loaded
         ASSERT_EQ(1, camera_ModuleInit());
         rec.nFlags = CAMERA_FLAG_CONFINE;
         rec.UpVec = Vec3_t{{0.0f, 1.0f, 0.0f}};
@@ -232,22 +235,26 @@ TEST_F(CameraFly, TheDemoModeLeavesTheEyeUnconfined)
 
 TEST_F(CameraFly, TheSkyIsDrawnOnlyDuringARace)
 {
-    static int s_nSky;
-    s_nSky = 0;
-    Placeholder_pTraceHook = [](const char* call)
-    {
-        s_nSky += std::string(call) == "nusky_Draw";
-        return 1;
-    };
     const worldgen::World& w = scene.world;
-    rec.PosOffset = V(worldgen::WorldPoint(w, 1.0f, 0, 14));
-    rec.TargetOffset = V(worldgen::WorldPoint(w, 1.5f, 0, 4));
+    rec.PosOffset = V(worldgen::WorldPoint(w, 0.35f, 0, 14));
+    rec.TargetOffset = V(worldgen::WorldPoint(w, 0.95f, 0, 4));
+    const Vec3_t eye = rec.PosOffset, at = rec.TargetOffset;
+    camera_Force(&eye, &at);
+    // Both buffers green: what the world leaves uncovered shows whether the sky was drawn behind it.
+    auto green = []
+    {
+        gutil_ClearFrameBuffer3(0, 255, 0);
+        grBufferSwap(0);
+        gutil_ClearFrameBuffer3(0, 255, 0);
+    };
+    green();
     Frame();
-    EXPECT_EQ(1, s_nSky);
+    ExpectSkyBehindTheWorld(0);
     Race_pCurrentRace = nullptr;
+    green();
     Frame();
-    Placeholder_pTraceHook = nullptr;
-    EXPECT_EQ(1, s_nSky);
+    EXPECT_EQ((std::array<int, 3>{0, 255, 0}), worldframe::Scene::Pixel(256, 395))
+        << "nothing behind the world";
 }
 
 TEST_F(CameraFly, DuringARaceTheCamerasSectorAndTheRacersSectorsAreMarkedSeen)

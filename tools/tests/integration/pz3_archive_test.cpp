@@ -59,12 +59,16 @@ TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
     EXPECT_EQ(0, RunProgram(TRELVANE_BINARY_DIR "/r2dump '" + kBuilt + "'", &out)) << out;
     EXPECT_NE(std::string::npos, out.find("0 errors, 0 warnings, 0 missing references")) << out;
     // The game settings, the seven volume profiles, the five general banks, the coin's sample, the operator
-    // menus' three samples, the trucks' tuning records and animation data, and the font.
+    // menus' three samples, the trucks' tuning records and animation data, the font, and the sky's
+    // definitions, dome, cloud texture, suns of the nine track letters and '_', and lens-flare sprites.
     for (const char* name :
          {"D_GAME_DATA", "D_SOUNDSYS0", "D_SOUNDSYS1", "D_SOUNDSYS2", "D_SOUNDSYS3", "D_SOUNDSYS4",
           "D_SOUNDSYS5", "D_SOUNDSYS6", "DG_SOUND100", "DG_SOUND200", "DG_SOUND300", "DG_SOUND400",
           "DG_SOUND600", "S6E67FF6F__", "SW_SELECT--", "SL_STADIUM3", "SDODGE_2---", "DVPRUMBLRP0",
-          "DVPTITANSP0", "XTARUMBLRP0", "XTAWRAITHP0", "TGWFONTAI40"})
+          "DVPTITANSP0", "XTARUMBLRP0", "XTAWRAITHP0", "TGWFONTAI40", "D_SKYDEFS01", "G_XCLWDOBP0",
+          "T_XCLWDOBA0", "M_XCLOUDF20", "TMFSUN1_A20", "TOFSUN1_A20", "TIFSUN1_A20", "TDFSUN1_A20",
+          "TFFSUN1_A20", "TAFSUN1_A20", "TEFSUN1_A20", "TJFSUN1_A20", "TLFSUN1_A20", "T_FSUN1_A20",
+          "T_FFLR1_A20", "T_FFLR2_A20", "T_FFLR3_A20"})
         EXPECT_NE(std::string::npos, out.find(std::string(" ") + name + "\n")) << name;
 }
 
