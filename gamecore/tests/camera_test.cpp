@@ -135,7 +135,7 @@ TEST_F(Camera, SetFadeLevelTakesOneByteAndColoursSwap)
     camera_SetFadeColor(nullptr, 0, 0, 0);
 }
 
-std::vector<std::string>& Called()
+std::vector<std::string>& CameraCalls()
 {
     static std::vector<std::string> calls;
     return calls;
@@ -144,22 +144,22 @@ std::vector<std::string>& Called()
 TEST_F(Camera, TheBoxCoversTheScreenAtTheLevelAndCallbacksRunAboveIt)
 {
     // No fade, or a fade at level 0: no box, and the callbacks all the same, in registration order.
-    Called().clear();
-    camera_RegisterForPostFadeCallback([] { Called().push_back("a"); });
-    CameraCallbackNode_t* b = camera_RegisterForPostFadeCallback([] { Called().push_back("b"); });
-    camera_RegisterForPostFadeCallback([] { Called().push_back("c"); });
+    CameraCalls().clear();
+    camera_RegisterForPostFadeCallback([] { CameraCalls().push_back("a"); });
+    CameraCallbackNode_t* b = camera_RegisterForPostFadeCallback([] { CameraCalls().push_back("b"); });
+    camera_RegisterForPostFadeCallback([] { CameraCalls().push_back("c"); });
     gutil_ClearFrameBuffer3(0, 255, 0);
     camera_SetFadeColor(nullptr, 255, 0, 0);
     camera_DoFade();
     camera_FadeTo(0, 3);
     camera_DoFade();
-    EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "a", "b", "c"}), Called());
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "a", "b", "c"}), CameraCalls());
     EXPECT_EQ((std::array<int, 3>{0, 255, 0}), Pixel(256, 200));
     camera_UnregisterPostFadeCallback(b);
     camera_UnregisterPostFadeCallback(nullptr);
-    Called().clear();
+    CameraCalls().clear();
     camera_DoFade();
-    EXPECT_EQ((std::vector<std::string>{"a", "c"}), Called());
+    EXPECT_EQ((std::vector<std::string>{"a", "c"}), CameraCalls());
 
     // At full level the box covers every pixel in the fade colour; half way it mixes with what is below.
     camera_Reset();

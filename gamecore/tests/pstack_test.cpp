@@ -11,27 +11,27 @@
 namespace
 {
 // One step of a case: pop (expecting block index, -1 for null) or push block index (expecting the result).
-struct Step
+struct PStackStep
 {
     char op; // 'o' pop, 'u' push
     int block;
     int expect;
 };
 
-struct Case
+struct PStackCase
 {
     const char* name;
     int count;         // blocks handed to the stack
     unsigned freeRoom; // bytes the system side may still give (0: plenty)
     int initResult;
-    std::vector<Step> steps;
+    std::vector<PStackStep> steps;
 };
 
-constexpr int kStride = 24;
-constexpr int kBlocks = 8;
+constexpr int kPStackStride = 24;
+constexpr int kPStackBlocks = 8;
 
 // clang-format off
-const Case kCases[] = {
+const PStackCase kPStackCases[] = {
     //  name                          count  room  init  steps
     {"pops last block first",         3,     0,    1,    {{'o', 0, 2}, {'o', 0, 1}, {'o', 0, 0}, {'o', 0, -1}}},
     {"pop from empty stays empty",    2,     0,    1,    {{'o', 0, 1}, {'o', 0, 0}, {'o', 0, -1}, {'o', 0, -1},
@@ -50,32 +50,32 @@ const Case kCases[] = {
 };
 // clang-format on
 
-alignas(8) unsigned char Arena[1 << 20];
+alignas(8) unsigned char PStackArena[1 << 20];
 
 TEST(PointerStack, CasesTable)
 {
-    unsigned char blocks[kBlocks * kStride];
-    for (const Case& c : kCases)
+    unsigned char blocks[kPStackBlocks * kPStackStride];
+    for (const PStackCase& c : kPStackCases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
+        ASSERT_EQ(1, gameheap_ModuleInit(PStackArena, sizeof PStackArena, 0));
         if (c.freeRoom)
         {
             ASSERT_NE(nullptr, sysmem_fSafeAlloc(sysmem_GetSize() - c.freeRoom));
         }
         PStack_t stack;
-        EXPECT_EQ(c.initResult, pstack_Init(&stack, kStride, c.count, blocks));
+        EXPECT_EQ(c.initResult, pstack_Init(&stack, kPStackStride, c.count, blocks));
         for (size_t i = 0; i < c.steps.size(); i++)
         {
-            const Step& s = c.steps[i];
+            const PStackStep& s = c.steps[i];
             SCOPED_TRACE("step " + std::to_string(i));
             if (s.op == 'o')
             {
-                EXPECT_EQ(s.expect < 0 ? nullptr : blocks + s.expect * kStride, pstack_Pop(&stack));
+                EXPECT_EQ(s.expect < 0 ? nullptr : blocks + s.expect * kPStackStride, pstack_Pop(&stack));
             }
             else
             {
-                EXPECT_EQ(s.expect, pstack_Push(&stack, blocks + s.block * kStride));
+                EXPECT_EQ(s.expect, pstack_Push(&stack, blocks + s.block * kPStackStride));
             }
         }
     }

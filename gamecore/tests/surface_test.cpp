@@ -23,8 +23,8 @@ using r2gen::Archive;
 using r2gen::Tagged;
 
 // A zeroed car whose tire 0 carries the formula values.
-std::unique_ptr<PhysicsCar_t> Car(float side = 0, float lng = 0, float state = 0, float ground = 0,
-                                  float unit = 0)
+std::unique_ptr<PhysicsCar_t> SurfaceCar(float side = 0, float lng = 0, float state = 0, float ground = 0,
+                                         float unit = 0)
 {
     auto car = std::make_unique<PhysicsCar_t>();
     memset(car.get(), 0, sizeof *car);
@@ -69,7 +69,7 @@ TEST(SurfaceFormula, EachTokenAndItsOrder)
     // clang-format on
     for (const Case& c : cases)
     {
-        auto car = Car(c.side, c.lng, c.state, c.ground, c.unit);
+        auto car = SurfaceCar(c.side, c.lng, c.state, c.ground, c.unit);
         EXPECT_FLOAT_EQ(c.expect, surface_EvaluateFormula(c.formula, c.base, car.get(), 0))
             << '"' << c.formula << "\" on " << c.base;
     }
@@ -96,12 +96,12 @@ TEST(SurfaceFormula, RandomOperandIsBelowOneAndTireValuesNeedACar)
         EXPECT_TRUE(r >= 0.0f && r < 1.0f) << r;
     }
     EXPECT_FLOAT_EQ(0.0f, surface_EvaluateFormula("s", 5.0f, nullptr, 0));
-    auto car = Car(0, 0, 0, 10);
+    auto car = SurfaceCar(0, 0, 0, 10);
     EXPECT_FLOAT_EQ(0.0f, surface_EvaluateFormula("s", 5.0f, car.get(), 4)); // no tire 4
 }
 
 // Records of a set: record i holds PEAK_FRICTION first + i and, on every third, a slide drag of 5.
-Tagged SurfaceSet(int records, float first)
+Tagged SurfaceSetOf(int records, float first)
 {
     Tagged t;
     for (int i = 0; i < records; i++)
@@ -146,9 +146,9 @@ class Surfaces : public ArchiveTest
 TEST_F(Surfaces, DefaultsLoadAndATrackSetOverridesItsTwenty)
 {
     Archive a;
-    a.tagged("D_TSURFACE0", SurfaceSet(21, 100)); // one record more than the group holds
-    a.tagged("DMTSURFACE0", SurfaceSet(20, 200));
-    a.tagged("DOTSURFACE0", SurfaceSet(3, 300));
+    a.tagged("D_TSURFACE0", SurfaceSetOf(21, 100)); // one record more than the group holds
+    a.tagged("DMTSURFACE0", SurfaceSetOf(20, 200));
+    a.tagged("DOTSURFACE0", SurfaceSetOf(3, 300));
     ASSERT_EQ(0, Open(a));
 
     collide_SetSpecialCollisionTypeStart(0);
@@ -198,7 +198,7 @@ TEST_F(Surfaces, DefaultsLoadAndATrackSetOverridesItsTwenty)
 TEST_F(Surfaces, WithoutTheDefaultsFileEveryRecordIsPreset)
 {
     Archive a;
-    a.tagged("DMTSURFACE0", SurfaceSet(2, 200));
+    a.tagged("DMTSURFACE0", SurfaceSetOf(2, 200));
     ASSERT_EQ(0, Open(a));
     surface_Reset();
     EXPECT_EQ(0, Surface_nDefaultCount);
@@ -282,14 +282,14 @@ TEST_F(Surfaces, FormulaAndSkidNameFieldsHoldTheirStringsAndNoLonger)
 
 // ---- Particles ----
 
-std::vector<std::string>& Traces()
+std::vector<std::string>& SurfaceTraces()
 {
     static std::vector<std::string> calls;
     return calls;
 }
 
 // One reported particle.
-struct Added
+struct SurfaceAdded
 {
     unsigned type = 0, flags = 0;
     int life = 0, frame = 0, period = 0;
@@ -297,12 +297,12 @@ struct Added
     float pos[3] = {}, vel[3] = {}, rgb[3] = {};
 };
 
-std::vector<Added> AddedParticles()
+std::vector<SurfaceAdded> SurfaceAddedParticles()
 {
-    std::vector<Added> out;
-    for (const std::string& c : Traces())
+    std::vector<SurfaceAdded> out;
+    for (const std::string& c : SurfaceTraces())
     {
-        Added a;
+        SurfaceAdded a;
         int pooled = 0;
         if (sscanf(c.c_str(),
                    "particle_Add(pooled=%d type=%u flags=%x life=%d frame=%d period=%d size=%g dsize=%g "
@@ -317,8 +317,8 @@ std::vector<Added> AddedParticles()
     return out;
 }
 
-constexpr int kSurface = 3;
-constexpr uint32_t kDustId = 0x4455;
+constexpr int kSpawnSurface = 3;
+constexpr uint32_t kSpawnDustId = 0x4455;
 
 class SurfaceSpawn : public ::testing::Test
 {
@@ -327,23 +327,23 @@ class SurfaceSpawn : public ::testing::Test
     {
         surface_Reset();
         types[0].nId = 0x1234;
-        types[1].nId = kDustId;
+        types[1].nId = kSpawnDustId;
         types[1].nFrames = 4;
         table[0] = &types[0];
         table[1] = &types[1];
         World_ppParticleTypes = table;
         World_nParticleTypes = 2;
-        car = Car();
+        car = SurfaceCar();
         PhysicsTire_t& t = car->aTire[1];
         t.nFlags = TIRE_FLAG_TOUCHING;
-        t.nSurface = kSurface;
+        t.nSurface = kSpawnSurface;
         for (int k = 0; k < 3; k++)
             t.GroundFrame.m[k][k] = 1.0f;
         t.ContactPos_WS = Vec3_t{{10.0f, 0.0f, 5.0f}};
-        Traces().clear();
+        SurfaceTraces().clear();
         Placeholder_pTraceHook = [](const char* call)
         {
-            Traces().push_back(call);
+            SurfaceTraces().push_back(call);
             return 1;
         };
     }
@@ -357,8 +357,8 @@ class SurfaceSpawn : public ::testing::Test
     // Slot k of the surface, switched on, one particle of the dust type, sized 2 growing by 1.
     static SurfaceSpawn_t& Slot(int k)
     {
-        SurfaceSpawn_t& s = surface_GetSurface(kSurface)->aSpawn[k];
-        s.nTypeId = kDustId;
+        SurfaceSpawn_t& s = surface_GetSurface(kSpawnSurface)->aSpawn[k];
+        s.nTypeId = kSpawnDustId;
         s.nFlags = SURFACE_SPAWN_ON;
         s.nDirection = 3; // no outward push
         s.Volume.fBase = 1.0f;
@@ -393,14 +393,14 @@ TEST_F(SurfaceSpawn, SlotsSpawnOnlyWhenTheirBitTheirSwitchAndTheTireAllowIt)
     // clang-format off
     const Case cases[] = {
         // what                      slot flags mask typeId   tire flags          surface   expect
-        {"on, bit set",              0,   0x2,  0x1, kDustId, TIRE_FLAG_TOUCHING, kSurface, 1},
-        {"slot 2 by bit 2",          2,   0x2,  0x4, kDustId, TIRE_FLAG_TOUCHING, kSurface, 1},
-        {"bit of another slot",      0,   0x2,  0xE, kDustId, TIRE_FLAG_TOUCHING, kSurface, 0},
-        {"not switched on",          0,   0x0,  0xF, kDustId, TIRE_FLAG_TOUCHING, kSurface, 0},
-        {"switched off as well",     0,   0x3,  0xF, kDustId, TIRE_FLAG_TOUCHING, kSurface, 0},
-        {"unknown particle type",    0,   0x2,  0x1, 0x7777,  TIRE_FLAG_TOUCHING, kSurface, 0},
-        {"tire in the air",          0,   0x2,  0x1, kDustId, 0,                  kSurface, 0},
-        {"surface type off the table", 0, 0x2,  0x1, kDustId, TIRE_FLAG_TOUCHING, 200,      0},
+        {"on, bit set",              0,   0x2,  0x1, kSpawnDustId, TIRE_FLAG_TOUCHING, kSpawnSurface, 1},
+        {"slot 2 by bit 2",          2,   0x2,  0x4, kSpawnDustId, TIRE_FLAG_TOUCHING, kSpawnSurface, 1},
+        {"bit of another slot",      0,   0x2,  0xE, kSpawnDustId, TIRE_FLAG_TOUCHING, kSpawnSurface, 0},
+        {"not switched on",          0,   0x0,  0xF, kSpawnDustId, TIRE_FLAG_TOUCHING, kSpawnSurface, 0},
+        {"switched off as well",     0,   0x3,  0xF, kSpawnDustId, TIRE_FLAG_TOUCHING, kSpawnSurface, 0},
+        {"unknown particle type",    0,   0x2,  0x1, 0x7777,  TIRE_FLAG_TOUCHING, kSpawnSurface, 0},
+        {"tire in the air",          0,   0x2,  0x1, kSpawnDustId, 0,                  kSpawnSurface, 0},
+        {"surface type off the table", 0, 0x2,  0x1, kSpawnDustId, TIRE_FLAG_TOUCHING, 200,      0},
     };
     // clang-format on
     for (const Case& c : cases)
@@ -411,9 +411,9 @@ TEST_F(SurfaceSpawn, SlotsSpawnOnlyWhenTheirBitTheirSwitchAndTheTireAllowIt)
         s.nTypeId = c.typeId;
         car->aTire[1].nFlags = c.tireFlags;
         car->aTire[1].nSurface = (uint8_t)c.surface;
-        Traces().clear();
+        SurfaceTraces().clear();
         surface_SpawnParticlesFromPhysicsCar(car.get(), 1, c.mask);
-        EXPECT_EQ(c.expect, AddedParticles().size()) << c.what;
+        EXPECT_EQ(c.expect, SurfaceAddedParticles().size()) << c.what;
     }
     surface_SpawnParticlesFromPhysicsCar(car.get(), 4, 0xF); // no such tire
     surface_SpawnParticlesFromPhysicsCar(nullptr, 0, 0xF);
@@ -435,9 +435,9 @@ TEST_F(SurfaceSpawn, VolumeRoundsToTheParticleCountAndIsBoundedByThePool)
         SurfaceSpawn_t& s = Slot(0);
         s.Volume.fBase = c.volume;
         strcpy(s.Volume.szFormula, c.formula);
-        Traces().clear();
+        SurfaceTraces().clear();
         surface_SpawnParticlesFromPhysicsCar(car.get(), 1, 1);
-        EXPECT_EQ(c.expect, AddedParticles().size()) << c.volume << " \"" << c.formula << '"';
+        EXPECT_EQ(c.expect, SurfaceAddedParticles().size()) << c.volume << " \"" << c.formula << '"';
     }
 }
 
@@ -450,10 +450,10 @@ TEST_F(SurfaceSpawn, ParticlesStartAtTheContactWithTheSlotsValues)
     s.GravityLimit.fBase = 3.0f;
     s.Turbulence.fBase = 0.25f;
     surface_SpawnParticlesFromPhysicsCar(car.get(), 1, 2);
-    std::vector<Added> added = AddedParticles();
+    std::vector<SurfaceAdded> added = SurfaceAddedParticles();
     ASSERT_EQ(1u, added.size());
-    const Added& p = added[0];
-    EXPECT_EQ(kDustId, p.type);
+    const SurfaceAdded& p = added[0];
+    EXPECT_EQ(kSpawnDustId, p.type);
     EXPECT_EQ(0x40030u, p.flags);
     EXPECT_EQ(45, p.life);
     EXPECT_EQ(3, p.period); // the frame advance plus one
@@ -489,11 +489,11 @@ TEST_F(SurfaceSpawn, SprayTurnsTheOutwardPushAboutTheVerticalAndTheColourOverrid
     for (uint32_t mirrored : {0u, (uint32_t)TIRE_FLAG_PLUS_X})
     {
         car->aTire[1].nFlags = TIRE_FLAG_TOUCHING | mirrored;
-        Traces().clear();
+        SurfaceTraces().clear();
         surface_SpawnParticlesFromPhysicsCar(car.get(), 1, 1);
-        std::vector<Added> added = AddedParticles();
+        std::vector<SurfaceAdded> added = SurfaceAddedParticles();
         ASSERT_EQ(1u, added.size());
-        const Added& p = added[0];
+        const SurfaceAdded& p = added[0];
         EXPECT_NEAR(4.0f * c, p.vel[0], 1e-3f) << mirrored;
         EXPECT_FLOAT_EQ(2.0f, p.vel[1]) << mirrored;
         EXPECT_NEAR(mirrored ? 4.0f * n : -4.0f * n, p.vel[2], 1e-3f) << mirrored;

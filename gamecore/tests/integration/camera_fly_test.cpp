@@ -23,12 +23,12 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265f;
-constexpr std::array<int, 3> kFade = {150, 0, 200}; // the fade colour: purple, found nowhere in the world
+constexpr float kFlyPi = 3.14159265f;
+constexpr std::array<int, 3> kFlyFade = {150, 0, 200}; // the fade colour: purple, found nowhere in the world
 
 // One main-loop frame of the camera: engine frame starts, the camera's process, activation, its world
 // drawing, the translucent triangles, the fade step and the swap.
-void Frame()
+void FlyFrame()
 {
     glcount_Advance(1, 0);
     mesh3d_BeginXLucent();
@@ -43,12 +43,12 @@ void Frame()
     grBufferSwap(0);
 }
 
-Vec3_t V(const std::array<float, 3>& p)
+Vec3_t FlyVec(const std::array<float, 3>& p)
 {
     return Vec3_t{{p[0], p[1], p[2]}};
 }
 
-bool Near(const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance = 9)
+bool FlyNear(const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance = 9)
 {
     for (int k = 0; k < 3; k++)
         if (std::abs(a[k] - b[k]) > tolerance)
@@ -59,18 +59,18 @@ bool Near(const std::array<int, 3>& a, const std::array<int, 3>& b, int toleranc
 // The sky behind the world at the top of the screen, above the track ahead (y counts up from the bottom).
 // The test track carries no sky, so the sky draws what it draws without one: the screen cleared to black.
 // A track with a sky (dome, sun, clouds) has its picture checked here.
-void ExpectSkyBehindTheWorld(int frame)
+void FlyExpectSky(int frame)
 {
     for (int y : {399, 390, 380})
         EXPECT_EQ((std::array<int, 3>{0, 0, 0}), worldframe::Scene::Pixel(256, y)) << "frame " << frame;
 }
 
 // Every sampled pixel of the shown picture in the fade colour.
-bool AllFaded()
+bool FlyAllFaded()
 {
     for (int y = 10; y < 400; y += 60)
         for (int x = 10; x < 512; x += 70)
-            if (!Near(worldframe::Scene::Pixel(x, y), kFade))
+            if (!FlyNear(worldframe::Scene::Pixel(x, y), kFlyFade))
                 return false;
     return true;
 }
@@ -122,8 +122,8 @@ class CameraFly : public ::testing::Test
         const worldgen::World& w = scene.world;
         float a = std::atan2(eye.p[2], eye.p[0]);
         if (a < 0)
-            a += 2 * kPi;
-        float k = std::floor(a / (2 * kPi / (float)w.sectors));
+            a += 2 * kFlyPi;
+        float k = std::floor(a / (2 * kFlyPi / (float)w.sectors));
         auto p0 = worldgen::CentrePoint(w, k, 0.5f), p1 = worldgen::CentrePoint(w, k + 1, 0.5f);
         float dx = p1[0] - p0[0], dz = p1[1] - p0[1], len = std::hypot(dx, dz);
         // The inward normal of the chord: toward the loop's centre.
@@ -141,12 +141,12 @@ class CameraFly : public ::testing::Test
 TEST_F(CameraFly, FliesTheTrackBehindTheWallAndThroughAFadeOutAndIn)
 {
     const worldgen::World& w = scene.world;
-    camera_SetFadeColor(nullptr, kFade[0], kFade[1], kFade[2]);
+    camera_SetFadeColor(nullptr, kFlyFade[0], kFlyFade[1], kFlyFade[2]);
     const int fadeOut = 40, fadeIn = 70, frames = 100, steps = 15;
     float closest = 1e9f;
     {
-        const Vec3_t eye = V(worldgen::WorldPoint(w, 0.3f - 0.35f, 0, 14)),
-                     at = V(worldgen::WorldPoint(w, 0.55f, 0, 4));
+        const Vec3_t eye = FlyVec(worldgen::WorldPoint(w, 0.3f - 0.35f, 0, 14)),
+                     at = FlyVec(worldgen::WorldPoint(w, 0.55f, 0, 4));
         camera_Force(&eye, &at);
     }
     int pushed = 0;
@@ -155,13 +155,13 @@ TEST_F(CameraFly, FliesTheTrackBehindTheWallAndThroughAFadeOutAndIn)
         const float s = 0.3f + 0.04f * (float)f; // sectors along the loop
         // From frame 15 to 55 the eye is sent behind the outer wall, 20 ft beyond it.
         const float lateral = f >= 15 && f < 55 ? 0.5f + 20.0f / w.width : 0.0f;
-        rec.PosOffset = V(worldgen::WorldPoint(w, s - 0.35f, lateral, 14));
-        rec.TargetOffset = V(worldgen::WorldPoint(w, s + 0.25f, 0, 4));
+        rec.PosOffset = FlyVec(worldgen::WorldPoint(w, s - 0.35f, lateral, 14));
+        rec.TargetOffset = FlyVec(worldgen::WorldPoint(w, s + 0.25f, 0, 4));
         if (f == fadeOut)
             camera_FadeOut(steps);
         if (f == fadeIn)
             camera_FadeIn(steps);
-        Frame();
+        FlyFrame();
 
         const Vec3_t eye = Xfm_pStackCam->Eye;
         EXPECT_NE(nullptr, world_FindSectorContainingPoint(nullptr, eye.p[0], eye.p[2])) << "frame " << f;
@@ -179,16 +179,16 @@ TEST_F(CameraFly, FliesTheTrackBehindTheWallAndThroughAFadeOutAndIn)
             // The world: the ground below the horizon, the sky above it, nothing of the fade.
             std::array<int, 3> ground = worldframe::Scene::Pixel(256, 20);
             EXPECT_GT(ground[1], ground[2] + 20) << "olive ground at frame " << f;
-            EXPECT_FALSE(Near(ground, kFade)) << f;
-            ExpectSkyBehindTheWorld(f);
+            EXPECT_FALSE(FlyNear(ground, kFlyFade)) << f;
+            FlyExpectSky(f);
         }
         if (f == fadeOut + steps - 2)
         {
-            EXPECT_FALSE(AllFaded()) << "one step before its end the fade still lets the world through";
+            EXPECT_FALSE(FlyAllFaded()) << "one step before its end the fade still lets the world through";
         }
         if (f == fadeOut + steps - 1)
         {
-            EXPECT_TRUE(AllFaded()) << "the fade covers the screen after its " << steps << " steps";
+            EXPECT_TRUE(FlyAllFaded()) << "the fade covers the screen after its " << steps << " steps";
         }
         if (f > fadeOut + steps - 1 && f < fadeIn)
         {
@@ -211,9 +211,9 @@ TEST_F(CameraFly, WithoutConfinementTheEyeGoesThroughTheWall)
     rec.nFlags = 0;
     for (int f = 0; f < 40; f++)
     {
-        rec.PosOffset = V(worldgen::WorldPoint(w, 1.5f, 0.5f + 20.0f / w.width, 14));
-        rec.TargetOffset = V(worldgen::WorldPoint(w, 2.0f, 0, 4));
-        Frame();
+        rec.PosOffset = FlyVec(worldgen::WorldPoint(w, 1.5f, 0.5f + 20.0f / w.width, 14));
+        rec.TargetOffset = FlyVec(worldgen::WorldPoint(w, 2.0f, 0, 4));
+        FlyFrame();
     }
     EXPECT_LT(FromOuterWall(Xfm_pStackCam->Eye), -10.0f);
     EXPECT_EQ(0u, rec.nConfineCount);
@@ -225,9 +225,9 @@ TEST_F(CameraFly, TheDemoModeLeavesTheEyeUnconfined)
     democam_demoMode = 1;
     for (int f = 0; f < 40; f++)
     {
-        rec.PosOffset = V(worldgen::WorldPoint(w, 1.5f, 0.5f + 20.0f / w.width, 14));
-        rec.TargetOffset = V(worldgen::WorldPoint(w, 2.0f, 0, 4));
-        Frame();
+        rec.PosOffset = FlyVec(worldgen::WorldPoint(w, 1.5f, 0.5f + 20.0f / w.width, 14));
+        rec.TargetOffset = FlyVec(worldgen::WorldPoint(w, 2.0f, 0, 4));
+        FlyFrame();
     }
     democam_demoMode = 0;
     EXPECT_LT(FromOuterWall(Xfm_pStackCam->Eye), -10.0f);
@@ -236,8 +236,8 @@ TEST_F(CameraFly, TheDemoModeLeavesTheEyeUnconfined)
 TEST_F(CameraFly, TheSkyIsDrawnOnlyDuringARace)
 {
     const worldgen::World& w = scene.world;
-    rec.PosOffset = V(worldgen::WorldPoint(w, 0.35f, 0, 14));
-    rec.TargetOffset = V(worldgen::WorldPoint(w, 0.95f, 0, 4));
+    rec.PosOffset = FlyVec(worldgen::WorldPoint(w, 0.35f, 0, 14));
+    rec.TargetOffset = FlyVec(worldgen::WorldPoint(w, 0.95f, 0, 4));
     const Vec3_t eye = rec.PosOffset, at = rec.TargetOffset;
     camera_Force(&eye, &at);
     // Both buffers green: what the world leaves uncovered shows whether the sky was drawn behind it.
@@ -248,11 +248,11 @@ TEST_F(CameraFly, TheSkyIsDrawnOnlyDuringARace)
         gutil_ClearFrameBuffer3(0, 255, 0);
     };
     green();
-    Frame();
-    ExpectSkyBehindTheWorld(0);
+    FlyFrame();
+    FlyExpectSky(0);
     Race_pCurrentRace = nullptr;
     green();
-    Frame();
+    FlyFrame();
     EXPECT_EQ((std::array<int, 3>{0, 255, 0}), worldframe::Scene::Pixel(256, 395))
         << "nothing behind the world";
 }
@@ -262,8 +262,8 @@ TEST_F(CameraFly, DuringARaceTheCamerasSectorAndTheRacersSectorsAreMarkedSeen)
     const worldgen::World& w = scene.world;
     auto lookAt = [&](float s)
     {
-        rec.PosOffset = V(worldgen::WorldPoint(w, s, 0, 14));
-        rec.TargetOffset = V(worldgen::WorldPoint(w, s + 0.4f, 0, 4));
+        rec.PosOffset = FlyVec(worldgen::WorldPoint(w, s, 0, 14));
+        rec.TargetOffset = FlyVec(worldgen::WorldPoint(w, s + 0.4f, 0, 4));
         const Vec3_t eye = rec.PosOffset, at = rec.TargetOffset;
         camera_Force(&eye, &at);
     };
@@ -276,10 +276,10 @@ TEST_F(CameraFly, DuringARaceTheCamerasSectorAndTheRacersSectorsAreMarkedSeen)
     Race_pCurrentRace = nullptr;
     lookAt((float)w.crateSector + 0.2f);
     for (int f = 0; f < 3; f++)
-        Frame();
+        FlyFrame();
     EXPECT_FALSE(crateLive());
     Race_pCurrentRace = &race;
-    Frame();
+    FlyFrame();
     EXPECT_TRUE(crateLive()) << "the camera's sector and its display list";
     EXPECT_EQ(World_pSectors + w.crateSector, Camera_pSector);
 
@@ -294,20 +294,20 @@ TEST_F(CameraFly, DuringARaceTheCamerasSectorAndTheRacersSectorsAreMarkedSeen)
     race.aContestants[0].pRacer = &racer;
     lookAt((float)w.crateSector + 4.5f);
     for (int f = 0; f < 30; f++)
-        Frame();
+        FlyFrame();
     EXPECT_FALSE(crateLive()) << "a computer racer's sector";
     racer.nFlags = RACER_FLAG_HUMAN | RACER_FLAG_PLAYER;
-    Frame();
+    FlyFrame();
     EXPECT_TRUE(crateLive()) << "the player's sector";
     race.nNumContestants = 0;
     for (int f = 0; f < 30; f++)
-        Frame();
+        FlyFrame();
     EXPECT_FALSE(crateLive()) << "nobody near it any more";
 }
 
 // A straight strip of four sectors along +z, 40 ft wide between walls 60 ft high: the right wall is the
 // plane x = 20, facing -x.
-worldgen::World Strip()
+worldgen::World FlyStrip()
 {
     worldgen::World w;
     w.loop = false;
@@ -320,7 +320,7 @@ worldgen::World Strip()
 
 TEST(CameraConfinement, PushesTheEyeOutByTheSquareOfItsPenetration)
 {
-    worldframe::Scene scene(Strip());
+    worldframe::Scene scene(FlyStrip());
     Race_pCurrentRace = nullptr;
     democam_demoMode = 0;
     ASSERT_EQ(1, surface_ModuleInit());
