@@ -131,19 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     r2file_ModuleInit();
     if (r2file_OpenForRead("c:\\fuzz.r2") == 0)
     {
-        char name[12];
-        for (int doid = 0; doid < kMaxObjects && r2file_DoidToDir(doid); doid++)
+        for (const std::string& object : fuzz_ArchiveNames(kMaxObjects))
         {
-            r2file_GetObNameFromDir(name, r2file_DoidToDir(doid));
+            const char* name = object.c_str();
             FUZZ_CHECK(r2file_NameToDoid(name) >= 0);
             _ReadObject(name);
         }
         obsys_SetSpecialMode(1, 1);
-        if (r2file_DoidToDir(0))
-        {
-            r2file_GetObNameFromDir(name, r2file_DoidToDir(0));
-            _ReadObject(name);
-        }
+        for (const std::string& object : fuzz_ArchiveNames(1))
+            _ReadObject(object.c_str());
         obsys_SetSpecialMode(0, 0);
     }
     else

@@ -53,6 +53,18 @@ void fuzz_StartMeshLoader(void)
     r2file_ModuleInit();
 }
 
+std::vector<std::string> fuzz_ArchiveNames(int max)
+{
+    std::vector<std::string> names;
+    char name[12];
+    for (int doid = 0; doid < max && r2file_DoidToDir(doid); doid++)
+    {
+        r2file_GetObNameFromDir(name, r2file_DoidToDir(doid));
+        names.push_back(name);
+    }
+    return names;
+}
+
 // Bytes at the input's end that are the directory.
 static size_t _DirectoryBytes(const uint8_t* data, size_t size)
 {

@@ -15,6 +15,8 @@ void fuzz_StartLoader(void);
 // The software board opened once for the run; then the game heap, texture memory and the object loader
 // started afresh, with the mesh check and fix-up as the loader's mesh hook and the archive reader closed.
 void fuzz_StartMeshLoader(void);
+// The names of the open archive's first max objects, in directory order.
+std::vector<std::string> fuzz_ArchiveNames(int max);
 // The input form of an archive built by the writer with its objects between the header and the directory.
 FuzzBytes_t fuzz_ArchiveInput(const r2gen::Archive& archive, r2gen::WriteOptions options = {});
 // Seeds of archives built by the writer: objects of every kind the loader and the readers take.

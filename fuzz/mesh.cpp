@@ -120,10 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     _AddLight();
     if (r2file_OpenForRead("c:\\mesh.r2") == 0)
     {
-        char name[12];
-        for (int doid = 0; doid < kMaxObjects && r2file_DoidToDir(doid); doid++)
+        for (const std::string& object : fuzz_ArchiveNames(kMaxObjects))
         {
-            r2file_GetObNameFromDir(name, r2file_DoidToDir(doid));
+            const char* name = object.c_str();
             if (name[0] != 'G' && name[0] != 'H')
                 continue;
             unsigned mark = obsys_StartFrame();

@@ -32,21 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sound_Enable(1);
     if (r2file_OpenForRead("c:\\sound.r2") == 0)
     {
-        char name[12];
-        for (int doid = 0; doid < kMaxObjects && r2file_DoidToDir(doid); doid++)
+        const std::vector<std::string> names = fuzz_ArchiveNames(kMaxObjects);
+        for (const std::string& object : names)
         {
-            r2file_GetObNameFromDir(name, r2file_DoidToDir(doid));
+            const char* name = object.c_str();
             sample_Load(name);
             SoundSysinfo_t profile = {};
             if (sound_LoadSysinfo(name, &profile))
                 FUZZ_CHECK(std::isfinite(profile.fMicRadius) && std::isfinite(profile.fMicFwdBias) &&
                            std::isfinite(profile.fMicRearBias));
         }
-        for (int doid = 0; doid < kMaxObjects && r2file_DoidToDir(doid); doid++)
-        {
-            r2file_GetObNameFromDir(name, r2file_DoidToDir(doid));
-            sample_Unload(name);
-        }
+        for (const std::string& object : names)
+            sample_Unload(object.c_str());
     }
     r2file_Close();
     obsys_Reset();

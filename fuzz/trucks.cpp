@@ -31,10 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const TruckPhysData_t* truck = physdata_GetDataByID(id);
             FUZZ_CHECK(truck && std::isfinite(truck->TOP_SPEED_1ST));
         }
-        char name[12];
-        for (int doid = 0; doid < kMaxObjects && r2file_DoidToDir(doid); doid++)
+        for (const std::string& object : fuzz_ArchiveNames(kMaxObjects))
         {
-            r2file_GetObNameFromDir(name, r2file_DoidToDir(doid));
+            const char* name = object.c_str();
             TruckWheelInfo_t wheels;
             if (tranim_LoadWheelInfo(name, &wheels))
                 (void)physics_CheckWheelInfo(&wheels);
