@@ -56,13 +56,16 @@ bool FlyNear(const std::array<int, 3>& a, const std::array<int, 3>& b, int toler
     return true;
 }
 
-// The sky behind the world at the top of the screen, above the track ahead (y counts up from the bottom).
-// The test track carries no sky, so the sky draws what it draws without one: the screen cleared to black.
-// A track with a sky (dome, sun, clouds) has its picture checked here.
+// The track's clear-day sky behind the world at the top of the screen, above the track ahead (y counts up
+// from the bottom; the last row is never drawn into): bright, blue above red.
 void FlyExpectSky(int frame)
 {
-    for (int y : {399, 390, 380})
-        EXPECT_EQ((std::array<int, 3>{0, 0, 0}), worldframe::Scene::Pixel(256, y)) << "frame " << frame;
+    for (int y : {398, 390, 380})
+    {
+        const std::array<int, 3> p = worldframe::Scene::Pixel(256, y);
+        EXPECT_TRUE(p[0] + p[1] + p[2] > 150 && p[2] > p[0] + 40)
+            << "sky at row " << y << " of frame " << frame << ": " << p[0] << "," << p[1] << "," << p[2];
+    }
 }
 
 // Every sampled pixel of the shown picture in the fade colour.
@@ -94,7 +97,8 @@ class CameraFly : public ::testing::Test
         democam_demoMode = 0;
         ASSERT_EQ(1, surface_ModuleInit());
         ASSERT_EQ(1, nusky_ModuleInit());
-        nusky_Reset(); // no sky loaded
+        nusky_Reset();
+        nusky_SetSky(0); // the builder's clear day
         ASSERT_EQ(1, camera_ModuleInit());
         rec.nFlags = CAMERA_FLAG_CONFINE;
         rec.UpVec = Vec3_t{{0.0f, 1.0f, 0.0f}};
@@ -135,7 +139,7 @@ class CameraFly : public ::testing::Test
 
     RaceDescription_t race = {};
     Camera_t rec = {};
-    worldframe::Scene scene{Track()};
+    worldframe::Scene scene{Track(), worldframe::AddBuiltSky};
 };
 
 TEST_F(CameraFly, FliesTheTrackBehindTheWallAndThroughAFadeOutAndIn)
