@@ -20,10 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string s_path = fuzz_Root() + "/c/TRUCKS.R2";
     fuzz_WriteArchive(s_path, data, size);
 
-    fuzz_StartGameHeap();
-    Obsys_Hooks = ObsysHooks_t{};
-    obsys_ModuleInit();
-    obsys_ClearLoadInterrupt();
+    fuzz_StartLoader();
     r2file_ModuleInit();
     if (r2file_OpenForRead("c:\\trucks.r2") == 0)
     {

@@ -3,6 +3,7 @@
 #include "gamecore/gameinit.h"
 #include "gamecore/nusky.h"
 #include "gamecore/physdata.h"
+#include "gamecore/surface.h"
 #include "vornt/gametag.h"
 #include "vornt/sample.h"
 #include "vornt/sound.h"
@@ -24,6 +25,7 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"__SoundSysinfoReadWriteTemplate", __SoundSysinfoReadWriteTemplate},
     {"gameinit_SettingsReadWriteTemplate", gameinit_SettingsReadWriteTemplate},
     {"Physdata_aRacerData", Physdata_aRacerData},
+    {"__SurfaceReadWriteTemplate", __SurfaceReadWriteTemplate},
     {"nusky_SkyReadWriteTemplate", nusky_SkyReadWriteTemplate},
 };
 
