@@ -40,7 +40,7 @@ struct Racer_s
     uint8_t nRaceByte; // place among the humans
     uint8_t nLap;      // lap counter, 255 before the first crossing
     uint32_t nPlaceholderState;
-    WorldOb_t* pWorldOb; // its truck in the world, or NULL
+    WorldOb_t* pWorldOb;         // its truck in the world, or NULL
     WorldSector_t* pStartSector; // the sector of its start position, for its truck's tracking sphere
 };
 

@@ -160,7 +160,8 @@ void terrain_LoadObjects(int arg)
         if (instance->id == TERRAIN_TYPE_KINEMATIC || instance->id == TERRAIN_TYPE_DESTRUCTIBLE)
         {
             instance->flags |= TERRAIN_INST_ACTIVATION;
-            instance->args2 = (uint16_t)((instance->args2 & TERRAIN_ACTIVATION_KEEP) | TERRAIN_ACTIVATION_WORD);
+            instance->args2 =
+                (uint16_t)((instance->args2 & TERRAIN_ACTIVATION_KEEP) | TERRAIN_ACTIVATION_WORD);
         }
         terrain_LoadInstance(instance, arg);
     }
@@ -249,7 +250,8 @@ int terrain_LoadInstance(WorldInstance_t* instance, int arg)
     if (instance->flags & TERRAIN_INST_RIGID_BODY)
         _AddBody(ob, instance);
     // An object whose collision could not be built stays out of the world.
-    if ((instance->flags & TERRAIN_INST_COLLIDES) && !gamecoll_BuildCollisionObjectFromInstance(ob, instance, 0))
+    if ((instance->flags & TERRAIN_INST_COLLIDES) &&
+        !gamecoll_BuildCollisionObjectFromInstance(ob, instance, 0))
         return 1;
     worldob_Add(ob, nullptr);
     return 1;

@@ -166,7 +166,8 @@ static void _FileListRecord(const TrackSoundRecord_t* r)
         case TRACKS_LIST_MUSIC:
         case TRACKS_LIST_VOICES:
         {
-            TrackSound_t* list = (TrackSound_t*)_AllocList(data1, sizeof(TrackSound_t), "Memory alloc error\n");
+            TrackSound_t* list =
+                (TrackSound_t*)_AllocList(data1, sizeof(TrackSound_t), "Memory alloc error\n");
             const uint16_t count = list ? (uint16_t)data1 : 0;
             if (r->nWhat == TRACKS_LIST_MUSIC)
                 s->aMusic = list, s->nNumMusicSounds = count;
@@ -210,8 +211,8 @@ int tracks_LoadSoundListForTrack(int track)
     memset(&_ListRecord, 0, sizeof _ListRecord);
     _nListRecords = 0;
     _pLoadingSound = s;
-    const int rc = gametag_ReadGameTagFile(name, Tracks_TrackSoundReadWriteTemplate, &_ListRecord,
-                                           _NextListRecord);
+    const int rc =
+        gametag_ReadGameTagFile(name, Tracks_TrackSoundReadWriteTemplate, &_ListRecord, _NextListRecord);
     if (rc == GAMETAG_OK)
         _NextListRecord(&_ListRecord);
     _pLoadingSound = nullptr;
@@ -263,7 +264,8 @@ void tracks_SelectAndLoadSong(int track)
         songTrack = (int)(xmath_RandomComboFloat() * (float)TRACKS_NUM_TRACKS);
         _printfEmpty("Random track song selected: %d\n", songTrack);
     }
-    if (songTrack < 0 || songTrack >= TRACKS_NUM_TRACKS || (Tracks_aInfo[songTrack].nFlags & TRACKS_FLAG_HIDDEN))
+    if (songTrack < 0 || songTrack >= TRACKS_NUM_TRACKS ||
+        (Tracks_aInfo[songTrack].nFlags & TRACKS_FLAG_HIDDEN))
         songTrack = 0;
     _nSongVariant = (int)(Trucks_nTruckpickRandomSeed & 1);
     char name[TRACKS_NAME_LEN];

@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #define TRACKS_NUM_TRACKS 19
-#define TRACKS_NUM_NORMAL 9         // tracks 9-17 are tracks 0-8 mirrored
-#define TRACKS_NAME_LEN 12          // an archive object name and its NUL
-#define TRACKS_FLAG_RACE_FLAG 0x1   // raced with race-description flag 4
-#define TRACKS_FLAG_MIRRORED 0x2    // frame-animated objects are drawn mirrored
-#define TRACKS_FLAG_HIDDEN 0x8000   // left out of the operator menus; songs of track 0
+#define TRACKS_NUM_NORMAL 9       // tracks 9-17 are tracks 0-8 mirrored
+#define TRACKS_NAME_LEN 12        // an archive object name and its NUL
+#define TRACKS_FLAG_RACE_FLAG 0x1 // raced with race-description flag 4
+#define TRACKS_FLAG_MIRRORED 0x2  // frame-animated objects are drawn mirrored
+#define TRACKS_FLAG_HIDDEN 0x8000 // left out of the operator menus; songs of track 0
 #define TRACKS_NUM_WATER_TEXTURES 4
 #define TRACKS_MUSIC_CHANNELS 0x80000 // channel 19 only
 #define TRACKS_MUSIC_CATEGORY 3       // the music's volume category

@@ -202,7 +202,8 @@ static void _FileSoundRecord(const TruckSoundRecord_t* r)
     if (r->nWhat == TRUCKS_SOUND_HEADER)
     {
         c->nNumEntries = r->nNumber;
-        c->aTableEntry = (TSTableEntry_t*)sysmem_fSafeAllocAndZero(r->nNumber * (unsigned)sizeof(TSTableEntry_t));
+        c->aTableEntry =
+            (TSTableEntry_t*)sysmem_fSafeAllocAndZero(r->nNumber * (unsigned)sizeof(TSTableEntry_t));
         if (!c->aTableEntry)
         {
             Trucks_pfnConsole("Error allocaing memory for TSTableEntry\n");

@@ -13,8 +13,8 @@ typedef struct ShadowCaster_s ShadowCaster_t;
 #define TRUCKS_NUM_TRUCKS 16
 #define TRUCKS_NUM_MAIN 12 // trucks 0-11; 12-15 are the extra trucks with four paint schemes each
 #define TRUCKS_NUM_CATEGORIES 4
-#define TRUCKS_NUM_CATEGORY_CODES 8 // sound-record categories 0-7, mapped onto the four slots
-#define TRUCKS_NAME_LEN 12          // an archive object name and its NUL
+#define TRUCKS_NUM_CATEGORY_CODES 8      // sound-record categories 0-7, mapped onto the four slots
+#define TRUCKS_NAME_LEN 12               // an archive object name and its NUL
 #define TRUCKS_FLAG_IS_TRUCK 0x80000000u // world-object flag of a truck
 #define TRUCKS_FLAG_HAS_SHADOW 0x800     // world-object flag: a shadow caster is attached
 
@@ -68,7 +68,7 @@ struct TruckData_s
     uint8_t nDifficulty;
     uint8_t nNumPaintSchemes; // 1 or 4
     uint8_t Pad;
-    int32_t bCanBeAI; // the truck's computer-driver data exists (set at every reset)
+    int32_t bCanBeAI;                          // the truck's computer-driver data exists (set at every reset)
     TruckSoundCategory_t* aTruckSoundCategory; // four slots, null until loaded
 };
 

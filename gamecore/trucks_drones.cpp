@@ -68,8 +68,8 @@ static bool _Score(const TruckPick_t* pick, int t, float pagesLeft, float* score
     float preset = 1.0f - 0.7f * (float)p->nPresetInstances;
     float used = 1.0f - 0.4f * (float)p->nInstances;
     float near = 1.0f - std::fabs((float)(_nDroneDifficulty - d->nDifficulty)) / 256.0f * 0.2f;
-    *score = (preset > 0 ? preset : 0) * (used > 0 ? used : 0) * near +
-             0.3f * (xmath_RandomComboFloat() - 0.5f);
+    *score =
+        (preset > 0 ? preset : 0) * (used > 0 ? used : 0) * near + 0.3f * (xmath_RandomComboFloat() - 0.5f);
     return true;
 }
 
@@ -78,7 +78,7 @@ static bool _Score(const TruckPick_t* pick, int t, float pagesLeft, float* score
 static int _PickPaint(TruckPick_t* p, int t, float pagesLeft)
 {
     const int paints = Trucks_aInfo[t].nNumPaintSchemes < TRUCKS_MAX_PAINTS ? Trucks_aInfo[t].nNumPaintSchemes
-                                                                             : TRUCKS_MAX_PAINTS;
+                                                                            : TRUCKS_MAX_PAINTS;
     if (paints < 1)
         return 0;
     if (pagesLeft >= p->fCost && p->nPaintsLeft > 0)

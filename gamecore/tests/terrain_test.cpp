@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr const char* kTerrBall = "GSPHERE__00"; // a mesh with a collision sphere
+constexpr const char* kTerrBall = "GSPHERE__00";  // a mesh with a collision sphere
 constexpr const char* kTerrPlain = "GPLAIN___00"; // and one without
 
 std::vector<std::string> TerrPrinted;
@@ -110,9 +110,10 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
     Start(TerrArchive());
     ASSERT_EQ(1, terrain_Attach(0));
     ExpectCallOrder(RecordedCalls,
-                    {"waterfall_SpecifyDefaultTextures(4,0)", "destruct_TrackInit(M)", "cardanim_AllocBaseAnims",
-                     "skid_Init(0,0,0)", "physics_InitWheelSurfaceTypeInfo", "skid_Init(384,1024,1)",
-                     "spark_Init(256)", "race_LoadTrackCheckPoints(M)", "racecam_LoadCameras(1,M)"},
+                    {"waterfall_SpecifyDefaultTextures(4,0)", "destruct_TrackInit(M)",
+                     "cardanim_AllocBaseAnims", "skid_Init(0,0,0)", "physics_InitWheelSurfaceTypeInfo",
+                     "skid_Init(384,1024,1)", "spark_Init(256)", "race_LoadTrackCheckPoints(M)",
+                     "racecam_LoadCameras(1,M)"},
                     {"destruct_TrackInit(M)", "skid_Init(384,1024,1)", "racecam_LoadCameras(1,M)"});
     EXPECT_EQ(0, Terrain_nCurrentTrack);
     EXPECT_STREQ("hmttunnelh0", Terrain_szTrackName);
@@ -180,8 +181,8 @@ TEST_F(Terrain, EachInstanceBecomesWhatItsTypeAndFlagsMake)
         int mesh; // 0 none, 1 ball, 2 plain, 3 not a loaded mesh
         bool inside;
         int result;
-        const char* call;  // the stand-in call it makes, or ""
-        int to;            // 0 nothing, 1 a world object, 2 an activation record
+        const char* call; // the stand-in call it makes, or ""
+        int to;           // 0 nothing, 1 a world object, 2 an activation record
         uint16_t endId, endFlags;
         const char* printed;
     };
@@ -235,7 +236,8 @@ TEST_F(Terrain, EachInstanceBecomesWhatItsTypeAndFlagsMake)
         }
         if (c.to == 2)
         {
-            const ActsysHeader_t* h = (const ActsysHeader_t*)linklist_GetTail(&actsys_SectList[2].InstanceList);
+            const ActsysHeader_t* h =
+                (const ActsysHeader_t*)linklist_GetTail(&actsys_SectList[2].InstanceList);
             EXPECT_EQ(in, h->pInstance);
             EXPECT_EQ(2, h->nSector);
         }
@@ -368,7 +370,8 @@ TEST_F(Terrain, StartsPlaceTheRacerOnlyOnStartsTheTrackHas)
 TEST_F(Terrain, WaterTexturesOfTheTrackLetterGoToTheWaterfalls)
 {
     r2gen::Archive a;
-    auto texels = r2gen::Texels('T', 8, 8, GR_TEXFMT_RGB_565, [](uint32_t, uint32_t, uint32_t) { return 0x1234u; });
+    auto texels =
+        r2gen::Texels('T', 8, 8, GR_TEXFMT_RGB_565, [](uint32_t, uint32_t, uint32_t) { return 0x1234u; });
     for (const char* name : {"TMTWATR_W20", "TMTWATR_W21", "TMTWATR_W03", "TMTWATR_W23", "TLTWATR_W22"})
         a.texture(name, 8, 8, GR_TEXFMT_RGB_565, texels);
     Start(a);
@@ -376,7 +379,7 @@ TEST_F(Terrain, WaterTexturesOfTheTrackLetterGoToTheWaterfalls)
     tracks_LoadWaterTextures(17);
     tracks_LoadWaterTextures(19);
     EXPECT_EQ((std::vector<std::string>{"waterfall_SpecifyDefaultTextures(4,3)",
-                                         "waterfall_SpecifyDefaultTextures(4,1)"}),
+                                        "waterfall_SpecifyDefaultTextures(4,1)"}),
               RecordedCalls);
     // Each on both texture units of the two-unit board.
     const TexDef_t* t = (const TexDef_t*)obsys_FindObjectInMemory("TMTWATR_W21");

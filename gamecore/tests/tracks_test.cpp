@@ -140,17 +140,17 @@ class TrackSounds : public ArchiveTest, public SoundRig
 TEST_F(TrackSounds, TheSoundListFillsFilesMusicAndVoices)
 {
     r2gen::Tagged t;
-    TrkRecord(t, 0, 3);                                 // three sample lists
+    TrkRecord(t, 0, 3); // three sample lists
     TrkRecord(t, 1, 0).str("FILENAME", "DMTRKSND_A1");
-    TrkRecord(t, 1, 2).str("FILENAME", "DMTRKSND_A3"); // slot 1 is never named
+    TrkRecord(t, 1, 2).str("FILENAME", "DMTRKSND_A3");  // slot 1 is never named
     TrkRecord(t, 1, -1).str("FILENAME", "DMNEGATIVE1"); // a negative index: reported, ignored
     TrkRecord(t, 1, 3).str("FILENAME", "DMBEYOND__1");  // beyond the count
     TrkRecord(t, 2, 2);                                 // two music sounds
     TrkRecord(t, 4, 1).i("DATA3", 0x77).i("DATA4", 5).i("DATA5", 0x04030201).f("DATA2", 9.5f);
-    TrkRecord(t, 4, -2);                                // reported
-    TrkRecord(t, 3, -4);                                // a negative count: no voices
-    TrkRecord(t, 5, 0);                                 // reported: there are none
-    TrkRecord(t, 9, 0);                                 // not a record kind: ignored
+    TrkRecord(t, 4, -2);                                                // reported
+    TrkRecord(t, 3, -4);                                                // a negative count: no voices
+    TrkRecord(t, 5, 0);                                                 // reported: there are none
+    TrkRecord(t, 9, 0);                                                 // not a record kind: ignored
     TrkRecord(t, 4, 0).i("DATA3", 0x66).i("DATA4", 6).i("DATA5", 0x80); // the last, filed after the read
     r2gen::Archive a;
     a.tagged("DMSLIST_A11", t);
@@ -248,9 +248,13 @@ TEST_F(TrackSounds, SongsComeFromTheTracksBankOrTrackZerosForHiddenTracks)
         uint32_t song;
     };
     const Case cases[] = {
-        {0, 2, "DM_SOUND100", 0x600}, {10, 2, "DO_SOUND100", 0x601}, {12, 4, "DD_SOUND100", 0x603},
+        {0, 2, "DM_SOUND100", 0x600},
+        {10, 2, "DO_SOUND100", 0x601},
+        {12, 4, "DD_SOUND100", 0x603},
         // Hidden tracks play track 0's songs.
-        {17, 2, "DM_SOUND100", 0x600}, {18, 2, "DM_SOUND100", 0x600}, {8, 2, "DM_SOUND100", 0x600},
+        {17, 2, "DM_SOUND100", 0x600},
+        {18, 2, "DM_SOUND100", 0x600},
+        {8, 2, "DM_SOUND100", 0x600},
         // A bank that is missing gives no song, not the sample some other load left last.
         {0, 3, "", 0},
     };
@@ -268,7 +272,8 @@ TEST_F(TrackSounds, SongsComeFromTheTracksBankOrTrackZerosForHiddenTracks)
     Trucks_nTruckpickRandomSeed = 0;
     xmath_SeedRandomCombo(5u | 0x12345678u);
     const int picked = (int)(xmath_RandomComboFloat() * 19);
-    const char letter = (Tracks_aInfo[picked].nFlags & TRACKS_FLAG_HIDDEN) ? 'M' : Tracks_aInfo[picked].cTexChar;
+    const char letter =
+        (Tracks_aInfo[picked].nFlags & TRACKS_FLAG_HIDDEN) ? 'M' : Tracks_aInfo[picked].cTexChar;
     tracks_SelectAndLoadSong(5);
     EXPECT_EQ(std::string("D") + letter + "_SOUND100", std::string(Tracks_szSongBank)) << picked;
 }

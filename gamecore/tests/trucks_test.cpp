@@ -209,7 +209,10 @@ TEST_F(DroneList, WhatCannotBeResolvedRepeatsTheLastPresetTruck)
         // Only hard trucks: each takes part once, and no more can be found.
         {{1, 5, 7, 13}, {-1, -1, -1, -1, -1, -1}, {}, TRUCKS_DRONES_UNRESOLVED},
         // Entries out of range: below -1 becomes a drone, above 15 truck 0.
-        {{}, {-5, 20, -1}, {0, 0, 0}, TRUCKS_DRONES_BELOW_MINUS_ONE | TRUCKS_DRONES_ABOVE_LAST | TRUCKS_DRONES_UNRESOLVED},
+        {{},
+         {-5, 20, -1},
+         {0, 0, 0},
+         TRUCKS_DRONES_BELOW_MINUS_ONE | TRUCKS_DRONES_ABOVE_LAST | TRUCKS_DRONES_UNRESOLVED},
     };
     for (const Case& c : cases)
     {
@@ -292,8 +295,11 @@ class TruckArchive : public ArchiveTest
     }
     static r2gen::Tagged& Entry(r2gen::Tagged& t, int what, int category, int number, uint32_t id = 0)
     {
-        return t.record().i("WHAT", (uint32_t)what).i("CATEGORY", (uint32_t)category).i("NUMBER", (uint32_t)number).i(
-            "SAMPLE_ID", id);
+        return t.record()
+            .i("WHAT", (uint32_t)what)
+            .i("CATEGORY", (uint32_t)category)
+            .i("NUMBER", (uint32_t)number)
+            .i("SAMPLE_ID", id);
     }
 
     int wasEnabled = 0, wasStarted = 0;
@@ -302,13 +308,18 @@ class TruckArchive : public ArchiveTest
 TEST_F(TruckArchive, SoundCategoriesFillTheirSlotsByTheFixedMap)
 {
     r2gen::Tagged t;
-    Entry(t, 1, 0, 2).i("FLAGS", 5);                    // category 0 -> slot 0, two entries
-    Entry(t, 2, 0, 1, 0x11).f("ARGUMENT", 1.5f).i("VOLUME", 200).i("PITCH", 100).i("PRIORITY", 50).i("PAN", 64);
-    Entry(t, 2, 0, 2, 0x12);                            // beyond the two: reported, ignored
-    Entry(t, 1, 2, 3);                                  // category 2 is not kept
-    Entry(t, 1, 9, 1);                                  // no category 9
-    Entry(t, 1, 3, 1).i("FLAGS", 8);                    // category 3 -> slot 2
-    Entry(t, 2, 3, 0, 0x33).i("VOLUME", 90);            // the last record, filed after the read
+    Entry(t, 1, 0, 2).i("FLAGS", 5); // category 0 -> slot 0, two entries
+    Entry(t, 2, 0, 1, 0x11)
+        .f("ARGUMENT", 1.5f)
+        .i("VOLUME", 200)
+        .i("PITCH", 100)
+        .i("PRIORITY", 50)
+        .i("PAN", 64);
+    Entry(t, 2, 0, 2, 0x12);                 // beyond the two: reported, ignored
+    Entry(t, 1, 2, 3);                       // category 2 is not kept
+    Entry(t, 1, 9, 1);                       // no category 9
+    Entry(t, 1, 3, 1).i("FLAGS", 8);         // category 3 -> slot 2
+    Entry(t, 2, 3, 0, 0x33).i("VOLUME", 90); // the last record, filed after the read
     r2gen::Archive a;
     a.tagged("DVSRUMBLR10", t);
     ASSERT_EQ(0, Open(a));
