@@ -72,12 +72,12 @@ const GameTagTemplateField_t Trucks_TruckSoundReadWriteTemplate[] = {
     _TS_INT("CATEGORY", GAMETAG_STORE_S32, nCategory),
     _TS_INT("FLAGS", GAMETAG_STORE_U32, nFlags),
     _TS_INT("NUMBER", GAMETAG_STORE_U16, nNumber),
-    _TS_INT("SAMPLE_ID", GAMETAG_STORE_U32, nSampleId),
-    {"ARGUMENT", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, offsetof(TruckSoundRecord_t, fArgument)},
-    _TS_INT("VOLUME", GAMETAG_STORE_U8, nVolume),
-    _TS_INT("PITCH", GAMETAG_STORE_U8, nPitch),
-    _TS_INT("PRIORITY", GAMETAG_STORE_U8, nPriority),
-    _TS_INT("PAN", GAMETAG_STORE_U8, nPan),
+    _TS_INT("SAMPLE_ID", GAMETAG_STORE_U32, Entry.nSampleId),
+    {"ARGUMENT", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, offsetof(TruckSoundRecord_t, Entry.fArgument)},
+    _TS_INT("VOLUME", GAMETAG_STORE_U8, Entry.nVolume),
+    _TS_INT("PITCH", GAMETAG_STORE_U8, Entry.nPitch),
+    _TS_INT("PRIORITY", GAMETAG_STORE_U8, Entry.nPriority),
+    _TS_INT("PAN", GAMETAG_STORE_U8, Entry.nPan),
     {"", 0, 0, 0, 0},
 };
 #undef _TS_INT
@@ -217,13 +217,7 @@ static void _FileSoundRecord(const TruckSoundRecord_t* r)
         Trucks_pfnConsole("Index error line %d file %s\n", __LINE__, __FILE__);
         return;
     }
-    TSTableEntry_t* e = &c->aTableEntry[r->nNumber];
-    e->nSampleId = r->nSampleId;
-    e->fArgument = r->fArgument;
-    e->nVolume = r->nVolume;
-    e->nPitch = r->nPitch;
-    e->nPriority = r->nPriority;
-    e->nPan = r->nPan;
+    c->aTableEntry[r->nNumber] = r->Entry;
 }
 
 // The reader's call at each record start: the record before it is complete (none before the first).

@@ -47,10 +47,8 @@ typedef struct TruckSoundRecord_s
     uint16_t nWhat; // 1: a category header, else an entry
     int32_t nCategory;
     uint32_t nFlags;
-    uint16_t nNumber; // a header's entry count, an entry's index
-    uint32_t nSampleId;
-    float fArgument;
-    uint8_t nVolume, nPitch, nPriority, nPan;
+    uint16_t nNumber;     // a header's entry count, an entry's index
+    TSTableEntry_t Entry; // an entry's sound
 } TruckSoundRecord_t;
 
 struct TruckData_s

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -97,8 +96,9 @@ class TrackSounds : public ArchiveTest, public SoundRig
     {
         ArchiveTest::SetUp();
         Start();
+        R2file_pfnPrint = PrintLog::Ignore; // only the console's lines are collected
         Console().clear();
-        Trucks_pfnConsole = Collect;
+        Trucks_pfnConsole = PrintLog::Collect;
         tracks_Reset();
         democam_demoMode = 0;
     }
@@ -108,22 +108,13 @@ class TrackSounds : public ArchiveTest, public SoundRig
         tracks_Reset();
         democam_demoMode = 0;
         Trucks_nTruckpickRandomSeed = 0;
+        Trucks_pfnConsole = PrintLog::Ignore;
         Stop();
         ArchiveTest::TearDown();
     }
     static std::vector<std::string>& Console()
     {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static void Collect(const char* format, ...)
-    {
-        char text[256];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        Console().push_back(text);
+        return PrintLog::Lines();
     }
     // Index errors the console received.
     static int IndexErrors()

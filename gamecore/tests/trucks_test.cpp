@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdarg>
 #include <map>
 #include <set>
 #include <string>
@@ -266,8 +265,9 @@ class TruckArchive : public ArchiveTest
     void SetUp() override
     {
         ArchiveTest::SetUp();
+        R2file_pfnPrint = PrintLog::Ignore; // only the console's lines are collected
         Console().clear();
-        Trucks_pfnConsole = Collect;
+        Trucks_pfnConsole = PrintLog::Collect;
         trucks_Reset();
         wasEnabled = sound_bEnabled, wasStarted = Sound_bModuleInitialized;
         sound_bEnabled = Sound_bModuleInitialized = 1; // the categories are read only with sound on
@@ -277,21 +277,12 @@ class TruckArchive : public ArchiveTest
         sound_bEnabled = wasEnabled, Sound_bModuleInitialized = wasStarted;
         trucks_Reset();
         Placeholder_pTraceHook = nullptr;
+        Trucks_pfnConsole = PrintLog::Ignore;
         ArchiveTest::TearDown();
     }
     static std::vector<std::string>& Console()
     {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static void Collect(const char* format, ...)
-    {
-        char text[256];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        Console().push_back(text);
+        return PrintLog::Lines();
     }
     static r2gen::Tagged& Entry(r2gen::Tagged& t, int what, int category, int number, uint32_t id = 0)
     {
