@@ -435,6 +435,9 @@ int physics_PlaceCarOnGround(PhysicsCar_t* car)
 {
     WorldOb_t* ob = car->pWorldOb;
     Motion_t* body = &car->Body;
+    // The wheels stand where their suspension holds them (the set-up leaves them where it measured the bound).
+    for (PhysicsTire_t* tire = car->aTire; tire < car->aTire + PHYSICS_NUM_TIRES; tire++)
+        tire->ModelPos_MS.p[1] = tire->fRestY - tire->fShock * tire->fOOSpringScale;
     _physics_PlaceTires(car);
     _physics_SetTireSpheresOldPos(car);
     body->fDeltaTime = PHYSICS_PLACE_TICK;
