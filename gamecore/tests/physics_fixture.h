@@ -3,7 +3,9 @@
 #pragma once
 
 #include "gamecore/physics_local.h"
+#include "tools/r2build.h"
 #include "vornt/mesh3d.h"
+#include "vornt/tests/archive_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -92,4 +94,26 @@ inline void MakeTruckObject(WorldOb_t* ob, Mesh3d_t* mesh, const Vec3_t& pos, in
     ob->fModelBoundRadius = 20.0f;
     ob->Tws.fCurrentRadius = 20.0f;
 }
+
+// A car of truck 4 on its default tuning, set up on kWheels and standing 10 ft up at the origin.
+class CarTest : public ArchiveTest
+{
+  protected:
+    void SetUp() override
+    {
+        ArchiveTest::SetUp();
+        r2gen::Archive none;
+        none.object("DNOTHING_00", {0, 0, 0, 0});
+        ASSERT_EQ(0, Open(none));
+        ASSERT_EQ(1, physdata_ModuleInit());
+        MakeTruckObject(&ob, &mesh, Vec3_t{{0.0f, 10.0f, 0.0f}});
+        car = {};
+        ASSERT_EQ(1, physics_InitCar(&car, &ob, &kWheels));
+        car.pControls = &controls;
+    }
+    Mesh3d_t mesh;
+    WorldOb_t ob;
+    PhysicsCar_t car = {};
+    RacerControls_t controls = {};
+};
 } // namespace physicstest

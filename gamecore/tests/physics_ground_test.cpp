@@ -2,34 +2,19 @@
 // lifting tires, the horizontal correction, the ground frame and the ground normal.
 #include "gamecore/tests/physics_fixture.h"
 
-#include "tools/r2build.h"
-#include "vornt/tests/archive_fixture.h"
 #include "vornt/vecmath.h"
 
 namespace
 {
-class GroundCar : public ArchiveTest
+class GroundCar : public physicstest::CarTest
 {
   protected:
-    void SetUp() override
-    {
-        ArchiveTest::SetUp();
-        r2gen::Archive none;
-        none.object("DNOTHING_00", {0, 0, 0, 0});
-        ASSERT_EQ(0, Open(none));
-        ASSERT_EQ(1, physdata_ModuleInit());
-        physicstest::MakeTruckObject(&ob, &mesh, Vec3_t{{0.0f, 10.0f, 0.0f}});
-        ASSERT_EQ(1, physics_InitCar(&car, &ob, &physicstest::kWheels));
-    }
     // The world height of wheel i's ground point (model x, z of the wheel at the body's height).
     float WheelY(int i) const
     {
         Vec3_t m = {{car.WheelXZ[i].x, 0.0f, car.WheelXZ[i].z}}, w;
         return orient_TransformModelPointToWorldspace(&w, &m, &ob.Orient)->p[1];
     }
-    Mesh3d_t mesh;
-    WorldOb_t ob;
-    PhysicsCar_t car = {};
 };
 
 TEST_F(GroundCar, ThePenetrationsLiftTheBodyAndTiltItAboutTheWheelsThatStayDown)
