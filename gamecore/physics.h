@@ -384,7 +384,8 @@ void physics_InitWheelSurfaceTypeInfo(void);
 // Lifts, moves and tilts the body out of the unabsorbed penetrations p (body space, per tire) with the car's
 // wheel geometry; non-zero when a vertical correction was made (or, with no tire lifting, any was moved).
 int physics_Restore4Point(Motion_t* body, const PhysicsCar_t* geometry, const Vec3_t p[PHYSICS_NUM_TIRES]);
-// GroundNormal: the unit mean of the touching tires' contact normals on ground that is not wall-like, else up.
+// GroundNormal: the unit mean of the touching tires' contact normals on ground that is not wall-like, else
+// up.
 void physics_CalcSurfaceNormal(PhysicsCar_t* car);
 // out: a frame with y along the unit normal n and z as close as possible to m's z axis; out may not be m.
 void physics_CalcGroundMatrix(Mtx3_t* out, const Mtx3_t* m, const Vec3_t* n);

@@ -11,12 +11,12 @@
 #include <cmath>
 
 #define PHYSICS_PI 3.14159265f
-#define PHYSICS_RAD_TO_ANGLE 10430.378f  // 16-bit angle units per radian
-#define PHYSICS_PITCH_UNIT -364.0f       // angle units per degree for the pedal's air pitch, sign included
-#define PHYSICS_NITRO_PEDAL 0.75f        // nitro adds this to the pedal of the air pitch
-#define PHYSICS_FRICTION_DECAY 0.25f     // the stabilizer's extra angular friction lost per step
-#define PHYSICS_IMPACT_YAW_MIN 1000.0f   // an impact yaw kick below this is over
-#define PHYSICS_BOOST_MIN_PEDAL 0.2f     // a booster pushes at least this share without the pedal
+#define PHYSICS_RAD_TO_ANGLE 10430.378f // 16-bit angle units per radian
+#define PHYSICS_PITCH_UNIT -364.0f      // angle units per degree for the pedal's air pitch, sign included
+#define PHYSICS_NITRO_PEDAL 0.75f       // nitro adds this to the pedal of the air pitch
+#define PHYSICS_FRICTION_DECAY 0.25f    // the stabilizer's extra angular friction lost per step
+#define PHYSICS_IMPACT_YAW_MIN 1000.0f  // an impact yaw kick below this is over
+#define PHYSICS_BOOST_MIN_PEDAL 0.2f    // a booster pushes at least this share without the pedal
 #define PHYSICS_PATH_SECTOR_NO_RIGHT 0x20000 // sector flag: the truck may not slide off its right lane edge
 #define PHYSICS_PATH_SECTOR_NO_LEFT 0x40000  // sector flag: nor off its left one
 
@@ -35,8 +35,8 @@ static const Vec3_t* _physics_Axis(const PhysicsCar_t* car, int i)
 static void _physics_TurnBody(Motion_t* body, const Vec3_t* w)
 {
     Vec3_t torque;
-    motion_ApplyPureTorqueInWorldspace(body, motion_ComputeTorqueFromAngularVelocityInWorldspace(&torque, body, w,
-                                                                                                  MOTION_TICK));
+    motion_ApplyPureTorqueInWorldspace(
+        body, motion_ComputeTorqueFromAngularVelocityInWorldspace(&torque, body, w, MOTION_TICK));
 }
 
 // Stabilizer -----------------------------------------------------------------------------------------------
@@ -108,9 +108,11 @@ void _physics_ApplyStabilizer(PhysicsCar_t* car)
     Vec3_t w;
     orient_TransformWorldVecToModelspace(&w, &body->AngularVelocity_WS, &ob->Orient);
     if (w.p[2] == 0.0f || w.p[2] * _physics_Axis(car, 0)->p[1] > 0.0f)
-        body->AngularFriction_BS.p[2] = ((1.0f - g) * d->STABALIZER_ROLL_MIN + g * d->STABALIZER_ROLL_MAX) * k;
+        body->AngularFriction_BS.p[2] =
+            ((1.0f - g) * d->STABALIZER_ROLL_MIN + g * d->STABALIZER_ROLL_MAX) * k;
     if (!(_physics_Axis(car, 2)->p[1] * w.p[0] > 0.0f))
-        body->AngularFriction_BS.p[0] = ((1.0f - g) * d->STABALIZER_PITCH_MIN + g * d->STABALIZER_PITCH_MAX) * k;
+        body->AngularFriction_BS.p[0] =
+            ((1.0f - g) * d->STABALIZER_PITCH_MIN + g * d->STABALIZER_PITCH_MAX) * k;
 }
 
 // Turn-out -------------------------------------------------------------------------------------------------
@@ -167,7 +169,8 @@ void _physics_ApplyTurnout(PhysicsCar_t* car)
 static void _physics_BoosterPush(const PhysicsCar_t* car, float v[2])
 {
     const TruckPhysData_t* d = car->pTruckData;
-    float b = (car->nFlags & PHYSICS_FLAG_BOOSTER_NO_PEDAL) ? 1.0f : fmaxf(car->fPedal, PHYSICS_BOOST_MIN_PEDAL);
+    float b =
+        (car->nFlags & PHYSICS_FLAG_BOOSTER_NO_PEDAL) ? 1.0f : fmaxf(car->fPedal, PHYSICS_BOOST_MIN_PEDAL);
     int gear = car->pControls ? car->pControls->nGear : 0;
     float gearTop = car->fTopSpeed * _physics_CalcGearTopShare(d, gear);
     if (car->fOverPerformance != 0.0f)
@@ -268,7 +271,8 @@ void _physics_CalcPathHeading(PhysicsCar_t* car)
         x = 0.5f - car->fPathProgress;
         other = &car->PrevPathDir;
     }
-    Vec2_t h = {{(1.0f - x) * car->PathDir.p[0] + x * other->p[0], (1.0f - x) * car->PathDir.p[1] + x * other->p[1]}};
+    Vec2_t h = {
+        {(1.0f - x) * car->PathDir.p[0] + x * other->p[0], (1.0f - x) * car->PathDir.p[1] + x * other->p[1]}};
     vec2_CalcUnit(&car->PathHeading, &h);
     paths_SetSectorChoicesNextCB(next);
     paths_SetSectorChoicesPrevCB(prev);

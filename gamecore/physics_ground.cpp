@@ -29,7 +29,8 @@ void physics_InitWheelSurfaceTypeInfo(void)
             physics_aWheelGround[i] = (s->nFlags & SURFACE_FLAG_NOT_GROUND) == 0;
 }
 
-// Spheres ----------------------------------------------------------------------------------------------------
+// Spheres
+// ----------------------------------------------------------------------------------------------------
 
 void _physics_SetTireSpheresOldPos(PhysicsCar_t* car)
 {
@@ -93,7 +94,8 @@ int _physics_DoTireCollisions(PhysicsCar_t* car)
     return collide_ObVsWalls(car->pWorldOb, &zero, &car->TireSpheres, 1, _physics_CalcTirePointVel_WS);
 }
 
-// Impacts -----------------------------------------------------------------------------------------------------
+// Impacts
+// -----------------------------------------------------------------------------------------------------
 
 // The nearest impact of sphere index closer than limit; the first of equals; NULL when none.
 static const CollImpact_t* _physics_NearestImpact(int index, float limit)
@@ -122,7 +124,8 @@ static void _physics_TakeContact(PhysicsTire_t* tire, const CollImpact_t* imp)
 {
     Vec3_t along;
     _physics_ImpactNormal(&tire->ContactNormal_WS, imp);
-    vec3_CalcSum(&tire->ContactPos_WS, &imp->Point, vec3_CalcScale1(&along, &tire->ContactNormal_WS, -imp->fDist));
+    vec3_CalcSum(&tire->ContactPos_WS, &imp->Point,
+                 vec3_CalcScale1(&along, &tire->ContactNormal_WS, -imp->fDist));
 }
 
 // The surface under the tire and what it does to the car: special gravity, boosters.
@@ -435,7 +438,8 @@ int physics_PlaceCarOnGround(PhysicsCar_t* car)
 {
     WorldOb_t* ob = car->pWorldOb;
     Motion_t* body = &car->Body;
-    // The wheels stand where their suspension holds them (the set-up leaves them where it measured the bound).
+    // The wheels stand where their suspension holds them (the set-up leaves them where it measured the
+    // bound).
     for (PhysicsTire_t* tire = car->aTire; tire < car->aTire + PHYSICS_NUM_TIRES; tire++)
         tire->ModelPos_MS.p[1] = tire->fRestY - tire->fShock * tire->fOOSpringScale;
     _physics_PlaceTires(car);

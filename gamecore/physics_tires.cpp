@@ -7,16 +7,17 @@
 
 #include <cmath>
 
-#define PHYSICS_CRASH_LOAD 1.4f      // a tire's weight during a crash motion
-#define PHYSICS_WALL_LOAD 4.0f       // a tire's weight on a wall-like surface
-#define PHYSICS_WALL_PUSH 350.0f     // push out of a wall-like surface, per unit of mass
-#define PHYSICS_ROLLING 0.06f        // rolling resistance per unit of weight
-#define PHYSICS_STOP_BRAKE 0.15f     // share of the stop term that loads a braking axle
-#define PHYSICS_WATER_AFTER 15       // steps on dry ground before water drags
-#define PHYSICS_AIR_SPIN_FORCE 0.1f  // share of the weight that slows a wheel in the air
-#define PHYSICS_SLIP_DECAY_AIR 0.2f  // long slip kept per step without grip
-#define PHYSICS_FRAME_RATE 30.0f     // steps per second
-#define PHYSICS_MOVING_STATES (PHYSICS_FLAG_CRASH | PHYSICS_FLAG_ROLL | PHYSICS_FLAG_SPIN_OUT | PHYSICS_FLAG_WRONG_WAY_SPIN)
+#define PHYSICS_CRASH_LOAD 1.4f     // a tire's weight during a crash motion
+#define PHYSICS_WALL_LOAD 4.0f      // a tire's weight on a wall-like surface
+#define PHYSICS_WALL_PUSH 350.0f    // push out of a wall-like surface, per unit of mass
+#define PHYSICS_ROLLING 0.06f       // rolling resistance per unit of weight
+#define PHYSICS_STOP_BRAKE 0.15f    // share of the stop term that loads a braking axle
+#define PHYSICS_WATER_AFTER 15      // steps on dry ground before water drags
+#define PHYSICS_AIR_SPIN_FORCE 0.1f // share of the weight that slows a wheel in the air
+#define PHYSICS_SLIP_DECAY_AIR 0.2f // long slip kept per step without grip
+#define PHYSICS_FRAME_RATE 30.0f    // steps per second
+#define PHYSICS_MOVING_STATES                                                                                \
+    (PHYSICS_FLAG_CRASH | PHYSICS_FLAG_ROLL | PHYSICS_FLAG_SPIN_OUT | PHYSICS_FLAG_WRONG_WAY_SPIN)
 
 // A surface with nothing on it, for a tire whose surface is missing.
 static const Surface_t Physics_NoSurface = {};
@@ -57,7 +58,8 @@ static void _physics_TireFrame(const PhysicsCar_t* car, PhysicsTire_t* tire)
 
 // Step 2 for one touching tire: its friction, speed loss and bank term, its weight and slope pull, the
 // velocity sums.
-static void _physics_TouchingTire(PhysicsCar_t* car, int i, const PhysicsTireStep_t* st, PhysicsTireSums_t* sum)
+static void _physics_TouchingTire(PhysicsCar_t* car, int i, const PhysicsTireStep_t* st,
+                                  PhysicsTireSums_t* sum)
 {
     const TruckPhysData_t* d = car->pTruckData;
     PhysicsTire_t* tire = &car->aTire[i];
@@ -110,7 +112,8 @@ static void _physics_TouchingTire(PhysicsCar_t* car, int i, const PhysicsTireSte
         if (f.p[2] < 0.0f) // uphill: the pedal holds the truck against the slope
         {
             float p = car->fPedal;
-            f.p[2] *= p >= 0.25f ? 1.0f - d->UP_SLOPE_SCALE : (1.0f - 4.0f * p) + 4.0f * p * (1.0f - d->UP_SLOPE_SCALE);
+            f.p[2] *= p >= 0.25f ? 1.0f - d->UP_SLOPE_SCALE
+                                 : (1.0f - 4.0f * p) + 4.0f * p * (1.0f - d->UP_SLOPE_SCALE);
         }
         else if (f.p[2] > 0.0f && v.p[2] > 0.0f) // downhill while rolling forward
             f.p[2] *= car->fDriveUnit >= 0.25f ? 0.4f : 1.0f - 2.4f * fmaxf(0.0f, car->fDriveUnit);
@@ -177,7 +180,8 @@ static void _physics_GripForces(PhysicsCar_t* car, PhysicsTireStep_t* st, Physic
     vec3_Scale1(&Cf, mass * PHYSICS_FRAME_RATE * oo);
 
     // The slope pull helps the wheels' forces that already act along the motion.
-    float fwd = _physics_Sign(mtx3_MultiTranspose3x3TimesVec3(&v, ground, &car->Body.LinearVelocity_WS)->p[2]);
+    float fwd =
+        _physics_Sign(mtx3_MultiTranspose3x3TimesVec3(&v, ground, &car->Body.LinearVelocity_WS)->p[2]);
     if (fwd != 0.0f && _physics_Sign(A.p[2]) == fwd)
     {
         if (_physics_Sign(st->fNetDrive) == fwd)
@@ -266,7 +270,8 @@ static void _physics_GripForces(PhysicsCar_t* car, PhysicsTireStep_t* st, Physic
                                      (d->BANK_TRACTION_BONUS * bank + 1.0f));
         float ahead = fminf(1.0f, q * ((1.0f - car->fSlip) + d->POWERSLIDE_TRACTION * car->fSlip));
         for (int i = 0; i < PHYSICS_NUM_TIRES; i++)
-            car->aTire[i].nFlags |= (side < 1.0f ? TIRE_FLAG_SIDE_SLIDE : 0) | (ahead < 1.0f ? TIRE_FLAG_WHEEL_SLIP : 0);
+            car->aTire[i].nFlags |=
+                (side < 1.0f ? TIRE_FLAG_SIDE_SLIDE : 0) | (ahead < 1.0f ? TIRE_FLAG_WHEEL_SLIP : 0);
         if (side < 1.0f)
             X.p[0] *= side;
         if (ahead < 1.0f)
@@ -328,8 +333,9 @@ static void _physics_AirSlip(PhysicsCar_t* car, PhysicsTire_t* tire, const Physi
 static void _physics_GripSlip(PhysicsCar_t* car, PhysicsTire_t* tire, int rear, const PhysicsTireStep_t* st)
 {
     Vec3_t v, move;
-    mtx3_MultiTranspose3x3TimesVec3(&tire->LocalVel, &tire->GroundFrame,
-                                    motion_ComputeWorldPointVelocityInWorldspace(&v, &car->Body, &tire->Pos_WS));
+    mtx3_MultiTranspose3x3TimesVec3(
+        &tire->LocalVel, &tire->GroundFrame,
+        motion_ComputeWorldPointVelocityInWorldspace(&v, &car->Body, &tire->Pos_WS));
     float lambda = car->fAbsFwdSpeed > 1.0f ? tire->fSpin * tire->fRadius / car->fAbsFwdSpeed - 1.0f : 0.0f;
     if (tire->nFlags & TIRE_FLAG_BRAKING)
         lambda = fminf(0.0f, fmaxf(-1.0f, lambda));

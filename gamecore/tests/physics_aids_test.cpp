@@ -41,15 +41,15 @@ TEST_F(Aids, ABoosterPushesUpToItsLimitButNeverSlowsATruckAlreadyPastIt)
         int nGear;
         float fOverPerformance, fExpect;
     } cases[] = {
-        {50, 1, false, 1, 0, 75},                                   // pushed by half
-        {200, 1, false, 1, 0, 0.3f * top + 100},                    // capped at the limit
-        {300, 1, false, 1, 0, 300},                                 // already past it: kept
-        {100, 0, false, 1, 0, 110},                                 // the least pedal share
-        {100, 0, true, 1, 0, 150},                                  // a surface that ignores the pedal
-        {80, 1, false, 0, 0, 100},                                  // reverse: the booster's speed alone
-        {200, 1, false, 1, 0.5f, 0.9f * 0.3f * top + 100},          // the catch-up boost scaled down
-        {1000, 1, false, 3, 0, 1000},                               // far past
-        {0, 1, false, 1, 0, 0},                                     // standing
+        {50, 1, false, 1, 0, 75},                          // pushed by half
+        {200, 1, false, 1, 0, 0.3f * top + 100},           // capped at the limit
+        {300, 1, false, 1, 0, 300},                        // already past it: kept
+        {100, 0, false, 1, 0, 110},                        // the least pedal share
+        {100, 0, true, 1, 0, 150},                         // a surface that ignores the pedal
+        {80, 1, false, 0, 0, 100},                         // reverse: the booster's speed alone
+        {200, 1, false, 1, 0.5f, 0.9f * 0.3f * top + 100}, // the catch-up boost scaled down
+        {1000, 1, false, 3, 0, 1000},                      // far past
+        {0, 1, false, 1, 0, 0},                            // standing
     };
     for (const Case& c : cases)
     {
@@ -86,7 +86,8 @@ TEST_F(Aids, ABoosterTurnsTheVelocityTowardTheTrackWithoutCrossingIt)
         int nKind;
         bool bTurns;
     } cases[] = {
-        {-50, 100, 1, true}, {50, 100, 1, true}, {-50, 100, 2, true}, {-0.5f, 100, 1, false}, {0, 100, 1, false},
+        {-50, 100, 1, true},    {50, 100, 1, true}, {-50, 100, 2, true},
+        {-0.5f, 100, 1, false}, {0, 100, 1, false},
     };
     for (const Case& c : cases)
     {
@@ -133,7 +134,8 @@ TEST_F(Aids, InTheAirThePedalPitchesTheNoseDownOrUpAndNitroRaisesIt)
         float fPedal;
         bool bNitro;
         float fPitch; // wanted nose-down angle, degrees
-    } cases[] = {{0, false, 25}, {1, false, -30}, {0.5f, false, 0}, {0.25f, true, -30}, {0.25f, false, 12.5f}};
+    } cases[] = {
+        {0, false, 25}, {1, false, -30}, {0.5f, false, 0}, {0.25f, true, -30}, {0.25f, false, 12.5f}};
     for (const Case& c : cases)
     {
         car.Body.TorqueSum_WS = Vec3_t{};
@@ -228,7 +230,8 @@ TEST_F(Aids, TheTurnOutYawsAwayFromTheWallOnlyNearTheLaneEdgesAndFades)
     car.aTire[0].ContactNormal_WS = Vec3_t{{-1, 0, 0}};
     car.nContact = 1;
     AidsCalls().clear();
-    Placeholder_pTraceHook = [](const char* call) {
+    Placeholder_pTraceHook = [](const char* call)
+    {
         AidsCalls().push_back(call);
         return 1;
     };
@@ -266,15 +269,15 @@ TEST_F(Aids, TheLaneFiguresSeeWhichEdgeTheTruckTurnsOrSlidesToward)
         uint32_t nSectorFlags;
         float fOverSteer, fSlideToLane;
     } cases[] = {
-        {0.2f, 0.0f, 0.0f, 0.0f, 0, 0, 0},         // straight, near the left edge
-        {0.2f, -0.6f, -0.6f, 0.0f, 0, 0.36f, 1},   // left side: turned and moving right, across the lane
-        {0.2f, -0.6f, 0.6f, 0.0f, 0, 0, 0},        // turned right but sliding left, to the edge it is near
-        {0.8f, 0.6f, 0.6f, 0.0f, 0, 0.36f, 1},     // the mirror on the right side
-        {0.8f, 0.6f, 0.6f, -0.2f, 0, 0, 1},        // steered hard right there: no figure
-        {0.5f, 0.0f, 0.6f, 0.0f, 0x40000, 0, 0},   // sliding left where that is barred
-        {0.5f, 0.0f, 0.6f, 0.0f, 0x20000, 0, 1},   // sliding left where only the right is barred
-        {0.5f, 0.0f, -0.6f, 0.0f, 0x20000, 0, 0},  // sliding right where that is barred
-        {0.7f, 0.0f, -0.6f, 0.0f, 0, 0, 0},        // sliding right near the right edge
+        {0.2f, 0.0f, 0.0f, 0.0f, 0, 0, 0},        // straight, near the left edge
+        {0.2f, -0.6f, -0.6f, 0.0f, 0, 0.36f, 1},  // left side: turned and moving right, across the lane
+        {0.2f, -0.6f, 0.6f, 0.0f, 0, 0, 0},       // turned right but sliding left, to the edge it is near
+        {0.8f, 0.6f, 0.6f, 0.0f, 0, 0.36f, 1},    // the mirror on the right side
+        {0.8f, 0.6f, 0.6f, -0.2f, 0, 0, 1},       // steered hard right there: no figure
+        {0.5f, 0.0f, 0.6f, 0.0f, 0x40000, 0, 0},  // sliding left where that is barred
+        {0.5f, 0.0f, 0.6f, 0.0f, 0x20000, 0, 1},  // sliding left where only the right is barred
+        {0.5f, 0.0f, -0.6f, 0.0f, 0x20000, 0, 0}, // sliding right where that is barred
+        {0.7f, 0.0f, -0.6f, 0.0f, 0, 0, 0},       // sliding right near the right edge
     };
     for (const Case& c : cases)
     {

@@ -6,6 +6,7 @@
 #include "tools/r2build.h"
 #include "vornt/mesh3d.h"
 #include "vornt/tests/archive_fixture.h"
+#include "vornt/worldob.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +36,16 @@ inline std::vector<Span> NotFloats()
 {
 #define PHYSICS_SPAN(S, f) Span{offsetof(S, f), sizeof(S::f)}
     std::vector<Span> v = {
-        PHYSICS_SPAN(PhysicsCar_t, pWorldOb),       PHYSICS_SPAN(PhysicsCar_t, pTruckData),
-        PHYSICS_SPAN(PhysicsCar_t, pGround),        PHYSICS_SPAN(PhysicsCar_t, pPathSector),
-        PHYSICS_SPAN(PhysicsCar_t, pPrevSector),    PHYSICS_SPAN(PhysicsCar_t, pNextSector),
-        PHYSICS_SPAN(PhysicsCar_t, pControls),      PHYSICS_SPAN(PhysicsCar_t, pWorldColl),
-        PHYSICS_SPAN(PhysicsCar_t, nShiftUp),       PHYSICS_SPAN(PhysicsCar_t, nShiftDown),
-        PHYSICS_SPAN(PhysicsCar_t, nAirSteps),      PHYSICS_SPAN(PhysicsCar_t, nDrySteps),
-        PHYSICS_SPAN(PhysicsCar_t, TireSpheres),    PHYSICS_SPAN(PhysicsCar_t, SecondarySpheres),
-        PHYSICS_SPAN(PhysicsCar_t, nNitroHeavyHit), PHYSICS_SPAN(PhysicsCar_t, nFFBTimer),
-        PHYSICS_SPAN(PhysicsCar_t, nScrapeSteps),   PHYSICS_SPAN(PhysicsCar_t, pScrapeSurface),
-        PHYSICS_SPAN(PhysicsCar_t, pScrapeSound),   PHYSICS_SPAN(PhysicsCar_t, nCrashSteps),
+        PHYSICS_SPAN(PhysicsCar_t, pWorldOb),        PHYSICS_SPAN(PhysicsCar_t, pTruckData),
+        PHYSICS_SPAN(PhysicsCar_t, pGround),         PHYSICS_SPAN(PhysicsCar_t, pPathSector),
+        PHYSICS_SPAN(PhysicsCar_t, pPrevSector),     PHYSICS_SPAN(PhysicsCar_t, pNextSector),
+        PHYSICS_SPAN(PhysicsCar_t, pControls),       PHYSICS_SPAN(PhysicsCar_t, pWorldColl),
+        PHYSICS_SPAN(PhysicsCar_t, nShiftUp),        PHYSICS_SPAN(PhysicsCar_t, nShiftDown),
+        PHYSICS_SPAN(PhysicsCar_t, nAirSteps),       PHYSICS_SPAN(PhysicsCar_t, nDrySteps),
+        PHYSICS_SPAN(PhysicsCar_t, TireSpheres),     PHYSICS_SPAN(PhysicsCar_t, SecondarySpheres),
+        PHYSICS_SPAN(PhysicsCar_t, nNitroHeavyHit),  PHYSICS_SPAN(PhysicsCar_t, nFFBTimer),
+        PHYSICS_SPAN(PhysicsCar_t, nScrapeSteps),    PHYSICS_SPAN(PhysicsCar_t, pScrapeSurface),
+        PHYSICS_SPAN(PhysicsCar_t, pScrapeSound),    PHYSICS_SPAN(PhysicsCar_t, nCrashSteps),
         PHYSICS_SPAN(PhysicsCar_t, nLastInstanceId),
     };
     v.push_back({offsetof(PhysicsCar_t, Body) + offsetof(Motion_t, pOrient), sizeof(void*)});
@@ -82,13 +83,11 @@ inline void ExpectFinite(const PhysicsCar_t& car, const char* after)
 // A truck's world object standing at pos with heading angle (16-bit units), its mesh's bound radius 20.
 inline void MakeTruckObject(WorldOb_t* ob, Mesh3d_t* mesh, const Vec3_t& pos, int heading = 0)
 {
-    memset(ob, 0, sizeof *ob);
     memset(mesh, 0, sizeof *mesh);
     mesh->Bound.fBoundRadius = 20.0f;
+    worldob_Init(ob);
     ob->nUserId = 4;
     ob->pMesh = mesh;
-    ob->fScale = 1.0f;
-    orient_ZeroRotAndPos(&ob->Orient);
     orient_BuildRotY(&ob->Orient, heading);
     ob->Orient.Pos = pos;
     ob->fModelBoundRadius = 20.0f;

@@ -4,6 +4,10 @@
 
 #include "vornt/vecmath.h"
 
+#include <gtest/gtest-spi.h>
+
+#include <limits>
+
 namespace
 {
 class GroundCar : public physicstest::CarTest
@@ -115,9 +119,7 @@ TEST_F(GroundCar, TheGroundFrameStandsOnTheNormalFacingAsCloseToTheBodyAsItCan)
         Vec3_t n;
         int nHeading, nPitch;
     } cases[] = {
-        {{{0, 1, 0}}, 0, 0},
-        {{{0, 1, 0}}, 0x3000, 0x800},
-        {{{0.3f, 0.9f, -0.2f}}, 0x1000, 0},
+        {{{0, 1, 0}}, 0, 0},       {{{0, 1, 0}}, 0x3000, 0x800}, {{{0.3f, 0.9f, -0.2f}}, 0x1000, 0},
         {{{0, 0, 1}}, 0, 0},       // the body's z axis along the normal: the other branch
         {{{0, 0, -1}}, 0, 0x4000}, // and along it backwards, pitched
     };
@@ -172,6 +174,21 @@ TEST_F(GroundCar, TheGroundNormalIsTheMeanOfTheTouchingTiresOffWalls)
         t.nFlags &= ~(TIRE_FLAG_TOUCHING | TIRE_FLAG_SECONDARY);
     physics_CalcSurfaceNormal(&car);
     EXPECT_EQ(1.0f, car.GroundNormal.p[1]);
+}
+
+TEST_F(GroundCar, TheFiniteCheckSeesANaNInAnyFloatOfTheCarOrItsTires)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float* f :
+         {&car.fSpeed, &car.Body.AngularMomentum_WS.p[2], &car.aTire[3].fLongSlip, &car.fSpinSpeed})
+    {
+        float keep = *f;
+        *f = nan;
+        EXPECT_NONFATAL_FAILURE(physicstest::ExpectFinite(car, "a NaN"), "after a NaN");
+        *f = keep;
+    }
+    car.nLastInstanceId = -1; // a counter, not a float
+    physicstest::ExpectFinite(car, "the set-up");
 }
 
 TEST_F(GroundCar, WheelsStandOnEverySurfaceTypeButTheWallLikeOnes)

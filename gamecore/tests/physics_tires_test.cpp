@@ -92,7 +92,8 @@ TEST_F(Tires, ResistancesStopTheTruckWithinAStepButNeverPushItBack)
     struct Case
     {
         float fX, fZ, fBrake;
-    } cases[] = {{0.5f, 0, 0}, {0, -0.3f, 0}, {3, 2, 0}, {-0.05f, 0.02f, 1}, {0, 0.4f, 5}, {0, -2, 5}, {1, 0, 5}};
+    } cases[] = {{0.5f, 0, 0}, {0, -0.3f, 0}, {3, 2, 0}, {-0.05f, 0.02f, 1},
+                 {0, 0.4f, 5}, {0, -2, 5},    {1, 0, 5}};
     for (const Case& c : cases)
     {
         SetUp();
@@ -104,7 +105,8 @@ TEST_F(Tires, ResistancesStopTheTruckWithinAStepButNeverPushItBack)
         for (int a = 0; a < 3; a += 2)
         {
             float v = car.Body.LinearVelocity_WS.p[a];
-            EXPECT_LE(std::fabs(dv.p[a]), std::fabs(v) * 1.0001f + 1e-6f) << c.fX << "," << c.fZ << " axis " << a;
+            EXPECT_LE(std::fabs(dv.p[a]), std::fabs(v) * 1.0001f + 1e-6f)
+                << c.fX << "," << c.fZ << " axis " << a;
             EXPECT_GE((v + dv.p[a]) * v, -1e-6f) << "not turned round";
         }
     }
