@@ -3,6 +3,7 @@
 #include "gamecore/tests/physics_fixture.h"
 
 #include "vornt/vecmath.h"
+#include "vornt/worldcoll.h"
 
 #include <gtest/gtest-spi.h>
 
@@ -189,6 +190,33 @@ TEST_F(GroundCar, TheFiniteCheckSeesANaNInAnyFloatOfTheCarOrItsTires)
     }
     car.nLastInstanceId = -1; // a counter, not a float
     physicstest::ExpectFinite(car, "the set-up");
+}
+
+TEST_F(GroundCar, TheTrucksLastFourCollisionSpheresFollowTheWheels)
+{
+    CollSphere_t spheres[6] = {};
+    for (int i = 0; i < 6; i++)
+        spheres[i].fRadius = 1.0f + (float)i;
+    CollSphereList_t list = {6, spheres};
+    WorldColl_t wc = {};
+    wc.pCollSphereList = &list;
+    ob.pWorldColl = &wc;
+    for (int i = 0; i < 4; i++)
+        car.aTire[i].ModelPos_MS.p[1] = -0.5f * (float)i;
+    _physics_SetWorldCollInfo(&car);
+    EXPECT_EQ(0.0f, spheres[0].Center.p[1]);
+    EXPECT_EQ(0.0f, spheres[1].Center.p[1]);
+    for (int i = 0; i < 4; i++)
+        EXPECT_FLOAT_EQ(-0.5f * (float)i + 0.2f * (3.0f + (float)i), spheres[2 + i].Center.p[1]) << i;
+
+    // A model with fewer spheres than wheels keeps them where they are.
+    list.nCollSphereArrayCount = 3;
+    for (CollSphere_t& s : spheres)
+        s.Center.p[1] = 7.0f;
+    _physics_SetWorldCollInfo(&car);
+    for (const CollSphere_t& s : spheres)
+        EXPECT_EQ(7.0f, s.Center.p[1]);
+    ob.pWorldColl = nullptr;
 }
 
 TEST_F(GroundCar, WheelsStandOnEverySurfaceTypeButTheWallLikeOnes)
