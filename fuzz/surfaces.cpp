@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_archive.h"
 #include "gamecore/physics.h"
 #include "gamecore/surface.h"
+#include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
@@ -82,8 +83,7 @@ void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
 {
     // The demo archive's surfaces as the archive builder makes them: all the sets, and the defaults with the
     // first track's set alone.
-    std::vector<r2gen::Entry> entries =
-        r2gen::ReadDescription(TRELVANE_SOURCE_DIR "/tools/data/surfaces.r2d");
+    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(buildpaths_Source("tools/data/surfaces.r2d"));
     std::vector<r2gen::Entry> first(entries.begin(), entries.begin() + 2);
     for (const auto& [name, list] : {std::make_pair("all", entries), std::make_pair("first", first)})
     {

@@ -4,6 +4,7 @@
 #include "gamecore/physdata.h"
 #include "gamecore/physics.h"
 #include "gamecore/physics_placeholder.h"
+#include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
@@ -48,7 +49,7 @@ void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
 {
     // The demo archive's trucks as the archive builder makes them: all of them, and the first two with the
     // first truck's animation data.
-    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(TRELVANE_SOURCE_DIR "/tools/data/trucks.r2d");
+    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(buildpaths_Source("tools/data/trucks.r2d"));
     std::vector<r2gen::Entry> few;
     for (const r2gen::Entry& e : entries)
         if ((e.kind() == "truckphys" && few.size() < 2) || (e.kind() == "truckanim" && few.size() == 2))

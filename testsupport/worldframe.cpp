@@ -2,6 +2,7 @@
 #include "testsupport/worldframe.h"
 
 #include "platform/glide/glidesim.h"
+#include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
 #include "tools/r2build.h"
 #include "vornt/fog.h"
@@ -53,7 +54,7 @@ worldgen::World FirstTrack()
 void AddBuiltSky(r2gen::Archive& a)
 {
     r2gen::SideFiles files;
-    r2gen::BuildEntries(r2gen::ReadDescription(TRELVANE_SOURCE_DIR "/tools/data/sky.r2d"), a, files);
+    r2gen::BuildEntries(r2gen::ReadDescription(buildpaths_Source("tools/data/sky.r2d")), a, files);
 }
 
 Scene::Scene(const worldgen::World& w, const std::function<void(r2gen::Archive&)>& more)

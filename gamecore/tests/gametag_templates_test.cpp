@@ -6,6 +6,7 @@
 #include "gamecore/surface.h"
 #include "gamecore/tracks.h"
 #include "gamecore/trucks.h"
+#include "testsupport/buildpaths.h"
 #include "vornt/gametag.h"
 #include "vornt/sample.h"
 #include "vornt/sound.h"
@@ -37,7 +38,7 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
 std::set<std::string> DefinedTemplates()
 {
     std::set<std::string> names;
-    for (auto it = std::filesystem::recursive_directory_iterator(TRELVANE_SOURCE_DIR);
+    for (auto it = std::filesystem::recursive_directory_iterator(buildpaths_Source(""));
          it != std::filesystem::recursive_directory_iterator(); ++it)
     {
         std::string leaf = it->path().filename().string();

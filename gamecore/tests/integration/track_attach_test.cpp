@@ -2,6 +2,7 @@
 // the race launch's two memory marks: after the detach and the roll-back both marks are as they were, and a
 // track whose world block is missing fails without leaving anything attached.
 #include "gamecore/tests/track_fixture.h"
+#include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
 #include "vornt/sysmem.h"
 
@@ -16,7 +17,7 @@ namespace
 // out (if any).
 r2gen::Archive AttachArchive(const std::string& leftOut = "")
 {
-    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(TRELVANE_SOURCE_DIR "/tools/data/pz3.r2d");
+    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(buildpaths_Source("tools/data/pz3.r2d"));
     std::vector<r2gen::Entry> kept;
     for (const r2gen::Entry& e : entries)
         if (e.kind() != "font" && e.name() != leftOut) // the font is not the attach's
