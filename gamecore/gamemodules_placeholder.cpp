@@ -362,11 +362,6 @@ void racecam_LoadCameras(int kind, char letter)
     placeholder_Trace("racecam_LoadCameras(%d,%c)", kind, letter);
 }
 
-void physics_InitWheelSurfaceTypeInfo(void)
-{
-    placeholder_Trace("physics_InitWheelSurfaceTypeInfo");
-}
-
 // PLACEHOLDER: the object types of placed objects. Until each type's module exists its objects are plain
 // scenery: the set-up reports its call and does nothing more, work does nothing, drawing draws the mesh as
 // the engine draws an object without a draw function, and the activation conversions are the engine's

@@ -115,8 +115,6 @@ int plant_Init(void* plantList);
 void race_LoadTrackCheckPoints(char letter);
 // The race cameras: kind 1 those of the track letter.
 void racecam_LoadCameras(int kind, char letter);
-// For each surface type, whether wheels treat it as ordinary ground.
-void physics_InitWheelSurfaceTypeInfo(void);
 
 // The object types of the track's placed objects (rows of terrain_WobTable): set-up, work and draw, and the
 // activation conversions of the activation-managed ones.

@@ -6,6 +6,7 @@
 #include "gamecore/gamecoll_placeholder.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/nusky.h"
+#include "gamecore/physics.h"
 #include "gamecore/surface.h"
 #include "gamecore/tracks.h"
 #include "gamecore/tripwire.h"

@@ -1,5 +1,6 @@
 // Terrain: the attach's order and its failure without a world block, what becomes of each placed instance,
 // waterfalls, starts, the detach, and a track's water textures.
+#include "gamecore/physics.h"
 #include "gamecore/tests/track_fixture.h"
 #include "tools/meshgen.h"
 #include "tools/worldgen.h"
@@ -108,10 +109,14 @@ class Terrain : public ::testing::Test, public TrackRig
 TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
 {
     Start(TerrArchive());
+    physics_aWheelGround[0] = physics_aWheelGround[SURFACE_NUM_TYPES - 1] = 7;
     ASSERT_EQ(1, terrain_Attach(0));
+    // The wheels learnt the surfaces (all ordinary ground without a track set).
+    EXPECT_EQ(1u, physics_aWheelGround[0]);
+    EXPECT_EQ(1u, physics_aWheelGround[SURFACE_NUM_TYPES - 1]);
     ExpectCallOrder(RecordedCalls,
                     {"waterfall_SpecifyDefaultTextures(4,0)", "destruct_TrackInit(M)",
-                     "cardanim_AllocBaseAnims", "skid_Init(0,0,0)", "physics_InitWheelSurfaceTypeInfo",
+                     "cardanim_AllocBaseAnims", "skid_Init(0,0,0)",
                      "skid_Init(384,1024,1)", "spark_Init(256)", "race_LoadTrackCheckPoints(M)",
                      "racecam_LoadCameras(1,M)"},
                     {"destruct_TrackInit(M)", "skid_Init(384,1024,1)", "racecam_LoadCameras(1,M)"});
