@@ -116,9 +116,8 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
     EXPECT_EQ(1u, physics_aWheelGround[SURFACE_NUM_TYPES - 1]);
     ExpectCallOrder(RecordedCalls,
                     {"waterfall_SpecifyDefaultTextures(4,0)", "destruct_TrackInit(M)",
-                     "cardanim_AllocBaseAnims", "skid_Init(0,0,0)",
-                     "skid_Init(384,1024,1)", "spark_Init(256)", "race_LoadTrackCheckPoints(M)",
-                     "racecam_LoadCameras(1,M)"},
+                     "cardanim_AllocBaseAnims", "skid_Init(0,0,0)", "skid_Init(384,1024,1)",
+                     "spark_Init(256)", "race_LoadTrackCheckPoints(M)", "racecam_LoadCameras(1,M)"},
                     {"destruct_TrackInit(M)", "skid_Init(384,1024,1)", "racecam_LoadCameras(1,M)"});
     EXPECT_EQ(0, Terrain_nCurrentTrack);
     EXPECT_STREQ("hmttunnelh0", Terrain_szTrackName);
