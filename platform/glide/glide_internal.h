@@ -134,8 +134,26 @@ struct GlideTmuPipe_t
     int bReadsOther, bReadsLocal;
 };
 
+// A row of a triangle set up with the rows around it: pixels x .. x + n - 1 of row y, iterated colour
+// (16.16, held in 0..255.99 as in GlideSpan_t) and scaled oow (as GlideSpan_t's w) at x, with their steps.
+// r, g, b, w and their steps stand in this order: four lanes each.
+struct GlideRow_t
+{
+    int32_t r, g, b;
+    uint32_t w;
+    int32_t dr, dg, db, dw;
+    int x, y, n, wExp;
+};
+#define GLIDE_ROW_BATCH 16 // rows of a triangle set up and drawn together
+struct GlideRows_t
+{
+    int count; // rows in use, none of them empty
+    GlideRow_t row[GLIDE_ROW_BATCH];
+};
+
 struct GlidePipe_t;
 typedef void (*GlideSpanFn_t)(const GlidePipe_t* p, const GlideSpan_t* s);
+typedef void (*GlideRowsFn_t)(const GlidePipe_t* p, const GlideRows_t* rows);
 
 // Everything the per-pixel code reads, rebuilt from the state when it changed. Read-only while a
 // triangle is drawn, so rows may be drawn by several threads.
@@ -145,6 +163,7 @@ struct GlidePipe_t
 {
     GlideSpanFn_t pfnSpan;
     GlideSpanFn_t pfnShortSpan; // the same function, or one that sets up less for short spans
+    GlideRowsFn_t pfnRows;      // draws rows set up together (iterated colour and w only); NULL: span by span
     int shortSpan;              // spans below this many pixels are short
     int bDrawNothing;           // a constant colour fails the alpha test or chroma key
     int bNeedRgb, bNeedAlpha, bNeedW;

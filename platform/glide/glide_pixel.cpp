@@ -1197,6 +1197,65 @@ template <bool DEPTH> static void _SpanQuad(const GlidePipe_t* p, const GlideSpa
     }
 }
 
+// The rows of a triangle in the state _SpanQuad draws (iterated colour without fog, blending or alpha
+// test), eight pixels at a time, with the per-pipe constants taken once for all of them. Each lane takes
+// what _SpanIter takes; words beside a row's last pixels are written back unchanged as _SpanQuad does.
+template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRows_t* rows)
+{
+    const int stride = p->stride, bDepthWrite = DEPTH && p->depthMask, ditherMode = p->ditherMode;
+    const _DepthMasks_t& depthMasks = _aDepthMasks[p->depthFunction];
+    const __m128i depthBias = _mm_set1_epi32(p->depthBias);
+    for (int k = 0; k < rows->count; ++k)
+    {
+        const GlideRow_t* row = &rows->row[k];
+        const int offset = row->y * stride + row->x;
+        FxU16* pc = p->pColor + offset;
+        FxU16* pz = p->pDepth + offset;
+        const int n = row->n, room = stride - row->x; // words of the row from pc on
+        const _Dither8_t dither = _DitherLanes(ditherMode, row->x, row->y);
+        // r, g, b, w of pixels 0..3 (a register each), transposed to a register per value; pixels 4..7
+        // four steps on.
+        const __m128i step = _mm_loadu_si128((const __m128i*)&row->dr);
+        const __m128i v0 = _mm_loadu_si128((const __m128i*)&row->r), v1 = _mm_add_epi32(v0, step);
+        const __m128i v2 = _mm_add_epi32(v1, step), v3 = _mm_add_epi32(v2, step);
+        const __m128i rg01 = _mm_unpacklo_epi32(v0, v1), rg23 = _mm_unpacklo_epi32(v2, v3);
+        const __m128i bw01 = _mm_unpackhi_epi32(v0, v1), bw23 = _mm_unpackhi_epi32(v2, v3);
+        const __m128i step4 = _mm_slli_epi32(step, 2);
+        const __m128i dr4 = _mm_shuffle_epi32(step4, 0x00), dg4 = _mm_shuffle_epi32(step4, 0x55);
+        const __m128i db4 = _mm_shuffle_epi32(step4, 0xAA), dw4 = _mm_shuffle_epi32(step4, 0xFF);
+        __m128i r0 = _mm_unpacklo_epi64(rg01, rg23), g0 = _mm_unpackhi_epi64(rg01, rg23);
+        __m128i b0 = _mm_unpacklo_epi64(bw01, bw23), w0 = _mm_unpackhi_epi64(bw01, bw23);
+        const int wExp = row->wExp;
+        const __m128i wFarBiased = _mm_set1_epi32((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u));
+        for (int i = 0; i < n; i += 8)
+        {
+            const __m128i r1 = _mm_add_epi32(r0, dr4), g1 = _mm_add_epi32(g0, dg4);
+            const __m128i b1 = _mm_add_epi32(b0, db4), w1 = _mm_add_epi32(w0, dw4);
+            const int count = n - i < 8 ? n - i : 8, bRoom = i + 8 <= room;
+            unsigned bits = (1u << count) - 1;
+            __m128i depth = _mm_setzero_si128(), z = depth;
+            if (DEPTH)
+            {
+                const __m128i d0 = _Biased4(_WFloat4(w0, wExp, wFarBiased), depthBias);
+                const __m128i d1 = _Biased4(_WFloat4(w1, wExp, wFarBiased), depthBias);
+                z = _Load8(pz + i, count, bRoom);
+                depth = _PackU16(d0, d1);
+                bits &= _DepthTest8(depth, z, depthMasks);
+            }
+            if (bits)
+            {
+                const __m128i dst = _Load8(pc + i, count, bRoom);
+                _Store8(pc + i, _Dither8(dither, _Integer8(r0, r1), _Integer8(g0, g1), _Integer8(b0, b1)),
+                        dst, bits, count, bRoom);
+                if (bDepthWrite)
+                    _Store8(pz + i, depth, z, bits, count, bRoom);
+            }
+            r0 = _mm_add_epi32(r1, dr4), g0 = _mm_add_epi32(g1, dg4);
+            b0 = _mm_add_epi32(b1, db4), w0 = _mm_add_epi32(w1, dw4);
+        }
+    }
+}
+
 // A span eight pixels at a time: the texels of a run of _TEX_RUN pixels first (texture as the colour
 // combine's other input), the constant colour as that input (FETCH _TF_NONE with another TC than
 // _TC_ITER), or the iterated colour alone (TC _TC_ITER); per eight pixels the w-buffer words,
@@ -1699,6 +1758,8 @@ static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFog
     if (!p->bFog && blend == GLIDE_BLEND_OFF && !bAlphaTest)
     {
         p->pfnShortSpan = p->bDepth ? _SpanQuad<true> : _SpanQuad<false>;
+        if (p->bNeedRgb)
+            p->pfnRows = p->bDepth ? _RowsQuad<true> : _RowsQuad<false>;
         p->shortSpan = 16; // four lanes with little set-up beat eight with more up to here
     }
     else

@@ -56,6 +56,9 @@ struct _Tri_t
     int xref, yref;
     _Plane_t planes[_ATTR_COUNT];
     _FPlane_t tex[_TEX_COUNT];
+    // With the pipe's rows function: the colour planes stay within 2^30 over the triangle, so their values
+    // are taken in 32-bit arithmetic (modulo 2^32: exact).
+    int bColor32;
 };
 
 // Edge boundary on the current row: the first pixel whose centre is at or right of the edge,
@@ -127,18 +130,22 @@ static int64_t _ToFixed(double v, double limit)
     return (int64_t)v;
 }
 
-// Value and step of an attribute over a span of n pixels, held inside lo..hi at both ends.
-static inline void _SpanAttr(const _Plane_t& pl, int di, int dj, int n, int64_t hi, int64_t* pValue,
-                             int64_t* pStep)
+static inline int64_t _At(const _Plane_t& pl, int di, int dj)
 {
-    int64_t v = pl.base + pl.dx * di + pl.dy * dj;
+    return pl.base + pl.dx * di + pl.dy * dj;
+}
+
+// Value and step of an attribute over a span of n pixels from value v on by steps of dx, held inside
+// 0..hi at both ends.
+static inline void _SpanAttr(int64_t v, int64_t dx, int n, int64_t hi, int64_t* pValue, int64_t* pStep)
+{
     if (n == 1)
     {
         *pValue = std::clamp<int64_t>(v, 0, hi);
         *pStep = 0;
         return;
     }
-    int64_t step = pl.dx;
+    int64_t step = dx;
     int64_t end = v + step * (n - 1);
     if (v < 0 || v > hi || end < 0 || end > hi)
     {
@@ -151,34 +158,33 @@ static inline void _SpanAttr(const _Plane_t& pl, int di, int dj, int n, int64_t 
     *pStep = step;
 }
 
-static inline void _SpanColor(const _Plane_t& pl, int di, int dj, int n, int32_t* pValue, int32_t* pStep)
+static inline void _SpanColor(int64_t v, int64_t dx, int n, int32_t* pValue, int32_t* pStep)
 {
-    int64_t v, step;
-    _SpanAttr(pl, di, dj, n, (256 << 16) - 1, &v, &step);
+    int64_t step;
+    _SpanAttr(v, dx, n, (256 << 16) - 1, &v, &step);
     *pValue = (int32_t)v;
     *pStep = (int32_t)step;
 }
 
-// oow over the span, scaled into 32 bits: shifted so that its larger end is just below 2^31 (wExp from
-// -1 near oow = 1 up to 15 far away). The step is the scaled step rounded down; should that carry the
-// last pixel below zero, it is taken from the two ends instead.
-static void _SpanW(const _Plane_t& pl, int di, int dj, GlideSpan_t* s)
+// oow over the span (v at its first pixel, steps of dx), scaled into 32 bits: shifted so that its larger
+// end is just below 2^31 (wExp from -1 near oow = 1 up to 15 far away). The step is the scaled step
+// rounded down; should that carry the last pixel below zero, it is taken from the two ends instead.
+static inline void _SpanW(int64_t v, int64_t dx, int n, uint32_t* pW, int32_t* pDw, int* pWExp)
 {
     int64_t w, step;
-    _SpanAttr(pl, di, dj, s->n, ((int64_t)1 << 48) - 1, &w, &step);
-    const int64_t end = w + step * (s->n - 1);
+    _SpanAttr(v, dx, n, ((int64_t)1 << 48) - 1, &w, &step);
+    const int64_t end = w + step * (n - 1);
     const uint64_t top = (uint64_t)(w > end ? w : end) | 1;
     int wExp = __builtin_clzll(top) - 17;
     wExp = wExp < -1 ? -1 : (wExp > 15 ? 15 : wExp);
     const int shift = 16 - wExp;
     const int64_t first = w >> shift, last = end >> shift;
     int32_t dw = (int32_t)(step >> shift);
-    if (s->n > 1 && first + (int64_t)dw * (s->n - 1) < 0)
-        dw = (int32_t)(last - first) / (s->n - 1);
-    s->w = (uint32_t)first;
-    s->dw = dw;
-    s->wExp = wExp;
-    s->wFar = (uint32_t)1 << (16 + wExp);
+    if (n > 1 && first + (int64_t)dw * (n - 1) < 0)
+        dw = (int32_t)(last - first) / (n - 1);
+    *pW = (uint32_t)first;
+    *pDw = dw;
+    *pWExp = wExp;
 }
 
 // Texture coordinates of the span and the level of detail's terms (see GlideSpan_t).
@@ -210,9 +216,11 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
     const int di = xs - t->xref, dj = j - t->yref;
     if (p->bNeedRgb)
     {
-        _SpanColor(t->planes[_ATTR_R], di, dj, s.n, &s.r, &s.dr);
-        _SpanColor(t->planes[_ATTR_G], di, dj, s.n, &s.g, &s.dg);
-        _SpanColor(t->planes[_ATTR_B], di, dj, s.n, &s.b, &s.db);
+        for (int k = _ATTR_R; k <= _ATTR_B; ++k)
+        {
+            const _Plane_t& pl = t->planes[k];
+            _SpanColor(_At(pl, di, dj), pl.dx, s.n, &s.r + k - _ATTR_R, &s.dr + k - _ATTR_R);
+        }
     }
     else
     {
@@ -220,11 +228,14 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
         s.dr = s.dg = s.db = 0;
     }
     if (p->bNeedAlpha)
-        _SpanColor(t->planes[_ATTR_A], di, dj, s.n, &s.a, &s.da);
+        _SpanColor(_At(t->planes[_ATTR_A], di, dj), t->planes[_ATTR_A].dx, s.n, &s.a, &s.da);
     else
         s.a = p->constA << 16, s.da = 0;
     if (p->bNeedW)
-        _SpanW(t->planes[_ATTR_W], di, dj, &s);
+    {
+        _SpanW(_At(t->planes[_ATTR_W], di, dj), t->planes[_ATTR_W].dx, s.n, &s.w, &s.dw, &s.wExp);
+        s.wFar = (uint32_t)1 << (16 + s.wExp);
+    }
     else
         s.w = 0, s.dw = 0, s.wExp = 0, s.wFar = 0;
     if (p->nCoordSets)
@@ -232,13 +243,10 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
     (s.n < p->shortSpan ? p->pfnShortSpan : p->pfnSpan)(p, &s);
 }
 
-// Draws rows j0 <= j < j1 of the triangle (any band: the edges are positioned on its first row).
-static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
+// Calls row(j, xs, xe) for rows j0 <= j < j1 of the triangle with their pixels xs <= x < xe, held inside
+// the clip window (maybe empty). Any band: the edges are positioned on its first row.
+template <class Row> static void _WalkRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1, Row row)
 {
-    j0 = std::max(j0, t->jLo);
-    j1 = std::min(j1, t->jHi);
-    if (j0 >= j1)
-        return;
     _Edge_t eLong, eShort;
     _EdgeInit(&eLong, t->X[0], t->Y[0], t->X[2], t->Y[2], j0);
     _Edge_t* pLeft = t->bLongLeft ? &eLong : &eShort;
@@ -252,11 +260,79 @@ static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
         _EdgeInit(&eShort, t->X[part], t->Y[part], t->X[part + 1], t->Y[part + 1], j);
         for (; j < end; ++j)
         {
-            _Span(t, p, j, std::max(_EdgeX(pLeft), p->clipMinX), std::min(_EdgeX(pRight), p->clipMaxX));
+            row(j, std::max(_EdgeX(pLeft), p->clipMinX), std::min(_EdgeX(pRight), p->clipMaxX));
             _EdgeStep(&eLong);
             _EdgeStep(&eShort);
         }
     }
+}
+
+// Draws rows j0 <= j < j1 of the triangle: span by span, or set up a batch of rows at a time for the
+// pipe's rows function.
+static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
+{
+    j0 = std::max(j0, t->jLo);
+    j1 = std::min(j1, t->jHi);
+    if (j0 >= j1)
+        return;
+    if (!p->pfnRows)
+    {
+        _WalkRows(t, p, j0, j1, [&](int j, int xs, int xe) { _Span(t, p, j, xs, xe); });
+        return;
+    }
+    // Rows set up a batch at a time, with values and steps as _Span takes them. The values at column xref
+    // go down the rows by their steps: the colours in 32 bits when bColor32 allows.
+    const _Plane_t &pr = t->planes[_ATTR_R], &pg = t->planes[_ATTR_G], &pb = t->planes[_ATTR_B];
+    const _Plane_t& pw = t->planes[_ATTR_W];
+    const int bColor32 = t->bColor32, bNeedW = p->bNeedW, xref = t->xref;
+    const int dj0 = j0 - t->yref;
+    uint32_t r = (uint32_t)_At(pr, 0, dj0), g = (uint32_t)_At(pg, 0, dj0), b = (uint32_t)_At(pb, 0, dj0);
+    int64_t w = _At(pw, 0, dj0);
+    GlideRows_t rows;
+    rows.count = 0;
+    _WalkRows(t, p, j0, j1,
+              [&](int j, int xs, int xe)
+              {
+                  if (xs < xe)
+                  {
+                      GlideRow_t* row = &rows.row[rows.count];
+                      const int n = xe - xs, di = xs - xref;
+                      row->x = xs, row->y = j, row->n = n;
+                      if (bNeedW)
+                          _SpanW(w + pw.dx * di, pw.dx, n, &row->w, &row->dw, &row->wExp);
+                      else
+                          row->w = 0, row->dw = 0, row->wExp = 0;
+                      const uint32_t r0 = r + (uint32_t)pr.dx * di, g0 = g + (uint32_t)pg.dx * di;
+                      const uint32_t b0 = b + (uint32_t)pb.dx * di, m = (uint32_t)(n - 1);
+                      const uint32_t r1 = r0 + (uint32_t)pr.dx * m, g1 = g0 + (uint32_t)pg.dx * m;
+                      const uint32_t b1 = b0 + (uint32_t)pb.dx * m;
+                      if (bColor32 && ((r0 | g0 | b0 | r1 | g1 | b1) >> 24) == 0) // all in 0..255.99
+                      {
+                          row->r = (int32_t)r0, row->g = (int32_t)g0, row->b = (int32_t)b0;
+                          row->dr = (int32_t)pr.dx, row->dg = (int32_t)pg.dx, row->db = (int32_t)pb.dx;
+                      }
+                      else if (bColor32) // held in range; the 32-bit values are exact
+                      {
+                          _SpanColor((int32_t)r0, pr.dx, n, &row->r, &row->dr);
+                          _SpanColor((int32_t)g0, pg.dx, n, &row->g, &row->dg);
+                          _SpanColor((int32_t)b0, pb.dx, n, &row->b, &row->db);
+                      }
+                      else
+                      {
+                          _SpanColor(_At(pr, di, j - t->yref), pr.dx, n, &row->r, &row->dr);
+                          _SpanColor(_At(pg, di, j - t->yref), pg.dx, n, &row->g, &row->dg);
+                          _SpanColor(_At(pb, di, j - t->yref), pb.dx, n, &row->b, &row->db);
+                      }
+                      if (++rows.count == GLIDE_ROW_BATCH)
+                      {
+                          p->pfnRows(p, &rows);
+                          rows.count = 0;
+                      }
+                  }
+                  r += (uint32_t)pr.dy, g += (uint32_t)pg.dy, b += (uint32_t)pb.dy, w += pw.dy;
+              });
+    if (rows.count)
+        p->pfnRows(p, &rows);
 }
 
 // Sets the triangle up; 0 when it draws nothing (no area, culled, outside the clip window).
@@ -316,10 +392,25 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
         plane(_ATTR_G, s[0]->g, s[1]->g, s[2]->g, 0x1p16, 0x1p40);
         plane(_ATTR_B, s[0]->b, s[1]->b, s[2]->b, 0x1p16, 0x1p40);
     }
+    t->bColor32 = 0;
+    if (p->pfnRows)
+    {
+        // The largest value the colour planes reach over the rows and columns the triangle touches.
+        const int64_t w = std::min(xMax, p->clipMaxX) - t->xref, h = t->jHi - t->jLo;
+        int64_t reach = 0;
+        for (int k = _ATTR_R; k <= _ATTR_B; ++k)
+        {
+            const _Plane_t& pl = t->planes[k];
+            reach = std::max(reach, std::abs(pl.base) + std::abs(pl.dx) * w + std::abs(pl.dy) * h);
+        }
+        t->bColor32 = reach < ((int64_t)1 << 30);
+    }
     if (p->bNeedAlpha)
         plane(_ATTR_A, s[0]->a, s[1]->a, s[2]->a, 0x1p16, 0x1p40);
     if (p->bNeedW)
         plane(_ATTR_W, s[0]->oow, s[1]->oow, s[2]->oow, 0x1p48, 0x1p50);
+    else
+        t->planes[_ATTR_W] = _Plane_t{0, 0, 0};
     // Texture planes: values beyond these limits are no texture coordinates anyone draws with.
     auto fplane = [&](int k, float a0, float a1, float a2)
     {
