@@ -157,15 +157,15 @@ typedef void (*GlideRowsFn_t)(const GlidePipe_t* p, const GlideRows_t* rows);
 
 // Everything the per-pixel code reads, rebuilt from the state when it changed. Read-only while a
 // triangle is drawn, so rows may be drawn by several threads.
-#define GLIDE_SHORT_SPAN 8 // spans below this many pixels go to pfnShortSpan unless the pipe says otherwise
+#define GLIDE_SHORT_SPAN 8 // spans below this many pixels go to pfnShortSpan
 
 struct GlidePipe_t
 {
     GlideSpanFn_t pfnSpan;
-    GlideSpanFn_t pfnShortSpan; // the same function, or one that sets up less for short spans
-    GlideRowsFn_t pfnRows;      // draws rows set up together (iterated colour and w only); NULL: span by span
-    int shortSpan;              // spans below this many pixels are short
-    int bDrawNothing;           // a constant colour fails the alpha test or chroma key
+    GlideSpanFn_t
+        pfnShortSpan;      // spans below GLIDE_SHORT_SPAN pixels: the same function, or one that sets up less
+    GlideRowsFn_t pfnRows; // draws rows set up together (iterated colour and w only); NULL: span by span
+    int bDrawNothing;      // a constant colour fails the alpha test or chroma key
     int bNeedRgb, bNeedAlpha, bNeedW;
     int bUsesTexture;
     int texKind;    // GlideTexKind_e

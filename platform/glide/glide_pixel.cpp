@@ -1112,19 +1112,49 @@ void glide_Dither8(int mode, int x, int y, const FxU16* r, const FxU16* g, const
     _mm_storeu_si128((__m128i*)out, v);
 }
 
+// The lanes of v whose bit is set in bits, the others from old.
+static inline __m128i _Select8(__m128i v, __m128i old, unsigned bits)
+{
+    const __m128i lane = _mm_set_epi16(128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16((short)bits), lane), lane);
+    return _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, old));
+}
+
 // Writes the lanes of v whose bit is set in bits to p (count lanes there, 1..8); the others keep old, the
 // words p held (all eight with bRoom, as _Load8).
 static inline void _Store8(FxU16* p, __m128i v, __m128i old, unsigned bits, int count, int bRoom)
 {
     if (bits != 0xFF)
-    {
-        const __m128i lane = _mm_set_epi16(128, 64, 32, 16, 8, 4, 2, 1);
-        const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16((short)bits), lane), lane);
-        v = _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, old));
-    }
+        v = _Select8(v, old, bits);
     if (count == 8 || bRoom)
     {
         _mm_storeu_si128((__m128i*)p, v);
+        return;
+    }
+    alignas(16) FxU16 tail[8];
+    _mm_store_si128((__m128i*)tail, v);
+    for (int j = 0; j < count; ++j)
+        p[j] = tail[j];
+}
+
+// Four 16-bit values from p in the low lanes, the lanes from count on zero (count 1..4); with bRoom the
+// row holds four words from p on and they are read at once.
+static inline __m128i _Load4(const FxU16* p, int count, int bRoom)
+{
+    if (bRoom)
+        return _mm_loadl_epi64((const __m128i*)p);
+    alignas(16) FxU16 tail[8] = {};
+    for (int j = 0; j < count; ++j)
+        tail[j] = p[j];
+    return _mm_load_si128((const __m128i*)tail);
+}
+
+// Writes the low four lanes of v to p: all four with bRoom, else count of them.
+static inline void _Store4(FxU16* p, __m128i v, int count, int bRoom)
+{
+    if (bRoom)
+    {
+        _mm_storel_epi64((__m128i*)p, v);
         return;
     }
     alignas(16) FxU16 tail[8];
@@ -1144,114 +1174,115 @@ static inline void _Ramp4(uint32_t v, int32_t step, __m128i* pV, __m128i* pStep)
     *pStep = _mm_add_epi32(d2, d2);
 }
 
-// Iterated (or constant) colour without fog, blending or alpha test, with or without the depth test, four
-// pixels at a time: the short spans of small triangles, with little to set up. Each lane
-// takes what _SpanIter takes; the words beside a span's last pixels are read and written back unchanged
-// when the row holds them (the row is drawn by this thread alone).
-template <bool DEPTH> static void _SpanQuad(const GlidePipe_t* p, const GlideSpan_t* s)
+// A row's r, g, b and w at its pixels 0..3, a register per value (from one register per pixel), and
+// their steps over four pixels.
+struct _RowQuad_t
 {
-    const int offset = s->y * p->stride + s->x;
-    FxU16* pc = p->pColor + offset;
-    FxU16* pz = p->pDepth + offset;
-    const int n = s->n, room = p->stride - s->x; // words of the row from pc on
-    const int bDepthWrite = DEPTH && p->depthMask;
-    const _DepthMasks_t& depthMasks = _aDepthMasks[p->depthFunction];
-    const _Dither8_t dither = _DitherLanes(p->ditherMode, s->x, s->y); // the pattern repeats every 4 pixels
-    // r, g, b, a of pixels 0..3 (a register each), transposed to a register per channel.
-    static_assert(offsetof(GlideSpan_t, a) == offsetof(GlideSpan_t, r) + 12 &&
-                  offsetof(GlideSpan_t, da) == offsetof(GlideSpan_t, dr) + 12);
-    const __m128i step = _mm_loadu_si128((const __m128i*)&s->dr);
-    const __m128i v0 = _mm_loadu_si128((const __m128i*)&s->r), v1 = _mm_add_epi32(v0, step);
+    __m128i r, g, b, w, dr4, dg4, db4, dw4;
+};
+static inline _RowQuad_t _RowQuad(const GlideRow_t* row)
+{
+    const __m128i step = _mm_loadu_si128((const __m128i*)&row->dr);
+    const __m128i v0 = _mm_loadu_si128((const __m128i*)&row->r), v1 = _mm_add_epi32(v0, step);
     const __m128i v2 = _mm_add_epi32(v1, step), v3 = _mm_add_epi32(v2, step);
     const __m128i rg01 = _mm_unpacklo_epi32(v0, v1), rg23 = _mm_unpacklo_epi32(v2, v3);
-    const __m128i ba01 = _mm_unpackhi_epi32(v0, v1), ba23 = _mm_unpackhi_epi32(v2, v3);
-    __m128i rv = _mm_unpacklo_epi64(rg01, rg23), gv = _mm_unpackhi_epi64(rg01, rg23);
-    __m128i bv = _mm_unpacklo_epi64(ba01, ba23), wv, dw4;
+    const __m128i bw01 = _mm_unpackhi_epi32(v0, v1), bw23 = _mm_unpackhi_epi32(v2, v3);
     const __m128i step4 = _mm_slli_epi32(step, 2);
-    const __m128i dr4 = _mm_shuffle_epi32(step4, 0x00), dg4 = _mm_shuffle_epi32(step4, 0x55);
-    const __m128i db4 = _mm_shuffle_epi32(step4, 0xAA);
-    _Ramp4(s->w, s->dw, &wv, &dw4);
-    const int wExp = s->wExp;
-    const __m128i wFarBiased = _mm_set1_epi32((int)(s->wFar ^ 0x80000000u));
-    const __m128i depthBias = _mm_set1_epi32(p->depthBias);
-    for (int i = 0; i < n; i += 4, rv = _mm_add_epi32(rv, dr4), gv = _mm_add_epi32(gv, dg4),
-             bv = _mm_add_epi32(bv, db4), wv = _mm_add_epi32(wv, dw4))
-    {
-        const int count = n - i < 4 ? n - i : 4, bRoom = i + 8 <= room;
-        unsigned bits = (1u << count) - 1;
-        __m128i depth = _mm_setzero_si128(), z = _mm_setzero_si128();
-        if (DEPTH)
-        {
-            const __m128i d = _Biased4(_WFloat4(wv, wExp, wFarBiased), depthBias);
-            z = _Load8(pz + i, count, bRoom);
-            bits &= _DepthTest4(d, z, depthMasks);
-            if (!bits)
-                continue;
-            depth = _PackU16(d, d);
-        }
-        const __m128i dst = _Load8(pc + i, count, bRoom);
-        _Store8(pc + i, _Dither8(dither, _Integer8(rv, rv), _Integer8(gv, gv), _Integer8(bv, bv)), dst, bits,
-                count, bRoom);
-        if (bDepthWrite)
-            _Store8(pz + i, depth, z, bits, count, bRoom);
-    }
+    return _RowQuad_t{_mm_unpacklo_epi64(rg01, rg23), _mm_unpackhi_epi64(rg01, rg23),
+                      _mm_unpacklo_epi64(bw01, bw23), _mm_unpackhi_epi64(bw01, bw23),
+                      _mm_shuffle_epi32(step4, 0x00), _mm_shuffle_epi32(step4, 0x55),
+                      _mm_shuffle_epi32(step4, 0xAA), _mm_shuffle_epi32(step4, 0xFF)};
 }
 
-// The rows of a triangle in the state _SpanQuad draws (iterated colour without fog, blending or alpha
-// test), eight pixels at a time, with the per-pipe constants taken once for all of them. Each lane takes
-// what _SpanIter takes; words beside a row's last pixels are written back unchanged as _SpanQuad does.
+// The biased depth words of four pixels of a row (w scaled by wExp) in 32-bit lanes.
+static inline __m128i _DepthWords4(__m128i w, int wExp, __m128i bias)
+{
+    const __m128i wFarBiased = _mm_set1_epi32((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u));
+    return _Biased4(_WFloat4(w, wExp, wFarBiased), bias);
+}
+
+// The rows of a triangle in the plain Gouraud state (iterated colour without fog, blending or alpha test),
+// with or without the depth test: eight lanes at a time, from one row or from two rows of four pixels or
+// fewer (the short rows of small triangles), with the pipe's constants taken once for all rows. Each lane
+// takes what _SpanIter takes; the words beside a row's last pixels are read and written back unchanged
+// when the row holds them (the row is drawn by this thread alone).
 template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRows_t* rows)
 {
     const int stride = p->stride, bDepthWrite = DEPTH && p->depthMask, ditherMode = p->ditherMode;
     const _DepthMasks_t& depthMasks = _aDepthMasks[p->depthFunction];
     const __m128i depthBias = _mm_set1_epi32(p->depthBias);
+    const _DitherMode_t* pDitherMode = &_aDitherModes[ditherMode];
+    auto ditherLanes = [&](const GlideRow_t* row)
+    { return _mm_loadl_epi64((const __m128i*)_aDitherLanes[ditherMode][row->y & 3][row->x & 3]); };
     for (int k = 0; k < rows->count; ++k)
     {
         const GlideRow_t* row = &rows->row[k];
         const int offset = row->y * stride + row->x;
         FxU16* pc = p->pColor + offset;
         FxU16* pz = p->pDepth + offset;
-        const int n = row->n, room = stride - row->x; // words of the row from pc on
+        const int n = row->n;
+        _RowQuad_t q = _RowQuad(row);
+        if (n <= 4 && k + 1 < rows->count && rows->row[k + 1].n <= 4)
+        {
+            // Two short rows: this one in lanes 0..3, the next in 4..7.
+            const GlideRow_t* next = &rows->row[++k];
+            const int offset1 = next->y * stride + next->x, n1 = next->n;
+            FxU16* pc1 = p->pColor + offset1;
+            FxU16* pz1 = p->pDepth + offset1;
+            const int bRoom = row->x + 4 <= stride, bRoom1 = next->x + 4 <= stride;
+            const _RowQuad_t q1 = _RowQuad(next);
+            unsigned bits = ((1u << n) - 1) | ((1u << n1) - 1) << 4;
+            __m128i depth = _mm_setzero_si128(), z = depth;
+            if (DEPTH)
+            {
+                z = _mm_unpacklo_epi64(_Load4(pz, n, bRoom), _Load4(pz1, n1, bRoom1));
+                depth = _PackU16(_DepthWords4(q.w, row->wExp, depthBias),
+                                 _DepthWords4(q1.w, next->wExp, depthBias));
+                bits &= _DepthTest8(depth, z, depthMasks);
+            }
+            if (!bits)
+                continue;
+            const _Dither8_t dither{pDitherMode, _mm_unpacklo_epi64(ditherLanes(row), ditherLanes(next))};
+            const __m128i dst = _mm_unpacklo_epi64(_Load4(pc, n, bRoom), _Load4(pc1, n1, bRoom1));
+            const __m128i color =
+                _Select8(_Dither8(dither, _Integer8(q.r, q1.r), _Integer8(q.g, q1.g), _Integer8(q.b, q1.b)),
+                         dst, bits);
+            _Store4(pc, color, n, bRoom);
+            _Store4(pc1, _mm_unpackhi_epi64(color, color), n1, bRoom1);
+            if (bDepthWrite)
+            {
+                const __m128i words = _Select8(depth, z, bits);
+                _Store4(pz, words, n, bRoom);
+                _Store4(pz1, _mm_unpackhi_epi64(words, words), n1, bRoom1);
+            }
+            continue;
+        }
+        const int room = stride - row->x; // words of the row from pc on
         const _Dither8_t dither = _DitherLanes(ditherMode, row->x, row->y);
-        // r, g, b, w of pixels 0..3 (a register each), transposed to a register per value; pixels 4..7
-        // four steps on.
-        const __m128i step = _mm_loadu_si128((const __m128i*)&row->dr);
-        const __m128i v0 = _mm_loadu_si128((const __m128i*)&row->r), v1 = _mm_add_epi32(v0, step);
-        const __m128i v2 = _mm_add_epi32(v1, step), v3 = _mm_add_epi32(v2, step);
-        const __m128i rg01 = _mm_unpacklo_epi32(v0, v1), rg23 = _mm_unpacklo_epi32(v2, v3);
-        const __m128i bw01 = _mm_unpackhi_epi32(v0, v1), bw23 = _mm_unpackhi_epi32(v2, v3);
-        const __m128i step4 = _mm_slli_epi32(step, 2);
-        const __m128i dr4 = _mm_shuffle_epi32(step4, 0x00), dg4 = _mm_shuffle_epi32(step4, 0x55);
-        const __m128i db4 = _mm_shuffle_epi32(step4, 0xAA), dw4 = _mm_shuffle_epi32(step4, 0xFF);
-        __m128i r0 = _mm_unpacklo_epi64(rg01, rg23), g0 = _mm_unpackhi_epi64(rg01, rg23);
-        __m128i b0 = _mm_unpacklo_epi64(bw01, bw23), w0 = _mm_unpackhi_epi64(bw01, bw23);
-        const int wExp = row->wExp;
-        const __m128i wFarBiased = _mm_set1_epi32((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u));
         for (int i = 0; i < n; i += 8)
         {
-            const __m128i r1 = _mm_add_epi32(r0, dr4), g1 = _mm_add_epi32(g0, dg4);
-            const __m128i b1 = _mm_add_epi32(b0, db4), w1 = _mm_add_epi32(w0, dw4);
+            const __m128i r1 = _mm_add_epi32(q.r, q.dr4), g1 = _mm_add_epi32(q.g, q.dg4);
+            const __m128i b1 = _mm_add_epi32(q.b, q.db4), w1 = _mm_add_epi32(q.w, q.dw4);
             const int count = n - i < 8 ? n - i : 8, bRoom = i + 8 <= room;
             unsigned bits = (1u << count) - 1;
             __m128i depth = _mm_setzero_si128(), z = depth;
             if (DEPTH)
             {
-                const __m128i d0 = _Biased4(_WFloat4(w0, wExp, wFarBiased), depthBias);
-                const __m128i d1 = _Biased4(_WFloat4(w1, wExp, wFarBiased), depthBias);
                 z = _Load8(pz + i, count, bRoom);
-                depth = _PackU16(d0, d1);
+                depth =
+                    _PackU16(_DepthWords4(q.w, row->wExp, depthBias), _DepthWords4(w1, row->wExp, depthBias));
                 bits &= _DepthTest8(depth, z, depthMasks);
             }
             if (bits)
             {
                 const __m128i dst = _Load8(pc + i, count, bRoom);
-                _Store8(pc + i, _Dither8(dither, _Integer8(r0, r1), _Integer8(g0, g1), _Integer8(b0, b1)),
+                _Store8(pc + i, _Dither8(dither, _Integer8(q.r, r1), _Integer8(q.g, g1), _Integer8(q.b, b1)),
                         dst, bits, count, bRoom);
                 if (bDepthWrite)
                     _Store8(pz + i, depth, z, bits, count, bRoom);
             }
-            r0 = _mm_add_epi32(r1, dr4), g0 = _mm_add_epi32(g1, dg4);
-            b0 = _mm_add_epi32(b1, db4), w0 = _mm_add_epi32(w1, dw4);
+            q.r = _mm_add_epi32(r1, q.dr4), q.g = _mm_add_epi32(g1, q.dg4);
+            q.b = _mm_add_epi32(b1, q.db4), q.w = _mm_add_epi32(w1, q.dw4);
         }
     }
 }
@@ -1755,13 +1786,10 @@ static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFog
     }
     p->texAlphaKind = _TA_LOCAL;
     p->pfnSpan = _aIterSpans[p->bFog][blend];
+    // The plain Gouraud state (its colour is iterated: a constant one took the flat spans above) draws
+    // whole rows together.
     if (!p->bFog && blend == GLIDE_BLEND_OFF && !bAlphaTest)
-    {
-        p->pfnShortSpan = p->bDepth ? _SpanQuad<true> : _SpanQuad<false>;
-        if (p->bNeedRgb)
-            p->pfnRows = p->bDepth ? _RowsQuad<true> : _RowsQuad<false>;
-        p->shortSpan = 16; // four lanes with little set-up beat eight with more up to here
-    }
+        p->pfnRows = p->bDepth ? _RowsQuad<true> : _RowsQuad<false>;
     else
         p->pfnShortSpan = _aShortSpans[p->bDepth][p->bFog][blend][bAlphaTest];
 }
@@ -1771,6 +1799,4 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     _BuildPipe(p, st, pFogLevels);
     if (!p->pfnShortSpan)
         p->pfnShortSpan = p->pfnSpan;
-    if (!p->shortSpan)
-        p->shortSpan = GLIDE_SHORT_SPAN;
 }

@@ -240,17 +240,16 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
         s.w = 0, s.dw = 0, s.wExp = 0, s.wFar = 0;
     if (p->nCoordSets)
         _SpanTex(t, p->nCoordSets, di, dj, &s);
-    (s.n < p->shortSpan ? p->pfnShortSpan : p->pfnSpan)(p, &s);
+    (s.n < GLIDE_SHORT_SPAN ? p->pfnShortSpan : p->pfnSpan)(p, &s);
 }
 
 // Calls row(j, xs, xe) for rows j0 <= j < j1 of the triangle with their pixels xs <= x < xe, held inside
 // the clip window (maybe empty). Any band: the edges are positioned on its first row.
 template <class Row> static void _WalkRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1, Row row)
 {
+    const int minX = p->clipMinX, maxX = p->clipMaxX;
     _Edge_t eLong, eShort;
     _EdgeInit(&eLong, t->X[0], t->Y[0], t->X[2], t->Y[2], j0);
-    _Edge_t* pLeft = t->bLongLeft ? &eLong : &eShort;
-    _Edge_t* pRight = t->bLongLeft ? &eShort : &eLong;
     int j = j0;
     for (int part = 0; part < 2; ++part)
     {
@@ -258,12 +257,14 @@ template <class Row> static void _WalkRows(const _Tri_t* t, const GlidePipe_t* p
         if (j >= end)
             continue;
         _EdgeInit(&eShort, t->X[part], t->Y[part], t->X[part + 1], t->Y[part + 1], j);
+        _Edge_t left = t->bLongLeft ? eLong : eShort, right = t->bLongLeft ? eShort : eLong;
         for (; j < end; ++j)
         {
-            row(j, std::max(_EdgeX(pLeft), p->clipMinX), std::min(_EdgeX(pRight), p->clipMaxX));
-            _EdgeStep(&eLong);
-            _EdgeStep(&eShort);
+            row(j, std::max(_EdgeX(&left), minX), std::min(_EdgeX(&right), maxX));
+            _EdgeStep(&left);
+            _EdgeStep(&right);
         }
+        eLong = t->bLongLeft ? left : right;
     }
 }
 
