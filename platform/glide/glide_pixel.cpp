@@ -567,34 +567,34 @@ static inline void _StoreTexels(FxU32* p, __m128i v, int n)
 }
 
 // _Bilerp4 of four pixels whose right texels follow their left ones in memory: i0, i1 the indices of the
-// left texels in the two rows. Per pixel one 8-byte load per row brings both texels; their bytes are
-// paired (left, right) for one multiply-add per row, the two rows' results paired for one more: the same
-// products, sums and truncations as _Bilerp4 (every sum below 2^16).
+// left texels in the two rows. Per pixel one 8-byte load per row brings both texels; two pixels' channels
+// fill a register of 16-bit lanes, each lane a (256 - f) + b f as _Lerp8888 takes it (below 2^16), then
+// >> 8: first along both rows, then between them.
 static inline __m128i _BilerpPairs4(const FxU32* pTexels, __m128i i0, __m128i i1, __m128i fx, __m128i fy)
 {
-    const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi32(256);
-    const __m128i wx = _mm_or_si128(_mm_sub_epi32(c256, fx), _mm_slli_epi32(fx, 16));
-    const __m128i wy = _mm_or_si128(_mm_sub_epi32(c256, fy), _mm_slli_epi32(fy, 16));
-    const __m128i high = _mm_set1_epi32((int)0xFFFF0000);
+    const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256);
+    // Each pixel's weight over its four channels: pixels 0 and 1 in one register, 2 and 3 in another.
+    const __m128i f16 = _mm_packs_epi32(fx, fy); // fx0..fx3 fy0..fy3
+    const __m128i wx = _mm_unpacklo_epi16(f16, f16), wy = _mm_unpackhi_epi16(f16, f16);
+    const __m128i fx01 = _mm_unpacklo_epi32(wx, wx), fx23 = _mm_unpackhi_epi32(wx, wx);
+    const __m128i fy01 = _mm_unpacklo_epi32(wy, wy), fy23 = _mm_unpackhi_epi32(wy, wy);
     alignas(16) int32_t a[4], b[4];
     _mm_store_si128((__m128i*)a, i0);
     _mm_store_si128((__m128i*)b, i1);
-    auto pixel = [&](int k, __m128i wxk, __m128i wyk)
+    auto lerp = [](__m128i l, __m128i r, __m128i f, __m128i g) // l (256 - f) + r f, >> 8; g = 256 - f
+    { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(l, g), _mm_mullo_epi16(r, f)), 8); };
+    auto row = [&](const int32_t* idx, int k, __m128i f, __m128i g) // pixels k, k + 1 of one row
     {
-        const __m128i top = _mm_loadl_epi64((const __m128i*)(pTexels + a[k]));    // t00 t10
-        const __m128i bottom = _mm_loadl_epi64((const __m128i*)(pTexels + b[k])); // t01 t11
-        const __m128i q = _mm_unpacklo_epi32(top, bottom);                        // t00 t01 t10 t11
-        const __m128i pairs = _mm_unpacklo_epi8(q, _mm_unpackhi_epi64(q, q));
-        const __m128i h0 = _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), wxk);
-        const __m128i h1 = _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), wxk);
-        const __m128i rows = _mm_or_si128(_mm_srli_epi32(h0, 8), _mm_and_si128(_mm_slli_epi32(h1, 8), high));
-        return _mm_srli_epi32(_mm_madd_epi16(rows, wyk), 8);
+        const __m128i t = _mm_unpacklo_epi32(_mm_loadl_epi64((const __m128i*)(pTexels + idx[k])),
+                                             _mm_loadl_epi64((const __m128i*)(pTexels + idx[k + 1])));
+        return lerp(_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero), f, g);
     };
-    const __m128i p0 = pixel(0, _mm_shuffle_epi32(wx, 0x00), _mm_shuffle_epi32(wy, 0x00));
-    const __m128i p1 = pixel(1, _mm_shuffle_epi32(wx, 0x55), _mm_shuffle_epi32(wy, 0x55));
-    const __m128i p2 = pixel(2, _mm_shuffle_epi32(wx, 0xAA), _mm_shuffle_epi32(wy, 0xAA));
-    const __m128i p3 = pixel(3, _mm_shuffle_epi32(wx, 0xFF), _mm_shuffle_epi32(wy, 0xFF));
-    return _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+    auto pair = [&](int k, __m128i f, __m128i g)
+    {
+        const __m128i gx = _mm_sub_epi16(c256, f), gy = _mm_sub_epi16(c256, g);
+        return lerp(row(a, k, f, gx), row(b, k, f, gx), g, gy);
+    };
+    return _mm_packus_epi16(pair(0, fx01, fy01), pair(2, fx23, fy23));
 }
 
 // Bilinear texels of four pixels from one level: x, y the texels left of and below the sample points (in
@@ -947,12 +947,12 @@ static inline __m128i _MulShift8(__m128i v, __m128i f)
     return _mm_srli_epi16(_mm_mullo_epi16(v, f), 8);
 }
 
-// _Lerp on 16-bit lanes: d + (((s - d) f) >> 8), the product taken in full (it needs 17 bits).
+// _Lerp on 16-bit lanes (d and s 0..255, f 0..256): d + (((s - d) f) >> 8) = (s f + d (256 - f)) >> 8, whose
+// sum stays below 2^16.
 static inline __m128i _Lerp8(__m128i d, __m128i s, __m128i f)
 {
-    const __m128i diff = _mm_sub_epi16(s, d);
-    const __m128i lo = _mm_mullo_epi16(diff, f), hi = _mm_mulhi_epi16(diff, f);
-    return _mm_add_epi16(d, _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)));
+    const __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, f), _mm_mullo_epi16(d, g)), 8);
 }
 
 // Eight 16-bit values from p, the lanes from count on zero (count 1..8). With bRoom the row holds eight
