@@ -168,10 +168,11 @@ struct GlidePipe_t
     int bDrawNothing;      // a constant colour fails the alpha test or chroma key
     int bNeedRgb, bNeedAlpha, bNeedW;
     int bUsesTexture;
-    int texKind;    // GlideTexKind_e
-    int nUnits;     // texture units that take part (unit 1 only when unit 0 reads it)
-    int nCoordSets; // texture coordinate sets the set-up iterates (0 without texturing)
-    int bNeedLod;   // some unit reads the level of detail
+    int texKind;     // GlideTexKind_e
+    int nUnits;      // texture units that take part (unit 1 only when unit 0 reads it)
+    int nCoordSets;  // texture coordinate sets the set-up iterates (0 without texturing)
+    int bNeedLod;    // some unit reads the level of detail
+    int bSplitTwins; // GLIDE_TEX_LODBLEND from a chain split over both units read alike (see _FetchRunSplit)
     int bAlphaItrgb;
     GlideTmuPipe_t tmu[GLIDE_NUM_TMU];
     int texAlphaKind, texFixedAlpha; // the textured spans' alpha combine

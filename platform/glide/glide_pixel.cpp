@@ -665,51 +665,44 @@ static inline _UnitLanes_t _UnitLanes(const GlideTmuPipe_t& u)
     return k;
 }
 
-// A unit's texels of four pixels, as _SampleUnit gives them; *pFraction gets the odd level's weights.
-__attribute__((always_inline)) static inline __m128i _SampleUnit4(const _UnitLanes_t& k, __m128 sc, __m128 tc,
-                                                                  __m128i lod, __m128i* pFraction)
+// v held to lo..hi in four lanes.
+static inline __m128i _Clamp4(__m128i v, __m128i lo, __m128i hi)
 {
-    const GlideTmuPipe_t& u = *k.u;
+    const __m128i below = _mm_cmplt_epi32(v, lo), above = _mm_cmpgt_epi32(v, hi);
+    v = _mm_or_si128(_mm_and_si128(below, lo), _mm_andnot_si128(below, v));
+    return _mm_or_si128(_mm_and_si128(above, hi), _mm_andnot_si128(above, v));
+}
+
+// A unit's level of detail in four lanes as _SampleUnit takes it: lod biased and held to the unit's chain
+// (l), the level it falls in (n) and the odd level's weight (fraction).
+struct _UnitLod4_t
+{
+    __m128i l, n, fraction;
+};
+static inline _UnitLod4_t _UnitLod4(const _UnitLanes_t& k, __m128i lod)
+{
+    const __m128i l = _Clamp4(_mm_add_epi32(lod, k.lodBias), k.lo, k.hi);
+    const __m128i n = _mm_srai_epi32(l, 23), f = _mm_and_si128(_mm_srai_epi32(l, 15), _mm_set1_epi32(0xFF));
+    const __m128i odd = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(n, _mm_set1_epi32(1)));
+    return _UnitLod4_t{
+        l, n,
+        _mm_or_si128(_mm_and_si128(odd, _mm_sub_epi32(_mm_set1_epi32(255), f)), _mm_andnot_si128(odd, f))};
+}
+
+// The stored level a split chain's unit reads at level n: n, or the next one when n is not among its
+// levels, held to the levels it stores.
+static inline __m128i _SplitLevel4(const _UnitLanes_t& k, __m128i n)
+{
+    const __m128i oddFromFirst = _mm_and_si128(_mm_sub_epi32(n, k.first), _mm_set1_epi32(1));
+    return _Clamp4(_mm_add_epi32(n, oddFromFirst), k.first, k.last);
+}
+
+// A unit's texels of four pixels at (sc, tc) from the lanes' levels, bilinear in the lanes whose mask is
+// set, as _Fetch takes them.
+__attribute__((always_inline)) static inline __m128i _LevelTexels4(const GlideTmuPipe_t& u, __m128i level,
+                                                                   __m128i bilinear, __m128 sc, __m128 tc)
+{
     const GlideTexture_t* tex = u.pTex;
-    if (!tex)
-        return _mm_set1_epi32(-1);
-    __m128i level = k.first;
-    __m128i bilinear = k.bilinearMin;
-    if (u.bNeedLod)
-    {
-        __m128i l = _mm_add_epi32(lod, k.lodBias);
-        const __m128i lo = k.lo, hi = k.hi;
-        const __m128i minified = _mm_cmpgt_epi32(l, lo);
-        bilinear =
-            _mm_or_si128(_mm_and_si128(minified, k.bilinearMin), _mm_andnot_si128(minified, k.bilinearMag));
-        const __m128i below = _mm_cmplt_epi32(l, lo), above = _mm_cmpgt_epi32(l, hi);
-        l = _mm_or_si128(_mm_and_si128(below, lo), _mm_andnot_si128(below, l));
-        l = _mm_or_si128(_mm_and_si128(above, hi), _mm_andnot_si128(above, l));
-        const __m128i n = _mm_srai_epi32(l, 23),
-                      f = _mm_and_si128(_mm_srai_epi32(l, 15), _mm_set1_epi32(0xFF));
-        const __m128i odd = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(n, _mm_set1_epi32(1)));
-        *pFraction =
-            _mm_or_si128(_mm_and_si128(odd, _mm_sub_epi32(_mm_set1_epi32(255), f)), _mm_andnot_si128(odd, f));
-        if (u.bMipmap)
-        {
-            const int step = tex->lodStep;
-            if (u.bLodBlend && step == 2)
-            {
-                const __m128i oddFromFirst = _mm_and_si128(_mm_sub_epi32(n, level), _mm_set1_epi32(1));
-                level = _mm_add_epi32(n, oddFromFirst);
-            }
-            else
-            {
-                const __m128i nearest =
-                    _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(l, k.firstLod23), k.halfStep), 22 + step);
-                level = _mm_add_epi32(level, _mm_slli_epi32(nearest, step - 1));
-            }
-            const __m128i first = k.first, last = k.last;
-            const __m128i under = _mm_cmplt_epi32(level, first), over = _mm_cmpgt_epi32(level, last);
-            level = _mm_or_si128(_mm_and_si128(under, first), _mm_andnot_si128(under, level));
-            level = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, level));
-        }
-    }
     // Texel positions in the lanes' levels: scaled by 2^-level, exactly as by _aLevelScale.
     const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(127), level), 23));
     __m128i x = _TexelPos4(_mm_mul_ps(sc, scale)), y = _TexelPos4(_mm_mul_ps(tc, scale));
@@ -739,10 +732,73 @@ __attribute__((always_inline)) static inline __m128i _SampleUnit4(const _UnitLan
     return _Bilerp4(load(t00), load(t10), load(t01), load(t11), fx, fy);
 }
 
+// A unit's texels of four pixels, as _SampleUnit gives them; *pFraction gets the odd level's weights.
+__attribute__((always_inline)) static inline __m128i _SampleUnit4(const _UnitLanes_t& k, __m128 sc, __m128 tc,
+                                                                  __m128i lod, __m128i* pFraction)
+{
+    const GlideTmuPipe_t& u = *k.u;
+    const GlideTexture_t* tex = u.pTex;
+    if (!tex)
+        return _mm_set1_epi32(-1);
+    __m128i level = k.first;
+    __m128i bilinear = k.bilinearMin;
+    if (u.bNeedLod)
+    {
+        const _UnitLod4_t d = _UnitLod4(k, lod);
+        const __m128i minified = _mm_cmpgt_epi32(_mm_add_epi32(lod, k.lodBias), k.lo);
+        bilinear =
+            _mm_or_si128(_mm_and_si128(minified, k.bilinearMin), _mm_andnot_si128(minified, k.bilinearMag));
+        *pFraction = d.fraction;
+        if (u.bMipmap && u.bLodBlend && tex->lodStep == 2)
+            level = _SplitLevel4(k, d.n);
+        else if (u.bMipmap)
+        {
+            const int step = tex->lodStep;
+            const __m128i nearest =
+                _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(d.l, k.firstLod23), k.halfStep), 22 + step);
+            level = _Clamp4(_mm_add_epi32(level, _mm_slli_epi32(nearest, step - 1)), k.first, k.last);
+        }
+    }
+    return _LevelTexels4(u, level, bilinear, sc, tc);
+}
+
+// Texels of a run as _FetchRunLod takes them from a chain split over the two units (even levels on one,
+// odd ones on the other) that both read one coordinate set with one bias and chain, filtered bilinear
+// (bSplitTwins): the coordinates, the level of detail, its fraction and both units' levels are taken once.
+static void _FetchRunSplit(const GlidePipe_t* p, const GlideSpan_t* s, int i0, int m, FxU32* pOut)
+{
+    const _UnitLanes_t u0 = _UnitLanes(p->tmu[0]), u1 = _UnitLanes(p->tmu[1]);
+    const int c = p->tmu[0].coordSet;
+    const __m128 oow0 = _mm_set1_ps(s->oow), doow = _mm_set1_ps(s->doow);
+    const __m128 sow = _mm_set1_ps(s->sow[c]), dsow = _mm_set1_ps(s->dsow[c]);
+    const __m128 tow = _mm_set1_ps(s->tow[c]), dtow = _mm_set1_ps(s->dtow[c]);
+    const __m128i bilinear = _mm_set1_epi32(-1), c255 = _mm_set1_epi32(255);
+    const int bOneMinus = p->tmu[0].rgb.oneMinus;
+    __m128i iv = _mm_add_epi32(_mm_set1_epi32(i0), _mm_set_epi32(3, 2, 1, 0));
+    for (int k = 0; k < m; k += 4, iv = _mm_add_epi32(iv, _mm_set1_epi32(4)))
+    {
+        const __m128 fi = _mm_cvtepi32_ps(iv);
+        __m128 oow;
+        const __m128 w = _W4(oow0, doow, fi, &oow);
+        const __m128 sc = _mm_mul_ps(_mm_add_ps(sow, _mm_mul_ps(dsow, fi)), w);
+        const __m128 tc = _mm_mul_ps(_mm_add_ps(tow, _mm_mul_ps(dtow, fi)), w);
+        const _UnitLod4_t d = _UnitLod4(u0, _Lod4(s, c, fi, oow));
+        const __m128i texel0 = _LevelTexels4(p->tmu[0], _SplitLevel4(u0, d.n), bilinear, sc, tc);
+        const __m128i texel1 = _LevelTexels4(p->tmu[1], _SplitLevel4(u1, d.n), bilinear, sc, tc);
+        const __m128i f0 = bOneMinus ? _mm_sub_epi32(c255, d.fraction) : d.fraction;
+        _StoreTexels(pOut + k, _Lerp4(texel0, texel1, _mm_add_epi32(f0, _mm_srli_epi32(f0, 7))), m - k);
+    }
+}
+
 // Texels of pixels i0 .. i0 + m - 1 of the span (m <= _TEX_RUN) from one unit with the level of detail in
 // use, or from a chain split over two units blended by the LOD fraction, four pixels at a time.
 static void _FetchRunLod(const GlidePipe_t* p, const GlideSpan_t* s, int i0, int m, FxU32* pOut)
 {
+    if (p->bSplitTwins)
+    {
+        _FetchRunSplit(p, s, i0, m, pOut);
+        return;
+    }
     const __m128 oow0 = _mm_set1_ps(s->oow), doow = _mm_set1_ps(s->doow);
     const _UnitLanes_t u0 = _UnitLanes(p->tmu[0]), u1 = _UnitLanes(p->tmu[1]);
     __m128i iv = _mm_add_epi32(_mm_set1_epi32(i0), _mm_set_epi32(3, 2, 1, 0));
