@@ -1039,13 +1039,20 @@ static inline __m128i _WFloat4(__m128i w, int wExp, __m128i wFarBiased)
     return _mm_and_si128(_mm_or_si128(far, wf), _mm_set1_epi32(0xFFFF));
 }
 
-// _Biased on four lanes.
-static inline __m128i _Biased4(__m128i wf, __m128i bias)
+// _Biased on eight words in 16-bit lanes: the bias added with unsigned saturation, up or down.
+struct _Bias8_t
 {
-    __m128i d = _mm_add_epi32(wf, bias);
-    d = _mm_andnot_si128(_mm_cmplt_epi32(d, _mm_setzero_si128()), d);
-    const __m128i over = _mm_cmpgt_epi32(d, _mm_set1_epi32(0xFFFF));
-    return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(0xFFFF)), _mm_andnot_si128(over, d));
+    __m128i up, down;
+};
+static inline _Bias8_t _BiasLanes(int bias)
+{
+    bias = std::clamp(bias, -0xFFFF, 0xFFFF); // beyond, every word saturates all the same
+    return _Bias8_t{_mm_set1_epi16((short)(bias > 0 ? bias : 0)),
+                    _mm_set1_epi16((short)(bias < 0 ? -bias : 0))};
+}
+static inline __m128i _Biased8(__m128i wf, const _Bias8_t& bias)
+{
+    return _mm_subs_epu16(_mm_adds_epu16(wf, bias.up), bias.down);
 }
 
 // A depth function's bits as lane masks, per function.
@@ -1065,18 +1072,6 @@ static const _DepthMasks_t _aDepthMasks[8] = {_DEPTH_MASKS(0), _DEPTH_MASKS(1), 
                                               _DEPTH_MASKS(3), _DEPTH_MASKS(4), _DEPTH_MASKS(5),
                                               _DEPTH_MASKS(6), _DEPTH_MASKS(7)};
 
-// The depth test of four pixels (biased words in d) against the stored words in the low half of z: bit k
-// set when pixel k passes.
-static inline unsigned _DepthTest4(__m128i d, __m128i z, const _DepthMasks_t& m)
-{
-    auto mask = [](const int32_t* v) { return _mm_load_si128((const __m128i*)v); };
-    const __m128i z32 = _mm_unpacklo_epi16(z, _mm_setzero_si128());
-    const __m128i bits = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(d, z32), mask(m.less)),
-                                      _mm_and_si128(_mm_cmpeq_epi32(d, z32), mask(m.equal)));
-    return (unsigned)_mm_movemask_ps(
-        _mm_castsi128_ps(_mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(d, z32), mask(m.greater)))));
-}
-
 // The depth test of eight pixels (biased words d in 16-bit lanes) against the stored words in z: bit k
 // set when pixel k passes. The words are unsigned: both are moved down by 0x8000 for the signed compares.
 static inline unsigned _DepthTest8(__m128i d, __m128i z, const _DepthMasks_t& m)
@@ -1090,10 +1085,10 @@ static inline unsigned _DepthTest8(__m128i d, __m128i z, const _DepthMasks_t& m)
     return (unsigned)_mm_movemask_epi8(_mm_packs_epi16(bits, bits)) & 0xFF;
 }
 
-// The fog levels of eight w-buffer words (two registers of four).
-static inline __m128i _FogLevels8(const FxU16* pFogLevels, __m128i wf0, __m128i wf1)
+// The fog levels of eight w-buffer words in 16-bit lanes.
+static inline __m128i _FogLevels8(const FxU16* pFogLevels, __m128i wf)
 {
-    const __m128i q = _mm_packs_epi32(_mm_srli_epi32(wf0, 2), _mm_srli_epi32(wf1, 2)); // below 2^14
+    const __m128i q = _mm_srli_epi16(wf, 2);
     __m128i f = _mm_cvtsi32_si128(pFogLevels[_mm_extract_epi16(q, 0)]);
     f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 1)], 1);
     f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 2)], 2);
@@ -1250,11 +1245,10 @@ static inline _RowQuad_t _RowQuad(const GlideRow_t* row)
                       _mm_shuffle_epi32(step4, 0xAA), _mm_shuffle_epi32(step4, 0xFF)};
 }
 
-// The biased depth words of four pixels of a row (w scaled by wExp) in 32-bit lanes.
-static inline __m128i _DepthWords4(__m128i w, int wExp, __m128i bias)
+// The w-buffer words of four pixels of a row (w scaled by wExp) in 32-bit lanes.
+static inline __m128i _RowWFloat4(__m128i w, int wExp)
 {
-    const __m128i wFarBiased = _mm_set1_epi32((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u));
-    return _Biased4(_WFloat4(w, wExp, wFarBiased), bias);
+    return _WFloat4(w, wExp, _mm_set1_epi32((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u)));
 }
 
 // The rows of a triangle in the plain Gouraud state (iterated colour without fog, blending or alpha test),
@@ -1266,7 +1260,7 @@ template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRow
 {
     const int stride = p->stride, bDepthWrite = DEPTH && p->depthMask, ditherMode = p->ditherMode;
     const _DepthMasks_t& depthMasks = _aDepthMasks[p->depthFunction];
-    const __m128i depthBias = _mm_set1_epi32(p->depthBias);
+    const _Bias8_t depthBias = _BiasLanes(p->depthBias);
     const _DitherMode_t* pDitherMode = &_aDitherModes[ditherMode];
     auto ditherLanes = [&](const GlideRow_t* row)
     { return _mm_loadl_epi64((const __m128i*)_aDitherLanes[ditherMode][row->y & 3][row->x & 3]); };
@@ -1292,8 +1286,8 @@ template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRow
             if (DEPTH)
             {
                 z = _mm_unpacklo_epi64(_Load4(pz, n, bRoom), _Load4(pz1, n1, bRoom1));
-                depth = _PackU16(_DepthWords4(q.w, row->wExp, depthBias),
-                                 _DepthWords4(q1.w, next->wExp, depthBias));
+                depth =
+                    _Biased8(_PackU16(_RowWFloat4(q.w, row->wExp), _RowWFloat4(q1.w, next->wExp)), depthBias);
                 bits &= _DepthTest8(depth, z, depthMasks);
             }
             if (!bits)
@@ -1326,7 +1320,7 @@ template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRow
             {
                 z = _Load8(pz + i, count, bRoom);
                 depth =
-                    _PackU16(_DepthWords4(q.w, row->wExp, depthBias), _DepthWords4(w1, row->wExp, depthBias));
+                    _Biased8(_PackU16(_RowWFloat4(q.w, row->wExp), _RowWFloat4(w1, row->wExp)), depthBias);
                 bits &= _DepthTest8(depth, z, depthMasks);
             }
             if (bits)
@@ -1382,7 +1376,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     iter(s->w, s->dw, &wv, &dw4);
     const int wExp = s->wExp;
     const __m128i wFarBiased = _mm_set1_epi32((int)(s->wFar ^ 0x80000000u));
-    const __m128i depthBias = _mm_set1_epi32(p->depthBias);
+    const _Bias8_t depthBias = _BiasLanes(p->depthBias);
     const int depthFunction = p->depthFunction;
     const __m128i fogR = _mm_set1_epi16((short)p->fogR), fogG = _mm_set1_epi16((short)p->fogG);
     const __m128i fogB = _mm_set1_epi16((short)p->fogB), c255 = _mm_set1_epi16(255);
@@ -1402,16 +1396,15 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         {
             const int i = i0 + k, count = m - k < 8 ? m - k : 8, bRoom = x + i + 8 <= rowEnd;
             unsigned bits = (1u << count) - 1;
-            __m128i depth = _mm_setzero_si128(), z = _mm_setzero_si128(), wf0 = depth, wf1 = depth;
+            __m128i depth = _mm_setzero_si128(), z = depth, wf = depth;
             if (FOG || bDepth)
             {
-                wf0 = _WFloat4(wv, wExp, wFarBiased);
-                wf1 = _WFloat4(_mm_add_epi32(wv, dw4), wExp, wFarBiased);
+                wf = _PackU16(_WFloat4(wv, wExp, wFarBiased),
+                              _WFloat4(_mm_add_epi32(wv, dw4), wExp, wFarBiased));
                 if (bDepth)
                 {
-                    const __m128i d0 = _Biased4(wf0, depthBias), d1 = _Biased4(wf1, depthBias);
                     z = _Load8(pz + i, count, bRoom);
-                    depth = _PackU16(d0, d1);
+                    depth = _Biased8(wf, depthBias);
                     bits &= _DepthTest8(depth, z, _aDepthMasks[depthFunction]);
                 }
             }
@@ -1488,7 +1481,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             const __m128i preR = cr, preG = cg, preB = cb;
             if (FOG)
             {
-                const __m128i f = _FogLevels8(pFogLevels, wf0, wf1);
+                const __m128i f = _FogLevels8(pFogLevels, wf);
                 cr = _Lerp8(cr, fogR, f);
                 cg = _Lerp8(cg, fogG, f);
                 cb = _Lerp8(cb, fogB, f);
