@@ -600,14 +600,24 @@ static inline __m128i _BilerpPairs4(const FxU32* pTexels, __m128i i0, __m128i i1
 // Bilinear texels of four pixels from one level: x, y the texels left of and below the sample points (in
 // the lanes), fx, fy the weights. When no lane's right texel wraps or is held at an edge, both texels of a
 // row are read at once.
-static inline __m128i _Bilinear4(const GlideLevel_t& v, __m128i x, __m128i y, __m128i fx, __m128i fy,
-                                 int bClampS, int bClampT)
+struct _LevelLanes_t
 {
-    const __m128i wMask = _mm_set1_epi32(v.w - 1), hMask = _mm_set1_epi32(v.h - 1), one = _mm_set1_epi32(1);
-    const __m128i rowShift = _mm_cvtsi32_si128(__builtin_ctz((unsigned)v.w)); // sides are powers of two
-    const __m128i x0 = _Address4(x, wMask, bClampS), x1 = _Address4(_mm_add_epi32(x, one), wMask, bClampS);
-    const __m128i r0 = _mm_sll_epi32(_Address4(y, hMask, bClampT), rowShift);
-    const __m128i r1 = _mm_sll_epi32(_Address4(_mm_add_epi32(y, one), hMask, bClampT), rowShift);
+    const FxU32* pTexels;
+    __m128i wMask, hMask, rowShift; // sides minus one; log2 of the width
+};
+static inline _LevelLanes_t _LevelLanes(const GlideLevel_t& v)
+{
+    return _LevelLanes_t{v.pTexels, _mm_set1_epi32(v.w - 1), _mm_set1_epi32(v.h - 1),
+                         _mm_cvtsi32_si128(__builtin_ctz((unsigned)v.w))}; // sides are powers of two
+}
+__attribute__((always_inline)) static inline __m128i
+_Bilinear4(const _LevelLanes_t& v, __m128i x, __m128i y, __m128i fx, __m128i fy, int bClampS, int bClampT)
+{
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i x0 = _Address4(x, v.wMask, bClampS),
+                  x1 = _Address4(_mm_add_epi32(x, one), v.wMask, bClampS);
+    const __m128i r0 = _mm_sll_epi32(_Address4(y, v.hMask, bClampT), v.rowShift);
+    const __m128i r1 = _mm_sll_epi32(_Address4(_mm_add_epi32(y, one), v.hMask, bClampT), v.rowShift);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, one))) == 0xFFFF)
         return _BilerpPairs4(v.pTexels, _mm_add_epi32(r0, x0), _mm_add_epi32(r1, x0), fx, fy);
     alignas(16) int32_t i00[4], i10[4], i01[4], i11[4];
@@ -715,7 +725,7 @@ __attribute__((always_inline)) static inline __m128i _LevelTexels4(const GlideTm
     alignas(16) int32_t xi[4], yi[4], lv[4];
     _mm_store_si128((__m128i*)lv, level);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(level, _mm_shuffle_epi32(level, 0))) == 0xFFFF)
-        return _Bilinear4(tex->level[lv[0]], x, y, fx, fy, u.bClampS,
+        return _Bilinear4(_LevelLanes(tex->level[lv[0]]), x, y, fx, fy, u.bClampS,
                           u.bClampT); // one level: the common case
     alignas(16) FxU32 t00[4], t10[4], t01[4], t11[4];
     _mm_store_si128((__m128i*)xi, x);
@@ -841,12 +851,11 @@ static void _FetchRun(const GlideTmuPipe_t& u, int c, const GlideSpan_t* s, int 
     const int level = u.pTex->firstLod;
     const GlideLevel_t& lv = u.pTex->level[level];
     const FxU32* texels = lv.pTexels;
+    const _LevelLanes_t level4 = _LevelLanes(lv);
     const __m128 scale = _mm_set1_ps(_aLevelScale[level]);
     const __m128 oow0 = _mm_set1_ps(s->oow), doow = _mm_set1_ps(s->doow);
     const __m128 sow = _mm_set1_ps(s->sow[c]), dsow = _mm_set1_ps(s->dsow[c]);
     const __m128 tow = _mm_set1_ps(s->tow[c]), dtow = _mm_set1_ps(s->dtow[c]);
-    const __m128i wMask = _mm_set1_epi32(lv.w - 1), hMask = _mm_set1_epi32(lv.h - 1);
-    const __m128i rowShift = _mm_cvtsi32_si128(__builtin_ctz((unsigned)lv.w)); // sides are powers of two
     const int bClampS = u.bClampS, bClampT = u.bClampT;
     __m128i iv = _mm_add_epi32(_mm_set1_epi32(i0), _mm_set_epi32(3, 2, 1, 0));
     for (int k = 0; k < m; k += 4, iv = _mm_add_epi32(iv, _mm_set1_epi32(4)))
@@ -860,9 +869,10 @@ static void _FetchRun(const GlideTmuPipe_t& u, int c, const GlideSpan_t* s, int 
         if (FETCH == _TF_POINT)
         {
             alignas(16) int32_t idx[4];
-            const __m128i row = _mm_sll_epi32(_Address4(_mm_srai_epi32(y, 8), hMask, bClampT), rowShift);
+            const __m128i row =
+                _mm_sll_epi32(_Address4(_mm_srai_epi32(y, 8), level4.hMask, bClampT), level4.rowShift);
             _mm_store_si128((__m128i*)idx,
-                            _mm_add_epi32(row, _Address4(_mm_srai_epi32(x, 8), wMask, bClampS)));
+                            _mm_add_epi32(row, _Address4(_mm_srai_epi32(x, 8), level4.wMask, bClampS)));
             for (int j = 0; j < lanes; ++j)
                 pOut[k + j] = texels[idx[j]];
             continue;
@@ -872,7 +882,7 @@ static void _FetchRun(const GlideTmuPipe_t& u, int c, const GlideSpan_t* s, int 
         const __m128i fx = _mm_and_si128(x, _mm_set1_epi32(0xFF)),
                       fy = _mm_and_si128(y, _mm_set1_epi32(0xFF));
         const __m128i v =
-            _Bilinear4(lv, _mm_srai_epi32(x, 8), _mm_srai_epi32(y, 8), fx, fy, bClampS, bClampT);
+            _Bilinear4(level4, _mm_srai_epi32(x, 8), _mm_srai_epi32(y, 8), fx, fy, bClampS, bClampT);
         _StoreTexels(pOut + k, v, lanes);
     }
 }
