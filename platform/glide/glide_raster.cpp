@@ -53,7 +53,7 @@ struct _Tri_t
     int X[3], Y[3]; // 28.4, sorted by Y (0 lowest)
     int bLongLeft;  // the edge 0-2 is the left one
     int jLo, jMid, jHi;
-    int xref, yref;
+    int xref, yref, xEnd; // xEnd: right of every pixel drawn
     _Plane_t planes[_ATTR_COUNT];
     _FPlane_t tex[_TEX_COUNT];
     // With the pipe's rows function: the colour planes stay within 2^30 over the triangle, so their values
@@ -336,8 +336,10 @@ static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
         p->pfnRows(p, &rows);
 }
 
-// Sets the triangle up; 0 when it draws nothing (no area, culled, outside the clip window).
-static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, int cullMode)
+// Sets the triangle's positions up: sorted by y (s gets the vertices in that order), its rows and edges and
+// the reference pixel. 0 when it draws nothing (no area, culled, outside the clip window).
+static int _SetupEdges(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, int cullMode,
+                       const GrVertex* s[3])
 {
     int X[3], Y[3];
     for (int k = 0; k < 3; ++k)
@@ -353,7 +355,6 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
         std::swap(order[1], order[2]);
     if (Y[order[1]] < Y[order[0]])
         std::swap(order[0], order[1]);
-    const GrVertex* s[3];
     for (int k = 0; k < 3; ++k)
         t->X[k] = X[order[k]], t->Y[k] = Y[order[k]], s[k] = v[order[k]];
     const int64_t cross = (int64_t)(t->X[1] - t->X[0]) * (t->Y[2] - t->Y[0]) -
@@ -369,7 +370,13 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
         return 0;
     t->xref = std::clamp(xMin, p->clipMinX, p->clipMaxX);
     t->yref = t->jLo;
+    t->xEnd = std::min(xMax, p->clipMaxX);
+    return 1;
+}
 
+// Sets the triangle's attribute planes up from its vertices in the order of its positions.
+static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_t* p)
+{
     // Gradients from the snapped positions; base values at the reference pixel's centre.
     double g[6];
     g[0] = (t->X[1] - t->X[0]) / 16.0, g[1] = (t->Y[1] - t->Y[0]) / 16.0;
@@ -397,7 +404,7 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
     if (p->pfnRows)
     {
         // The largest value the colour planes reach over the rows and columns the triangle touches.
-        const int64_t w = std::min(xMax, p->clipMaxX) - t->xref, h = t->jHi - t->jLo;
+        const int64_t w = t->xEnd - t->xref, h = t->jHi - t->jLo;
         int64_t reach = 0;
         for (int k = _ATTR_R; k <= _ATTR_B; ++k)
         {
@@ -428,26 +435,29 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
         fplane(_TEX_SOW0 + 2 * c, s[0]->tmuvtx[c].sow, s[1]->tmuvtx[c].sow, s[2]->tmuvtx[c].sow);
         fplane(_TEX_TOW0 + 2 * c, s[0]->tmuvtx[c].tow, s[1]->tmuvtx[c].tow, s[2]->tmuvtx[c].tow);
     }
-    return 1;
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Drawing threads and the queue: with more than one thread a triangle is set up and appended to the bin
-// of every band of _BAND_ROWS rows it covers, with a pointer to an unchanging copy of the pipe taken when
-// the pipe changed. A flush draws the bins: every thread claims whole bands through an atomic counter and
-// draws each band's triangles in the order they came, so every pixel sees the same operations in the
-// same order as on one thread. One hand-out and one wait per flush, not per triangle.
+// Drawing threads and the queue: with more than one thread a triangle's positions are set up and it is
+// appended, with its vertices, to the bin of every band of _BAND_ROWS rows it covers, with a pointer to an
+// unchanging copy of the pipe taken when the pipe changed. A flush first sets the queued triangles'
+// attribute planes up on every thread (runs of triangles claimed through an atomic counter), then draws
+// the bins: every thread claims whole bands the same way and draws each band's triangles in the order
+// they came, so every pixel sees the same operations in the same order as on one thread. One hand-out and
+// one wait per flush, not per triangle.
 // ---------------------------------------------------------------------------------------------------
 
 #define _BAND_SHIFT 3
 #define _BAND_ROWS (1 << _BAND_SHIFT)
 #define _BANDS ((GLIDE_MAX_HEIGHT + _BAND_ROWS - 1) / _BAND_ROWS)
 #define _QUEUE_MAX 65536 // triangles queued before the queue is drawn anyway
+#define _SETUP_RUN 8     // triangles a thread claims at a time to set up
 #define _SPIN_US 200     // how long a thread watches for work or the last bands before it sleeps
 
 struct _Queued_t
 {
-    _Tri_t tri;
+    _Tri_t tri;    // positions set up when queued, attribute planes at the flush
+    GrVertex v[3]; // in the order of the positions
     const GlidePipe_t* pPipe;
 };
 
@@ -480,14 +490,24 @@ struct _Queue_t
         pipeSerial = bd->pipeSerial;
         return pipes[nPipes++].get();
     }
-    void Add(const _Tri_t& t, const GlidePipe_t* p)
+    void Add(const _Tri_t& t, const GrVertex* const v[3], const GlidePipe_t* p)
     {
         const uint32_t index = (uint32_t)tris.size();
-        tris.push_back(_Queued_t{t, p});
+        tris.push_back(_Queued_t{t, {*v[0], *v[1], *v[2]}, p});
         const int last = (t.jHi - 1) >> _BAND_SHIFT;
         for (int b = t.jLo >> _BAND_SHIFT; b <= last; ++b)
             bins[b].push_back(index);
         nBands = std::max(nBands, last + 1);
+    }
+    // Sets the attribute planes of triangles k0 .. k1 - 1 up.
+    void SetUp(int k0, int k1)
+    {
+        for (int k = k0; k < k1; ++k)
+        {
+            _Queued_t& q = tris[(size_t)k];
+            const GrVertex* const v[3] = {&q.v[0], &q.v[1], &q.v[2]};
+            _SetupPlanes(&q.tri, v, q.pPipe);
+        }
     }
     void DrawBand(int b) const
     {
@@ -505,9 +525,11 @@ struct _Pool_t
     std::vector<std::thread> workers;
     unsigned generation = 0; // one per flush
     int bStop = 0;
-    int nJobBands = 0;              // bands of the current flush
-    std::atomic<uint64_t> claim{0}; // the flush's generation << 32 | the next band to claim
-    std::atomic<int> nBandsDone{0}; // bands of the current flush drawn
+    int nJobBands = 0, nJobTris = 0;   // bands and triangles of the current flush
+    std::atomic<uint64_t> claim{0};    // the flush's generation << 32 | the next band to claim
+    std::atomic<uint64_t> setClaim{0}; // the flush's generation << 32 | the next triangle to set up
+    std::atomic<int> nBandsDone{0};    // bands of the current flush drawn
+    std::atomic<int> nTrisSet{0};      // triangles of the current flush set up
 
     ~_Pool_t()
     {
@@ -517,19 +539,42 @@ struct _Pool_t
     {
         return (int)workers.size() + 1;
     }
-    // Claims and draws bands of flush gen until none is left. A worker that wakes late finds its flush over
-    // (or another one begun) and touches nothing, so the caller never waits for a thread that did not start.
-    void DrawBands(unsigned gen, int nBands)
+    // Takes the next step of counter c for flush gen: its index, or -1 when the flush is another one or
+    // every one of the n steps is taken.
+    static int Take(std::atomic<uint64_t>& c, unsigned gen, int n, int step)
     {
-        for (;;)
+        uint64_t v = c.load(std::memory_order_relaxed);
+        do
+            if ((unsigned)(v >> 32) != gen || (int)(uint32_t)v >= n)
+                return -1;
+        while (!c.compare_exchange_weak(v, v + (uint64_t)step, std::memory_order_acquire,
+                                        std::memory_order_relaxed));
+        return (int)(uint32_t)v;
+    }
+    // Sets triangles of flush gen up and then claims and draws its bands until none is left. A worker that
+    // wakes late finds its flush over (or another one begun) and touches nothing, so the caller never waits
+    // for a thread that did not start; one that comes while triangles are being set up helps.
+    void DrawBands(unsigned gen, int nTris, int nBands)
+    {
+        for (int k0; (k0 = Take(setClaim, gen, nTris, _SETUP_RUN)) >= 0;)
         {
-            uint64_t v = claim.load(std::memory_order_relaxed);
-            do
-                if ((unsigned)(v >> 32) != gen || (int)(uint32_t)v >= nBands)
-                    return;
-            while (
-                !claim.compare_exchange_weak(v, v + 1, std::memory_order_acquire, std::memory_order_relaxed));
-            _queue.DrawBand((int)(uint32_t)v);
+            const int k1 = std::min(k0 + _SETUP_RUN, nTris);
+            _queue.SetUp(k0, k1);
+            nTrisSet.fetch_add(k1 - k0, std::memory_order_release);
+        }
+        // The last runs are being set up by the other threads: a run's time away at most. (A thread of an
+        // earlier flush leaves: the counter is this flush's.)
+        auto set = [&]
+        {
+            return (unsigned)(setClaim.load(std::memory_order_relaxed) >> 32) != gen ||
+                   nTrisSet.load(std::memory_order_acquire) >= nTris;
+        };
+        if (!Spin(set))
+            while (!set())
+                std::this_thread::yield();
+        for (int b; (b = Take(claim, gen, nBands, 1)) >= 0;)
+        {
+            _queue.DrawBand(b);
             if (nBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == nBands)
             {
                 std::lock_guard<std::mutex> guard(lock);
@@ -564,9 +609,9 @@ struct _Pool_t
             if (bStop)
                 return;
             seen = generation;
-            const int nBands = nJobBands;
+            const int nTris = nJobTris, nBands = nJobBands;
             guard.unlock();
-            DrawBands(seen, nBands);
+            DrawBands(seen, nTris, nBands);
             guard.lock();
         }
     }
@@ -574,16 +619,19 @@ struct _Pool_t
     void Draw()
     {
         unsigned gen;
-        int nBands;
+        int nTris, nBands;
         {
             std::lock_guard<std::mutex> guard(lock);
             gen = ++generation;
+            nTris = nJobTris = (int)_queue.tris.size();
             nBands = nJobBands = _queue.nBands;
+            nTrisSet.store(0, std::memory_order_relaxed);
             nBandsDone.store(0, std::memory_order_relaxed);
+            setClaim.store((uint64_t)gen << 32, std::memory_order_relaxed);
             claim.store((uint64_t)gen << 32, std::memory_order_relaxed);
         }
         work.notify_all();
-        DrawBands(gen, nBands);
+        DrawBands(gen, nTris, nBands);
         // The last bands are a band's time away at most: watch for them before sleeping.
         auto drawn = [&] { return nBandsDone.load(std::memory_order_acquire) == nBands; };
         if (Spin(drawn))
@@ -648,16 +696,18 @@ static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, i
     if (p->bDrawNothing)
         return;
     const GrVertex* const v[3] = {a, b, c};
+    const GrVertex* s[3];
     _Tri_t t;
-    if (!_Setup(&t, v, p, cullMode))
+    if (!_SetupEdges(&t, v, p, cullMode, s))
         return;
     if (_pool.Threads() > 1)
     {
-        _queue.Add(t, _queue.Pipe());
+        _queue.Add(t, s, _queue.Pipe());
         if (_queue.tris.size() >= _QUEUE_MAX)
             glide_Flush();
         return;
     }
+    _SetupPlanes(&t, s, p);
     const int bands = Glide_board.rowBands, rows = p->clipMaxY - p->clipMinY;
     for (int k = 0; k < bands; ++k)
         _DrawRows(&t, p, p->clipMinY + rows * k / bands, p->clipMinY + rows * (k + 1) / bands);
