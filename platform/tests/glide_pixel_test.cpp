@@ -722,9 +722,9 @@ TEST_F(GlidePixel, ConstantOtherInputInLanesGivesThePixelsOfTheGeneralPath)
 
 TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
 {
-    // Random Gouraud, fogged, blended, depth-tested triangles with state changes between them (blend,
-    // depth function and writes, clip window, fog table, dither, a clear and a read-back in the middle),
-    // drawn whole, split into row bands, and on two and four threads.
+    // Random Gouraud, fogged or plain, blended, depth-tested triangles, large and small, with state changes
+    // between them (blend, fog, depth function and writes, clip window, fog table, dither, a clear and a
+    // read-back in the middle), drawn whole, split into row bands, and on two and four threads.
     grFogMode(GR_FOG_WITH_TABLE);
     grFogColorValue(0x406080);
     WBuffer(GR_CMP_LEQUAL);
@@ -732,9 +732,22 @@ TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
     std::uniform_int_distribution<int> px(-40 * 16, 560 * 16), py(-40 * 16, 440 * 16), c(0, 255);
     std::uniform_real_distribution<float> oow(0.001f, 1.0f);
     std::vector<GrVertex> v;
-    for (int i = 0; i < 3 * 60; ++i)
-        v.push_back(Vtx(px(rng) / 16.0f, py(rng) / 16.0f, oow(rng),
-                        (FxU32)c(rng) << 24 | (FxU32)c(rng) << 16 | (FxU32)c(rng) << 8 | (FxU32)c(rng)));
+    std::uniform_int_distribution<int> near(-12 * 16, 12 * 16);
+    for (int i = 0; i < 120; ++i)
+    {
+        const int x = px(rng), y = py(rng);
+        for (int k = 0; k < 3; ++k) // every other triangle small
+        {
+            const int vx = k == 0  ? x
+                           : i % 2 ? px(rng)
+                                   : x + near(rng),
+                      vy = k == 0  ? y
+                           : i % 2 ? py(rng)
+                                   : y + near(rng);
+            v.push_back(Vtx(vx / 16.0f, vy / 16.0f, oow(rng),
+                            (FxU32)c(rng) << 24 | (FxU32)c(rng) << 16 | (FxU32)c(rng) << 8 | (FxU32)c(rng)));
+        }
+    }
     struct Split
     {
         int bands, threads;
@@ -760,6 +773,7 @@ TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
             grAlphaBlendFunction(k % 3 ? GR_BLEND_SRC_ALPHA : GR_BLEND_ONE,
                                  k % 3 ? GR_BLEND_ONE_MINUS_SRC_ALPHA : GR_BLEND_ZERO, GR_BLEND_ONE,
                                  GR_BLEND_ZERO);
+            grFogMode(k % 2 ? GR_FOG_WITH_TABLE : GR_FOG_DISABLE);
             grDepthBufferFunction(k % 4 == 3 ? GR_CMP_GREATER : GR_CMP_LEQUAL);
             grDepthMask(k % 5 != 2);
             grDitherMode(k % 2 ? GR_DITHER_4x4 : GR_DITHER_2x2);
