@@ -3,6 +3,7 @@
 #include "platform/clock/clock.h"
 #include "platform/ets/ets.h"
 #include "platform/win32/win32.h"
+#include "testsupport/buildpaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -195,9 +196,8 @@ double _RunCabinet(const std::string& seconds)
         return -1.0;
     unsigned pid = (unsigned)getpid();
     std::string net = "127." + std::to_string(1 + pid % 250) + "." + std::to_string(pid / 250 % 250) + ".%d";
-    std::string command = std::string(TRELVANE_BINARY_DIR) +
-                          "/cabinet/cabinet --headless --fast --sound none --root '" + root +
-                          "' --net-pattern " + net + " --seconds " + seconds + " >/dev/null 2>&1";
+    std::string command = buildpaths_Binary("cabinet/cabinet") + " --headless --fast --sound none --root '" +
+                          root + "' --net-pattern " + net + " --seconds " + seconds + " >/dev/null 2>&1";
     auto t0 = std::chrono::steady_clock::now();
     int status = system(command.c_str());
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

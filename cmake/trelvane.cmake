@@ -63,14 +63,12 @@ function(trelvane_test_pch)
   target_precompile_headers(test_pch PRIVATE <testsupport/test_pch.h>)
 endfunction()
 
-# Definitions and flags every test program shares with the precompiled header. GCC 12 forgets that the
+# Flags every test program shares with the precompiled header. GCC 12 forgets that the
 # standard headers inside a precompiled header are system headers and then reports its known false
 # array-bounds and string-overread findings in std::string's inlined copies; tests run under
 # AddressSanitizer in CI instead. Test files compile as files included by their batch, where GCC warns of
 # fixtures in an anonymous namespace that a test's class derives from.
 function(trelvane_test_definitions target)
-  target_compile_definitions(${target} PRIVATE
-    TRELVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TRELVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow
       -Wno-subobject-linkage)
@@ -108,6 +106,30 @@ function(trelvane_test_batches out name)
   set(${out} ${batches} PARENT_SCOPE)
 endfunction()
 
+# trelvane_add_tests(EXE LABEL): the tests of program EXE for ctest, listed when ctest starts (and again
+# after EXE was rebuilt): grouped, a suite's tests in one process (cmake/test_groups.cmake), or each test
+# alone with TRELVANE_TEST_EACH.
+function(trelvane_add_tests exe label)
+  if(TRELVANE_TEST_EACH)
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+    return()
+  endif()
+  set(groups ${CMAKE_CURRENT_BINARY_DIR}/${exe}_groups.cmake)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${exe}_tests.cmake)
+  file(GENERATE OUTPUT ${include} CONTENT "\
+set(EXE [==[$<TARGET_FILE:${exe}>]==])
+set(OUT [==[${groups}]==])
+if(NOT EXISTS \"\${OUT}\" OR \"\${EXE}\" IS_NEWER_THAN \"\${OUT}\")
+  set(LABEL ${label})
+  set(GROUP 16)
+  set(WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+  include([==[${CMAKE_SOURCE_DIR}/cmake/test_groups.cmake]==])
+endif()
+include(\"\${OUT}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+endfunction()
+
 # trelvane_tests(DIR): DIR/tests/*.cpp -> DIR_unit, DIR/tests/integration/*.cpp -> DIR_integration,
 # DIR/tests/e2e/*.cpp -> DIR_e2e; each linked with DIR's library (or the cabinet's objects), the libraries
 # named in DIR_TESTS_LINK, and testsupport.
@@ -132,7 +154,7 @@ function(trelvane_tests dir)
       endif()
       trelvane_test_definitions(${exe})
       target_precompile_headers(${exe} REUSE_FROM test_pch)
-      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${kind} DISCOVERY_TIMEOUT 60)
+      trelvane_add_tests(${exe} ${kind})
     endif()
   endforeach()
 endfunction()

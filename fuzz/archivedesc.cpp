@@ -1,5 +1,6 @@
 // Fuzz target: the archive builder's description text (r2build's .r2d files), parsed into entries.
 #include "fuzz/fuzz_support.h"
+#include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
 
 #include <fstream>
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // The demo archive's own description, whole and as its entries one by one.
 void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
 {
-    std::ifstream f(TRELVANE_SOURCE_DIR "/tools/data/pz3.r2d", std::ios::binary);
+    std::ifstream f(buildpaths_Source("tools/data/pz3.r2d"), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(f)), {});
     fuzz_AddText(seeds, "pz3", text);
     size_t from = 0;

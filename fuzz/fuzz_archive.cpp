@@ -26,6 +26,14 @@ void fuzz_StartGameHeap(void)
     gameheap_ModuleInit(s_pArena, kArenaSize, 0);
 }
 
+void fuzz_StartLoader(void)
+{
+    fuzz_StartGameHeap();
+    Obsys_Hooks = ObsysHooks_t{};
+    obsys_ModuleInit();
+    obsys_ClearLoadInterrupt();
+}
+
 void fuzz_StartMeshLoader(void)
 {
     static bool s_bBoard = false;

@@ -10,6 +10,8 @@
 void fuzz_WriteArchive(const std::string& hostPath, const uint8_t* data, size_t size);
 // Starts the game heap afresh on one 4 MB arena kept for the whole run, for the loader's objects.
 void fuzz_StartGameHeap(void);
+// The game heap started afresh and the object loader on it with no hooks, for a target that loads objects.
+void fuzz_StartLoader(void);
 // The software board opened once for the run; then the game heap, texture memory and the object loader
 // started afresh, with the mesh check and fix-up as the loader's mesh hook and the archive reader closed.
 void fuzz_StartMeshLoader(void);

@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_archive.h"
 #include "gamecore/nusky.h"
 #include "gamecore/nusky_internal.h"
+#include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
 {
     // The demo archive's sky as the archive builder makes it: everything, and the definitions alone.
-    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(TRELVANE_SOURCE_DIR "/tools/data/sky.r2d");
+    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(buildpaths_Source("tools/data/sky.r2d"));
     std::vector<r2gen::Entry> definitions;
     for (const r2gen::Entry& e : entries)
         if (e.kind() == "tagged")

@@ -4,6 +4,7 @@
 #include "gamecore/physdata.h"
 #include "gamecore/physics.h"
 #include "gamecore/physics_placeholder.h"
+#include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
@@ -20,10 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string s_path = fuzz_Root() + "/c/TRUCKS.R2";
     fuzz_WriteArchive(s_path, data, size);
 
-    fuzz_StartGameHeap();
-    Obsys_Hooks = ObsysHooks_t{};
-    obsys_ModuleInit();
-    obsys_ClearLoadInterrupt();
+    fuzz_StartLoader();
     r2file_ModuleInit();
     if (r2file_OpenForRead("c:\\trucks.r2") == 0)
     {
@@ -51,7 +49,7 @@ void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
 {
     // The demo archive's trucks as the archive builder makes them: all of them, and the first two with the
     // first truck's animation data.
-    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(TRELVANE_SOURCE_DIR "/tools/data/trucks.r2d");
+    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(buildpaths_Source("tools/data/trucks.r2d"));
     std::vector<r2gen::Entry> few;
     for (const r2gen::Entry& e : entries)
         if ((e.kind() == "truckphys" && few.size() < 2) || (e.kind() == "truckanim" && few.size() == 2))

@@ -2,6 +2,7 @@
 #include "gamecore/gameinit.h"
 
 #include "gamecore/audits.h"
+#include "gamecore/camera.h"
 #include "gamecore/game.h"
 #include "gamecore/gameloop.h"
 #include "gamecore/controls.h"
@@ -13,6 +14,7 @@
 #include "gamecore/physdata.h"
 #include "gamecore/physics.h"
 #include "gamecore/stringtab.h"
+#include "gamecore/surface.h"
 #include "gamecore/text.h"
 #include "gamecore/tripwire.h"
 

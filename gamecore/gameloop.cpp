@@ -1,6 +1,7 @@
 // The main loop at 30 frames per second: the per-frame order of engine work, processes, drawing and lockstep.
 #include "gamecore/gameloop.h"
 
+#include "gamecore/camera.h"
 #include "gamecore/gameinit.h"
 #include "gamecore/controls.h"
 #include "gamecore/gamenet.h"

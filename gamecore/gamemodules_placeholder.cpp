@@ -66,16 +66,6 @@ int highscore_ModuleInit(void)
     return placeholder_Trace("highscore_ModuleInit");
 }
 
-int camera_ModuleInit(void)
-{
-    return placeholder_Trace("camera_ModuleInit");
-}
-
-int surface_ModuleInit(void)
-{
-    return placeholder_Trace("surface_ModuleInit");
-}
-
 int marquis_ModuleInit(void)
 {
     return placeholder_Trace("marquis_ModuleInit");
@@ -177,11 +167,6 @@ void shadow_Reset(void)
     placeholder_Trace("shadow_Reset");
 }
 
-void camera_Reset(void)
-{
-    placeholder_Trace("camera_Reset");
-}
-
 void destruct_Reset(void)
 {
     placeholder_Trace("destruct_Reset");
@@ -256,11 +241,6 @@ void strobe_Reset(void)
     placeholder_Trace("strobe_Reset");
 }
 
-void surface_Reset(void)
-{
-    placeholder_Trace("surface_Reset");
-}
-
 void terrain_Reset(void)
 {
     placeholder_Trace("terrain_Reset");
@@ -329,7 +309,7 @@ void highscore_RestoreDefaults(void)
     placeholder_Trace("highscore_RestoreDefaults");
 }
 
-// PLACEHOLDER: the HUD, race cameras and camera fade replace these.
+// PLACEHOLDER: the HUD and race cameras replace these.
 void hud_Draw(void)
 {
     placeholder_Trace("hud_Draw");
@@ -340,10 +320,8 @@ void racecam_PostWork(void)
     placeholder_Trace("racecam_PostWork");
 }
 
-void camera_DoFade(void)
-{
-    placeholder_Trace("camera_DoFade");
-}
+// PLACEHOLDER: the demo camera owns it; no demo race meanwhile.
+int democam_demoMode;
 
 // PLACEHOLDER: attract mode replaces this. Meanwhile it starts only what attract mode's processes do for the
 // sound manager: the manager's frame step as a game-list process of the attract class (the one before it

@@ -25,8 +25,6 @@ int terrain_ModuleInit(void);
 int racecam_ModuleInit(void);
 int democam_ModuleInit(void);
 int highscore_ModuleInit(void);
-int camera_ModuleInit(void);
-int surface_ModuleInit(void);
 int marquis_ModuleInit(void);
 int destruct_ModuleInit(void);
 int hud_ModuleInit(void);
@@ -49,7 +47,6 @@ int tvision_ModuleInit(void);
 // Reset list rows: prepare the module for a new mode.
 void particle_Reset(void);
 void shadow_Reset(void);
-void camera_Reset(void);
 void destruct_Reset(void);
 void feedback_Reset(void);
 // The steering force-feedback effects' step on every I/O tick.
@@ -67,7 +64,6 @@ void democam_Reset(void);
 void racer_Reset(void);
 void rsound_Reset(void);
 void strobe_Reset(void);
-void surface_Reset(void);
 void terrain_Reset(void);
 void genanim_Reset(void);
 void tranim_Reset(void);
@@ -89,7 +85,9 @@ void highscore_RestoreDefaults(void);
 // Drawing of the front end and the race at the end of a frame.
 void hud_Draw(void);
 void racecam_PostWork(void);
-void camera_DoFade(void);
+
+// The demo camera's mode: 0 no demo race, 1 a demo race, 2 a demo race whose script is missing or ended.
+extern int democam_demoMode;
 
 // Attract mode started at a screen (14: the power-on screen).
 void attract_Launch(int screen, int arg);

@@ -5,6 +5,7 @@
 #include "gamecore/physdata.h"
 #include "gamecore/physics_placeholder.h"
 #include "gamecore/racer.h"
+#include "gamecore/surface.h"
 #include "vornt/collgeom.h"
 #include "vornt/motion.h"
 

@@ -1,4 +1,4 @@
-// Stand-ins for the surface table and the truck animation's wheel measurements, until their modules exist.
+// Stand-in for the truck animation's wheel measurements, until its module exists.
 #include "gamecore/physics_placeholder.h"
 
 #include "gamecore/physics.h"
@@ -15,12 +15,6 @@
 #define TRANIM_KEY_SIZE 28           // first and last frame, three base values, three slopes
 #define TRANIM_FRAME_UP 199.0f       // suspension +1
 #define TRANIM_FRAME_DOWN 99.0f      // suspension -1
-
-// PLACEHOLDER: no surface table yet.
-Surface_t* surface_GetSurface(int)
-{
-    return NULL;
-}
 
 // The unread part of the animation object; every read is checked against its end.
 typedef struct _TranimStream_s

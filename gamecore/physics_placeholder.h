@@ -1,5 +1,5 @@
-// Modules the truck physics needs that are not built yet: the surface table and the truck
-// animation's wheel measurements. Each stands here, in one place, until its own module replaces it.
+// Modules the truck physics needs that are not built yet: the truck animation's wheel measurements. It
+// stands here, in one place, until its own module replaces it.
 #pragma once
 
 #include "vornt/worldob.h"
@@ -8,12 +8,6 @@
 #include <cstdint>
 
 typedef struct TruckWheelInfo_s TruckWheelInfo_t;
-
-// PLACEHOLDER: a surface record of the track's surface table; the physics only keeps pointers to one yet.
-typedef struct _Surface_s Surface_t;
-
-// PLACEHOLDER: the surface table; surface i (0..39) of the track. Null until the surface module exists.
-Surface_t* surface_GetSurface(int index);
 
 // PLACEHOLDER for the truck animation's loader and measurements: reads the truck animation object name and
 // fills the wheel data from its four wheel entries (ids 0, 100, 200, 300) and their wheel tracks, the

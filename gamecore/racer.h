@@ -4,6 +4,7 @@
 #include <cstdint>
 
 typedef struct Racer_s Racer_t;
+typedef struct _WorldOb_s WorldOb_t;
 
 // The controls of one racer, human or computer (24 bytes); the six words travel on the game link.
 typedef struct RacerControls_s
@@ -26,8 +27,9 @@ static_assert(sizeof(RacerControls_t) == 24, "the controls are six words");
 #define RACER_FLAG_FLAG_HOLDER 0x100000
 #define RACER_FLAG_BOMB_HOLDER 0x200000
 
-// PLACEHOLDER: until the racer module exists a racer holds only its flag word, its identity and lap bytes
-// and a state word that whoever drives it folds its controls into; the racer module replaces this record.
+// PLACEHOLDER: until the racer module exists a racer holds only its flag word, its identity and lap bytes,
+// a state word that whoever drives it folds its controls into and its truck's world object; the racer
+// module replaces this record.
 struct Racer_s
 {
     uint32_t nFlags;
@@ -37,10 +39,13 @@ struct Racer_s
     uint8_t nRaceByte; // place among the humans
     uint8_t nLap;      // lap counter, 255 before the first crossing
     uint32_t nPlaceholderState;
+    WorldOb_t* pWorldOb; // its truck in the world, or NULL
 };
 
 static_assert(__builtin_offsetof(Racer_t, nLap) == 8, "tripwires match the lap byte at 8");
 
+// The local player's racer, or NULL.
+extern Racer_t* Racer_pPlayer;
 // The local player's chosen camera view: 0, 1 or 2.
 extern unsigned short Racer_nCurrentCamera;
 // Checksum of the racer's state, compared between linked cabinets.

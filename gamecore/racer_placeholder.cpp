@@ -1,5 +1,8 @@
-// Stand-in for the racers' camera choice and state checksum until the racer module exists.
+// Stand-in for the racers' player, camera choice and state checksum until the racer module exists.
 #include "gamecore/racer.h"
+
+// PLACEHOLDER: the racer module sets it when it creates the player's racer; none meanwhile.
+Racer_t* Racer_pPlayer;
 
 // PLACEHOLDER: the racer module owns the chosen view and changes it with the view buttons.
 unsigned short Racer_nCurrentCamera = 1;

@@ -2,7 +2,9 @@
 #include "testsupport/worldframe.h"
 
 #include "platform/glide/glidesim.h"
+#include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
+#include "tools/r2build.h"
 #include "vornt/fog.h"
 #include "vornt/glcount.h"
 #include "vornt/gutil.h"
@@ -47,6 +49,12 @@ worldgen::World FirstTrack()
     w.crateSector = 1, w.crateAt = 0.3f, w.crateLateral = 0.05f;
     w.glassSector = 1, w.glassAt = 0.55f;
     return w;
+}
+
+void AddBuiltSky(r2gen::Archive& a)
+{
+    r2gen::SideFiles files;
+    r2gen::BuildEntries(r2gen::ReadDescription(buildpaths_Source("tools/data/sky.r2d")), a, files);
 }
 
 Scene::Scene(const worldgen::World& w, const std::function<void(r2gen::Archive&)>& more)

@@ -23,6 +23,8 @@ constexpr uint16_t kViewerBits = 1;                 // activation bits the camer
 // The first drawn track: an eight-sector loop with a fence along the first three sectors' outer side,
 // fog at the trailing edge of sector 0, a terrain light, a translucent panel and the crate in sector 1.
 worldgen::World FirstTrack();
+// Adds the archive builder's sky objects (definitions, dome, clouds, suns and flares) to an archive.
+void AddBuiltSky(r2gen::Archive& a);
 
 // The engine and the board started, the world of w loaded from an archive and attached, its
 // activation-managed instances filed for activation. more, when given, adds further objects to the archive.
@@ -51,6 +53,12 @@ class Scene
     WorldSector_t* CameraSector() const;
     // The crate's activation record: its sector's instance record or live record, NULL when none.
     ActsysHeader_t* Crate() const;
+
+    // The temporary root folder the archive stands in; tests may leave their pictures there.
+    const TempRoot& Root() const
+    {
+        return m_root;
+    }
 
     worldgen::World world;
     worldgen::Layout layout;

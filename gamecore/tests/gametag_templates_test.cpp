@@ -3,6 +3,8 @@
 #include "gamecore/gameinit.h"
 #include "gamecore/nusky.h"
 #include "gamecore/physdata.h"
+#include "gamecore/surface.h"
+#include "testsupport/buildpaths.h"
 #include "vornt/gametag.h"
 #include "vornt/sample.h"
 #include "vornt/sound.h"
@@ -24,6 +26,7 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"__SoundSysinfoReadWriteTemplate", __SoundSysinfoReadWriteTemplate},
     {"gameinit_SettingsReadWriteTemplate", gameinit_SettingsReadWriteTemplate},
     {"Physdata_aRacerData", Physdata_aRacerData},
+    {"__SurfaceReadWriteTemplate", __SurfaceReadWriteTemplate},
     {"nusky_SkyReadWriteTemplate", nusky_SkyReadWriteTemplate},
 };
 
@@ -31,7 +34,7 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
 std::set<std::string> DefinedTemplates()
 {
     std::set<std::string> names;
-    for (auto it = std::filesystem::recursive_directory_iterator(TRELVANE_SOURCE_DIR);
+    for (auto it = std::filesystem::recursive_directory_iterator(buildpaths_Source(""));
          it != std::filesystem::recursive_directory_iterator(); ++it)
     {
         std::string leaf = it->path().filename().string();

@@ -6,6 +6,7 @@
 #include "gamecore/nusky.h"
 #include "gamecore/nusky_internal.h"
 #include "platform/glide/glidesim.h"
+#include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
 #include "tools/r2build.h"
@@ -41,7 +42,7 @@ void _Print(const char* text)
 // The builder's sky objects: the definitions, the dome, the cloud texture, the suns and the flare sprites.
 void AddBuiltSky(r2gen::Archive& a, bool definitions = true)
 {
-    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(TRELVANE_SOURCE_DIR "/tools/data/sky.r2d");
+    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(buildpaths_Source("tools/data/sky.r2d"));
     std::vector<r2gen::Entry> kept;
     for (const r2gen::Entry& e : entries)
         if (definitions || e.kind() != "tagged")

@@ -7,6 +7,7 @@
 #include "menus/tests/menus_fixture.h"
 #include "platform/fs/fs.h"
 #include "platform/win32/win32.h"
+#include "testsupport/buildpaths.h"
 
 #include <cstring>
 #include <filesystem>
@@ -233,7 +234,7 @@ TEST_F(AuditsTest, TheReportHoldsEveryPageAsTheGoldenFileSays)
         if (report[i] != '\r')
             lf += report[i];
     }
-    const std::string golden = ReadFile(TRELVANE_SOURCE_DIR "/menus/tests/data/audit_report.txt");
+    const std::string golden = ReadFile(buildpaths_Source("menus/tests/data/audit_report.txt"));
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(golden, lf);
 }

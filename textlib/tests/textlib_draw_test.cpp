@@ -1,5 +1,6 @@
 // Drawing the console on the software 3D board: glyph pixels, redraw counts, painters, overlay
 // transparency, the render state around the lock, the two start-up variants, and a picture of a screen.
+#include "testsupport/buildpaths.h"
 #include "textlib/font8x8.h"
 #include "textlib/textlib_glide.h"
 #include "textlib/tests/textlib_fixture.h"
@@ -266,7 +267,7 @@ TEST_F(ConsoleTest, ConsoleScreenPicture)
         " \x10\x11\x18\x19\x1A\x1B \xB0\xB1\xB2\xDB");
     textlib_Draw();
 
-    const std::string path = std::string(TRELVANE_BINARY_DIR) + "/textlib_console_screen.png";
+    const std::string path = buildpaths_Binary("textlib_console_screen.png");
     ASSERT_EQ(0, glidesim_WritePng(path.c_str()));
     struct stat st;
     ASSERT_EQ(0, stat(path.c_str(), &st));

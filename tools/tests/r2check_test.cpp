@@ -2,6 +2,7 @@
 #include "tools/r2check.h"
 #include "tools/r2gen.h"
 
+#include "testsupport/buildpaths.h"
 #include "testsupport/temproot.h"
 
 #include <gtest/gtest.h>
@@ -233,7 +234,7 @@ TEST(R2check, NamesEveryKindOfDamage)
 // Runs r2dump with arguments; its exit status, and its output in out.
 int RunDump(const std::string& args, std::string& out)
 {
-    FILE* p = popen((std::string(TRELVANE_BINARY_DIR "/r2dump ") + args + " 2>&1").c_str(), "r");
+    FILE* p = popen((buildpaths_Binary("r2dump") + " " + args + " 2>&1").c_str(), "r");
     out.clear();
     char buf[512];
     while (p && fgets(buf, sizeof buf, p))

@@ -1,6 +1,7 @@
 // The cabinet installs the demo archive built beside it (or the one --archive names) on drive C: of its root,
 // loads it at the game start without a missing object, and links with the archive's real checksum.
 #include "cabinet/tests/e2e/cabinet_runner.h"
+#include "testsupport/buildpaths.h"
 #include "testsupport/temproot.h"
 #include "tools/r2check.h"
 #include "tools/r2gen.h"
@@ -13,7 +14,7 @@
 
 namespace
 {
-const std::string kBuilt = std::string(TRELVANE_BINARY_DIR) + "/cabinet/pz3.r2";
+const std::string kBuilt = buildpaths_Binary("cabinet/pz3.r2");
 
 std::string ReadFile(const std::string& path)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/hw/iob.h"
+#include "testsupport/buildpaths.h"
 #include "testsupport/runprogram.h"
 
 #include <cstdio>
@@ -31,7 +32,7 @@ inline std::string WriteScript(const std::string& name, const std::string& text)
 // The cabinet program of this build.
 inline std::string CabinetProgram()
 {
-    return std::string(TRELVANE_BINARY_DIR) + "/cabinet/cabinet";
+    return buildpaths_Binary("cabinet/cabinet");
 }
 
 // Runs the cabinet in the root folder root, the command behind prefix (e.g. "env -u DISPLAY "); a shell

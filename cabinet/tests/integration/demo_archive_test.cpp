@@ -7,6 +7,7 @@
 #include "gamecore/operator.h"
 #include "gamecore/physics.h"
 #include "platform/win32/win32.h"
+#include "testsupport/buildpaths.h"
 #include "testsupport/ds1bench.h"
 #include "testsupport/temproot.h"
 #include "vornt/dsound.h"
@@ -48,7 +49,7 @@ class DemoArchiveLoad : public ::testing::Test
   protected:
     void SetUp() override
     {
-        std::filesystem::copy_file(TRELVANE_BINARY_DIR "/cabinet/pz3.r2", root.host("c", "pz3.r2"));
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "pz3.r2"));
         bench.reset(new Ds1Bench());
         ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
         bench->Frames(11);

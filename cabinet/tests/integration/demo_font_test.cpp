@@ -4,6 +4,7 @@
 #include "gamecore/text.h"
 #include "gamecore/text_internal.h"
 #include "platform/glide/glidesim.h"
+#include "testsupport/buildpaths.h"
 #include "testsupport/temproot.h"
 #include "vornt/gameheap.h"
 #include "vornt/gutil.h"
@@ -28,8 +29,8 @@ class DemoFont : public ::testing::Test
   protected:
     void SetUp() override
     {
-        std::filesystem::copy_file(TRELVANE_BINARY_DIR "/cabinet/pz3.r2", root.host("c", "pz3.r2"));
-        std::filesystem::copy_file(TRELVANE_BINARY_DIR "/cabinet/NEWFONT.RAW", root.host("c", "NEWFONT.RAW"));
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "pz3.r2"));
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/NEWFONT.RAW"), root.host("c", "NEWFONT.RAW"));
         glidesim_Reset();
         init3dfx_ModuleInit();
         ASSERT_EQ(0, init3dfx_Init(1, nullptr, 0));
@@ -95,7 +96,7 @@ TEST_F(DemoFont, PhraseSixtyOneAndAccentsReadInEveryLanguage)
             (Text_pBuffer[i].nAccent == TEXT_ACCENT_NONE ? squashedOnly : marked).push_back(Text_pBuffer[i]);
     text_Flush();
     grBufferSwap(0);
-    const std::string dir = std::string(TRELVANE_BINARY_DIR) + "/pictures";
+    const std::string dir = buildpaths_Binary("pictures");
     std::filesystem::create_directories(dir);
     const std::string path = dir + "/text_phrase61.png";
     ASSERT_EQ(0, glidesim_WritePng(path.c_str()));

@@ -1,5 +1,6 @@
 // Four linkbot processes on loopback find each other, refuse another build, drop a unit that goes quiet,
 // agree on a race and run it in lockstep through lost datagrams and a unit killed in the middle.
+#include "testsupport/buildpaths.h"
 #include "testsupport/linkrig.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ extern char** environ;
 
 namespace
 {
-const char* kLinkbot = TRELVANE_BINARY_DIR "/linkbot";
+const std::string kLinkbot = buildpaths_Binary("linkbot");
 const double kTimeLimit = 90.0; // seconds a scenario may take before its children are killed
 
 struct Child
@@ -39,14 +40,14 @@ Child _Spawn(const std::vector<std::string>& args)
     if (pipe2(fds, O_CLOEXEC) != 0)
         return c;
     std::vector<char*> argv;
-    argv.push_back((char*)kLinkbot);
+    argv.push_back((char*)kLinkbot.c_str());
     for (const std::string& a : args)
         argv.push_back((char*)a.c_str());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    if (posix_spawn(&c.pid, kLinkbot, &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&c.pid, kLinkbot.c_str(), &actions, nullptr, argv.data(), environ) != 0)
         c.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);

@@ -7,7 +7,6 @@
 #include "gamecore/nusky.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/worldframe.h"
-#include "tools/r2build.h"
 #include "vornt/fog.h"
 #include "vornt/glcount.h"
 #include "vornt/mesh3d.h"
@@ -27,12 +26,6 @@ using Rgb = std::array<int, 3>;
 // The top rows checked; the engine's view ends at the last pixel's edge, so that the last row and column are
 // never drawn into and are left out.
 constexpr int kTopRows = 40, kRight = worldframe::kWidth - 1, kTop = worldframe::kHeight - 1;
-
-void AddBuiltSky(r2gen::Archive& a)
-{
-    r2gen::SideFiles files;
-    r2gen::BuildEntries(r2gen::ReadDescription(TRELVANE_SOURCE_DIR "/tools/data/sky.r2d"), a, files);
-}
 
 std::string Picture(const std::string& name)
 {
@@ -67,7 +60,7 @@ std::array<float, 3> TopMean()
 class SkyFrame : public ::testing::Test
 {
   protected:
-    SkyFrame() : scene(worldframe::FirstTrack(), AddBuiltSky) {}
+    SkyFrame() : scene(worldframe::FirstTrack(), worldframe::AddBuiltSky) {}
     void SetUp() override
     {
         nusky_ModuleInit();

@@ -5,6 +5,7 @@
 #include "gamecore/operator.h"
 #include "menus/menuutil.h"
 #include "menus/tests/audio_recorder.h"
+#include "testsupport/buildpaths.h"
 #include "testsupport/temproot.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 TEST(MenuSoundArchive, TheDemoArchiveHoldsTheMenuSamples)
 {
     TempRoot root;
-    std::ifstream built(TRELVANE_BINARY_DIR "/cabinet/pz3.r2", std::ios::binary);
+    std::ifstream built(buildpaths_Binary("cabinet/pz3.r2"), std::ios::binary);
     ASSERT_TRUE(built.good()) << "the build writes the demo archive";
     std::stringstream bytes;
     bytes << built.rdbuf();

@@ -1,5 +1,6 @@
 // The demo archive the build writes: the same bytes on every run, found sound by r2dump, holding the
 // objects the cabinet loads at start-up; a faulty description writes nothing.
+#include "testsupport/buildpaths.h"
 #include "testsupport/runprogram.h"
 #include "testsupport/temproot.h"
 #include "tools/r2gen.h"
@@ -12,8 +13,8 @@
 
 namespace
 {
-const std::string kBuilt = TRELVANE_BINARY_DIR "/cabinet/pz3.r2";
-const std::string kDescription = TRELVANE_SOURCE_DIR "/tools/data/pz3.r2d";
+const std::string kBuilt = buildpaths_Binary("cabinet/pz3.r2");
+const std::string kDescription = buildpaths_Source("tools/data/pz3.r2d");
 
 std::string ReadFile(const std::string& path)
 {
@@ -34,7 +35,7 @@ std::string Hash(const std::string& path)
 
 int R2build(const std::string& args, std::string* output)
 {
-    return RunProgram(TRELVANE_BINARY_DIR "/r2build " + args, output);
+    return RunProgram(buildpaths_Binary("r2build") + " " + args, output);
 }
 
 TEST(DemoArchiveBuild, TwoRunsWriteTheSameBytesAsTheBuild)
@@ -49,14 +50,14 @@ TEST(DemoArchiveBuild, TwoRunsWriteTheSameBytesAsTheBuild)
     EXPECT_EQ(Hash(first), Hash(kBuilt)) << "the build's archive is the description's";
     // The font's accent image beside the archive: 256 rows of 256 four-byte entries, as the build's.
     EXPECT_EQ(accents, Hash(root.host("c", "NEWFONT.RAW")));
-    EXPECT_EQ(Hash(TRELVANE_BINARY_DIR "/cabinet/NEWFONT.RAW"), accents);
+    EXPECT_EQ(Hash(buildpaths_Binary("cabinet/NEWFONT.RAW")), accents);
     EXPECT_EQ(0u, accents.find("262144:"));
 }
 
 TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
 {
     std::string out;
-    EXPECT_EQ(0, RunProgram(TRELVANE_BINARY_DIR "/r2dump '" + kBuilt + "'", &out)) << out;
+    EXPECT_EQ(0, RunProgram(buildpaths_Binary("r2dump") + " '" + kBuilt + "'", &out)) << out;
     EXPECT_NE(std::string::npos, out.find("0 errors, 0 warnings, 0 missing references")) << out;
     // The game settings, the seven volume profiles, the five general banks, the coin's sample, the operator
     // menus' three samples, the trucks' tuning records and animation data, the font, and the sky's

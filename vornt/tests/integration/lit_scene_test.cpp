@@ -1,6 +1,7 @@
 // A lit, fogged scene on the software 3D board: ground and posts lit vertex by vertex by the engine's vertex
 // lighting (ambient, a sun, a red omni light and a blue spot), projected through the viewport and drawn with
 // grDrawTriangle under table fog; the picture is written as a PNG and its pixels checked.
+#include "testsupport/buildpaths.h"
 #include "vornt/tests/board_fixture.h"
 #include "vornt/fog.h"
 #include "vornt/gutil.h"
@@ -194,7 +195,7 @@ TEST_F(LitScene, TrianglesLitByEachLightAndFoggedByDistance)
         for (const Vec3_t& p : posts)
             (fog ? fogged : clear).push_back(Pixel(p));
     }
-    const std::string dir = std::string(TRELVANE_BINARY_DIR) + "/pictures";
+    const std::string dir = buildpaths_Binary("pictures");
     std::filesystem::create_directories(dir);
     const std::string path = dir + "/lit_fogged_triangles.png";
     ASSERT_EQ(0, glidesim_WritePng(path.c_str()));

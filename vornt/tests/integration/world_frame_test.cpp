@@ -4,6 +4,7 @@
 // light, the crate and the translucent panel; the frame is the same drawn again or in two row bands; the
 // crate's instance becomes live and is released as the camera goes along the track and back.
 #include "platform/glide/glidesim.h"
+#include "testsupport/buildpaths.h"
 #include "testsupport/worldframe.h"
 #include "vornt/light.h"
 #include "vornt/mesh3d.h"
@@ -78,7 +79,7 @@ WorldOb_t* LiveCrate()
 
 std::string PicturePath(const std::string& name)
 {
-    const std::string dir = std::string(TRELVANE_BINARY_DIR) + "/pictures";
+    const std::string dir = buildpaths_Binary("pictures");
     std::filesystem::create_directories(dir);
     return dir + "/" + name;
 }

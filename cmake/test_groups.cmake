@@ -1,0 +1,66 @@
+# Run by ctest before the tests (from a test program's include file): lists the tests of program EXE and
+# writes OUT, which adds one ctest test per group of tests that run in one process: the tests of one suite,
+# up to GROUP of them together, each value- or type-parameterized test alone (those are sweeps, long on
+# their own). A test program starts slowly under an emulator and a sanitizer, and most tests are short.
+# LABEL labels the tests; WORKDIR is where they run.
+execute_process(COMMAND "${EXE}" --gtest_list_tests OUTPUT_VARIABLE listing RESULT_VARIABLE rc
+  TIMEOUT 120 WORKING_DIRECTORY "${WORKDIR}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${rc})")
+endif()
+
+set(script "")
+set(suite "")
+set(group "")
+set(count 0)
+set(part 0)
+
+# Adds the group gathered so far as one ctest test.
+macro(_flush)
+  if(count GREATER 0)
+    if(part EQUAL 0)
+      set(name "${suite}")
+    else()
+      set(name "${suite}#${part}")
+    endif()
+    string(APPEND script "add_test([=[${name}]=] [==[${EXE}]==] [==[--gtest_filter=${group}]==])\n"
+      "set_tests_properties([=[${name}]=] PROPERTIES LABELS ${LABEL} WORKING_DIRECTORY [==[${WORKDIR}]==])\n")
+    math(EXPR part "${part} + 1")
+    set(group "")
+    set(count 0)
+  endif()
+endmacro()
+
+# The comments (a parameter's value, a type) go first: they may hold characters a CMake list treats apart.
+string(REGEX REPLACE " *#[^\n]*" "" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^  ([^ ]+)$")
+    set(test "${CMAKE_MATCH_1}")
+    if(test MATCHES "^DISABLED_")
+      continue()
+    endif()
+    if(test MATCHES "/" OR suite MATCHES "/")
+      # Alone, by its full name; a skipped test is reported as skipped.
+      set(name "${suite}.${test}")
+      string(APPEND script "add_test([=[${name}]=] [==[${EXE}]==] [==[--gtest_filter=${name}]==])\n"
+        "set_tests_properties([=[${name}]=] PROPERTIES LABELS ${LABEL} WORKING_DIRECTORY [==[${WORKDIR}]==]"
+        " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+      continue()
+    endif()
+    if(count GREATER_EQUAL GROUP)
+      _flush()
+    endif()
+    if(count GREATER 0)
+      string(APPEND group ":")
+    endif()
+    string(APPEND group "${suite}.${test}")
+    math(EXPR count "${count} + 1")
+  elseif(line MATCHES "^([^ ]+)\\.$")
+    _flush()
+    set(suite "${CMAKE_MATCH_1}")
+    set(part 0)
+  endif()
+endforeach()
+_flush()
+file(WRITE "${OUT}" "${script}")

@@ -1,0 +1,95 @@
+// Fuzz target: the surface types in an archive: the default set read at every mode's start and a track's
+// set read at its attach, with the skid textures they name, then every spawn formula evaluated and the
+// particles of the first surface of each group thrown (the world's particle types stand in a small table).
+#include "fuzz/fuzz_archive.h"
+#include "gamecore/physics.h"
+#include "gamecore/surface.h"
+#include "testsupport/buildpaths.h"
+#include "tools/r2build.h"
+#include "vornt/obsys.h"
+#include "vornt/r2file.h"
+#include "vornt/world.h"
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+// The particle type ids the demo archive's surfaces name, and one more.
+constexpr uint32_t kTypeIds[] = {0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0};
+
+const SurfaceParam_t* _Params(const SurfaceSpawn_t* s, int i)
+{
+    const SurfaceParam_t* all[] = {&s->OutwardSpray, &s->UpwardPush,   &s->OutwardPush, &s->Volume,
+                                   &s->Size,         &s->DeltaSize,    &s->Alpha,       &s->DeltaAlpha,
+                                   &s->Turbulence,   &s->GravityDelta, &s->GravityLimit};
+    return i < (int)(sizeof all / sizeof all[0]) ? all[i] : nullptr;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string s_path = fuzz_Root() + "/c/SURFACES.R2";
+    static ParticleType_t s_types[sizeof kTypeIds / sizeof kTypeIds[0]];
+    static void* s_table[sizeof kTypeIds / sizeof kTypeIds[0]];
+    fuzz_WriteArchive(s_path, data, size);
+
+    fuzz_StartLoader();
+    r2file_ModuleInit();
+    for (size_t i = 0; i < sizeof kTypeIds / sizeof kTypeIds[0]; i++)
+    {
+        s_types[i] = ParticleType_t{};
+        s_types[i].nId = kTypeIds[i];
+        s_types[i].nFrames = (uint16_t)i;
+        s_table[i] = &s_types[i];
+    }
+    World_ppParticleTypes = s_table;
+    World_nParticleTypes = sizeof kTypeIds / sizeof kTypeIds[0];
+    if (r2file_OpenForRead("c:\\surfaces.r2") == 0)
+    {
+        surface_Reset();
+        surface_LoadTrack('M');
+        FUZZ_CHECK(Surface_nDefaultCount >= 0 && Surface_nDefaultCount <= SURFACE_GROUP_SIZE);
+        FUZZ_CHECK(Surface_nTrackCount >= SURFACE_GROUP_SIZE && Surface_nTrackCount <= SURFACE_NUM_TYPES);
+        auto car = std::make_unique<PhysicsCar_t>();
+        memset(car.get(), 0, sizeof *car);
+        for (int n = 0; n < SURFACE_NUM_TYPES; n++)
+        {
+            Surface_t* s = surface_GetSurface(n);
+            FUZZ_CHECK(s != nullptr);
+            for (int k = 0; k < SURFACE_NUM_SPAWNS; k++)
+                for (int i = 0; _Params(&s->aSpawn[k], i); i++)
+                {
+                    const SurfaceParam_t* p = _Params(&s->aSpawn[k], i);
+                    (void)surface_EvaluateFormula(p->szFormula, p->fBase, car.get(), 0);
+                }
+            (void)surface_GetSkidType(n);
+        }
+        for (int n : {0, SURFACE_GROUP_SIZE})
+        {
+            car->aTire[0].nFlags = TIRE_FLAG_TOUCHING;
+            car->aTire[0].nSurface = (uint8_t)n;
+            surface_SpawnParticlesFromPhysicsCar(car.get(), 0, 0xF);
+        }
+    }
+    World_ppParticleTypes = nullptr;
+    World_nParticleTypes = 0;
+    r2file_Close();
+    obsys_Reset();
+    return 0;
+}
+
+void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
+{
+    // The demo archive's surfaces as the archive builder makes them: all the sets, and the defaults with the
+    // first track's set alone.
+    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(buildpaths_Source("tools/data/surfaces.r2d"));
+    std::vector<r2gen::Entry> first(entries.begin(), entries.begin() + 2);
+    for (const auto& [name, list] : {std::make_pair("all", entries), std::make_pair("first", first)})
+    {
+        r2gen::Archive archive;
+        r2gen::SideFiles files;
+        r2gen::BuildEntries(list, archive, files);
+        seeds->push_back({name, fuzz_ArchiveInput(archive)});
+    }
+}
