@@ -439,7 +439,7 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
 
 // ---------------------------------------------------------------------------------------------------
 // Drawing threads and the queue: with more than one thread a triangle's positions are set up and it is
-// appended, with its vertices, to the bin of every band of _BAND_ROWS rows it covers, with a pointer to an
+// appended, with its vertices, to the bin of every band of rows it covers, with a pointer to an
 // unchanging copy of the pipe taken when the pipe changed. A flush first sets the queued triangles'
 // attribute planes up on every thread (runs of triangles claimed through an atomic counter), then draws
 // the bins: every thread claims whole bands the same way and draws each band's triangles in the order
@@ -447,9 +447,9 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
 // one wait per flush, not per triangle.
 // ---------------------------------------------------------------------------------------------------
 
-#define _BAND_SHIFT 3
-#define _BAND_ROWS (1 << _BAND_SHIFT)
-#define _BANDS ((GLIDE_MAX_HEIGHT + _BAND_ROWS - 1) / _BAND_ROWS)
+#define _BAND_SHIFT_MIN 3 // bands of 8 rows at least
+#define _BAND_SHIFT_MAX 5 // and 32 at most
+#define _BANDS ((GLIDE_MAX_HEIGHT >> _BAND_SHIFT_MIN) + 1)
 #define _QUEUE_MAX 65536 // triangles queued before the queue is drawn anyway
 #define _SETUP_RUN 8     // triangles a thread claims at a time to set up
 #define _SPIN_US 200     // how long a thread watches for work or the last bands before it sleeps
@@ -466,6 +466,7 @@ struct _Queue_t
     std::vector<_Queued_t> tris;
     std::vector<uint32_t> bins[_BANDS];              // indices into tris, in order
     int nBands = 0;                                  // bands with anything in them: 0 .. nBands - 1 at most
+    int bandShift = _BAND_SHIFT_MIN;                 // rows per band: 1 << bandShift
     std::vector<std::unique_ptr<GlidePipe_t>> pipes; // copies of the pipe; the first nPipes in use
     size_t nPipes = 0;
     unsigned pipeSerial = 0; // the board's pipe serial when pipes[nPipes - 1] was copied
@@ -490,12 +491,19 @@ struct _Queue_t
         pipeSerial = bd->pipeSerial;
         return pipes[nPipes++].get();
     }
-    void Add(const _Tri_t& t, const GrVertex* const v[3], const GlidePipe_t* p)
+    // Queues a triangle for nThreads drawing threads. The first one of a flush chooses the bands: about
+    // six per thread over the screen, so that the threads' shares even out while a band holds whole
+    // triangles more often (taller bands draw faster).
+    void Add(const _Tri_t& t, const GrVertex* const v[3], const GlidePipe_t* p, int nThreads)
     {
+        if (tris.empty())
+            for (bandShift = _BAND_SHIFT_MIN;
+                 bandShift < _BAND_SHIFT_MAX && (Glide_board.height >> (bandShift + 1)) >= 6 * nThreads;)
+                ++bandShift;
         const uint32_t index = (uint32_t)tris.size();
         tris.push_back(_Queued_t{t, {*v[0], *v[1], *v[2]}, p});
-        const int last = (t.jHi - 1) >> _BAND_SHIFT;
-        for (int b = t.jLo >> _BAND_SHIFT; b <= last; ++b)
+        const int last = (t.jHi - 1) >> bandShift;
+        for (int b = t.jLo >> bandShift; b <= last; ++b)
             bins[b].push_back(index);
         nBands = std::max(nBands, last + 1);
     }
@@ -511,9 +519,9 @@ struct _Queue_t
     }
     void DrawBand(int b) const
     {
-        const int j0 = b << _BAND_SHIFT;
+        const int j0 = b << bandShift;
         for (uint32_t index : bins[b])
-            _DrawRows(&tris[index].tri, tris[index].pPipe, j0, j0 + _BAND_ROWS);
+            _DrawRows(&tris[index].tri, tris[index].pPipe, j0, j0 + (1 << bandShift));
     }
 };
 static _Queue_t _queue;
@@ -702,7 +710,7 @@ static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, i
         return;
     if (_pool.Threads() > 1)
     {
-        _queue.Add(t, s, _queue.Pipe());
+        _queue.Add(t, s, _queue.Pipe(), _pool.Threads());
         if (_queue.tris.size() >= _QUEUE_MAX)
             glide_Flush();
         return;

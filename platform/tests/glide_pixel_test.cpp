@@ -724,7 +724,8 @@ TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
 {
     // Random Gouraud, fogged or plain, blended, depth-tested triangles, large and small, with state changes
     // between them (blend, fog, depth function and writes, clip window, fog table, dither, a clear and a
-    // read-back in the middle), drawn whole, split into row bands, and on two and four threads.
+    // read-back in the middle), drawn whole, split into row bands, and on two, four and eight threads (whose
+    // bands have 32, 16 and 8 rows).
     grFogMode(GR_FOG_WITH_TABLE);
     grFogColorValue(0x406080);
     WBuffer(GR_CMP_LEQUAL);
@@ -752,7 +753,7 @@ TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
     {
         int bands, threads;
     };
-    const Split splits[] = {{1, 1}, {2, 1}, {3, 1}, {7, 1}, {1, 2}, {1, 4}, {3, 4}};
+    const Split splits[] = {{1, 1}, {2, 1}, {3, 1}, {7, 1}, {1, 2}, {1, 4}, {3, 4}, {1, 8}};
     std::vector<FxU16> reference;
     for (const Split& split : splits)
     {
