@@ -119,7 +119,11 @@ function(trelvane_add_tests exe label)
   file(GENERATE OUTPUT ${include} CONTENT "\
 set(EXE [==[$<TARGET_FILE:${exe}>]==])
 set(OUT [==[${groups}]==])
-if(NOT EXISTS \"\${OUT}\" OR \"\${EXE}\" IS_NEWER_THAN \"\${OUT}\")
+if(NOT EXISTS \"\${EXE}\")
+  # Not built: one test that says so, and the other programs' tests still run.
+  add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)
+  return()
+elseif(NOT EXISTS \"\${OUT}\" OR \"\${EXE}\" IS_NEWER_THAN \"\${OUT}\")
   set(LABEL ${label})
   set(GROUP 16)
   set(WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])

@@ -1,5 +1,6 @@
 // Truck physics: the physics car with its rigid body and four tires, its set-up from the truck's tuning
-// record and wheel data, the small accessors, and the engine, gearbox and top-speed model.
+// record and wheel data, its placement on the ground, the small accessors, the engine, gearbox and top-speed
+// model, the ground tracking, and the arcade aids (stabilizer, turn-out, boosters, path heading).
 #pragma once
 
 #include "gamecore/physdata.h"
@@ -8,6 +9,7 @@
 #include "gamecore/surface.h"
 #include "vornt/collgeom.h"
 #include "vornt/motion.h"
+#include "vornt/paths.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -308,6 +310,9 @@ static_assert(offsetof(PhysicsCar_t, Body) == 48 && offsetof(PhysicsCar_t, aTire
                   offsetof(PhysicsCar_t, fTopSpeed) == 640 && offsetof(PhysicsCar_t, nLastInstanceId) == 3084,
               "the physics car keeps its layout");
 
+// Per surface type: 1 when wheels stand on it (its flags have none of SURFACE_FLAG_NOT_GROUND).
+extern uint32_t physics_aWheelGround[SURFACE_NUM_TYPES];
+
 // Module ----------------------------------------------------------------------------------------------------
 // Game module row; returns 1.
 int physics_ModuleInit(void);
@@ -369,3 +374,29 @@ float physics_CalcMaxDriveForce(PhysicsCar_t* car);
 float physics_CalcBaseTopSpeedMPH(PhysicsCar_t* car);
 // The top speed in mph after surfaces and nitro; withBoost adds the catch-up boost and sets fTopSpeedRatio.
 float physics_CalcTopSpeedMPH(PhysicsCar_t* car, int withBoost);
+
+// Placement and ground tracking -----------------------------------------------------------------------------
+// Drops the set-up car onto the ground below it, upright on the ground's normal, and runs the ground pass;
+// the number of tires touching (0..4). 0, with the car where it was, when there is no ground below.
+int physics_PlaceCarOnGround(PhysicsCar_t* car);
+// Marks the surface types wheels stand on from the surface table; types without a record keep their mark.
+void physics_InitWheelSurfaceTypeInfo(void);
+// Lifts, moves and tilts the body out of the unabsorbed penetrations p (body space, per tire) with the car's
+// wheel geometry; non-zero when a vertical correction was made (or, with no tire lifting, any was moved).
+int physics_Restore4Point(Motion_t* body, const PhysicsCar_t* geometry, const Vec3_t p[PHYSICS_NUM_TIRES]);
+// GroundNormal: the unit mean of the touching tires' contact normals on ground that is not wall-like, else
+// up.
+void physics_CalcSurfaceNormal(PhysicsCar_t* car);
+// out: a frame with y along the unit normal n and z as close as possible to m's z axis; out may not be m.
+void physics_CalcGroundMatrix(Mtx3_t* out, const Mtx3_t* m, const Vec3_t* n);
+
+// Path heading and the aids' figures -----------------------------------------------------------------------
+// Path-choice callbacks while the physics asks for neighbouring sectors: the branch whose entry (next) or
+// exit (prev) edge the truck is crossing nearest its middle; branch 0 when it crosses none.
+int physics_DeterminPathsNextChoice(PathSectorChoices_t* choices, PathSector_t* from);
+int physics_DeterminPathsPrevChoice(PathSectorChoices_t* choices, PathSector_t* from);
+int physics_DeterminPathsChoice(PathSectorChoices_t* choices, int prev);
+// How much the truck steered at angle (radians) turns across the track toward the lane edge it is near, 0..1.
+float physics_CalcUnitOverSteer(PhysicsCar_t* car, float angle);
+// 0 when the truck slides toward a lane edge it may not cross, else 1.
+float physics_CalcSlideToLaneRatio(PhysicsCar_t* car);

@@ -43,6 +43,12 @@ static float _physics_TopSpeedShare(const TruckPhysData_t* d, int g)
     }
 }
 
+float _physics_CalcGearTopShare(const TruckPhysData_t* d, int g)
+{
+    g = _physics_Gear(g);
+    return g ? _physics_TopSpeedShare(d, g) : 0.0f;
+}
+
 // A gear's force factor (gear 0 has none).
 static float _physics_GearRatio(const TruckPhysData_t* d, int g)
 {
