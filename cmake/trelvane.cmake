@@ -53,8 +53,13 @@ function(trelvane_library name)
 endfunction()
 
 # trelvane_test_pch(): one precompiled header of the test framework and the standard headers tests
-# use most, built once and reused by every test program (it must see the same flags as they do).
+# use most, built once and reused by every test program (it must see the same flags as they do). GCC's
+# only: clang's precompiled header holds the absolute paths of the folder it was built in, so that in a
+# fresh clone elsewhere every test file that reads it would miss the compiler cache.
 function(trelvane_test_pch)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
   file(WRITE ${CMAKE_BINARY_DIR}/test_pch.cpp "// Anchor of the tests' shared precompiled header.\n")
   add_library(test_pch OBJECT ${CMAKE_BINARY_DIR}/test_pch.cpp)
   target_link_libraries(test_pch PRIVATE GTest::gtest GTest::gmock)
@@ -157,7 +162,9 @@ function(trelvane_tests dir)
           GTest::gtest_main)
       endif()
       trelvane_test_definitions(${exe})
-      target_precompile_headers(${exe} REUSE_FROM test_pch)
+      if(TARGET test_pch)
+        target_precompile_headers(${exe} REUSE_FROM test_pch)
+      endif()
       trelvane_add_tests(${exe} ${kind})
     endif()
   endforeach()

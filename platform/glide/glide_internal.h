@@ -134,25 +134,45 @@ struct GlideTmuPipe_t
     int bReadsOther, bReadsLocal;
 };
 
+// A row of a triangle set up with the rows around it: pixels x .. x + n - 1 of row y, iterated colour
+// (16.16, held in 0..255.99 as in GlideSpan_t) and scaled oow (as GlideSpan_t's w) at x, with their steps.
+// r, g, b, w and their steps stand in this order: four lanes each.
+struct GlideRow_t
+{
+    int32_t r, g, b;
+    uint32_t w;
+    int32_t dr, dg, db, dw;
+    int x, y, n, wExp;
+};
+#define GLIDE_ROW_BATCH 16 // rows of a triangle set up and drawn together
+struct GlideRows_t
+{
+    int count; // rows in use, none of them empty
+    GlideRow_t row[GLIDE_ROW_BATCH];
+};
+
 struct GlidePipe_t;
 typedef void (*GlideSpanFn_t)(const GlidePipe_t* p, const GlideSpan_t* s);
+typedef void (*GlideRowsFn_t)(const GlidePipe_t* p, const GlideRows_t* rows);
 
 // Everything the per-pixel code reads, rebuilt from the state when it changed. Read-only while a
 // triangle is drawn, so rows may be drawn by several threads.
-#define GLIDE_SHORT_SPAN 8 // spans below this many pixels go to pfnShortSpan unless the pipe says otherwise
+#define GLIDE_SHORT_SPAN 8 // spans below this many pixels go to pfnShortSpan
 
 struct GlidePipe_t
 {
     GlideSpanFn_t pfnSpan;
-    GlideSpanFn_t pfnShortSpan; // the same function, or one that sets up less for short spans
-    int shortSpan;              // spans below this many pixels are short
-    int bDrawNothing;           // a constant colour fails the alpha test or chroma key
+    GlideSpanFn_t
+        pfnShortSpan;      // spans below GLIDE_SHORT_SPAN pixels: the same function, or one that sets up less
+    GlideRowsFn_t pfnRows; // draws rows set up together (iterated colour and w only); NULL: span by span
+    int bDrawNothing;      // a constant colour fails the alpha test or chroma key
     int bNeedRgb, bNeedAlpha, bNeedW;
     int bUsesTexture;
-    int texKind;    // GlideTexKind_e
-    int nUnits;     // texture units that take part (unit 1 only when unit 0 reads it)
-    int nCoordSets; // texture coordinate sets the set-up iterates (0 without texturing)
-    int bNeedLod;   // some unit reads the level of detail
+    int texKind;     // GlideTexKind_e
+    int nUnits;      // texture units that take part (unit 1 only when unit 0 reads it)
+    int nCoordSets;  // texture coordinate sets the set-up iterates (0 without texturing)
+    int bNeedLod;    // some unit reads the level of detail
+    int bSplitTwins; // GLIDE_TEX_LODBLEND from a chain split over both units read alike (see _FetchRunSplit)
     int bAlphaItrgb;
     GlideTmuPipe_t tmu[GLIDE_NUM_TMU];
     int texAlphaKind, texFixedAlpha; // the textured spans' alpha combine

@@ -567,47 +567,57 @@ static inline void _StoreTexels(FxU32* p, __m128i v, int n)
 }
 
 // _Bilerp4 of four pixels whose right texels follow their left ones in memory: i0, i1 the indices of the
-// left texels in the two rows. Per pixel one 8-byte load per row brings both texels; their bytes are
-// paired (left, right) for one multiply-add per row, the two rows' results paired for one more: the same
-// products, sums and truncations as _Bilerp4 (every sum below 2^16).
+// left texels in the two rows. Per pixel one 8-byte load per row brings both texels; two pixels' channels
+// fill a register of 16-bit lanes, each lane a (256 - f) + b f as _Lerp8888 takes it (below 2^16), then
+// >> 8: first along both rows, then between them.
 static inline __m128i _BilerpPairs4(const FxU32* pTexels, __m128i i0, __m128i i1, __m128i fx, __m128i fy)
 {
-    const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi32(256);
-    const __m128i wx = _mm_or_si128(_mm_sub_epi32(c256, fx), _mm_slli_epi32(fx, 16));
-    const __m128i wy = _mm_or_si128(_mm_sub_epi32(c256, fy), _mm_slli_epi32(fy, 16));
-    const __m128i high = _mm_set1_epi32((int)0xFFFF0000);
+    const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256);
+    // Each pixel's weight over its four channels: pixels 0 and 1 in one register, 2 and 3 in another.
+    const __m128i f16 = _mm_packs_epi32(fx, fy); // fx0..fx3 fy0..fy3
+    const __m128i wx = _mm_unpacklo_epi16(f16, f16), wy = _mm_unpackhi_epi16(f16, f16);
+    const __m128i fx01 = _mm_unpacklo_epi32(wx, wx), fx23 = _mm_unpackhi_epi32(wx, wx);
+    const __m128i fy01 = _mm_unpacklo_epi32(wy, wy), fy23 = _mm_unpackhi_epi32(wy, wy);
     alignas(16) int32_t a[4], b[4];
     _mm_store_si128((__m128i*)a, i0);
     _mm_store_si128((__m128i*)b, i1);
-    auto pixel = [&](int k, __m128i wxk, __m128i wyk)
+    auto lerp = [](__m128i l, __m128i r, __m128i f, __m128i g) // l (256 - f) + r f, >> 8; g = 256 - f
+    { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(l, g), _mm_mullo_epi16(r, f)), 8); };
+    auto row = [&](const int32_t* idx, int k, __m128i f, __m128i g) // pixels k, k + 1 of one row
     {
-        const __m128i top = _mm_loadl_epi64((const __m128i*)(pTexels + a[k]));    // t00 t10
-        const __m128i bottom = _mm_loadl_epi64((const __m128i*)(pTexels + b[k])); // t01 t11
-        const __m128i q = _mm_unpacklo_epi32(top, bottom);                        // t00 t01 t10 t11
-        const __m128i pairs = _mm_unpacklo_epi8(q, _mm_unpackhi_epi64(q, q));
-        const __m128i h0 = _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), wxk);
-        const __m128i h1 = _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), wxk);
-        const __m128i rows = _mm_or_si128(_mm_srli_epi32(h0, 8), _mm_and_si128(_mm_slli_epi32(h1, 8), high));
-        return _mm_srli_epi32(_mm_madd_epi16(rows, wyk), 8);
+        const __m128i t = _mm_unpacklo_epi32(_mm_loadl_epi64((const __m128i*)(pTexels + idx[k])),
+                                             _mm_loadl_epi64((const __m128i*)(pTexels + idx[k + 1])));
+        return lerp(_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero), f, g);
     };
-    const __m128i p0 = pixel(0, _mm_shuffle_epi32(wx, 0x00), _mm_shuffle_epi32(wy, 0x00));
-    const __m128i p1 = pixel(1, _mm_shuffle_epi32(wx, 0x55), _mm_shuffle_epi32(wy, 0x55));
-    const __m128i p2 = pixel(2, _mm_shuffle_epi32(wx, 0xAA), _mm_shuffle_epi32(wy, 0xAA));
-    const __m128i p3 = pixel(3, _mm_shuffle_epi32(wx, 0xFF), _mm_shuffle_epi32(wy, 0xFF));
-    return _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+    auto pair = [&](int k, __m128i f, __m128i g)
+    {
+        const __m128i gx = _mm_sub_epi16(c256, f), gy = _mm_sub_epi16(c256, g);
+        return lerp(row(a, k, f, gx), row(b, k, f, gx), g, gy);
+    };
+    return _mm_packus_epi16(pair(0, fx01, fy01), pair(2, fx23, fy23));
 }
 
 // Bilinear texels of four pixels from one level: x, y the texels left of and below the sample points (in
 // the lanes), fx, fy the weights. When no lane's right texel wraps or is held at an edge, both texels of a
 // row are read at once.
-static inline __m128i _Bilinear4(const GlideLevel_t& v, __m128i x, __m128i y, __m128i fx, __m128i fy,
-                                 int bClampS, int bClampT)
+struct _LevelLanes_t
 {
-    const __m128i wMask = _mm_set1_epi32(v.w - 1), hMask = _mm_set1_epi32(v.h - 1), one = _mm_set1_epi32(1);
-    const __m128i rowShift = _mm_cvtsi32_si128(__builtin_ctz((unsigned)v.w)); // sides are powers of two
-    const __m128i x0 = _Address4(x, wMask, bClampS), x1 = _Address4(_mm_add_epi32(x, one), wMask, bClampS);
-    const __m128i r0 = _mm_sll_epi32(_Address4(y, hMask, bClampT), rowShift);
-    const __m128i r1 = _mm_sll_epi32(_Address4(_mm_add_epi32(y, one), hMask, bClampT), rowShift);
+    const FxU32* pTexels;
+    __m128i wMask, hMask, rowShift; // sides minus one; log2 of the width
+};
+static inline _LevelLanes_t _LevelLanes(const GlideLevel_t& v)
+{
+    return _LevelLanes_t{v.pTexels, _mm_set1_epi32(v.w - 1), _mm_set1_epi32(v.h - 1),
+                         _mm_cvtsi32_si128(__builtin_ctz((unsigned)v.w))}; // sides are powers of two
+}
+__attribute__((always_inline)) static inline __m128i
+_Bilinear4(const _LevelLanes_t& v, __m128i x, __m128i y, __m128i fx, __m128i fy, int bClampS, int bClampT)
+{
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i x0 = _Address4(x, v.wMask, bClampS),
+                  x1 = _Address4(_mm_add_epi32(x, one), v.wMask, bClampS);
+    const __m128i r0 = _mm_sll_epi32(_Address4(y, v.hMask, bClampT), v.rowShift);
+    const __m128i r1 = _mm_sll_epi32(_Address4(_mm_add_epi32(y, one), v.hMask, bClampT), v.rowShift);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, one))) == 0xFFFF)
         return _BilerpPairs4(v.pTexels, _mm_add_epi32(r0, x0), _mm_add_epi32(r1, x0), fx, fy);
     alignas(16) int32_t i00[4], i10[4], i01[4], i11[4];
@@ -665,51 +675,44 @@ static inline _UnitLanes_t _UnitLanes(const GlideTmuPipe_t& u)
     return k;
 }
 
-// A unit's texels of four pixels, as _SampleUnit gives them; *pFraction gets the odd level's weights.
-__attribute__((always_inline)) static inline __m128i _SampleUnit4(const _UnitLanes_t& k, __m128 sc, __m128 tc,
-                                                                  __m128i lod, __m128i* pFraction)
+// v held to lo..hi in four lanes.
+static inline __m128i _Clamp4(__m128i v, __m128i lo, __m128i hi)
 {
-    const GlideTmuPipe_t& u = *k.u;
+    const __m128i below = _mm_cmplt_epi32(v, lo), above = _mm_cmpgt_epi32(v, hi);
+    v = _mm_or_si128(_mm_and_si128(below, lo), _mm_andnot_si128(below, v));
+    return _mm_or_si128(_mm_and_si128(above, hi), _mm_andnot_si128(above, v));
+}
+
+// A unit's level of detail in four lanes as _SampleUnit takes it: lod biased and held to the unit's chain
+// (l), the level it falls in (n) and the odd level's weight (fraction).
+struct _UnitLod4_t
+{
+    __m128i l, n, fraction;
+};
+static inline _UnitLod4_t _UnitLod4(const _UnitLanes_t& k, __m128i lod)
+{
+    const __m128i l = _Clamp4(_mm_add_epi32(lod, k.lodBias), k.lo, k.hi);
+    const __m128i n = _mm_srai_epi32(l, 23), f = _mm_and_si128(_mm_srai_epi32(l, 15), _mm_set1_epi32(0xFF));
+    const __m128i odd = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(n, _mm_set1_epi32(1)));
+    return _UnitLod4_t{
+        l, n,
+        _mm_or_si128(_mm_and_si128(odd, _mm_sub_epi32(_mm_set1_epi32(255), f)), _mm_andnot_si128(odd, f))};
+}
+
+// The stored level a split chain's unit reads at level n: n, or the next one when n is not among its
+// levels, held to the levels it stores.
+static inline __m128i _SplitLevel4(const _UnitLanes_t& k, __m128i n)
+{
+    const __m128i oddFromFirst = _mm_and_si128(_mm_sub_epi32(n, k.first), _mm_set1_epi32(1));
+    return _Clamp4(_mm_add_epi32(n, oddFromFirst), k.first, k.last);
+}
+
+// A unit's texels of four pixels at (sc, tc) from the lanes' levels, bilinear in the lanes whose mask is
+// set, as _Fetch takes them.
+__attribute__((always_inline)) static inline __m128i _LevelTexels4(const GlideTmuPipe_t& u, __m128i level,
+                                                                   __m128i bilinear, __m128 sc, __m128 tc)
+{
     const GlideTexture_t* tex = u.pTex;
-    if (!tex)
-        return _mm_set1_epi32(-1);
-    __m128i level = k.first;
-    __m128i bilinear = k.bilinearMin;
-    if (u.bNeedLod)
-    {
-        __m128i l = _mm_add_epi32(lod, k.lodBias);
-        const __m128i lo = k.lo, hi = k.hi;
-        const __m128i minified = _mm_cmpgt_epi32(l, lo);
-        bilinear =
-            _mm_or_si128(_mm_and_si128(minified, k.bilinearMin), _mm_andnot_si128(minified, k.bilinearMag));
-        const __m128i below = _mm_cmplt_epi32(l, lo), above = _mm_cmpgt_epi32(l, hi);
-        l = _mm_or_si128(_mm_and_si128(below, lo), _mm_andnot_si128(below, l));
-        l = _mm_or_si128(_mm_and_si128(above, hi), _mm_andnot_si128(above, l));
-        const __m128i n = _mm_srai_epi32(l, 23),
-                      f = _mm_and_si128(_mm_srai_epi32(l, 15), _mm_set1_epi32(0xFF));
-        const __m128i odd = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(n, _mm_set1_epi32(1)));
-        *pFraction =
-            _mm_or_si128(_mm_and_si128(odd, _mm_sub_epi32(_mm_set1_epi32(255), f)), _mm_andnot_si128(odd, f));
-        if (u.bMipmap)
-        {
-            const int step = tex->lodStep;
-            if (u.bLodBlend && step == 2)
-            {
-                const __m128i oddFromFirst = _mm_and_si128(_mm_sub_epi32(n, level), _mm_set1_epi32(1));
-                level = _mm_add_epi32(n, oddFromFirst);
-            }
-            else
-            {
-                const __m128i nearest =
-                    _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(l, k.firstLod23), k.halfStep), 22 + step);
-                level = _mm_add_epi32(level, _mm_slli_epi32(nearest, step - 1));
-            }
-            const __m128i first = k.first, last = k.last;
-            const __m128i under = _mm_cmplt_epi32(level, first), over = _mm_cmpgt_epi32(level, last);
-            level = _mm_or_si128(_mm_and_si128(under, first), _mm_andnot_si128(under, level));
-            level = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, level));
-        }
-    }
     // Texel positions in the lanes' levels: scaled by 2^-level, exactly as by _aLevelScale.
     const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(127), level), 23));
     __m128i x = _TexelPos4(_mm_mul_ps(sc, scale)), y = _TexelPos4(_mm_mul_ps(tc, scale));
@@ -722,7 +725,7 @@ __attribute__((always_inline)) static inline __m128i _SampleUnit4(const _UnitLan
     alignas(16) int32_t xi[4], yi[4], lv[4];
     _mm_store_si128((__m128i*)lv, level);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(level, _mm_shuffle_epi32(level, 0))) == 0xFFFF)
-        return _Bilinear4(tex->level[lv[0]], x, y, fx, fy, u.bClampS,
+        return _Bilinear4(_LevelLanes(tex->level[lv[0]]), x, y, fx, fy, u.bClampS,
                           u.bClampT); // one level: the common case
     alignas(16) FxU32 t00[4], t10[4], t01[4], t11[4];
     _mm_store_si128((__m128i*)xi, x);
@@ -739,10 +742,73 @@ __attribute__((always_inline)) static inline __m128i _SampleUnit4(const _UnitLan
     return _Bilerp4(load(t00), load(t10), load(t01), load(t11), fx, fy);
 }
 
+// A unit's texels of four pixels, as _SampleUnit gives them; *pFraction gets the odd level's weights.
+__attribute__((always_inline)) static inline __m128i _SampleUnit4(const _UnitLanes_t& k, __m128 sc, __m128 tc,
+                                                                  __m128i lod, __m128i* pFraction)
+{
+    const GlideTmuPipe_t& u = *k.u;
+    const GlideTexture_t* tex = u.pTex;
+    if (!tex)
+        return _mm_set1_epi32(-1);
+    __m128i level = k.first;
+    __m128i bilinear = k.bilinearMin;
+    if (u.bNeedLod)
+    {
+        const _UnitLod4_t d = _UnitLod4(k, lod);
+        const __m128i minified = _mm_cmpgt_epi32(_mm_add_epi32(lod, k.lodBias), k.lo);
+        bilinear =
+            _mm_or_si128(_mm_and_si128(minified, k.bilinearMin), _mm_andnot_si128(minified, k.bilinearMag));
+        *pFraction = d.fraction;
+        if (u.bMipmap && u.bLodBlend && tex->lodStep == 2)
+            level = _SplitLevel4(k, d.n);
+        else if (u.bMipmap)
+        {
+            const int step = tex->lodStep;
+            const __m128i nearest =
+                _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(d.l, k.firstLod23), k.halfStep), 22 + step);
+            level = _Clamp4(_mm_add_epi32(level, _mm_slli_epi32(nearest, step - 1)), k.first, k.last);
+        }
+    }
+    return _LevelTexels4(u, level, bilinear, sc, tc);
+}
+
+// Texels of a run as _FetchRunLod takes them from a chain split over the two units (even levels on one,
+// odd ones on the other) that both read one coordinate set with one bias and chain, filtered bilinear
+// (bSplitTwins): the coordinates, the level of detail, its fraction and both units' levels are taken once.
+static void _FetchRunSplit(const GlidePipe_t* p, const GlideSpan_t* s, int i0, int m, FxU32* pOut)
+{
+    const _UnitLanes_t u0 = _UnitLanes(p->tmu[0]), u1 = _UnitLanes(p->tmu[1]);
+    const int c = p->tmu[0].coordSet;
+    const __m128 oow0 = _mm_set1_ps(s->oow), doow = _mm_set1_ps(s->doow);
+    const __m128 sow = _mm_set1_ps(s->sow[c]), dsow = _mm_set1_ps(s->dsow[c]);
+    const __m128 tow = _mm_set1_ps(s->tow[c]), dtow = _mm_set1_ps(s->dtow[c]);
+    const __m128i bilinear = _mm_set1_epi32(-1), c255 = _mm_set1_epi32(255);
+    const int bOneMinus = p->tmu[0].rgb.oneMinus;
+    __m128i iv = _mm_add_epi32(_mm_set1_epi32(i0), _mm_set_epi32(3, 2, 1, 0));
+    for (int k = 0; k < m; k += 4, iv = _mm_add_epi32(iv, _mm_set1_epi32(4)))
+    {
+        const __m128 fi = _mm_cvtepi32_ps(iv);
+        __m128 oow;
+        const __m128 w = _W4(oow0, doow, fi, &oow);
+        const __m128 sc = _mm_mul_ps(_mm_add_ps(sow, _mm_mul_ps(dsow, fi)), w);
+        const __m128 tc = _mm_mul_ps(_mm_add_ps(tow, _mm_mul_ps(dtow, fi)), w);
+        const _UnitLod4_t d = _UnitLod4(u0, _Lod4(s, c, fi, oow));
+        const __m128i texel0 = _LevelTexels4(p->tmu[0], _SplitLevel4(u0, d.n), bilinear, sc, tc);
+        const __m128i texel1 = _LevelTexels4(p->tmu[1], _SplitLevel4(u1, d.n), bilinear, sc, tc);
+        const __m128i f0 = bOneMinus ? _mm_sub_epi32(c255, d.fraction) : d.fraction;
+        _StoreTexels(pOut + k, _Lerp4(texel0, texel1, _mm_add_epi32(f0, _mm_srli_epi32(f0, 7))), m - k);
+    }
+}
+
 // Texels of pixels i0 .. i0 + m - 1 of the span (m <= _TEX_RUN) from one unit with the level of detail in
 // use, or from a chain split over two units blended by the LOD fraction, four pixels at a time.
 static void _FetchRunLod(const GlidePipe_t* p, const GlideSpan_t* s, int i0, int m, FxU32* pOut)
 {
+    if (p->bSplitTwins)
+    {
+        _FetchRunSplit(p, s, i0, m, pOut);
+        return;
+    }
     const __m128 oow0 = _mm_set1_ps(s->oow), doow = _mm_set1_ps(s->doow);
     const _UnitLanes_t u0 = _UnitLanes(p->tmu[0]), u1 = _UnitLanes(p->tmu[1]);
     __m128i iv = _mm_add_epi32(_mm_set1_epi32(i0), _mm_set_epi32(3, 2, 1, 0));
@@ -785,12 +851,11 @@ static void _FetchRun(const GlideTmuPipe_t& u, int c, const GlideSpan_t* s, int 
     const int level = u.pTex->firstLod;
     const GlideLevel_t& lv = u.pTex->level[level];
     const FxU32* texels = lv.pTexels;
+    const _LevelLanes_t level4 = _LevelLanes(lv);
     const __m128 scale = _mm_set1_ps(_aLevelScale[level]);
     const __m128 oow0 = _mm_set1_ps(s->oow), doow = _mm_set1_ps(s->doow);
     const __m128 sow = _mm_set1_ps(s->sow[c]), dsow = _mm_set1_ps(s->dsow[c]);
     const __m128 tow = _mm_set1_ps(s->tow[c]), dtow = _mm_set1_ps(s->dtow[c]);
-    const __m128i wMask = _mm_set1_epi32(lv.w - 1), hMask = _mm_set1_epi32(lv.h - 1);
-    const __m128i rowShift = _mm_cvtsi32_si128(__builtin_ctz((unsigned)lv.w)); // sides are powers of two
     const int bClampS = u.bClampS, bClampT = u.bClampT;
     __m128i iv = _mm_add_epi32(_mm_set1_epi32(i0), _mm_set_epi32(3, 2, 1, 0));
     for (int k = 0; k < m; k += 4, iv = _mm_add_epi32(iv, _mm_set1_epi32(4)))
@@ -804,9 +869,10 @@ static void _FetchRun(const GlideTmuPipe_t& u, int c, const GlideSpan_t* s, int 
         if (FETCH == _TF_POINT)
         {
             alignas(16) int32_t idx[4];
-            const __m128i row = _mm_sll_epi32(_Address4(_mm_srai_epi32(y, 8), hMask, bClampT), rowShift);
+            const __m128i row =
+                _mm_sll_epi32(_Address4(_mm_srai_epi32(y, 8), level4.hMask, bClampT), level4.rowShift);
             _mm_store_si128((__m128i*)idx,
-                            _mm_add_epi32(row, _Address4(_mm_srai_epi32(x, 8), wMask, bClampS)));
+                            _mm_add_epi32(row, _Address4(_mm_srai_epi32(x, 8), level4.wMask, bClampS)));
             for (int j = 0; j < lanes; ++j)
                 pOut[k + j] = texels[idx[j]];
             continue;
@@ -816,7 +882,7 @@ static void _FetchRun(const GlideTmuPipe_t& u, int c, const GlideSpan_t* s, int 
         const __m128i fx = _mm_and_si128(x, _mm_set1_epi32(0xFF)),
                       fy = _mm_and_si128(y, _mm_set1_epi32(0xFF));
         const __m128i v =
-            _Bilinear4(lv, _mm_srai_epi32(x, 8), _mm_srai_epi32(y, 8), fx, fy, bClampS, bClampT);
+            _Bilinear4(level4, _mm_srai_epi32(x, 8), _mm_srai_epi32(y, 8), fx, fy, bClampS, bClampT);
         _StoreTexels(pOut + k, v, lanes);
     }
 }
@@ -947,12 +1013,12 @@ static inline __m128i _MulShift8(__m128i v, __m128i f)
     return _mm_srli_epi16(_mm_mullo_epi16(v, f), 8);
 }
 
-// _Lerp on 16-bit lanes: d + (((s - d) f) >> 8), the product taken in full (it needs 17 bits).
+// _Lerp on 16-bit lanes (d and s 0..255, f 0..256): d + (((s - d) f) >> 8) = (s f + d (256 - f)) >> 8, whose
+// sum stays below 2^16.
 static inline __m128i _Lerp8(__m128i d, __m128i s, __m128i f)
 {
-    const __m128i diff = _mm_sub_epi16(s, d);
-    const __m128i lo = _mm_mullo_epi16(diff, f), hi = _mm_mulhi_epi16(diff, f);
-    return _mm_add_epi16(d, _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)));
+    const __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, f), _mm_mullo_epi16(d, g)), 8);
 }
 
 // Eight 16-bit values from p, the lanes from count on zero (count 1..8). With bRoom the row holds eight
@@ -983,13 +1049,20 @@ static inline __m128i _WFloat4(__m128i w, int wExp, __m128i wFarBiased)
     return _mm_and_si128(_mm_or_si128(far, wf), _mm_set1_epi32(0xFFFF));
 }
 
-// _Biased on four lanes.
-static inline __m128i _Biased4(__m128i wf, __m128i bias)
+// _Biased on eight words in 16-bit lanes: the bias added with unsigned saturation, up or down.
+struct _Bias8_t
 {
-    __m128i d = _mm_add_epi32(wf, bias);
-    d = _mm_andnot_si128(_mm_cmplt_epi32(d, _mm_setzero_si128()), d);
-    const __m128i over = _mm_cmpgt_epi32(d, _mm_set1_epi32(0xFFFF));
-    return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(0xFFFF)), _mm_andnot_si128(over, d));
+    __m128i up, down;
+};
+static inline _Bias8_t _BiasLanes(int bias)
+{
+    bias = std::clamp(bias, -0xFFFF, 0xFFFF); // beyond, every word saturates all the same
+    return _Bias8_t{_mm_set1_epi16((short)(bias > 0 ? bias : 0)),
+                    _mm_set1_epi16((short)(bias < 0 ? -bias : 0))};
+}
+static inline __m128i _Biased8(__m128i wf, const _Bias8_t& bias)
+{
+    return _mm_subs_epu16(_mm_adds_epu16(wf, bias.up), bias.down);
 }
 
 // A depth function's bits as lane masks, per function.
@@ -1009,18 +1082,6 @@ static const _DepthMasks_t _aDepthMasks[8] = {_DEPTH_MASKS(0), _DEPTH_MASKS(1), 
                                               _DEPTH_MASKS(3), _DEPTH_MASKS(4), _DEPTH_MASKS(5),
                                               _DEPTH_MASKS(6), _DEPTH_MASKS(7)};
 
-// The depth test of four pixels (biased words in d) against the stored words in the low half of z: bit k
-// set when pixel k passes.
-static inline unsigned _DepthTest4(__m128i d, __m128i z, const _DepthMasks_t& m)
-{
-    auto mask = [](const int32_t* v) { return _mm_load_si128((const __m128i*)v); };
-    const __m128i z32 = _mm_unpacklo_epi16(z, _mm_setzero_si128());
-    const __m128i bits = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(d, z32), mask(m.less)),
-                                      _mm_and_si128(_mm_cmpeq_epi32(d, z32), mask(m.equal)));
-    return (unsigned)_mm_movemask_ps(
-        _mm_castsi128_ps(_mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(d, z32), mask(m.greater)))));
-}
-
 // The depth test of eight pixels (biased words d in 16-bit lanes) against the stored words in z: bit k
 // set when pixel k passes. The words are unsigned: both are moved down by 0x8000 for the signed compares.
 static inline unsigned _DepthTest8(__m128i d, __m128i z, const _DepthMasks_t& m)
@@ -1034,10 +1095,10 @@ static inline unsigned _DepthTest8(__m128i d, __m128i z, const _DepthMasks_t& m)
     return (unsigned)_mm_movemask_epi8(_mm_packs_epi16(bits, bits)) & 0xFF;
 }
 
-// The fog levels of eight w-buffer words (two registers of four).
-static inline __m128i _FogLevels8(const FxU16* pFogLevels, __m128i wf0, __m128i wf1)
+// The fog levels of eight w-buffer words in 16-bit lanes.
+static inline __m128i _FogLevels8(const FxU16* pFogLevels, __m128i wf)
 {
-    const __m128i q = _mm_packs_epi32(_mm_srli_epi32(wf0, 2), _mm_srli_epi32(wf1, 2)); // below 2^14
+    const __m128i q = _mm_srli_epi16(wf, 2);
     __m128i f = _mm_cvtsi32_si128(pFogLevels[_mm_extract_epi16(q, 0)]);
     f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 1)], 1);
     f = _mm_insert_epi16(f, pFogLevels[_mm_extract_epi16(q, 2)], 2);
@@ -1112,19 +1173,49 @@ void glide_Dither8(int mode, int x, int y, const FxU16* r, const FxU16* g, const
     _mm_storeu_si128((__m128i*)out, v);
 }
 
+// The lanes of v whose bit is set in bits, the others from old.
+static inline __m128i _Select8(__m128i v, __m128i old, unsigned bits)
+{
+    const __m128i lane = _mm_set_epi16(128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16((short)bits), lane), lane);
+    return _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, old));
+}
+
 // Writes the lanes of v whose bit is set in bits to p (count lanes there, 1..8); the others keep old, the
 // words p held (all eight with bRoom, as _Load8).
 static inline void _Store8(FxU16* p, __m128i v, __m128i old, unsigned bits, int count, int bRoom)
 {
     if (bits != 0xFF)
-    {
-        const __m128i lane = _mm_set_epi16(128, 64, 32, 16, 8, 4, 2, 1);
-        const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16((short)bits), lane), lane);
-        v = _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, old));
-    }
+        v = _Select8(v, old, bits);
     if (count == 8 || bRoom)
     {
         _mm_storeu_si128((__m128i*)p, v);
+        return;
+    }
+    alignas(16) FxU16 tail[8];
+    _mm_store_si128((__m128i*)tail, v);
+    for (int j = 0; j < count; ++j)
+        p[j] = tail[j];
+}
+
+// Four 16-bit values from p in the low lanes, the lanes from count on zero (count 1..4); with bRoom the
+// row holds four words from p on and they are read at once.
+static inline __m128i _Load4(const FxU16* p, int count, int bRoom)
+{
+    if (bRoom)
+        return _mm_loadl_epi64((const __m128i*)p);
+    alignas(16) FxU16 tail[8] = {};
+    for (int j = 0; j < count; ++j)
+        tail[j] = p[j];
+    return _mm_load_si128((const __m128i*)tail);
+}
+
+// Writes the low four lanes of v to p: all four with bRoom, else count of them.
+static inline void _Store4(FxU16* p, __m128i v, int count, int bRoom)
+{
+    if (bRoom)
+    {
+        _mm_storel_epi64((__m128i*)p, v);
         return;
     }
     alignas(16) FxU16 tail[8];
@@ -1144,56 +1235,115 @@ static inline void _Ramp4(uint32_t v, int32_t step, __m128i* pV, __m128i* pStep)
     *pStep = _mm_add_epi32(d2, d2);
 }
 
-// Iterated (or constant) colour without fog, blending or alpha test, with or without the depth test, four
-// pixels at a time: the short spans of small triangles, with little to set up. Each lane
-// takes what _SpanIter takes; the words beside a span's last pixels are read and written back unchanged
-// when the row holds them (the row is drawn by this thread alone).
-template <bool DEPTH> static void _SpanQuad(const GlidePipe_t* p, const GlideSpan_t* s)
+// A row's r, g, b and w at its pixels 0..3, a register per value (from one register per pixel), and
+// their steps over four pixels.
+struct _RowQuad_t
 {
-    const int offset = s->y * p->stride + s->x;
-    FxU16* pc = p->pColor + offset;
-    FxU16* pz = p->pDepth + offset;
-    const int n = s->n, room = p->stride - s->x; // words of the row from pc on
-    const int bDepthWrite = DEPTH && p->depthMask;
-    const _DepthMasks_t& depthMasks = _aDepthMasks[p->depthFunction];
-    const _Dither8_t dither = _DitherLanes(p->ditherMode, s->x, s->y); // the pattern repeats every 4 pixels
-    // r, g, b, a of pixels 0..3 (a register each), transposed to a register per channel.
-    static_assert(offsetof(GlideSpan_t, a) == offsetof(GlideSpan_t, r) + 12 &&
-                  offsetof(GlideSpan_t, da) == offsetof(GlideSpan_t, dr) + 12);
-    const __m128i step = _mm_loadu_si128((const __m128i*)&s->dr);
-    const __m128i v0 = _mm_loadu_si128((const __m128i*)&s->r), v1 = _mm_add_epi32(v0, step);
+    __m128i r, g, b, w, dr4, dg4, db4, dw4;
+};
+static inline _RowQuad_t _RowQuad(const GlideRow_t* row)
+{
+    const __m128i step = _mm_loadu_si128((const __m128i*)&row->dr);
+    const __m128i v0 = _mm_loadu_si128((const __m128i*)&row->r), v1 = _mm_add_epi32(v0, step);
     const __m128i v2 = _mm_add_epi32(v1, step), v3 = _mm_add_epi32(v2, step);
     const __m128i rg01 = _mm_unpacklo_epi32(v0, v1), rg23 = _mm_unpacklo_epi32(v2, v3);
-    const __m128i ba01 = _mm_unpackhi_epi32(v0, v1), ba23 = _mm_unpackhi_epi32(v2, v3);
-    __m128i rv = _mm_unpacklo_epi64(rg01, rg23), gv = _mm_unpackhi_epi64(rg01, rg23);
-    __m128i bv = _mm_unpacklo_epi64(ba01, ba23), wv, dw4;
+    const __m128i bw01 = _mm_unpackhi_epi32(v0, v1), bw23 = _mm_unpackhi_epi32(v2, v3);
     const __m128i step4 = _mm_slli_epi32(step, 2);
-    const __m128i dr4 = _mm_shuffle_epi32(step4, 0x00), dg4 = _mm_shuffle_epi32(step4, 0x55);
-    const __m128i db4 = _mm_shuffle_epi32(step4, 0xAA);
-    _Ramp4(s->w, s->dw, &wv, &dw4);
-    const int wExp = s->wExp;
-    const __m128i wFarBiased = _mm_set1_epi32((int)(s->wFar ^ 0x80000000u));
-    const __m128i depthBias = _mm_set1_epi32(p->depthBias);
-    for (int i = 0; i < n; i += 4, rv = _mm_add_epi32(rv, dr4), gv = _mm_add_epi32(gv, dg4),
-             bv = _mm_add_epi32(bv, db4), wv = _mm_add_epi32(wv, dw4))
+    return _RowQuad_t{_mm_unpacklo_epi64(rg01, rg23), _mm_unpackhi_epi64(rg01, rg23),
+                      _mm_unpacklo_epi64(bw01, bw23), _mm_unpackhi_epi64(bw01, bw23),
+                      _mm_shuffle_epi32(step4, 0x00), _mm_shuffle_epi32(step4, 0x55),
+                      _mm_shuffle_epi32(step4, 0xAA), _mm_shuffle_epi32(step4, 0xFF)};
+}
+
+// The w-buffer words of four pixels of a row (w scaled by wExp) in 32-bit lanes.
+static inline __m128i _RowWFloat4(__m128i w, int wExp)
+{
+    return _WFloat4(w, wExp, _mm_set1_epi32((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u)));
+}
+
+// The rows of a triangle in the plain Gouraud state (iterated colour without fog, blending or alpha test),
+// with or without the depth test: eight lanes at a time, from one row or from two rows of four pixels or
+// fewer (the short rows of small triangles), with the pipe's constants taken once for all rows. Each lane
+// takes what _SpanIter takes; the words beside a row's last pixels are read and written back unchanged
+// when the row holds them (the row is drawn by this thread alone).
+template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRows_t* rows)
+{
+    const int stride = p->stride, bDepthWrite = DEPTH && p->depthMask, ditherMode = p->ditherMode;
+    const _DepthMasks_t& depthMasks = _aDepthMasks[p->depthFunction];
+    const _Bias8_t depthBias = _BiasLanes(p->depthBias);
+    const _DitherMode_t* pDitherMode = &_aDitherModes[ditherMode];
+    auto ditherLanes = [&](const GlideRow_t* row)
+    { return _mm_loadl_epi64((const __m128i*)_aDitherLanes[ditherMode][row->y & 3][row->x & 3]); };
+    for (int k = 0; k < rows->count; ++k)
     {
-        const int count = n - i < 4 ? n - i : 4, bRoom = i + 8 <= room;
-        unsigned bits = (1u << count) - 1;
-        __m128i depth = _mm_setzero_si128(), z = _mm_setzero_si128();
-        if (DEPTH)
+        const GlideRow_t* row = &rows->row[k];
+        const int offset = row->y * stride + row->x;
+        FxU16* pc = p->pColor + offset;
+        FxU16* pz = p->pDepth + offset;
+        const int n = row->n;
+        _RowQuad_t q = _RowQuad(row);
+        if (n <= 4 && k + 1 < rows->count && rows->row[k + 1].n <= 4)
         {
-            const __m128i d = _Biased4(_WFloat4(wv, wExp, wFarBiased), depthBias);
-            z = _Load8(pz + i, count, bRoom);
-            bits &= _DepthTest4(d, z, depthMasks);
+            // Two short rows: this one in lanes 0..3, the next in 4..7.
+            const GlideRow_t* next = &rows->row[++k];
+            const int offset1 = next->y * stride + next->x, n1 = next->n;
+            FxU16* pc1 = p->pColor + offset1;
+            FxU16* pz1 = p->pDepth + offset1;
+            const int bRoom = row->x + 4 <= stride, bRoom1 = next->x + 4 <= stride;
+            const _RowQuad_t q1 = _RowQuad(next);
+            unsigned bits = ((1u << n) - 1) | ((1u << n1) - 1) << 4;
+            __m128i depth = _mm_setzero_si128(), z = depth;
+            if (DEPTH)
+            {
+                z = _mm_unpacklo_epi64(_Load4(pz, n, bRoom), _Load4(pz1, n1, bRoom1));
+                depth =
+                    _Biased8(_PackU16(_RowWFloat4(q.w, row->wExp), _RowWFloat4(q1.w, next->wExp)), depthBias);
+                bits &= _DepthTest8(depth, z, depthMasks);
+            }
             if (!bits)
                 continue;
-            depth = _PackU16(d, d);
+            const _Dither8_t dither{pDitherMode, _mm_unpacklo_epi64(ditherLanes(row), ditherLanes(next))};
+            const __m128i dst = _mm_unpacklo_epi64(_Load4(pc, n, bRoom), _Load4(pc1, n1, bRoom1));
+            const __m128i color =
+                _Select8(_Dither8(dither, _Integer8(q.r, q1.r), _Integer8(q.g, q1.g), _Integer8(q.b, q1.b)),
+                         dst, bits);
+            _Store4(pc, color, n, bRoom);
+            _Store4(pc1, _mm_unpackhi_epi64(color, color), n1, bRoom1);
+            if (bDepthWrite)
+            {
+                const __m128i words = _Select8(depth, z, bits);
+                _Store4(pz, words, n, bRoom);
+                _Store4(pz1, _mm_unpackhi_epi64(words, words), n1, bRoom1);
+            }
+            continue;
         }
-        const __m128i dst = _Load8(pc + i, count, bRoom);
-        _Store8(pc + i, _Dither8(dither, _Integer8(rv, rv), _Integer8(gv, gv), _Integer8(bv, bv)), dst, bits,
-                count, bRoom);
-        if (bDepthWrite)
-            _Store8(pz + i, depth, z, bits, count, bRoom);
+        const int room = stride - row->x; // words of the row from pc on
+        const _Dither8_t dither = _DitherLanes(ditherMode, row->x, row->y);
+        for (int i = 0; i < n; i += 8)
+        {
+            const __m128i r1 = _mm_add_epi32(q.r, q.dr4), g1 = _mm_add_epi32(q.g, q.dg4);
+            const __m128i b1 = _mm_add_epi32(q.b, q.db4), w1 = _mm_add_epi32(q.w, q.dw4);
+            const int count = n - i < 8 ? n - i : 8, bRoom = i + 8 <= room;
+            unsigned bits = (1u << count) - 1;
+            __m128i depth = _mm_setzero_si128(), z = depth;
+            if (DEPTH)
+            {
+                z = _Load8(pz + i, count, bRoom);
+                depth =
+                    _Biased8(_PackU16(_RowWFloat4(q.w, row->wExp), _RowWFloat4(w1, row->wExp)), depthBias);
+                bits &= _DepthTest8(depth, z, depthMasks);
+            }
+            if (bits)
+            {
+                const __m128i dst = _Load8(pc + i, count, bRoom);
+                _Store8(pc + i, _Dither8(dither, _Integer8(q.r, r1), _Integer8(q.g, g1), _Integer8(q.b, b1)),
+                        dst, bits, count, bRoom);
+                if (bDepthWrite)
+                    _Store8(pz + i, depth, z, bits, count, bRoom);
+            }
+            q.r = _mm_add_epi32(r1, q.dr4), q.g = _mm_add_epi32(g1, q.dg4);
+            q.b = _mm_add_epi32(b1, q.db4), q.w = _mm_add_epi32(w1, q.dw4);
+        }
     }
 }
 
@@ -1236,7 +1386,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     iter(s->w, s->dw, &wv, &dw4);
     const int wExp = s->wExp;
     const __m128i wFarBiased = _mm_set1_epi32((int)(s->wFar ^ 0x80000000u));
-    const __m128i depthBias = _mm_set1_epi32(p->depthBias);
+    const _Bias8_t depthBias = _BiasLanes(p->depthBias);
     const int depthFunction = p->depthFunction;
     const __m128i fogR = _mm_set1_epi16((short)p->fogR), fogG = _mm_set1_epi16((short)p->fogG);
     const __m128i fogB = _mm_set1_epi16((short)p->fogB), c255 = _mm_set1_epi16(255);
@@ -1256,16 +1406,15 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         {
             const int i = i0 + k, count = m - k < 8 ? m - k : 8, bRoom = x + i + 8 <= rowEnd;
             unsigned bits = (1u << count) - 1;
-            __m128i depth = _mm_setzero_si128(), z = _mm_setzero_si128(), wf0 = depth, wf1 = depth;
+            __m128i depth = _mm_setzero_si128(), z = depth, wf = depth;
             if (FOG || bDepth)
             {
-                wf0 = _WFloat4(wv, wExp, wFarBiased);
-                wf1 = _WFloat4(_mm_add_epi32(wv, dw4), wExp, wFarBiased);
+                wf = _PackU16(_WFloat4(wv, wExp, wFarBiased),
+                              _WFloat4(_mm_add_epi32(wv, dw4), wExp, wFarBiased));
                 if (bDepth)
                 {
-                    const __m128i d0 = _Biased4(wf0, depthBias), d1 = _Biased4(wf1, depthBias);
                     z = _Load8(pz + i, count, bRoom);
-                    depth = _PackU16(d0, d1);
+                    depth = _Biased8(wf, depthBias);
                     bits &= _DepthTest8(depth, z, _aDepthMasks[depthFunction]);
                 }
             }
@@ -1342,7 +1491,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             const __m128i preR = cr, preG = cg, preB = cb;
             if (FOG)
             {
-                const __m128i f = _FogLevels8(pFogLevels, wf0, wf1);
+                const __m128i f = _FogLevels8(pFogLevels, wf);
                 cr = _Lerp8(cr, fogR, f);
                 cg = _Lerp8(cg, fogG, f);
                 cb = _Lerp8(cb, fogB, f);
@@ -1696,11 +1845,10 @@ static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFog
     }
     p->texAlphaKind = _TA_LOCAL;
     p->pfnSpan = _aIterSpans[p->bFog][blend];
+    // The plain Gouraud state (its colour is iterated: a constant one took the flat spans above) draws
+    // whole rows together.
     if (!p->bFog && blend == GLIDE_BLEND_OFF && !bAlphaTest)
-    {
-        p->pfnShortSpan = p->bDepth ? _SpanQuad<true> : _SpanQuad<false>;
-        p->shortSpan = 16; // four lanes with little set-up beat eight with more up to here
-    }
+        p->pfnRows = p->bDepth ? _RowsQuad<true> : _RowsQuad<false>;
     else
         p->pfnShortSpan = _aShortSpans[p->bDepth][p->bFog][blend][bAlphaTest];
 }
@@ -1710,6 +1858,4 @@ void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLe
     _BuildPipe(p, st, pFogLevels);
     if (!p->pfnShortSpan)
         p->pfnShortSpan = p->pfnSpan;
-    if (!p->shortSpan)
-        p->shortSpan = GLIDE_SHORT_SPAN;
 }

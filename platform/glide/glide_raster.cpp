@@ -53,9 +53,12 @@ struct _Tri_t
     int X[3], Y[3]; // 28.4, sorted by Y (0 lowest)
     int bLongLeft;  // the edge 0-2 is the left one
     int jLo, jMid, jHi;
-    int xref, yref;
+    int xref, yref, xEnd; // xEnd: right of every pixel drawn
     _Plane_t planes[_ATTR_COUNT];
     _FPlane_t tex[_TEX_COUNT];
+    // With the pipe's rows function: the colour planes stay within 2^30 over the triangle, so their values
+    // are taken in 32-bit arithmetic (modulo 2^32: exact).
+    int bColor32;
 };
 
 // Edge boundary on the current row: the first pixel whose centre is at or right of the edge,
@@ -127,18 +130,22 @@ static int64_t _ToFixed(double v, double limit)
     return (int64_t)v;
 }
 
-// Value and step of an attribute over a span of n pixels, held inside lo..hi at both ends.
-static inline void _SpanAttr(const _Plane_t& pl, int di, int dj, int n, int64_t hi, int64_t* pValue,
-                             int64_t* pStep)
+static inline int64_t _At(const _Plane_t& pl, int di, int dj)
 {
-    int64_t v = pl.base + pl.dx * di + pl.dy * dj;
+    return pl.base + pl.dx * di + pl.dy * dj;
+}
+
+// Value and step of an attribute over a span of n pixels from value v on by steps of dx, held inside
+// 0..hi at both ends.
+static inline void _SpanAttr(int64_t v, int64_t dx, int n, int64_t hi, int64_t* pValue, int64_t* pStep)
+{
     if (n == 1)
     {
         *pValue = std::clamp<int64_t>(v, 0, hi);
         *pStep = 0;
         return;
     }
-    int64_t step = pl.dx;
+    int64_t step = dx;
     int64_t end = v + step * (n - 1);
     if (v < 0 || v > hi || end < 0 || end > hi)
     {
@@ -151,34 +158,33 @@ static inline void _SpanAttr(const _Plane_t& pl, int di, int dj, int n, int64_t 
     *pStep = step;
 }
 
-static inline void _SpanColor(const _Plane_t& pl, int di, int dj, int n, int32_t* pValue, int32_t* pStep)
+static inline void _SpanColor(int64_t v, int64_t dx, int n, int32_t* pValue, int32_t* pStep)
 {
-    int64_t v, step;
-    _SpanAttr(pl, di, dj, n, (256 << 16) - 1, &v, &step);
+    int64_t step;
+    _SpanAttr(v, dx, n, (256 << 16) - 1, &v, &step);
     *pValue = (int32_t)v;
     *pStep = (int32_t)step;
 }
 
-// oow over the span, scaled into 32 bits: shifted so that its larger end is just below 2^31 (wExp from
-// -1 near oow = 1 up to 15 far away). The step is the scaled step rounded down; should that carry the
-// last pixel below zero, it is taken from the two ends instead.
-static void _SpanW(const _Plane_t& pl, int di, int dj, GlideSpan_t* s)
+// oow over the span (v at its first pixel, steps of dx), scaled into 32 bits: shifted so that its larger
+// end is just below 2^31 (wExp from -1 near oow = 1 up to 15 far away). The step is the scaled step
+// rounded down; should that carry the last pixel below zero, it is taken from the two ends instead.
+static inline void _SpanW(int64_t v, int64_t dx, int n, uint32_t* pW, int32_t* pDw, int* pWExp)
 {
     int64_t w, step;
-    _SpanAttr(pl, di, dj, s->n, ((int64_t)1 << 48) - 1, &w, &step);
-    const int64_t end = w + step * (s->n - 1);
+    _SpanAttr(v, dx, n, ((int64_t)1 << 48) - 1, &w, &step);
+    const int64_t end = w + step * (n - 1);
     const uint64_t top = (uint64_t)(w > end ? w : end) | 1;
     int wExp = __builtin_clzll(top) - 17;
     wExp = wExp < -1 ? -1 : (wExp > 15 ? 15 : wExp);
     const int shift = 16 - wExp;
     const int64_t first = w >> shift, last = end >> shift;
     int32_t dw = (int32_t)(step >> shift);
-    if (s->n > 1 && first + (int64_t)dw * (s->n - 1) < 0)
-        dw = (int32_t)(last - first) / (s->n - 1);
-    s->w = (uint32_t)first;
-    s->dw = dw;
-    s->wExp = wExp;
-    s->wFar = (uint32_t)1 << (16 + wExp);
+    if (n > 1 && first + (int64_t)dw * (n - 1) < 0)
+        dw = (int32_t)(last - first) / (n - 1);
+    *pW = (uint32_t)first;
+    *pDw = dw;
+    *pWExp = wExp;
 }
 
 // Texture coordinates of the span and the level of detail's terms (see GlideSpan_t).
@@ -210,9 +216,11 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
     const int di = xs - t->xref, dj = j - t->yref;
     if (p->bNeedRgb)
     {
-        _SpanColor(t->planes[_ATTR_R], di, dj, s.n, &s.r, &s.dr);
-        _SpanColor(t->planes[_ATTR_G], di, dj, s.n, &s.g, &s.dg);
-        _SpanColor(t->planes[_ATTR_B], di, dj, s.n, &s.b, &s.db);
+        for (int k = _ATTR_R; k <= _ATTR_B; ++k)
+        {
+            const _Plane_t& pl = t->planes[k];
+            _SpanColor(_At(pl, di, dj), pl.dx, s.n, &s.r + k - _ATTR_R, &s.dr + k - _ATTR_R);
+        }
     }
     else
     {
@@ -220,29 +228,28 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
         s.dr = s.dg = s.db = 0;
     }
     if (p->bNeedAlpha)
-        _SpanColor(t->planes[_ATTR_A], di, dj, s.n, &s.a, &s.da);
+        _SpanColor(_At(t->planes[_ATTR_A], di, dj), t->planes[_ATTR_A].dx, s.n, &s.a, &s.da);
     else
         s.a = p->constA << 16, s.da = 0;
     if (p->bNeedW)
-        _SpanW(t->planes[_ATTR_W], di, dj, &s);
+    {
+        _SpanW(_At(t->planes[_ATTR_W], di, dj), t->planes[_ATTR_W].dx, s.n, &s.w, &s.dw, &s.wExp);
+        s.wFar = (uint32_t)1 << (16 + s.wExp);
+    }
     else
         s.w = 0, s.dw = 0, s.wExp = 0, s.wFar = 0;
     if (p->nCoordSets)
         _SpanTex(t, p->nCoordSets, di, dj, &s);
-    (s.n < p->shortSpan ? p->pfnShortSpan : p->pfnSpan)(p, &s);
+    (s.n < GLIDE_SHORT_SPAN ? p->pfnShortSpan : p->pfnSpan)(p, &s);
 }
 
-// Draws rows j0 <= j < j1 of the triangle (any band: the edges are positioned on its first row).
-static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
+// Calls row(j, xs, xe) for rows j0 <= j < j1 of the triangle with their pixels xs <= x < xe, held inside
+// the clip window (maybe empty). Any band: the edges are positioned on its first row.
+template <class Row> static void _WalkRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1, Row row)
 {
-    j0 = std::max(j0, t->jLo);
-    j1 = std::min(j1, t->jHi);
-    if (j0 >= j1)
-        return;
+    const int minX = p->clipMinX, maxX = p->clipMaxX;
     _Edge_t eLong, eShort;
     _EdgeInit(&eLong, t->X[0], t->Y[0], t->X[2], t->Y[2], j0);
-    _Edge_t* pLeft = t->bLongLeft ? &eLong : &eShort;
-    _Edge_t* pRight = t->bLongLeft ? &eShort : &eLong;
     int j = j0;
     for (int part = 0; part < 2; ++part)
     {
@@ -250,17 +257,89 @@ static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
         if (j >= end)
             continue;
         _EdgeInit(&eShort, t->X[part], t->Y[part], t->X[part + 1], t->Y[part + 1], j);
+        _Edge_t left = t->bLongLeft ? eLong : eShort, right = t->bLongLeft ? eShort : eLong;
         for (; j < end; ++j)
         {
-            _Span(t, p, j, std::max(_EdgeX(pLeft), p->clipMinX), std::min(_EdgeX(pRight), p->clipMaxX));
-            _EdgeStep(&eLong);
-            _EdgeStep(&eShort);
+            row(j, std::max(_EdgeX(&left), minX), std::min(_EdgeX(&right), maxX));
+            _EdgeStep(&left);
+            _EdgeStep(&right);
         }
+        eLong = t->bLongLeft ? left : right;
     }
 }
 
-// Sets the triangle up; 0 when it draws nothing (no area, culled, outside the clip window).
-static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, int cullMode)
+// Draws rows j0 <= j < j1 of the triangle: span by span, or set up a batch of rows at a time for the
+// pipe's rows function.
+static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
+{
+    j0 = std::max(j0, t->jLo);
+    j1 = std::min(j1, t->jHi);
+    if (j0 >= j1)
+        return;
+    if (!p->pfnRows)
+    {
+        _WalkRows(t, p, j0, j1, [&](int j, int xs, int xe) { _Span(t, p, j, xs, xe); });
+        return;
+    }
+    // Rows set up a batch at a time, with values and steps as _Span takes them. The values at column xref
+    // go down the rows by their steps: the colours in 32 bits when bColor32 allows.
+    const _Plane_t &pr = t->planes[_ATTR_R], &pg = t->planes[_ATTR_G], &pb = t->planes[_ATTR_B];
+    const _Plane_t& pw = t->planes[_ATTR_W];
+    const int bColor32 = t->bColor32, bNeedW = p->bNeedW, xref = t->xref;
+    const int dj0 = j0 - t->yref;
+    uint32_t r = (uint32_t)_At(pr, 0, dj0), g = (uint32_t)_At(pg, 0, dj0), b = (uint32_t)_At(pb, 0, dj0);
+    int64_t w = _At(pw, 0, dj0);
+    GlideRows_t rows;
+    rows.count = 0;
+    _WalkRows(t, p, j0, j1,
+              [&](int j, int xs, int xe)
+              {
+                  if (xs < xe)
+                  {
+                      GlideRow_t* row = &rows.row[rows.count];
+                      const int n = xe - xs, di = xs - xref;
+                      row->x = xs, row->y = j, row->n = n;
+                      if (bNeedW)
+                          _SpanW(w + pw.dx * di, pw.dx, n, &row->w, &row->dw, &row->wExp);
+                      else
+                          row->w = 0, row->dw = 0, row->wExp = 0;
+                      const uint32_t r0 = r + (uint32_t)pr.dx * di, g0 = g + (uint32_t)pg.dx * di;
+                      const uint32_t b0 = b + (uint32_t)pb.dx * di, m = (uint32_t)(n - 1);
+                      const uint32_t r1 = r0 + (uint32_t)pr.dx * m, g1 = g0 + (uint32_t)pg.dx * m;
+                      const uint32_t b1 = b0 + (uint32_t)pb.dx * m;
+                      if (bColor32 && ((r0 | g0 | b0 | r1 | g1 | b1) >> 24) == 0) // all in 0..255.99
+                      {
+                          row->r = (int32_t)r0, row->g = (int32_t)g0, row->b = (int32_t)b0;
+                          row->dr = (int32_t)pr.dx, row->dg = (int32_t)pg.dx, row->db = (int32_t)pb.dx;
+                      }
+                      else if (bColor32) // held in range; the 32-bit values are exact
+                      {
+                          _SpanColor((int32_t)r0, pr.dx, n, &row->r, &row->dr);
+                          _SpanColor((int32_t)g0, pg.dx, n, &row->g, &row->dg);
+                          _SpanColor((int32_t)b0, pb.dx, n, &row->b, &row->db);
+                      }
+                      else
+                      {
+                          _SpanColor(_At(pr, di, j - t->yref), pr.dx, n, &row->r, &row->dr);
+                          _SpanColor(_At(pg, di, j - t->yref), pg.dx, n, &row->g, &row->dg);
+                          _SpanColor(_At(pb, di, j - t->yref), pb.dx, n, &row->b, &row->db);
+                      }
+                      if (++rows.count == GLIDE_ROW_BATCH)
+                      {
+                          p->pfnRows(p, &rows);
+                          rows.count = 0;
+                      }
+                  }
+                  r += (uint32_t)pr.dy, g += (uint32_t)pg.dy, b += (uint32_t)pb.dy, w += pw.dy;
+              });
+    if (rows.count)
+        p->pfnRows(p, &rows);
+}
+
+// Sets the triangle's positions up: sorted by y (s gets the vertices in that order), its rows and edges and
+// the reference pixel. 0 when it draws nothing (no area, culled, outside the clip window).
+static int _SetupEdges(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, int cullMode,
+                       const GrVertex* s[3])
 {
     int X[3], Y[3];
     for (int k = 0; k < 3; ++k)
@@ -276,7 +355,6 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
         std::swap(order[1], order[2]);
     if (Y[order[1]] < Y[order[0]])
         std::swap(order[0], order[1]);
-    const GrVertex* s[3];
     for (int k = 0; k < 3; ++k)
         t->X[k] = X[order[k]], t->Y[k] = Y[order[k]], s[k] = v[order[k]];
     const int64_t cross = (int64_t)(t->X[1] - t->X[0]) * (t->Y[2] - t->Y[0]) -
@@ -292,7 +370,13 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
         return 0;
     t->xref = std::clamp(xMin, p->clipMinX, p->clipMaxX);
     t->yref = t->jLo;
+    t->xEnd = std::min(xMax, p->clipMaxX);
+    return 1;
+}
 
+// Sets the triangle's attribute planes up from its vertices in the order of its positions.
+static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_t* p)
+{
     // Gradients from the snapped positions; base values at the reference pixel's centre.
     double g[6];
     g[0] = (t->X[1] - t->X[0]) / 16.0, g[1] = (t->Y[1] - t->Y[0]) / 16.0;
@@ -316,10 +400,25 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
         plane(_ATTR_G, s[0]->g, s[1]->g, s[2]->g, 0x1p16, 0x1p40);
         plane(_ATTR_B, s[0]->b, s[1]->b, s[2]->b, 0x1p16, 0x1p40);
     }
+    t->bColor32 = 0;
+    if (p->pfnRows)
+    {
+        // The largest value the colour planes reach over the rows and columns the triangle touches.
+        const int64_t w = t->xEnd - t->xref, h = t->jHi - t->jLo;
+        int64_t reach = 0;
+        for (int k = _ATTR_R; k <= _ATTR_B; ++k)
+        {
+            const _Plane_t& pl = t->planes[k];
+            reach = std::max(reach, std::abs(pl.base) + std::abs(pl.dx) * w + std::abs(pl.dy) * h);
+        }
+        t->bColor32 = reach < ((int64_t)1 << 30);
+    }
     if (p->bNeedAlpha)
         plane(_ATTR_A, s[0]->a, s[1]->a, s[2]->a, 0x1p16, 0x1p40);
     if (p->bNeedW)
         plane(_ATTR_W, s[0]->oow, s[1]->oow, s[2]->oow, 0x1p48, 0x1p50);
+    else
+        t->planes[_ATTR_W] = _Plane_t{0, 0, 0};
     // Texture planes: values beyond these limits are no texture coordinates anyone draws with.
     auto fplane = [&](int k, float a0, float a1, float a2)
     {
@@ -336,26 +435,29 @@ static int _Setup(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t* p, i
         fplane(_TEX_SOW0 + 2 * c, s[0]->tmuvtx[c].sow, s[1]->tmuvtx[c].sow, s[2]->tmuvtx[c].sow);
         fplane(_TEX_TOW0 + 2 * c, s[0]->tmuvtx[c].tow, s[1]->tmuvtx[c].tow, s[2]->tmuvtx[c].tow);
     }
-    return 1;
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Drawing threads and the queue: with more than one thread a triangle is set up and appended to the bin
-// of every band of _BAND_ROWS rows it covers, with a pointer to an unchanging copy of the pipe taken when
-// the pipe changed. A flush draws the bins: every thread claims whole bands through an atomic counter and
-// draws each band's triangles in the order they came, so every pixel sees the same operations in the
-// same order as on one thread. One hand-out and one wait per flush, not per triangle.
+// Drawing threads and the queue: with more than one thread a triangle's positions are set up and it is
+// appended, with its vertices, to the bin of every band of rows it covers, with a pointer to an
+// unchanging copy of the pipe taken when the pipe changed. A flush first sets the queued triangles'
+// attribute planes up on every thread (runs of triangles claimed through an atomic counter), then draws
+// the bins: every thread claims whole bands the same way and draws each band's triangles in the order
+// they came, so every pixel sees the same operations in the same order as on one thread. One hand-out and
+// one wait per flush, not per triangle.
 // ---------------------------------------------------------------------------------------------------
 
-#define _BAND_SHIFT 3
-#define _BAND_ROWS (1 << _BAND_SHIFT)
-#define _BANDS ((GLIDE_MAX_HEIGHT + _BAND_ROWS - 1) / _BAND_ROWS)
+#define _BAND_SHIFT_MIN 3 // bands of 8 rows at least
+#define _BAND_SHIFT_MAX 5 // and 32 at most
+#define _BANDS ((GLIDE_MAX_HEIGHT >> _BAND_SHIFT_MIN) + 1)
 #define _QUEUE_MAX 65536 // triangles queued before the queue is drawn anyway
+#define _SETUP_RUN 8     // triangles a thread claims at a time to set up
 #define _SPIN_US 200     // how long a thread watches for work or the last bands before it sleeps
 
 struct _Queued_t
 {
-    _Tri_t tri;
+    _Tri_t tri;    // positions set up when queued, attribute planes at the flush
+    GrVertex v[3]; // in the order of the positions
     const GlidePipe_t* pPipe;
 };
 
@@ -364,6 +466,7 @@ struct _Queue_t
     std::vector<_Queued_t> tris;
     std::vector<uint32_t> bins[_BANDS];              // indices into tris, in order
     int nBands = 0;                                  // bands with anything in them: 0 .. nBands - 1 at most
+    int bandShift = _BAND_SHIFT_MIN;                 // rows per band: 1 << bandShift
     std::vector<std::unique_ptr<GlidePipe_t>> pipes; // copies of the pipe; the first nPipes in use
     size_t nPipes = 0;
     unsigned pipeSerial = 0; // the board's pipe serial when pipes[nPipes - 1] was copied
@@ -388,20 +491,37 @@ struct _Queue_t
         pipeSerial = bd->pipeSerial;
         return pipes[nPipes++].get();
     }
-    void Add(const _Tri_t& t, const GlidePipe_t* p)
+    // Queues a triangle for nThreads drawing threads. The first one of a flush chooses the bands: about
+    // six per thread over the screen, so that the threads' shares even out while a band holds whole
+    // triangles more often (taller bands draw faster).
+    void Add(const _Tri_t& t, const GrVertex* const v[3], const GlidePipe_t* p, int nThreads)
     {
+        if (tris.empty())
+            for (bandShift = _BAND_SHIFT_MIN;
+                 bandShift < _BAND_SHIFT_MAX && (Glide_board.height >> (bandShift + 1)) >= 6 * nThreads;)
+                ++bandShift;
         const uint32_t index = (uint32_t)tris.size();
-        tris.push_back(_Queued_t{t, p});
-        const int last = (t.jHi - 1) >> _BAND_SHIFT;
-        for (int b = t.jLo >> _BAND_SHIFT; b <= last; ++b)
+        tris.push_back(_Queued_t{t, {*v[0], *v[1], *v[2]}, p});
+        const int last = (t.jHi - 1) >> bandShift;
+        for (int b = t.jLo >> bandShift; b <= last; ++b)
             bins[b].push_back(index);
         nBands = std::max(nBands, last + 1);
     }
+    // Sets the attribute planes of triangles k0 .. k1 - 1 up.
+    void SetUp(int k0, int k1)
+    {
+        for (int k = k0; k < k1; ++k)
+        {
+            _Queued_t& q = tris[(size_t)k];
+            const GrVertex* const v[3] = {&q.v[0], &q.v[1], &q.v[2]};
+            _SetupPlanes(&q.tri, v, q.pPipe);
+        }
+    }
     void DrawBand(int b) const
     {
-        const int j0 = b << _BAND_SHIFT;
+        const int j0 = b << bandShift;
         for (uint32_t index : bins[b])
-            _DrawRows(&tris[index].tri, tris[index].pPipe, j0, j0 + _BAND_ROWS);
+            _DrawRows(&tris[index].tri, tris[index].pPipe, j0, j0 + (1 << bandShift));
     }
 };
 static _Queue_t _queue;
@@ -413,9 +533,11 @@ struct _Pool_t
     std::vector<std::thread> workers;
     unsigned generation = 0; // one per flush
     int bStop = 0;
-    int nJobBands = 0;              // bands of the current flush
-    std::atomic<uint64_t> claim{0}; // the flush's generation << 32 | the next band to claim
-    std::atomic<int> nBandsDone{0}; // bands of the current flush drawn
+    int nJobBands = 0, nJobTris = 0;   // bands and triangles of the current flush
+    std::atomic<uint64_t> claim{0};    // the flush's generation << 32 | the next band to claim
+    std::atomic<uint64_t> setClaim{0}; // the flush's generation << 32 | the next triangle to set up
+    std::atomic<int> nBandsDone{0};    // bands of the current flush drawn
+    std::atomic<int> nTrisSet{0};      // triangles of the current flush set up
 
     ~_Pool_t()
     {
@@ -425,19 +547,42 @@ struct _Pool_t
     {
         return (int)workers.size() + 1;
     }
-    // Claims and draws bands of flush gen until none is left. A worker that wakes late finds its flush over
-    // (or another one begun) and touches nothing, so the caller never waits for a thread that did not start.
-    void DrawBands(unsigned gen, int nBands)
+    // Takes the next step of counter c for flush gen: its index, or -1 when the flush is another one or
+    // every one of the n steps is taken.
+    static int Take(std::atomic<uint64_t>& c, unsigned gen, int n, int step)
     {
-        for (;;)
+        uint64_t v = c.load(std::memory_order_relaxed);
+        do
+            if ((unsigned)(v >> 32) != gen || (int)(uint32_t)v >= n)
+                return -1;
+        while (!c.compare_exchange_weak(v, v + (uint64_t)step, std::memory_order_acquire,
+                                        std::memory_order_relaxed));
+        return (int)(uint32_t)v;
+    }
+    // Sets triangles of flush gen up and then claims and draws its bands until none is left. A worker that
+    // wakes late finds its flush over (or another one begun) and touches nothing, so the caller never waits
+    // for a thread that did not start; one that comes while triangles are being set up helps.
+    void DrawBands(unsigned gen, int nTris, int nBands)
+    {
+        for (int k0; (k0 = Take(setClaim, gen, nTris, _SETUP_RUN)) >= 0;)
         {
-            uint64_t v = claim.load(std::memory_order_relaxed);
-            do
-                if ((unsigned)(v >> 32) != gen || (int)(uint32_t)v >= nBands)
-                    return;
-            while (
-                !claim.compare_exchange_weak(v, v + 1, std::memory_order_acquire, std::memory_order_relaxed));
-            _queue.DrawBand((int)(uint32_t)v);
+            const int k1 = std::min(k0 + _SETUP_RUN, nTris);
+            _queue.SetUp(k0, k1);
+            nTrisSet.fetch_add(k1 - k0, std::memory_order_release);
+        }
+        // The last runs are being set up by the other threads: a run's time away at most. (A thread of an
+        // earlier flush leaves: the counter is this flush's.)
+        auto set = [&]
+        {
+            return (unsigned)(setClaim.load(std::memory_order_relaxed) >> 32) != gen ||
+                   nTrisSet.load(std::memory_order_acquire) >= nTris;
+        };
+        if (!Spin(set))
+            while (!set())
+                std::this_thread::yield();
+        for (int b; (b = Take(claim, gen, nBands, 1)) >= 0;)
+        {
+            _queue.DrawBand(b);
             if (nBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == nBands)
             {
                 std::lock_guard<std::mutex> guard(lock);
@@ -472,9 +617,9 @@ struct _Pool_t
             if (bStop)
                 return;
             seen = generation;
-            const int nBands = nJobBands;
+            const int nTris = nJobTris, nBands = nJobBands;
             guard.unlock();
-            DrawBands(seen, nBands);
+            DrawBands(seen, nTris, nBands);
             guard.lock();
         }
     }
@@ -482,16 +627,19 @@ struct _Pool_t
     void Draw()
     {
         unsigned gen;
-        int nBands;
+        int nTris, nBands;
         {
             std::lock_guard<std::mutex> guard(lock);
             gen = ++generation;
+            nTris = nJobTris = (int)_queue.tris.size();
             nBands = nJobBands = _queue.nBands;
+            nTrisSet.store(0, std::memory_order_relaxed);
             nBandsDone.store(0, std::memory_order_relaxed);
+            setClaim.store((uint64_t)gen << 32, std::memory_order_relaxed);
             claim.store((uint64_t)gen << 32, std::memory_order_relaxed);
         }
         work.notify_all();
-        DrawBands(gen, nBands);
+        DrawBands(gen, nTris, nBands);
         // The last bands are a band's time away at most: watch for them before sleeping.
         auto drawn = [&] { return nBandsDone.load(std::memory_order_acquire) == nBands; };
         if (Spin(drawn))
@@ -556,16 +704,18 @@ static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, i
     if (p->bDrawNothing)
         return;
     const GrVertex* const v[3] = {a, b, c};
+    const GrVertex* s[3];
     _Tri_t t;
-    if (!_Setup(&t, v, p, cullMode))
+    if (!_SetupEdges(&t, v, p, cullMode, s))
         return;
     if (_pool.Threads() > 1)
     {
-        _queue.Add(t, _queue.Pipe());
+        _queue.Add(t, s, _queue.Pipe(), _pool.Threads());
         if (_queue.tris.size() >= _QUEUE_MAX)
             glide_Flush();
         return;
     }
+    _SetupPlanes(&t, s, p);
     const int bands = Glide_board.rowBands, rows = p->clipMaxY - p->clipMinY;
     for (int k = 0; k < bands; ++k)
         _DrawRows(&t, p, p->clipMinY + rows * k / bands, p->clipMinY + rows * (k + 1) / bands);

@@ -378,6 +378,16 @@ void glide_BuildTexturePipe(GlidePipe_t* p, const GlideState_t* st)
     p->nUnits = 1 + bUnit1;
     p->nCoordSets = 1 + (bUnit1 && u1->coordSet == 1);
     p->bNeedLod = u0->bNeedLod || (bUnit1 && u1->bNeedLod);
+    // The usual trilinear set-up: one chain's even levels on unit 0 and odd ones on unit 1 (or the other
+    // way round), read alike.
+    auto split = [](const GlideTmuPipe_t* u)
+    {
+        return u->pTex && u->bNeedLod && u->bLodBlend && u->pTex->lodStep == 2 && u->bBilinearMin &&
+               u->bBilinearMag;
+    };
+    p->bSplitTwins = p->texKind == GLIDE_TEX_LODBLEND && split(u0) && split(u1) &&
+                     u0->coordSet == u1->coordSet && u0->lodBias == u1->lodBias &&
+                     u0->pTex->largeLod == u1->pTex->largeLod && u0->pTex->smallLod == u1->pTex->smallLod;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -606,46 +606,61 @@ static std::vector<FxU16> ScreenWords()
     return words;
 }
 
-TEST_F(GlidePixel, ShortSpansInLanesGiveThePixelsOfTheOnePixelPath)
+TEST_F(GlidePixel, RowsSetUpTogetherGiveThePixelsOfTheOnePixelPath)
 {
-    // Small Gouraud triangles of every width (one pixel up), over the screen and past its right edge, with
-    // depth tests and writes, all dither modes: without alpha test their short spans are drawn four pixels
-    // at a time, with an alpha test that always passes one pixel at a time. The pictures match.
+    // Gouraud triangles without fog, blending or alpha test have their rows set up together and drawn
+    // eight lanes at a time (two short rows in one set of lanes); with an alpha test that always passes the
+    // same triangles are drawn span by span, one pixel at a time. Triangles of every size over the screen
+    // and past its edges, colours inside and beyond 0..255 (held in range row by row), oow up to and past
+    // 1, depth tests and writes, all dither modes: the pictures match.
+    struct Case
+    {
+        float minSize, maxSize, minColor, maxColor, maxOow;
+    };
+    const Case cases[] = {{0.3f, 18.0f, 0, 255, 1.0f},
+                          {0.3f, 6.0f, -60, 320, 1.0f},
+                          {10.0f, 300.0f, 0, 255, 1.0f},
+                          {2.0f, 40.0f, -200, 500, 1.6f}};
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> pos(-8.0f, 520.0f), size(0.3f, 18.0f), oow(0.01f, 1.0f);
-    std::uniform_int_distribution<int> c(0, 255);
-    std::vector<GrVertex> v;
-    for (int i = 0; i < 600; ++i)
+    for (const Case& cs : cases)
     {
-        const float x = pos(rng), y = pos(rng) * 0.75f, w = size(rng), h = size(rng);
-        auto color = [&]
-        { return (FxU32)c(rng) << 24 | (FxU32)c(rng) << 16 | (FxU32)c(rng) << 8 | (FxU32)c(rng); };
-        v.push_back(Vtx(x, y, oow(rng), color()));
-        v.push_back(Vtx(x + w, y + h * 0.3f, oow(rng), color()));
-        v.push_back(Vtx(x + w * 0.2f, y + h, oow(rng), color()));
-    }
-    grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
-                   GR_COMBINE_OTHER_NONE, FXFALSE);
-    grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
-                   GR_COMBINE_OTHER_NONE, FXFALSE);
-    grAlphaTestReferenceValue(0);
-    std::vector<FxU16> pictures[2];
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        grAlphaTestFunction(pass ? GR_CMP_GEQUAL : GR_CMP_ALWAYS);
-        WBuffer(GR_CMP_LEQUAL);
-        grBufferClear(0xFF102030, 0, 0x8000);
-        for (size_t i = 0, k = 0; i < v.size(); i += 3, ++k)
+        std::uniform_real_distribution<float> pos(-8.0f, 520.0f), size(cs.minSize, cs.maxSize);
+        std::uniform_real_distribution<float> oow(0.01f, cs.maxOow), c(cs.minColor, cs.maxColor);
+        std::vector<GrVertex> v;
+        for (int i = 0; i < 600; ++i)
         {
-            grDepthBufferFunction(k % 3 ? GR_CMP_LEQUAL : GR_CMP_GREATER);
-            grDepthMask(k % 4 != 1);
-            grDitherMode((GrDitherMode_t)(k % 3));
-            grDepthBufferMode(k % 5 == 4 ? GR_DEPTHBUFFER_DISABLE : GR_DEPTHBUFFER_WBUFFER);
-            grDrawTriangle(&v[i], &v[i + 1], &v[i + 2]);
+            const float x = pos(rng), y = pos(rng) * 0.75f, w = size(rng), h = size(rng);
+            const float corners[3][2] = {{x, y}, {x + w, y + h * 0.3f}, {x + w * 0.2f, y + h}};
+            for (const auto& at : corners)
+            {
+                GrVertex vtx = Vtx(at[0], at[1], oow(rng));
+                vtx.r = c(rng), vtx.g = c(rng), vtx.b = c(rng), vtx.a = c(rng);
+                v.push_back(vtx);
+            }
         }
-        pictures[pass] = ScreenWords();
+        grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                       GR_COMBINE_OTHER_NONE, FXFALSE);
+        grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                       GR_COMBINE_OTHER_NONE, FXFALSE);
+        grAlphaTestReferenceValue(0);
+        std::vector<FxU16> pictures[2];
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            grAlphaTestFunction(pass ? GR_CMP_GEQUAL : GR_CMP_ALWAYS);
+            WBuffer(GR_CMP_LEQUAL);
+            grBufferClear(0xFF102030, 0, 0x8000);
+            for (size_t i = 0, k = 0; i < v.size(); i += 3, ++k)
+            {
+                grDepthBufferFunction(k % 3 ? GR_CMP_LEQUAL : GR_CMP_GREATER);
+                grDepthMask(k % 4 != 1);
+                grDitherMode((GrDitherMode_t)(k % 3));
+                grDepthBufferMode(k % 5 == 4 ? GR_DEPTHBUFFER_DISABLE : GR_DEPTHBUFFER_WBUFFER);
+                grDrawTriangle(&v[i], &v[i + 1], &v[i + 2]);
+            }
+            pictures[pass] = ScreenWords();
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]) << "case " << &cs - cases;
     }
-    EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
 TEST_F(GlidePixel, ConstantOtherInputInLanesGivesThePixelsOfTheGeneralPath)
@@ -707,9 +722,10 @@ TEST_F(GlidePixel, ConstantOtherInputInLanesGivesThePixelsOfTheGeneralPath)
 
 TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
 {
-    // Random Gouraud, fogged, blended, depth-tested triangles with state changes between them (blend,
-    // depth function and writes, clip window, fog table, dither, a clear and a read-back in the middle),
-    // drawn whole, split into row bands, and on two and four threads.
+    // Random Gouraud, fogged or plain, blended, depth-tested triangles, large and small, with state changes
+    // between them (blend, fog, depth function and writes, clip window, fog table, dither, a clear and a
+    // read-back in the middle), drawn whole, split into row bands, and on two, four and eight threads (whose
+    // bands have 32, 16 and 8 rows).
     grFogMode(GR_FOG_WITH_TABLE);
     grFogColorValue(0x406080);
     WBuffer(GR_CMP_LEQUAL);
@@ -717,14 +733,27 @@ TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
     std::uniform_int_distribution<int> px(-40 * 16, 560 * 16), py(-40 * 16, 440 * 16), c(0, 255);
     std::uniform_real_distribution<float> oow(0.001f, 1.0f);
     std::vector<GrVertex> v;
-    for (int i = 0; i < 3 * 60; ++i)
-        v.push_back(Vtx(px(rng) / 16.0f, py(rng) / 16.0f, oow(rng),
-                        (FxU32)c(rng) << 24 | (FxU32)c(rng) << 16 | (FxU32)c(rng) << 8 | (FxU32)c(rng)));
+    std::uniform_int_distribution<int> near(-12 * 16, 12 * 16);
+    for (int i = 0; i < 120; ++i)
+    {
+        const int x = px(rng), y = py(rng);
+        for (int k = 0; k < 3; ++k) // every other triangle small
+        {
+            const int vx = k == 0  ? x
+                           : i % 2 ? px(rng)
+                                   : x + near(rng),
+                      vy = k == 0  ? y
+                           : i % 2 ? py(rng)
+                                   : y + near(rng);
+            v.push_back(Vtx(vx / 16.0f, vy / 16.0f, oow(rng),
+                            (FxU32)c(rng) << 24 | (FxU32)c(rng) << 16 | (FxU32)c(rng) << 8 | (FxU32)c(rng)));
+        }
+    }
     struct Split
     {
         int bands, threads;
     };
-    const Split splits[] = {{1, 1}, {2, 1}, {3, 1}, {7, 1}, {1, 2}, {1, 4}, {3, 4}};
+    const Split splits[] = {{1, 1}, {2, 1}, {3, 1}, {7, 1}, {1, 2}, {1, 4}, {3, 4}, {1, 8}};
     std::vector<FxU16> reference;
     for (const Split& split : splits)
     {
@@ -745,6 +774,7 @@ TEST_F(GlidePixel, DrawingInRowBandsOrOnThreadsGivesTheSamePicture)
             grAlphaBlendFunction(k % 3 ? GR_BLEND_SRC_ALPHA : GR_BLEND_ONE,
                                  k % 3 ? GR_BLEND_ONE_MINUS_SRC_ALPHA : GR_BLEND_ZERO, GR_BLEND_ONE,
                                  GR_BLEND_ZERO);
+            grFogMode(k % 2 ? GR_FOG_WITH_TABLE : GR_FOG_DISABLE);
             grDepthBufferFunction(k % 4 == 3 ? GR_CMP_GREATER : GR_CMP_LEQUAL);
             grDepthMask(k % 5 != 2);
             grDitherMode(k % 2 ? GR_DITHER_4x4 : GR_DITHER_2x2);

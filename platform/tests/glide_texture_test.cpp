@@ -237,6 +237,57 @@ TEST_F(GlideTexture, TexelsInLanesAreThoseOfTheOnePixelPath)
     EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
+TEST_F(GlideTexture, ASplitChainReadAlikeGivesThePixelsOfItsUnitsReadApart)
+{
+    // A 32x32 chain split over the units (even levels on one, odd ones on the other, both ways round),
+    // bilinear, blended by the LOD fraction or its complement, over receding quads whose coordinates run
+    // past the edges, with each clamp mode and several biases. Both units reading one coordinate set take
+    // the level of detail once for both; with unit 1 told to read its own (equal) coordinates each unit
+    // takes its own. The pictures match.
+    std::vector<FxU16> chain;
+    for (int side = 32; side >= 1; side /= 2)
+        for (int k = 0; k < side * side; ++k)
+            chain.push_back((FxU16)((k + side) * 40503u >> 3));
+    const GrTexInfo info = Info(GR_LOD_32, GR_LOD_1, GR_ASPECT_1x1, GR_TEXFMT_ARGB_4444);
+    TextureColor();
+    const GrTextureClampMode_t modes[2] = {GR_TEXTURECLAMP_WRAP, GR_TEXTURECLAMP_CLAMP};
+    std::vector<FxU16> pictures[2];
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        grHints(GR_HINT_STWHINT, pass ? GR_STWHINT_ST_DIFF_TMU1 : 0);
+        grBufferClear(0, 0, 0xFFFF);
+        for (int k = 0; k < 8; ++k)
+        {
+            const FxU32 masks[2] = {GR_MIPMAPLEVELMASK_EVEN, GR_MIPMAPLEVELMASK_ODD};
+            for (GrChipID_t tmu = 0; tmu < 2; ++tmu)
+            {
+                LoadTexture(tmu, 0, info, chain.data(), masks[tmu ^ (k & 1)]);
+                grTexFilterMode(tmu, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+                grTexMipMapMode(tmu, GR_MIPMAP_NEAREST, FXTRUE);
+                grTexClampMode(tmu, modes[k >> 1 & 1], modes[k >> 2]);
+                grTexLodBiasValue(tmu, -1.5f + 0.4f * (float)k);
+            }
+            const int bOneMinus = k % 3 == 1;
+            grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_LOD_FRACTION,
+                         GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_LOD_FRACTION, FXFALSE, FXFALSE);
+            if (bOneMinus)
+                grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION,
+                             GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION, FXFALSE,
+                             FXFALSE);
+            const float x = 4.0f + 63 * (float)k;
+            GrVertex a = TexVtx(x, 10, -70, -40, 0.9f), b = TexVtx(x + 58, 14, 90, -30, 0.5f);
+            GrVertex c = TexVtx(x + 50, 390, 400, 2600, 0.004f), d = TexVtx(x + 2, 385, -300, 2500, 0.01f);
+            grDrawTriangle(&a, &b, &c);
+            grDrawTriangle(&a, &c, &d);
+        }
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 512; ++x)
+                pictures[pass].push_back(Px(x, y));
+    }
+    grHints(GR_HINT_STWHINT, 0);
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 // Length in 256 units per pixel whose level of detail is lod on the board's log2 scale: the squared
 // footprint's exponent and mantissa give 2 lod, a little above the exact fraction.
 double FootprintForLod(double lod)
