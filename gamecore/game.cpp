@@ -2,6 +2,8 @@
 #include "gamecore/game.h"
 
 #include "gamecore/gamemodules_placeholder.h"
+#include "gamecore/tracks.h"
+#include "gamecore/trucks.h"
 
 #include "vornt/engine_placeholder.h"
 
@@ -19,7 +21,6 @@ int Game_bSelectManual;
 
 #define GAME_ATTRACT_POWER_ON_SCREEN 14
 #define GAME_RACE_FLAG_TRACK 0x0004 // copied from the track table, not read by the race
-#define GAME_TRACK_FLAG_RACE_FLAG 0x1
 
 // The race description lives as long as the race it started.
 static RaceDescription_t Game_RaceDescription;
@@ -52,7 +53,7 @@ static void _BuildDevelopmentRace(RaceDescription_t* pDesc)
     if (track < 0 || track >= TRACKS_NUM_TRACKS)
         track = 0;
     pDesc->nFlags = Game_nSelectFlags;
-    if (Tracks_aInfo[track].nFlags & GAME_TRACK_FLAG_RACE_FLAG)
+    if (Tracks_aInfo[track].nFlags & TRACKS_FLAG_RACE_FLAG)
         pDesc->nFlags |= GAME_RACE_FLAG_TRACK;
     pDesc->nTrack = (uint8_t)track;
     pDesc->nLaps = Tracks_aInfo[track].nLapCount;

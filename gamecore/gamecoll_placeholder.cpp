@@ -44,3 +44,15 @@ int gamecoll_WorldCollObjectToTerrainHandler(WorldColl_t* wc, Vec3_t* point, Vec
 {
     return syscoll_WorldCollObjectToTerrainHandler(wc, point, push, normal, surfaceType);
 }
+
+// PLACEHOLDER: succeeds (unless the trace hook says otherwise) without a record of its own, so that colliding
+// objects still stand in the world; they collide with nothing meanwhile. The call is reported with the
+// instance's type.
+SysColl_t* gamecoll_BuildCollisionObjectFromInstance(WorldOb_t* ob, WorldInstance_t* instance, int pooled)
+{
+    static SysColl_t s_standIn;
+    (void)ob, (void)pooled;
+    return placeholder_Trace("gamecoll_BuildCollisionObjectFromInstance(%u)", (unsigned)instance->id)
+               ? &s_standIn
+               : nullptr;
+}

@@ -22,3 +22,6 @@ const char* gamecoll_MapObjectIdToName(int16_t id);
 // The game's answer to an object's contact with the terrain; the result bits.
 int gamecoll_WorldCollObjectToTerrainHandler(WorldColl_t* wc, Vec3_t* point, Vec3_t* push, Vec3_t* normal,
                                              int surfaceType);
+// The collision record of a world object made from a placed instance (pooled: from the system pool); NULL
+// when it gets none.
+SysColl_t* gamecoll_BuildCollisionObjectFromInstance(WorldOb_t* ob, WorldInstance_t* instance, int pooled);

@@ -15,8 +15,11 @@
 #include "gamecore/physics.h"
 #include "gamecore/stringtab.h"
 #include "gamecore/surface.h"
+#include "gamecore/terrain.h"
 #include "gamecore/text.h"
+#include "gamecore/tracks.h"
 #include "gamecore/tripwire.h"
+#include "gamecore/trucks.h"
 
 #include "console/cpuspeed.h"
 #include "console/nvram2.h"

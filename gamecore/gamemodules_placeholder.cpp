@@ -3,6 +3,7 @@
 
 #include "gamecore/mproc.h"
 #include "vornt/sound.h"
+#include "vornt/mesh3d.h"
 #include "vornt/trace_placeholder.h"
 
 // PLACEHOLDER: each module's own init replaces its row; a stub reports the call and starts nothing.
@@ -26,29 +27,14 @@ int racer_ModuleInit(void)
     return placeholder_Trace("racer_ModuleInit");
 }
 
-int trucks_ModuleInit(void)
-{
-    return placeholder_Trace("trucks_ModuleInit");
-}
-
 int physcoll_ModuleInit(void)
 {
     return placeholder_Trace("physcoll_ModuleInit");
 }
 
-int tracks_ModuleInit(void)
-{
-    return placeholder_Trace("tracks_ModuleInit");
-}
-
 int weather_ModuleInit(void)
 {
     return placeholder_Trace("weather_ModuleInit");
-}
-
-int terrain_ModuleInit(void)
-{
-    return placeholder_Trace("terrain_ModuleInit");
 }
 
 int racecam_ModuleInit(void)
@@ -241,11 +227,6 @@ void strobe_Reset(void)
     placeholder_Trace("strobe_Reset");
 }
 
-void terrain_Reset(void)
-{
-    placeholder_Trace("terrain_Reset");
-}
-
 void genanim_Reset(void)
 {
     placeholder_Trace("genanim_Reset");
@@ -254,16 +235,6 @@ void genanim_Reset(void)
 void tranim_Reset(void)
 {
     placeholder_Trace("tranim_Reset");
-}
-
-void tracks_Reset(void)
-{
-    placeholder_Trace("tracks_Reset");
-}
-
-void trucks_Reset(void)
-{
-    placeholder_Trace("trucks_Reset");
 }
 
 void flame_Reset(void)
@@ -364,47 +335,108 @@ int racecam_TW_CameraTag(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction
     return placeholder_Trace("racecam_TW_CameraTag(%u,%d)", (unsigned)tripwire->id, direction);
 }
 
-// PLACEHOLDER: the track and truck tables replace these; tracks have 3 laps, none raced with flag 4; the
-// names and the hidden tracks (the operator menus leave them out) are those of the real table.
-// clang-format off
-struct _TrackInfo_s Tracks_aInfo[TRACKS_NUM_TRACKS] = {
-    // name                   difficulty init  laps world loading letter flags
-    {"Tunnel Vision",          0.5f, nullptr, 3, "", "", 'M', 0},
-    {"Over 'N' Under",         0.5f, nullptr, 3, "", "", 'O', 0},
-    {"Airtime",                0.5f, nullptr, 3, "", "", 'I', 0},
-    {"High Octane",            0.5f, nullptr, 3, "", "", 'D', 0},
-    {"Carnie o' Chaos",        0.5f, nullptr, 3, "", "", 'F', 0},
-    {"Cliffhanger",            0.5f, nullptr, 3, "", "", 'A', 0},
-    {"Double Barrel",          0.5f, nullptr, 3, "", "", 'E', 0},
-    {"Alpine Air",             0.5f, nullptr, 3, "", "", 'J', 0},
-    {"Eight Bowl",             0.5f, nullptr, 3, "", "", 'L', TRACKS_FLAG_HIDDEN},
-    {"Tunnel Vision Mirror",   0.5f, nullptr, 3, "", "", 'M', 0},
-    {"Over 'N' Under Mirror",  0.5f, nullptr, 3, "", "", 'O', 0},
-    {"Airtime Mirror",         0.5f, nullptr, 3, "", "", 'I', 0},
-    {"High Octane Mirror",     0.5f, nullptr, 3, "", "", 'D', 0},
-    {"Carnie o' Chaos Mirror", 0.5f, nullptr, 3, "", "", 'F', 0},
-    {"Cliffhanger Mirror",     0.5f, nullptr, 3, "", "", 'A', 0},
-    {"Double Barrel Mirror",   0.5f, nullptr, 3, "", "", 'E', 0},
-    {"Alpine Air Mirror",      0.5f, nullptr, 3, "", "", 'J', 0},
-    {"Eight Bowl Mirror",      0.5f, nullptr, 3, "", "", 'L', TRACKS_FLAG_HIDDEN},
-    {"AI Test",                0.5f, nullptr, 3, "", "", '_', TRACKS_FLAG_HIDDEN},
-};
-// clang-format on
-
-// PLACEHOLDER: the truck table replaces this; only the display names of the real table.
-struct TruckData_s Trucks_aInfo[TRUCKS_NUM_TRUCKS] = {
-    {"Hyena"},     {"Outlaw"},   {"General"},     {"Thrasher"}, {"Silver Streak"}, {"Snake Eyes"},
-    {"Chieftain"}, {"Bad Omen"}, {"Nitro Ninja"}, {"Wildcat"},  {"Dust Devil"},    {"Stinger"},
-    {"Stonejaw"},  {"Ironmark"}, {"Cragmoor"},    {"Rally"},
-};
-
-// Any truck becomes truck 0; the paints stay 0.
-void trucks_GenerateDroneList(int16_t* pWished, int16_t* pPaints, int count)
+// PLACEHOLDER: what the track attach calls in modules not built yet; each reports its call (with the track
+// letter where it names one) and loads nothing.
+int destruct_TrackInit(char letter)
 {
-    for (int i = 0; i < count; i++)
-    {
-        if (pWished[i] < 0)
-            pWished[i] = 0;
-        pPaints[i] = 0;
-    }
+    return placeholder_Trace("destruct_TrackInit(%c)", letter);
 }
+
+void cardanim_AllocBaseAnims(void)
+{
+    placeholder_Trace("cardanim_AllocBaseAnims");
+}
+
+int plant_Init(void* plantList)
+{
+    return plantList ? placeholder_Trace("plant_Init") : 0;
+}
+
+void race_LoadTrackCheckPoints(char letter)
+{
+    placeholder_Trace("race_LoadTrackCheckPoints(%c)", letter);
+}
+
+void racecam_LoadCameras(int kind, char letter)
+{
+    placeholder_Trace("racecam_LoadCameras(%d,%c)", kind, letter);
+}
+
+// PLACEHOLDER: the object types of placed objects. Until each type's module exists its objects are plain
+// scenery: the set-up reports its call and does nothing more, work does nothing, drawing draws the mesh as
+// the engine draws an object without a draw function, and the activation conversions are the engine's
+// standard ones.
+static void _DrawPlain(WorldOb_t* ob)
+{
+    if (ob->pMesh)
+        mesh3d_DrawWithLod(ob->pMesh, MESH3D_ALL_PLANES, 1, (int)(ob->nFlags & WORLDOB_FLAG_LOD_RECEIVER));
+}
+
+#define _PLACEHOLDER_INIT(name)                                                                              \
+    void name(WorldOb_t* ob, WorldInstance_t* instance)                                                      \
+    {                                                                                                        \
+        (void)ob, (void)instance;                                                                            \
+        placeholder_Trace(#name);                                                                            \
+    }
+#define _PLACEHOLDER_WORK(name)                                                                              \
+    void name(WorldOb_t* ob)                                                                                 \
+    {                                                                                                        \
+        (void)ob;                                                                                            \
+    }
+#define _PLACEHOLDER_DRAW(name)                                                                              \
+    void name(WorldOb_t* ob)                                                                                 \
+    {                                                                                                        \
+        _DrawPlain(ob);                                                                                      \
+    }
+#define _PLACEHOLDER_CONVERSIONS(toImmd, toDynamic, backToImmd)                                              \
+    ActsysImmd_t* toImmd(WorldInstance_t* instance)                                                          \
+    {                                                                                                        \
+        placeholder_Trace(#toImmd);                                                                          \
+        return actsys_instToImmdFunc(instance);                                                              \
+    }                                                                                                        \
+    ActsysDynamic_t* toDynamic(ActsysImmd_t* immediate)                                                      \
+    {                                                                                                        \
+        return actsys_immdToDWOBFunc(immediate);                                                             \
+    }                                                                                                        \
+    ActsysImmd_t* backToImmd(ActsysDynamic_t* dynamic)                                                       \
+    {                                                                                                        \
+        return actsys_dwobToImmdFunc(dynamic);                                                               \
+    }
+
+_PLACEHOLDER_INIT(kinai_alloc_ai_instance)
+_PLACEHOLDER_INIT(powerup_Init)
+_PLACEHOLDER_INIT(cardanim_AllocInstance)
+_PLACEHOLDER_INIT(obstruct_Init)
+_PLACEHOLDER_INIT(strobe_Init)
+_PLACEHOLDER_INIT(destruct_Init)
+_PLACEHOLDER_INIT(genanim_Init)
+_PLACEHOLDER_INIT(weather_InitCloud)
+_PLACEHOLDER_WORK(powerup_Work)
+_PLACEHOLDER_WORK(obstruct_Work)
+_PLACEHOLDER_WORK(strobe_Work)
+_PLACEHOLDER_WORK(destruct_Work)
+_PLACEHOLDER_WORK(weather_WorkCloud)
+_PLACEHOLDER_DRAW(powerup_Draw)
+_PLACEHOLDER_DRAW(cardanim_Draw)
+_PLACEHOLDER_DRAW(strobe_Draw)
+_PLACEHOLDER_DRAW(destruct_Draw)
+_PLACEHOLDER_DRAW(genanim_Draw)
+_PLACEHOLDER_DRAW(weather_DrawCloud)
+_PLACEHOLDER_CONVERSIONS(destruct_instToImmdFunc, destruct_ImmdToDynamic, destruct_DynamicToImmd)
+_PLACEHOLDER_CONVERSIONS(genanim_instToImmdFunc, genanim_ImmdToDynamic, genanim_DynamicToImmd)
+
+// The kinematic type's conversions between the immediate record and the live object.
+ActsysDynamic_t* kinai_AllocDynamicFromImmd(ActsysImmd_t* immediate)
+{
+    return actsys_immdToDWOBFunc(immediate);
+}
+
+ActsysImmd_t* kinai_AllocImmdFromDynamic(ActsysDynamic_t* dynamic)
+{
+    return actsys_dwobToImmdFunc(dynamic);
+}
+
+#undef _PLACEHOLDER_INIT
+#undef _PLACEHOLDER_WORK
+#undef _PLACEHOLDER_DRAW
+#undef _PLACEHOLDER_CONVERSIONS

@@ -8,6 +8,7 @@
 #include "gamecore/money.h"
 #include "gamecore/race.h"
 #include "gamecore/timer.h"
+#include "vornt/actsys.h"
 #include "vornt/worldob.h"
 
 #include <cstdint>
@@ -17,11 +18,8 @@ int shadow_ModuleInit(void);
 int cardanim_CardInit(void);
 int race_ModuleInit(void);
 int racer_ModuleInit(void);
-int trucks_ModuleInit(void);
 int physcoll_ModuleInit(void);
-int tracks_ModuleInit(void);
 int weather_ModuleInit(void);
-int terrain_ModuleInit(void);
 int racecam_ModuleInit(void);
 int democam_ModuleInit(void);
 int highscore_ModuleInit(void);
@@ -64,11 +62,8 @@ void democam_Reset(void);
 void racer_Reset(void);
 void rsound_Reset(void);
 void strobe_Reset(void);
-void terrain_Reset(void);
 void genanim_Reset(void);
 void tranim_Reset(void);
-void tracks_Reset(void);
-void trucks_Reset(void);
 void flame_Reset(void);
 void wrapper_Reset(void);
 void announce_Reset(void);
@@ -109,28 +104,44 @@ int genanim_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire);
 // Race cameras' tag; does nothing.
 int racecam_TW_CameraTag(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction);
 
-// Track table: the development start reads the default laps and flag bit 0 (raced with race flag 4); the
-// operator menus show the tracks without the hidden flag.
-#define TRACKS_NUM_TRACKS 19
-#define TRACKS_FLAG_HIDDEN 0x8000
-struct _TrackInfo_s
-{
-    char pszTrackName[24];
-    float fDifficulty;
-    int (*pInit)(void);
-    uint8_t nLapCount;
-    char pszTrackObName[12];
-    char pszLoadingScreenObName[12];
-    char cTexChar;
-    uint32_t nFlags;
-};
-extern struct _TrackInfo_s Tracks_aInfo[TRACKS_NUM_TRACKS];
-// Truck table: the operator menus' audit pages name the twelve main trucks (rows 0-11).
-#define TRUCKS_NUM_TRUCKS 16
-struct TruckData_s
-{
-    char pszTruckName[24];
-};
-extern struct TruckData_s Trucks_aInfo[TRUCKS_NUM_TRUCKS];
-// Replaces each wished truck (-1: any) with the truck to use and writes a paint per contestant.
-void trucks_GenerateDroneList(int16_t* pWished, int16_t* pPaints, int count);
+// What the track attach calls in modules not built yet.
+// The destructible objects' part map of the track letter: 1, or 0 without one.
+int destruct_TrackInit(char letter);
+// The billboard cards' animation bases for the 2-D animations the world's load met.
+void cardanim_AllocBaseAnims(void);
+// The swaying plants of the world's plant list: 1, or 0 without one.
+int plant_Init(void* plantList);
+// The checkpoints of the track letter.
+void race_LoadTrackCheckPoints(char letter);
+// The race cameras: kind 1 those of the track letter.
+void racecam_LoadCameras(int kind, char letter);
+
+// The object types of the track's placed objects (rows of terrain_WobTable): set-up, work and draw, and the
+// activation conversions of the activation-managed ones.
+void kinai_alloc_ai_instance(WorldOb_t* ob, WorldInstance_t* instance);
+ActsysDynamic_t* kinai_AllocDynamicFromImmd(ActsysImmd_t* immediate);
+ActsysImmd_t* kinai_AllocImmdFromDynamic(ActsysDynamic_t* dynamic);
+void powerup_Init(WorldOb_t* ob, WorldInstance_t* instance);
+void powerup_Work(WorldOb_t* ob);
+void powerup_Draw(WorldOb_t* ob);
+void cardanim_AllocInstance(WorldOb_t* ob, WorldInstance_t* instance);
+void cardanim_Draw(WorldOb_t* ob);
+void obstruct_Init(WorldOb_t* ob, WorldInstance_t* instance);
+void obstruct_Work(WorldOb_t* ob);
+void strobe_Init(WorldOb_t* ob, WorldInstance_t* instance);
+void strobe_Work(WorldOb_t* ob);
+void strobe_Draw(WorldOb_t* ob);
+void destruct_Init(WorldOb_t* ob, WorldInstance_t* instance);
+void destruct_Work(WorldOb_t* ob);
+void destruct_Draw(WorldOb_t* ob);
+ActsysImmd_t* destruct_instToImmdFunc(WorldInstance_t* instance);
+ActsysDynamic_t* destruct_ImmdToDynamic(ActsysImmd_t* immediate);
+ActsysImmd_t* destruct_DynamicToImmd(ActsysDynamic_t* dynamic);
+void genanim_Init(WorldOb_t* ob, WorldInstance_t* instance);
+void genanim_Draw(WorldOb_t* ob);
+ActsysImmd_t* genanim_instToImmdFunc(WorldInstance_t* instance);
+ActsysDynamic_t* genanim_ImmdToDynamic(ActsysImmd_t* immediate);
+ActsysImmd_t* genanim_DynamicToImmd(ActsysDynamic_t* dynamic);
+void weather_InitCloud(WorldOb_t* ob, WorldInstance_t* instance);
+void weather_WorkCloud(WorldOb_t* ob);
+void weather_DrawCloud(WorldOb_t* ob);

@@ -5,6 +5,7 @@
 
 typedef struct Racer_s Racer_t;
 typedef struct _WorldOb_s WorldOb_t;
+typedef struct _tag_WorldSector_t WorldSector_t;
 
 // The controls of one racer, human or computer (24 bytes); the six words travel on the game link.
 typedef struct RacerControls_s
@@ -28,8 +29,8 @@ static_assert(sizeof(RacerControls_t) == 24, "the controls are six words");
 #define RACER_FLAG_BOMB_HOLDER 0x200000
 
 // PLACEHOLDER: until the racer module exists a racer holds only its flag word, its identity and lap bytes,
-// a state word that whoever drives it folds its controls into and its truck's world object; the racer
-// module replaces this record.
+// a state word that whoever drives it folds its controls into, its truck's world object and the sector of
+// its start; the racer module replaces this record.
 struct Racer_s
 {
     uint32_t nFlags;
@@ -39,7 +40,8 @@ struct Racer_s
     uint8_t nRaceByte; // place among the humans
     uint8_t nLap;      // lap counter, 255 before the first crossing
     uint32_t nPlaceholderState;
-    WorldOb_t* pWorldOb; // its truck in the world, or NULL
+    WorldOb_t* pWorldOb;         // its truck in the world, or NULL
+    WorldSector_t* pStartSector; // the sector of its start position, for its truck's tracking sphere
 };
 
 static_assert(__builtin_offsetof(Racer_t, nLap) == 8, "tripwires match the lap byte at 8");

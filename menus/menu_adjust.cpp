@@ -2,7 +2,7 @@
 // sound, and the programmer's debug ints. They edit the operator settings in place.
 #include "menus/menu.h"
 
-#include "gamecore/gamemodules_placeholder.h"
+#include "gamecore/tracks.h"
 #include "gamecore/operator.h"
 #include "menus/fields.h"
 #include "menus/menusound.h"

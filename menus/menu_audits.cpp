@@ -3,7 +3,8 @@
 #include "menus/menu.h"
 
 #include "gamecore/audits.h"
-#include "gamecore/gamemodules_placeholder.h"
+#include "gamecore/tracks.h"
+#include "gamecore/trucks.h"
 #include "gamecore/operator.h"
 #include "platform/fs/fs.h"
 #include "textlib/textlib.h"

@@ -57,7 +57,9 @@ typedef struct ActsysSector_s
     LinkRoot_t InstanceList;
 } ActsysSector_t;
 
-typedef void (*ActsysInitFcn_t)(void* record);
+// An object type's set-up of a world object made from an instance (a row with a non-zero flags word is
+// handed the instance's mesh in place of an object).
+typedef void (*ActsysInitFcn_t)(WorldOb_t* ob, WorldInstance_t* instance);
 typedef ActsysImmd_t* (*ActsysInstToImmdFcn_t)(WorldInstance_t* instance);
 typedef ActsysDynamic_t* (*ActsysImmdToDwobFcn_t)(ActsysImmd_t* immediate);
 typedef ActsysImmd_t* (*ActsysDwobToImmdFcn_t)(ActsysDynamic_t* dynamic);

@@ -76,3 +76,19 @@ void shadow_Cast(void)
 {
     placeholder_Trace("shadow_Cast");
 }
+
+// PLACEHOLDER: projected shadows replace these; no caster is made meanwhile, the call is reported with the
+// shadow's name.
+ShadowCaster_t* shadow_AllocCaster(WorldOb_t* ob, const char* textureName, float scaleU, float scaleV,
+                                   float offsetU, float offsetV)
+{
+    (void)ob, (void)scaleU, (void)scaleV, (void)offsetU, (void)offsetV;
+    placeholder_Trace("shadow_AllocCaster(%s)", textureName);
+    return nullptr;
+}
+
+void shadow_DeallocCaster(ShadowCaster_t* caster)
+{
+    (void)caster;
+    placeholder_Trace("shadow_DeallocCaster");
+}

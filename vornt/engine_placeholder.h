@@ -39,3 +39,10 @@ void shadow_InitReceiver(void);
 int shadow_InitReceiverGroup(Mesh3dGrpDef_t* group);
 int shadow_CastOnPoly(const Mesh3dTriDef_t* tri, int mask, Mesh3dVtxCache_t* vertices[3]);
 void shadow_Cast(void);
+
+// Shadow casters: a caster of the shadow texture for a world object (the mapping's two scales and two
+// offsets), or NULL; and freeing one (NULL ignored).
+typedef struct ShadowCaster_s ShadowCaster_t;
+ShadowCaster_t* shadow_AllocCaster(WorldOb_t* ob, const char* textureName, float scaleU, float scaleV,
+                                   float offsetU, float offsetV);
+void shadow_DeallocCaster(ShadowCaster_t* caster);

@@ -15,3 +15,10 @@ void wavegen_AnimateOb(struct WaveGen_s* wavegen, WorldOb_t* ob)
     (void)wavegen, (void)ob;
     placeholder_Trace("wavegen_AnimateOb");
 }
+
+// PLACEHOLDER: the object stays plain water.
+void puddle_Add(WorldOb_t* ob, WorldInstance_t* instance)
+{
+    (void)ob, (void)instance;
+    placeholder_Trace("puddle_Add");
+}

@@ -27,3 +27,15 @@ void skid_FreeSectorChains(WorldSector_t* sector)
     (void)sector;
     placeholder_Trace("skid_FreeSectorChains");
 }
+
+// PLACEHOLDER: no pool is made and skids stay off; the call is reported with its sizes.
+int skid_Init(int nChains, int nSegments, float spacing)
+{
+    placeholder_Trace("skid_Init(%d,%d,%g)", nChains, nSegments, spacing);
+    return 0;
+}
+
+void skid_Reset(void)
+{
+    placeholder_Trace("skid_Reset");
+}

@@ -26,3 +26,15 @@ void spark_FreeCluster(struct SparkCluster_s* cluster)
     (void)cluster;
     placeholder_Trace("spark_FreeCluster");
 }
+
+// PLACEHOLDER: no pool is made and sparks stay off; the call is reported with its size.
+int spark_Init(int n)
+{
+    placeholder_Trace("spark_Init(%d)", n);
+    return 0;
+}
+
+void spark_Reset(void)
+{
+    placeholder_Trace("spark_Reset");
+}

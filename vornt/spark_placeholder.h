@@ -1,4 +1,5 @@
-// Stand-in header of the spark clusters until their module exists: the calls the world drawing makes.
+// Stand-in header of the spark clusters until their module exists: the calls the world drawing and the track
+// attach make.
 #pragma once
 
 struct SparkCluster_s;
@@ -10,3 +11,7 @@ void spark_RestoreMaterialState(void);
 int spark_DrawObCluster(struct SparkCluster_s* cluster);
 // Returns a cluster to the free list (it is not unlinked from other lists).
 void spark_FreeCluster(struct SparkCluster_s* cluster);
+// The pool of n spark clusters for a track: 1 when sparks are on.
+int spark_Init(int n);
+// The pool emptied.
+void spark_Reset(void);

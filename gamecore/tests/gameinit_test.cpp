@@ -9,6 +9,8 @@
 #include "gamecore/gamenet.h"
 #include "gamecore/gamemodules_placeholder.h"
 #include "gamecore/mproc.h"
+#include "gamecore/tracks.h"
+#include "gamecore/trucks.h"
 
 #include "console/network.h"
 #include "platform/clock/clock.h"
@@ -138,7 +140,7 @@ TEST_F(Gameinit, TheModuleTableHoldsFiftyNamedModulesInStartOrder)
     EXPECT_EQ(&gameloop_ModuleInit, gameinit_ModuleTable[20].pInit);
 }
 
-TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarted)
+TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow23LeavesTheRestUnstarted)
 {
     SoundSysinfo_t before = sound_SysInfo;
     LinkRig link({network_ContextRegions, gamenet_ContextRegions}, 1);
@@ -148,7 +150,7 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     ExpectCallOrder(InitCalls,
                     {"gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
-                     "coins_ModuleInit", "race_ModuleInit", "tracks_ModuleInit", "tvision_ModuleInit"},
+                     "coins_ModuleInit", "race_ModuleInit", "weather_ModuleInit", "tvision_ModuleInit"},
                     {"tvision_ModuleInit"});
     // A missing game-settings record leaves the sound defaults alone.
     EXPECT_EQ(0, memcmp(&before, &sound_SysInfo, sizeof before));
@@ -166,12 +168,12 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow22LeavesTheRestUnstarte
     EXPECT_FLOAT_EQ(1e-9f, Xclib_fSecsPerCycle);
 
     InitCalls.clear();
-    FailingCall = "tracks_ModuleInit";
+    FailingCall = "weather_ModuleInit";
     EXPECT_EQ(0, gameinit_ModuleInit());
-    EXPECT_EQ("_printfEmpty: Game module init failure in module TRACKS!\n", InitCalls.back());
+    EXPECT_EQ("_printfEmpty: Game module init failure in module WEATHER!\n", InitCalls.back());
     for (const std::string& call : InitCalls)
     {
-        EXPECT_NE("weather_ModuleInit", call);
+        EXPECT_NE("racecam_ModuleInit", call);
         EXPECT_NE("tvision_ModuleInit", call);
         EXPECT_NE("highscore_Write", call);
     }
@@ -197,13 +199,13 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
         "terrain_Reset",     "genanim_Reset",  "tranim_Reset",   "tracks_Reset",   "tripwire_Reset",
         "trucks_Reset",      "flame_Reset",    "wrapper_Reset",  "announce_Reset", "mvplayer_Reset",
         "tvision_Reset"};
-    // The game text's reset, between the terrain's and the animations', shows in the text attributes.
+    // The game text's reset, between the strobes' and the animations', shows in the text attributes.
     static std::vector<uint32_t> s_attr;
     s_attr.clear();
     Text_nAttr = 0;
     Placeholder_pTraceHook = [](const char* call)
     {
-        if (!strcmp(call, "terrain_Reset") || !strcmp(call, "genanim_Reset"))
+        if (!strcmp(call, "strobe_Reset") || !strcmp(call, "genanim_Reset"))
             s_attr.push_back(Text_nAttr);
         return _RecordInitCall(call);
     };
@@ -255,6 +257,7 @@ TEST_F(Gameinit, StartButtonStartsAttractModeOrADevelopmentRaceWithThePlayerLast
 {
     EXPECT_EQ(1, game_StartButtonPushed(0));
     EXPECT_EQ(std::vector<std::string>{"attract_Launch(14,0)"}, InitCalls);
+    trucks_Reset(); // no archive is open
 
     struct Case
     {
@@ -297,14 +300,12 @@ TEST_F(Gameinit, StartButtonStartsAttractModeOrADevelopmentRaceWithThePlayerLast
             EXPECT_EQ(0, d->aContestants[i].nFlags);
             EXPECT_EQ(i, d->aContestants[i].nGridSlot);
         }
-        // The first computer truck wishes the player's truck, the others any (0 from the stand-in table).
-        if (c.nContestants > 1)
+        // The first computer truck wishes the player's truck, the others any; with no archive no truck has
+        // a computer driver's data, so every one repeats the player's truck in its first paint.
+        for (int i = 0; i < c.nContestants; i++)
         {
-            EXPECT_EQ(3, d->aContestants[0].nTruck);
-        }
-        if (c.nContestants > 2)
-        {
-            EXPECT_EQ(0, d->aContestants[1].nTruck);
+            EXPECT_EQ(3, d->aContestants[i].nTruck) << i;
+            EXPECT_EQ(0, d->aContestants[i].nPaint) << i;
         }
     }
     Tracks_aInfo[5].nFlags = 0;

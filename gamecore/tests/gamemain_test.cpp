@@ -56,7 +56,7 @@ TEST(GamePhases, StartRunAndClose)
 
     // A game module that fails to start: no development choices, no main loop.
     Game_nSelectFlags = 0x55;
-    Placeholder_pTraceHook = [](const char* call) { return strcmp(call, "tracks_ModuleInit") == 0 ? 0 : 1; };
+    Placeholder_pTraceHook = [](const char* call) { return strcmp(call, "weather_ModuleInit") == 0 ? 0 : 1; };
     EXPECT_EQ(0, GameRun());
     EXPECT_EQ(0x55, Game_nSelectFlags);
 

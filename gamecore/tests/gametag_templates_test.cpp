@@ -4,6 +4,8 @@
 #include "gamecore/nusky.h"
 #include "gamecore/physdata.h"
 #include "gamecore/surface.h"
+#include "gamecore/tracks.h"
+#include "gamecore/trucks.h"
 #include "testsupport/buildpaths.h"
 #include "vornt/gametag.h"
 #include "vornt/sample.h"
@@ -28,6 +30,8 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"Physdata_aRacerData", Physdata_aRacerData},
     {"__SurfaceReadWriteTemplate", __SurfaceReadWriteTemplate},
     {"nusky_SkyReadWriteTemplate", nusky_SkyReadWriteTemplate},
+    {"Trucks_TruckSoundReadWriteTemplate", Trucks_TruckSoundReadWriteTemplate},
+    {"Tracks_TrackSoundReadWriteTemplate", Tracks_TrackSoundReadWriteTemplate},
 };
 
 // The templates the program's own sources define (tests and fuzz targets aside: they check their own).

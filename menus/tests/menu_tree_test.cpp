@@ -1,7 +1,7 @@
 // The operator's menu tree driven by scripted buttons and read back from the console: the operator menu in
 // normal and forced mode, the diagnostics menu's build mark, adjustments written when left, the track
 // table from the visible tracks, the volume screen and the programmer's editor.
-#include "gamecore/gamemodules_placeholder.h"
+#include "gamecore/tracks.h"
 #include "gamecore/operator.h"
 #include "menus/menu.h"
 #include "menus/menusound.h"

@@ -60,8 +60,9 @@ TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
     EXPECT_EQ(0, RunProgram(buildpaths_Binary("r2dump") + " '" + kBuilt + "'", &out)) << out;
     EXPECT_NE(std::string::npos, out.find("0 errors, 0 warnings, 0 missing references")) << out;
     // The game settings, the seven volume profiles, the five general banks, the coin's sample, the operator
-    // menus' three samples, the trucks' tuning records and animation data, the font, and the sky's
-    // definitions, dome, cloud texture, suns of the nine track letters and '_', and lens-flare sprites.
+    // menus' three samples, the trucks' tuning records and animation data, the font, the sky's definitions,
+    // dome, cloud texture, suns of the nine track letters and '_', and lens-flare sprites, and the world
+    // blocks of the nineteen tracks.
     for (const char* name :
          {"D_GAME_DATA", "D_SOUNDSYS0", "D_SOUNDSYS1", "D_SOUNDSYS2", "D_SOUNDSYS3", "D_SOUNDSYS4",
           "D_SOUNDSYS5", "D_SOUNDSYS6", "DG_SOUND100", "DG_SOUND200", "DG_SOUND300", "DG_SOUND400",
@@ -69,7 +70,10 @@ TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
           "DVPTITANSP0", "XTARUMBLRP0", "XTAWRAITHP0", "TGWFONTAI40", "D_SKYDEFS01", "G_XCLWDOBP0",
           "T_XCLWDOBA0", "M_XCLOUDF20", "TMFSUN1_A20", "TOFSUN1_A20", "TIFSUN1_A20", "TDFSUN1_A20",
           "TFFSUN1_A20", "TAFSUN1_A20", "TEFSUN1_A20", "TJFSUN1_A20", "TLFSUN1_A20", "T_FSUN1_A20",
-          "T_FFLR1_A20", "T_FFLR2_A20", "T_FFLR3_A20"})
+          "T_FFLR1_A20", "T_FFLR2_A20", "T_FFLR3_A20", "HMTTUNNELH0", "HOTOVRUNDH0", "HITAIRTIMH0",
+          "HDTSPLITSH0", "HFTRNGOFRH0", "HATCUTCRNH0", "HETDOUBLEH0", "HJTCNNBALH0", "HLT8BALLSH0",
+          "HMTTUNNELH1", "HOTOVRUNDH1", "HITAIRTIMH1", "HDTSPLITSH1", "HFTRNGOFRH1", "HATCUTCRNH1",
+          "HETDOUBLEH1", "HJTCNNBALH1", "HLT8BALLSH1", "HMTICELA3H0"})
         EXPECT_NE(std::string::npos, out.find(std::string(" ") + name + "\n")) << name;
 }
 

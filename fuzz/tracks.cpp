@@ -1,0 +1,174 @@
+// Fuzz target: what the truck and track tables and the track attach read from an archive: every truck's
+// sound records and model, every track's sound list with the sample lists and song bank it names, and the
+// attach of track 0 (its world block with the instances and waterfalls in it, the starts), between marks that
+// must come back.
+#include "fuzz/fuzz_archive.h"
+#include "gamecore/camera.h"
+#include "gamecore/nusky.h"
+#include "gamecore/surface.h"
+#include "gamecore/terrain.h"
+#include "gamecore/tracks.h"
+#include "gamecore/tripwire.h"
+#include "gamecore/trucks.h"
+#include "testsupport/ds1bench.h"
+#include "tools/worldgen.h"
+#include "vornt/dsound.h"
+#include "vornt/motion.h"
+#include "vornt/obsys.h"
+#include "vornt/r2file.h"
+#include "vornt/sample.h"
+#include "vornt/sound.h"
+#include "vornt/sysmem.h"
+#include "vornt/viewport.h"
+#include "vornt/world.h"
+#include "vornt/worldob.h"
+
+#include <cstring>
+
+namespace
+{
+void _Quiet(const char*, ...) {}
+
+// Every category of the truck holds at most its count of entries, and has them when it counts any.
+void _CheckTruck(const struct TruckData_s* t)
+{
+    if (!t->aTruckSoundCategory)
+        return;
+    for (int k = 0; k < TRUCKS_NUM_CATEGORIES; k++)
+    {
+        const TruckSoundCategory_t* c = &t->aTruckSoundCategory[k];
+        FUZZ_CHECK(c->nNumEntries == 0 || c->aTableEntry);
+    }
+}
+
+// Every name the track lists ends inside its 12 bytes, and every list is there for its count.
+void _CheckTrack(const TrackSoundInfo_t* s)
+{
+    FUZZ_CHECK(s->nNumSoundListFiles == 0 || s->SoundListFilename);
+    for (int i = 0; i < s->nNumSoundListFiles; i++)
+        FUZZ_CHECK(!s->SoundListFilename[i] || memchr(s->SoundListFilename[i], 0, TRACKS_NAME_LEN));
+    FUZZ_CHECK(s->nNumMusicSounds == 0 || s->aMusic);
+    FUZZ_CHECK(s->nNumVoiceSounds == 0 || s->aVoice);
+}
+
+// Track 0 attached between the launch's marks, its racer placed on every start, detached and rolled back.
+void _Attach(void)
+{
+    const unsigned objects = obsys_StartFrame();
+    void* system = sysmem_StartFrame();
+    if (terrain_Attach(0))
+    {
+        FUZZ_CHECK(Terrain_nCurrentTrack == 0 && World_pWorld);
+        static WorldOb_t s_ob;
+        static Racer_t s_racer;
+        worldob_Init(&s_ob);
+        s_racer = Racer_t{};
+        s_racer.pWorldOb = &s_ob;
+        for (int n = 0; n <= WORLD_MAX_STARTS; n++)
+        {
+            terrain_SetStartPositions(&s_racer, n);
+            FUZZ_CHECK(!s_racer.pStartSector || (s_racer.pStartSector >= World_pSectors &&
+                                                 s_racer.pStartSector < World_pSectors + World_nSectors));
+        }
+    }
+    else
+        FUZZ_CHECK(!World_pWorld && Terrain_nCurrentTrack == -1);
+    terrain_Done();
+    obsys_ReleaseFrame(objects);
+    sysmem_fReleaseFrame(system);
+    FUZZ_CHECK(obsys_StartFrame() == objects && sysmem_StartFrame() == system);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string s_path = fuzz_Root() + "/c/TRACKS.R2";
+    static Ds1Bench* s_pBench = new Ds1Bench();
+    fuzz_WriteArchive(s_path, data, size);
+
+    fuzz_StartMeshLoader();
+    FUZZ_CHECK(dsound_InitDS(8192, 44100, 0) == 0);
+    s_pBench->Frames(1);
+    sample_ModuleInit();
+    sound_ModuleInit();
+    sound_Enable(1);
+    Trucks_pfnConsole = _Quiet;
+    world_ModuleInit();
+    worldob_ModuleInit();
+    worldlt_ModuleInit();
+    motion_ModuleInit();
+    viewport_InitToFullScreen(TERRAIN_FAR_Z, TERRAIN_FOV);
+    tripwire_ModuleInit();
+    surface_ModuleInit();
+    nusky_ModuleInit();
+    camera_ModuleInit();
+    if (r2file_OpenForRead("c:\\tracks.r2") == 0)
+    {
+        trucks_ModuleInit();
+        tracks_ModuleInit();
+        terrain_ModuleInit();
+        for (int t = 0; t < TRUCKS_NUM_TRUCKS; t++)
+        {
+            unsigned mark = obsys_StartFrame();
+            trucks_LoadSounds(t);
+            _CheckTruck(&Trucks_aInfo[t]);
+            static WorldOb_t s_truck;
+            trucks_Init(t, t & 3, &s_truck, 0);
+            obsys_ReleaseFrame(mark);
+        }
+        for (int t = 0; t < TRACKS_NUM_TRACKS; t++)
+        {
+            tracks_LoadSoundListForTrack(t);
+            _CheckTrack(&Tracks_aInfo[t].Sound);
+            tracks_LoadTrackSounds(t);
+            Trucks_nTruckpickRandomSeed = (uint32_t)t;
+            tracks_SelectAndLoadSong(t);
+            tracks_DumpTrackSounds(t);
+        }
+        surface_Reset();
+        nusky_Reset();
+        _Attach();
+        tracks_Reset();
+        trucks_Reset();
+    }
+    r2file_Close();
+    obsys_Reset();
+    dsound_UnInitDS();
+    return 0;
+}
+
+void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
+{
+    // Track 0's world as the archive builder makes a small one, with a crate placed in it; with it the sound
+    // records of truck 0, track 0's sound list, a sample list it names and its song bank.
+    r2gen::Archive world;
+    worldgen::World w;
+    w.sectors = 6;
+    w.crateSector = 2;
+    worldgen::Write(world, "HMTTUNNELH0", w);
+    seeds->push_back({"world", fuzz_ArchiveInput(world)});
+
+    r2gen::Archive all = world;
+    r2gen::Tagged truck;
+    truck.record().i("WHAT", 1).i("CATEGORY", 0).i("NUMBER", 2).i("FLAGS", 1);
+    truck.record()
+        .i("WHAT", 2)
+        .i("CATEGORY", 0)
+        .i("NUMBER", 1)
+        .i("SAMPLE_ID", 0x454E4731)
+        .f("ARGUMENT", 0.5f);
+    truck.record().i("WHAT", 1).i("CATEGORY", 4).i("NUMBER", 1);
+    all.tagged("DVSRUMBLR10", truck);
+    r2gen::Tagged list;
+    list.record().i("WHAT", 0).i("DATA1", 1);
+    list.record().i("WHAT", 1).i("DATA1", 0).str("FILENAME", "DMTRKSND_A1");
+    list.record().i("WHAT", 2).i("DATA1", 1);
+    list.record().i("WHAT", 4).i("DATA1", 0).i("DATA3", 0x501).i("DATA4", 1).i("DATA5", 0x00FF80FF);
+    all.tagged("DMSLIST_A11", list);
+    const std::vector<int16_t> samples = r2gen::Tone(440, 22050, 64, 8000);
+    all.object("S00000501__", r2gen::SampleData(samples, r2gen::SampleBytes(samples)));
+    for (const char* bank : {"DMTRKSND_A1", "DM_SOUND100"})
+        all.tagged(bank,
+                   r2gen::SampleList({{"C:\\SOUNDS\\S00000501__.RAW", "tone", 0x501, 128, 22050, 0, 0}}));
+    seeds->push_back({"all", fuzz_ArchiveInput(all)});
+}

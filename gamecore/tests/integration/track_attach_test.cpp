@@ -1,0 +1,112 @@
+// Every track of the track table attached from what the archive builder writes for the demo archive, between
+// the race launch's two memory marks: after the detach and the roll-back both marks are as they were, and a
+// track whose world block is missing fails without leaving anything attached.
+#include "gamecore/tests/track_fixture.h"
+#include "testsupport/buildpaths.h"
+#include "tools/r2build.h"
+#include "vornt/sysmem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// The demo archive's objects as the builder makes them from its description, without the one named left
+// out (if any).
+r2gen::Archive AttachArchive(const std::string& leftOut = "")
+{
+    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(buildpaths_Source("tools/data/pz3.r2d"));
+    std::vector<r2gen::Entry> kept;
+    for (const r2gen::Entry& e : entries)
+        if (e.kind() != "font" && e.name() != leftOut) // the font is not the attach's
+            kept.push_back(e);
+    r2gen::Archive a;
+    r2gen::SideFiles files;
+    r2gen::BuildEntries(kept, a, files);
+    return a;
+}
+
+// The launch's marks of the object side (with texture memory) and of the system side, and the free room.
+struct AttachMarks
+{
+    unsigned object;
+    void* system;
+    unsigned free;
+};
+
+AttachMarks TakeMarks()
+{
+    return {obsys_StartFrame(), sysmem_StartFrame(), sysmem_GetSize()};
+}
+
+class TrackAttach : public ::testing::Test, public TrackRig
+{
+  protected:
+    void TearDown() override
+    {
+        Stop();
+    }
+    // A race's use of the track: resets, marks, attach (its result), detach, roll-back; the marks are
+    // checked.
+    int Race(int track)
+    {
+        LaunchResets();
+        const AttachMarks before = TakeMarks();
+        const int attached = terrain_Attach(track);
+        if (attached)
+        {
+            EXPECT_EQ(track, Terrain_nCurrentTrack);
+            EXPECT_STRCASEEQ(Tracks_aInfo[track].pszTrackObName, Terrain_szTrackName);
+            EXPECT_NE(nullptr, World_pWorld);
+            EXPECT_EQ(16u, World_pWorld->nStarts);
+            EXPECT_EQ(1, Race_bDrones) << "every generated loop has a path";
+            EXPECT_NE(nullptr, nusky_pCurrentSky);
+        }
+        else
+        {
+            EXPECT_EQ(nullptr, World_pWorld);
+            EXPECT_EQ(0, Terrain_bWorldAttached);
+            EXPECT_EQ(-1, Terrain_nCurrentTrack);
+            EXPECT_STREQ("", Terrain_szTrackName);
+        }
+        terrain_Done();
+        obsys_ReleaseFrame(before.object);
+        sysmem_fReleaseFrame(before.system);
+        const AttachMarks after = TakeMarks();
+        EXPECT_EQ(before.object, after.object) << "track " << track;
+        EXPECT_EQ(before.system, after.system) << "track " << track;
+        EXPECT_EQ(before.free, after.free) << "track " << track;
+        return attached;
+    }
+};
+
+TEST_F(TrackAttach, EveryTrackAttachesAndItsMemoryGoesBackWithTheMarks)
+{
+    Start(AttachArchive());
+    for (int track = 0; track < TRACKS_NUM_TRACKS; track++)
+    {
+        SCOPED_TRACE(Tracks_aInfo[track].pszTrackName);
+        RecordedCalls.clear();
+        EXPECT_EQ(1, Race(track));
+        // The track letter reached the parts that load by it.
+        const std::string letter(1, Tracks_aInfo[track].cTexChar);
+        ExpectCallOrder(RecordedCalls,
+                        {"destruct_TrackInit(" + letter + ")", "racecam_LoadCameras(1," + letter + ")"},
+                        {"destruct_TrackInit(" + letter + ")", "racecam_LoadCameras(1," + letter + ")"});
+    }
+    // And once more, after all of them rolled back.
+    EXPECT_EQ(1, Race(0));
+    EXPECT_EQ(1, Race(18));
+}
+
+TEST_F(TrackAttach, ATrackWithoutItsWorldBlockFailsAndTheOthersStillAttach)
+{
+    Start(AttachArchive("HOTOVRUNDH1"));
+    EXPECT_EQ(1, Race(1));
+    EXPECT_EQ(0, Race(10));
+    EXPECT_EQ(1, Race(1));
+    EXPECT_EQ(1, Race(18));
+}
+} // namespace

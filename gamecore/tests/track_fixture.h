@@ -1,0 +1,87 @@
+// Test fixture for the track attach: the engine's drawing modules on a fresh software board, the world and
+// world-object modules, the game modules the attach calls, an archive written by the writer in a temporary
+// root, and the calls of the stand-ins recorded.
+#pragma once
+
+#include "gamecore/camera.h"
+#include "gamecore/gamemodules_placeholder.h"
+#include "gamecore/nusky.h"
+#include "gamecore/surface.h"
+#include "gamecore/terrain.h"
+#include "gamecore/tracks.h"
+#include "gamecore/tripwire.h"
+#include "gamecore/trucks.h"
+#include "platform/glide/glidesim.h"
+#include "testsupport/call_order.h"
+#include "testsupport/enginerig.h"
+#include "testsupport/temproot.h"
+#include "tools/r2gen.h"
+#include "vornt/init3dfx.h"
+#include "vornt/motion.h"
+#include "vornt/obsys.h"
+#include "vornt/r2file.h"
+#include "vornt/trace_placeholder.h"
+#include "vornt/world.h"
+#include "vornt/worldob.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+class TrackRig
+{
+  public:
+    static constexpr unsigned kArenaBytes = 16u << 20;
+
+    // Everything started and the archive written and opened, as at a game start; then the launch's resets.
+    void Start(const r2gen::Archive& archive)
+    {
+        m_arena.assign(kArenaBytes, 0);
+        ASSERT_TRUE(enginerig_Start(m_arena));
+        world_ModuleInit();
+        worldob_ModuleInit();
+        worldlt_ModuleInit();
+        motion_ModuleInit();
+        tripwire_ModuleInit();
+        surface_ModuleInit();
+        nusky_ModuleInit();
+        camera_ModuleInit();
+        trucks_ModuleInit();
+        tracks_ModuleInit();
+        terrain_ModuleInit();
+        archive.write(root.host("c", "TRACKS.R2"));
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\tracks.r2"));
+        LaunchResets();
+        RecordedCalls.clear();
+        Placeholder_pTraceHook = RecordCall;
+    }
+
+    void Stop()
+    {
+        Placeholder_pTraceHook = nullptr;
+        terrain_Done();
+        Race_bDrones = 1;
+        r2file_Close();
+        obsys_Reset();
+        Obsys_Hooks = ObsysHooks_t{};
+        init3dfx_Shutdown();
+        glidesim_Reset();
+    }
+
+    // The resets of the modules the attach uses, which the race launch runs before it attaches a track.
+    static void LaunchResets()
+    {
+        surface_Reset();
+        nusky_Reset();
+        camera_Reset();
+        trucks_Reset();
+        tracks_Reset();
+        terrain_Reset();
+        Race_bDrones = 1;
+    }
+
+    TempRoot root;
+
+  private:
+    std::vector<unsigned char> m_arena;
+};
