@@ -101,7 +101,7 @@ TEST_F(Camera, FadeStepsReachTheirLevelAndStay)
         }
     }
 
-    // The full runs of the spec's fade: 30 steps out, then 30 back in, each ending exactly.
+    // A whole fade of 30 steps: 30 steps out, then 30 back in, each ending exactly.
     camera_Reset();
     camera_FadeOut(30);
     for (int i = 0; i < 29; i++)
