@@ -119,6 +119,8 @@ static int _physics_Launch(PhysicsCar_t* car, PhysicsLaunch_t* l)
     car->nFlags |= PHYSICS_FLAG_CRASH;
     body->nFlags |= MOTION_NO_ROTATION;
     car->nCrashSteps = PHYSICS_CRASH_STEPS;
+    // The launch throws the truck off the ground: no spring or damper of the last ground pass holds it back.
+    car->nContact = car->nContact2 = 0;
     return 1;
 }
 

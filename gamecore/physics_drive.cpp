@@ -797,7 +797,7 @@ static void _physics_Ground(PhysicsCar_t* car)
 }
 
 // Step 33: after a long jump the landing takes speed out of the ground and adds (a square landing) or costs
-// (a tilted one) forward speed; a crash motion whose time is up ends there.
+// (a tilted one) forward speed; a crash motion whose time is up ends at the touch-down.
 static void _physics_Landing(PhysicsCar_t* car)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -830,11 +830,12 @@ static void _physics_Landing(PhysicsCar_t* car)
             v.p[2] += G;
         }
         mtx3_Multi3x3TimesVec3(&body->LinearVelocity_WS, &car->GroundFrame, &v);
-        if ((car->nFlags & PHYSICS_FLAG_CRASH) && car->nCrashSteps <= 0)
-        {
-            car->nFlags &= ~PHYSICS_FLAG_CRASH;
-            body->nFlags &= ~MOTION_NO_ROTATION;
-        }
+    }
+    // A crash motion whose time is up ends at its touch-down, however short its flight was.
+    if ((car->nFlags & PHYSICS_FLAG_CRASH) && car->nCrashSteps <= 0)
+    {
+        car->nFlags &= ~PHYSICS_FLAG_CRASH;
+        body->nFlags &= ~MOTION_NO_ROTATION;
     }
     car->nAirSteps = 0;
 }
