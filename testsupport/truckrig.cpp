@@ -2,6 +2,8 @@
 // driver for it.
 #include "testsupport/truckrig.h"
 
+#include "gamecore/surface.h"
+#include "vornt/glcount.h"
 #include "vornt/vecmath.h"
 #include "vornt/world.h"
 
@@ -20,6 +22,16 @@ const TruckWheelInfo_t Truckrig_kWheels = {
 #define TRUCKRIG_SHIFT_UP 0.92f    // share of a gear's top speed at which the driver shifts up
 #define TRUCKRIG_SHIFT_DOWN 0.6f   // share of the gear below's top speed under which it shifts down
 
+worldgen::World truckrig_DriveLoop(void)
+{
+    worldgen::World w;
+    w.sectors = 24;
+    w.radius = 800;
+    w.width = 60;
+    w.wallHeight = 6;
+    return w;
+}
+
 int truckrig_RegisterPaths(WorldBlock_t* block)
 {
     paths_Reset();
@@ -28,6 +40,19 @@ int truckrig_RegisterPaths(WorldBlock_t* block)
     paths_CalcEdgeAngles((PathEdge_t*)block->pPathEdges, (int)block->nPathEdges);
     paths_FixWrongNullPointers((PathSector_t*)block->pPathSectors, (int)block->nPathSectors);
     return paths_TrackPathSet((PathSector_t*)block->pPathSectors, (int)block->nPathSectors, 0) != NULL;
+}
+
+void truckrig_PrepareWorld(WorldBlock_t* block)
+{
+    physdata_ModuleInit();
+    surface_Reset();
+    Surface_t* dirt = surface_GetSurface(0);
+    dirt->fPeakFriction = 1.0f;
+    dirt->fSlipFriction = 0.85f;
+    dirt->fResistance = 0.02f;
+    physics_InitWheelSurfaceTypeInfo();
+    truckrig_RegisterPaths(block);
+    glcount_SetTargetFrameRate(2);
 }
 
 void truckrig_MakeObject(WorldOb_t* ob, Mesh3d_t* mesh, const Vec3_t* pos, int heading, int truck)
@@ -54,8 +79,7 @@ static PathSector_t* _truckrig_FindSector(TruckRig_t* rig)
     return sector;
 }
 
-// The racer's path tracking: the sector and progress handed to the car, then the driving direction.
-static void _truckrig_TrackPath(TruckRig_t* rig)
+void truckrig_TrackPath(TruckRig_t* rig)
 {
     PathSector_t* sector = _truckrig_FindSector(rig);
     if (!sector)
@@ -103,7 +127,7 @@ void truckrig_Frame(TruckRig_t* rig)
 {
     physics_SetOverPerformance(&rig->Car, 0.0f);
     physics_Drive(&rig->Car);
-    _truckrig_TrackPath(rig);
+    truckrig_TrackPath(rig);
 }
 
 // A gear for the speed: up past most of this gear's top speed, down below part of the lower gear's.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gamecore/physics.h"
+#include "tools/worldgen.h"
 #include "vornt/mesh3d.h"
 #include "vornt/world.h"
 #include "vornt/worldob.h"
@@ -23,8 +24,15 @@ typedef struct TruckRig_s
     int bAdded;          // the world object is in the world
 } TruckRig_t;
 
+// The generated loop trucks are driven round: 24 sectors on an 800-ft centre line about the origin, 60 ft
+// between walls 6 ft high, with its path (a fork into two lanes and their join).
+worldgen::World truckrig_DriveLoop(void);
 // Registers path 0 of the block's path network as the track loader does; 0 when the block has none.
 int truckrig_RegisterPaths(WorldBlock_t* block);
+// Readies the attached world of block for trucks: the tuning records on their defaults, the surfaces reset
+// with type 0 (the generator's ground) made packed dirt, the wheels' ground types, path 0 registered, frame
+// counting at 30 frames a second.
+void truckrig_PrepareWorld(WorldBlock_t* block);
 // A truck's world object of truck id at pos with heading (16-bit angle), its model's bound radius 20.
 void truckrig_MakeObject(WorldOb_t* ob, Mesh3d_t* mesh, const Vec3_t* pos, int heading, int truck);
 // The truck on the attached world (the tuning records read, the surfaces and the wheels' ground types set,
@@ -37,6 +45,9 @@ void truckrig_Release(TruckRig_t* rig);
 // One frame of the truck as its racer runs it, the frame counter advanced by the caller: no catch-up boost,
 // the drive step, then the path sector (flag 0x1 on a change) and progress and the driving direction.
 void truckrig_Frame(TruckRig_t* rig);
+// The racer's path tracking after a drive step: the sector found from the last (the car's sector and flag
+// 0x1 on a change), the progress into it, the driving direction; nothing off the path network.
+void truckrig_TrackPath(TruckRig_t* rig);
 // The scripted driver: full throttle, the steering toward the path's guide point ahead ft ahead, and a gear
 // from the speed up to maxGear.
 void truckrig_SteerToGuide(TruckRig_t* rig, float ahead, int maxGear);

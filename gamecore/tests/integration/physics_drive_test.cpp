@@ -49,18 +49,7 @@ worldgen::World DrivePlane()
     return w;
 }
 
-// The generated loop for driving: 24 sectors on an 800-ft centre line, 60 ft between its walls.
-worldgen::World DriveLoop()
-{
-    worldgen::World w;
-    w.sectors = 24;
-    w.radius = 800;
-    w.width = 60;
-    w.wallHeight = 6;
-    return w;
-}
-
-const DriveWorld kWorlds[] = {{"plane", DrivePlane, 1}, {"loop", DriveLoop, 1}};
+const DriveWorld kWorlds[] = {{"plane", DrivePlane, 1}, {"loop", truckrig_DriveLoop, 1}};
 
 // The truck on a world, as its racer would set it up and run it.
 class TruckDrive : public ::testing::TestWithParam<DriveWorld>
@@ -69,16 +58,7 @@ class TruckDrive : public ::testing::TestWithParam<DriveWorld>
     void SetUp() override
     {
         scene = std::make_unique<worldframe::Scene>(GetParam().make());
-        ASSERT_EQ(1, physdata_ModuleInit());
-        surface_Reset();
-        Surface_t* dirt = surface_GetSurface(0); // packed dirt, the tracks' own ground
-        dirt->fPeakFriction = 1.0f;
-        dirt->fSlipFriction = 0.85f;
-        dirt->fResistance = 0.02f;
-        physics_InitWheelSurfaceTypeInfo();
-        truckrig_RegisterPaths(scene->block);
-        glcount_SetTargetFrameRate(2);
-        glcount_Set(10);
+        truckrig_PrepareWorld(scene->block);
         ASSERT_TRUE(Start());
     }
     void TearDown() override
@@ -734,7 +714,7 @@ using TruckLap = TruckDrive;
 TEST_P(TruckLap, AScriptedTruckAtFullThrottleLapsTheLoopWithoutLeavingIt)
 {
     // The loop's centre line is a circle about the origin; its walls stand half the width either side.
-    const worldgen::World w = DriveLoop();
+    const worldgen::World w = truckrig_DriveLoop();
     const float inner = w.radius - 0.5f * w.width, outer = w.radius + 0.5f * w.width;
     truckrig_Release(&rig);
     float turned = 0.0f, last = std::atan2(rig.Ob.Orient.Pos.p[2], rig.Ob.Orient.Pos.p[0]);
@@ -764,7 +744,7 @@ TEST_P(TruckLap, AScriptedTruckAtFullThrottleLapsTheLoopWithoutLeavingIt)
     EXPECT_GT(rig.Car.fSpeed, 300.0f);
 }
 
-const DriveWorld kLapWorlds[] = {{"loop", DriveLoop, 1}};
+const DriveWorld kLapWorlds[] = {{"loop", truckrig_DriveLoop, 1}};
 INSTANTIATE_TEST_SUITE_P(Worlds, TruckCrash, ::testing::ValuesIn(kLapWorlds),
                          [](const ::testing::TestParamInfo<DriveWorld>& i) { return std::string(i.param.pszName); });
 INSTANTIATE_TEST_SUITE_P(Worlds, TruckLap, ::testing::ValuesIn(kLapWorlds),
