@@ -1,6 +1,7 @@
-// The truck physics' drive step on the generated loop: one truck, and twelve together, driven at full throttle
-// round the track by the truck rig's scripted driver, timed per truck step (the drive step alone: the driver
-// and the path tracking run outside the timing), with the sphere-triangle tests the ground pass makes per step.
+// The truck physics' drive step on the generated loop: one truck, and twelve together, driven at full
+// throttle round the track by the truck rig's scripted driver, timed per truck step (the drive step alone:
+// the driver and the path tracking run outside the timing), with the sphere-triangle tests the ground pass
+// makes per step.
 #include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
 #include "vornt/collide.h"
@@ -16,10 +17,12 @@
 // tests of the ground searches.
 static unsigned long Physbench_nTriTests;
 
-extern "C" int __real__Z19collide_SphereVsTriiPK6Vec3_sfP9CollTri_si(int, const Vec3_t*, float, CollTri_t*, int);
+extern "C" int __real__Z19collide_SphereVsTriiPK6Vec3_sfP9CollTri_si(int, const Vec3_t*, float, CollTri_t*,
+                                                                     int);
 extern "C" int __real__Z29collide_ImpactSphereVsTriListPK6Vec3_sfiP12CollSphere_s(const Vec3_t*, float, int,
-                                                                                      CollSphere_t*);
-extern "C" int __real__Z25collide_ImpactSphereVsTriiPK6Vec3_sfP9CollTri_s(int, const Vec3_t*, float, CollTri_t*);
+                                                                                  CollSphere_t*);
+extern "C" int __real__Z25collide_ImpactSphereVsTriiPK6Vec3_sfP9CollTri_s(int, const Vec3_t*, float,
+                                                                          CollTri_t*);
 
 extern "C" int __wrap__Z19collide_SphereVsTriiPK6Vec3_sfP9CollTri_si(int index, const Vec3_t* c, float r,
                                                                      CollTri_t* tri, int impactTest)
@@ -28,7 +31,8 @@ extern "C" int __wrap__Z19collide_SphereVsTriiPK6Vec3_sfP9CollTri_si(int index, 
     return __real__Z19collide_SphereVsTriiPK6Vec3_sfP9CollTri_si(index, c, r, tri, impactTest);
 }
 
-extern "C" int __wrap__Z29collide_ImpactSphereVsTriListPK6Vec3_sfiP12CollSphere_s(const Vec3_t* c, float r, int index,
+extern "C" int __wrap__Z29collide_ImpactSphereVsTriListPK6Vec3_sfiP12CollSphere_s(const Vec3_t* c, float r,
+                                                                                  int index,
                                                                                   CollSphere_t* sphere)
 {
     int candidates = 0;

@@ -12,19 +12,19 @@
 #define PHYSICS_CRASH_GRAVITY 1.4f
 #define PHYSICS_TURN_PER_STEP 0.20943953f // 2 pi / 30: turns per second to radians per substep
 #define PHYSICS_TWO_PI 6.2831855f
-#define PHYSICS_MIN_FLIGHT 0.33f          // s: the least flight of a crash motion
-#define PHYSICS_MIN_TURNOVER_FLIGHT 0.5f  // s: the least flight of a turn-over
-#define PHYSICS_CRASH_STEPS 10            // frames before a crash motion may end
+#define PHYSICS_MIN_FLIGHT 0.33f         // s: the least flight of a crash motion
+#define PHYSICS_MIN_TURNOVER_FLIGHT 0.5f // s: the least flight of a turn-over
+#define PHYSICS_CRASH_STEPS 10           // frames before a crash motion may end
 #define PHYSICS_CRASH_MOTIONS (PHYSICS_FLAG_CRASH | PHYSICS_FLAG_ROLL)
 #define PHYSICS_SPINS (PHYSICS_FLAG_SPIN_OUT | PHYSICS_FLAG_WRONG_WAY_SPIN)
 #define PHYSICS_MOVING_STATES (PHYSICS_CRASH_MOTIONS | PHYSICS_SPINS)
-#define PHYSICS_FACING_CONE 0.8660254f     // cos 30 degrees
-#define PHYSICS_BACKWARDS -0.7071068f      // cos 135 degrees: a spinning truck has turned away
-#define PHYSICS_WRONG_WAY -0.4f            // facing further off than this counts as the wrong way
-#define PHYSICS_WRONG_WAY_FRAMES 5         // frames the wrong way before the truck is turned round
-#define PHYSICS_WRONG_WAY_RATE 6.0f        // rad/s of the wrong-way spin
-#define PHYSICS_PATH_BACKWARDS_OK 0x80000  // path sector flag: driving backwards is never corrected
-#define PHYSICS_SPINOUT_AHEAD 200.0f       // ft ahead of the spin-out's aim point
+#define PHYSICS_FACING_CONE 0.8660254f    // cos 30 degrees
+#define PHYSICS_BACKWARDS -0.7071068f     // cos 135 degrees: a spinning truck has turned away
+#define PHYSICS_WRONG_WAY -0.4f           // facing further off than this counts as the wrong way
+#define PHYSICS_WRONG_WAY_FRAMES 5        // frames the wrong way before the truck is turned round
+#define PHYSICS_WRONG_WAY_RATE 6.0f       // rad/s of the wrong-way spin
+#define PHYSICS_PATH_BACKWARDS_OK 0x80000 // path sector flag: driving backwards is never corrected
+#define PHYSICS_SPINOUT_AHEAD 200.0f      // ft ahead of the spin-out's aim point
 
 static const Vec3_t* _physics_Axis(const PhysicsCar_t* car, int i)
 {
@@ -124,8 +124,8 @@ static int _physics_Launch(PhysicsCar_t* car, PhysicsLaunch_t* l)
     return 1;
 }
 
-// A launch speed from the body's vertical speed: scale of the horizontal speed while rising, else the
-// horizontal speed plus share of the vertical one, within lo..hi.
+// A launch speed from the body's vertical speed: three quarters of the horizontal speed while rising, else
+// the horizontal speed plus share of the vertical one, within lo..hi.
 static float _physics_LaunchSpeed(const PhysicsCar_t* car, float share, float lo, float hi)
 {
     float vy = car->Body.LinearVelocity_WS.p[1];
@@ -133,10 +133,13 @@ static float _physics_LaunchSpeed(const PhysicsCar_t* car, float share, float lo
     return fminf(hi, fmaxf(lo, v));
 }
 
-void physics_RollCar(PhysicsCar_t* car, float flipsPerSecond, float rollsPerSecond)
+// A roll or a flip: launched from the speeds within lo..hi, to the middle of the lane ahead, with whole flips
+// (plus the levelling) over the flight and rolls per second, or whole rolls over the flight when wholeRolls.
+static void _physics_RollOrFlip(PhysicsCar_t* car, float share, float lo, float flipsPerSecond,
+                                float rollsPerSecond, int wholeRolls)
 {
     PhysicsLaunch_t l = {};
-    l.fUp = _physics_LaunchSpeed(car, 0.65f, 88.0f, 293.33334f);
+    l.fUp = _physics_LaunchSpeed(car, share, lo, 293.33334f);
     l.fSpeed = car->fSpeed;
     l.fLane = 0.5f;
     l.fMinFlight = PHYSICS_MIN_FLIGHT;
@@ -144,21 +147,18 @@ void physics_RollCar(PhysicsCar_t* car, float flipsPerSecond, float rollsPerSeco
         return;
     float T = l.fFlight;
     car->fCrashRateA = ((float)xmath_Trunc(T * flipsPerSecond) + l.fLevel) * PHYSICS_TURN_PER_STEP / T;
-    car->fCrashRateB = PHYSICS_TURN_PER_STEP * rollsPerSecond;
+    car->fCrashRateB = wholeRolls ? (float)xmath_Trunc(T * rollsPerSecond) * PHYSICS_TURN_PER_STEP / T
+                                  : PHYSICS_TURN_PER_STEP * rollsPerSecond;
+}
+
+void physics_RollCar(PhysicsCar_t* car, float flipsPerSecond, float rollsPerSecond)
+{
+    _physics_RollOrFlip(car, 0.65f, 88.0f, flipsPerSecond, rollsPerSecond, 0);
 }
 
 void physics_FlipCar(PhysicsCar_t* car, float flipsPerSecond, float rollsPerSecond)
 {
-    PhysicsLaunch_t l = {};
-    l.fUp = _physics_LaunchSpeed(car, 0.75f, 117.333336f, 293.33334f);
-    l.fSpeed = car->fSpeed;
-    l.fLane = 0.5f;
-    l.fMinFlight = PHYSICS_MIN_FLIGHT;
-    if (!_physics_Launch(car, &l))
-        return;
-    float T = l.fFlight;
-    car->fCrashRateA = ((float)xmath_Trunc(T * flipsPerSecond) + l.fLevel) * PHYSICS_TURN_PER_STEP / T;
-    car->fCrashRateB = (float)xmath_Trunc(T * rollsPerSecond) * PHYSICS_TURN_PER_STEP / T;
+    _physics_RollOrFlip(car, 0.75f, 117.333336f, flipsPerSecond, rollsPerSecond, 1);
 }
 
 int physics_HeavyHitTumbleCar(PhysicsCar_t* car, float rollRate, float launchSpeed)
@@ -173,8 +173,7 @@ int physics_HeavyHitTumbleCar(PhysicsCar_t* car, float rollRate, float launchSpe
         return 0;
     float T = l.fFlight;
     car->fCrashRateA = l.fLevel * PHYSICS_TURN_PER_STEP / T;
-    car->fCrashRateB =
-        (float)xmath_Trunc(T * rollRate * 0.20943952f + 0.9999f) * 0.20943952f / T;
+    car->fCrashRateB = (float)xmath_Trunc(T * rollRate * 0.20943952f + 0.9999f) * 0.20943952f / T;
     car->nFlags |= PHYSICS_FLAG_HEAVY_TUMBLE;
     return 1;
 }
@@ -341,7 +340,8 @@ int physics_TrackDrivingDirection(PhysicsCar_t* car)
         car->nFlags |= PHYSICS_FLAG_WRONG_WAY_SPIN;
         car->nSpinTurns = 1;
         car->bSpinning = 1;
-        car->fSpinRate = _physics_YawRate(car, &axis) >= 0.0f ? PHYSICS_WRONG_WAY_RATE : -PHYSICS_WRONG_WAY_RATE;
+        car->fSpinRate =
+            _physics_YawRate(car, &axis) >= 0.0f ? PHYSICS_WRONG_WAY_RATE : -PHYSICS_WRONG_WAY_RATE;
     }
     car->fWrongWay = 0.25f * (PHYSICS_FACING_CONE - e) * 0.5358984f + 0.75f * car->fWrongWay;
     return 0;

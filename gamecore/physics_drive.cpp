@@ -41,7 +41,8 @@ static const float _physics_afVolRpm[PHYSICS_NUM_GEARS] = {0.2f, 0.2f, 0.16f, 0.
 // The engine pitch table is 21 points up to full engine speed, then 10 over-rev points, one after another.
 #define PHYSICS_PITCH_POINTS 21
 #define PHYSICS_OVERREV_POINTS 10
-static_assert(offsetof(TruckPhysData_t, RPM_UNIT_OVERREV_10K) - offsetof(TruckPhysData_t, RPM_UNIT_PITCH_0K) ==
+static_assert(offsetof(TruckPhysData_t, RPM_UNIT_OVERREV_10K) -
+                      offsetof(TruckPhysData_t, RPM_UNIT_PITCH_0K) ==
                   (PHYSICS_PITCH_POINTS + PHYSICS_OVERREV_POINTS - 1) * sizeof(float),
               "the pitch points follow one another");
 
@@ -51,11 +52,11 @@ typedef struct _PhysicsSubstep_s
     PhysicsTireStep_t st; // what the tire stage is handed
     Vec3_t Vg;            // the body's velocity in the car's ground frame
     int nGear;
-    float fSteerTerm;    // s / R with its scalings
-    int nTouching;       // primary spheres touching
-    int bWheelsDown;     // three or more tires down, or a diagonal pair
-    float fRearGrip;     // mean grip of the surfaces under the rear tires
-    float fFrontGrip;    // and under the front ones
+    float fSteerTerm; // s / R with its scalings
+    int nTouching;    // primary spheres touching
+    int bWheelsDown;  // three or more tires down, or a diagonal pair
+    float fRearGrip;  // mean grip of the surfaces under the rear tires
+    float fFrontGrip; // and under the front ones
 } PhysicsSubstep_t;
 
 static const Vec3_t* _physics_BodyAxis(const PhysicsCar_t* car, int i)
@@ -206,7 +207,8 @@ static void _physics_PathAndLane(PhysicsCar_t* car)
     if (sector)
     {
         const Vec3_t* pos = &car->pWorldOb->Orient.Pos;
-        a = _physics_Clamp(paths_CalcUnitPercentageAcrossFlowPoints(sector, pos->p[0], pos->p[2]), 0.0f, 1.0f);
+        a = _physics_Clamp(paths_CalcUnitPercentageAcrossFlowPoints(sector, pos->p[0], pos->p[2]), 0.0f,
+                           1.0f);
         PathsChoiceCB_t next = paths_SetSectorChoicesNextCB(physics_DeterminPathsNextChoice);
         PathsChoiceCB_t prev = paths_SetSectorChoicesPrevCB(physics_DeterminPathsPrevChoice);
         float narrowest;
@@ -277,8 +279,8 @@ static void _physics_EngineAndBrake(PhysicsCar_t* car, PhysicsSubstep_t* sub, fl
         car->fBrakeRamp = fmaxf(0.0f, car->fBrakeRamp - PHYSICS_RAMP_STEP);
     car->fDriveUnit =
         g == 0 ? 0.0f
-               : _physics_Clamp((D - fminf(PHYSICS_FRAME_RATE * car->fAbsFwdSpeed, B)) * car->fOOMaxDrive, -1.0f,
-                                1.0f);
+               : _physics_Clamp((D - fminf(PHYSICS_FRAME_RATE * car->fAbsFwdSpeed, B)) * car->fOOMaxDrive,
+                                -1.0f, 1.0f);
     st->fDrive = D;
     st->fPlainDrive = D0;
     st->fBrake = B;
@@ -311,7 +313,8 @@ static void _physics_Nitro(PhysicsCar_t* car, PhysicsSubstep_t* sub)
             }
             vec3_CalcScale1(&push, z, d->NITRO_THRUSTER_FORCE * body->fMass);
             if (sub->st.nContact2 == 0)
-                push.p[1] += 0.5f * (_physics_BodyAxis(car, 1)->p[1] + z->p[1]) * d->NITRO_LIFT_FORCE * body->fMass;
+                push.p[1] +=
+                    0.5f * (_physics_BodyAxis(car, 1)->p[1] + z->p[1]) * d->NITRO_LIFT_FORCE * body->fMass;
             motion_ApplyForceToCmInWorldspace(body, &push);
             vec3_Add(&car->LoadTransferForce, &push);
         }
@@ -391,9 +394,10 @@ static void _physics_Damping(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
     if (!sub->bWheelsDown)
         return;
     float v = _physics_Dot(&body->LinearVelocity_WS, &car->GroundNormal);
-    float damper = v >= 0.0f ? 0.5f * (d->REAR_BODY_UP_DAMPER + d->FRONT_BODY_UP_DAMPER)
-                             : 0.5f * (d->REAR_BODY_DN_DAMPER + d->FRONT_BODY_DN_DAMPER +
-                                       (car->nAirSteps > 0 ? d->REAR_GRND_DAMPER + d->FRONT_GRND_DAMPER : 0.0f));
+    float damper = v >= 0.0f
+                       ? 0.5f * (d->REAR_BODY_UP_DAMPER + d->FRONT_BODY_UP_DAMPER)
+                       : 0.5f * (d->REAR_BODY_DN_DAMPER + d->FRONT_BODY_DN_DAMPER +
+                                 (car->nAirSteps > 0 ? d->REAR_GRND_DAMPER + d->FRONT_GRND_DAMPER : 0.0f));
     Vec3_t f = {{0.0f, -damper * v * mass * (float)sub->nTouching * car->GroundNormal.p[1], 0.0f}};
     _physics_LimitedPush(body, NULL, &f, v);
 }
@@ -995,7 +999,8 @@ static void _physics_Engine(PhysicsCar_t* car, int g, float t)
     car->fEngineVolume = fminf(vol, 0.9f) + 0.1f * _physics_CalcEngineVolFlutter();
 }
 
-// The drive step ---------------------------------------------------------------------------------------------
+// The drive step
+// ---------------------------------------------------------------------------------------------
 
 // One 1/30 s substep.
 static void _physics_Substep(PhysicsCar_t* car)

@@ -1,5 +1,5 @@
-// The truck rig: a truck set up, placed, released and driven frame by frame as its racer would, and a scripted
-// driver for it.
+// The truck rig: a truck set up, placed, released and driven frame by frame as its racer would, and a
+// scripted driver for it.
 #include "testsupport/truckrig.h"
 
 #include "gamecore/surface.h"
@@ -17,10 +17,10 @@ const TruckWheelInfo_t Truckrig_kWheels = {
     {-1.5f, -1.5f},
     {1.25f, 1.25f}};
 
-#define TRUCKRIG_BOUND 20.0f       // the model's bound radius, ft
-#define TRUCKRIG_STEER_GAIN 2.5f   // steer per radian off the guide point
-#define TRUCKRIG_SHIFT_UP 0.92f    // share of a gear's top speed at which the driver shifts up
-#define TRUCKRIG_SHIFT_DOWN 0.6f   // share of the gear below's top speed under which it shifts down
+#define TRUCKRIG_BOUND 20.0f     // the model's bound radius, ft
+#define TRUCKRIG_STEER_GAIN 2.5f // steer per radian off the guide point
+#define TRUCKRIG_SHIFT_UP 0.92f  // share of a gear's top speed at which the driver shifts up
+#define TRUCKRIG_SHIFT_DOWN 0.6f // share of the gear below's top speed under which it shifts down
 
 worldgen::World truckrig_DriveLoop(void)
 {

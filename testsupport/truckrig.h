@@ -1,7 +1,7 @@
-// A truck driven the way a racer drives it, for tests and benchmarks while the racers are not built: its world
-// object, its physics car set up and placed on the ground of the attached world, its controls, the start
-// signal, and each frame the drive step followed by the path tracking (sector, progress, driving direction);
-// and a scripted driver that steers toward the path's guide point at full throttle.
+// A truck driven the way a racer drives it, for tests and benchmarks while the racers are not built: its
+// world object, its physics car set up and placed on the ground of the attached world, its controls, the
+// start signal, and each frame the drive step followed by the path tracking (sector, progress, driving
+// direction); and a scripted driver that steers toward the path's guide point at full throttle.
 #pragma once
 
 #include "gamecore/physics.h"
@@ -39,7 +39,8 @@ void truckrig_MakeObject(WorldOb_t* ob, Mesh3d_t* mesh, const Vec3_t* pos, int h
 // path 0 registered when the world has one): its object added at pos with heading, its car set up on wheels
 // and placed on the ground, its path sector found, its final set-up done, not released. 0 when the set-up or
 // the placement failed (nothing left in the world).
-int truckrig_Start(TruckRig_t* rig, int truck, const Vec3_t* pos, int heading, const TruckWheelInfo_t* wheels);
+int truckrig_Start(TruckRig_t* rig, int truck, const Vec3_t* pos, int heading,
+                   const TruckWheelInfo_t* wheels);
 // The start signal: the car may move (flag 0x20000000) and its body's x and z are unlocked.
 void truckrig_Release(TruckRig_t* rig);
 // One frame of the truck as its racer runs it, the frame counter advanced by the caller: no catch-up boost,

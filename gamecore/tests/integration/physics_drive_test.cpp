@@ -28,7 +28,8 @@ namespace
 constexpr int kTruck = 4;
 constexpr float kDropHeight = 10.0f; // the truck is set down from this high above the start
 constexpr int kRestFrames = 60;      // frames for a set-down truck to settle
-constexpr const char* kHashesEnv = "TRELVANE_DRIVE_HASHES"; // set in the second process of the determinism test
+constexpr const char* kHashesEnv =
+    "TRELVANE_DRIVE_HASHES"; // set in the second process of the determinism test
 
 // A world to drive on and the start record the truck starts at.
 struct DriveWorld
@@ -143,20 +144,20 @@ class TruckDrive : public ::testing::TestWithParam<DriveWorld>
     {
         const PhysicsCar_t& c = rig.Car;
         std::vector<unsigned char> b((const unsigned char*)&c, (const unsigned char*)&c + sizeof c);
-        std::vector<size_t> at = {offsetof(PhysicsCar_t, pWorldOb),
-                                  offsetof(PhysicsCar_t, pTruckData),
-                                  offsetof(PhysicsCar_t, pGround),
-                                  offsetof(PhysicsCar_t, pPathSector),
-                                  offsetof(PhysicsCar_t, pPrevSector),
-                                  offsetof(PhysicsCar_t, pNextSector),
-                                  offsetof(PhysicsCar_t, pControls),
-                                  offsetof(PhysicsCar_t, pWorldColl),
-                                  offsetof(PhysicsCar_t, Body) + offsetof(Motion_t, pOrient),
-                                  offsetof(PhysicsCar_t, TireSpheres) + offsetof(CollSphereList_t, pCollSphereArray),
-                                  offsetof(PhysicsCar_t, SecondarySpheres) +
-                                      offsetof(CollSphereList_t, pCollSphereArray),
-                                  offsetof(PhysicsCar_t, pScrapeSurface),
-                                  offsetof(PhysicsCar_t, pScrapeSound)};
+        std::vector<size_t> at = {
+            offsetof(PhysicsCar_t, pWorldOb),
+            offsetof(PhysicsCar_t, pTruckData),
+            offsetof(PhysicsCar_t, pGround),
+            offsetof(PhysicsCar_t, pPathSector),
+            offsetof(PhysicsCar_t, pPrevSector),
+            offsetof(PhysicsCar_t, pNextSector),
+            offsetof(PhysicsCar_t, pControls),
+            offsetof(PhysicsCar_t, pWorldColl),
+            offsetof(PhysicsCar_t, Body) + offsetof(Motion_t, pOrient),
+            offsetof(PhysicsCar_t, TireSpheres) + offsetof(CollSphereList_t, pCollSphereArray),
+            offsetof(PhysicsCar_t, SecondarySpheres) + offsetof(CollSphereList_t, pCollSphereArray),
+            offsetof(PhysicsCar_t, pScrapeSurface),
+            offsetof(PhysicsCar_t, pScrapeSound)};
         for (int i = 0; i < PHYSICS_NUM_TIRES; i++)
             for (size_t f : {offsetof(PhysicsTire_t, pSteer), offsetof(PhysicsTire_t, pSurface),
                              offsetof(PhysicsTire_t, pSkidChain), offsetof(PhysicsTire_t, pPuddle)})
@@ -241,7 +242,8 @@ TEST_P(TruckDrive, TheSameInputsGiveTheSameCarBitForBitInOneProcessAndInTwo)
     name += ".";
     name += ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string out;
-    ASSERT_EQ(0, RunProgram(std::string(kHashesEnv) + "=1 '" + self + "' --gtest_filter='" + name + "'", &out))
+    ASSERT_EQ(0,
+              RunProgram(std::string(kHashesEnv) + "=1 '" + self + "' --gtest_filter='" + name + "'", &out))
         << out;
     std::vector<uint32_t> second;
     std::istringstream lines(out);
@@ -251,7 +253,8 @@ TEST_P(TruckDrive, TheSameInputsGiveTheSameCarBitForBitInOneProcessAndInTwo)
     EXPECT_EQ(first, second);
 }
 
-// The substep rule --------------------------------------------------------------------------------------------
+// The substep rule
+// --------------------------------------------------------------------------------------------
 
 TEST_P(TruckDrive, AFrameRunsTruncFramesTimesThirtySubstepsAtMostFourAndNoneBelowOne)
 {
@@ -365,7 +368,8 @@ TEST_P(TruckDrive, InTheAirTheTruckFallsAtGravityOrAtTheCrashGravityInARoll)
     }
 }
 
-// Loads at rest -----------------------------------------------------------------------------------------------
+// Loads at rest
+// -----------------------------------------------------------------------------------------------
 
 TEST_P(TruckDrive, AtRestTheTireLoadsCarryTheWholeWeightAndTheTruckStandsStill)
 {
@@ -452,11 +456,11 @@ TEST_P(TruckDrive, ALongJumpsLandingGainsSpeedWhenSquareAndLosesItWhenTilted)
         int nAirSteps;
         float fTilt, fForward;
     } cases[] = {
-        {15, 0.0f, 0.0f},                                                    // a short hop: nothing
-        {16, 0.0f, gain},                                                    // square: the whole gain
+        {15, 0.0f, 0.0f},                                                   // a short hop: nothing
+        {16, 0.0f, gain},                                                   // square: the whole gain
         {40, 10.0f, (std::cos(10.0f * 0.017453292f) - c) / (1 - c) * gain}, // nearly square: part of it
-        {16, 40.0f, (std::cos(40.0f * 0.017453292f) - c) / c * loss},        // tilted: a loss
-        {16, 120.0f, -loss},                                                 // on its side: the whole loss
+        {16, 40.0f, (std::cos(40.0f * 0.017453292f) - c) / c * loss},       // tilted: a loss
+        {16, 120.0f, -loss},                                                // on its side: the whole loss
     };
     for (const Case& k : cases)
     {
@@ -481,9 +485,12 @@ TEST_P(TruckDrive, ALongJumpsLandingGainsSpeedWhenSquareAndLosesItWhenTilted)
         Vec3_t none = touchDown(15), landed = touchDown(k.nAirSteps);
         EXPECT_EQ(0, rig.Car.nAirSteps);
         EXPECT_NEAR(k.fForward, landed.p[2] - none.p[2], 0.02f) << k.nAirSteps << " " << k.fTilt;
-        // Into the ground the landing takes up to five times the forward change; a loss pushes the truck down.
+        // Into the ground the landing takes up to five times the forward change; a loss pushes the truck
+        // down.
         float G = k.fForward, y = none.p[1];
-        float expect = G < 0.0f ? y + 5.0f * G : y <= 0.0f ? std::fmin(0.0f, y + 5.0f * G) : std::fmax(0.0f, y - 5.0f * G);
+        float expect = G < 0.0f    ? y + 5.0f * G
+                       : y <= 0.0f ? std::fmin(0.0f, y + 5.0f * G)
+                                   : std::fmax(0.0f, y - 5.0f * G);
         EXPECT_NEAR(expect, landed.p[1], 0.02f) << k.nAirSteps << " " << k.fTilt;
     }
 }
@@ -525,7 +532,8 @@ TEST_P(TruckDrive, TiresLandingFromTheAirTakeAnImpactAndThrowDirtAfterFiveSteps)
     }
 }
 
-// Allocation -------------------------------------------------------------------------------------------------
+// Allocation
+// -------------------------------------------------------------------------------------------------
 
 TEST_P(TruckDrive, TheDriveStepTakesNoMemoryFromTheArenaOrTheObjectLoader)
 {
@@ -542,7 +550,8 @@ TEST_P(TruckDrive, TheDriveStepTakesNoMemoryFromTheArenaOrTheObjectLoader)
     EXPECT_EQ(loader, obsys_GetFreeMemPointer());
 }
 
-// Crash and spin motions (on the loop: their landing points and aims lie along the path) ------------------------
+// Crash and spin motions (on the loop: their landing points and aims lie along the path)
+// ------------------------
 
 using TruckCrash = TruckDrive;
 
@@ -572,8 +581,8 @@ TEST_P(TruckCrash, AnotherMotionUnderWayBlocksEveryCrashAndSpin)
         {"turn-over", [](PhysicsCar_t* c) { physics_CarTurnover(c, 1.0f, 0.0f); }},
         {"spin", [](PhysicsCar_t* c) { physics_SpinCar(c, 2.0f, 1.5f); }},
     };
-    for (uint32_t flag : {PHYSICS_FLAG_ROLL, PHYSICS_FLAG_SPIN_OUT, PHYSICS_FLAG_CRASH, PHYSICS_FLAG_WRONG_WAY_SPIN,
-                          PHYSICS_FLAG_NO_CRASH})
+    for (uint32_t flag : {PHYSICS_FLAG_ROLL, PHYSICS_FLAG_SPIN_OUT, PHYSICS_FLAG_CRASH,
+                          PHYSICS_FLAG_WRONG_WAY_SPIN, PHYSICS_FLAG_NO_CRASH})
         for (const Motion& m : motions)
         {
             rig.Car.nFlags |= flag;
@@ -609,7 +618,8 @@ TEST_P(TruckCrash, ARollFliesWholeTurnsToItsLandingPointAndEndsThere)
     EXPECT_FALSE(rig.Car.Body.nFlags & MOTION_NO_ROTATION);
     // The wheels hang below the body and reach the ground a little before the body's flight is over.
     EXPECT_NEAR(T * 30.0f, (float)frames, 3.0f) << "it lands when its flight is over";
-    float dx = rig.Ob.Orient.Pos.p[0] - rig.Car.CrashTarget.p[0], dz = rig.Ob.Orient.Pos.p[2] - rig.Car.CrashTarget.p[2];
+    float dx = rig.Ob.Orient.Pos.p[0] - rig.Car.CrashTarget.p[0],
+          dz = rig.Ob.Orient.Pos.p[2] - rig.Car.CrashTarget.p[2];
     EXPECT_LT(std::hypot(dx, dz), 0.1f * speed * T) << "at the landing point";
 }
 
@@ -619,8 +629,8 @@ TEST_P(TruckCrash, ATumbleLaunchesAtLeastAsFastAsItsLimitsAllow)
     {
         float fSpeed, fLaunch, fUp, fAlong;
     } cases[] = {
-        {0.0f, 10.0f, 183.33333f, 146.66667f},     // slow: both lower limits
-        {400.0f, 1000.0f, 293.33334f, 300.0f},     // fast: the upper limit up, 0.75 of the speed along
+        {0.0f, 10.0f, 183.33333f, 146.66667f}, // slow: both lower limits
+        {400.0f, 1000.0f, 293.33334f, 300.0f}, // fast: the upper limit up, 0.75 of the speed along
         {0.0f, 250.0f, 250.0f, 146.66667f},
     };
     for (const Case& c : cases)
@@ -652,7 +662,8 @@ TEST_P(TruckCrash, ASpinOutTurnsTheTruckItsTurnsAndEnds)
         Frame();
         frames++;
         const Vec2_t& f = rig.Car.Facing;
-        turned += std::atan2(before.p[0] * f.p[1] - before.p[1] * f.p[0], before.p[0] * f.p[0] + before.p[1] * f.p[1]);
+        turned += std::atan2(before.p[0] * f.p[1] - before.p[1] * f.p[0],
+                             before.p[0] * f.p[0] + before.p[1] * f.p[1]);
     }
     EXPECT_FALSE(rig.Car.nFlags & PHYSICS_FLAG_SPIN_OUT) << "the spin ends";
     EXPECT_GE(frames, 45);
@@ -705,9 +716,11 @@ TEST_P(TruckCrash, FacingTheWrongWayForSixFramesSpinsTheTruckRoundUnlessThePathA
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, TruckDrive, ::testing::ValuesIn(kWorlds),
-                         [](const ::testing::TestParamInfo<DriveWorld>& i) { return std::string(i.param.pszName); });
+                         [](const ::testing::TestParamInfo<DriveWorld>& i)
+                         { return std::string(i.param.pszName); });
 
-// The lap ----------------------------------------------------------------------------------------------------
+// The lap
+// ----------------------------------------------------------------------------------------------------
 
 using TruckLap = TruckDrive;
 
@@ -746,7 +759,9 @@ TEST_P(TruckLap, AScriptedTruckAtFullThrottleLapsTheLoopWithoutLeavingIt)
 
 const DriveWorld kLapWorlds[] = {{"loop", truckrig_DriveLoop, 1}};
 INSTANTIATE_TEST_SUITE_P(Worlds, TruckCrash, ::testing::ValuesIn(kLapWorlds),
-                         [](const ::testing::TestParamInfo<DriveWorld>& i) { return std::string(i.param.pszName); });
+                         [](const ::testing::TestParamInfo<DriveWorld>& i)
+                         { return std::string(i.param.pszName); });
 INSTANTIATE_TEST_SUITE_P(Worlds, TruckLap, ::testing::ValuesIn(kLapWorlds),
-                         [](const ::testing::TestParamInfo<DriveWorld>& i) { return std::string(i.param.pszName); });
+                         [](const ::testing::TestParamInfo<DriveWorld>& i)
+                         { return std::string(i.param.pszName); });
 } // namespace
