@@ -893,12 +893,12 @@ static void _physics_TireLanding(PhysicsCar_t* car)
 
 // Step 38 for a forward gear: the engine speed from the rear wheels (with their long slip below the gear's
 // top), less on a slope and in a splash.
-static float _physics_GearRpm(const PhysicsCar_t* car, int g)
+static float _physics_GearRpm(PhysicsCar_t* car, int g)
 {
     const TruckPhysData_t* d = car->pTruckData;
     const PhysicsTire_t* t = car->aTire;
     float ws = (t[2].fSpin + t[3].fSpin) * 0.5f * t[2].fRadius;
-    float baseTop = physics_CalcBaseTopSpeedMPH((PhysicsCar_t*)car) * PHYSICS_MPH_TO_FPS;
+    float baseTop = physics_CalcBaseTopSpeedMPH(car) * PHYSICS_MPH_TO_FPS;
     float gearTop = _physics_CalcGearTopShare(d, g) * baseTop;
     float r;
     if (ws >= gearTop)
