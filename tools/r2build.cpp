@@ -644,7 +644,7 @@ static void _MakeTruckPhys(const Entry& e, Archive& archive, SideFiles&)
 
 // truckanim NAME: a truck's animation data holding its four wheels, from the body's lines
 // "wheel N X Y Z radius= width= up= down=" (N 0..3: 0 and 1 front, 2 and 3 rear, 1 and 2 on +x), as the
-// truck generator writes it.
+// truck generator writes it, without the axles and the body.
 static void _MakeTruckAnim(const Entry& e, Archive& archive, SideFiles&)
 {
     _NoHeadParams(e);
@@ -654,7 +654,7 @@ static void _MakeTruckAnim(const Entry& e, Archive& archive, SideFiles&)
         truckgen::ParseWheel(l, wheels, seen);
     if (std::count(seen.begin(), seen.end(), true) != 4)
         throw DescError(e.head.where, "truck animation needs wheels 0-3");
-    archive.object(e.name(), truckgen::AnimData(wheels));
+    archive.object(e.name(), truckgen::AnimData(wheels, false));
 }
 
 // world NAME ...: a generated loop track's world block (an H name) with the scenery the parameters ask for

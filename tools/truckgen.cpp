@@ -510,11 +510,11 @@ Mesh Model(const Truck& t, Level level, int paint)
 
 // Animation data --------------------------------------------------------------------------------------
 
-std::vector<uint8_t> AnimData(const Wheels& wheels)
+std::vector<uint8_t> AnimData(const Wheels& wheels, bool axlesAndBody)
 {
     r2gen::Bytes b;
     // Entries: the wheels, the axles (pivot at their middle, half the track), the body.
-    b.u32(7);
+    b.u32(axlesAndBody ? 7 : 4);
     auto entry = [&b](uint16_t id, V3 pivot, float radius, float half)
     { b.u16(id).u16(4 + 28).u32(0).f32(pivot.x).f32(pivot.y).f32(pivot.z).f32(radius).f32(half).f32(0.0f); };
     for (uint32_t n = 0; n < 4; n++)
@@ -523,13 +523,16 @@ std::vector<uint8_t> AnimData(const Wheels& wheels)
         entry((uint16_t)(n * kWheelGroupStep), {w.x, w.y, w.z}, w.radius,
               (n == 1 || n == 2) ? 0.5f * w.width : -0.5f * w.width);
     }
-    for (auto [id, a, c] : {std::tuple{kFrontAxleGroup, 0, 1}, std::tuple{kRearAxleGroup, 3, 2}})
+    if (axlesAndBody)
     {
-        const Wheel &wa = wheels[(size_t)a], &wc = wheels[(size_t)c];
-        entry(id, {0.5f * (wa.x + wc.x), 0.5f * (wa.y + wc.y), 0.5f * (wa.z + wc.z)}, 0.0f,
-              0.5f * (wc.x - wa.x));
+        for (auto [id, a, c] : {std::tuple{kFrontAxleGroup, 0, 1}, std::tuple{kRearAxleGroup, 3, 2}})
+        {
+            const Wheel &wa = wheels[(size_t)a], &wc = wheels[(size_t)c];
+            entry(id, {0.5f * (wa.x + wc.x), 0.5f * (wa.y + wc.y), 0.5f * (wa.z + wc.z)}, 0.0f,
+                  0.5f * (wc.x - wa.x));
+        }
+        entry(kBodyGroup, {}, 0.0f, 0.0f);
     }
-    entry(kBodyGroup, {}, 0.0f, 0.0f);
     // A track per wheel: frames 0..99 rise to up feet at suspension -1 (frame 99), frames 100..199 fall to
     // down feet below the pivot at suspension +1 (frame 199).
     b.u32(4);
@@ -802,6 +805,11 @@ std::vector<uint8_t> PredictionData(const Prediction& p)
     for (const PredictionSample& s : p.samples)
         b.f32(s.x).f32(s.z).f32(s.t);
     return b.v;
+}
+
+void WritePrediction(r2gen::Archive& archive, const std::string& modelName, const Prediction& p)
+{
+    archive.object(PredictionName(modelName), PredictionData(p));
 }
 
 // Description entries ----------------------------------------------------------------------------------

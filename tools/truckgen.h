@@ -104,8 +104,9 @@ std::string BlurredTireName(const std::string& tire);
 // on the full model. Throws std::invalid_argument for a truck the model cannot be made of.
 meshgen::Mesh Model(const Truck& t, Level level, int paint);
 // The animation data of a model: an entry per wheel (group index, pivot, radius, half width toward the
-// outside, no parts following), per axle and for the body, and a track per wheel with its suspension keys.
-std::vector<uint8_t> AnimData(const Wheels& wheels);
+// outside, no parts following), with axlesAndBody one per axle and for the body, and a track per wheel with
+// its suspension keys.
+std::vector<uint8_t> AnimData(const Wheels& wheels, bool axlesAndBody = true);
 // The sound categories as tagged records: the engine (three entries), the nitro (its third entry plays), the
 // shock table and the impacts, with sample ids of the general engine bank.
 r2gen::Tagged Sounds(const Truck& t);
@@ -139,6 +140,8 @@ std::string PredictionName(const std::string& modelName);
 // The object's bytes: four header words (step, settings, speeds, 0) and the samples. Throws
 // std::invalid_argument when step does not divide 180 or the sample count does not match.
 std::vector<uint8_t> PredictionData(const Prediction& p);
+// Adds the prediction data of the truck whose model (paint 0, full detail) is modelName.
+void WritePrediction(r2gen::Archive& archive, const std::string& modelName, const Prediction& p);
 
 // The archive builder's entries: "truck STEM ...", "trucktire NAME pattern=N", "truckmud NAME",
 // "flametrail NAME".

@@ -60,7 +60,10 @@ TEST(TruckgenPrediction, HeaderThenSamplesSpeedMajor)
     EXPECT_EQ(7.0f, TgFloat(d, 16 + 7 * 12));
     EXPECT_EQ(107.0f, TgFloat(d, 16 + 7 * 12 + 4));
     EXPECT_EQ(3.5f, TgFloat(d, 16 + 7 * 12 + 8));
-    EXPECT_EQ("XVDRUMBLRP0", truckgen::PredictionName("GVVRUMBLRP0"));
+    r2gen::Archive a;
+    truckgen::WritePrediction(a, "GVVRUMBLRP0", p);
+    ASSERT_TRUE(a.find("XVDRUMBLRP0"));
+    EXPECT_EQ(d, a.find("XVDRUMBLRP0")->data);
 }
 
 TEST(TruckgenPrediction, RefusesAStepOrCountThatDoesNotFit)
