@@ -2,9 +2,9 @@
 // surface and grid written by the archive builder): ground heights, single-sphere sweeps and an object of
 // four spheres against the walls and ground, as queries per second.
 #include "testsupport/temproot.h"
+#include "tools/truckrig.h"
 #include "tools/worldgen.h"
 #include "vornt/collide.h"
-#include "vornt/gameheap.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
 #include "vornt/world.h"
@@ -27,12 +27,7 @@ struct Track
     Track()
     {
         static std::vector<unsigned char> arena(16u << 20);
-        gameheap_ModuleInit(arena.data(), (unsigned)arena.size(), 0);
-        obsys_ModuleInit();
-        r2file_ModuleInit();
-        world_ModuleInit();
-        worldob_ModuleInit();
-        worldlt_ModuleInit();
+        truckrig_StartEngine(arena);
         collide_ModuleInit();
         w.sectors = 64;
         w.radius = 1200;
