@@ -41,14 +41,6 @@ std::string NameText(const uint8_t* p, size_t n)
     return s;
 }
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 struct Entry
 {
     uint32_t slot, loc, size, refs, word64;
@@ -188,7 +180,7 @@ class Checker
             nameOk = nameOk && raw[12 + k] >= 0x20 && raw[12 + k] <= 0x5F;
         if (!nameOk)
             Error(where, "names are 11 characters in 0x20..0x5F and a NUL");
-        if (!m_names.emplace(Upper(entry.name), entry.slot).second)
+        if (!m_names.emplace(r2gen::Upper(entry.name), entry.slot).second)
             Error(where, "name used twice");
         if (entry.loc % 4 || entry.loc >= kMaxLocation)
             Error(where, "location " + Hex(entry.loc) + " is not a multiple of 4 below 2^29");
@@ -298,7 +290,7 @@ class Checker
                 if (word > e.size)
                     Error(where, "internal offset " + std::to_string(word) + " outside the data");
             }
-            else if (!m_names.count(Upper(name)))
+            else if (!m_names.count(r2gen::Upper(name)))
             {
                 Warning(where, "names missing object " + name);
                 m_report.missingRefs++;

@@ -323,6 +323,14 @@ Object* Archive::find(const std::string& name)
     return nullptr;
 }
 
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
 // 1 when name is 11 characters in 0x20..0x5F (space, digits, upper case, punctuation, underscore).
 static bool IsArchiveName(const std::string& name)
 {

@@ -31,6 +31,8 @@ extern const char kSignature[20];
 uint32_t Crc32(const void* p, size_t n);
 // Bytes of an object image: kind word, data, reference count, references, name.
 uint32_t ImageSize(uint32_t dataSize, uint32_t refCount);
+// s with its letters a-z upper-cased, as archive names are written.
+std::string Upper(std::string s);
 
 // Little-endian values appended to a byte vector.
 class Bytes

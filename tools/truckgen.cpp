@@ -387,12 +387,6 @@ Paint ParsePaint(const std::string& word, const std::string& where)
     return {colour(word.substr(0, slash)), colour(word.substr(slash + 1))};
 }
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = (char)std::toupper((unsigned char)c);
-    return s;
-}
 } // namespace
 
 // Names -------------------------------------------------------------------------------------------------
@@ -842,10 +836,10 @@ void MakeTruck(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles&
     const std::string& where = e.head.where;
     r2gen::Params p(e.head, 2);
     Truck t;
-    t.stem = Upper(e.name());
+    t.stem = r2gen::Upper(e.name());
     const std::string id = p.text("id");
-    t.flame = Upper(p.text("flame"));
-    t.tire = Upper(p.text("tire"));
+    t.flame = r2gen::Upper(p.text("flame"));
+    t.tire = r2gen::Upper(p.text("tire"));
     const std::string style = p.text("style", "pickup");
     const std::string paints = p.text("paint");
     t.ride = (float)p.number("ride", t.ride);
@@ -903,7 +897,7 @@ std::string NameOnly(const r2gen::Entry& e)
         throw r2gen::DescError(e.body[0].where, e.kind() + " has no body lines");
     if (e.name().size() != 11)
         throw r2gen::DescError(e.head.where, "the name is 11 characters");
-    return Upper(e.name());
+    return r2gen::Upper(e.name());
 }
 } // namespace
 
