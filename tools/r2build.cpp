@@ -799,6 +799,14 @@ const GeneratorDef kGenerators[] = {
     {"truckmud", truckgen::MakeMud, "truckmud NAME                   the mud texture thrown onto the trucks"},
     {"flametrail", truckgen::MakeFlameTrail,
      "flametrail NAME                 the ten flame-trail frames, NAME's last character 0-9"},
+    {"predictions", truckgen::MakePredictions,
+     "predictions XVD [step=10] [settings=4] speeds=V,..\n"
+     "    MODEL                        a truck of the game's truck table, by its model's name\n"
+     "                                the computer drivers' prediction data of each truck (XVD and its model's\n"
+     "                                name from the fourth character): driven with the physics on a flat plane\n"
+     "                                of ground type 0 at each speed (ft/s) with each steering setting, sampled\n"
+     "                                every step degrees of its turn; after the trucks' tuning records, models,\n"
+     "                                animation data and the default surfaces D_TSURFACE0"},
     {"world", _MakeWorld,
      "world NAME [sectors=8] [radius=200] [width=40] [fence=N] [light=S] [crate=S] [glass=S] [fog=S]\n"
      "                                a generated loop track's world block (an H name): a fence along the\n"

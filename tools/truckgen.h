@@ -1,7 +1,7 @@
 // Truck generator: the sixteen trucks' archive objects from a short description each (wheels, proportions,
 // paints): the models with their low-detail companions, wrecks and paint variants, the animation data with
 // the wheels, the sound categories, shadow and flame frames, the truck cameras, the shared tyre, mud and
-// flame-trail textures, and the computer drivers' prediction data.
+// flame-trail textures, and the computer drivers' prediction data with the drive that records it.
 #pragma once
 
 #include "tools/meshgen.h"
@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct TruckRig_s;
 
 namespace truckgen
 {
@@ -143,12 +145,49 @@ std::vector<uint8_t> PredictionData(const Prediction& p);
 // Adds the prediction data of the truck whose model (paint 0, full detail) is modelName.
 void WritePrediction(r2gen::Archive& archive, const std::string& modelName, const Prediction& p);
 
+// The game's float rules while it lives: rounding toward zero, as the game loop sets it at its start.
+class GameRounding
+{
+  public:
+    GameRounding();
+    ~GameRounding();
+    GameRounding(const GameRounding&) = delete;
+    GameRounding& operator=(const GameRounding&) = delete;
+
+  private:
+    int m_nMode;
+};
+
+// How prediction data is driven: the angle step (degrees, dividing 180), the steering settings per speed,
+// and the speed sets (ft/s of forward speed held in each).
+struct PredictionPlan
+{
+    int32_t step = 10, settings = 4;
+    std::vector<float> speeds;
+};
+// Drives the rig's truck, started on a flat plane and not released, the way the prediction data records it,
+// under the game's float rules: released after settling, brought to each speed going straight and held there,
+// then from that moment driven once per steering setting (setting + 1) / settings, holding the speed, until
+// the direction of its travel has turned half round; the samples are where it stood in its frame at that
+// moment (x toward the side the steering turns it to) and when, each time the direction has turned another
+// step. Throws std::runtime_error when the truck does not reach a speed, does not turn half round in two
+// minutes, crashes or spins, or leaves a square of side 2 x reach about where it started.
+Prediction DrivePrediction(TruckRig_s* rig, const PredictionPlan& plan, float reach);
+
 // The archive builder's entries: "truck STEM ...", "trucktire NAME pattern=N", "truckmud NAME",
 // "flametrail NAME".
 void MakeTruck(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
 void MakeTire(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
 void MakeMud(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
 void MakeFlameTrail(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
+// "predictions XVD step=N settings=N speeds=V,..", a body line per truck model of the game's truck table: the
+// prediction data of each truck, driven with the game's physics on a flat plane of ground type 0 as
+// DrivePrediction says. The truck is set up the way its racer sets it up, from what the archive holds so far:
+// its tuning record (or the built-in one), its model's bounds, the wheels of its animation data and the
+// default surfaces ("D_TSURFACE0"), all read with the game's own readers from a copy of them in a temporary
+// archive. Trucks with the same model bounds, wheels and tuning share one drive. It starts the engine's
+// memory, loader and world on an arena of its own, so the game cannot be running in the same process.
+void MakePredictions(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
 // The wheel line "wheel N X Y Z radius= width= up= down=" into wheels (each of 0-3 once).
 void ParseWheel(const r2gen::DescLine& line, Wheels& wheels, std::array<bool, 4>& seen);
 } // namespace truckgen
