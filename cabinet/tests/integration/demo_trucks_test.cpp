@@ -1,7 +1,8 @@
 // The sixteen trucks of the demo archive, loaded the way a racer loads them: each model in each paint with
 // its low-detail companion and wreck, its animation data with the wheels the physics sets a car up on, its
 // sounds from the general engine bank, its shadow, tyre, mud and flame textures and flame frames, and its
-// cameras; the arenas come back to their marks after each. A picture of four trucks shows them apart.
+// cameras; the arenas come back to their marks after each, and each may be a computer driver. A picture of
+// four trucks shows them apart.
 #include "gamecore/gameloop.h"
 #include "gamecore/physics.h"
 #include "gamecore/trucks.h"
@@ -206,7 +207,7 @@ TEST_F(DemoTrucks, EveryTruckLoadsTheWayARacerLoadsItAndTheArenasComeBack)
         obsys_ReleaseFrame(objects);
         trucks_Reset();
         EXPECT_EQ(heapFree, gameheap_GetSize()) << "the arenas are back at their marks";
-        EXPECT_FALSE(info.bCanBeAI) << "no prediction data yet";
+        EXPECT_TRUE(info.bCanBeAI) << "its prediction data is there: it may be a computer driver";
     }
     // The flame trail's ten frames.
     for (char c = '0'; c <= '9'; c++)

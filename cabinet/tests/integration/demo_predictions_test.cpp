@@ -1,0 +1,202 @@
+// The computer drivers' prediction data of the sixteen trucks in the demo archive: each truck's object,
+// loaded as the computer drivers load it, has the layout they read and makes the truck able to be a computer
+// driver; and it says where the truck goes: driven again with the truck rig from a standing start, at a set's
+// speed with a setting's steering, the truck stands where the samples say at the times they say.
+#include "gamecore/physics.h"
+#include "gamecore/trucks.h"
+#include "testsupport/buildpaths.h"
+#include "testsupport/temproot.h"
+#include "tools/truckgen.h"
+#include "tools/truckrig.h"
+#include "vornt/glcount.h"
+#include "vornt/obsys.h"
+#include "vornt/r2file.h"
+#include "vornt/world.h"
+#include "vornt/worldob.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr float kPlaneHalf = 20000.0f;
+
+// A truck's prediction data as the computer drivers read it: four header words, then the samples.
+struct Xvd
+{
+    int32_t step = 0, settings = 0, speeds = 0, spare = -1;
+    std::vector<truckgen::PredictionSample> samples;
+
+    int PerRun() const
+    {
+        return 180 / step;
+    }
+    const truckgen::PredictionSample* Run(int set, int setting) const
+    {
+        return samples.data() + (size_t)((set * settings + setting) * PerRun());
+    }
+    // The set's speed as the computer drivers take it: its first sample's distance over its time.
+    float Speed(int set) const
+    {
+        const truckgen::PredictionSample& s = *Run(set, 0);
+        return std::hypot(s.x, s.z) / s.t * 30.0f;
+    }
+};
+
+// The truck's prediction data object, "XVD" and its model's name from the fourth character, loaded by the
+// object loader; false when it is missing or its size does not fit its header.
+bool LoadXvd(int truck, Xvd* out)
+{
+    const std::string name = std::string("XVD") + (Trucks_aInfo[truck].pszTruckObName + 3);
+    const unsigned size = obsys_GetObjectSize(name.c_str());
+    const unsigned mark = obsys_StartFrame();
+    const unsigned char* data = (const unsigned char*)obsys_Load(name.c_str());
+    bool ok = data && size >= 16;
+    if (ok)
+    {
+        memcpy(&out->step, data, 16);
+        ok = out->step > 0 && out->step <= 180 && 180 % out->step == 0 && out->settings > 0 &&
+             out->speeds > 0 && size == 16u + (unsigned)(out->speeds * out->settings * out->PerRun()) * 12u;
+    }
+    if (ok)
+    {
+        out->samples.resize((size - 16) / 12);
+        memcpy(out->samples.data(), data + 16, size - 16);
+    }
+    obsys_ReleaseFrame(mark);
+    return ok;
+}
+
+class DemoPredictions : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "pz3.r2"));
+        truckrig_StartEngine(arena);
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
+        WorldBlock_t* block = truckrig_MakePlane(plane, kPlaneHalf);
+        ASSERT_EQ(1, world_Attach(block));
+        truckrig_ReadyWorld(block);
+        glcount_Set(10);
+    }
+    void TearDown() override
+    {
+        truckrig_Stop(&rig);
+        world_Deattach();
+        r2file_Close();
+        obsys_Reset();
+    }
+    // One frame of the cruise driver.
+    void Cruise(float speed, float wheel)
+    {
+        truckrig_Cruise(&rig, speed, wheel);
+        glcount_Advance(1, 0);
+        truckrig_Frame(&rig);
+    }
+    // Drives the truck as its samples of a set and setting were taken, from a standing start; checks each
+    // sample's place against where the truck stands in its starting frame at the sample's time.
+    void ExpectDrivenAsSampled(int truck, const Xvd& xvd, int set, int setting)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << Trucks_aInfo[truck].pszTruckName << ", speed set " << set << ", setting " << setting);
+        obsys_SetSpecialMode(1, 1);
+        Mesh3d_t* model = (Mesh3d_t*)obsys_Load(Trucks_aInfo[truck].pszTruckObName);
+        obsys_SetSpecialMode(0, 0);
+        TruckWheelInfo_t wheels;
+        ASSERT_TRUE(model);
+        ASSERT_EQ(1, tranim_LoadWheelInfo(Trucks_aInfo[truck].pszAnimName, &wheels));
+        truckgen::GameRounding rounding;
+        truckrig_Stop(&rig);
+        const Vec3_t at = {{0, 10, 0}};
+        ASSERT_EQ(1, truckrig_StartModel(&rig, model, truck, &at, 0, &wheels));
+        for (int i = 0; i < 20; i++)
+        {
+            glcount_Advance(1, 0);
+            truckrig_Frame(&rig);
+        }
+        truckrig_Release(&rig);
+        const float speed = xvd.Speed(set);
+        for (int i = 0; i < 240; i++)
+            Cruise(speed, 0);
+        ASSERT_NEAR(speed, rig.Car.fSpeed, 0.05f * speed) << "on speed going straight";
+
+        const Vec3_t origin = rig.Ob.Orient.Pos;
+        const Vec3_t& v = rig.Car.Body.LinearVelocity_WS;
+        const float n = std::hypot(v.p[0], v.p[2]), fx = v.p[0] / n, fz = v.p[2] / n;
+        const truckgen::PredictionSample* s = xvd.Run(set, setting);
+        int frame = 0;
+        for (int k = 0; k < xvd.PerRun(); k++)
+        {
+            while ((float)frame < s[k].t)
+                Cruise(speed, (float)(setting + 1) / (float)xvd.settings), frame++;
+            const float dx = rig.Ob.Orient.Pos.p[0] - origin.p[0], dz = rig.Ob.Orient.Pos.p[2] - origin.p[2];
+            const float x = dx * fz - dz * fx, z = dx * fx + dz * fz;
+            // Within a frame's way, and a tenth of the way from the start for what a standing start changes.
+            const float within = speed / 30.0f + 0.1f * std::hypot(s[k].x, s[k].z);
+            EXPECT_LT(std::hypot(x - s[k].x, z - s[k].z), within)
+                << "sample " << k << " at " << s[k].x << ", " << s[k].z << " frame " << s[k].t << "; driven "
+                << x << ", " << z;
+        }
+    }
+
+    TempRoot root;
+    std::vector<unsigned char> arena = std::vector<unsigned char>(16u << 20);
+    std::vector<uint32_t> plane;
+    TruckRig_t rig{};
+};
+
+TEST_F(DemoPredictions, EveryTruckHasItsDataAndMayBeAComputerDriver)
+{
+    trucks_Reset();
+    for (int t = 0; t < TRUCKS_NUM_TRUCKS; t++)
+    {
+        SCOPED_TRACE(Trucks_aInfo[t].pszTruckName);
+        EXPECT_EQ(1, Trucks_aInfo[t].bCanBeAI);
+        Xvd xvd;
+        ASSERT_TRUE(LoadXvd(t, &xvd));
+        EXPECT_EQ(0, xvd.spare);
+        EXPECT_GE(xvd.speeds, 2) << "the computer drivers blend two speed sets";
+        for (int set = 0; set < xvd.speeds; set++)
+        {
+            // The sets run faster one after the other, above the computer drivers' least speed.
+            EXPECT_GT(xvd.Speed(set), set ? xvd.Speed(set - 1) : 45.0f) << "set " << set;
+            for (int k = 0; k < xvd.settings; k++)
+            {
+                const truckgen::PredictionSample* s = xvd.Run(set, k);
+                for (int i = 0; i < xvd.PerRun(); i++)
+                {
+                    EXPECT_TRUE(std::isfinite(s[i].x) && std::isfinite(s[i].z) && std::isfinite(s[i].t));
+                    EXPECT_GT(s[i].x, 0.0f) << "set " << set << " setting " << k << " sample " << i;
+                    EXPECT_GT(s[i].t, i ? s[i - 1].t : 0.0f)
+                        << "set " << set << " setting " << k << " sample " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(DemoPredictions, EveryTruckGoesWhereItsHardestTurnSays)
+{
+    for (int t = 0; t < TRUCKS_NUM_TRUCKS; t++)
+    {
+        Xvd xvd;
+        ASSERT_TRUE(LoadXvd(t, &xvd));
+        ExpectDrivenAsSampled(t, xvd, 0, xvd.settings - 1);
+    }
+}
+
+TEST_F(DemoPredictions, TheFirstTruckGoesWhereEachOfItsTurnsSays)
+{
+    Xvd xvd;
+    ASSERT_TRUE(LoadXvd(0, &xvd));
+    for (int set = 0; set < xvd.speeds; set++)
+        for (int k = 0; k < xvd.settings; k++)
+            ExpectDrivenAsSampled(0, xvd, set, k);
+}
+} // namespace
