@@ -28,8 +28,8 @@ namespace truckgen
 {
 namespace
 {
-constexpr int kSettleFrames = 15;          // frames standing at the start before the release
-constexpr int kHoldFrames = 15;            // frames held on a speed, going straight, before the turns start
+constexpr int kSettleFrames = 10;          // frames standing at the start before the release
+constexpr int kHoldFrames = 10;            // frames held on a speed, going straight, before the turns start
 constexpr int kSpeedFrames = 900;          // frames to reach a speed within kSpeedShare of it
 constexpr float kSpeedShare = 0.01f;       // how near the speed must come
 constexpr int kTurnFrames = 3600;          // frames to turn half round
