@@ -279,7 +279,7 @@ collgen::Surface BuildCollision(const Layout& l)
             {
                 const float u0 = (float)r / kRows, u1 = (float)(r + 1) / kRows;
                 const float v0 = (float)c / kColumns, v1 = (float)(c + 1) / kColumns;
-                quad(at(u0, v0), at(u0, v1), at(u1, v1), at(u1, v0), s.ground[(size_t)r]);
+                quad(at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1), s.ground[(size_t)r]); // facing up
             }
         for (int r = 0; r < kRows; r++)
         {
