@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -75,6 +76,20 @@ TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
           "HMTTUNNELH1", "HOTOVRUNDH1", "HITAIRTIMH1", "HDTSPLITSH1", "HFTRNGOFRH1", "HATCUTCRNH1",
           "HETDOUBLEH1", "HJTCNNBALH1", "HLT8BALLSH1", "HMTICELA3H0"})
         EXPECT_NE(std::string::npos, out.find(std::string(" ") + name + "\n")) << name;
+    // Per track letter: its surfaces (but '_', whose are the defaults), checkpoints, cameras, water frames,
+    // sound lists and songs, and the start gantry its worlds place.
+    for (char letter : std::string("MOIDFAEJL_"))
+    {
+        const std::string l(1, letter);
+        std::vector<std::string> names = {
+            "D" + l + "TCHECKPT0", "D_TRAKCAM_" + l,      "D_" + l + "CONFINE1", "D_" + l + "SPRINGC1",
+            "T" + l + "TWATR_W20", "T" + l + "TWATR_W21", "T" + l + "TWATR_W22", "T" + l + "TWATR_W03",
+            "D" + l + "SLIST_A12", "D" + l + "_SOUND100", "D" + l + "_SOUND101", "G" + l + "TGANTRYP0"};
+        if (letter != '_')
+            names.insert(names.end(), {"D" + l + "TSURFACE0", "D" + l + "SLIST_A11"});
+        for (const std::string& name : names)
+            EXPECT_NE(std::string::npos, out.find(std::string(" ") + name + "\n")) << name;
+    }
 }
 
 TEST(DemoArchiveBuild, AFaultyDescriptionWritesNothing)
