@@ -128,7 +128,8 @@ if(NOT EXISTS \"\${EXE}\")
   # Not built: one test that says so, and the other programs' tests still run.
   add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)
   return()
-elseif(NOT EXISTS \"\${OUT}\" OR \"\${EXE}\" IS_NEWER_THAN \"\${OUT}\")
+elseif(NOT EXISTS \"\${OUT}\" OR \"\${EXE}\" IS_NEWER_THAN \"\${OUT}\" OR
+       [==[${CMAKE_SOURCE_DIR}/cmake/test_costs.cmake]==] IS_NEWER_THAN \"\${OUT}\")
   set(LABEL ${label})
   set(GROUP 16)
   set(WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])

@@ -47,9 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
 {
-    // The demo archive's trucks as the archive builder makes them: all of them, and the first two with the
-    // first truck's animation data.
-    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(buildpaths_Source("tools/data/trucks.r2d"));
+    // The demo archive's trucks as the archive builder makes them: every tuning record and every truck's
+    // animation data (a truck entry's wheels, without its models, sounds and textures, which other targets
+    // read), and the first two records with the first truck's animation data.
+    std::vector<r2gen::Entry> entries;
+    for (r2gen::Entry e : r2gen::ReadDescription(buildpaths_Source("tools/data/trucks.r2d")))
+        if (e.kind() == "truckphys")
+            entries.push_back(e);
+        else if (e.kind() == "truck")
+        {
+            e.head.words = {"truckanim", "XTA" + e.name() + "P0"};
+            entries.push_back(e);
+        }
     std::vector<r2gen::Entry> few;
     for (const r2gen::Entry& e : entries)
         if ((e.kind() == "truckphys" && few.size() < 2) || (e.kind() == "truckanim" && few.size() == 2))

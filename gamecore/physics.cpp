@@ -303,6 +303,23 @@ int physics_InitCar(PhysicsCar_t* car, WorldOb_t* worldOb, const TruckWheelInfo_
     return 1;
 }
 
+void physics_FinalSetup(PhysicsCar_t* car)
+{
+    const Orient_t* o = &car->pWorldOb->Orient;
+    for (PhysicsTire_t* tire = car->aTire; tire < car->aTire + PHYSICS_NUM_TIRES; tire++)
+    {
+        orient_TransformModelPointToWorldspace(&tire->Pos_WS, &tire->ModelPos_MS, o);
+        tire->OldPos_WS = tire->Pos_WS;
+    }
+    _physics_CalcPathHeading(car);
+    const float* z = o->Rot.m[2];
+    if (fabsf(z[1]) < 0.9659258f && o->Rot.m[1][1] > 0.0f)
+    {
+        Vec2_t nose = {{z[0], z[2]}};
+        vec2_CalcSafeUnit(&car->Facing, &nose, car->Facing.p[0], car->Facing.p[1]);
+    }
+}
+
 // Accessors -----------------------------------------------------------------------------------------------
 
 PhysicsCar_t* physics_AttachFocus(PhysicsCar_t* car)

@@ -1,6 +1,7 @@
 // Truck physics: the physics car with its rigid body and four tires, its set-up from the truck's tuning
 // record and wheel data, its placement on the ground, the small accessors, the engine, gearbox and top-speed
-// model, the ground tracking, and the arcade aids (stabilizer, turn-out, boosters, path heading).
+// model, the ground tracking, the arcade aids (stabilizer, turn-out, boosters, path heading), the drive step
+// and the crash and spin motions.
 #pragma once
 
 #include "gamecore/physdata.h"
@@ -338,6 +339,10 @@ float physics_CalcInvTireInertia(float mass, float radius, float scale);
 // The factor by which the world object's bound must grow to hold the wheels hanging at full travel.
 float physics_CalcModelBoundScale(PhysicsCar_t* car);
 
+// After every racer is set up: the tires' world positions (old = new), the path heading and, for an upright
+// truck whose nose is within 15 degrees of level, its heading.
+void physics_FinalSetup(PhysicsCar_t* car);
+
 // Accessors -------------------------------------------------------------------------------------------------
 // Sets the camera-focus flag; returns car.
 PhysicsCar_t* physics_AttachFocus(PhysicsCar_t* car);
@@ -400,3 +405,29 @@ int physics_DeterminPathsChoice(PathSectorChoices_t* choices, int prev);
 float physics_CalcUnitOverSteer(PhysicsCar_t* car, float angle);
 // 0 when the truck slides toward a lane edge it may not cross, else 1.
 float physics_CalcSlideToLaneRatio(PhysicsCar_t* car);
+
+// The drive step --------------------------------------------------------------------------------------------
+// Advances the truck one frame from its controls: trunc(frames x frame time x 30) substeps of 1/30 s, at
+// most 4; a frame worth less than one leaves the car untouched.
+void physics_Drive(PhysicsCar_t* car);
+
+// Crash and spin motions ------------------------------------------------------------------------------------
+// Seconds for a body launched upward at v from height y0 to come down to y1 under the crash gravity.
+float physics_CalcFallTime(PhysicsCar_t* car, float v, float y0, float y1);
+// Rolls the truck (after hitting an object) to a landing point along the track, with whole flips about its
+// x axis per second and rolls about its z axis per second; nothing while another motion runs.
+void physics_RollCar(PhysicsCar_t* car, float flipsPerSecond, float rollsPerSecond);
+// A flip crash: launched harder than a roll, whole flips and whole rolls over the flight.
+void physics_FlipCar(PhysicsCar_t* car, float flipsPerSecond, float rollsPerSecond);
+// The heavy-hit tumble toward the far side of the lane; 1 when started, 0 when another motion blocks it.
+int physics_HeavyHitTumbleCar(PhysicsCar_t* car, float rollRate, float launchSpeed);
+// Turns the truck over onto the landing point ahead: flips and rolls over the flight.
+void physics_CarTurnover(PhysicsCar_t* car, float flips, float rolls);
+// A spin-out of turns turns in seconds, sliding toward the far side of the lane; nothing while another
+// motion runs.
+void physics_SpinCar(PhysicsCar_t* car, float turns, float seconds);
+// Blends the horizontal velocity (share blend) toward the spin-out's aim point 200 ft ahead.
+void physics_CalcSpinout(PhysicsCar_t* car, float blend);
+// Once a frame: works the spins, counts the frames the truck faces backwards and turns it round after five;
+// 0 while it is counted as facing backwards, else 1.
+int physics_TrackDrivingDirection(PhysicsCar_t* car);

@@ -31,8 +31,7 @@ static const Vec3_t* _physics_Axis(const PhysicsCar_t* car, int i)
     return (const Vec3_t*)car->pWorldOb->Orient.Rot.m[i];
 }
 
-// Applies the torque that changes the body's angular velocity by w (world space) within one step.
-static void _physics_TurnBody(Motion_t* body, const Vec3_t* w)
+void _physics_TurnBody(Motion_t* body, const Vec3_t* w)
 {
     Vec3_t torque;
     motion_ApplyPureTorqueInWorldspace(

@@ -163,7 +163,9 @@ float physics_CalcEngine(PhysicsCar_t* car, int g, float t, float* force, int fl
         h *= fminf(1.0f, f9);
     }
 
-    float F = t * h * d->DRIVE_ACCEL * d->GRAVITY_FPS * _physics_GearRatio(d, g);
+    // An acceleration in the units of the largest drive force, the brake and the engine braking: the tuning's
+    // engine force scale times the gear's factor.
+    float F = t * h * d->DRIVE_ACCEL * _physics_GearRatio(d, g);
     if (car->nFlags & PHYSICS_FLAG_MANUAL)
         F *= d->MANUAL_TORQUE_BONUS;
     if (car->bNitro)

@@ -181,7 +181,8 @@ static void _physics_StartGroundPass(PhysicsCar_t* car)
 }
 
 // The suspension takes the body-space height of the penetration p as far as its travel allows; p.y is left
-// with what the body must still rise.
+// with what the body must still rise. Ground that a tire reaches within its radius but below the wheel's
+// full travel lets the wheel down no further than that travel.
 static void _physics_AbsorbPenetration(PhysicsTire_t* tire, Vec3_t* p)
 {
     float g = tire->fSpringScale * p->p[1];
@@ -192,6 +193,11 @@ static void _physics_AbsorbPenetration(PhysicsTire_t* tire, Vec3_t* p)
     {
         tire->fShock = tire->fShockMin;
         absorbed = before - tire->fShockMin;
+    }
+    else if (tire->fShock > tire->fShockMax)
+    {
+        tire->fShock = fmaxf(before, tire->fShockMax);
+        absorbed = g;
     }
     p->p[1] = (g - absorbed) * tire->fOOSpringScale;
     tire->ModelPos_MS.p[1] = tire->fRestY - tire->fShock * tire->fOOSpringScale;

@@ -63,12 +63,20 @@ void _physics_CalcTireForces(PhysicsCar_t* car, PhysicsTireStep_t* step);
 // The tire stage's wheel forces, slip values and wheel spins.
 void _physics_CalcTireSlip(PhysicsCar_t* car, PhysicsTireStep_t* step);
 
+// Applies the torque that changes the body's angular velocity by w (world space) within one step.
+void _physics_TurnBody(Motion_t* body, const Vec3_t* w);
+
 // The arcade aids of a substep, in the drive step's order: turn-out, stabilizer, boosters.
 void _physics_ApplyTurnout(PhysicsCar_t* car);
 void _physics_ApplyStabilizer(PhysicsCar_t* car);
 void _physics_ApplyBoosters(PhysicsCar_t* car);
 // The track's direction at the truck from its path sector and the neighbour it is heading for.
 void _physics_CalcPathHeading(PhysicsCar_t* car);
+
+// A crash motion's substep: the body turned from its start orientation by the angles so far.
+void _physics_TurnCrashBody(PhysicsCar_t* car);
+// The dirt a tire throws on landing after a jump (tire effects).
+void _physics_HandleLandingDirt(PhysicsCar_t* car, PhysicsTire_t* tire);
 
 // A forward gear's top speed as a share of the truck's; 0 for gear 0 and gears out of range.
 float _physics_CalcGearTopShare(const TruckPhysData_t* d, int g);

@@ -1,7 +1,9 @@
-// Stand-in for the truck animation's wheel measurements, until its module exists.
+// Stand-in for the truck animation's wheel measurements and the tire effects' landing dirt, until their
+// modules exist.
 #include "gamecore/physics_placeholder.h"
 
-#include "gamecore/physics.h"
+#include "gamecore/physics_local.h"
+#include "vornt/trace_placeholder.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
 
@@ -147,4 +149,10 @@ int tranim_LoadWheelInfo(const char* name, TruckWheelInfo_t* out)
     }
     obsys_ReleaseFrame(mark);
     return ok;
+}
+
+void _physics_HandleLandingDirt(PhysicsCar_t*, PhysicsTire_t*)
+{
+    // PLACEHOLDER: no landing dirt is thrown; the call is traced.
+    placeholder_Trace("_physics_HandleLandingDirt");
 }

@@ -1,5 +1,6 @@
-// Modules the truck physics needs that are not built yet: the truck animation's wheel measurements. It
-// stands here, in one place, until its own module replaces it.
+// Modules the truck physics needs that are not built yet: the truck animation's wheel measurements, and the
+// tire effects' landing dirt (declared with the physics' own functions). They stand here, in one place, until
+// their own modules replace them.
 #pragma once
 
 #include "vornt/worldob.h"

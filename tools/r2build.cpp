@@ -7,9 +7,11 @@
 #include "tools/skygen.h"
 #include "tools/texgen.h"
 #include "tools/trackgen.h"
+#include "tools/truckgen.h"
 #include "tools/worldgen.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -17,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <set>
 #include <sstream>
 
@@ -644,59 +645,18 @@ static void _MakeTruckPhys(const Entry& e, Archive& archive, SideFiles&)
 }
 
 // truckanim NAME: a truck's animation data holding its four wheels, from the body's lines
-// "wheel N X Y Z radius= width= up= down=" (N 0..3: 0 and 1 front, 2 and 3 rear, 1 and 2 on +x). Each wheel
-// is an entry with id N x 100 (group index 0, pivot X Y Z, radius, half width toward the wheel's outer side,
-// no parts following) and a track of the same id with two translation keys: frames 0..99 rise to up feet at
-// suspension -1 (frame 99), frames 100..199 fall to down feet below the pivot at suspension +1 (frame 199).
+// "wheel N X Y Z radius= width= up= down=" (N 0..3: 0 and 1 front, 2 and 3 rear, 1 and 2 on +x), as the
+// truck generator writes it, without the axles and the body.
 static void _MakeTruckAnim(const Entry& e, Archive& archive, SideFiles&)
 {
     _NoHeadParams(e);
-    struct Wheel
-    {
-        float pos[3], radius, width, up, down;
-    };
-    std::vector<std::optional<Wheel>> wheels(4);
+    truckgen::Wheels wheels{};
+    std::array<bool, 4> seen{};
     for (const DescLine& l : e.body)
-    {
-        if (l.words.size() < 5 || l.words[0] != "wheel")
-            throw DescError(l.where, "a wheel is wheel N X Y Z radius= width= up= down=");
-        uint32_t n = ParseInteger(l.words[1], l.where);
-        if (n > 3 || wheels[n])
-            throw DescError(l.where, "wheels are 0-3, each once");
-        Params p(l, 5);
-        Wheel w{{},
-                (float)p.number("radius"),
-                (float)p.number("width"),
-                (float)p.number("up"),
-                (float)p.number("down")};
-        p.finish();
-        for (int i = 0; i < 3; i++)
-            w.pos[i] = (float)ParseNumber(l.words[2 + i], l.where);
-        if (!(w.radius > 0 && w.width > 0 && w.up >= 0 && w.down >= 0))
-            throw DescError(l.where, "radius and width are above 0, up and down at least 0");
-        wheels[n] = w;
-    }
-    Bytes b;
-    b.u32(4);
-    for (uint32_t n = 0; n < 4; n++)
-    {
-        if (!wheels[n])
-            throw DescError(e.head.where, "truck animation needs wheels 0-3");
-        const Wheel& w = *wheels[n];
-        float half = (n == 1 || n == 2) ? 0.5f * w.width : -0.5f * w.width;
-        b.u16(n * 100).u16(4 + 28).u32(0).f32(w.pos[0]).f32(w.pos[1]).f32(w.pos[2]);
-        b.f32(w.radius).f32(half).f32(0.0f);
-    }
-    b.u32(4);
-    for (uint32_t n = 0; n < 4; n++)
-    {
-        b.u32(2).u32(0).u32(n * 100).u32(0).u32(0);
-        auto key = [&](int first, int last, float slope)
-        { b.u16(first).u16(last).f32(0.0f).f32(0.0f).f32(0.0f).f32(0.0f).f32(slope).f32(0.0f); };
-        key(0, 99, (float)(wheels[n]->up / 99.0));
-        key(100, 199, (float)(-wheels[n]->down / 99.0));
-    }
-    archive.object(e.name(), b);
+        truckgen::ParseWheel(l, wheels, seen);
+    if (std::count(seen.begin(), seen.end(), true) != 4)
+        throw DescError(e.head.where, "truck animation needs wheels 0-3");
+    archive.object(e.name(), truckgen::AnimData(wheels, false));
 }
 
 // world NAME ...: a generated loop track's world block (an H name) with the scenery the parameters ask for
@@ -830,6 +790,17 @@ const GeneratorDef kGenerators[] = {
      "truckanim NAME                  a truck's animation data: its four wheels and their suspension\n"
      "    wheel N X Y Z radius= width= up= down=   wheel 0-3 (0, 1 front; 1, 2 on +x) at its pivot; up and\n"
      "                                down: travel in feet at suspension -1 and +1"},
+    {"truck", truckgen::MakeTruck,
+     "truck STEM id=C flame=XYZ tire=T paint=BODY/TRIM[,..] [style=pickup|wagon|buggy|hotrod] [ride=] [height=]\n"
+     "      [cab=FRONT,BACK] [cabh=] [nose=] [tail=] [width=] [engine=0-2] [pitch=0-255]\n"
+     "    wheel N X Y Z radius= width= up= down=   wheels 0-3 as for truckanim\n"
+     "                                a truck's models (each paint: full, low detail, wreck), animation data,\n"
+     "                                shadow, sounds, cameras and flame frames, named from its stem"},
+    {"trucktire", truckgen::MakeTire,
+     "trucktire NAME [pattern=0-3]    a tyre texture and its blurred companion"},
+    {"truckmud", truckgen::MakeMud, "truckmud NAME                   the mud texture thrown onto the trucks"},
+    {"flametrail", truckgen::MakeFlameTrail,
+     "flametrail NAME                 the ten flame-trail frames, NAME's last character 0-9"},
     {"world", _MakeWorld,
      "world NAME [sectors=8] [radius=200] [width=40] [fence=N] [light=S] [crate=S] [glass=S] [fog=S]\n"
      "                                a generated loop track's world block (an H name): a fence along the\n"

@@ -103,7 +103,7 @@ TEST_F(Engine, TheTorqueCurveHasItsShapeInEveryGear)
         float r;
         float f = Force(c.g, 1.0f, &r);
         EXPECT_NEAR(c.r, r, 1e-5f);
-        EXPECT_NEAR(c.h, f / (70.0f * 340.0f * ratio[c.g]), 2e-5f) << c.g << " " << c.r;
+        EXPECT_NEAR(c.h, f / (70.0f * ratio[c.g]), 2e-5f) << c.g << " " << c.r;
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(Engine, LiftingOffFadesTheTorqueAndBrakesWithTheEngine)
     // torque times 0.9^9; the drag at engine speed 0.6 is entry 2 of the curve (0.5) x 25.5 x 8.85, less the
     // slide share.
     car.fFwdSpeed = car.fSpeed = 18.0f;
-    float expected = 0.5f * 0.7f * 0.387420489f * 70.0f * 340.0f * 8.85f - 0.5f * 25.5f * 8.85f;
+    float expected = 0.5f * 0.7f * 0.387420489f * 70.0f * 8.85f - 0.5f * 25.5f * 8.85f;
     EXPECT_NEAR(expected, Force(1, 0.5f), 0.5f);
     // Down-shift braking ends once the engine drag comes out 0, and only with flag 4.
     car.nFlags = PHYSICS_FLAG_DOWNSHIFT_BRAKE;
@@ -183,9 +183,9 @@ TEST_F(Engine, LiftingOffFadesTheTorqueAndBrakesWithTheEngine)
 
 TEST_F(Engine, TheDriveForceTakesEachOfItsFactors)
 {
-    // Second gear at engine speed 0.4 (torque 0.85), full throttle: 0.85 x 70 x 340 x 5.65 per unit of mass.
+    // Second gear at engine speed 0.4 (torque 0.85), full throttle: 0.85 x 70 x 5.65 per unit of mass.
     car.fFwdSpeed = 24.0f + 0.3f / 0.9f * 31.0f;
-    const float plain = 0.85f * 70.0f * 340.0f * 5.65f;
+    const float plain = 0.85f * 70.0f * 5.65f;
     struct Case
     {
         uint32_t nFlags;

@@ -1,8 +1,9 @@
-// Test helpers for the truck physics: a wheel set, a truck's world object, a car set up on the default
-// tuning, and the check that no float of a car is NaN or infinite.
+// Test helpers for the truck physics: a wheel set, a truck's world object, the tuning records on their
+// defaults, a car set up on them, and the check that no float of a car is NaN or infinite.
 #pragma once
 
 #include "gamecore/physics_local.h"
+#include "testsupport/truckrig.h"
 #include "tools/r2build.h"
 #include "vornt/mesh3d.h"
 #include "vornt/tests/archive_fixture.h"
@@ -18,12 +19,7 @@
 namespace physicstest
 {
 // A wheel set with the axles at the body's origin height: radius 2.5, width 2, travel -1.5 (up) .. 1.25.
-inline const TruckWheelInfo_t kWheels = {
-    {{{-5.0f, 0.0f, 8.0f}}, {{5.0f, 0.0f, 8.0f}}, {{5.0f, 0.0f, -7.0f}}, {{-5.0f, 0.0f, -7.0f}}},
-    {2.5f, 2.5f},
-    {2.0f, 2.0f},
-    {-1.5f, -1.5f},
-    {1.25f, 1.25f}};
+inline const TruckWheelInfo_t& kWheels = Truckrig_kWheels;
 
 // A field of the car that holds something other than a float.
 struct Span
@@ -80,22 +76,15 @@ inline void ExpectFinite(const PhysicsCar_t& car, const char* after)
     }
 }
 
-// A truck's world object standing at pos with heading angle (16-bit units), its mesh's bound radius 20.
+// A truck's world object of truck 4 standing at pos with heading angle (16-bit units), its model's bound
+// radius 20.
 inline void MakeTruckObject(WorldOb_t* ob, Mesh3d_t* mesh, const Vec3_t& pos, int heading = 0)
 {
-    memset(mesh, 0, sizeof *mesh);
-    mesh->Bound.fBoundRadius = 20.0f;
-    worldob_Init(ob);
-    ob->nUserId = 4;
-    ob->pMesh = mesh;
-    orient_BuildRotY(&ob->Orient, heading);
-    ob->Orient.Pos = pos;
-    ob->fModelBoundRadius = 20.0f;
-    ob->Tws.fCurrentRadius = 20.0f;
+    truckrig_MakeObject(ob, mesh, &pos, heading, 4);
 }
 
-// A car of truck 4 on its default tuning, set up on kWheels and standing 10 ft up at the origin.
-class CarTest : public ArchiveTest
+// The tuning records on their defaults: an archive without any tuning object opened, the records read.
+class TuningTest : public ArchiveTest
 {
   protected:
     void SetUp() override
@@ -105,6 +94,16 @@ class CarTest : public ArchiveTest
         none.object("DNOTHING_00", {0, 0, 0, 0});
         ASSERT_EQ(0, Open(none));
         ASSERT_EQ(1, physdata_ModuleInit());
+    }
+};
+
+// A car of truck 4 on its default tuning, set up on kWheels and standing 10 ft up at the origin.
+class CarTest : public TuningTest
+{
+  protected:
+    void SetUp() override
+    {
+        TuningTest::SetUp();
         MakeTruckObject(&ob, &mesh, Vec3_t{{0.0f, 10.0f, 0.0f}});
         car = {};
         ASSERT_EQ(1, physics_InitCar(&car, &ob, &kWheels));

@@ -1,10 +1,7 @@
 // Physics car set-up: the symmetric wheel set, static loads, tires, axles, rigid body and bound, the shared
 // tuning record's rewrites, refused wheel data, the accessors, and the stand-in wheel loader.
-#include "gamecore/physics.h"
+#include "gamecore/tests/physics_fixture.h"
 
-#include "tools/r2build.h"
-#include "vornt/mesh3d.h"
-#include "vornt/tests/archive_fixture.h"
 #include "vornt/vecmath.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +21,12 @@ const TruckWheelInfo_t Wheels = {
     {-1.5f, -1.4f},
     {1.25f, 1.2f}};
 
-class PhysicsCar : public ArchiveTest
+class PhysicsCar : public physicstest::TuningTest
 {
   protected:
     void SetUp() override
     {
-        ArchiveTest::SetUp();
-        r2gen::Archive none;
-        none.object("DNOTHING_00", {0, 0, 0, 0});
-        ASSERT_EQ(0, Open(none));
-        ASSERT_EQ(1, physdata_ModuleInit()); // every truck on its defaults
+        TuningTest::SetUp(); // every truck on its defaults
         mesh.Bound.fBoundRadius = 20.0f;
         ob = MakeObject(4);
     }

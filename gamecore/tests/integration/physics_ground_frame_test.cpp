@@ -4,6 +4,7 @@
 // the branch it takes at the fork.
 #include "gamecore/surface.h"
 #include "gamecore/tests/physics_fixture.h"
+#include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
 #include "tools/pathgen.h"
 #include "vornt/collide.h"
@@ -217,15 +218,6 @@ TEST_F(TruckOnWorld, TheSurfaceUnderTheTiresSetsGravityAndBoostersForThisPassOnl
         EXPECT_FALSE(t.nFlags & TIRE_FLAG_BOOSTER);
 }
 
-// Registers path 0 of the block as the track loader does.
-void RegisterPaths(WorldBlock_t* block)
-{
-    paths_Reset();
-    paths_CalcEdgeAngles((PathEdge_t*)block->pPathEdges, (int)block->nPathEdges);
-    paths_FixWrongNullPointers((PathSector_t*)block->pPathSectors, (int)block->nPathSectors);
-    ASSERT_NE(nullptr, paths_TrackPathSet((PathSector_t*)block->pPathSectors, (int)block->nPathSectors, 0));
-}
-
 // The sector's travel direction, front guide middle to back guide middle.
 Vec2_t TravelDir(const PathSector_t* s)
 {
@@ -243,7 +235,7 @@ float Dot2(const Vec2_t& a, const Vec2_t& b)
 TEST_F(TruckOnWorld, ThePathHeadingFollowsTheGeneratedPathSmoothlyFromSectorToSector)
 {
     Start(worldframe::FirstTrack());
-    RegisterPaths(scene->block);
+    ASSERT_EQ(1, truckrig_RegisterPaths(scene->block));
     AtStart(1);
     PathSector_t* sectors = (PathSector_t*)scene->block->pPathSectors;
     const int n = (int)scene->block->nPathSectors;
@@ -295,7 +287,7 @@ TEST_F(TruckOnWorld, AtTheForkTheHeadingLooksDownTheBranchTheTruckIsCrossingInto
 {
     worldgen::World w = worldframe::FirstTrack();
     Start(w);
-    RegisterPaths(scene->block);
+    ASSERT_EQ(1, truckrig_RegisterPaths(scene->block));
     AtStart(1);
     pathgen::Shape shape = pathgen::Plan(w);
     ASSERT_GE(shape.fork, 0);

@@ -74,7 +74,12 @@ TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
           "T_FFLR1_A20", "T_FFLR2_A20", "T_FFLR3_A20", "HMTTUNNELH0", "HOTOVRUNDH0", "HITAIRTIMH0",
           "HDTSPLITSH0", "HFTRNGOFRH0", "HATCUTCRNH0", "HETDOUBLEH0", "HJTCNNBALH0", "HLT8BALLSH0",
           "HMTTUNNELH1", "HOTOVRUNDH1", "HITAIRTIMH1", "HDTSPLITSH1", "HFTRNGOFRH1", "HATCUTCRNH1",
-          "HETDOUBLEH1", "HJTCNNBALH1", "HLT8BALLSH1", "HMTICELA3H0"})
+          "HETDOUBLEH1", "HJTCNNBALH1", "HLT8BALLSH1", "HMTICELA3H0",
+          // The trucks' models, wrecks and paints, animation data, sounds, cameras, shadows, flames and
+          // textures (the first and last truck).
+          "GVVRUMBLRP0", "GVVRUMBLRH0", "GVVRUMBLRD0", "GVVWRAITHP3", "GVVWRAITHH3", "GVVWRAITHD3",
+          "XTARUMBLRH0", "DVSRUMBLR10", "D_TRUKCAM_H", "D_TRUKCAM_J", "TVVWRAITH00", "GVV_WRAFL0Z",
+          "TVVTIRMONB0", "TVVTIRMONL1", "TVV___MUD20", "TGFTRFLFX20", "TGFTRFLFX29"})
         EXPECT_NE(std::string::npos, out.find(std::string(" ") + name + "\n")) << name;
     // Per track letter: its surfaces (but '_', whose are the defaults), checkpoints, cameras, water frames,
     // sound lists and songs, and the start gantry its worlds place.

@@ -1,0 +1,305 @@
+// The sixteen trucks of the demo archive, loaded the way a racer loads them: each model in each paint with
+// its low-detail companion and wreck, its animation data with the wheels the physics sets a car up on, its
+// sounds from the general engine bank, its shadow, tyre, mud and flame textures and flame frames, and its
+// cameras; the arenas come back to their marks after each. A picture of four trucks shows them apart.
+#include "gamecore/gameloop.h"
+#include "gamecore/physics.h"
+#include "gamecore/trucks.h"
+#include "platform/glide/glidesim.h"
+#include "testsupport/buildpaths.h"
+#include "testsupport/ds1bench.h"
+#include "testsupport/enginerig.h"
+#include "testsupport/temproot.h"
+#include "vornt/dsound.h"
+#include "vornt/gameheap.h"
+#include "vornt/gametag.h"
+#include "vornt/glcount.h"
+#include "vornt/gutil.h"
+#include "vornt/init3dfx.h"
+#include "vornt/light.h"
+#include "vornt/mesh3d.h"
+#include "vornt/obsys.h"
+#include "vornt/r2file.h"
+#include "vornt/sample.h"
+#include "vornt/sound.h"
+#include "vornt/sysmem.h"
+#include "vornt/viewport.h"
+#include "vornt/worldob.h"
+#include "vornt/xfm.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A truck camera as the test reads it: its name and two of its settings.
+struct TruckCamera
+{
+    char szId[32];
+    float fTetherLength, fHeight;
+};
+
+const GameTagTemplateField_t kTruckCameraTemplate[] = {
+    {"CAMERA_ID", GAMETAG_TYPE_STRING, GAMETAG_STORE_U8, 32, offsetof(TruckCamera, szId)},
+    {"TETHER_LENGTH", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, offsetof(TruckCamera, fTetherLength)},
+    {"HEIGHT", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, offsetof(TruckCamera, fHeight)},
+    {"", 0, 0, 0, 0},
+};
+
+TruckCamera TruckCameras[4];
+
+void* NextTruckCamera(void* current)
+{
+    TruckCamera* c = (TruckCamera*)current + 1;
+    return c < TruckCameras + 4 ? c : nullptr;
+}
+
+std::string WithChar(const char* name, int at, char c)
+{
+    std::string s = name;
+    s[(size_t)at] = c;
+    return s;
+}
+
+class DemoTrucks : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "pz3.r2"));
+        ASSERT_TRUE(enginerig_Start(arena));
+        worldob_ModuleInit();
+        bench.reset(new Ds1Bench());
+        ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
+        bench->Frames(11);
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
+        ASSERT_EQ(1, sample_ModuleInit());
+        ASSERT_EQ(1, sound_ModuleInit());
+        sound_Enable(1);
+        ASSERT_EQ(1, physdata_ModuleInit());
+        trucks_Reset();
+    }
+    void TearDown() override
+    {
+        r2file_Close();
+        dsound_UnInitDS();
+        bench.reset();
+        obsys_Reset();
+        init3dfx_Shutdown();
+        glidesim_Reset();
+    }
+    TempRoot root;
+    std::vector<unsigned char> arena = std::vector<unsigned char>(24u << 20);
+    std::unique_ptr<Ds1Bench> bench;
+};
+
+// The model's last four collision spheres are its wheels, where the animation data puts them.
+void ExpectWheelSpheres(const Mesh3d_t* mesh, const TruckWheelInfo_t& wheels, const std::string& name)
+{
+    ASSERT_TRUE(mesh->pCollSphereList) << name;
+    const CollSphereList_t* list = mesh->pCollSphereList;
+    ASSERT_GE(list->nCollSphereArrayCount, 4u) << name;
+    const CollSphere_t* s = list->pCollSphereArray + list->nCollSphereArrayCount - 4;
+    for (int w = 0; w < 4; w++)
+    {
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(wheels.aWheelPos[w].p[k], s[w].Center.p[k]) << name << " wheel " << w;
+        EXPECT_EQ(wheels.afRadius[w < 2 ? 0 : 1], s[w].fRadius) << name << " wheel " << w;
+    }
+}
+
+TEST_F(DemoTrucks, EveryTruckLoadsTheWayARacerLoadsItAndTheArenasComeBack)
+{
+    gameloop_LoadGeneralSoundBanks();
+    const unsigned heapFree = gameheap_GetSize();
+    for (int t = 0; t < TRUCKS_NUM_TRUCKS; t++)
+    {
+        const TruckData_s& info = Trucks_aInfo[t];
+        SCOPED_TRACE(info.pszTruckName);
+        const unsigned objects = obsys_StartFrame();
+        void* system = sysmem_StartFrame();
+
+        // Textures first, as the racers find them in texture memory: shadow, mud, tyre and its blurred
+        // companion; then the flame frames, all in set 0.
+        std::vector<std::string> names = {
+            info.pszShadowName, info.pszDirtName, info.pszTireSwapTex,
+            WithChar(WithChar(info.pszTireSwapTex, 10, '1').c_str(), 9, (char)(info.pszTireSwapTex[9] + 10))};
+        for (const std::string& name : names)
+            EXPECT_TRUE(obsys_Load(name.c_str())) << name;
+        const char* frames = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        ASSERT_EQ('Z', info.pszFlameName[10]);
+        for (int f = 0; f < 36; f++)
+        {
+            const std::string name = WithChar(WithChar(info.pszFlameName, 9, '0').c_str(), 10, frames[f]);
+            EXPECT_TRUE(obsys_Load(name.c_str())) << name;
+        }
+
+        TruckWheelInfo_t wheels[2];
+        ASSERT_EQ(1, tranim_LoadWheelInfo(WithChar(info.pszAnimName, 9, 'P').c_str(), &wheels[0]));
+        ASSERT_EQ(1, tranim_LoadWheelInfo(WithChar(info.pszAnimName, 9, 'H').c_str(), &wheels[1]));
+        EXPECT_EQ(0, memcmp(&wheels[0], &wheels[1], sizeof wheels[0])) << "both levels pose the same wheels";
+        for (int paint = 0; paint < info.nNumPaintSchemes; paint++)
+        {
+            WorldOb_t ob = {};
+            trucks_Init(t, paint, &ob, 0);
+            ASSERT_TRUE(ob.pMesh) << "paint " << paint;
+            ASSERT_TRUE(ob.pMesh->pLowerLodMesh) << "paint " << paint;
+            EXPECT_LT(ob.pMesh->pLowerLodMesh->nTriCount, ob.pMesh->nTriCount);
+            ExpectWheelSpheres(ob.pMesh, wheels[0], "full");
+            // The tyres wear the tyre texture, which the truck drawing swaps for its blurred companion.
+            int tyres = 0;
+            for (uint32_t i = 0; i < ob.pMesh->nMtlCount; i++)
+                tyres += ob.pMesh->pMtl[i].pTexDef != nullptr;
+            EXPECT_EQ(1, tyres);
+            ExpectWheelSpheres(ob.pMesh->pLowerLodMesh, wheels[0], "low detail");
+            // Head and tail lights for the racer.
+            int lamps[2] = {};
+            for (uint32_t i = 0; i < ob.pMesh->nLtCount; i++)
+                lamps[0] += ob.pMesh->pLt[i].nId == 100, lamps[1] += ob.pMesh->pLt[i].nId == 200;
+            EXPECT_EQ(2, lamps[0]);
+            EXPECT_EQ(2, lamps[1]);
+            const Mesh3d_t* wreck = (const Mesh3d_t*)obsys_Load(
+                WithChar(WithChar(info.pszTruckObName, 9, 'D').c_str(), 10, (char)('0' + paint)).c_str());
+            ASSERT_TRUE(wreck) << "paint " << paint;
+            ExpectWheelSpheres(wreck, wheels[0], "wreck");
+            // The physics sets a car up on the model and its wheels.
+            PhysicsCar_t car = {};
+            ASSERT_EQ(1, physics_InitCar(&car, &ob, &wheels[0]));
+            EXPECT_GT(car.fWheelbase, 10.0f);
+        }
+
+        ASSERT_EQ(1, trucks_LoadSounds(t));
+        for (int c = 0; c < TRUCKS_NUM_CATEGORIES; c++)
+        {
+            const TruckSoundCategory_t& cat = info.aTruckSoundCategory[c];
+            EXPECT_EQ(3u, cat.nNumEntries) << "category " << c;
+            for (uint32_t e = 0; e < cat.nNumEntries; e++)
+                EXPECT_TRUE(sample_GetSampleById(cat.aTableEntry[e].nSampleId))
+                    << "category " << c << " entry " << e << " sample " << std::hex
+                    << cat.aTableEntry[e].nSampleId;
+        }
+        EXPECT_LT(info.aTruckSoundCategory[2].aTableEntry[0].fArgument,
+                  info.aTruckSoundCategory[2].aTableEntry[2].fArgument)
+            << "the shock table rises";
+
+        // The truck cameras: in the cab, the chase and the high chase, farther and lower each.
+        memset(TruckCameras, 0, sizeof TruckCameras);
+        const std::string cameras = std::string("D_TRUKCAM_") + info.cIdChar;
+        ASSERT_EQ(GAMETAG_OK, gametag_ReadGameTagFile(cameras.c_str(), kTruckCameraTemplate, TruckCameras,
+                                                      NextTruckCamera));
+        EXPECT_STREQ("IN_CAB", TruckCameras[0].szId);
+        EXPECT_STREQ("CHASE", TruckCameras[1].szId);
+        EXPECT_STREQ("HIGH_CHASE", TruckCameras[2].szId);
+        EXPECT_LT(TruckCameras[0].fTetherLength, TruckCameras[1].fTetherLength);
+        EXPECT_LT(TruckCameras[1].fTetherLength, TruckCameras[2].fTetherLength);
+        EXPECT_EQ(0, TruckCameras[3].szId[0]) << "three cameras";
+
+        sysmem_fReleaseFrame(system);
+        obsys_ReleaseFrame(objects);
+        trucks_Reset();
+        EXPECT_EQ(heapFree, gameheap_GetSize()) << "the arenas are back at their marks";
+        EXPECT_FALSE(info.bCanBeAI) << "no prediction data yet";
+    }
+    // The flame trail's ten frames.
+    for (char c = '0'; c <= '9'; c++)
+        EXPECT_TRUE(obsys_Load(WithChar("TGFTRFLFX29", 10, c).c_str())) << c;
+}
+
+// The mean colour of the 5 x 5 pixels around a screen point.
+std::array<int, 3> MeanAround(float sx, float sy)
+{
+    std::array<int, 3> sum{};
+    for (int dy = -2; dy <= 2; dy++)
+        for (int dx = -2; dx <= 2; dx++)
+        {
+            FxU16 v = glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, (int)sx + dx, (int)sy + dy);
+            sum[0] += (v >> 11) * 255 / 31, sum[1] += ((v >> 5) & 63) * 255 / 63,
+                sum[2] += (v & 31) * 255 / 31;
+        }
+    for (int& s : sum)
+        s /= 25;
+    return sum;
+}
+
+TEST_F(DemoTrucks, APictureOfFourTrucksShowsThemApart)
+{
+    // Hyena (yellow), Snake Eyes (blue), Thrasher (red, a buggy) and Stonejaw in its second paint (green).
+    const struct
+    {
+        int truck, paint;
+        int dominant; // the body colour's strongest part: 0 red, 1 green, 2 blue; -1 red and green
+    } shown[4] = {{0, 0, -1}, {5, 0, 2}, {3, 0, 0}, {12, 1, 1}};
+    ASSERT_TRUE(obsys_Load("TVVTIRMONB0"));
+    ASSERT_TRUE(obsys_Load("TVV_TIRE_B0"));
+    WorldOb_t obs[4] = {};
+    for (int i = 0; i < 4; i++)
+    {
+        trucks_Init(shown[i].truck, shown[i].paint, &obs[i], 0);
+        ASSERT_TRUE(obs[i].pMesh);
+        obs[i].Orient.Pos = {{-27.0f + 18.0f * (float)i, 0, 0}};
+    }
+    viewport_InitToFullScreen(55000.0f, 0x38E3);
+    glcount_Set(10);
+    XfmCamera_t cam{};
+    Vec3_t eye = {{0, 22, 52}}, target = {{0, 0, 0}}, up = {{0, 1, 0}};
+    xfm_BuildLookat(&cam.Xfm, &eye, &target, &up);
+    xfm_InitStack(&cam);
+    glcount_Advance(1, 0);
+    mesh3d_BeginXLucent();
+    light_ResetVertexHeap();
+    gutil_ClearFrameBuffer3(90, 140, 220);
+    mesh3d_SetAmbientLight(0.85f, 0.85f, 0.85f, 1.0f);
+    for (WorldOb_t& ob : obs)
+        worldob_DrawObject(&ob);
+    mesh3d_EndXLucent();
+    grBufferSwap(0);
+    const std::string dir = ::testing::TempDir() + "trelvane_trucks";
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(0, glidesim_WritePng((dir + "/four_trucks.png").c_str()));
+
+    // On each truck's hood the body's colour shows; the four differ from each other and from the sky.
+    std::array<std::array<int, 3>, 4> hood;
+    for (int i = 0; i < 4; i++)
+    {
+        const Mesh3d_t* m = obs[i].pMesh;
+        // The hood: ahead of the bound's centre, just under its top.
+        Vec3_t p = {{obs[i].Orient.Pos.p[0], m->Bound.BoundCenter.p[1] + 0.2f,
+                     m->Bound.BoundCenter.p[2] + 0.62f * m->Bound.fBoundRadius}};
+        Vec3_t camera, screen;
+        gutil_TransformWorldPointToCamera(&camera, &p);
+        gutil_TransformCameraPointToScreen(&screen, &camera);
+        hood[(size_t)i] = MeanAround(screen.p[0], screen.p[1]);
+        const std::array<int, 3>& c = hood[(size_t)i];
+        SCOPED_TRACE(Trucks_aInfo[shown[i].truck].pszTruckName);
+        if (shown[i].dominant < 0)
+        {
+            EXPECT_TRUE(c[0] > c[2] + 60 && c[1] > c[2] + 60) << c[0] << " " << c[1] << " " << c[2];
+        }
+        else
+            for (int k = 0; k < 3; k++)
+            {
+                if (k != shown[i].dominant)
+                {
+                    EXPECT_GT(c[(size_t)shown[i].dominant], c[(size_t)k] + 30)
+                        << c[0] << " " << c[1] << " " << c[2];
+                }
+            }
+    }
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < i; j++)
+        {
+            int d = 0;
+            for (int k = 0; k < 3; k++)
+                d += std::abs(hood[(size_t)i][(size_t)k] - hood[(size_t)j][(size_t)k]);
+            EXPECT_GT(d, 90) << "trucks " << shown[j].truck << " and " << shown[i].truck;
+        }
+}
+} // namespace

@@ -1,0 +1,154 @@
+// Truck generator: the sixteen trucks' archive objects from a short description each (wheels, proportions,
+// paints): the models with their low-detail companions, wrecks and paint variants, the animation data with
+// the wheels, the sound categories, shadow and flame frames, the truck cameras, the shared tyre, mud and
+// flame-trail textures, and the computer drivers' prediction data.
+#pragma once
+
+#include "tools/meshgen.h"
+#include "tools/r2build.h"
+#include "tools/r2gen.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace truckgen
+{
+// Group ids the truck animation knows: wheel n is n x 100, the axles 400 and 500, the body 5096.
+constexpr uint16_t kWheelGroupStep = 100;
+constexpr uint16_t kFrontAxleGroup = 400;
+constexpr uint16_t kRearAxleGroup = 500;
+constexpr uint16_t kBodyGroup = 5096;
+// Mesh light ids the racers look for: headlights and tail lights.
+constexpr uint32_t kHeadlightId = 100;
+constexpr uint32_t kTailLightId = 200;
+// The flame frames of a truck (the last character of its flame name, 'Z': 36) and the flame-trail frames.
+constexpr int kFlameFrames = 36;
+constexpr int kFlameTrailFrames = 10;
+
+// One wheel at its pivot (model space: x to the side, y up, z ahead); up and down are the suspension's travel
+// in feet at suspension -1 and +1.
+struct Wheel
+{
+    float x = 0, y = 0, z = 0;
+    float radius = 1, width = 1, up = 0, down = 0;
+};
+
+// The animation data's wheels: wheel n (0, 1 front; 1, 2 on +x) posed by its own track.
+using Wheels = std::array<Wheel, 4>;
+
+// A colour, each part 0..1.
+struct Colour
+{
+    float r = 1, g = 1, b = 1;
+};
+
+// One paint scheme: the body and the trim.
+struct Paint
+{
+    Colour body, trim;
+};
+
+// The body's outline: a pickup with a hood, a cab and an open bed; a wagon whose cab runs to the tail; a
+// buggy with a roll cage and an engine behind; a hot rod with a blower through the hood.
+enum class Style
+{
+    kPickup,
+    kWagon,
+    kBuggy,
+    kHotRod
+};
+
+// Everything one truck's objects are made from.
+struct Truck
+{
+    std::string stem;  // the six characters of its object names
+    char id = 'A';     // the letter of its truck cameras
+    std::string flame; // three letters of its flame frames' names
+    std::string tire;  // its tyre texture, a T name whose character 9 lies in A..J
+    std::vector<Paint> paints;
+    Wheels wheels{};
+    Style style = Style::kPickup;
+    float ride = 1.9f;                      // the body's floor above the wheel centres
+    float height = 3.0f;                    // the hood and bed above the floor
+    float cabFront = 2.0f, cabBack = -2.0f; // the cab's span along z
+    float cabHeight = 3.5f;                 // the cab's roof above the hood
+    float nose = 0.8f, tail = 0.8f;         // the body beyond the front and rear wheels
+    float width = 0;                        // the body's half width; 0: from the wheels' track
+    int engine = 0;                         // the engine sound family, 0..2
+    uint8_t pitch = 128;                    // the engine's pitch byte
+};
+
+// The levels of a model: the full model, its low-detail companion, the wreck.
+enum class Level
+{
+    kFull,
+    kLow,
+    kWreck
+};
+
+// Object names of a truck: the model of a level in a paint (character 9 'P', 'H' or 'D', character 10 the
+// paint digit), the animation data of a level ('P' or 'H'), shadow, sound, cameras, flame frame n of set 0.
+std::string ModelName(const Truck& t, Level level, int paint);
+std::string AnimName(const Truck& t, Level level);
+std::string ShadowName(const Truck& t);
+std::string SoundName(const Truck& t);
+std::string CameraName(const Truck& t);
+std::string FlameName(const Truck& t, int frame);
+// The tyre texture's blurred companion: character 10 '1' and character 9 moved ten letters on.
+std::string BlurredTireName(const std::string& tire);
+
+// The model of a level in a paint: groups with the animation's ids (every level but the wreck), the body's
+// spheres followed by the four wheels' (tire order) as its last collision spheres, and head and tail lights
+// on the full model. Throws std::invalid_argument for a truck the model cannot be made of.
+meshgen::Mesh Model(const Truck& t, Level level, int paint);
+// The animation data of a model: an entry per wheel (group index, pivot, radius, half width toward the
+// outside, no parts following), with axlesAndBody one per axle and for the body, and a track per wheel with
+// its suspension keys.
+std::vector<uint8_t> AnimData(const Wheels& wheels, bool axlesAndBody = true);
+// The sound categories as tagged records: the engine (three entries), the nitro (its third entry plays), the
+// shock table and the impacts, with sample ids of the general engine bank.
+r2gen::Tagged Sounds(const Truck& t);
+// The three truck cameras (in the cab, the chase and the high chase), sized to the truck.
+r2gen::Tagged Cameras(const Truck& t);
+
+// Every object of one truck: models of each level and paint, animation data, shadow, sounds, cameras and
+// flame frames.
+void Write(r2gen::Archive& archive, const Truck& t);
+// A tyre texture (pattern 0..3) and its blurred companion.
+void WriteTire(r2gen::Archive& archive, const std::string& name, int pattern);
+// The mud texture thrown onto the trucks.
+void WriteMud(r2gen::Archive& archive, const std::string& name);
+// The flame-trail frames: name with its last character '0'..'9'.
+void WriteFlameTrail(r2gen::Archive& archive, const std::string& name);
+
+// The computer drivers' prediction data: per speed set, per steering setting (gentle to hard), 180 / step
+// samples of where the truck stands in its starting frame (x to the side, z ahead, feet) when its heading
+// has turned by (k + 1) x step degrees, and the frames t taken.
+struct PredictionSample
+{
+    float x = 0, z = 0, t = 0;
+};
+struct Prediction
+{
+    int32_t step = 10, settings = 0, speeds = 0;
+    std::vector<PredictionSample> samples; // speed-major, then setting, then angle
+};
+// The object name of a model's prediction data: "XVD" in place of its first three characters.
+std::string PredictionName(const std::string& modelName);
+// The object's bytes: four header words (step, settings, speeds, 0) and the samples. Throws
+// std::invalid_argument when step does not divide 180 or the sample count does not match.
+std::vector<uint8_t> PredictionData(const Prediction& p);
+// Adds the prediction data of the truck whose model (paint 0, full detail) is modelName.
+void WritePrediction(r2gen::Archive& archive, const std::string& modelName, const Prediction& p);
+
+// The archive builder's entries: "truck STEM ...", "trucktire NAME pattern=N", "truckmud NAME",
+// "flametrail NAME".
+void MakeTruck(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
+void MakeTire(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
+void MakeMud(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
+void MakeFlameTrail(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
+// The wheel line "wheel N X Y Z radius= width= up= down=" into wheels (each of 0-3 once).
+void ParseWheel(const r2gen::DescLine& line, Wheels& wheels, std::array<bool, 4>& seen);
+} // namespace truckgen
