@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -80,6 +81,20 @@ TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
           "XTARUMBLRH0", "DVSRUMBLR10", "D_TRUKCAM_H", "D_TRUKCAM_J", "TVVWRAITH00", "GVV_WRAFL0Z",
           "TVVTIRMONB0", "TVVTIRMONL1", "TVV___MUD20", "TGFTRFLFX20", "TGFTRFLFX29"})
         EXPECT_NE(std::string::npos, out.find(std::string(" ") + name + "\n")) << name;
+    // Per track letter: its surfaces (but '_', whose are the defaults), checkpoints, cameras, water frames,
+    // sound lists and songs, and the start gantry its worlds place.
+    for (char letter : std::string("MOIDFAEJL_"))
+    {
+        const std::string l(1, letter);
+        std::vector<std::string> names = {
+            "D" + l + "TCHECKPT0", "D_TRAKCAM_" + l,      "D_" + l + "CONFINE1", "D_" + l + "SPRINGC1",
+            "T" + l + "TWATR_W20", "T" + l + "TWATR_W21", "T" + l + "TWATR_W22", "T" + l + "TWATR_W03",
+            "D" + l + "SLIST_A12", "D" + l + "_SOUND100", "D" + l + "_SOUND101", "G" + l + "TGANTRYP0"};
+        if (letter != '_')
+            names.insert(names.end(), {"D" + l + "TSURFACE0", "D" + l + "SLIST_A11"});
+        for (const std::string& name : names)
+            EXPECT_NE(std::string::npos, out.find(std::string(" ") + name + "\n")) << name;
+    }
 }
 
 TEST(DemoArchiveBuild, AFaultyDescriptionWritesNothing)
