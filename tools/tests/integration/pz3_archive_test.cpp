@@ -39,18 +39,17 @@ int R2build(const std::string& args, std::string* output)
     return RunProgram(buildpaths_Binary("r2build") + " " + args, output);
 }
 
-TEST(DemoArchiveBuild, TwoRunsWriteTheSameBytesAsTheBuild)
+// The build ran the builder once; a second run here writes the same bytes (the builder is slow under an
+// emulator and a sanitizer, so the build's run is the first of the two).
+TEST(DemoArchiveBuild, TwoRunsWriteTheSameBytes)
 {
     TempRoot root;
     std::string out;
-    const std::string first = root.host("c", "one.r2"), second = root.host("c", "two.r2");
-    ASSERT_EQ(0, R2build("'" + kDescription + "' -o '" + first + "'", &out)) << out;
-    const std::string accents = Hash(root.host("c", "NEWFONT.RAW"));
+    const std::string second = root.host("c", "two.r2");
     ASSERT_EQ(0, R2build("'" + kDescription + "' -o '" + second + "'", &out)) << out;
-    EXPECT_EQ(Hash(first), Hash(second));
-    EXPECT_EQ(Hash(first), Hash(kBuilt)) << "the build's archive is the description's";
+    EXPECT_EQ(Hash(kBuilt), Hash(second)) << "the build's archive and a second run's differ";
     // The font's accent image beside the archive: 256 rows of 256 four-byte entries, as the build's.
-    EXPECT_EQ(accents, Hash(root.host("c", "NEWFONT.RAW")));
+    const std::string accents = Hash(root.host("c", "NEWFONT.RAW"));
     EXPECT_EQ(Hash(buildpaths_Binary("cabinet/NEWFONT.RAW")), accents);
     EXPECT_EQ(0u, accents.find("262144:"));
 }
