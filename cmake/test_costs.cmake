@@ -6,20 +6,20 @@
 # with #1, #2 for its later parts) gives the group its cost. A test or group missing here costs nothing and
 # runs in the order it was added.
 set(TRELVANE_TEST_COSTS
-  "^CameraFly$" 50
-  "^CabinetRun$" 40
-  "^DemoArchiveBuild$" 25
-  "^TrackAttach$" 24
-  "^Worlds/TruckDrive$" 24
-  "^CabinetMenus$" 24
-  "RacestatSweep.*/.ChangedByteQuarter" 20
+  "^CameraFly$" 55
+  "^CabinetRun$" 45
+  "^DemoArchiveBuild$" 37
+  "^CabinetMenus$" 26
+  "RacestatSweep.*/.ChangedByteQuarter" 22
+  "^CabinetArchive$" 19
   "^Racestat$" 17
-  "^CabinetArchive$" 15
-  "^SkyFrame$" 14
-  "LinkbotKilled" 13
+  "^Worlds/TruckDrive$" 15
   "^LinkbotRace$" 13
-  "^LinkbotProcesses$" 12
-  "^(Pricing|MenuTree)$" 9
+  "LinkbotKilled" 13
+  "^SkyFrame$" 12
+  "^LinkbotProcesses$" 11
+  "^GeneratedTracks$" 10
+  "^(TrackAttach|Pricing|MenuTree)$" 7
   "^(GlidePixel#1|SysInfo|AuditsTest|Sky|FieldsTest|ClockScreen|MeshDraw|LampTest)$" 6
   "RacestatSweep.*/.CutQuarter" 5
   "^(Directory|WorldFrame|GlideScene|R2check|ForceFeedback)$" 5
