@@ -1,24 +1,26 @@
 # The tests that run long, with about how many seconds each takes in the sanitizer build under an emulator
 # on two cores: ctest starts the costliest first when it has no times of its own yet (a fresh build
-# folder), so that a long test does not start last and leave the other cores idle at the end. A test
-# missing here costs nothing, and runs in the order it was added. Pairs of a pattern over the test's name
-# and its cost; the first pattern that matches holds.
+# folder), so that a long test does not start last and leave the other cores idle at the end. Pairs of a
+# pattern and a cost; the first pattern that matches holds. A pattern that matches a test's own name
+# (suite.test) runs that test alone, in a process of its own; one that matches a group's name (the suite,
+# with #1, #2 for its later parts) gives the group its cost. A test or group missing here costs nothing and
+# runs in the order it was added.
 set(TRELVANE_TEST_COSTS
-  "^CameraFly$" 50
-  "^CabinetRun$" 42
+  "^CameraFly$" 55
+  "^CabinetRun$" 45
+  "^DemoArchiveBuild$" 37
   "^CabinetMenus$" 26
-  "RacestatSweep.*/.ChangedByteQuarter" 23
-  "^Racestat$" 15
-  "^LinkbotProcesses$" 13
-  "LinkbotKilled" 12
-  "^DemoArchiveBuild$" 12
-  "^SkyFrame$" 11
-  "^LinkbotRace$" 11
-  "^CabinetArchive$" 10
-  "^TrackAttach$" 9
-  "^Pricing$" 9
-  "^MenuTree$" 7
-  "^ClockScreen$" 6
-  "RacestatSweep.*/.CutQuarter" 4
-  "^(AuditsTest|GlidePixel#1|WorldFrame|FieldsTest|MeshDraw|SysInfo|LampTest|ForceFeedback|Sky)$" 5
+  "RacestatSweep.*/.ChangedByteQuarter" 22
+  "^CabinetArchive$" 19
+  "^Racestat$" 17
+  "^Worlds/TruckDrive$" 15
+  "^LinkbotRace$" 13
+  "LinkbotKilled" 13
+  "^SkyFrame$" 12
+  "^LinkbotProcesses$" 11
+  "^GeneratedTracks$" 10
+  "^(TrackAttach|Pricing|MenuTree)$" 7
+  "^(GlidePixel#1|SysInfo|AuditsTest|Sky|FieldsTest|ClockScreen|MeshDraw|LampTest)$" 6
+  "RacestatSweep.*/.CutQuarter" 5
+  "^(Directory|WorldFrame|GlideScene|R2check|ForceFeedback)$" 5
 )

@@ -1,7 +1,8 @@
 # Run by ctest before the tests (from a test program's include file): lists the tests of program EXE and
 # writes OUT, which adds one ctest test per group of tests that run in one process: the tests of one suite,
-# up to GROUP of them together, each value- or type-parameterized test alone (those are sweeps, long on
-# their own). A test program starts slowly under an emulator and a sanitizer, and most tests are short.
+# up to GROUP of them together, and alone each test that cmake/test_costs.cmake names as long by its own
+# name (a sweep, say), so that those run side by side. A test program starts slowly under an emulator and
+# a sanitizer, and most tests are short.
 # LABEL labels the tests; WORKDIR is where they run.
 execute_process(COMMAND "${EXE}" --gtest_list_tests OUTPUT_VARIABLE listing RESULT_VARIABLE rc
   TIMEOUT 120 WORKING_DIRECTORY "${WORKDIR}")
@@ -60,10 +61,10 @@ foreach(line IN LISTS lines)
     if(test MATCHES "^DISABLED_")
       continue()
     endif()
-    if(test MATCHES "/" OR suite MATCHES "/")
+    set(name "${suite}.${test}")
+    _cost("${name}")
+    if(cost GREATER 0)
       # Alone, by its full name; a skipped test is reported as skipped.
-      set(name "${suite}.${test}")
-      _cost("${name}")
       string(APPEND script "add_test([=[${name}]=] [==[${EXE}]==] [==[--gtest_filter=${name}]==])\n"
         "set_tests_properties([=[${name}]=] PROPERTIES LABELS ${LABEL} WORKING_DIRECTORY [==[${WORKDIR}]==]"
         " COST ${cost} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")

@@ -7,11 +7,13 @@
 // of the image (all offsets count from the start of the input).
 #include "fuzz/fuzz_support.h"
 #include "tools/pathgen.h"
+#include "tools/trackgen.h"
 #include "tools/worldgen.h"
 #include "vornt/gameheap.h"
 #include "vornt/paths.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -82,14 +84,10 @@ int ChooseLast(PathSectorChoices_t* choices, PathSector_t*)
     return (int)choices->nCount; // one past the end: taken as branch 0
 }
 
-// The path network of a generated loop in the input's form; flags are or-ed into sector flagged's flags.
-FuzzBytes_t LoopNetwork(int sectors, int flagged, uint32_t flags)
+// The path network of a world block in the input's form (its lists: one fork and one join of two
+// branches); flags are or-ed into sector flagged's flags.
+FuzzBytes_t NetworkOf(const r2gen::Object& o, int flagged, uint32_t flags)
 {
-    r2gen::Archive a;
-    worldgen::World w;
-    w.sectors = sectors;
-    worldgen::Write(a, "HFUZZ____00", w);
-    const r2gen::Object& o = *a.find("HFUZZ____00");
     auto word = [&](uint32_t at)
     { return (uint32_t)(o.data[at] | o.data[at + 1] << 8 | o.data[at + 2] << 16 | o.data[at + 3] << 24); };
     const uint32_t first = word(pathgen::kSectorsWord), edges = word(pathgen::kEdgesWord);
@@ -110,6 +108,38 @@ FuzzBytes_t LoopNetwork(int sectors, int flagged, uint32_t flags)
     b[16 + (uint32_t)flagged * pathgen::kSectorSize] |= (uint8_t)flags;
     return b;
 }
+
+// The path network of a generated loop in the input's form.
+FuzzBytes_t LoopNetwork(int sectors, int flagged, uint32_t flags)
+{
+    r2gen::Archive a;
+    worldgen::World w;
+    w.sectors = sectors;
+    worldgen::Write(a, "HFUZZ____00", w);
+    return NetworkOf(*a.find("HFUZZ____00"), flagged, flags);
+}
+
+// The path network of a generated track: a square loop with a shortcut across it.
+FuzzBytes_t TrackNetwork()
+{
+    trackgen::Track t;
+    for (auto [x, z] : {std::array<float, 2>{0, 0},
+                        {0, 300},
+                        {-50, 550},
+                        {-300, 600},
+                        {-550, 550},
+                        {-600, 300},
+                        {-600, 0},
+                        {-550, -250},
+                        {-300, -300},
+                        {-50, -250}})
+        t.points.push_back({x, z});
+    t.shortcuts.push_back({{1.5f, 5.5f}, true, 30, {{-150, 520}, {-450, 520}}});
+    r2gen::Object o;
+    o.data.resize(worldgen::kHeaderSize);
+    pathgen::WriteNetwork(o, trackgen::Path(trackgen::Lay(t)));
+    return NetworkOf(o, 0, 0);
+}
 } // namespace
 
 void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
@@ -118,6 +148,7 @@ void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
     seeds->push_back({"loop6", LoopNetwork(6, 0, 0)});
     seeds->push_back({"loop5_without_split", LoopNetwork(5, 0, 0)});
     seeds->push_back({"loop8_substitute", LoopNetwork(8, 5, PATH_SECTOR_SUBSTITUTE)});
+    seeds->push_back({"track_shortcut", TrackNetwork()});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

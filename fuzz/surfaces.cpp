@@ -6,10 +6,12 @@
 #include "gamecore/surface.h"
 #include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
+#include "tools/trackgen.h"
 #include "vornt/obsys.h"
 #include "vornt/r2file.h"
 #include "vornt/world.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -81,15 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
 {
-    // The demo archive's surfaces as the archive builder makes them: all the sets, and the defaults with the
-    // first track's set alone.
-    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(buildpaths_Source("tools/data/surfaces.r2d"));
-    std::vector<r2gen::Entry> first(entries.begin(), entries.begin() + 2);
-    for (const auto& [name, list] : {std::make_pair("all", entries), std::make_pair("first", first)})
-    {
-        r2gen::Archive archive;
-        r2gen::SideFiles files;
-        r2gen::BuildEntries(list, archive, files);
-        seeds->push_back({name, fuzz_ArchiveInput(archive)});
-    }
+    // The demo archive's default surfaces as the archive builder makes them, alone and with the surfaces the
+    // track generator writes for a track letter.
+    r2gen::Archive defaults;
+    r2gen::SideFiles files;
+    r2gen::BuildEntries(r2gen::ReadDescription(buildpaths_Source("tools/data/surfaces.r2d")), defaults,
+                        files);
+    seeds->push_back({"defaults", fuzz_ArchiveInput(defaults)});
+    trackgen::Track t;
+    t.letter = 'M';
+    for (auto [x, z] : {std::array<float, 2>{0, 0}, {0, 400}, {-400, 400}, {-400, 0}})
+        t.points.push_back({x, z});
+    r2gen::Archive all = defaults;
+    trackgen::WriteLetter(all, t, trackgen::Lay(t));
+    seeds->push_back({"all", fuzz_ArchiveInput(all)});
 }

@@ -68,32 +68,34 @@ void WriteTri(r2gen::Bytes& out, const std::array<meshgen::V3, 3>& p, const std:
         out.f32(Inner(e, e));
 }
 
+void SurfaceBuilder::add(const std::array<meshgen::V3, 3>& p, uint8_t type)
+{
+    std::array<uint16_t, 3> idx;
+    for (int k = 0; k < 3; k++)
+    {
+        auto [it, added] =
+            m_seen.emplace(std::make_tuple(p[k].x, p[k].y, p[k].z), (uint16_t)surface.vertices.size());
+        if (added)
+        {
+            if (surface.vertices.size() == 0xFFFF)
+                throw std::invalid_argument("a collision surface holds at most 65535 vertices");
+            surface.vertices.push_back(p[k]);
+        }
+        idx[k] = it->second;
+    }
+    if (surface.tris.size() == 0xFFFF)
+        throw std::invalid_argument("a collision surface holds at most 65535 triangles");
+    surface.tris.push_back(idx);
+    surface.types.push_back(type);
+}
+
 Surface FromMesh(const meshgen::Mesh& m, uint8_t type)
 {
-    Surface s;
-    std::map<std::tuple<float, float, float>, uint16_t> seen;
+    SurfaceBuilder b;
     for (const meshgen::Group& g : m.groups)
         for (const meshgen::Triangle& t : g.tris)
-        {
-            std::array<uint16_t, 3> idx;
-            for (int k = 0; k < 3; k++)
-            {
-                const meshgen::V3& p = t.c[k].p;
-                auto [it, added] = seen.emplace(std::make_tuple(p.x, p.y, p.z), (uint16_t)s.vertices.size());
-                if (added)
-                {
-                    if (s.vertices.size() == 0xFFFF)
-                        throw std::invalid_argument("a collision surface holds at most 65535 vertices");
-                    s.vertices.push_back(p);
-                }
-                idx[k] = it->second;
-            }
-            if (s.tris.size() == 0xFFFF)
-                throw std::invalid_argument("a collision surface holds at most 65535 triangles");
-            s.tris.push_back(idx);
-            s.types.push_back(type);
-        }
-    return s;
+            b.add({t.c[0].p, t.c[1].p, t.c[2].p}, type);
+    return b.surface;
 }
 
 int CellOf(float v, float origin, int32_t n, float scale)

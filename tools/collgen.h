@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace collgen
@@ -42,6 +44,19 @@ struct Layout
     uint32_t vertices = 0, tris = 0, cells = 0;
     uint32_t vertexCount = 0, triCount = 0;
     Grid grid;
+};
+
+// Gathers triangles into a surface, sharing vertices that are equal.
+class SurfaceBuilder
+{
+  public:
+    // Adds a triangle of corners p and surface type. Throws std::invalid_argument for more than 65535
+    // vertices or triangles.
+    void add(const std::array<meshgen::V3, 3>& p, uint8_t type);
+    Surface surface;
+
+  private:
+    std::map<std::tuple<float, float, float>, uint16_t> m_seen;
 };
 
 // Appends the 80-byte triangle of corners p (vertex indices idx) and surface type. Throws

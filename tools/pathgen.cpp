@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace pathgen
@@ -17,8 +19,6 @@ namespace
 constexpr uint32_t kNextChoices = 0x1, kPrevChoices = 0x2, kBranchStart = 0x8;
 constexpr uint8_t kEdge3D = 0x80;
 constexpr int kBranchSectors = 2;
-constexpr float kGuideStart = 0.2f, kGuideLength = 0.6f; // of the edge's length
-constexpr float kFlowLeft = 0.1f, kFlowRight = 0.9f;
 constexpr std::array<float, 2> kFull = {-0.5f, 0.5f}, kLeftLane = {-0.5f, 0.0f}, kRightLane = {0.0f, 0.5f};
 
 // An edge: its position along the loop and its span across the road.
@@ -96,98 +96,94 @@ uint32_t RacerWord(const Shape& shape, int sector, int truck)
     return word;
 }
 
-Layout Write(r2gen::Object& block, const worldgen::World& w)
+Layout WriteNetwork(r2gen::Object& block, const Network& net)
 {
     Layout l;
-    const Shape shape = Plan(w);
-    if (!shape.sectors)
+    if (net.sectors.empty())
         return l;
-    // Edges in order of first use, each sector's front then back.
-    std::map<EdgeKey, int> index;
-    std::vector<EdgeKey> edges;
-    std::vector<std::array<int, 2>> sectorEdges; // front, back
-    for (int i = 0; i < shape.sectors; i++)
+    const int n = (int)net.sectors.size(), ne = (int)net.edges.size();
+    auto check = [&](bool ok, const char* what)
     {
-        std::array<int, 2> pair{};
-        for (int e = 0; e < 2; e++)
-        {
-            EdgeKey key{shape.at[i] + (float)e, shape.lane[i]};
-            auto [it, added] = index.emplace(key, (int)edges.size());
-            if (added)
-                edges.push_back(key);
-            pair[e] = it->second;
-        }
-        sectorEdges.push_back(pair);
+        if (!ok)
+            throw std::invalid_argument(std::string("a path network's ") + what);
+    };
+    for (const Sector& s : net.sectors)
+    {
+        check(s.front >= 0 && s.front < ne && s.back >= 0 && s.back < ne, "sector names an edge it lacks");
+        check(s.prev >= -1 && s.prev < n && s.next >= -1 && s.next < n, "sector links a sector it lacks");
+        check(s.forks.size() <= 16 && s.joins.size() <= 16, "choice list has more than 16 branches");
+        for (const std::vector<int>* list : {&s.forks, &s.joins})
+            for (int b : *list)
+                check(b >= 0 && b < n, "choice names a sector it lacks");
     }
     block.data.resize((block.data.size() + 3) & ~size_t(3));
-    l.sectorCount = (uint32_t)shape.sectors;
-    l.edgeCount = (uint32_t)edges.size();
+    l.sectorCount = (uint32_t)n;
+    l.edgeCount = (uint32_t)ne;
     l.sectors = (uint32_t)block.data.size();
     l.edges = l.sectors + l.sectorCount * kSectorSize;
     l.choices = l.edges + l.edgeCount * kEdgeSize;
-    const bool split = shape.fork >= 0;
-    // A choice list is followed by its flags (4 bytes), extra flags and sector pointers (8 bytes each).
-    const uint32_t forkList = l.choices, joinList = l.choices + kChoicesSize + 20;
+    // A choice list is followed by its flags (a byte each, to a whole word), extra flags and sector pointers.
+    auto listSize = [](size_t count)
+    { return kChoicesSize + (uint32_t)((count + 3) & ~size_t(3)) + 8 * (uint32_t)count; };
+    std::vector<uint32_t> forkList(n, 0), joinList(n, 0);
+    uint32_t at = l.choices;
+    for (int i = 0; i < n; i++)
+    {
+        const Sector& s = net.sectors[i];
+        if (!s.forks.empty())
+            forkList[i] = at, at += listSize(s.forks.size());
+        if (!s.joins.empty())
+            joinList[i] = at, at += listSize(s.joins.size());
+    }
     auto sectorAt = [&](int i) { return (int32_t)(l.sectors + (uint32_t)i * kSectorSize); };
 
     Writer out{&block, l.sectors, {}, {}};
-    for (int i = 0; i < shape.sectors; i++)
+    for (int i = 0; i < n; i++)
     {
-        // The chain: the sector before and after, with the branches wired between fork and join.
-        int prev = i - 1, next = i + 1 < w.sectors ? i + 1 : -1;
-        uint32_t flags = 0;
-        for (const std::vector<int>& br : shape.branch)
-            for (size_t k = 0; k < br.size(); k++)
-                if (br[k] == i)
-                {
-                    prev = k == 0 ? shape.fork : br[k - 1];
-                    next = k + 1 == br.size() ? shape.join : br[k + 1];
-                    flags |= k == 0 ? kBranchStart : 0;
-                }
-        out.b.u32(flags | (i == shape.fork ? kNextChoices : 0) | (i == shape.join ? kPrevChoices : 0));
-        for (uint32_t t = 0; t < kRacers; t++)
-            out.b.u32(RacerWord(shape, i, (int)t));
+        const Sector& s = net.sectors[i];
+        out.b.u32((s.forks.empty() ? 0 : kNextChoices) | (s.joins.empty() ? 0 : kPrevChoices) |
+                  (s.branchStart ? kBranchStart : 0));
+        for (uint32_t word : s.racer)
+            out.b.u32(word);
         out.b.u32(0); // search key
-        out.ptr(l.edges + (uint32_t)sectorEdges[i][1] * kEdgeSize);
-        out.ptr(l.edges + (uint32_t)sectorEdges[i][0] * kEdgeSize);
-        if (i == shape.join)
-            out.ptr(joinList);
+        out.ptr(l.edges + (uint32_t)s.back * kEdgeSize);
+        out.ptr(l.edges + (uint32_t)s.front * kEdgeSize);
+        if (!s.joins.empty())
+            out.ptr(joinList[i]);
         else
-            out.ptrOrNull(prev >= 0 ? sectorAt(prev) : -1);
-        if (i == shape.fork)
-            out.ptr(forkList);
+            out.ptrOrNull(s.prev >= 0 ? sectorAt(s.prev) : -1);
+        if (!s.forks.empty())
+            out.ptr(forkList[i]);
         else
-            out.ptrOrNull(next >= 0 ? sectorAt(next) : -1);
+            out.ptrOrNull(s.next >= 0 ? sectorAt(s.next) : -1);
     }
-    for (const EdgeKey& e : edges)
+    for (const Edge& e : net.edges)
     {
-        auto left = worldgen::CentrePoint(w, e.first, e.second[0]);
-        auto right = worldgen::CentrePoint(w, e.first, e.second[1]);
-        float dx = right[0] - left[0], dz = right[1] - left[1], length = std::sqrt(dx * dx + dz * dz);
-        out.b.f32(left[0]).f32(left[1]).f32(dx / length).f32(dz / length).f32(length).f32(0);
-        out.b.f32(kGuideStart * length).f32(kGuideLength * length);
-        out.b.f32(kFlowLeft * length).f32(kFlowRight * length);
+        float dx = e.right[0] - e.left[0], dy = e.right[1] - e.left[1], dz = e.right[2] - e.left[2];
+        float length = std::sqrt(dx * dx + dz * dz), length3 = std::sqrt(dx * dx + dy * dy + dz * dz);
+        check(length > 0, "edge has no length");
+        out.b.f32(e.left[0]).f32(e.left[2]).f32(dx / length).f32(dz / length).f32(length).f32(0);
+        out.b.f32(e.guideStart * length).f32(e.guideLength * length);
+        out.b.f32(e.flowLeft * length).f32(e.flowRight * length);
         out.b.u8(0).u8(kEdge3D).u16(0);
-        bool lap = std::fmod(e.first, (float)w.sectors) == 0.0f;
-        out.b.u16(lap ? w.lapTripwire : 0).u16(0);
-        out.b.f32(0).f32(dx / length).f32(0).f32(dz / length).f32(1);
+        out.b.u16(e.tripwire).u16(0);
+        out.b.f32(e.left[1]).f32(dx / length3).f32(dy / length3).f32(dz / length3).f32(length3 / length);
     }
-    if (split)
-    {
-        // Fork: the branches' first sectors; join: their last.
-        for (int end = 0; end < 2; end++)
+    for (int i = 0; i < n; i++)
+        for (const auto& [list, branches] :
+             {std::pair{forkList[i], &net.sectors[i].forks}, std::pair{joinList[i], &net.sectors[i].joins}})
         {
-            uint32_t list = end ? joinList : forkList;
-            out.b.u32(2);
+            if (branches->empty())
+                continue;
+            const uint32_t count = (uint32_t)branches->size(), flagBytes = (count + 3) & ~3u;
+            out.b.u32(count);
             out.ptr(list + kChoicesSize);
-            out.ptr(list + kChoicesSize + 4);
-            out.ptr(list + kChoicesSize + 12);
-            out.b.u8(0).u8(0).u16(0);
-            out.b.u32(0).u32(0);
-            for (int b = 0; b < 2; b++)
-                out.ptr((uint32_t)sectorAt(end ? shape.branch[b].back() : shape.branch[b].front()));
+            out.ptr(list + kChoicesSize + flagBytes);
+            out.ptr(list + kChoicesSize + flagBytes + 4 * count);
+            out.b.zeros(flagBytes + 4 * count);
+            for (int b : *branches)
+                out.ptr((uint32_t)sectorAt(b));
         }
-    }
     out.finish();
     PutWord(block, kCountWord, l.sectorCount);
     PutWord(block, kEdgeCountWord, l.edgeCount);
@@ -196,5 +192,54 @@ Layout Write(r2gen::Object& block, const worldgen::World& w)
     PutWord(block, kEdgesWord, l.edges);
     block.internal(kEdgesWord);
     return l;
+}
+
+Layout Write(r2gen::Object& block, const worldgen::World& w)
+{
+    const Shape shape = Plan(w);
+    Network net;
+    // Edges in order of first use, each sector's front then back.
+    std::map<EdgeKey, int> index;
+    for (int i = 0; i < shape.sectors; i++)
+    {
+        Sector s;
+        for (int e = 0; e < 2; e++)
+        {
+            EdgeKey key{shape.at[i] + (float)e, shape.lane[i]};
+            auto [it, added] = index.emplace(key, (int)net.edges.size());
+            if (added)
+            {
+                auto left = worldgen::CentrePoint(w, key.first, key.second[0]);
+                auto right = worldgen::CentrePoint(w, key.first, key.second[1]);
+                Edge edge;
+                edge.left = {left[0], 0, left[1]};
+                edge.right = {right[0], 0, right[1]};
+                edge.tripwire = std::fmod(key.first, (float)w.sectors) == 0.0f ? (uint16_t)w.lapTripwire : 0;
+                net.edges.push_back(edge);
+            }
+            (e ? s.back : s.front) = it->second;
+        }
+        // The chain: the sector before and after, with the branches wired between fork and join.
+        s.prev = i - 1;
+        s.next = i + 1 < w.sectors ? i + 1 : -1;
+        for (const std::vector<int>& br : shape.branch)
+            for (size_t k = 0; k < br.size(); k++)
+                if (br[k] == i)
+                {
+                    s.prev = k == 0 ? shape.fork : br[k - 1];
+                    s.next = k + 1 == br.size() ? shape.join : br[k + 1];
+                    s.branchStart = k == 0;
+                }
+        for (uint32_t t = 0; t < kRacers; t++)
+            s.racer[t] = RacerWord(shape, i, (int)t);
+        net.sectors.push_back(s);
+    }
+    if (shape.fork >= 0)
+        for (int b = 0; b < 2; b++)
+        {
+            net.sectors[shape.fork].forks.push_back(shape.branch[b].front());
+            net.sectors[shape.join].joins.push_back(shape.branch[b].back());
+        }
+    return WriteNetwork(block, net);
 }
 } // namespace pathgen

@@ -1,6 +1,7 @@
-// Path-network generator: writes path 0 of a generated loop track into its world block, a chain of quads
-// along the road with a fork into two lanes and their join, guide and flow spans, 3-D data and the computer
-// drivers' per-truck words, as explicit little-endian byte layouts.
+// Path-network generator: writes path 0 of a track into its world block, a chain of quads along the road with
+// forks into branches and their joins, guide and flow spans, 3-D data and the computer drivers' per-truck
+// words, as explicit little-endian byte layouts; and plans the network of a generated loop track (a fork into
+// two lanes and their join).
 #pragma once
 
 #include "tools/r2gen.h"
@@ -34,6 +35,31 @@ struct Shape
     std::vector<std::array<float, 2>> lane; // per sector: its span across the road (-0.5 left .. 0.5 right)
 };
 
+// A network as it is written: edges (cross-sections from the left end to the right end) and sectors (from
+// their front edge to their back edge), linked to one neighbour each way or to a choice list of branches.
+struct Edge
+{
+    std::array<float, 3> left{}, right{};        // x, y, z of the ends
+    float guideStart = 0.2f, guideLength = 0.6f; // the guide span, in edge lengths from the left end
+    float flowLeft = 0.1f, flowRight = 0.9f;     // the flow points, in edge lengths from the left end
+    uint16_t tripwire = 0;                       // the lap line's tripwire id, 0 none
+};
+
+struct Sector
+{
+    int front = 0, back = 0;       // edge indices
+    int prev = -1, next = -1;      // the neighbouring sectors; -1 none (the chain's ends)
+    std::vector<int> joins, forks; // a join's branches (in place of prev), a fork's (in place of next)
+    bool branchStart = false;      // first sector of a branch after a fork
+    std::array<uint32_t, kRacers> racer{}; // the computer drivers' per-truck words
+};
+
+struct Network
+{
+    std::vector<Edge> edges;
+    std::vector<Sector> sectors; // sector 0 first; following next (branch 0 at forks) reaches the end
+};
+
 // Where the network lies in the block's data.
 struct Layout
 {
@@ -44,6 +70,9 @@ struct Layout
 Shape Plan(const worldgen::World& w);
 // The per-truck word of the computer drivers for a sector of the shape.
 uint32_t RacerWord(const Shape& shape, int sector, int truck);
+// Appends the network to the block's data and sets the block's path words; nothing for an empty network.
+// Throws std::invalid_argument for a link or edge index outside the network or an edge without length.
+Layout WriteNetwork(r2gen::Object& block, const Network& net);
 // Appends the network of Plan(w) to the block's data and sets the block's path words; nothing for a strip.
 Layout Write(r2gen::Object& block, const worldgen::World& w);
 } // namespace pathgen

@@ -5,6 +5,8 @@
 #include "tools/fontgen.h"
 #include "tools/r2synth.h"
 #include "tools/skygen.h"
+#include "tools/texgen.h"
+#include "tools/trackgen.h"
 #include "tools/truckgen.h"
 #include "tools/worldgen.h"
 
@@ -820,6 +822,27 @@ const GeneratorDef kGenerators[] = {
      "skytexture NAME picture=sun|glow|ring|spot|clouds [size=64] [colour=R,G,B] [seed=1]\n"
      "                                a picture of the sky as a square ARGB 4444 texture (a T name) or with its\n"
      "                                mip chain (an M name): a sun, lens-flare sprites, or clouds that tile"},
+    {"texture", texgen::Make,
+     "texture NAME pattern=P [size=64] [height=] [colour=R,G,B] [accent=R,G,B] [seed=1] [frame=0]\n"
+     "                                a texture drawn at build time (a T name, or M with its mip chain); P is\n"
+     "                                asphalt, dirt, mud, gravel, water, ground, blocks, rock, planks, fence,\n"
+     "                                chequer or foliage"},
+    {"track", trackgen::Make,
+     "track NAME letter=L [mirror=NAME] [sector=50] [width=40] [wallheight=6] [ground=asphalt] [grip=1]\n"
+     "                                a track's world block (and its mirror's) from its centre line, and the\n"
+     "                                letter's surfaces, checkpoints and cameras; positions count control points\n"
+     "    point X Z [width=] [bank=DEG] [height=]   the centre line, closing into a loop at point 0 (the lap line)\n"
+     "    zone FROM TO asphalt|dirt|mud|gravel|water\n"
+     "    walls FROM TO left|right|both wall|fence|rock|tunnel [height=] [lamps=FEET]\n"
+     "    jump AT [height=6] [ramp=60]\n"
+     "    shortcut FROM TO left|right [width=30] via=X,Z,...   a branch forking from the loop and joining it\n"
+     "    scenery tree|rock|post|lamp|tower|tyres FROM TO left|right|both [every=80] [offset=25] [size=1]\n"
+     "    textures road= dirt= mud= gravel= water= ramp= wall= rock= fence= ground= foliage= bark= banner=\n"
+     "    fog [colour=R,G,B] [near=400] [far=2400]\n"
+     "    light [ambient=R,G,B] [lamp=R,G,B] [radius=60]"},
+    {"soundlist", trackgen::MakeSoundList,
+     "soundlist NAME files=LIST,... [music=ID:VOL:PITCH:PRIORITY,...] [voices=...]\n"
+     "                                a track's sound list: the sample lists it loads, its music and voices"},
     {nullptr, nullptr, nullptr},
 };
 // clang-format on

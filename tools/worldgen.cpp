@@ -184,36 +184,33 @@ meshgen::Mesh Crate()
     return m;
 }
 
-// Bytes of the block with internal pointers recorded as the object's references.
-struct Block
-{
-    r2gen::Object* object;
-    void u32(uint32_t at, uint32_t v)
-    {
-        std::vector<uint8_t>& d = object->data;
-        for (int i = 0; i < 4; i++)
-            d[at + i] = (uint8_t)(v >> (8 * i));
-    }
-    void f32(uint32_t at, float v)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        u32(at, bits);
-    }
-    void ptr(uint32_t at, uint32_t target)
-    {
-        u32(at, target);
-        object->internal(at);
-    }
-    // Appends n zero bytes; their offset.
-    uint32_t grow(uint32_t n)
-    {
-        uint32_t at = (uint32_t)object->data.size();
-        object->data.resize(at + n);
-        return at;
-    }
-};
 } // namespace
+
+void BlockWriter::u32(uint32_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        object->data[at + i] = (uint8_t)(v >> (8 * i));
+}
+
+void BlockWriter::f32(uint32_t at, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    u32(at, bits);
+}
+
+void BlockWriter::ptr(uint32_t at, uint32_t target)
+{
+    u32(at, target);
+    object->internal(at);
+}
+
+uint32_t BlockWriter::grow(uint32_t n)
+{
+    uint32_t at = (uint32_t)object->data.size();
+    object->data.resize(at + n);
+    return at;
+}
 
 std::array<float, 2> CentrePoint(const World& w, float s, float lateral)
 {
@@ -239,7 +236,7 @@ Layout Write(r2gen::Archive& archive, const std::string& name, const World& w)
     Layout l;
     const meshgen::Mesh terrain = Terrain(w);
     l.mesh = meshgen::Embed(object, kHeaderSize, terrain);
-    Block b{&object};
+    BlockWriter b{&object};
     const int n = w.sectors;
     l.sectorCount = (uint32_t)n;
     l.edgeCount = (uint32_t)(w.loop ? n : n + 1);

@@ -71,6 +71,18 @@ struct Layout
     collgen::Layout collision; // the terrain's triangles again, with the grid
 };
 
+// Bytes of a block with internal pointers recorded as the object's references.
+struct BlockWriter
+{
+    r2gen::Object* object;
+    void u32(uint32_t at, uint32_t v);
+    void f32(uint32_t at, float v);
+    // The word at at points at target, an offset into the block.
+    void ptr(uint32_t at, uint32_t target);
+    // Appends n zero bytes; their offset.
+    uint32_t grow(uint32_t n);
+};
+
 // The x and z of the centre line at position s, counted in sectors from the leading edge of sector 0 (a
 // loop wraps), moved across the track by lateral (-0.5 left .. 0.5 right, in track widths).
 std::array<float, 2> CentrePoint(const World& w, float s, float lateral = 0);

@@ -53,7 +53,7 @@ void AddBuiltSky(r2gen::Archive& a, bool definitions = true)
 
 // The track letters and the sky the builder's map gives each.
 const std::vector<std::pair<char, int>> kBuiltTrackSkies = {
-    {'M', 0}, {'O', 1}, {'I', 2}, {'D', 0}, {'F', 1}, {'A', 0}, {'E', 2}, {'J', 1}, {'L', 0}, {'_', 2},
+    {'M', 0}, {'O', 1}, {'I', 2}, {'D', 3}, {'F', 4}, {'A', 5}, {'E', 6}, {'J', 7}, {'L', 8}, {'_', 2},
 };
 
 class Sky : public ::testing::Test
@@ -136,7 +136,8 @@ TEST_F(Sky, TheBuildersDefinitionsAreReadWithTheirLightsAndTrackMap)
     EXPECT_FLOAT_EQ(40000.0f, l0.fRadialAttenuation);
     EXPECT_FLOAT_EQ(100.0f, l0.fRadius);
     EXPECT_EQ(0, overcast->aLight[2].nPower) << "a light the record leaves out stays off";
-    EXPECT_STREQ("Sky3", nusky_GetSkyDef(3)->szName) << "definitions past the records stay compiled";
+    EXPECT_STREQ("SUNSET", nusky_GetSkyDef(8)->szName);
+    EXPECT_STREQ("Sky9", nusky_GetSkyDef(9)->szName) << "definitions past the records stay compiled";
     EXPECT_EQ(nullptr, nusky_GetSkyDef(NUSKY_NUM_SKIES));
     for (auto [letter, sky] : kBuiltTrackSkies)
         EXPECT_EQ(sky, nusky_GetTrackSky(letter)) << letter;

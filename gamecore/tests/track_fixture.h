@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 class TrackRig
@@ -34,7 +36,21 @@ class TrackRig
     static constexpr unsigned kArenaBytes = 16u << 20;
 
     // Everything started and the archive written and opened, as at a game start; then the launch's resets.
-    void Start(const r2gen::Archive& archive)
+    void Start(const r2gen::Archive& archive, const r2gen::WriteOptions& options = {})
+    {
+        archive.write(root.host("c", "TRACKS.R2"), options);
+        Open();
+    }
+    // The same with an archive file already written (such as the build's demo archive), copied in.
+    void StartFile(const std::string& path)
+    {
+        std::filesystem::copy_file(path, root.host("c", "TRACKS.R2"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        Open();
+    }
+
+    // Everything started and the archive in the root opened; the launch's resets.
+    void Open()
     {
         m_arena.assign(kArenaBytes, 0);
         ASSERT_TRUE(enginerig_Start(m_arena));
@@ -49,7 +65,6 @@ class TrackRig
         trucks_ModuleInit();
         tracks_ModuleInit();
         terrain_ModuleInit();
-        archive.write(root.host("c", "TRACKS.R2"));
         ASSERT_EQ(0, r2file_OpenForRead("c:\\tracks.r2"));
         LaunchResets();
         RecordedCalls.clear();

@@ -1,6 +1,6 @@
-// Every track of the track table attached from what the archive builder writes for the demo archive, between
-// the race launch's two memory marks: after the detach and the roll-back both marks are as they were, and a
-// track whose world block is missing fails without leaving anything attached.
+// Every track of the track table attached from the demo archive the build writes, between the race launch's
+// two memory marks: after the detach and the roll-back both marks are as they were, and a track whose world
+// block is missing fails without leaving anything attached.
 #include "gamecore/tests/track_fixture.h"
 #include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
@@ -13,18 +13,13 @@
 
 namespace
 {
-// The demo archive's objects as the builder makes them from its description, without the one named left
-// out (if any).
-r2gen::Archive AttachArchive(const std::string& leftOut = "")
+// The objects of the descriptions named, as the archive builder makes them from the demo archive's folder.
+r2gen::Archive BuiltFrom(const std::vector<std::string>& descriptions)
 {
-    std::vector<r2gen::Entry> entries = r2gen::ReadDescription(buildpaths_Source("tools/data/pz3.r2d"));
-    std::vector<r2gen::Entry> kept;
-    for (const r2gen::Entry& e : entries)
-        if (e.kind() != "font" && e.name() != leftOut) // the font is not the attach's
-            kept.push_back(e);
     r2gen::Archive a;
     r2gen::SideFiles files;
-    r2gen::BuildEntries(kept, a, files);
+    for (const std::string& d : descriptions)
+        r2gen::BuildEntries(r2gen::ReadDescription(buildpaths_Source("tools/data/" + d)), a, files);
     return a;
 }
 
@@ -84,7 +79,7 @@ class TrackAttach : public ::testing::Test, public TrackRig
 
 TEST_F(TrackAttach, EveryTrackAttachesAndItsMemoryGoesBackWithTheMarks)
 {
-    Start(AttachArchive());
+    StartFile(buildpaths_Binary("cabinet/pz3.r2"));
     for (int track = 0; track < TRACKS_NUM_TRACKS; track++)
     {
         SCOPED_TRACE(Tracks_aInfo[track].pszTrackName);
@@ -103,7 +98,10 @@ TEST_F(TrackAttach, EveryTrackAttachesAndItsMemoryGoesBackWithTheMarks)
 
 TEST_F(TrackAttach, ATrackWithoutItsWorldBlockFailsAndTheOthersStillAttach)
 {
-    Start(AttachArchive("HOTOVRUNDH1"));
+    // Track 1's letter and the test track, with the mirror's world block named otherwise in the directory.
+    r2gen::WriteOptions options;
+    options.entries["HOTOVRUNDH1"].name = "XOTOVRUNDH1";
+    Start(BuiltFrom({"sky.r2d", "surfaces.r2d", "tracks_o.r2d", "tracks_test.r2d"}), options);
     EXPECT_EQ(1, Race(1));
     EXPECT_EQ(0, Race(10));
     EXPECT_EQ(1, Race(1));

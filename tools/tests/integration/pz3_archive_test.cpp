@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -38,18 +39,17 @@ int R2build(const std::string& args, std::string* output)
     return RunProgram(buildpaths_Binary("r2build") + " " + args, output);
 }
 
-TEST(DemoArchiveBuild, TwoRunsWriteTheSameBytesAsTheBuild)
+// The build ran the builder once; a second run here writes the same bytes (the builder is slow under an
+// emulator and a sanitizer, so the build's run is the first of the two).
+TEST(DemoArchiveBuild, TwoRunsWriteTheSameBytes)
 {
     TempRoot root;
     std::string out;
-    const std::string first = root.host("c", "one.r2"), second = root.host("c", "two.r2");
-    ASSERT_EQ(0, R2build("'" + kDescription + "' -o '" + first + "'", &out)) << out;
-    const std::string accents = Hash(root.host("c", "NEWFONT.RAW"));
+    const std::string second = root.host("c", "two.r2");
     ASSERT_EQ(0, R2build("'" + kDescription + "' -o '" + second + "'", &out)) << out;
-    EXPECT_EQ(Hash(first), Hash(second));
-    EXPECT_EQ(Hash(first), Hash(kBuilt)) << "the build's archive is the description's";
+    EXPECT_EQ(Hash(kBuilt), Hash(second)) << "the build's archive and a second run's differ";
     // The font's accent image beside the archive: 256 rows of 256 four-byte entries, as the build's.
-    EXPECT_EQ(accents, Hash(root.host("c", "NEWFONT.RAW")));
+    const std::string accents = Hash(root.host("c", "NEWFONT.RAW"));
     EXPECT_EQ(Hash(buildpaths_Binary("cabinet/NEWFONT.RAW")), accents);
     EXPECT_EQ(0u, accents.find("262144:"));
 }
@@ -80,6 +80,20 @@ TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
           "XTARUMBLRH0", "DVSRUMBLR10", "D_TRUKCAM_H", "D_TRUKCAM_J", "TVVWRAITH00", "GVV_WRAFL0Z",
           "TVVTIRMONB0", "TVVTIRMONL1", "TVV___MUD20", "TGFTRFLFX20", "TGFTRFLFX29"})
         EXPECT_NE(std::string::npos, out.find(std::string(" ") + name + "\n")) << name;
+    // Per track letter: its surfaces (but '_', whose are the defaults), checkpoints, cameras, water frames,
+    // sound lists and songs, and the start gantry its worlds place.
+    for (char letter : std::string("MOIDFAEJL_"))
+    {
+        const std::string l(1, letter);
+        std::vector<std::string> names = {
+            "D" + l + "TCHECKPT0", "D_TRAKCAM_" + l,      "D_" + l + "CONFINE1", "D_" + l + "SPRINGC1",
+            "T" + l + "TWATR_W20", "T" + l + "TWATR_W21", "T" + l + "TWATR_W22", "T" + l + "TWATR_W03",
+            "D" + l + "SLIST_A12", "D" + l + "_SOUND100", "D" + l + "_SOUND101", "G" + l + "TGANTRYP0"};
+        if (letter != '_')
+            names.insert(names.end(), {"D" + l + "TSURFACE0", "D" + l + "SLIST_A11"});
+        for (const std::string& name : names)
+            EXPECT_NE(std::string::npos, out.find(std::string(" ") + name + "\n")) << name;
+    }
 }
 
 TEST(DemoArchiveBuild, AFaultyDescriptionWritesNothing)

@@ -1,0 +1,326 @@
+// Track generator: the layout of a loop and its mirror, shortcuts forking from the loop and joining it, jumps
+// and water in the floor, display lists that walls block, the path network, the descriptions it refuses, the
+// letter's records, the sound list entry and the procedural textures.
+#include "tools/texgen.h"
+#include "tools/trackgen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+using trackgen::Layout;
+using trackgen::Track;
+
+// A stadium: 600-ft straights at x = 0 (travelled up) and x = -500, half circles of 250 ft between them;
+// point 0 half way up the right straight.
+Track Stadium()
+{
+    Track t;
+    t.letter = 'Q';
+    t.width = 40;
+    const float kR = 250, kPi = 3.14159265f;
+    for (float z : {0.0f, 150.0f, 300.0f})
+        t.points.push_back({0, z});
+    for (int i = 1; i < 6; i++)
+        t.points.push_back(
+            {-kR + kR * std::cos(kPi * (float)i / 6), 300 + kR * std::sin(kPi * (float)i / 6)});
+    for (float z : {300.0f, 150.0f, 0.0f, -150.0f, -300.0f})
+        t.points.push_back({-2 * kR, z});
+    for (int i = 1; i < 6; i++)
+        t.points.push_back(
+            {-kR - kR * std::cos(kPi * (float)i / 6), -300 - kR * std::sin(kPi * (float)i / 6)});
+    for (float z : {-300.0f, -150.0f})
+        t.points.push_back({0, z});
+    return t;
+}
+
+// The loop's sector whose middle lies nearest (x, z).
+int SectorNear(const Layout& l, float x, float z)
+{
+    int best = 0;
+    float nearest = 1e30f;
+    for (int k = 0; k < l.loopSectors; k++)
+    {
+        const trackgen::P3 p = trackgen::FloorPoint(l, l.sectors[(size_t)k], 0.5f, 0.5f);
+        const float d = std::hypot(p[0] - x, p[2] - z);
+        if (d < nearest)
+            nearest = d, best = k;
+    }
+    return best;
+}
+
+float Gap(const trackgen::P3& a, const trackgen::P3& b)
+{
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+TEST(TrackGen, ALoopLaysOutAsAClosedChainOfSectorsFromTheLapLine)
+{
+    const Track t = Stadium();
+    const Layout l = trackgen::Lay(t);
+    ASSERT_GE(l.loopSectors, 12);
+    EXPECT_EQ((size_t)l.loopSectors, l.sectors.size());
+    EXPECT_NEAR(l.loopLength / (float)l.loopSectors, t.sectorLength, 5);
+    // Edge 0 crosses the road at point 0, the lap line, at the track's width.
+    const trackgen::Edge& e = l.edges[0];
+    EXPECT_NEAR(0, (e.left[0] + e.right[0]) / 2, 0.01f);
+    EXPECT_NEAR(0, (e.left[2] + e.right[2]) / 2, 0.01f);
+    EXPECT_NEAR(t.width, std::hypot(e.right[0] - e.left[0], e.right[2] - e.left[2]), 0.01f);
+    for (int k = 0; k < l.loopSectors; k++)
+    {
+        const trackgen::Sector& s = l.sectors[(size_t)k];
+        EXPECT_EQ(std::vector<int>{(k + 1) % l.loopSectors}, s.next) << k;
+        EXPECT_EQ(s.trail, l.sectors[(size_t)s.next[0]].lead) << "neighbours share their edge";
+        // The floor's corners are the edges' ends.
+        EXPECT_LT(Gap(trackgen::FloorPoint(l, s, 1, 0), l.edges[(size_t)s.trail].left), 1e-3f);
+    }
+    // The path: a chain through the same sectors, open at the lap line where the loop closes.
+    const pathgen::Network net = trackgen::Path(l);
+    ASSERT_EQ(l.sectors.size(), net.sectors.size());
+    EXPECT_EQ(-1, net.sectors.back().next);
+    EXPECT_EQ(trackgen::kLapTripwire, net.edges[(size_t)net.sectors[0].front].tripwire);
+    EXPECT_EQ(0, net.edges[(size_t)net.sectors[0].back].tripwire);
+}
+
+TEST(TrackGen, TheMirrorIsTheTrackReflectedWithItsSidesSwapped)
+{
+    Track t = Stadium();
+    t.points[4].bank = 8;
+    t.walls.push_back({{3, 5}, true, false, trackgen::kRock, 20, 0});
+    const Layout l = trackgen::Lay(t), m = trackgen::Lay(trackgen::Mirrored(t));
+    ASSERT_EQ(l.edges.size(), m.edges.size());
+    for (size_t k = 0; k < l.edges.size(); k++)
+    {
+        const trackgen::Edge &a = l.edges[k], &b = m.edges[k];
+        EXPECT_NEAR(-a.right[0], b.left[0], 0.05f) << k;
+        EXPECT_NEAR(a.right[1], b.left[1], 0.05f) << "banking turns over with the road";
+        EXPECT_NEAR(a.left[2], b.right[2], 0.05f) << k;
+    }
+    for (size_t k = 0; k < l.sectors.size(); k++)
+    {
+        EXPECT_EQ(l.sectors[k].leftWall, m.sectors[k].rightWall) << k;
+        EXPECT_EQ(l.sectors[k].leftHeight, m.sectors[k].rightHeight) << k;
+    }
+}
+
+TEST(TrackGen, AShortcutForksFromTheLoopWhereItWidensAndJoinsItAgain)
+{
+    Track t = Stadium();
+    // Across the top half circle's infield, from the right straight to the left one.
+    t.shortcuts.push_back({{1, 9}, true, 30, {{-150, 420}, {-350, 420}}});
+    const Layout l = trackgen::Lay(t);
+    ASSERT_EQ(1u, l.forks.size());
+    const int before = l.forks[0][0], after = l.forks[0][1], f = before + 1;
+    ASSERT_GT((int)l.sectors.size(), l.loopSectors);
+    const trackgen::Sector& first = l.sectors[(size_t)l.loopSectors];
+    const trackgen::Sector& last = l.sectors.back();
+    EXPECT_EQ((std::vector<int>{f, l.loopSectors}), l.sectors[(size_t)before].next) << "the loop first";
+    EXPECT_EQ((std::vector<int>{after - 1, (int)l.sectors.size() - 1}), l.sectors[(size_t)after].prev);
+    EXPECT_EQ(std::vector<int>{after}, last.next);
+    EXPECT_EQ(1, first.chain);
+    // The fork's edge holds the shortcut's 30 ft on the left and the loop's 40 ft; the loop widens to it.
+    const auto width = [&](int e)
+    {
+        const trackgen::Edge& x = l.edges[(size_t)e];
+        return std::hypot(x.right[0] - x.left[0], x.right[2] - x.left[2]);
+    };
+    EXPECT_NEAR(40 + 10, width(f - 2), 0.1f);
+    EXPECT_NEAR(40 + 20, width(f - 1), 0.1f);
+    EXPECT_NEAR(70, width(f), 0.1f);
+    EXPECT_EQ(f, first.lead);
+    EXPECT_NEAR(30.0f / 70, first.leadSpan[1], 1e-4f);
+    EXPECT_FLOAT_EQ(first.leadSpan[1], l.sectors[(size_t)f].leadSpan[0]) << "side by side at the fork";
+    EXPECT_EQ(after, last.trail);
+    EXPECT_FLOAT_EQ(last.trailSpan[1], l.sectors[(size_t)after - 1].trailSpan[0]);
+    // The path forks and joins the same way, the loop as branch 0.
+    const pathgen::Network net = trackgen::Path(l);
+    EXPECT_EQ(l.sectors[(size_t)before].next, net.sectors[(size_t)before].forks);
+    EXPECT_EQ(l.sectors[(size_t)after].prev, net.sectors[(size_t)after].joins);
+    EXPECT_TRUE(net.sectors[(size_t)f].branchStart);
+    EXPECT_TRUE(net.sectors[(size_t)l.loopSectors].branchStart);
+    EXPECT_EQ(0x4000u, net.sectors[(size_t)after + 1].racer[0] & 0x4000) << "nitro after the join";
+}
+
+TEST(TrackGen, JumpsAndWaterCrossingsShapeTheFloorAndItsSurfaces)
+{
+    Track t = Stadium();
+    t.jumps.push_back({1, 6, 60});
+    t.zones.push_back({{9, 10}, trackgen::kWater});
+    const Layout l = trackgen::Lay(t);
+    float highest = -1e9f, lowest = 1e9f;
+    bool ramp = false, water = false;
+    for (const trackgen::Sector& s : l.sectors)
+        for (int r = 0; r < trackgen::kRows; r++)
+        {
+            const float y = trackgen::FloorPoint(l, s, ((float)r + 0.5f) / trackgen::kRows, 0.5f)[1];
+            highest = std::max(highest, y), lowest = std::min(lowest, y);
+            ramp |= s.ground[(size_t)r] == trackgen::kRamp;
+            water |= s.ground[(size_t)r] == trackgen::kWater;
+        }
+    EXPECT_NEAR(6, highest, 1.5f) << "up the ramp to the lip";
+    EXPECT_NEAR(-1.5f, lowest, 0.3f) << "down into the water";
+    EXPECT_TRUE(ramp);
+    EXPECT_TRUE(water);
+}
+
+TEST(TrackGen, HighWallsHideTheFarSideFromTheDisplayLists)
+{
+    Track open = Stadium(), walled = Stadium();
+    walled.walls.push_back({{0, (float)walled.points.size() - 0.01f}, true, true, trackgen::kRock, 20, 0});
+    const Layout a = trackgen::Lay(open), b = trackgen::Lay(walled);
+    const auto seen = trackgen::DisplayLists(a, 3000), hidden = trackgen::DisplayLists(b, 3000);
+    for (size_t k = 0; k < a.sectors.size(); k++)
+        for (int d = 0; d < 2; d++)
+        {
+            EXPECT_EQ((int)k, seen[k][(size_t)d][0]) << "the sector itself first";
+            EXPECT_LE(hidden[k][(size_t)d].size(), seen[k][(size_t)d].size());
+        }
+    // From the foot of the right straight the top of the left straight lies ahead across the infield.
+    const auto& ahead = seen[1][0];
+    const int across = SectorNear(a, -500, 250);
+    EXPECT_NE(ahead.end(), std::find(ahead.begin(), ahead.end(), across));
+    EXPECT_EQ(hidden[1][0].end(), std::find(hidden[1][0].begin(), hidden[1][0].end(), across));
+    // Neighbours stay listed behind walls: the tracking of things needs them.
+    EXPECT_NE(hidden[1][0].end(), std::find(hidden[1][0].begin(), hidden[1][0].end(), 2));
+    EXPECT_NE(hidden[1][1].end(), std::find(hidden[1][1].begin(), hidden[1][1].end(), 0));
+}
+
+// A track description's text with every texture it needs made before it (but the first when asked).
+std::string TrackText(const std::string& head, const std::string& body, bool withoutFirst = false)
+{
+    const char* roles[] = {"road", "dirt",  "mud",    "gravel",  "water", "ramp",  "wall",
+                           "rock", "fence", "ground", "foliage", "bark",  "banner"};
+    std::string text, line = "    textures";
+    for (int r = 0; r < 13; r++)
+    {
+        const std::string name = "TQTEX" + std::string(1, (char)('A' + r)) + "___A0";
+        if (r > 0 || !withoutFirst)
+            text += "texture " + name + " pattern=ground size=8\n";
+        line += std::string(" ") + roles[r] + "=" + name;
+    }
+    return text + head + "\n" + line + "\n" + body;
+}
+
+const char* const kSquare = "    point 0 0\n    point 0 400\n    point -400 400\n    point -400 0\n";
+
+std::string TrackFault(const std::string& text)
+{
+    try
+    {
+        r2gen::Archive a;
+        r2gen::SideFiles files;
+        r2gen::BuildEntries(r2gen::ParseDescription(text, "t.r2d", "."), a, files);
+    }
+    catch (const r2gen::DescError& e)
+    {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(TrackGen, TheTrackEntryWritesTheWorldsAndTheLettersRecords)
+{
+    const std::string text = TrackText("track HQTSQUAREH0 letter=Q mirror=HQTSQUAREH1 width=40", kSquare);
+    r2gen::Archive a;
+    r2gen::SideFiles files;
+    r2gen::BuildEntries(r2gen::ParseDescription(text, "t.r2d", "."), a, files);
+    for (const char* name : {"HQTSQUAREH0", "HQTSQUAREH1", "GQTGANTRYP0", "DQTSURFACE0", "DQTCHECKPT0",
+                             "D_TRAKCAM_Q", "D_QCONFINE1", "D_QSPRINGC1"})
+        EXPECT_NE(nullptr, a.find(name)) << name;
+    // The test track's letter reads the default surfaces: it writes none of its own.
+    r2gen::Archive b;
+    r2gen::BuildEntries(
+        r2gen::ParseDescription(TrackText("track HQTSQUAREH0 letter=_", kSquare), "t.r2d", "."), b, files);
+    EXPECT_EQ(nullptr, b.find("D_TSURFACE0"));
+    EXPECT_NE(nullptr, b.find("D_TCHECKPT0"));
+}
+
+TEST(TrackGen, DescriptionsThatCannotBeLaidOutAreRefusedWithTheirLine)
+{
+    const struct
+    {
+        std::string text, fault;
+    } cases[] = {
+        {TrackText("track HQTSQUAREH0 letter=Q", "    point 0 0\n    point 0 100\n    point -100 50\n"),
+         "t.r2d:14: a track needs at least four points"},
+        {TrackText("track HQTSQUAREH0 letter=Q width=300", kSquare), "is not convex"},
+        // A figure of eight crosses itself: its sectors overlap.
+        {TrackText("track HQTSQUAREH0 letter=Q",
+                   "    point 0 0\n    point 300 300\n    point 0 600\n    point -300 300\n    point 0 0.1\n"
+                   "    point 300 -300\n    point 0 -600\n    point -300 -300\n"),
+         "overlaps sector"},
+        {TrackText("track HQTSQUAREH0 letter=Q",
+                   std::string(kSquare) + "    shortcut 0.1 2 left via=-200,200\n"),
+         "shortcut 0 forks before the loop's fourth sector"},
+        {TrackText("track HQTSQUAREH0 letter=Q", std::string(kSquare) + "    zone 1 9 mud\n"),
+         "a position 9.000000 lies outside points 0-4"},
+        {TrackText("track HQTSQUAREH0 letter=Q", std::string(kSquare) + "    walls 1 2 left tunnel\n"),
+         "t.r2d:20: a tunnel has walls on both sides"},
+        {TrackText("track HQTSQUAREH0 letter=Q", std::string(kSquare) + "    bridge 1 2\n"),
+         "t.r2d:20: unknown line bridge"},
+        {TrackText("track HQTSQUAREH0 letter=q", kSquare), "letter is one capital letter or _"},
+        {"track HQTSQUAREH0 letter=Q\n" + std::string(kSquare), "a track needs its textures line"},
+        {TrackText("track HQTSQUAREH0 letter=Q", kSquare, true),
+         "the track's texture TQTEXA___A0 is not made yet"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string fault = TrackFault(c.text);
+        EXPECT_NE(std::string::npos, fault.find(c.fault)) << fault << "\n" << c.text;
+    }
+}
+
+TEST(TrackGen, ASoundListNamesItsSampleListsMusicAndVoices)
+{
+    const std::string bank = "samplebank DQTRKSND_A1\n    0x100 tone hz=440 ms=10\n";
+    r2gen::Archive a;
+    r2gen::SideFiles files;
+    r2gen::BuildEntries(r2gen::ParseDescription(bank + "soundlist DQSLIST_A11 files=DQTRKSND_A1 "
+                                                       "music=0x100:200:128:90 voices=0x100:255:140:100\n",
+                                                "t.r2d", "."),
+                        a, files);
+    r2gen::Tagged expected;
+    expected.record().i("WHAT", 0).i("DATA1", 1);
+    expected.record().i("WHAT", 1).i("DATA1", 0).str("FILENAME", "DQTRKSND_A1");
+    expected.record().i("WHAT", 2).i("DATA1", 1);
+    expected.record().i("WHAT", 4).i("DATA1", 0).i("DATA3", 0x100).i("DATA4", 1).i("DATA5", 0x5A80C8);
+    expected.record().i("WHAT", 3).i("DATA1", 1);
+    expected.record().i("WHAT", 5).i("DATA1", 0).i("DATA3", 0x100).i("DATA4", 1).i("DATA5", 0x648CFF);
+    ASSERT_NE(nullptr, a.find("DQSLIST_A11"));
+    EXPECT_EQ(expected.bytes(), a.find("DQSLIST_A11")->data);
+    EXPECT_NE(std::string::npos,
+              TrackFault("soundlist DQSLIST_A11 files=DQTRKSND_A9\n").find("is not made yet"));
+    EXPECT_NE(
+        std::string::npos,
+        TrackFault(bank + "soundlist DQSLIST_A11 files=DQTRKSND_A1 music=0x100:300:1:1\n").find("0-255"));
+}
+
+TEST(TexGen, NoiseTilesAndTexturesAreTheSameForTheSameRecipe)
+{
+    for (uint32_t period : {4u, 8u, 16u})
+        for (uint32_t x : {0u, 5u, 13u})
+            EXPECT_FLOAT_EQ(texgen::Noise(x, 7, period, 64, 3), texgen::Noise(x + 64, 7 + 64, period, 64, 3));
+    texgen::Recipe r;
+    r.pattern = texgen::Pattern::Dirt;
+    const std::vector<uint8_t> a = texgen::Texels(r, 'T'), b = texgen::Texels(r, 'T');
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(64u * 64 * 2, a.size());
+    r.seed = 2;
+    EXPECT_NE(a, texgen::Texels(r, 'T'));
+    EXPECT_EQ(r2gen::TexelBytes('M', 64, 64, texgen::Format(r)), texgen::Texels(r, 'M').size());
+    // The fence: holes between posts and wire, solid posts.
+    r.pattern = texgen::Pattern::Fence;
+    r.height = 32;
+    const std::vector<uint8_t> fence = texgen::Texels(r, 'T');
+    size_t holes = 0;
+    for (size_t i = 0; i < fence.size(); i += 2)
+        holes += (fence[i + 1] & 0x80) == 0;
+    EXPECT_GT(holes, fence.size() / 8);
+    EXPECT_EQ(0x80, fence[1] & 0x80) << "a post at the left edge";
+}
+} // namespace

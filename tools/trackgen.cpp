@@ -1,0 +1,684 @@
+// Track generator, the layout: the centre line's spline and profiles, the loop's cross-sections and
+// sectors, the shortcuts forking from the loop and joining it, the checks that every sector is convex and no
+// two overlap, path 0, and the display lists from sight lines between sectors.
+#include "tools/trackgen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace trackgen
+{
+namespace
+{
+constexpr float kPi = 3.14159265f;
+constexpr int kSamplesPerSpan = 32;       // spline samples between two control points, for arc lengths
+constexpr float kWaterDip = 1.5f;         // a water crossing lies this much below the road
+constexpr float kWaterSlope = 12;         // feet of slope into and out of it
+constexpr float kOverlapMargin = 0.5f;    // sectors may touch; overlapping by more than this is refused
+constexpr float kBeside = 40;             // feet behind a sector that still count as ahead of it, and back
+constexpr float kLeadAngle = 0.35f;       // radians a shortcut leaves and meets the loop at
+constexpr size_t kListReferences = 12000; // of an object's 16384 references, those its display lists take
+
+using V2 = std::array<float, 2>;
+
+V2 Sub(V2 a, V2 b)
+{
+    return {a[0] - b[0], a[1] - b[1]};
+}
+
+float Cross(V2 a, V2 b)
+{
+    return a[0] * b[1] - a[1] * b[0];
+}
+
+float Dot(V2 a, V2 b)
+{
+    return a[0] * b[0] + a[1] * b[1];
+}
+
+V2 Unit(V2 a)
+{
+    float l = std::hypot(a[0], a[1]);
+    if (!(l > 0))
+        throw std::invalid_argument("a track's centre line stands still at a point");
+    return {a[0] / l, a[1] / l};
+}
+
+// Catmull-Rom through four values, at t between the middle two; and its slope.
+float Spline(float p0, float p1, float p2, float p3, float t)
+{
+    return 0.5f * (2 * p1 + (p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t +
+                   (3 * p1 - p0 - 3 * p2 + p3) * t * t * t);
+}
+
+float Slope(float p0, float p1, float p2, float p3, float t)
+{
+    return 0.5f *
+           ((p2 - p0) + 2 * (2 * p0 - 5 * p1 + 4 * p2 - p3) * t + 3 * (3 * p1 - p0 - 3 * p2 + p3) * t * t);
+}
+
+// A centre line through points, closed into a loop or open (its ends continued by phantom points), with its
+// arc length sampled so that positions can be found by distance along it.
+class Line
+{
+  public:
+    Line(std::vector<V2> points, bool closed) : m_p(std::move(points)), m_closed(closed)
+    {
+        const int spans = closed ? (int)m_p.size() : (int)m_p.size() - 1;
+        float s = 0;
+        V2 last = at(0);
+        m_c.push_back(0);
+        m_s.push_back(0);
+        for (int i = 1; i <= spans * kSamplesPerSpan; i++)
+        {
+            float c = (float)i / (float)kSamplesPerSpan;
+            V2 p = at(c);
+            s += std::hypot(p[0] - last[0], p[1] - last[1]);
+            last = p;
+            m_c.push_back(c);
+            m_s.push_back(s);
+        }
+    }
+    float length() const
+    {
+        return m_s.back();
+    }
+    float spans() const
+    {
+        return m_c.back();
+    }
+    // The control-point position c of arc length s, and back.
+    float cOf(float s) const
+    {
+        return Map(m_s, m_c, s);
+    }
+    float sOf(float c) const
+    {
+        return Map(m_c, m_s, c);
+    }
+    V2 at(float c) const
+    {
+        return Eval(c, Spline);
+    }
+    V2 tangent(float c) const
+    {
+        return Unit(Eval(c, Slope));
+    }
+    // A value per control point taken along the spline (closed lines only).
+    float profile(const std::vector<float>& v, float c) const
+    {
+        int i;
+        float t;
+        Span(c, i, t);
+        return Spline(v[Wrap(i - 1)], v[Wrap(i)], v[Wrap(i + 1)], v[Wrap(i + 2)], t);
+    }
+
+  private:
+    static float Map(const std::vector<float>& from, const std::vector<float>& to, float v)
+    {
+        auto it = std::upper_bound(from.begin(), from.end(), v);
+        if (it == from.begin())
+            return to.front();
+        if (it == from.end())
+            return to.back();
+        size_t i = (size_t)(it - from.begin());
+        float t = (v - from[i - 1]) / (from[i] - from[i - 1]);
+        return to[i - 1] + (to[i] - to[i - 1]) * t;
+    }
+    int Wrap(int i) const
+    {
+        int n = (int)m_p.size();
+        return m_closed ? ((i % n) + n) % n : std::clamp(i, 0, n - 1);
+    }
+    void Span(float c, int& i, float& t) const
+    {
+        const float spans = m_closed ? (float)m_p.size() : (float)m_p.size() - 1;
+        c = std::clamp(c, 0.0f, spans);
+        i = std::min((int)c, (int)spans - 1);
+        t = c - (float)i;
+    }
+    // A point of an open line beyond its ends continues its first and last steps.
+    V2 Point(int i) const
+    {
+        int n = (int)m_p.size();
+        if (m_closed || (i >= 0 && i < n))
+            return m_p[(size_t)Wrap(i)];
+        V2 a = i < 0 ? m_p[0] : m_p[n - 1], b = i < 0 ? m_p[1] : m_p[n - 2];
+        return {2 * a[0] - b[0], 2 * a[1] - b[1]};
+    }
+    V2 Eval(float c, float (*f)(float, float, float, float, float)) const
+    {
+        int i;
+        float t;
+        Span(c, i, t);
+        V2 p0 = Point(i - 1), p1 = Point(i), p2 = Point(i + 1), p3 = Point(i + 2);
+        return {f(p0[0], p1[0], p2[0], p3[0], t), f(p0[1], p1[1], p2[1], p3[1], t)};
+    }
+
+    std::vector<V2> m_p;
+    bool m_closed;
+    std::vector<float> m_c, m_s;
+};
+
+// Whether arc length s lies in the stretch from a to b of a loop of length len (wrapping when b < a).
+bool Within(float s, float a, float b)
+{
+    return a <= b ? s >= a && s < b : s >= a || s < b;
+}
+
+V2 Xz(const P3& p)
+{
+    return {p[0], p[2]};
+}
+
+P3 Lerp(const P3& a, const P3& b, float t)
+{
+    return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+}
+
+P3 EdgePoint(const Edge& e, float t)
+{
+    return Lerp(e.left, e.right, t);
+}
+
+// The sector's outline in x, z: lead left, trail left, trail right, lead right.
+std::array<V2, 4> Outline(const Layout& l, const Sector& s)
+{
+    const Edge &a = l.edges[(size_t)s.lead], &b = l.edges[(size_t)s.trail];
+    return {Xz(EdgePoint(a, s.leadSpan[0])), Xz(EdgePoint(b, s.trailSpan[0])),
+            Xz(EdgePoint(b, s.trailSpan[1])), Xz(EdgePoint(a, s.leadSpan[1]))};
+}
+
+V2 Centre(const std::array<V2, 4>& q)
+{
+    return {(q[0][0] + q[1][0] + q[2][0] + q[3][0]) / 4, (q[0][1] + q[1][1] + q[2][1] + q[3][1]) / 4};
+}
+
+float Radius(const std::array<V2, 4>& q)
+{
+    V2 c = Centre(q);
+    float r = 0;
+    for (const V2& p : q)
+        r = std::max(r, std::hypot(p[0] - c[0], p[1] - c[1]));
+    return r;
+}
+
+// Whether two convex outlines overlap by more than the margin: no side of either separates them.
+bool Overlap(const std::array<V2, 4>& a, const std::array<V2, 4>& b)
+{
+    for (const std::array<V2, 4>* q : {&a, &b})
+        for (int k = 0; k < 4; k++)
+        {
+            V2 side = Unit(Sub((*q)[(k + 1) % 4], (*q)[k])), n = {side[1], -side[0]};
+            float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+            for (int w = 0; w < 2; w++)
+                for (const V2& p : w ? b : a)
+                {
+                    float d = Dot(n, p);
+                    lo[w] = std::min(lo[w], d), hi[w] = std::max(hi[w], d);
+                }
+            if (hi[0] <= lo[1] + kOverlapMargin || hi[1] <= lo[0] + kOverlapMargin)
+                return false;
+        }
+    return true;
+}
+
+// Whether segments ab and cd cross.
+bool Crosses(V2 a, V2 b, V2 c, V2 d)
+{
+    float d1 = Cross(Sub(b, a), Sub(c, a)), d2 = Cross(Sub(b, a), Sub(d, a));
+    float d3 = Cross(Sub(d, c), Sub(a, c)), d4 = Cross(Sub(d, c), Sub(b, c));
+    return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
+}
+
+std::string Where(const char* what, int index)
+{
+    return std::string(what) + " " + std::to_string(index);
+}
+
+// Where a point lies, in words: "(x, z)" in whole feet.
+std::string At(V2 p)
+{
+    return "(" + std::to_string((int)std::lround(p[0])) + ", " + std::to_string((int)std::lround(p[1])) + ")";
+}
+
+// The loop's height along it: the profile, the jumps and the water crossings.
+struct Heights
+{
+    const Line* line;
+    float length;
+    std::vector<float> profile;
+    std::vector<std::array<float, 3>> jumps; // arc length of the lip, height, ramp
+    std::vector<std::array<float, 2>> water; // stretches
+
+    float at(float s) const
+    {
+        s = std::fmod(std::fmod(s, length) + length, length);
+        float h = line->profile(profile, line->cOf(s));
+        for (const auto& [lip, height, ramp] : jumps)
+        {
+            // Up the ramp to the lip, then a steep landing back down to the road.
+            const float land = std::max(10.0f, height * 1.8f);
+            const float before = std::fmod(lip - s + length, length),
+                        after = std::fmod(s - lip + length, length);
+            if (before < ramp)
+                h += height * (1 - before / ramp);
+            else if (after < land)
+                h += height * (1 - after / land);
+        }
+        for (const auto& [a, b] : water)
+        {
+            const float in = std::fmod(s - a + length, length), out = std::fmod(b - s + length, length);
+            if (Within(s, a, b))
+                h -= kWaterDip * std::min(1.0f, std::min(in, out) / kWaterSlope);
+        }
+        return h;
+    }
+};
+} // namespace
+
+P3 FloorPoint(const Layout& l, const Sector& s, float along, float across)
+{
+    const Edge &a = l.edges[(size_t)s.lead], &b = l.edges[(size_t)s.trail];
+    P3 left = Lerp(EdgePoint(a, s.leadSpan[0]), EdgePoint(b, s.trailSpan[0]), along);
+    P3 right = Lerp(EdgePoint(a, s.leadSpan[1]), EdgePoint(b, s.trailSpan[1]), along);
+    P3 p = Lerp(left, right, across);
+    // The height profile between the rows' lines.
+    float row = along * kRows;
+    int r = std::min((int)row, kRows - 1);
+    p[1] += s.bump[(size_t)r] + (s.bump[(size_t)r + 1] - s.bump[(size_t)r]) * (row - (float)r);
+    return p;
+}
+
+std::array<float, 2> Forward(const Layout& l, const Sector& s)
+{
+    std::array<V2, 4> q = Outline(l, s);
+    V2 from = {(q[0][0] + q[3][0]) / 2, (q[0][1] + q[3][1]) / 2},
+       to = {(q[1][0] + q[2][0]) / 2, (q[1][1] + q[2][1]) / 2};
+    return Unit(Sub(to, from));
+}
+
+Layout Lay(const Track& t)
+{
+    const int n = (int)t.points.size();
+    if (n < 4)
+        throw std::invalid_argument("a track needs at least four points");
+    if (!(t.sectorLength >= 10 && t.width >= 10 && t.wallHeight > 0))
+        throw std::invalid_argument("sectors are at least 10 ft long, the road 10 ft wide, walls above 0");
+    std::vector<V2> points;
+    std::vector<float> width, bank, height;
+    for (const ControlPoint& p : t.points)
+    {
+        points.push_back({p.x, p.z});
+        width.push_back(p.width > 0 ? p.width : t.width);
+        bank.push_back(p.bank * kPi / 180);
+        height.push_back(p.height);
+    }
+    const Line loop(points, true);
+    Layout l;
+    l.loopLength = loop.length();
+    const float len = l.loopLength;
+    const int count = std::max(12, (int)std::lround(len / t.sectorLength));
+    l.loopSectors = count;
+    auto arc = [&](float c)
+    {
+        if (!(c >= 0 && c < (float)n))
+            throw std::invalid_argument("a position " + std::to_string(c) + " lies outside points 0-" +
+                                        std::to_string(n));
+        return loop.sOf(c);
+    };
+    auto edgeOf = [&](float s) { return (int)std::lround(s / len * (float)count) % count; };
+
+    Heights h{&loop, len, height, {}, {}};
+    for (const Jump& j : t.jumps)
+        h.jumps.push_back({arc(j.at), j.height, j.ramp});
+    for (const Zone& z : t.zones)
+        if (z.ground == kWater)
+            h.water.push_back({arc(z.at.from), arc(z.at.to)});
+
+    // The shortcuts' forks and joins and the widening of the loop toward them.
+    std::vector<std::array<float, 2>> extra((size_t)count, {0, 0}); // left, right
+    std::vector<std::array<int, 2>> ends;
+    for (size_t k = 0; k < t.shortcuts.size(); k++)
+    {
+        const Shortcut& sc = t.shortcuts[k];
+        int f = edgeOf(arc(sc.at.from)), j = edgeOf(arc(sc.at.to));
+        if (f < 3 || j > count - 6 || j - f < 4 || !(sc.width >= 10))
+            throw std::invalid_argument(
+                Where("shortcut", (int)k) +
+                " forks before the loop's fourth sector, joins within its last six or "
+                "runs fewer than four sectors, or is narrower than 10 ft");
+        const float share[] = {1.0f / 3, 2.0f / 3, 1, 1, 2.0f / 3, 1.0f / 3};
+        const int at[] = {f - 2, f - 1, f, j, j + 1, j + 2};
+        for (int i = 0; i < 6; i++)
+        {
+            float& e = extra[(size_t)at[i]][sc.left ? 0 : 1];
+            if (e > 0)
+                throw std::invalid_argument(Where("shortcut", (int)k) +
+                                            " widens the road where another does");
+            e = sc.width * share[i];
+        }
+        ends.push_back({f, j});
+    }
+
+    // The loop's cross-sections: edge k lies k / count of the way round, edge 0 on point 0 (the lap line).
+    std::vector<float> at((size_t)count + 1);
+    for (int k = 0; k <= count; k++)
+        at[(size_t)k] = len * (float)k / (float)count;
+    for (int k = 0; k < count; k++)
+    {
+        const float s = at[(size_t)k], c = loop.cOf(s);
+        const V2 centre = loop.at(c), tangent = loop.tangent(c), right = {tangent[1], -tangent[0]};
+        const float w = loop.profile(width, c) / 2, slope = std::tan(loop.profile(bank, c)), y = h.at(s);
+        const float wl = w + extra[(size_t)k][0], wr = w + extra[(size_t)k][1];
+        Edge e;
+        e.left = {centre[0] - right[0] * wl, y - slope * wl, centre[1] - right[1] * wl};
+        e.right = {centre[0] + right[0] * wr, y + slope * wr, centre[1] + right[1] * wr};
+        l.edges.push_back(e);
+    }
+    auto zoneAt = [&](float s)
+    {
+        Surface g = t.ground;
+        for (const Zone& z : t.zones)
+            if (Within(s, arc(z.at.from), arc(z.at.to)))
+                g = z.ground;
+        for (const auto& [lip, hgt, ramp] : h.jumps)
+            if (std::fmod(lip - s + len, len) < ramp)
+                g = kRamp;
+        return g;
+    };
+    // The walls of a stretch of the loop, the last line naming it deciding.
+    auto wallsAt = [&](Sector& sec, float s)
+    {
+        for (const Walls& w : t.walls)
+            if (Within(s, arc(w.at.from), arc(w.at.to)))
+            {
+                const float height = w.height > 0 ? w.height : t.wallHeight;
+                if (w.left)
+                    sec.leftWall = w.kind, sec.leftHeight = height;
+                if (w.right)
+                    sec.rightWall = w.kind, sec.rightHeight = height;
+            }
+        sec.roof = sec.leftWall == kTunnel && sec.rightWall == kTunnel;
+    };
+    for (int k = 0; k < count; k++)
+    {
+        Sector sec;
+        sec.lead = k;
+        sec.trail = (k + 1) % count;
+        sec.s0 = at[(size_t)k];
+        sec.s1 = at[(size_t)k + 1];
+        sec.leftHeight = sec.rightHeight = t.wallHeight;
+        const float h0 = h.at(sec.s0), h1 = h.at(sec.s1);
+        for (int r = 0; r <= kRows; r++)
+        {
+            const float u = (float)r / kRows, s = sec.s0 + (sec.s1 - sec.s0) * u;
+            sec.bump[(size_t)r] = r == 0 || r == kRows ? 0 : h.at(s) - (h0 + (h1 - h0) * u);
+            if (r < kRows)
+                sec.ground[(size_t)r] = zoneAt(s + (sec.s1 - sec.s0) / (2 * kRows));
+        }
+        wallsAt(sec, (sec.s0 + sec.s1) / 2);
+        sec.next = {(k + 1) % count};
+        sec.prev = {(k + count - 1) % count};
+        l.sectors.push_back(sec);
+    }
+
+    // Each shortcut: its own chain of sectors from its part of the fork's edge to its part of the join's.
+    for (size_t k = 0; k < t.shortcuts.size(); k++)
+    {
+        const Shortcut& sc = t.shortcuts[k];
+        const int f = ends[k][0], j = ends[k][1];
+        auto share = [&](int e)
+        {
+            const Edge& edge = l.edges[(size_t)e];
+            float full = std::hypot(edge.right[0] - edge.left[0], edge.right[2] - edge.left[2]);
+            float a = sc.width / full;
+            return sc.left ? std::array<float, 2>{0, a} : std::array<float, 2>{1 - a, 1};
+        };
+        const std::array<float, 2> fs = share(f), js = share(j);
+        l.sectors[(size_t)f].leadSpan =
+            sc.left ? std::array<float, 2>{fs[1], 1} : std::array<float, 2>{0, fs[0]};
+        l.sectors[(size_t)j - 1].trailSpan =
+            sc.left ? std::array<float, 2>{js[1], 1} : std::array<float, 2>{0, js[0]};
+        const P3 a = EdgePoint(l.edges[(size_t)f], (fs[0] + fs[1]) / 2);
+        const P3 b = EdgePoint(l.edges[(size_t)j], (js[0] + js[1]) / 2);
+        // It leaves and meets the loop for two sectors' length at a slight angle, the loop's bends aside.
+        const V2 tf = loop.tangent(loop.cOf(at[(size_t)f])), tj = loop.tangent(loop.cOf(at[(size_t)j]));
+        const float lead = 2 * std::max(t.sectorLength, sc.width), along = lead * std::cos(kLeadAngle),
+                    aside = lead * std::sin(kLeadAngle) * (sc.left ? 1.0f : -1.0f);
+        std::vector<V2> way = {Xz(a),
+                               {a[0] + tf[0] * along - tf[1] * aside, a[2] + tf[1] * along + tf[0] * aside}};
+        way.insert(way.end(), sc.via.begin(), sc.via.end());
+        way.push_back({b[0] - tj[0] * along - tj[1] * aside, b[2] - tj[1] * along + tj[0] * aside});
+        way.push_back(Xz(b));
+        const Line line(way, false);
+        const float slen = line.length();
+        const int m = std::max(3, (int)std::lround(slen / t.sectorLength));
+        const int first = (int)l.sectors.size(), firstEdge = (int)l.edges.size();
+        for (int i = 1; i < m; i++)
+        {
+            const float s = slen * (float)i / (float)m, c = line.cOf(s);
+            const V2 centre = line.at(c), tangent = line.tangent(c), right = {tangent[1], -tangent[0]};
+            const float y = a[1] + (b[1] - a[1]) * s / slen, w = sc.width / 2;
+            l.edges.push_back({{centre[0] - right[0] * w, y, centre[1] - right[1] * w},
+                               {centre[0] + right[0] * w, y, centre[1] + right[1] * w}});
+        }
+        for (int i = 0; i < m; i++)
+        {
+            Sector sec;
+            sec.chain = (int)k + 1;
+            sec.lead = i == 0 ? f : firstEdge + i - 1;
+            sec.trail = i == m - 1 ? j : firstEdge + i;
+            if (i == 0)
+                sec.leadSpan = fs;
+            if (i == m - 1)
+                sec.trailSpan = js;
+            sec.s0 = slen * (float)i / (float)m;
+            sec.s1 = slen * (float)(i + 1) / (float)m;
+            sec.ground.fill(kDirt);
+            sec.leftHeight = sec.rightHeight = t.wallHeight;
+            sec.prev = {i == 0 ? f - 1 : first + i - 1};
+            sec.next = {i == m - 1 ? j : first + i + 1};
+            l.sectors.push_back(sec);
+        }
+        l.sectors[(size_t)f - 1].next.push_back(first);
+        l.sectors[(size_t)j].prev.push_back(first + m - 1);
+        l.forks.push_back({f - 1, j});
+    }
+
+    // Every sector convex and turning the same way; no two overlapping.
+    std::vector<std::array<V2, 4>> outline;
+    for (size_t i = 0; i < l.sectors.size(); i++)
+    {
+        std::array<V2, 4> q = Outline(l, l.sectors[i]);
+        for (int k = 0; k < 4; k++)
+        {
+            const float turn = Cross(Sub(q[(k + 1) % 4], q[k]), Sub(q[(k + 2) % 4], q[(k + 1) % 4]));
+            if (!(turn < -0.01f))
+                throw std::invalid_argument(Where("sector", (int)i) + " at " + At(Centre(q)) +
+                                            " is not convex (the road turns too tightly for its width)");
+        }
+        outline.push_back(q);
+    }
+    for (size_t i = 0; i < outline.size(); i++)
+        for (size_t k = i + 1; k < outline.size(); k++)
+        {
+            V2 d = Sub(Centre(outline[i]), Centre(outline[k]));
+            if (std::hypot(d[0], d[1]) < Radius(outline[i]) + Radius(outline[k]) &&
+                Overlap(outline[i], outline[k]))
+                throw std::invalid_argument(Where("sector", (int)i) + " at " + At(Centre(outline[i])) +
+                                            " overlaps " + Where("sector", (int)k) + " at " +
+                                            At(Centre(outline[k])));
+        }
+
+    // Lamps along the walls that ask for them.
+    for (const Walls& w : t.walls)
+    {
+        if (!(w.lamps > 0))
+            continue;
+        const float a = arc(w.at.from), b = arc(w.at.to), span = std::fmod(b - a + len, len);
+        for (float d = w.lamps / 2; d < span; d += w.lamps)
+        {
+            const float s = std::fmod(a + d, len);
+            const int k = std::min((int)(s / len * (float)count), count - 1);
+            const Sector& sec = l.sectors[(size_t)k];
+            const float u = (s - sec.s0) / (sec.s1 - sec.s0);
+            const bool left = w.left;
+            P3 p = FloorPoint(l, sec, u, left ? 0.05f : 0.95f);
+            p[1] += (left ? sec.leftHeight : sec.rightHeight) - 1.5f;
+            l.lamps.push_back({p, k});
+        }
+    }
+    // Scenery beyond the loop's walls, each piece drawn with the sector it stands beside.
+    for (const Scenery& sc : t.scenery)
+    {
+        const float a = arc(sc.at.from), b = arc(sc.at.to), span = std::fmod(b - a + len, len);
+        if (!(sc.every >= 5 && sc.offset >= 0 && sc.size > 0))
+            throw std::invalid_argument("scenery stands at least 5 ft apart, at or beyond the wall");
+        for (float d = sc.every / 2; d < span; d += sc.every)
+        {
+            const float s = std::fmod(a + d, len);
+            const int k = std::min((int)(s / len * (float)count), count - 1);
+            const Sector& sec = l.sectors[(size_t)k];
+            const float u = std::clamp((s - sec.s0) / (sec.s1 - sec.s0), 0.0f, 1.0f);
+            for (int side = 0; side < 2; side++)
+            {
+                if (!(side ? sc.right : sc.left))
+                    continue;
+                const P3 edge = FloorPoint(l, sec, u, side ? 1.0f : 0.0f),
+                         other = FloorPoint(l, sec, u, side ? 0.0f : 1.0f);
+                const V2 out = Unit({edge[0] - other[0], edge[2] - other[2]});
+                l.props.push_back(
+                    {&sc, {edge[0] + out[0] * sc.offset, edge[1] - 0.25f, edge[2] + out[1] * sc.offset}, k});
+            }
+        }
+    }
+    return l;
+}
+
+pathgen::Network Path(const Layout& l)
+{
+    pathgen::Network net;
+    std::map<std::tuple<int, float, float>, int> index;
+    auto edge = [&](int e, const std::array<float, 2>& span)
+    {
+        auto [it, added] = index.emplace(std::make_tuple(e, span[0], span[1]), (int)net.edges.size());
+        if (added)
+        {
+            pathgen::Edge p;
+            p.left = EdgePoint(l.edges[(size_t)e], span[0]);
+            p.right = EdgePoint(l.edges[(size_t)e], span[1]);
+            p.tripwire = e == 0 ? (uint16_t)kLapTripwire : 0;
+            net.edges.push_back(p);
+        }
+        return it->second;
+    };
+    // Lanes by truck (middle, 0.2, 0.8), a slip index by sector, nitro on the sector after a join.
+    static const uint32_t kLanes[3] = {0, 0x2, 0x1};
+    for (size_t i = 0; i < l.sectors.size(); i++)
+    {
+        const Sector& s = l.sectors[i];
+        pathgen::Sector p;
+        p.front = edge(s.lead, s.leadSpan);
+        p.back = edge(s.trail, s.trailSpan);
+        const bool loop = (int)i < l.loopSectors;
+        p.prev = loop ? (int)i - 1 : s.prev[0];
+        p.next = loop ? ((int)i + 1 < l.loopSectors ? (int)i + 1 : -1) : s.next[0];
+        if (s.next.size() > 1)
+            p.forks = s.next;
+        if (s.prev.size() > 1)
+            p.joins = s.prev;
+        bool nitro = false;
+        for (const auto& [before, after] : l.forks)
+        {
+            p.branchStart |= (int)i == before + 1 || (!loop && s.prev[0] == before);
+            nitro |= (int)i == after + 1;
+        }
+        for (uint32_t k = 0; k < pathgen::kRacers; k++)
+            p.racer[k] = kLanes[k % 3] | (uint32_t)(i % 4) << 3 | (nitro ? 0x4000u : 0u);
+        net.sectors.push_back(p);
+    }
+    return net;
+}
+
+std::vector<std::array<std::vector<int>, 2>> DisplayLists(const Layout& l, float sight)
+{
+    const size_t n = l.sectors.size();
+    std::vector<std::array<V2, 4>> outline;
+    for (const Sector& s : l.sectors)
+        outline.push_back(Outline(l, s));
+    // The view blockers: the sides of sectors walled high enough.
+    std::vector<std::array<V2, 2>> walls;
+    for (size_t i = 0; i < n; i++)
+    {
+        const Sector& s = l.sectors[i];
+        if (s.leftWall == kTunnel || (s.leftWall == kRock && s.leftHeight >= kSightHeight))
+            walls.push_back({outline[i][0], outline[i][1]});
+        if (s.rightWall == kTunnel || (s.rightWall == kRock && s.rightHeight >= kSightHeight))
+            walls.push_back({outline[i][3], outline[i][2]});
+    }
+    auto seen = [&](V2 a, V2 b)
+    {
+        for (const auto& w : walls)
+            if (Crosses(a, b, w[0], w[1]))
+                return false;
+        return true;
+    };
+    // The nearest first, as many as the block's references allow.
+    const size_t cap = std::clamp(kListReferences / (2 * n), (size_t)16, (size_t)256);
+    std::vector<std::array<std::vector<int>, 2>> lists(n);
+    for (size_t i = 0; i < n; i++)
+    {
+        const std::array<V2, 4>& q = outline[i];
+        const V2 c = Centre(q), fwd = Forward(l, l.sectors[i]);
+        // Eyes at the middle of its edges and its centre, shrunk a little into it.
+        const V2 eyes[3] = {{(q[0][0] + q[3][0] + 2 * c[0]) / 4, (q[0][1] + q[3][1] + 2 * c[1]) / 4},
+                            c,
+                            {(q[1][0] + q[2][0] + 2 * c[0]) / 4, (q[1][1] + q[2][1] + 2 * c[1]) / 4}};
+        std::vector<std::pair<float, int>> ahead, behind;
+        for (size_t k = 0; k < n; k++)
+        {
+            if (k == i)
+                continue;
+            const std::array<V2, 4>& o = outline[k];
+            const V2 d = Sub(Centre(o), c);
+            const float dist = std::hypot(d[0], d[1]);
+            const bool near = std::find(l.sectors[i].next.begin(), l.sectors[i].next.end(), (int)k) !=
+                                  l.sectors[i].next.end() ||
+                              std::find(l.sectors[i].prev.begin(), l.sectors[i].prev.end(), (int)k) !=
+                                  l.sectors[i].prev.end();
+            if (!near && dist > sight + Radius(o))
+                continue;
+            bool visible = near;
+            float front = -1e30f, back = 1e30f;
+            const V2 targets[5] = {o[0], o[1], o[2], o[3], Centre(o)};
+            for (const V2& p : targets)
+            {
+                const float along = Dot(Sub(p, c), fwd);
+                front = std::max(front, along), back = std::min(back, along);
+                for (const V2& e : eyes)
+                    visible = visible || seen(e, p);
+            }
+            if (!visible)
+                continue;
+            if (front > -kBeside)
+                ahead.push_back({dist, (int)k});
+            if (back < kBeside)
+                behind.push_back({dist, (int)k});
+        }
+        for (int side = 0; side < 2; side++)
+        {
+            std::vector<std::pair<float, int>>& v = side ? behind : ahead;
+            std::sort(v.begin(), v.end());
+            lists[i][(size_t)side].push_back((int)i);
+            for (const auto& [dist, k] : v)
+                if (lists[i][(size_t)side].size() < cap)
+                    lists[i][(size_t)side].push_back(k);
+        }
+    }
+    return lists;
+}
+} // namespace trackgen

@@ -1,0 +1,229 @@
+// Track generator: turns a track description (a centre line of control points closing into a loop, width,
+// banking and height profiles, surface zones, walls and fences, shortcuts that fork from the road and join it
+// again, jumps, scenery, fog and light) into a track's world block: sectors with display lists computed from
+// visibility along the track, the terrain mesh, the collision surface and grid, path 0, the lap tripwire and
+// the starts; and the track letter's surfaces, checkpoints and cameras.
+#pragma once
+
+#include "tools/meshgen.h"
+#include "tools/pathgen.h"
+#include "tools/r2build.h"
+#include "tools/r2gen.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace trackgen
+{
+constexpr int kRows = 4;                // floor rows along a sector (the height profile's resolution)
+constexpr int kColumns = 1;             // floor columns across it (a cross-section is straight)
+constexpr float kApron = 110;           // feet of ground beyond the walls
+constexpr float kFenceBase = 3;         // the solid barrier under a fence
+constexpr float kSightHeight = 12;      // walls this high or higher block the view
+constexpr uint32_t kLapTripwire = 1;    // the lap line's tripwire id
+constexpr uint8_t kLapCondition = 0x1F; // both directions, every kind of racer
+constexpr uint8_t kTrackSurface = 20;   // the first track surface type
+
+// The road's surfaces and the walls' kinds, in the order of the track's surface types (20 + this).
+enum Surface : uint8_t
+{
+    kAsphalt,
+    kDirt,
+    kMud,
+    kGravel,
+    kWater,
+    kRamp,
+    kWall,
+    kFence,
+    kRock,
+    kTunnel,
+    kSurfaceKinds
+};
+
+// The textures the terrain is drawn with, by role.
+enum Role
+{
+    kRoadTex,
+    kDirtTex,
+    kMudTex,
+    kGravelTex,
+    kWaterTex,
+    kRampTex,
+    kWallTex,
+    kRockTex,
+    kFenceTex,
+    kGroundTex,
+    kFoliageTex,
+    kBarkTex,
+    kBannerTex,
+    kRoles
+};
+
+struct ControlPoint
+{
+    float x = 0, z = 0;
+    float width = 0;  // 0: the track's width
+    float bank = 0;   // degrees, the right side up
+    float height = 0; // feet
+};
+
+// A stretch of the main loop from one position to another, in control points (3.5 lies half way from
+// point 3 to point 4); a stretch whose end lies before its start runs through point 0.
+struct Stretch
+{
+    float from = 0, to = 0;
+};
+
+struct Zone
+{
+    Stretch at;
+    Surface ground = kDirt;
+};
+
+struct Walls
+{
+    Stretch at;
+    bool left = true, right = true;
+    Surface kind = kWall; // kWall, kFence, kRock or kTunnel (walls and a roof)
+    float height = 0;     // 0: the track's wall height
+    float lamps = 0;      // a lamp every this many feet along it, 0 none
+};
+
+struct Jump
+{
+    float at = 0;     // the lip, in control points
+    float height = 6; // above the road
+    float ramp = 60;  // feet of ramp up to it
+};
+
+struct Shortcut
+{
+    Stretch at; // where it forks from the loop and joins it again
+    bool left = true;
+    float width = 30;
+    std::vector<std::array<float, 2>> via; // its centre line's points between
+};
+
+struct Scenery
+{
+    std::string kind; // tree, rock, post, lamp, tower, tyres
+    Stretch at;
+    bool left = true, right = true;
+    float every = 80;  // feet between them along the loop
+    float offset = 25; // feet beyond the wall
+    float size = 1;    // scale
+};
+
+struct Track
+{
+    char letter = 'M';
+    float sectorLength = 50, width = 40, wallHeight = 6;
+    Surface ground = kAsphalt; // the road outside every zone
+    float grip = 1;            // the track's surfaces' friction scale
+    std::array<std::string, kRoles> textures;
+    std::array<float, 3> fogColour{0.6f, 0.65f, 0.7f};
+    float fogNear = 400, fogFar = 2400;
+    std::array<float, 3> ambient{1, 1, 1}; // the sectors' ambient light
+    float lampRadius = 60;
+    std::array<float, 3> lampColour{1.0f, 0.85f, 0.55f};
+    std::vector<ControlPoint> points;
+    std::vector<Zone> zones;
+    std::vector<Walls> walls;
+    std::vector<Jump> jumps;
+    std::vector<Shortcut> shortcuts;
+    std::vector<Scenery> scenery;
+};
+
+// The track driven the other way round the mirror: x negated, left and right swapped.
+Track Mirrored(const Track& t);
+
+// The laid-out track --------------------------------------------------------------------------------------
+
+using P3 = std::array<float, 3>; // x, y, z
+
+// A cross-section of the road from its left end to its right end.
+struct Edge
+{
+    P3 left{}, right{};
+};
+
+struct Sector
+{
+    int lead = 0, trail = 0; // edges
+    std::array<float, 2> leadSpan{0, 1},
+        trailSpan{0, 1};                 // the parts of the edges it spans, 0 left .. 1 right
+    int chain = 0;                       // 0 the loop, 1.. the shortcuts
+    float s0 = 0, s1 = 0;                // its chain's arc length at its edges
+    std::array<float, kRows + 1> bump{}; // the height profile above the straight line between edges
+    std::array<Surface, kRows> ground{}; // the road's surface of each row
+    Surface leftWall = kWall, rightWall = kWall;
+    float leftHeight = 6, rightHeight = 6;
+    bool roof = false;
+    std::vector<int> next, prev; // the sectors it leads into and comes from
+};
+
+struct Lamp
+{
+    P3 at{};
+    int sector = 0;
+};
+
+// A piece of scenery placed beside the loop.
+struct Prop
+{
+    const Scenery* kind = nullptr;
+    P3 at{};
+    int sector = 0; // the loop's sector it stands beside
+};
+
+struct Layout
+{
+    std::vector<Edge> edges;
+    std::vector<Sector> sectors; // the loop's sectors first, sector 0 beyond the lap line
+    int loopSectors = 0;
+    float loopLength = 0;
+    std::vector<std::array<int, 2>> forks; // per shortcut: the loop's sector before it and after it
+    std::vector<Lamp> lamps;
+    std::vector<Prop> props;
+};
+
+// The corner of a sector at along (0 lead .. 1 trail) and across (0 left .. 1 right), on its floor.
+P3 FloorPoint(const Layout& l, const Sector& s, float along, float across);
+// The sector's forward unit vector (x, z).
+std::array<float, 2> Forward(const Layout& l, const Sector& s);
+// Lays the track out. Throws std::invalid_argument for a description that cannot be laid out: too few
+// points, a sector that is not convex, sectors that overlap, a shortcut or stretch out of range.
+Layout Lay(const Track& t);
+// The path network of the layout: one path sector per world sector, the loop first, each shortcut a branch.
+pathgen::Network Path(const Layout& l);
+// The display lists of each sector: [0] looking forward, [1] looking back; each the sector first, then the
+// sectors seen from it within sight (walls of kSightHeight and over block the view), nearest first.
+std::vector<std::array<std::vector<int>, 2>> DisplayLists(const Layout& l, float sight);
+
+// Writing ------------------------------------------------------------------------------------------------
+
+// Byte positions in a written world block.
+struct BlockLayout
+{
+    uint32_t sectors = 0, edges = 0, connections = 0, tripwires = 0, fog = 0, instances = 0;
+    uint32_t sectorCount = 0, edgeCount = 0, connectionCount = 0, instanceCount = 0;
+    meshgen::Layout mesh;
+    pathgen::Layout path;
+    uint32_t collisionTris = 0;
+};
+
+// Writes the track's world block as object name (an H name) with its start gantry; the textures it names
+// must be in the archive already. Throws std::invalid_argument as Lay does.
+BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const Track& t);
+// Writes the track letter's surfaces ("D" letter "TSURFACE0", none for '_', whose name is the default
+// surfaces'), checkpoints ("D" letter "TCHECKPT0") and cameras ("D_TRAKCAM_" letter, "D_" letter "CONFINE1",
+// "D_" letter "SPRINGC1").
+void WriteLetter(r2gen::Archive& archive, const Track& t, const Layout& l);
+// The archive builder's track entry: the description, its mirror when named, and the letter's records.
+void Make(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
+// The archive builder's sound list entry: "soundlist NAME files=A,B music=ID:VOL:PITCH:PRIORITY,..
+// [voices=...]", a track's sound list.
+void MakeSoundList(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
+} // namespace trackgen

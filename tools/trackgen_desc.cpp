@@ -1,0 +1,445 @@
+// Track generator, the description: the archive builder's track and sound list entries read into a track, its
+// mirror, and the track letter's tagged records (surfaces, checkpoints, cameras, sound lists).
+#include "tools/trackgen.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace trackgen
+{
+namespace
+{
+using r2gen::DescError;
+using r2gen::DescLine;
+using r2gen::Params;
+
+constexpr float kLapSpeed = 70; // feet per second a lap's checkpoint time allows for
+
+// clang-format off
+const struct { const char* name; Surface kind; bool road, wall; } kKinds[] = {
+    {"asphalt", kAsphalt, true,  false}, {"dirt",   kDirt,   true,  false}, {"mud",    kMud,    true,  false},
+    {"gravel",  kGravel,  true,  false}, {"water",  kWater,  true,  false}, {"wall",   kWall,   false, true},
+    {"fence",   kFence,   false, true},  {"rock",   kRock,   false, true},  {"tunnel", kTunnel, false, true},
+};
+const char* const kRoleKeys[kRoles] = {
+    "road", "dirt", "mud", "gravel", "water", "ramp", "wall", "rock", "fence", "ground", "foliage", "bark", "banner",
+};
+// clang-format on
+
+Surface KindOf(const std::string& word, bool wall, const std::string& where)
+{
+    for (const auto& k : kKinds)
+        if (word == k.name && (wall ? k.wall : k.road))
+            return k.kind;
+    throw DescError(where, wall ? "walls are wall, fence, rock or tunnel"
+                                : "a road is asphalt, dirt, mud, gravel or water");
+}
+
+// left, right or both: which sides.
+void Sides(const std::string& word, bool& left, bool& right, const std::string& where)
+{
+    if (word != "left" && word != "right" && word != "both")
+        throw DescError(where, "a side is left, right or both");
+    left = word != "right";
+    right = word != "left";
+}
+
+float Number(const DescLine& l, size_t i)
+{
+    return (float)r2gen::ParseNumber(l.words[i], l.where);
+}
+
+Stretch StretchOf(const DescLine& l, size_t i)
+{
+    return {Number(l, i), Number(l, i + 1)};
+}
+
+// The words a body line must have before its parameters.
+void Needs(const DescLine& l, size_t words, const char* form)
+{
+    if (l.words.size() < words)
+        throw DescError(l.where, std::string("the line is ") + form);
+}
+
+std::array<float, 3> Colour(const Params& p, const std::string& key, std::array<float, 3> otherwise)
+{
+    if (!p.has(key))
+        return otherwise;
+    std::vector<double> c = p.numbers(key);
+    if (c.size() != 3 || std::any_of(c.begin(), c.end(), [](double v) { return v < 0 || v > 1; }))
+        throw DescError(p.where(), key + " is three values 0-1");
+    return {(float)c[0], (float)c[1], (float)c[2]};
+}
+
+Track Read(const r2gen::Entry& e, std::string& mirror)
+{
+    Params head(e.head, 2);
+    Track t;
+    const std::string letter = head.text("letter");
+    if (letter.size() != 1 || !((letter[0] >= 'A' && letter[0] <= 'Z') || letter[0] == '_'))
+        throw DescError(e.head.where, "letter is one capital letter or _");
+    t.letter = letter[0];
+    mirror = head.text("mirror", "");
+    t.sectorLength = (float)head.number("sector", t.sectorLength);
+    t.width = (float)head.number("width", t.width);
+    t.wallHeight = (float)head.number("wallheight", t.wallHeight);
+    t.ground = KindOf(head.text("ground", "asphalt"), false, e.head.where);
+    t.grip = (float)head.number("grip", t.grip);
+    head.finish();
+    if (!(t.grip > 0.2f && t.grip < 2))
+        throw DescError(e.head.where, "grip lies between 0.2 and 2");
+    bool textures = false;
+    for (const DescLine& l : e.body)
+    {
+        const std::string& what = l.words[0];
+        if (what == "point")
+        {
+            Needs(l, 3, "point X Z [width=] [bank=] [height=]");
+            Params p(l, 3);
+            t.points.push_back({Number(l, 1), Number(l, 2), (float)p.number("width", 0),
+                                (float)p.number("bank", 0), (float)p.number("height", 0)});
+            p.finish();
+        }
+        else if (what == "zone")
+        {
+            Needs(l, 4, "zone FROM TO KIND");
+            Params(l, 4).finish();
+            t.zones.push_back({StretchOf(l, 1), KindOf(l.words[3], false, l.where)});
+        }
+        else if (what == "walls")
+        {
+            Needs(l, 5, "walls FROM TO SIDE KIND [height=] [lamps=]");
+            Walls w;
+            w.at = StretchOf(l, 1);
+            Sides(l.words[3], w.left, w.right, l.where);
+            w.kind = KindOf(l.words[4], true, l.where);
+            Params p(l, 5);
+            w.height = (float)p.number("height", 0);
+            w.lamps = (float)p.number("lamps", 0);
+            p.finish();
+            if (w.kind == kTunnel && !(w.left && w.right))
+                throw DescError(l.where, "a tunnel has walls on both sides");
+            t.walls.push_back(w);
+        }
+        else if (what == "jump")
+        {
+            Needs(l, 2, "jump AT [height=] [ramp=]");
+            Jump j;
+            j.at = Number(l, 1);
+            Params p(l, 2);
+            j.height = (float)p.number("height", j.height);
+            j.ramp = (float)p.number("ramp", j.ramp);
+            p.finish();
+            if (!(j.height > 0 && j.height <= 20 && j.ramp >= 20))
+                throw DescError(l.where, "a jump is 0-20 ft high with a ramp of at least 20 ft");
+            t.jumps.push_back(j);
+        }
+        else if (what == "shortcut")
+        {
+            Needs(l, 4, "shortcut FROM TO SIDE [width=] via=X,Z,...");
+            Shortcut s;
+            s.at = StretchOf(l, 1);
+            bool right;
+            Sides(l.words[3], s.left, right, l.where);
+            if (s.left == right)
+                throw DescError(l.where, "a shortcut leaves on the left or the right");
+            Params p(l, 4);
+            s.width = (float)p.number("width", s.width);
+            std::vector<double> via = p.has("via") ? p.numbers("via") : std::vector<double>{};
+            p.finish();
+            if (via.size() % 2)
+                throw DescError(l.where, "via is pairs of X,Z");
+            for (size_t i = 0; i < via.size(); i += 2)
+                s.via.push_back({(float)via[i], (float)via[i + 1]});
+            t.shortcuts.push_back(s);
+        }
+        else if (what == "scenery")
+        {
+            Needs(l, 5, "scenery KIND FROM TO SIDE [every=] [offset=] [size=]");
+            Scenery s;
+            s.kind = l.words[1];
+            s.at = StretchOf(l, 2);
+            Sides(l.words[4], s.left, s.right, l.where);
+            Params p(l, 5);
+            s.every = (float)p.number("every", s.every);
+            s.offset = (float)p.number("offset", s.offset);
+            s.size = (float)p.number("size", s.size);
+            p.finish();
+            static const char* const kScenery[] = {"tree", "rock", "post", "lamp", "tower", "tyres"};
+            if (std::find(std::begin(kScenery), std::end(kScenery), s.kind) == std::end(kScenery))
+                throw DescError(l.where, "scenery is tree, rock, post, lamp, tower or tyres");
+            t.scenery.push_back(s);
+        }
+        else if (what == "textures")
+        {
+            Params p(l, 1);
+            for (int r = 0; r < kRoles; r++)
+                t.textures[(size_t)r] = p.text(kRoleKeys[r]);
+            p.finish();
+            textures = true;
+        }
+        else if (what == "fog")
+        {
+            Params p(l, 1);
+            t.fogColour = Colour(p, "colour", t.fogColour);
+            t.fogNear = (float)p.number("near", t.fogNear);
+            t.fogFar = (float)p.number("far", t.fogFar);
+            p.finish();
+            if (!(t.fogNear >= 0 && t.fogFar > t.fogNear + 10))
+                throw DescError(l.where, "the fog's far distance lies beyond its near one");
+        }
+        else if (what == "light")
+        {
+            Params p(l, 1);
+            t.ambient = Colour(p, "ambient", t.ambient);
+            t.lampColour = Colour(p, "lamp", t.lampColour);
+            t.lampRadius = (float)p.number("radius", t.lampRadius);
+            p.finish();
+        }
+        else
+            throw DescError(l.where, "unknown line " + what);
+    }
+    if (!textures)
+        throw DescError(e.head.where, "a track needs its textures line");
+    return t;
+}
+
+// The track's 20 surface types: friction scaled by its grip, dust thrown up from the loose ones.
+r2gen::Tagged Surfaces(const Track& t)
+{
+    // clang-format off
+    static const struct { uint32_t flags; float peak, slip, resistance, spray; uint32_t dust; } kSurfaces[20] = {
+        //   flags   peak  slip  drag   spray dust
+        {    0,      1.05f, 0.9f,  0.015f, 0,    0     }, // 20 asphalt
+        {    0,      0.9f,  0.72f, 0.035f, 1,    0x100 }, // 21 dirt
+        {    0x8,    0.68f, 0.5f,  0.09f,  1.6f, 0x101 }, // 22 mud
+        {    0,      0.82f, 0.62f, 0.045f, 0.8f, 0x102 }, // 23 gravel
+        {    0x4,    0.62f, 0.48f, 0.13f,  0,    0     }, // 24 a water crossing
+        {    0,      0.95f, 0.8f,  0.02f,  0,    0     }, // 25 a jump's ramp
+        {    0x10,   0.3f,  0.2f,  0,      0,    0     }, // 26 walls
+        {    0x10,   0.35f, 0.25f, 0,      0,    0     }, // 27 fences on their barrier
+        {    0x20,   0.4f,  0.3f,  0,      0,    0     }, // 28 rock faces, silent
+        {    0x10,   0.3f,  0.2f,  0,      0,    0     }, // 29 tunnel walls
+        {    0,      0.75f, 0.6f,  0.06f,  0.6f, 0x100 }, // 30 grass
+        {    0,      0.7f,  0.55f, 0.08f,  1.2f, 0x100 }, // 31 sand
+        {    0,      0.6f,  0.45f, 0.05f,  0.7f, 0x102 }, // 32 snow
+        {    0,      0.25f, 0.15f, 0.004f, 0,    0     }, // 33 ice
+        {    0x40,   1,     0.85f, 0.01f,  0,    0     }, // 34 booster
+        {    0,      0.85f, 0.7f,  0.01f,  0,    0     }, // 35 metal plate
+        {    0,      0.9f,  0.75f, 0.02f,  0,    0     }, // 36 wooden bridge
+        {    0x10,   0.5f,  0.4f,  0,      0,    0     }, // 37 tyre barriers
+        {    0x2010, 0.3f,  0.2f,  0,      0,    0     }, // 38 crowd barriers: a fast hit crashes
+        {    0x4000, 0,     0,     0,      0,    0     }, // 39 below the track
+    };
+    // clang-format on
+    r2gen::Tagged tag;
+    for (const auto& s : kSurfaces)
+    {
+        tag.record();
+        if (s.flags)
+            tag.i("FLAGS", s.flags);
+        tag.f("PEAK_FRICTION", s.peak * t.grip)
+            .f("SLIP_FRICTION", s.slip * t.grip)
+            .f("RESISTANCE", s.resistance);
+        if (s.spray > 0)
+            tag.f("DIRT_SPRAY_SCALE", s.spray);
+        if (s.dust)
+            tag.i("SPAWN_PARTICLE_TYPEID", s.dust)
+                .i("SPAWN_PARTICLE_FLAGS", 2)
+                .f("SPAWN_PARTICLE_VOLUME", 0.02f)
+                .str("SPAWN_PARTICLE_VOLUME_FORMULA", "s")
+                .f("SPAWN_PARTICLE_SIZE", 1.5f)
+                .str("SPAWN_PARTICLE_SIZE_FORMULA", "+r")
+                .f("SPAWN_PARTICLE_ALPHA", 180)
+                .f("SPAWN_PARTICLE_UPWARD_PUSH", 0.3f)
+                .str("SPAWN_PARTICLE_UPWARD_PUSH_FORMULA", "p")
+                .f("SPAWN_PARTICLE_OUTWARD_PUSH", 0.5f)
+                .str("SPAWN_PARTICLE_OUTWARD_PUSH_FORMULA", "v")
+                .f("SPAWN_PARTICLE_DELTA_SIZE", 0.08f)
+                .f("SPAWN_PARTICLE_DELTA_ALPHA", -6)
+                .i("SPAWN_PARTICLE_LIFESPAN", 30);
+    }
+    return tag;
+}
+
+// A track camera record: its name, tether, pitch and yaw, and where it looks.
+void Camera(r2gen::Tagged& tag, const char* id, float length, float height, float angle, float offsetZ)
+{
+    tag.record()
+        .str("CAMERA_ID", id)
+        .f("TETHER_ELASTICITY", 0.075f)
+        .f("TETHER_LENGTH", length)
+        .f("ROLL_DAMPENING", 1)
+        .f("POSITION_INTERPOLATION", 0.85f)
+        .f("TARGET_INTERPOLATION", 0.85f)
+        .f("POSITION_Y_INTERPOLATION", 0.7f)
+        .f("TARGET_Y_INTERPOLATION", 0.7f)
+        .f("ANGLE_INTERPOLATION", 0.75f)
+        .f("ROLL_INTERPOLATION", 0.75f)
+        .f("HEIGHT", height)
+        .f("ANGLE", angle)
+        .f("LOCAL_TETHER_X", 0)
+        .f("LOCAL_TETHER_Y", 0)
+        .f("LOCAL_TETHER_Z", 0)
+        .f("LOCAL_OFFSET_X", 0)
+        .f("LOCAL_OFFSET_Y", 0)
+        .f("LOCAL_OFFSET_Z", offsetZ)
+        .f("LOCAL_OFFSET_WEIGHT", 1)
+        .f("LOOKAHEAD_POINT_WEIGHT", 0.5f)
+        .f("LOOKAHEAD_DIST", 100)
+        .f("LOOKAHEAD_BASE_DIST", 20)
+        .i("LOOKAHEAD_TLPF", 2)
+        .f("VELOCITY_LOOKAHEAD_DIST", 100)
+        .f("VELOCITY_LOOKAHEAD_WEIGHT", 0);
+}
+} // namespace
+
+Track Mirrored(const Track& t)
+{
+    Track m = t;
+    for (ControlPoint& p : m.points)
+        p.x = -p.x, p.bank = -p.bank;
+    for (Walls& w : m.walls)
+        std::swap(w.left, w.right);
+    for (Shortcut& s : m.shortcuts)
+    {
+        s.left = !s.left;
+        for (auto& v : s.via)
+            v[0] = -v[0];
+    }
+    for (Scenery& s : m.scenery)
+        std::swap(s.left, s.right);
+    return m;
+}
+
+void WriteLetter(r2gen::Archive& archive, const Track& t, const Layout& l)
+{
+    const std::string letter(1, t.letter);
+    // Track '_' reads "D_TSURFACE0", the default surfaces, as its own.
+    if (t.letter != '_')
+        archive.tagged("D" + letter + "TSURFACE0", Surfaces(t));
+    // The start, then three laps; the last record gives no time.
+    const uint32_t lap = (uint32_t)std::ceil(l.loopLength / kLapSpeed) + 5;
+    r2gen::Tagged checkpoints;
+    checkpoints.record().i("FLAGS", 0).i("TIME", lap + 20);
+    checkpoints.record().i("FLAGS", 0).i("TIME", lap);
+    checkpoints.record().i("FLAGS", 0).i("TIME", lap);
+    checkpoints.record().i("FLAGS", 1).i("TIME", lap);
+    archive.tagged("D" + letter + "TCHECKPT0", checkpoints);
+    // The finish camera swings round in front of the truck; the others show the field from the side, from
+    // behind and above, and from high over the track; wider tracks are watched from further away.
+    const float reach = t.width / 40;
+    r2gen::Tagged cameras;
+    Camera(cameras, "GAMEOVER", 45 * reach, 12500, 32768, 10);
+    Camera(cameras, "STARTLINE", 90 * reach, 11000, 0, 60);
+    Camera(cameras, "FLYBY", 60 * reach, 13000, 16384, 15);
+    Camera(cameras, "BLIMP", 200 * reach, 6000, 0, 40);
+    archive.tagged("D_TRAKCAM_" + letter, cameras);
+    r2gen::Tagged confine;
+    for (int i = 0; i < 4; i++)
+        confine.record()
+            .i("FLAGS", 0)
+            .f("Y_RESTORATION", 0.1f)
+            .f("Y_ADDITIONAL", 2)
+            .f("MAX_Y", t.wallHeight + 30)
+            .f("BASE_CONFINEMENT_RADIUS", t.width / 2)
+            .f("CONF_RAD_SPEED_SCALAR", 0.05f)
+            .f("CONF_RAD_ANG_VEL_SCALAR", 0.02f)
+            .f("PATH_LOOKAHEAD_DELTA", 40)
+            .f("SPRINGINESS", 0.5f);
+    archive.tagged("D_" + letter + "CONFINE1", confine);
+    // One spring record per truck view: stiffer close up, softer far out.
+    r2gen::Tagged springs;
+    for (int i = 0; i < 4; i++)
+        springs.record()
+            .i("FLAGS", 0)
+            .f("XZ_SPRING_TENSION", 140 - 15 * (float)i)
+            .f("XZ_SPRING_DAMPER", 15)
+            .f("XZ_SPRING_TENSION2", 0.2f)
+            .f("Y_SPRING_TENSION", 90 - 10 * (float)i)
+            .f("Y_SPRING_DAMPER", 15)
+            .f("Y_SPRING_TENSION2", 0)
+            .f("Y_SPRING_FALL_TENSION", 140)
+            .f("Y_SPRING_FALL_DAMPER", 15)
+            .f("Y_SPRING_FALL_TENSION2", 0)
+            .f("LOOKAHEAD_FACTOR", 1.5f);
+    archive.tagged("D_" + letter + "SPRINGC1", springs);
+}
+
+void Make(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles&)
+{
+    std::string mirror;
+    const Track t = Read(e, mirror);
+    const std::string& name = e.name();
+    if (name.size() != 11 || name[0] != 'H' || (!mirror.empty() && (mirror.size() != 11 || mirror[0] != 'H')))
+        throw DescError(e.head.where, "world blocks have 11-character H names");
+    try
+    {
+        WriteWorld(archive, name, t);
+        if (!mirror.empty())
+            WriteWorld(archive, mirror, Mirrored(t));
+        WriteLetter(archive, t, Lay(t));
+    }
+    catch (const std::invalid_argument& x)
+    {
+        throw DescError(e.head.where, x.what());
+    }
+}
+
+void MakeSoundList(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles&)
+{
+    if (!e.body.empty())
+        throw DescError(e.body[0].where, "a sound list has no body lines");
+    if (e.name()[0] != 'D')
+        throw DescError(e.head.where, "a sound list's name begins with D");
+    Params p(e.head, 2);
+    auto split = [](const std::string& text, char by)
+    {
+        std::vector<std::string> parts(1);
+        for (char c : text)
+            if (c == by)
+                parts.emplace_back();
+            else
+                parts.back().push_back(c);
+        return parts;
+    };
+    const std::vector<std::string> files = split(p.text("files"), ',');
+    const std::string music = p.text("music", ""), voices = p.text("voices", "");
+    p.finish();
+    r2gen::Tagged tag;
+    tag.record().i("WHAT", 0).i("DATA1", (uint32_t)files.size());
+    for (size_t i = 0; i < files.size(); i++)
+    {
+        if (!archive.find(files[i]))
+            throw DescError(e.head.where, "the sample list " + files[i] + " is not made yet");
+        tag.record().i("WHAT", 1).i("DATA1", (uint32_t)i).str("FILENAME", files[i]);
+    }
+    // Music (count 2, entries 4) and voices (3, 5): ID:VOLUME:PITCH:PRIORITY, numbered in turn.
+    for (const auto& [list, what] : {std::pair{music, 2u}, std::pair{voices, 3u}})
+    {
+        const std::vector<std::string> sounds = list.empty() ? std::vector<std::string>{} : split(list, ',');
+        tag.record().i("WHAT", what).i("DATA1", (uint32_t)sounds.size());
+        for (size_t i = 0; i < sounds.size(); i++)
+        {
+            const std::vector<std::string> f = split(sounds[i], ':');
+            if (f.size() != 4)
+                throw DescError(e.head.where, "a sound is ID:VOLUME:PITCH:PRIORITY");
+            uint32_t data = 0;
+            for (int k = 0; k < 3; k++)
+            {
+                const uint32_t v = r2gen::ParseInteger(f[(size_t)k + 1], e.head.where);
+                if (v > 255)
+                    throw DescError(e.head.where, "volume, pitch and priority are 0-255");
+                data |= v << (8 * k);
+            }
+            tag.record()
+                .i("WHAT", what + 2)
+                .i("DATA1", (uint32_t)i)
+                .i("DATA3", r2gen::ParseInteger(f[0], e.head.where))
+                .i("DATA4", (uint32_t)i + 1)
+                .i("DATA5", data);
+        }
+    }
+    archive.tagged(e.name(), tag);
+}
+} // namespace trackgen

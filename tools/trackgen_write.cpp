@@ -1,0 +1,494 @@
+// Track generator, the writing: the terrain mesh (floors by zone, walls, fences, tunnel roofs, the ground
+// beyond the walls, scenery and lamps), the world block's records, its collision surface and path, the start
+// gantry, and the track letter's surfaces, checkpoints and cameras.
+#include "tools/trackgen.h"
+
+#include "tools/collgen.h"
+#include "tools/worldgen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace trackgen
+{
+namespace
+{
+using meshgen::V3;
+
+constexpr float kRoadRepeat = 32;   // feet of road per texture length
+constexpr float kWallRepeat = 16;   // feet of wall per texture width and height
+constexpr float kGroundRepeat = 48; // feet of ground per texture
+constexpr float kWrap = 384;        // texture coordinates start again every so many feet
+constexpr float kSightFog = 1.1f;   // sectors are listed out to this much of the fog's far distance
+constexpr float kGantryHeight = 20, kGantryBeam = 4;
+
+V3 V(const P3& p)
+{
+    return {p[0], p[1], p[2]};
+}
+
+V3 Up(V3 p, float dy)
+{
+    return {p.x, p.y + dy, p.z};
+}
+
+V3 Minus(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+V3 Unit3(V3 a)
+{
+    float l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    return l > 0 ? V3{a.x / l, a.y / l, a.z / l} : V3{0, 1, 0};
+}
+
+// The terrain mesh being built: one group per sector, materials by role.
+struct Terrain
+{
+    meshgen::Mesh m;
+    std::array<int, kRoles> role{};
+    int lamp = 0, roof = 0;
+
+    // A quad of two triangles from corners p (in turn round it) with texture coordinates st, facing the
+    // side towards points to.
+    void quad(int group, int material, const std::array<V3, 4>& p,
+              const std::array<std::array<float, 2>, 4>& st, V3 towards)
+    {
+        V3 u = Minus(p[1], p[0]), v = Minus(p[2], p[0]);
+        V3 n = {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        const bool flip = n.x * towards.x + n.y * towards.y + n.z * towards.z < 0;
+        n = Unit3(flip ? V3{-n.x, -n.y, -n.z} : n);
+        const int order[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}};
+        for (int t = 0; t < 2; t++)
+        {
+            meshgen::Triangle tri;
+            tri.material = material;
+            for (int c = 0; c < 3; c++)
+            {
+                const int k = order[flip][3 * t + c];
+                tri.c[(size_t)c] = {p[(size_t)k], n, st[(size_t)k][0], st[(size_t)k][1]};
+            }
+            m.groups[(size_t)group].tris.push_back(tri);
+        }
+    }
+};
+
+// Texture coordinates that start again every kWrap feet, so that they stay small far from the origin.
+float Start(float a, float b)
+{
+    return std::floor(std::min(a, b) / kWrap) * kWrap;
+}
+
+Role RoleOf(Surface s)
+{
+    // clang-format off
+    static const Role kRoles[kSurfaceKinds] = {
+        kRoadTex, kDirtTex, kMudTex, kGravelTex, kWaterTex, kRampTex, kWallTex, kWallTex, kRockTex, kWallTex,
+    };
+    // clang-format on
+    return kRoles[s];
+}
+
+// One piece of scenery standing at p, of its kind and size, into group g; a lamp also lights the terrain.
+void Place(Terrain& t, const Track& track, int g, V3 p, const Scenery& s, uint32_t n)
+{
+    meshgen::Group& grp = t.m.groups[(size_t)g];
+    const float k = s.size, jitter = 0.75f + 0.5f * (float)((n * 2654435761u) >> 24) / 255.0f;
+    auto box = [&](int material, float x0, float y0, float z0, float x1, float y1, float z1)
+    {
+        meshgen::AddBox(grp, material, {p.x + x0, p.y + y0, p.z + z0}, {p.x + x1, p.y + y1, p.z + z1},
+                        meshgen::kAllFaces & ~meshgen::kMinusY);
+    };
+    if (s.kind == "tree")
+    {
+        const float h = 8 * k * jitter;
+        box(t.role[kBarkTex], -0.7f * k, 0, -0.7f * k, 0.7f * k, h, 0.7f * k);
+        for (int layer = 0; layer < 2; layer++)
+        {
+            const float r = (6 - 2.2f * (float)layer) * k * jitter, y = h * (0.6f + 0.6f * (float)layer);
+            box(t.role[kFoliageTex], -r, y, -r, r, y + 5 * k * jitter, r);
+        }
+    }
+    else if (s.kind == "rock")
+    {
+        const float w = 7 * k * jitter, d = 5 * k * (2 - jitter), h = 4 * k * jitter;
+        box(t.role[kRockTex], -w, -1, -d, w, h, d);
+        box(t.role[kRockTex], -w * 0.5f, h - 0.5f, -d * 0.6f, w * 0.4f, h * 1.7f, d * 0.5f);
+    }
+    else if (s.kind == "post" || s.kind == "lamp")
+    {
+        box(t.role[kWallTex], -0.5f, 0, -0.5f, 0.5f, 14 * k, 0.5f);
+        if (s.kind == "lamp")
+        {
+            box(t.lamp, -1.2f, 14 * k, -1.2f, 1.2f, 15.5f * k, 1.2f);
+            meshgen::Light light;
+            light.position = Up(p, 14 * k);
+            light.direction = {0, -1, 0};
+            light.radius = track.lampRadius;
+            light.red = track.lampColour[0], light.green = track.lampColour[1],
+            light.blue = track.lampColour[2];
+            light.id = (uint32_t)t.m.lights.size() + 1;
+            light.flags = 0x2; // lights its owner, the terrain
+            t.m.lights.push_back(light);
+        }
+    }
+    else if (s.kind == "tower")
+    {
+        box(t.role[kRampTex], -5 * k, 0, -5 * k, 5 * k, 30 * k * jitter, 5 * k);
+        box(t.role[kBannerTex], -6 * k, 30 * k * jitter, -6 * k, 6 * k, 33 * k * jitter, 6 * k);
+    }
+    else if (s.kind == "tyres")
+    {
+        for (int i = 0; i < 3; i++)
+            meshgen::AddCylinder(grp, t.role[kBarkTex], t.role[kBarkTex], Up(p, 1.3f * (float)i), 2 * k, 1.3f,
+                                 6);
+    }
+    else
+        throw std::invalid_argument("unknown scenery " + s.kind);
+}
+
+// The terrain of the layout: per sector its floor, walls, roof and the ground beyond; then scenery and lamps.
+meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
+{
+    Terrain t;
+    t.m.flags = 1; // model space is world space
+    for (int r = 0; r < kRoles; r++)
+    {
+        t.role[(size_t)r] = (int)t.m.materials.size();
+        const bool fence = r == kFenceTex;
+        t.m.materials.push_back({(uint16_t)(meshgen::kTextured | (fence ? meshgen::kTwoSided : 0)),
+                                 track.textures[(size_t)r], 1, 1, 1, 1, 0, 0, 0, (uint32_t)r + 1});
+    }
+    t.lamp = (int)t.m.materials.size();
+    t.m.materials.push_back({meshgen::kFullBright, "", track.lampColour[0], track.lampColour[1],
+                             track.lampColour[2], 1, 0, 0, 0, kRoles + 1});
+    t.roof = (int)t.m.materials.size();
+    t.m.materials.push_back(
+        {meshgen::kTextured, track.textures[kWallTex], 0.45f, 0.45f, 0.5f, 1, 0, 0, 0, kRoles + 2});
+    t.m.groups.resize(l.sectors.size());
+    for (size_t i = 0; i < l.sectors.size(); i++)
+    {
+        const Sector& s = l.sectors[i];
+        const int g = (int)i;
+        t.m.groups[i].id = (uint16_t)(i + 1);
+        const float len = s.s1 - s.s0, base = std::fmod(s.s0, kWrap);
+        auto at = [&](float u, float v) { return V(FloorPoint(l, s, u, v)); };
+        auto across = [&](float v) { return s.leadSpan[0] + (s.leadSpan[1] - s.leadSpan[0]) * v; };
+        // The floor, row by row, each row of its zone's texture.
+        for (int r = 0; r < kRows; r++)
+            for (int c = 0; c < kColumns; c++)
+            {
+                const float u0 = (float)r / kRows, u1 = (float)(r + 1) / kRows;
+                const float v0 = (float)c / kColumns, v1 = (float)(c + 1) / kColumns;
+                const float t0 = (base + len * u0) / kRoadRepeat, t1 = (base + len * u1) / kRoadRepeat;
+                t.quad(g, t.role[RoleOf(s.ground[(size_t)r])],
+                       {at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)},
+                       {{{across(v0), t0}, {across(v0), t1}, {across(v1), t1}, {across(v1), t0}}}, {0, 1, 0});
+            }
+        // The walls, facing into the track, in rows only where the road is not straight between its edges;
+        // a fence stands on a low barrier; the ground beyond reaches out from the walls' feet.
+        const bool bumpy = std::any_of(s.bump.begin(), s.bump.end(), [](float b) { return b != 0; });
+        const int rows = bumpy ? kRows : 1;
+        for (int side = 0; side < 2; side++)
+        {
+            const float v = side ? 1.0f : 0.0f;
+            const Surface kind = side ? s.rightWall : s.leftWall;
+            const float height = side ? s.rightHeight : s.leftHeight;
+            const V3 in = Unit3(Minus(at(0.5f, 1 - v), at(0.5f, v))), out = {-in.x, 0, -in.z};
+            for (int r = 0; r < rows; r++)
+            {
+                const float u0 = (float)r / (float)rows, u1 = (float)(r + 1) / (float)rows;
+                const V3 a = at(u0, v), b = at(u1, v);
+                const float w0 = (base + len * u0) / kWallRepeat, w1 = (base + len * u1) / kWallRepeat;
+                auto wall = [&](int material, float y0, float y1)
+                {
+                    t.quad(g, material, {Up(a, y0), Up(b, y0), Up(b, y1), Up(a, y1)},
+                           {{{w0, y0 / kWallRepeat},
+                             {w1, y0 / kWallRepeat},
+                             {w1, y1 / kWallRepeat},
+                             {w0, y1 / kWallRepeat}}},
+                           in);
+                };
+                if (kind == kFence)
+                {
+                    wall(t.role[kWallTex], 0, kFenceBase);
+                    wall(t.role[kFenceTex], kFenceBase, height);
+                }
+                else
+                    wall(t.role[RoleOf(kind)], 0, height);
+            }
+            const V3 a = at(0, v), b = at(1, v);
+            const V3 a2 = {a.x + out.x * kApron, a.y - 0.25f, a.z + out.z * kApron};
+            const V3 b2 = {b.x + out.x * kApron, b.y - 0.25f, b.z + out.z * kApron};
+            const float x0 = Start(a.x, a2.x), z0 = Start(a.z, a2.z);
+            auto ground = [&](V3 p) {
+                return std::array<float, 2>{(p.x - x0) / kGroundRepeat, (p.z - z0) / kGroundRepeat};
+            };
+            t.quad(g, t.role[kGroundTex], {Up(a, -0.25f), Up(b, -0.25f), b2, a2},
+                   {ground(a), ground(b), ground(b2), ground(a2)}, {0, 1, 0});
+        }
+        if (s.roof)
+            for (int r = 0; r < rows; r++)
+            {
+                const float u0 = (float)r / (float)rows, u1 = (float)(r + 1) / (float)rows;
+                const V3 a = Up(at(u0, 0), s.leftHeight), b = Up(at(u1, 0), s.leftHeight);
+                const V3 c = Up(at(u1, 1), s.rightHeight), d = Up(at(u0, 1), s.rightHeight);
+                const float x0 = Start(a.x, c.x), z0 = Start(a.z, c.z);
+                auto st = [&](V3 p) {
+                    return std::array<float, 2>{(p.x - x0) / kWallRepeat, (p.z - z0) / kWallRepeat};
+                };
+                t.quad(g, t.roof, {a, b, c, d}, {st(a), st(b), st(c), st(d)}, {0, -1, 0});
+            }
+    }
+    uint32_t placed = 0;
+    for (const Prop& p : l.props)
+        Place(t, track, p.sector, V(p.at), *p.kind, placed++);
+    for (const Lamp& lamp : l.lamps)
+    {
+        const V3 p = V(lamp.at);
+        meshgen::AddBox(t.m.groups[(size_t)lamp.sector], t.lamp, {p.x - 0.6f, p.y - 0.4f, p.z - 0.6f},
+                        {p.x + 0.6f, p.y + 0.4f, p.z + 0.6f});
+        meshgen::Light light;
+        light.position = V(lamp.at);
+        light.direction = {0, -1, 0};
+        light.radius = track.lampRadius;
+        light.red = track.lampColour[0], light.green = track.lampColour[1], light.blue = track.lampColour[2];
+        light.id = (uint32_t)t.m.lights.size() + 1;
+        light.flags = 0x2;
+        t.m.lights.push_back(light);
+    }
+    return t.m;
+}
+
+// The collision surface: the floors and the walls to their full height, each of its surface type.
+collgen::Surface BuildCollision(const Layout& l)
+{
+    collgen::SurfaceBuilder b;
+    auto quad = [&](V3 p0, V3 p1, V3 p2, V3 p3, Surface kind)
+    {
+        b.add({p0, p1, p2}, (uint8_t)(kTrackSurface + kind));
+        b.add({p0, p2, p3}, (uint8_t)(kTrackSurface + kind));
+    };
+    for (const Sector& s : l.sectors)
+    {
+        auto at = [&](float u, float v) { return V(FloorPoint(l, s, u, v)); };
+        for (int r = 0; r < kRows; r++)
+            for (int c = 0; c < kColumns; c++)
+            {
+                const float u0 = (float)r / kRows, u1 = (float)(r + 1) / kRows;
+                const float v0 = (float)c / kColumns, v1 = (float)(c + 1) / kColumns;
+                quad(at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1), s.ground[(size_t)r]); // facing up
+            }
+        for (int r = 0; r < kRows; r++)
+        {
+            const float u0 = (float)r / kRows, u1 = (float)(r + 1) / kRows;
+            const V3 l0 = at(u0, 0), l1 = at(u1, 0), r0 = at(u0, 1), r1 = at(u1, 1);
+            quad(l0, Up(l0, s.leftHeight), Up(l1, s.leftHeight), l1, s.leftWall);
+            quad(r0, r1, Up(r1, s.rightHeight), Up(r0, s.rightHeight), s.rightWall);
+        }
+    }
+    return b.surface;
+}
+
+// The start gantry: two posts beside the road and a chequered beam over it, spanning width along x.
+meshgen::Mesh Gantry(const Track& t, float width)
+{
+    meshgen::Mesh m;
+    m.materials.push_back({meshgen::kTextured, t.textures[kWallTex], 1, 1, 1, 1, 0, 0, 0, 1});
+    m.materials.push_back({meshgen::kTextured, t.textures[kBannerTex], 1, 1, 1, 1, 0, 0, 0, 2});
+    m.groups.resize(1);
+    m.groups[0].id = 1;
+    const float x = width / 2 + 2;
+    meshgen::AddBox(m.groups[0], 0, {-x - 1, 0, -1}, {-x + 1, kGantryHeight, 1});
+    meshgen::AddBox(m.groups[0], 0, {x - 1, 0, -1}, {x + 1, kGantryHeight, 1});
+    meshgen::AddBox(m.groups[0], 1, {-x, kGantryHeight - kGantryBeam, -0.5f}, {x, kGantryHeight, 0.5f},
+                    meshgen::kAllFaces, 4);
+    return m;
+}
+
+uint16_t Yaw(std::array<float, 2> forward)
+{
+    return (uint16_t)((uint32_t)std::lround(std::atan2(forward[0], forward[1]) * 10430.378f) & 0xFFFF);
+}
+} // namespace
+
+BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const Track& t)
+{
+    using namespace worldgen;
+    if (name.size() != 11 || name[0] != 'H')
+        throw std::invalid_argument("a world block is an H object: " + name);
+    for (const std::string& tex : t.textures)
+        if (!archive.find(tex))
+            throw std::invalid_argument("the track's texture " + tex + " is not made yet");
+    const Layout l = Lay(t);
+    r2gen::Object& object = archive.object(name);
+    BlockLayout b;
+    const meshgen::Mesh terrain = BuildTerrain(t, l);
+    b.mesh = meshgen::Embed(object, kHeaderSize, terrain);
+    BlockWriter w{&object};
+    const uint32_t n = (uint32_t)l.sectors.size();
+    std::vector<std::array<int, 2>> connections; // leading, trailing sector
+    for (uint32_t i = 0; i < n; i++)
+        for (int next : l.sectors[i].next)
+            connections.push_back({(int)i, next});
+    b.sectorCount = n;
+    b.edgeCount = (uint32_t)l.edges.size();
+    b.connectionCount = (uint32_t)connections.size();
+    b.instanceCount = 1;
+    b.sectors = w.grow(n * kSectorSize);
+    b.edges = w.grow(b.edgeCount * kEdgeSize);
+    b.connections = w.grow(b.connectionCount * kConnectionSize);
+    b.tripwires = w.grow(kTripwireSize);
+    b.fog = w.grow(kFogTableSize);
+    b.instances = w.grow(kInstanceSize);
+
+    // The start gantry over the lap line, an instance of the letter's mesh drawn with sector 0.
+    const std::string gantry = std::string("G") + t.letter + "TGANTRYP0";
+    const Sector& first = l.sectors[0];
+    const P3 line = FloorPoint(l, first, 2 / (first.s1 - first.s0), 0.5f);
+    if (!archive.find(gantry))
+    {
+        const Edge& e = l.edges[0];
+        meshgen::Write(archive, gantry,
+                       Gantry(t, std::hypot(e.right[0] - e.left[0], e.right[2] - e.left[2])));
+    }
+    for (int i = 0; i < 3; i++)
+        w.f32(b.instances + 4 * (uint32_t)i, line[(size_t)i]);
+    w.u32(b.instances + 12, (uint32_t)Yaw(Forward(l, first)) << 16); // angle x 0, angle y
+    w.f32(b.instances + 28, 1.0f);                                   // scale
+    w.f32(b.instances + 32, 1.0f);                                   // mass
+    object.ref(gantry, b.instances + 36);
+
+    // Header: the 16 starts in pairs behind the lap line, the counts and the arrays.
+    w.u32(0, kStarts);
+    for (uint32_t i = 0; i < kStarts; i++)
+    {
+        const float s = l.loopLength - 16 - 13 * (float)i;
+        int k = l.loopSectors - 1;
+        while (k > 0 && l.sectors[(size_t)k].s0 > s)
+            k--;
+        const Sector& sec = l.sectors[(size_t)k];
+        const P3 p = FloorPoint(l, sec, (s - sec.s0) / (sec.s1 - sec.s0), i % 2 ? 0.7f : 0.3f);
+        const uint32_t at = 4 + 20 * i;
+        w.u32(at, (uint32_t)k);
+        for (int c = 0; c < 3; c++)
+            w.f32(at + 4 + 4 * (uint32_t)c, p[(size_t)c]);
+        w.u32(at + 16, Yaw(Forward(l, sec)));
+    }
+    w.u32(324, b.sectorCount);
+    w.u32(328, b.edgeCount);
+    w.u32(332, b.connectionCount);
+    w.u32(336, b.instanceCount);
+    w.ptr(376, b.sectors);
+    w.ptr(380, b.edges);
+    w.ptr(384, b.connections);
+    w.ptr(388, b.instances);
+
+    // Every edge carries the track's fog.
+    for (uint32_t e = 0; e < b.edgeCount; e++)
+    {
+        const Edge& edge = l.edges[e];
+        const uint32_t at = b.edges + e * kEdgeSize;
+        const float dx = edge.right[0] - edge.left[0], dz = edge.right[2] - edge.left[2];
+        w.f32(at, edge.left[0]);
+        w.f32(at + 4, edge.left[2]);
+        w.f32(at + 8, dx);
+        w.f32(at + 12, dz);
+        w.f32(at + 16, std::hypot(dx, dz));
+        w.f32(at + 24, (edge.left[1] + edge.right[1]) / 2);
+        w.ptr(at + 64, b.fog);
+    }
+    // The fog: its colour, then per level of the board's fog table (entry i at depth 2^(3 + i/4) / (8 - i%4))
+    // the share of fog, nothing before the near distance rising to full at the far one.
+    for (int c = 0; c < 3; c++)
+        w.f32(b.fog + 4 * (uint32_t)c, t.fogColour[(size_t)c]);
+    for (uint32_t i = 0; i < 64; i++)
+    {
+        const float depth = std::ldexp(1.0f, 3 + (int)(i / 4)) / (float)(8 - i % 4);
+        const float f = std::clamp((depth - t.fogNear) / (t.fogFar - t.fogNear), 0.0f, 1.0f);
+        object.data[b.fog + 12 + i] = (uint8_t)std::lround(f * 255);
+    }
+    // The lap tripwire.
+    w.u32(b.tripwires, kLapTripwire);
+    object.data[b.tripwires + 4] = 1; // function: the race's checkpoint
+    object.data[b.tripwires + 6] = kLapCondition;
+    for (uint32_t c = 0; c < b.connectionCount; c++)
+    {
+        const uint32_t at = b.connections + c * kConnectionSize;
+        w.ptr(at, b.sectors + (uint32_t)connections[c][0] * kSectorSize);
+        w.ptr(at + 4, b.sectors + (uint32_t)connections[c][1] * kSectorSize);
+        w.f32(at + 16, 1.0f); // limit 0..1
+        if (connections[c][1] == 0 && connections[c][0] == l.loopSectors - 1)
+        {
+            w.u32(at + 20, kLapTripwire);
+            w.u32(at + 24, 1);
+            w.ptr(at + 28, b.tripwires);
+        }
+    }
+
+    const std::vector<std::array<std::vector<int>, 2>> lists = DisplayLists(l, t.fogFar * kSightFog);
+    for (uint32_t k = 0; k < n; k++)
+    {
+        const Sector& s = l.sectors[k];
+        const uint32_t at = b.sectors + k * kSectorSize;
+        w.ptr(at, b.edges + (uint32_t)s.lead * kEdgeSize);
+        w.ptr(at + 4, b.edges + (uint32_t)s.trail * kEdgeSize);
+        const std::array<float, 2> fwd = Forward(l, s);
+        w.f32(at + 8, fwd[0]);
+        w.f32(at + 12, fwd[1]);
+        // Boundary, water and extent limits: the parts of the edges it spans.
+        for (uint32_t limits = 16; limits < 64; limits += 16)
+        {
+            w.f32(at + limits, s.leadSpan[0]);
+            w.f32(at + limits + 4, s.leadSpan[1]);
+            w.f32(at + limits + 8, s.trailSpan[0]);
+            w.f32(at + limits + 12, s.trailSpan[1]);
+        }
+        w.u32(at + 80, 1);
+        w.ptr(at + 84, b.mesh.group + k * meshgen::kGroupSize);
+        if (k == 0)
+        {
+            w.u32(at + 88, 1);
+            w.ptr(at + 92, b.instances);
+        }
+        for (uint32_t d = 0; d < 2; d++)
+        {
+            const std::vector<int>& list = lists[k][d];
+            const uint32_t array = w.grow((uint32_t)list.size() * 4);
+            for (size_t i = 0; i < list.size(); i++)
+                w.ptr(array + 4 * (uint32_t)i, b.sectors + (uint32_t)list[i] * kSectorSize);
+            w.ptr(at + 96 + 8 * d, array);
+            w.u32(at + 100 + 8 * d, (uint32_t)list.size());
+        }
+        // Connections: those into it lead in, those out of it lead out.
+        for (int way = 0; way < 2; way++)
+        {
+            std::vector<uint32_t> mine;
+            for (uint32_t c = 0; c < b.connectionCount; c++)
+                if (connections[c][way ? 0 : 1] == (int)k)
+                    mine.push_back(c);
+            const uint32_t array = w.grow((uint32_t)mine.size() * 4);
+            for (size_t i = 0; i < mine.size(); i++)
+                w.ptr(array + 4 * (uint32_t)i, b.connections + mine[i] * kConnectionSize);
+            w.u32(at + 128 + 8 * (uint32_t)way, (uint32_t)mine.size());
+            w.ptr(at + 132 + 8 * (uint32_t)way, array);
+        }
+        // Terrain and object ambient light: the track's, dimmer under a roof.
+        const float dim = s.roof ? 0.55f : 1.0f;
+        for (uint32_t light = 144; light < 184; light += 20)
+        {
+            w.u32(at + light, 1);
+            w.f32(at + light + 4, 1.0f);
+            for (uint32_t c = 0; c < 3; c++)
+                w.f32(at + light + 8 + 4 * c, t.ambient[c] * dim);
+        }
+    }
+    const collgen::Surface collision = BuildCollision(l);
+    b.collisionTris = (uint32_t)collision.tris.size();
+    collgen::WriteWorld(object, collision);
+    b.path = pathgen::WriteNetwork(object, Path(l));
+    return b;
+}
+} // namespace trackgen
