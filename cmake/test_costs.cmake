@@ -8,7 +8,7 @@
 set(TRELVANE_TEST_COSTS
   "^CameraFly$" 55
   "^CabinetRun$" 45
-  "^DemoArchiveBuild$" 37
+  "^DemoArchiveBuild$" 39
   "^CabinetMenus$" 26
   "RacestatSweep.*/.ChangedByteQuarter" 22
   "^CabinetArchive$" 19
@@ -19,7 +19,7 @@ set(TRELVANE_TEST_COSTS
   "^SkyFrame$" 12
   "^LinkbotProcesses$" 11
   "^GeneratedTracks$" 10
-  "^(TrackAttach|Pricing|MenuTree)$" 7
+  "^(TrackAttach|Pricing|MenuTree|TruckgenPredictions)$" 7
   "^(GlidePixel#1|SysInfo|AuditsTest|Sky|FieldsTest|ClockScreen|MeshDraw|LampTest)$" 6
   "RacestatSweep.*/.CutQuarter" 5
   "^(Directory|WorldFrame|GlideScene|R2check|ForceFeedback)$" 5
