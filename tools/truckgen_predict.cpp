@@ -151,7 +151,7 @@ class ScratchFolder
 
 // The engine for the drives: memory, the object loader on the scratch archive (as drive C: of a root in the
 // scratch folder), the tuning records, the default surfaces and the wheels' ground types, the plane attached,
-// 30 frames a second. Everything goes back at the end, the root folder too.
+// 30 frames a second. Everything goes back at the end, the root folder too when there was one.
 class DriveEngine
 {
   public:
@@ -179,7 +179,9 @@ class DriveEngine
             world_Deattach();
         r2file_Close();
         obsys_Reset();
-        if (!m_root.empty())
+        // The root folder before, unless there was none (or it has gone): setting one makes its folders.
+        std::error_code ec;
+        if (!m_root.empty() && std::filesystem::is_directory(m_root, ec))
             plat_FsSetRoot(m_root.c_str());
     }
     DriveEngine(const DriveEngine&) = delete;
