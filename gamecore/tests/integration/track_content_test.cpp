@@ -1,8 +1,8 @@
 // The generated tracks of the demo archive the build writes, attached as a race attaches them: path 0 of
 // every track is a closed loop whose guide points all lie on the road's floor between its walls, its
-// shortcuts fork from it and join it again; and the view from the start of each track, drawn through the
+// shortcuts fork from it and join it again; the view from the start of each track, drawn through the
 // engine with its sky and fog and written as a PNG, differs from every other track's in ground, walls, sky
-// and fog.
+// and fog; and a scripted truck laps each distinct track in simulated time without leaving the road.
 #include "gamecore/physdata.h"
 #include "gamecore/tests/track_fixture.h"
 #include "platform/glide/glidesim.h"
