@@ -19,6 +19,7 @@ set(TRELVANE_TEST_COSTS
   "^SkyFrame$" 12
   "^LinkbotProcesses$" 11
   "^GeneratedTracks$" 10
+  "^Tracks/TrackLap$" 9
   "^(TrackAttach|Pricing|MenuTree|TruckgenPredictions)$" 7
   "^(GlidePixel#1|SysInfo|AuditsTest|Sky|FieldsTest|ClockScreen|MeshDraw|LampTest)$" 6
   "RacestatSweep.*/.CutQuarter" 5

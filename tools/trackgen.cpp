@@ -562,10 +562,14 @@ Layout Lay(const Track& t)
 pathgen::Network Path(const Layout& l)
 {
     pathgen::Network net;
-    std::map<std::tuple<int, float, float>, int> index;
-    auto edge = [&](int e, const std::array<float, 2>& span)
+    // The loop's last sector ends on an edge record of its own at the lap line (closing): the path
+    // registration copies the first edge's place onto it and measures the distances to go from it, 0 there;
+    // one record shared with the first sector would give the last sector a length of minus the lap.
+    std::map<std::tuple<int, float, float, bool>, int> index;
+    auto edge = [&](int e, const std::array<float, 2>& span, bool closing = false)
     {
-        auto [it, added] = index.emplace(std::make_tuple(e, span[0], span[1]), (int)net.edges.size());
+        auto [it, added] =
+            index.emplace(std::make_tuple(e, span[0], span[1], closing), (int)net.edges.size());
         if (added)
         {
             pathgen::Edge p;
@@ -583,7 +587,7 @@ pathgen::Network Path(const Layout& l)
         const Sector& s = l.sectors[i];
         pathgen::Sector p;
         p.front = edge(s.lead, s.leadSpan);
-        p.back = edge(s.trail, s.trailSpan);
+        p.back = edge(s.trail, s.trailSpan, (int)i + 1 == l.loopSectors);
         const bool loop = (int)i < l.loopSectors;
         p.prev = loop ? (int)i - 1 : s.prev[0];
         p.next = loop ? ((int)i + 1 < l.loopSectors ? (int)i + 1 : -1) : s.next[0];

@@ -1,11 +1,13 @@
 // The generated tracks of the demo archive the build writes, attached as a race attaches them: path 0 of
 // every track is a closed loop whose guide points all lie on the road's floor between its walls, its
-// shortcuts fork from it and join it again; and the view from the start of each track, drawn through the
+// shortcuts fork from it and join it again; the view from the start of each track, drawn through the
 // engine with its sky and fog and written as a PNG, differs from every other track's in ground, walls, sky
-// and fog.
+// and fog; and a scripted truck laps each distinct track in simulated time without leaving the road.
+#include "gamecore/physdata.h"
 #include "gamecore/tests/track_fixture.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
+#include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
 #include "tools/collgen.h"
 #include "vornt/actsys.h"
@@ -24,7 +26,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace
@@ -92,6 +96,24 @@ bool RoadFloorAt(float x, float z, float& y)
     return false;
 }
 
+// How far (x, z) lies inside the left and the right wall of the world sector holding it (negative past a
+// wall); false when no sector holds it.
+bool InsideTheWalls(float x, float z, float& left, float& right)
+{
+    const WorldSector_t* w = world_FindSectorContainingPoint(nullptr, x, z);
+    if (!w)
+        return false;
+    const WorldSectorCache_t* c = w->pSectorCache;
+    auto inside = [&](int side, int corner)
+    {
+        return (x - c->BoundVtx[corner].p[0]) * c->BoundUnitNorm[side].p[0] +
+               (z - c->BoundVtx[corner].p[1]) * c->BoundUnitNorm[side].p[1];
+    };
+    left = inside(0, 1);
+    right = inside(2, 3);
+    return true;
+}
+
 // A guide point of an edge: x, y, z at t of its guide span.
 std::array<float, 3> GuidePoint(const PathEdge_t* e, float t)
 {
@@ -119,16 +141,10 @@ void ExpectOnTheRoad(const PathSector_t* s)
             {
                 EXPECT_NEAR(y, floor, kFloorSlack) << "at (" << x << ", " << z << ")";
             }
-            WorldSector_t* w = world_FindSectorContainingPoint(nullptr, x, z);
-            ASSERT_NE(nullptr, w) << "(" << x << ", " << z << ") lies in no sector";
-            const WorldSectorCache_t* c = w->pSectorCache;
-            auto inside = [&](int side, int corner)
-            {
-                return (x - c->BoundVtx[corner].p[0]) * c->BoundUnitNorm[side].p[0] +
-                       (z - c->BoundVtx[corner].p[1]) * c->BoundUnitNorm[side].p[1];
-            };
-            EXPECT_GE(inside(0, 1), kWallMargin) << "near the left wall at (" << x << ", " << z << ")";
-            EXPECT_GE(inside(2, 3), kWallMargin) << "near the right wall at (" << x << ", " << z << ")";
+            float left = 0, right = 0;
+            ASSERT_TRUE(InsideTheWalls(x, z, left, right)) << "(" << x << ", " << z << ") lies in no sector";
+            EXPECT_GE(left, kWallMargin) << "near the left wall at (" << x << ", " << z << ")";
+            EXPECT_GE(right, kWallMargin) << "near the right wall at (" << x << ", " << z << ")";
         }
 }
 
@@ -303,4 +319,99 @@ TEST_F(GeneratedTracks, TheViewFromTheStartOfEachTrackShowsItsOwnGroundWallsSkyA
         EXPECT_GT(views[i].fogged, 500) << "fog of track " << kDistinctTracks[i];
     }
 }
+
+// The lap
+// ----------------------------------------------------------------------------------------------------
+
+constexpr int kLapTruck = 4;
+constexpr float kLapDrop = 4;      // feet above its start record the truck is set down from
+constexpr float kLapAhead = 70;    // feet ahead on the path the scripted driver steers toward
+constexpr float kLapMinSpeed = 60; // feet a second on average, under which the frame budget runs out
+constexpr float kUpright = 0.5f;   // the body's up axis at least this far up: under 60 degrees of tilt
+// The scripted driver never brakes: held in first gear (about 170 ft/s flat out) it takes the tracks'
+// tightest corners; in third it passes 300 ft/s, more than their grip holds on a bend of 150 ft.
+constexpr int kLapGears = 1;
+
+// The scripted truck on each distinct layout.
+class TrackLap : public GeneratedTracks, public ::testing::WithParamInterface<int>
+{
+};
+
+// What puts the truck off the road this frame, or nothing: a wheel over no floor of the road or past the
+// walls, the body turned over or tumbling.
+std::string OffTheRoad(const TruckRig_t& rig)
+{
+    std::ostringstream why;
+    for (const PhysicsTire_t& t : rig.Car.aTire)
+    {
+        const float x = t.Pos_WS.p[0], z = t.Pos_WS.p[2];
+        float floor = 0, left = 0, right = 0;
+        if (!RoadFloorAt(x, z, floor))
+            why << "a wheel over no road at (" << x << ", " << z << ")";
+        else if (!InsideTheWalls(x, z, left, right) || left < 0 || right < 0)
+            why << "a wheel past the walls at (" << x << ", " << z << ")";
+        if (why.tellp() > 0)
+            return why.str();
+    }
+    if (rig.Ob.Orient.Rot.m[1][1] < kUpright ||
+        (rig.Car.nFlags & (PHYSICS_FLAG_CRASH | PHYSICS_FLAG_HEAVY_TUMBLE)))
+        why << "turned over";
+    return why.str();
+}
+
+TEST_P(TrackLap, TheScriptedTruckLapsTheTrackWithoutLeavingTheRoad)
+{
+    Attached(GetParam(),
+             [&]
+             {
+                 physdata_ModuleInit();
+                 glcount_SetTargetFrameRate(2);
+                 glcount_Set(10);
+                 // The sectors of path 0's loop in order from the lap line (the front edge of its first
+                 // sector); those of a shortcut are on none of it and leave the truck where it was on the
+                 // loop.
+                 std::map<const void*, size_t> order;
+                 PathSector_t* s = paths_GetPathSector(0);
+                 ASSERT_NE(nullptr, s);
+                 while (order.emplace(s, order.size()).second)
+                     paths_GetNextPathSector(&s, s);
+                 const size_t n = order.size();
+                 const float length = paths_TrackPathGetLength(0);
+                 const WorldStart_t& start = World_pWorld->aStart[0];
+                 Vec3_t pos = {{start.Pos.p[0], start.Pos.p[1] + kLapDrop, start.Pos.p[2]}};
+                 TruckRig_t rig;
+                 ASSERT_EQ(1, truckrig_Start(&rig, kLapTruck, &pos, (int)start.nYaw, &Truckrig_kWheels));
+                 truckrig_Release(&rig);
+                 // A lap: over the line from the last quarter of the loop into the first, after the truck has
+                 // been round its middle third.
+                 const int budget = 300 + (int)(length * 30 / kLapMinSpeed);
+                 size_t at = n;
+                 bool middle = false, lapped = false;
+                 int frames = 0;
+                 std::string off;
+                 while (!lapped && off.empty() && frames < budget)
+                 {
+                     truckrig_SteerToGuide(&rig, kLapAhead, kLapGears);
+                     glcount_Advance(1, 0);
+                     truckrig_Frame(&rig);
+                     frames++;
+                     off = OffTheRoad(rig);
+                     const auto it = order.find(rig.Car.pPathSector);
+                     if (it == order.end())
+                         continue;
+                     const size_t now = it->second;
+                     lapped = middle && at < n && at >= n - n / 4 && now < n / 4;
+                     middle = middle || (now >= n / 3 && now < n - n / 3);
+                     at = now;
+                 }
+                 truckrig_Stop(&rig);
+                 EXPECT_EQ("", off) << "at frame " << frames << ", path sector " << at << " of " << n;
+                 EXPECT_TRUE(lapped) << "no lap of " << length << " ft in " << frames << " frames";
+                 RecordProperty("frames", frames);
+             });
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, TrackLap, ::testing::ValuesIn(kDistinctTracks),
+                         [](const ::testing::TestParamInfo<int>& i)
+                         { return "track" + std::to_string(i.param); });
 } // namespace
