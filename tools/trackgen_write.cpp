@@ -377,14 +377,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
             w.f32(at + 4 + 4 * (uint32_t)c, p[(size_t)c]);
         w.u32(at + 16, Yaw(Forward(l, sec)));
     }
-    w.u32(324, b.sectorCount);
-    w.u32(328, b.edgeCount);
-    w.u32(332, b.connectionCount);
-    w.u32(336, b.instanceCount);
-    w.ptr(376, b.sectors);
-    w.ptr(380, b.edges);
-    w.ptr(384, b.connections);
-    w.ptr(388, b.instances);
+    WriteTables(w, b);
 
     // Every edge carries the track's fog.
     for (uint32_t e = 0; e < b.edgeCount; e++)

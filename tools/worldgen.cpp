@@ -281,15 +281,7 @@ Layout Write(r2gen::Archive& archive, const std::string& name, const World& w)
         Geometry g = At(w, 0.5f);
         b.u32(at + 16, (uint32_t)std::lround(std::atan2(-g.rz, g.rx) * 10430.378f) & 0xFFFF);
     }
-    b.u32(324, l.sectorCount);
-    b.u32(328, l.edgeCount);
-    b.u32(332, l.connectionCount);
-    b.u32(336, l.instanceCount);
-    b.ptr(376, l.sectors);
-    b.ptr(380, l.edges);
-    b.ptr(384, l.connections);
-    if (l.instanceCount)
-        b.ptr(388, l.instances);
+    WriteTables(b, l);
 
     for (uint32_t e = 0; e < l.edgeCount; e++)
     {

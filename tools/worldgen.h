@@ -83,6 +83,21 @@ struct BlockWriter
     uint32_t grow(uint32_t n);
 };
 
+// Writes the header's counts of sectors, edges, connections and instances and the pointers to their tables
+// (no instance pointer without instances), from a layout that has those fields.
+template <typename L> void WriteTables(BlockWriter& b, const L& l)
+{
+    b.u32(324, l.sectorCount);
+    b.u32(328, l.edgeCount);
+    b.u32(332, l.connectionCount);
+    b.u32(336, l.instanceCount);
+    b.ptr(376, l.sectors);
+    b.ptr(380, l.edges);
+    b.ptr(384, l.connections);
+    if (l.instanceCount)
+        b.ptr(388, l.instances);
+}
+
 // The x and z of the centre line at position s, counted in sectors from the leading edge of sector 0 (a
 // loop wraps), moved across the track by lateral (-0.5 left .. 0.5 right, in track widths).
 std::array<float, 2> CentrePoint(const World& w, float s, float lateral = 0);
