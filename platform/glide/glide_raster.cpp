@@ -442,9 +442,13 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
 // appended, with its vertices, to the bin of every band of rows it covers, with a pointer to an
 // unchanging copy of the pipe taken when the pipe changed. A flush first sets the queued triangles'
 // attribute planes up on every thread (runs of triangles claimed through an atomic counter), then draws
-// the bins: every thread claims whole bands the same way and draws each band's triangles in the order
-// they came, so every pixel sees the same operations in the same order as on one thread. One hand-out and
-// one wait per flush, not per triangle.
+// the bins: each thread has its own run of bands, the same one every flush, and claims whole bands of it
+// from the front; one that has drawn its run helps with the others' from their back. A band's
+// rows of the frame and depth buffers so stay in one core's cache from frame to frame (claimed from one
+// counter, half of them moved between cores every frame and the grid of mid-sized triangles drew no faster
+// on two threads than 1.7 times one). Each band's triangles are drawn in the order they came, so every
+// pixel sees the same operations in the same order as on one thread. One hand-out and one wait per flush,
+// not per triangle.
 // ---------------------------------------------------------------------------------------------------
 
 #define _BAND_SHIFT_MIN 3 // bands of 8 rows at least
@@ -533,8 +537,13 @@ struct _Pool_t
     std::vector<std::thread> workers;
     unsigned generation = 0; // one per flush
     int bStop = 0;
-    int nJobBands = 0, nJobTris = 0;   // bands and triangles of the current flush
-    std::atomic<uint64_t> claim{0};    // the flush's generation << 32 | the next band to claim
+    int nJobBands = 0, nJobTris = 0; // bands and triangles of the current flush
+    // Per thread (the caller 0, worker k k), on a cache line of its own: the bands of the thread's run
+    // not claimed yet, as the flush's generation << 32 | the last one + 1 << 16 | the first one.
+    struct alignas(64) _Run_t
+    {
+        std::atomic<uint64_t> left{0};
+    } runs[GLIDESIM_MAX_THREADS];
     std::atomic<uint64_t> setClaim{0}; // the flush's generation << 32 | the next triangle to set up
     std::atomic<int> nBandsDone{0};    // bands of the current flush drawn
     std::atomic<int> nTrisSet{0};      // triangles of the current flush set up
@@ -559,10 +568,27 @@ struct _Pool_t
                                         std::memory_order_relaxed));
         return (int)(uint32_t)v;
     }
+    // Claims the first band left of run r for flush gen (the last one when !bFront): the band, or -1 when
+    // the flush is another one or none is left.
+    static int TakeBand(_Run_t& r, unsigned gen, int bFront)
+    {
+        uint64_t v = r.left.load(std::memory_order_relaxed), next;
+        int band;
+        do
+        {
+            const int first = (int)(v & 0xFFFF), end = (int)((v >> 16) & 0xFFFF);
+            if ((unsigned)(v >> 32) != gen || first >= end)
+                return -1;
+            band = bFront ? first : end - 1;
+            next = bFront ? v + 1 : v - ((uint64_t)1 << 16);
+        } while (
+            !r.left.compare_exchange_weak(v, next, std::memory_order_acquire, std::memory_order_relaxed));
+        return band;
+    }
     // Sets triangles of flush gen up and then claims and draws its bands until none is left. A worker that
     // wakes late finds its flush over (or another one begun) and touches nothing, so the caller never waits
     // for a thread that did not start; one that comes while triangles are being set up helps.
-    void DrawBands(unsigned gen, int nTris, int nBands)
+    void DrawBands(unsigned gen, int nTris, int nBands, int self)
     {
         for (int k0; (k0 = Take(setClaim, gen, nTris, _SETUP_RUN)) >= 0;)
         {
@@ -580,15 +606,26 @@ struct _Pool_t
         if (!Spin(set))
             while (!set())
                 std::this_thread::yield();
-        for (int b; (b = Take(claim, gen, nBands, 1)) >= 0;)
+        // The thread's own run first, then the others' in turn.
+        const int nThreads = Threads();
+        for (int k = 0; k < nThreads; ++k)
         {
-            _queue.DrawBand(b);
-            if (nBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == nBands)
+            _Run_t& run = runs[(self + k) % nThreads];
+            for (int b; (b = TakeBand(run, gen, k == 0)) >= 0;)
             {
-                std::lock_guard<std::mutex> guard(lock);
-                done.notify_one();
+                _queue.DrawBand(b);
+                if (nBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == nBands)
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    done.notify_one();
+                }
             }
         }
+    }
+    // The first band of thread k's run.
+    int RunStart(int k, int nBands) const
+    {
+        return k * nBands / Threads();
     }
     // Waits up to _SPIN_US for cond() to hold without sleeping; true when it held.
     template <class Cond> static bool Spin(Cond cond)
@@ -603,7 +640,7 @@ struct _Pool_t
                 return false;
         }
     }
-    void Worker(unsigned seen)
+    void Worker(unsigned seen, int self)
     {
         std::unique_lock<std::mutex> guard(lock);
         for (;;)
@@ -611,7 +648,7 @@ struct _Pool_t
             // Frames drawn back to back find the worker awake: it watches for the next flush a little while
             // before it sleeps, so that no wake-up stands between a flush and its bands.
             guard.unlock();
-            Spin([&] { return (unsigned)(claim.load(std::memory_order_relaxed) >> 32) != seen; });
+            Spin([&] { return (unsigned)(setClaim.load(std::memory_order_relaxed) >> 32) != seen; });
             guard.lock();
             work.wait(guard, [&] { return bStop || generation != seen; });
             if (bStop)
@@ -619,7 +656,7 @@ struct _Pool_t
             seen = generation;
             const int nTris = nJobTris, nBands = nJobBands;
             guard.unlock();
-            DrawBands(seen, nTris, nBands);
+            DrawBands(seen, nTris, nBands, self);
             guard.lock();
         }
     }
@@ -636,10 +673,13 @@ struct _Pool_t
             nTrisSet.store(0, std::memory_order_relaxed);
             nBandsDone.store(0, std::memory_order_relaxed);
             setClaim.store((uint64_t)gen << 32, std::memory_order_relaxed);
-            claim.store((uint64_t)gen << 32, std::memory_order_relaxed);
+            for (int k = 0; k < Threads(); ++k)
+                runs[k].left.store((uint64_t)gen << 32 | (uint64_t)RunStart(k + 1, nBands) << 16 |
+                                       (uint64_t)RunStart(k, nBands),
+                                   std::memory_order_relaxed);
         }
         work.notify_all();
-        DrawBands(gen, nTris, nBands);
+        DrawBands(gen, nTris, nBands, 0);
         // The last bands are a band's time away at most: watch for them before sleeping.
         auto drawn = [&] { return nBandsDone.load(std::memory_order_acquire) == nBands; };
         if (Spin(drawn))
@@ -659,7 +699,7 @@ struct _Pool_t
         workers.clear();
         bStop = 0;
         for (int k = 1; k < nThreads; ++k)
-            workers.emplace_back(&_Pool_t::Worker, this, generation);
+            workers.emplace_back(&_Pool_t::Worker, this, generation, k);
     }
 };
 static _Pool_t _pool;

@@ -311,7 +311,8 @@ std::vector<FxU16> DrawGrid(int side)
     return out;
 }
 
-TEST_F(GlideScene, AGridOfTexturedSquaresIsTheSameOnOneTwoAndFourThreads)
+// Three threads split the bands unevenly, and a thread that has drawn its own bands takes over another's.
+TEST_F(GlideScene, AGridOfTexturedSquaresIsTheSameOnOneTwoThreeAndFourThreads)
 {
     for (int side : {32, 64})
     {
@@ -321,7 +322,7 @@ TEST_F(GlideScene, AGridOfTexturedSquaresIsTheSameOnOneTwoAndFourThreads)
         for (size_t i = 2; i < reference.size(); i += 2)
             cleared += reference[i] == 0x3314; // the first clear's 0x3060A0 in 565
         EXPECT_LT(cleared, 512 * 400 / 20) << side;
-        for (int threads : {2, 4})
+        for (int threads : {2, 3, 4})
         {
             glidesim_SetDrawThreads(threads);
             EXPECT_TRUE(DrawGrid(side) == reference) << side << " rows, " << threads << " threads";
