@@ -1,0 +1,84 @@
+# Writes the demo archive with the archive builder, or copies it from a cache of earlier builds' archives
+# kept outside the clone: an entry is keyed by the builder program's bytes, the description's files and the
+# font files they name, so that a fresh clone of the same code takes the archive in a moment (the builder
+# runs 10 s under the emulator, 25 s sanitized).
+# cmake -DBUILDER=r2build -DDESCRIPTION=pz3.r2d -DDATA=folder -DOUTDIR=folder -DARCHIVE=pz3.r2
+#       -DACCENTS=NEWFONT.RAW [-DCACHE=folder] -P archive_cache.cmake
+set(keep 6) # entries kept: the newest used
+
+# The key: the builder's hash, then every file of the description's folder and every font file named in it.
+file(SHA256 ${BUILDER} builderHash)
+set(manifest "builder ${builderHash}\n")
+file(GLOB_RECURSE data RELATIVE ${DATA} ${DATA}/*)
+list(SORT data)
+foreach(f ${data})
+  file(SHA256 ${DATA}/${f} h)
+  string(APPEND manifest "${f} ${h}\n")
+  file(STRINGS ${DATA}/${f} faces REGEX "face=/")
+  foreach(line ${faces})
+    string(REGEX MATCH "face=(/[^ \t]+)" ignored "${line}")
+    set(face ${CMAKE_MATCH_1})
+    set(h missing)
+    if(EXISTS ${face})
+      file(SHA256 ${face} h)
+    endif()
+    string(APPEND manifest "${face} ${h}\n")
+  endforeach()
+endforeach()
+string(SHA256 key "${manifest}")
+set(outputs ${ARCHIVE} ${ACCENTS})
+
+string(TIMESTAMP now "%s" UTC)
+set(entry ${CACHE}/${key})
+if(CACHE AND EXISTS ${entry}/used)
+  foreach(o ${outputs})
+    file(COPY_FILE ${entry}/${o} ${OUTDIR}/${o})
+  endforeach()
+  file(WRITE ${entry}/used ${now})
+  message(STATUS "archive: ${ARCHIVE} from the cache")
+  return()
+endif()
+
+execute_process(COMMAND ${BUILDER} ${DESCRIPTION} -o ${OUTDIR}/${ARCHIVE} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "archive: the builder failed (${rc})")
+endif()
+if(NOT CACHE)
+  return()
+endif()
+
+# Stored under a folder of its own first and renamed into place, so that a build that reads the entry at the
+# same time never sees half of it.
+string(RANDOM LENGTH 12 tag)
+set(staging ${CACHE}/${key}.${tag}.new)
+file(MAKE_DIRECTORY ${staging})
+foreach(o ${outputs})
+  file(COPY_FILE ${OUTDIR}/${o} ${staging}/${o})
+endforeach()
+file(WRITE ${staging}/used ${now})
+file(RENAME ${staging} ${entry} RESULT renamed)
+if(NOT renamed STREQUAL "0")
+  file(REMOVE_RECURSE ${staging}) # another build stored the same entry
+endif()
+
+# The entries beyond the newest used ones go.
+file(GLOB entries LIST_DIRECTORIES true ${CACHE}/*)
+set(stamped)
+foreach(e ${entries})
+  if(EXISTS ${e}/used AND NOT e MATCHES "\\.new$")
+    file(READ ${e}/used t)
+    string(LENGTH "${t}" n)
+    math(EXPR pad "20 - ${n}")
+    string(REPEAT "0" ${pad} zeros)
+    list(APPEND stamped "${zeros}${t}|${e}")
+  endif()
+endforeach()
+list(SORT stamped ORDER DESCENDING)
+list(LENGTH stamped count)
+if(count GREATER keep)
+  list(SUBLIST stamped ${keep} -1 old)
+  foreach(s ${old})
+    string(REGEX REPLACE "^[0-9]*\\|" "" e "${s}")
+    file(REMOVE_RECURSE ${e})
+  endforeach()
+endif()
