@@ -68,10 +68,17 @@ struct _Edge_t
     int q, r, qStep, rStep, D;
 };
 
-static inline int64_t _FloorDiv(int64_t n, int64_t d)
+// floor(n / d) for d > 0; in 32 bits when n fits them (a small triangle's edges): the wide division is a
+// library call in a 32-bit build.
+static inline int64_t _FloorDiv(int64_t n, int d)
 {
-    int64_t q = n / d;
-    return (n % d != 0 && n < 0) ? q - 1 : q; // d > 0
+    if (n == (int32_t)n)
+    {
+        const int n32 = (int)n, q = n32 / d;
+        return (n32 % d != 0 && n32 < 0) ? q - 1 : q;
+    }
+    const int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
 }
 
 static inline int _CeilDiv16(int n)
