@@ -117,10 +117,26 @@ static int _CheckArrays(const MeshObject_t* o, const Mesh3d_t* m)
         {m->infoHeader,     m->infoHeader ? 1u : 0u, sizeof(Mesh3dExtraInfoHeader_t), "extra information"},
     };
     // clang-format on
-    for (size_t i = 0; i < sizeof arrays / sizeof arrays[0]; i++)
+    const size_t count = sizeof arrays / sizeof arrays[0];
+    for (size_t i = 0; i < count; i++)
         if (!objcheck_InObject(o, arrays[i].p, arrays[i].n, arrays[i].size))
             return objcheck_Refuse(o, "%s: %u do not lie inside the object", arrays[i].what,
                                    (unsigned)arrays[i].n);
+    // No array shares bytes with another or with the mesh record: the load writes into vertices, lighting
+    // records, groups and coordinates, which would otherwise change indexes, counts or pointers checked here.
+    for (size_t i = 0; i <= count; i++)
+    {
+        const uintptr_t at = i < count ? (uintptr_t)arrays[i].p : (uintptr_t)m;
+        const uintptr_t end = at + (i < count ? (uintptr_t)arrays[i].n * arrays[i].size : sizeof *m);
+        for (size_t k = 0; k < i && at < end; k++)
+        {
+            const uintptr_t at2 = (uintptr_t)arrays[k].p,
+                            end2 = at2 + (uintptr_t)arrays[k].n * arrays[k].size;
+            if (at2 < end2 && at < end2 && at2 < end)
+                return objcheck_Refuse(o, "%s overlap %s", arrays[k].what,
+                                       i < count ? arrays[i].what : "the mesh record");
+        }
+    }
     if (m->Bound.nNumBoundPoints > MESH3D_MAX_BOUND_POINTS)
         return objcheck_Refuse(o, "%u bound points", (unsigned)m->Bound.nNumBoundPoints);
     return 1;
@@ -278,5 +294,7 @@ int mesh3d_FixupLoadedMesh(void* object, unsigned size, unsigned meshOffset, con
         return 0;
     Mesh3d_t* mesh = (Mesh3d_t*)((char*)object + meshOffset);
     _ClearRuntimeWords(mesh);
-    return mesh3d_FixupMeshPointers(mesh);
+    // These writes stay inside arrays that share no bytes with each other or the mesh record; the collision
+    // data, lights and extra records may still share bytes with them, and are checked again.
+    return mesh3d_FixupMeshPointers(mesh) && mesh3d_ValidateMesh(object, size, meshOffset, name);
 }

@@ -353,6 +353,8 @@ TEST_F(Mesh3dLoad, DamagedMeshesAreRefusedAndTheLoadReleased)
         {"coordinate index past its count", [](r2gen::Object& o, const Layout& l) { Put16(o, l.tri + 44, 0xFFFF); }, "GBROKEN__P0: triangle 0 corner 2 indexes"},
         {"normal index past its count", [](r2gen::Object& o, const Layout& l) { Put16(o, l.vertexLight + 24 * 3, (uint16_t)l.normals); }, "GBROKEN__P0: vertex-lighting record 3 indexes normal"},
         {"material's coordinates past the count", [](r2gen::Object& o, const Layout& l) { Put16(o, l.material + 44 + 2, (uint16_t)(l.coords - 1)); }, "GBROKEN__P0: material 1 uses coordinates"},
+        {"coordinates on the triangles", [](r2gen::Object& o, const Layout& l) { Put32(o, 60, l.tri); }, "GBROKEN__P0: triangles overlap texture coordinates"},
+        {"lights on the mesh record", [](r2gen::Object& o, const Layout&) { Put32(o, 72, 0); }, "GBROKEN__P0: lights overlap the mesh record"},
         {"vertices pointer outside the object", [](r2gen::Object& o, const Layout&) { Unpatch(o, 56); }, "GBROKEN__P0: vertices: "},
         {"vertex count over the object", [](r2gen::Object& o, const Layout&) { Put32(o, 20, 0x10000000); }, "GBROKEN__P0: vertices: "},
         {"triangle list count over the mesh's", [](r2gen::Object& o, const Layout& l) { Put32(o, l.group + 4, l.lists + 1); }, "GBROKEN__P0: group 0's triangle lists"},
