@@ -474,7 +474,8 @@ struct _Queued_t
 
 struct _Queue_t
 {
-    std::vector<_Queued_t> tris;
+    std::vector<_Queued_t> tris; // the first nTris queued; the records beyond are kept for the next ones
+    size_t nTris = 0;
     std::vector<uint32_t> bins[_BANDS];              // indices into tris, in order
     int nBands = 0;                                  // bands with anything in them: 0 .. nBands - 1 at most
     int bandShift = _BAND_SHIFT_MIN;                 // rows per band: 1 << bandShift
@@ -486,7 +487,7 @@ struct _Queue_t
     {
         for (int b = 0; b < nBands; ++b)
             bins[b].clear();
-        tris.clear();
+        nTris = 0;
         nBands = 0;
         nPipes = 0;
     }
@@ -502,17 +503,28 @@ struct _Queue_t
         pipeSerial = bd->pipeSerial;
         return pipes[nPipes++].get();
     }
-    // Queues a triangle for nThreads drawing threads. The first one of a flush chooses the bands: about
-    // six per thread over the screen, so that the threads' shares even out while a band holds whole
-    // triangles more often (taller bands draw faster).
-    void Add(const _Tri_t& t, const GrVertex* const v[3], const GlidePipe_t* p, int nThreads)
+    // The record the next triangle's positions are set up in, in place: no copy of the whole record is
+    // made for each triangle queued.
+    _Tri_t* Next()
     {
-        if (tris.empty())
+        if (nTris == tris.size())
+            tris.resize(std::max<size_t>(256, 2 * tris.size()));
+        return &tris[nTris].tri;
+    }
+    // Queues the triangle set up in Next() for nThreads drawing threads. The first one of a flush chooses
+    // the bands: about six per thread over the screen, so that the threads' shares even out while a band
+    // holds whole triangles more often (taller bands draw faster).
+    void Add(const GrVertex* const v[3], const GlidePipe_t* p, int nThreads)
+    {
+        if (nTris == 0)
             for (bandShift = _BAND_SHIFT_MIN;
                  bandShift < _BAND_SHIFT_MAX && (Glide_board.height >> (bandShift + 1)) >= 6 * nThreads;)
                 ++bandShift;
-        const uint32_t index = (uint32_t)tris.size();
-        tris.push_back(_Queued_t{t, {*v[0], *v[1], *v[2]}, p});
+        const uint32_t index = (uint32_t)nTris++;
+        _Queued_t& q = tris[index];
+        q.v[0] = *v[0], q.v[1] = *v[1], q.v[2] = *v[2];
+        q.pPipe = p;
+        const _Tri_t& t = q.tri;
         const int last = (t.jHi - 1) >> bandShift;
         for (int b = t.jLo >> bandShift; b <= last; ++b)
             bins[b].push_back(index);
@@ -675,7 +687,7 @@ struct _Pool_t
         {
             std::lock_guard<std::mutex> guard(lock);
             gen = ++generation;
-            nTris = nJobTris = (int)_queue.tris.size();
+            nTris = nJobTris = (int)_queue.nTris;
             nBands = nJobBands = _queue.nBands;
             nTrisSet.store(0, std::memory_order_relaxed);
             nBandsDone.store(0, std::memory_order_relaxed);
@@ -713,7 +725,7 @@ static _Pool_t _pool;
 
 void glide_Flush(void)
 {
-    if (_queue.tris.empty())
+    if (_queue.nTris == 0)
         return;
     _pool.Draw();
     _queue.Clear();
@@ -721,7 +733,7 @@ void glide_Flush(void)
 
 int glide_Queued(void)
 {
-    return (int)_queue.tris.size();
+    return (int)_queue.nTris;
 }
 
 void glide_DropQueue(void)
@@ -752,20 +764,22 @@ static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, i
         return;
     const GrVertex* const v[3] = {a, b, c};
     const GrVertex* s[3];
-    _Tri_t t;
-    if (!_SetupEdges(&t, v, p, cullMode, s))
+    const int nThreads = _pool.Threads();
+    _Tri_t local;
+    _Tri_t* t = nThreads > 1 ? _queue.Next() : &local;
+    if (!_SetupEdges(t, v, p, cullMode, s))
         return;
-    if (_pool.Threads() > 1)
+    if (nThreads > 1)
     {
-        _queue.Add(t, s, _queue.Pipe(), _pool.Threads());
-        if (_queue.tris.size() >= _QUEUE_MAX)
+        _queue.Add(s, _queue.Pipe(), nThreads);
+        if (_queue.nTris >= _QUEUE_MAX)
             glide_Flush();
         return;
     }
-    _SetupPlanes(&t, s, p);
+    _SetupPlanes(t, s, p);
     const int bands = Glide_board.rowBands, rows = p->clipMaxY - p->clipMinY;
     for (int k = 0; k < bands; ++k)
-        _DrawRows(&t, p, p->clipMinY + rows * k / bands, p->clipMinY + rows * (k + 1) / bands);
+        _DrawRows(t, p, p->clipMinY + rows * k / bands, p->clipMinY + rows * (k + 1) / bands);
 }
 
 void grDrawTriangle(const GrVertex* a, const GrVertex* b, const GrVertex* c)
