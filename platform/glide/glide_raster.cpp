@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -57,8 +59,9 @@ struct _Tri_t
     _Plane_t planes[_ATTR_COUNT];
     _FPlane_t tex[_TEX_COUNT];
     // With the pipe's rows function: the colour planes stay within 2^30 over the triangle, so their values
-    // are taken in 32-bit arithmetic (modulo 2^32: exact).
-    int bColor32;
+    // are taken in 32-bit arithmetic (modulo 2^32: exact); the w plane stays within 2^52, so its values are
+    // taken in doubles (exact).
+    int bColor32, bWDouble;
 };
 
 // Edge boundary on the current row: the first pixel whose centre is at or right of the edge,
@@ -128,14 +131,49 @@ static inline void _EdgeStep(_Edge_t* e)
     }
 }
 
-static int64_t _ToFixed(double v, double limit)
+// Two values in fixed point, one per lane: held inside -limit..limit (NaN at -limit) and truncated
+// toward zero, into *pLo and *pHi.
+//
+// A 32-bit build converts a double to 64 bits on the x87 unit, switching its rounding mode twice a
+// conversion, and moves 64-bit integers between register pairs and SSE registers through memory, in
+// halves that stall the wide read after them: together slower than the rest of a small triangle's set-up.
+// So below 2^51 the conversion stays in an SSE register: adding 1.5 * 2^52 leaves the integer nearest v in
+// the low bits of the sum (in any rounding mode: one of the two integers around v), which is stepped
+// toward zero when it lies beyond v. The wider values take the x87 conversion out of line, where the
+// compiler cannot make it on every call in place of a branch.
+#if defined(__i386__)
+__attribute__((noinline)) static int64_t _Trunc64Wide(double v)
 {
-    if (!(v > -limit))
-        return (int64_t)-limit;
-    if (v > limit)
-        return (int64_t)limit;
     return (int64_t)v;
 }
+
+static inline void _ToFixed2(int64_t* pLo, int64_t* pHi, __m128d v, __m128d limit)
+{
+    const __m128d zero = _mm_setzero_pd(), magic = _mm_set1_pd(0x1.8p52);
+    v = _mm_min_pd(_mm_max_pd(v, _mm_sub_pd(zero, limit)), limit); // max takes -limit for NaN
+    const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+    if (_mm_movemask_pd(_mm_cmplt_pd(size, _mm_set1_pd(0x1p51))) != 3)
+    {
+        *pLo = _Trunc64Wide(_mm_cvtsd_f64(v));
+        *pHi = _Trunc64Wide(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
+        return;
+    }
+    const __m128d sum = _mm_add_pd(v, magic), nearest = _mm_sub_pd(sum, magic); // exact: integers below 2^53
+    const __m128d over = _mm_and_pd(_mm_cmpgt_pd(nearest, v), _mm_cmpge_pd(v, zero));  // all ones: -1
+    const __m128d under = _mm_and_pd(_mm_cmplt_pd(nearest, v), _mm_cmplt_pd(v, zero)); // all ones: +1
+    __m128i n = _mm_sub_epi64(_mm_castpd_si128(sum), _mm_castpd_si128(magic));
+    n = _mm_sub_epi64(_mm_add_epi64(n, _mm_castpd_si128(over)), _mm_castpd_si128(under));
+    _mm_storel_epi64((__m128i*)pLo, n);
+    _mm_storel_epi64((__m128i*)pHi, _mm_unpackhi_epi64(n, n));
+}
+#else
+static inline void _ToFixed2(int64_t* pLo, int64_t* pHi, __m128d v, __m128d limit)
+{
+    v = _mm_min_pd(_mm_max_pd(v, _mm_sub_pd(_mm_setzero_pd(), limit)), limit); // max takes -limit for NaN
+    *pLo = (int64_t)_mm_cvtsd_f64(v);
+    *pHi = (int64_t)_mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
+#endif
 
 static inline int64_t _At(const _Plane_t& pl, int di, int dj)
 {
@@ -173,6 +211,14 @@ static inline void _SpanColor(int64_t v, int64_t dx, int n, int32_t* pValue, int
     *pStep = (int32_t)step;
 }
 
+// The low 32 bits of v >> shift, 0 < shift < 32: two 32-bit shifts (the compiler's 64-bit shift also
+// handles counts of 32 and more).
+static inline int32_t _Shr32(int64_t v, int shift)
+{
+    const uint32_t lo = (uint32_t)v, hi = (uint32_t)((uint64_t)v >> 32);
+    return (int32_t)((lo >> shift) | (hi << (32 - shift)));
+}
+
 // oow over the span (v at its first pixel, steps of dx), scaled into 32 bits: shifted so that its larger
 // end is just below 2^31 (wExp from -1 near oow = 1 up to 15 far away). The step is the scaled step
 // rounded down; should that carry the last pixel below zero, it is taken from the two ends instead.
@@ -185,13 +231,64 @@ static inline void _SpanW(int64_t v, int64_t dx, int n, uint32_t* pW, int32_t* p
     int wExp = __builtin_clzll(top) - 17;
     wExp = wExp < -1 ? -1 : (wExp > 15 ? 15 : wExp);
     const int shift = 16 - wExp;
-    const int64_t first = w >> shift, last = end >> shift;
-    int32_t dw = (int32_t)(step >> shift);
-    if (n > 1 && first + (int64_t)dw * (n - 1) < 0)
-        dw = (int32_t)(last - first) / (n - 1);
+    const int32_t first = _Shr32(w, shift), last = _Shr32(end, shift); // both below 2^31
+    int32_t dw = _Shr32(step, shift);
+    if (n > 1 && dw < 0 && (int64_t)first + (int64_t)dw * (n - 1) < 0)
+        dw = (last - first) / (n - 1);
     *pW = (uint32_t)first;
     *pDw = dw;
     *pWExp = wExp;
+}
+
+#define _W_MAX (0x1p48 - 1) // the largest w a span is set up with
+
+// _SpanW's wExp for a span whose larger end is top (0..2^48-1, a whole number): 63 - clz(top | 1) is the
+// exponent of top for top >= 1; top = 0 (exponent -1023) is held at 15 as well.
+static inline int _WExpDouble(double top)
+{
+    uint64_t bits;
+    memcpy(&bits, &top, sizeof bits);
+    const int wExp = 46 - ((int)(bits >> 52) - 1023);
+    return wExp < -1 ? -1 : (wExp > 15 ? 15 : wExp);
+}
+
+// 2^-(16 - wExp): the shift of w by wExp as a multiplication.
+static inline double _WScale(int wExp)
+{
+    static const double aScale[17] = {0x1p-1,  0x1p-2,  0x1p-3,  0x1p-4,  0x1p-5,  0x1p-6,
+                                      0x1p-7,  0x1p-8,  0x1p-9,  0x1p-10, 0x1p-11, 0x1p-12,
+                                      0x1p-13, 0x1p-14, 0x1p-15, 0x1p-16, 0x1p-17};
+    return aScale[16 - wExp - 1];
+}
+
+// floor(v) for |v| < 2^31.
+static inline int32_t _FloorInt(double v)
+{
+    const int32_t i = (int32_t)v;
+    return i - ((double)i > v);
+}
+
+// _SpanW from doubles holding integers below 2^52 in size (a plane within bWDouble), with the same
+// results: exact sums and products, shifts as multiplications by powers of two, the leading bit from the
+// exponent. A 32-bit build takes 64-bit integers apart into halves; these are single SSE2 operations.
+// 0 when the span's ends are outside 0..2^48-1, which _SpanW holds in range.
+static inline int _SpanWDouble(double v, double dx, int n, uint32_t* pW, int32_t* pDw, int* pWExp)
+{
+    const double end = n > 1 ? v + dx * (n - 1) : v;
+    if (!(v >= 0 && v <= _W_MAX && end >= 0 && end <= _W_MAX))
+        return 0;
+    const int wExp = _WExpDouble(v > end ? v : end);
+    const double scale = _WScale(wExp);
+    const int32_t first = (int32_t)(v * scale), last = (int32_t)(end * scale); // not negative: floor
+    // Below 2^31 in size: the ends differ by no more than top.
+    int32_t dw = n > 1 ? _FloorInt(dx * scale) : 0;
+    // first + dw * (n - 1) >= end * scale - n >= last - n: below zero only when last < n.
+    if (last < n && dw < 0 && (double)first + (double)dw * (n - 1) < 0)
+        dw = (last - first) / (n - 1);
+    *pW = (uint32_t)first;
+    *pDw = dw;
+    *pWExp = wExp;
+    return 1;
 }
 
 // Texture coordinates of the span and the level of detail's terms (see GlideSpan_t).
@@ -257,6 +354,10 @@ template <class Row> static void _WalkRows(const _Tri_t* t, const GlidePipe_t* p
     const int minX = p->clipMinX, maxX = p->clipMaxX;
     _Edge_t eLong, eShort;
     _EdgeInit(&eLong, t->X[0], t->Y[0], t->X[2], t->Y[2], j0);
+    // Stepped where they are: a copy of an edge just written field by field would read it back whole
+    // before the writes reach the cache, and wait for them.
+    _Edge_t* left = t->bLongLeft ? &eLong : &eShort;
+    _Edge_t* right = t->bLongLeft ? &eShort : &eLong;
     int j = j0;
     for (int part = 0; part < 2; ++part)
     {
@@ -264,19 +365,70 @@ template <class Row> static void _WalkRows(const _Tri_t* t, const GlidePipe_t* p
         if (j >= end)
             continue;
         _EdgeInit(&eShort, t->X[part], t->Y[part], t->X[part + 1], t->Y[part + 1], j);
-        _Edge_t left = t->bLongLeft ? eLong : eShort, right = t->bLongLeft ? eShort : eLong;
         for (; j < end; ++j)
         {
-            row(j, std::max(_EdgeX(&left), minX), std::min(_EdgeX(&right), maxX));
-            _EdgeStep(&left);
-            _EdgeStep(&right);
+            row(j, std::max(_EdgeX(left), minX), std::min(_EdgeX(right), maxX));
+            _EdgeStep(left);
+            _EdgeStep(right);
         }
-        eLong = t->bLongLeft ? left : right;
     }
 }
 
-// Draws rows j0 <= j < j1 of the triangle: span by span, or set up a batch of rows at a time for the
-// pipe's rows function.
+// Sets the batch's rows up, with values and steps as _Span takes them, and draws them with the pipe's
+// rows function. The values at the reference pixel go down the rows and across by their steps: the
+// colours in 32 bits when bColor32 allows, w in doubles when bWDouble does.
+static void _FlushRows(const _Tri_t* t, const GlidePipe_t* p, GlideRows_t* rows)
+{
+    const _Plane_t &pr = t->planes[_ATTR_R], &pg = t->planes[_ATTR_G], &pb = t->planes[_ATTR_B];
+    const _Plane_t& pw = t->planes[_ATTR_W];
+    const int bColor32 = t->bColor32, bNeedW = p->bNeedW, bWDouble = t->bWDouble;
+    const uint32_t r = (uint32_t)pr.base, g = (uint32_t)pg.base, b = (uint32_t)pb.base;
+    const double w = (double)pw.base, wdx = (double)pw.dx, wdy = (double)pw.dy;
+    for (int k = 0; k < rows->count; ++k)
+    {
+        GlideRow_t* row = &rows->row[k];
+        const int n = row->n, di = row->x - t->xref, dj = row->y - t->yref;
+        uint32_t wv = 0;
+        int32_t dw = 0;
+        int wExp = 0;
+        if (bNeedW && !(bWDouble && _SpanWDouble(w + wdy * dj + wdx * di, wdx, n, &wv, &dw, &wExp)))
+            _SpanW(_At(pw, di, dj), pw.dx, n, &wv, &dw, &wExp);
+        int32_t rv, gv, bv, dr, dg, db;
+        const uint32_t m = (uint32_t)(n - 1);
+        const uint32_t r0 = r + (uint32_t)pr.dy * dj + (uint32_t)pr.dx * di;
+        const uint32_t g0 = g + (uint32_t)pg.dy * dj + (uint32_t)pg.dx * di;
+        const uint32_t b0 = b + (uint32_t)pb.dy * dj + (uint32_t)pb.dx * di;
+        const uint32_t r1 = r0 + (uint32_t)pr.dx * m, g1 = g0 + (uint32_t)pg.dx * m;
+        const uint32_t b1 = b0 + (uint32_t)pb.dx * m;
+        if (bColor32 && ((r0 | g0 | b0 | r1 | g1 | b1) >> 24) == 0) // all in 0..255.99
+        {
+            rv = (int32_t)r0, gv = (int32_t)g0, bv = (int32_t)b0;
+            dr = (int32_t)pr.dx, dg = (int32_t)pg.dx, db = (int32_t)pb.dx;
+        }
+        else if (bColor32) // held in range; the 32-bit values are exact
+        {
+            _SpanColor((int32_t)r0, pr.dx, n, &rv, &dr);
+            _SpanColor((int32_t)g0, pg.dx, n, &gv, &dg);
+            _SpanColor((int32_t)b0, pb.dx, n, &bv, &db);
+        }
+        else
+        {
+            _SpanColor(_At(pr, di, dj), pr.dx, n, &rv, &dr);
+            _SpanColor(_At(pg, di, dj), pg.dx, n, &gv, &dg);
+            _SpanColor(_At(pb, di, dj), pb.dx, n, &bv, &db);
+        }
+        // Each four values in one store: the rows function reads them four at a time, and a wide read of
+        // values just written one by one waits for the writes to reach the cache.
+        _mm_storeu_si128((__m128i*)&row->r, _mm_setr_epi32(rv, gv, bv, (int)wv));
+        _mm_storeu_si128((__m128i*)&row->dr, _mm_setr_epi32(dr, dg, db, dw));
+        row->wExp = wExp;
+    }
+    p->pfnRows(p, rows);
+    rows->count = 0;
+}
+
+// Draws rows j0 <= j < j1 of the triangle: span by span, or a batch of rows at a time with the pipe's rows
+// function (the rows' extents first, then their values: apart, each loop keeps its values in registers).
 static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
 {
     j0 = std::max(j0, t->jLo);
@@ -288,59 +440,20 @@ static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
         _WalkRows(t, p, j0, j1, [&](int j, int xs, int xe) { _Span(t, p, j, xs, xe); });
         return;
     }
-    // Rows set up a batch at a time, with values and steps as _Span takes them. The values at column xref
-    // go down the rows by their steps: the colours in 32 bits when bColor32 allows.
-    const _Plane_t &pr = t->planes[_ATTR_R], &pg = t->planes[_ATTR_G], &pb = t->planes[_ATTR_B];
-    const _Plane_t& pw = t->planes[_ATTR_W];
-    const int bColor32 = t->bColor32, bNeedW = p->bNeedW, xref = t->xref;
-    const int dj0 = j0 - t->yref;
-    uint32_t r = (uint32_t)_At(pr, 0, dj0), g = (uint32_t)_At(pg, 0, dj0), b = (uint32_t)_At(pb, 0, dj0);
-    int64_t w = _At(pw, 0, dj0);
     GlideRows_t rows;
     rows.count = 0;
     _WalkRows(t, p, j0, j1,
               [&](int j, int xs, int xe)
               {
-                  if (xs < xe)
-                  {
-                      GlideRow_t* row = &rows.row[rows.count];
-                      const int n = xe - xs, di = xs - xref;
-                      row->x = xs, row->y = j, row->n = n;
-                      if (bNeedW)
-                          _SpanW(w + pw.dx * di, pw.dx, n, &row->w, &row->dw, &row->wExp);
-                      else
-                          row->w = 0, row->dw = 0, row->wExp = 0;
-                      const uint32_t r0 = r + (uint32_t)pr.dx * di, g0 = g + (uint32_t)pg.dx * di;
-                      const uint32_t b0 = b + (uint32_t)pb.dx * di, m = (uint32_t)(n - 1);
-                      const uint32_t r1 = r0 + (uint32_t)pr.dx * m, g1 = g0 + (uint32_t)pg.dx * m;
-                      const uint32_t b1 = b0 + (uint32_t)pb.dx * m;
-                      if (bColor32 && ((r0 | g0 | b0 | r1 | g1 | b1) >> 24) == 0) // all in 0..255.99
-                      {
-                          row->r = (int32_t)r0, row->g = (int32_t)g0, row->b = (int32_t)b0;
-                          row->dr = (int32_t)pr.dx, row->dg = (int32_t)pg.dx, row->db = (int32_t)pb.dx;
-                      }
-                      else if (bColor32) // held in range; the 32-bit values are exact
-                      {
-                          _SpanColor((int32_t)r0, pr.dx, n, &row->r, &row->dr);
-                          _SpanColor((int32_t)g0, pg.dx, n, &row->g, &row->dg);
-                          _SpanColor((int32_t)b0, pb.dx, n, &row->b, &row->db);
-                      }
-                      else
-                      {
-                          _SpanColor(_At(pr, di, j - t->yref), pr.dx, n, &row->r, &row->dr);
-                          _SpanColor(_At(pg, di, j - t->yref), pg.dx, n, &row->g, &row->dg);
-                          _SpanColor(_At(pb, di, j - t->yref), pb.dx, n, &row->b, &row->db);
-                      }
-                      if (++rows.count == GLIDE_ROW_BATCH)
-                      {
-                          p->pfnRows(p, &rows);
-                          rows.count = 0;
-                      }
-                  }
-                  r += (uint32_t)pr.dy, g += (uint32_t)pg.dy, b += (uint32_t)pb.dy, w += pw.dy;
+                  if (xs >= xe)
+                      return;
+                  GlideRow_t* row = &rows.row[rows.count];
+                  row->x = xs, row->y = j, row->n = xe - xs;
+                  if (++rows.count == GLIDE_ROW_BATCH)
+                      _FlushRows(t, p, &rows);
               });
     if (rows.count)
-        p->pfnRows(p, &rows);
+        _FlushRows(t, p, &rows);
 }
 
 // Sets the triangle's positions up: sorted by y (s gets the vertices in that order), its rows and edges and
@@ -390,42 +503,64 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
     g[2] = (t->X[2] - t->X[0]) / 16.0, g[3] = (t->Y[2] - t->Y[0]) / 16.0;
     g[4] = 1.0 / (g[0] * g[3] - g[2] * g[1]);
     const double ox = t->xref + 0.5 - t->X[0] / 16.0, oy = t->yref + 0.5 - t->Y[0] / 16.0;
-    auto plane = [&](int k, float a0, float a1, float a2, double scale, double gradLimit)
+
+    // The fixed-point planes in use, two at a time (one per lane of the same operations). Offsets from
+    // the reference pixel stay below 2^11, so steps below 2^50 cannot overflow. With each plane, the
+    // largest size its values reach over the rows and columns the triangle touches, from the values before
+    // they were held in range and truncated: no smaller than from the fixed-point ones, within a relative
+    // 2^-50 of rounding (NaN for NaN).
+    struct Plane
     {
-        _Plane_t* pl = &t->planes[k];
-        const double dA1 = (double)a1 - a0, dA2 = (double)a2 - a0;
-        const double gx = (dA1 * g[3] - dA2 * g[1]) * g[4];
-        const double gy = (dA2 * g[0] - dA1 * g[2]) * g[4];
-        pl->dx = _ToFixed(gx * scale, gradLimit);
-        pl->dy = _ToFixed(gy * scale, gradLimit);
-        pl->base = _ToFixed((a0 + gx * ox + gy * oy) * scale, 0x1p60);
+        int k;
+        float a0, a1, a2;
+        double scale, gradLimit;
     };
-    // Offsets from the reference pixel stay below 2^11, so steps below 2^50 cannot overflow.
+    Plane planes[_ATTR_COUNT];
+    int n = 0;
     if (p->bNeedRgb)
     {
-        plane(_ATTR_R, s[0]->r, s[1]->r, s[2]->r, 0x1p16, 0x1p40);
-        plane(_ATTR_G, s[0]->g, s[1]->g, s[2]->g, 0x1p16, 0x1p40);
-        plane(_ATTR_B, s[0]->b, s[1]->b, s[2]->b, 0x1p16, 0x1p40);
-    }
-    t->bColor32 = 0;
-    if (p->pfnRows)
-    {
-        // The largest value the colour planes reach over the rows and columns the triangle touches.
-        const int64_t w = t->xEnd - t->xref, h = t->jHi - t->jLo;
-        int64_t reach = 0;
-        for (int k = _ATTR_R; k <= _ATTR_B; ++k)
-        {
-            const _Plane_t& pl = t->planes[k];
-            reach = std::max(reach, std::abs(pl.base) + std::abs(pl.dx) * w + std::abs(pl.dy) * h);
-        }
-        t->bColor32 = reach < ((int64_t)1 << 30);
+        planes[n++] = {_ATTR_R, s[0]->r, s[1]->r, s[2]->r, 0x1p16, 0x1p40};
+        planes[n++] = {_ATTR_G, s[0]->g, s[1]->g, s[2]->g, 0x1p16, 0x1p40};
+        planes[n++] = {_ATTR_B, s[0]->b, s[1]->b, s[2]->b, 0x1p16, 0x1p40};
     }
     if (p->bNeedAlpha)
-        plane(_ATTR_A, s[0]->a, s[1]->a, s[2]->a, 0x1p16, 0x1p40);
+        planes[n++] = {_ATTR_A, s[0]->a, s[1]->a, s[2]->a, 0x1p16, 0x1p40};
     if (p->bNeedW)
-        plane(_ATTR_W, s[0]->oow, s[1]->oow, s[2]->oow, 0x1p48, 0x1p50);
+        planes[n++] = {_ATTR_W, s[0]->oow, s[1]->oow, s[2]->oow, 0x1p48, 0x1p50};
     else
         t->planes[_ATTR_W] = _Plane_t{0, 0, 0};
+    const __m128d g0 = _mm_set1_pd(g[0]), g1 = _mm_set1_pd(g[1]), g2 = _mm_set1_pd(g[2]);
+    const __m128d g3 = _mm_set1_pd(g[3]), g4 = _mm_set1_pd(g[4]), vox = _mm_set1_pd(ox),
+                  voy = _mm_set1_pd(oy);
+    const __m128d width = _mm_set1_pd(t->xEnd - t->xref), height = _mm_set1_pd(t->jHi - t->jLo);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    double reach[_ATTR_COUNT] = {};
+    for (int i = 0; i < n; i += 2)
+    {
+        const Plane& lo = planes[i];
+        const Plane& hi = planes[i + 1 < n ? i + 1 : i];
+        const __m128d a0 = _mm_setr_pd(lo.a0, hi.a0), a1 = _mm_setr_pd(lo.a1, hi.a1);
+        const __m128d a2 = _mm_setr_pd(lo.a2, hi.a2), scale = _mm_setr_pd(lo.scale, hi.scale);
+        const __m128d dA1 = _mm_sub_pd(a1, a0), dA2 = _mm_sub_pd(a2, a0);
+        const __m128d gx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(dA1, g3), _mm_mul_pd(dA2, g1)), g4);
+        const __m128d gy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(dA2, g0), _mm_mul_pd(dA1, g2)), g4);
+        const __m128d dx = _mm_mul_pd(gx, scale), dy = _mm_mul_pd(gy, scale);
+        const __m128d base =
+            _mm_mul_pd(_mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(gx, vox)), _mm_mul_pd(gy, voy)), scale);
+        _Plane_t *pLo = &t->planes[lo.k], *pHi = &t->planes[hi.k];
+        const __m128d gradLimit = _mm_setr_pd(lo.gradLimit, hi.gradLimit);
+        _ToFixed2(&pLo->dx, &pHi->dx, dx, gradLimit);
+        _ToFixed2(&pLo->dy, &pHi->dy, dy, gradLimit);
+        _ToFixed2(&pLo->base, &pHi->base, base, _mm_set1_pd(0x1p60));
+        const __m128d r =
+            _mm_add_pd(_mm_add_pd(_mm_andnot_pd(sign, base), _mm_mul_pd(_mm_andnot_pd(sign, dx), width)),
+                       _mm_mul_pd(_mm_andnot_pd(sign, dy), height));
+        reach[lo.k] = _mm_cvtsd_f64(r);
+        reach[hi.k] = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
+    }
+    t->bColor32 =
+        p->bNeedRgb && p->pfnRows && std::max({reach[_ATTR_R], reach[_ATTR_G], reach[_ATTR_B]}) < 0x1p30 - 1;
+    t->bWDouble = p->bNeedW && reach[_ATTR_W] < 0x1p52 - 16;
     // Texture planes: values beyond these limits are no texture coordinates anyone draws with.
     auto fplane = [&](int k, float a0, float a1, float a2)
     {

@@ -611,21 +611,25 @@ TEST_F(GlidePixel, RowsSetUpTogetherGiveThePixelsOfTheOnePixelPath)
     // Gouraud triangles without fog, blending or alpha test have their rows set up together and drawn
     // eight lanes at a time (two short rows in one set of lanes); with an alpha test that always passes the
     // same triangles are drawn span by span, one pixel at a time. Triangles of every size over the screen
-    // and past its edges, colours inside and beyond 0..255 (held in range row by row), oow up to and past
-    // 1, depth tests and writes, all dither modes: the pictures match.
+    // and past its edges, colours inside and beyond 0..255 (held in range row by row), oow from far away
+    // up to and past 1 (and so far past it that w leaves the range its rows are set up in doubles),
+    // depth tests and writes, all dither modes: the pictures match, and match the stored ones.
     struct Case
     {
-        float minSize, maxSize, minColor, maxColor, maxOow;
+        float minSize, maxSize, minColor, maxColor, minOow, maxOow;
+        uint32_t checksum; // FNV-1a of the colour and depth words
     };
-    const Case cases[] = {{0.3f, 18.0f, 0, 255, 1.0f},
-                          {0.3f, 6.0f, -60, 320, 1.0f},
-                          {10.0f, 300.0f, 0, 255, 1.0f},
-                          {2.0f, 40.0f, -200, 500, 1.6f}};
+    const Case cases[] = {{0.3f, 18.0f, 0, 255, 0.01f, 1.0f, 0xe4fb3f1b},
+                          {0.3f, 6.0f, -60, 320, 0.01f, 1.0f, 0x68b83a4f},
+                          {10.0f, 300.0f, 0, 255, 0.01f, 1.0f, 0x18de43fe},
+                          {2.0f, 40.0f, -200, 500, 0.01f, 1.6f, 0xa525a2ee},
+                          {1.0f, 30.0f, 0, 255, 0.00001f, 0.02f, 0x663dbf2b},
+                          {0.5f, 12.0f, -100, 400, 2.0f, 40.0f, 0x96872ba1}};
     std::mt19937 rng(7);
     for (const Case& cs : cases)
     {
         std::uniform_real_distribution<float> pos(-8.0f, 520.0f), size(cs.minSize, cs.maxSize);
-        std::uniform_real_distribution<float> oow(0.01f, cs.maxOow), c(cs.minColor, cs.maxColor);
+        std::uniform_real_distribution<float> oow(cs.minOow, cs.maxOow), c(cs.minColor, cs.maxColor);
         std::vector<GrVertex> v;
         for (int i = 0; i < 600; ++i)
         {
@@ -660,6 +664,10 @@ TEST_F(GlidePixel, RowsSetUpTogetherGiveThePixelsOfTheOnePixelPath)
             pictures[pass] = ScreenWords();
         }
         EXPECT_TRUE(pictures[0] == pictures[1]) << "case " << &cs - cases;
+        uint32_t hash = 0x811C9DC5u;
+        for (FxU16 word : pictures[0])
+            hash = ((hash ^ (word & 0xFF)) * 0x01000193u ^ (word >> 8)) * 0x01000193u;
+        EXPECT_EQ(cs.checksum, hash) << "case " << &cs - cases;
     }
 }
 
