@@ -374,6 +374,13 @@ template <class Row> static void _WalkRows(const _Tri_t* t, const GlidePipe_t* p
     }
 }
 
+// v * k in each 32-bit lane, modulo 2^32, for 0 <= k < 2^16: from 16-bit products, which SSE2 has.
+static inline __m128i _MulLanes(__m128i v, int k)
+{
+    const __m128i k16 = _mm_set1_epi16((short)k);
+    return _mm_add_epi32(_mm_mullo_epi16(v, k16), _mm_slli_epi32(_mm_mulhi_epu16(v, k16), 16));
+}
+
 // Sets the batch's rows up, with values and steps as _Span takes them, and draws them with the pipe's
 // rows function. The values at the reference pixel go down the rows and across by their steps: the
 // colours in 32 bits when bColor32 allows, w in doubles when bWDouble does.
@@ -382,8 +389,12 @@ static void _FlushRows(const _Tri_t* t, const GlidePipe_t* p, GlideRows_t* rows)
     const _Plane_t &pr = t->planes[_ATTR_R], &pg = t->planes[_ATTR_G], &pb = t->planes[_ATTR_B];
     const _Plane_t& pw = t->planes[_ATTR_W];
     const int bColor32 = t->bColor32, bNeedW = p->bNeedW, bWDouble = t->bWDouble;
-    const uint32_t r = (uint32_t)pr.base, g = (uint32_t)pg.base, b = (uint32_t)pb.base;
     const double w = (double)pw.base, wdx = (double)pw.dx, wdy = (double)pw.dy;
+    // r, g, b and 0 in four lanes (their low 32 bits), and their steps; the rows' pixels lie 0 <= di, dj
+    // < 2^11 from the reference pixel.
+    const __m128i base = _mm_setr_epi32((int)pr.base, (int)pg.base, (int)pb.base, 0);
+    const __m128i stepX = _mm_setr_epi32((int)pr.dx, (int)pg.dx, (int)pb.dx, 0);
+    const __m128i stepY = _mm_setr_epi32((int)pr.dy, (int)pg.dy, (int)pb.dy, 0);
     for (int k = 0; k < rows->count; ++k)
     {
         GlideRow_t* row = &rows->row[k];
@@ -393,35 +404,32 @@ static void _FlushRows(const _Tri_t* t, const GlidePipe_t* p, GlideRows_t* rows)
         int wExp = 0;
         if (bNeedW && !(bWDouble && _SpanWDouble(w + wdy * dj + wdx * di, wdx, n, &wv, &dw, &wExp)))
             _SpanW(_At(pw, di, dj), pw.dx, n, &wv, &dw, &wExp);
-        int32_t rv, gv, bv, dr, dg, db;
-        const uint32_t m = (uint32_t)(n - 1);
-        const uint32_t r0 = r + (uint32_t)pr.dy * dj + (uint32_t)pr.dx * di;
-        const uint32_t g0 = g + (uint32_t)pg.dy * dj + (uint32_t)pg.dx * di;
-        const uint32_t b0 = b + (uint32_t)pb.dy * dj + (uint32_t)pb.dx * di;
-        const uint32_t r1 = r0 + (uint32_t)pr.dx * m, g1 = g0 + (uint32_t)pg.dx * m;
-        const uint32_t b1 = b0 + (uint32_t)pb.dx * m;
-        if (bColor32 && ((r0 | g0 | b0 | r1 | g1 | b1) >> 24) == 0) // all in 0..255.99
-        {
-            rv = (int32_t)r0, gv = (int32_t)g0, bv = (int32_t)b0;
-            dr = (int32_t)pr.dx, dg = (int32_t)pg.dx, db = (int32_t)pb.dx;
-        }
-        else if (bColor32) // held in range; the 32-bit values are exact
-        {
-            _SpanColor((int32_t)r0, pr.dx, n, &rv, &dr);
-            _SpanColor((int32_t)g0, pg.dx, n, &gv, &dg);
-            _SpanColor((int32_t)b0, pb.dx, n, &bv, &db);
-        }
-        else
-        {
-            _SpanColor(_At(pr, di, dj), pr.dx, n, &rv, &dr);
-            _SpanColor(_At(pg, di, dj), pg.dx, n, &gv, &dg);
-            _SpanColor(_At(pb, di, dj), pb.dx, n, &bv, &db);
-        }
+        row->wExp = wExp;
         // Each four values in one store: the rows function reads them four at a time, and a wide read of
         // values just written one by one waits for the writes to reach the cache.
-        _mm_storeu_si128((__m128i*)&row->r, _mm_setr_epi32(rv, gv, bv, (int)wv));
-        _mm_storeu_si128((__m128i*)&row->dr, _mm_setr_epi32(dr, dg, db, dw));
-        row->wExp = wExp;
+        const __m128i wLanes = _mm_setr_epi32(0, 0, 0, (int)wv), dwLanes = _mm_setr_epi32(0, 0, 0, dw);
+        alignas(16) int32_t c[4];
+        if (bColor32)
+        {
+            const __m128i c0 = _mm_add_epi32(_mm_add_epi32(base, _MulLanes(stepY, dj)), _MulLanes(stepX, di));
+            const __m128i c1 = _mm_add_epi32(c0, _MulLanes(stepX, n - 1));
+            const __m128i top = _mm_srli_epi32(_mm_or_si128(c0, c1), 24);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(top, _mm_setzero_si128())) == 0xFFFF) // all in 0..255.99
+            {
+                _mm_storeu_si128((__m128i*)&row->r, _mm_or_si128(c0, wLanes));
+                _mm_storeu_si128((__m128i*)&row->dr, _mm_or_si128(stepX, dwLanes));
+                continue;
+            }
+            _mm_store_si128((__m128i*)c, c0); // held in range; the 32-bit values are exact
+        }
+        int32_t v[3], d[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            const _Plane_t& pl = t->planes[_ATTR_R + i];
+            _SpanColor(bColor32 ? c[i] : _At(pl, di, dj), pl.dx, n, &v[i], &d[i]);
+        }
+        _mm_storeu_si128((__m128i*)&row->r, _mm_or_si128(_mm_setr_epi32(v[0], v[1], v[2], 0), wLanes));
+        _mm_storeu_si128((__m128i*)&row->dr, _mm_or_si128(_mm_setr_epi32(d[0], d[1], d[2], 0), dwLanes));
     }
     p->pfnRows(p, rows);
     rows->count = 0;
