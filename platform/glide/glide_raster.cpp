@@ -261,18 +261,12 @@ static inline double _WScale(int wExp)
     return aScale[16 - wExp - 1];
 }
 
-// floor(v) for |v| < 2^31.
-static inline int32_t _FloorInt(double v)
-{
-    const int32_t i = (int32_t)v;
-    return i - ((double)i > v);
-}
-
 // _SpanW from doubles holding integers below 2^52 in size (a plane within bWDouble), with the same
 // results: exact sums and products, shifts as multiplications by powers of two, the leading bit from the
 // exponent. A 32-bit build takes 64-bit integers apart into halves; these are single SSE2 operations.
 // 0 when the span's ends are outside 0..2^48-1, which _SpanW holds in range.
-static inline int _SpanWDouble(double v, double dx, int n, uint32_t* pW, int32_t* pDw, int* pWExp)
+static inline int _SpanWDouble(double v, double dx, int64_t dxFixed, int n, uint32_t* pW, int32_t* pDw,
+                               int* pWExp)
 {
     const double end = n > 1 ? v + dx * (n - 1) : v;
     if (!(v >= 0 && v <= _W_MAX && end >= 0 && end <= _W_MAX))
@@ -280,8 +274,8 @@ static inline int _SpanWDouble(double v, double dx, int n, uint32_t* pW, int32_t
     const int wExp = _WExpDouble(v > end ? v : end);
     const double scale = _WScale(wExp);
     const int32_t first = (int32_t)(v * scale), last = (int32_t)(end * scale); // not negative: floor
-    // Below 2^31 in size: the ends differ by no more than top.
-    int32_t dw = n > 1 ? _FloorInt(dx * scale) : 0;
+    int32_t dw =
+        n > 1 ? _Shr32(dxFixed, 16 - wExp) : 0; // below 2^31 in size: the ends differ by no more than top
     // first + dw * (n - 1) >= end * scale - n >= last - n: below zero only when last < n.
     if (last < n && dw < 0 && (double)first + (double)dw * (n - 1) < 0)
         dw = (last - first) / (n - 1);
@@ -402,7 +396,7 @@ static void _FlushRows(const _Tri_t* t, const GlidePipe_t* p, GlideRows_t* rows)
         uint32_t wv = 0;
         int32_t dw = 0;
         int wExp = 0;
-        if (bNeedW && !(bWDouble && _SpanWDouble(w + wdy * dj + wdx * di, wdx, n, &wv, &dw, &wExp)))
+        if (bNeedW && !(bWDouble && _SpanWDouble(w + wdy * dj + wdx * di, wdx, pw.dx, n, &wv, &dw, &wExp)))
             _SpanW(_At(pw, di, dj), pw.dx, n, &wv, &dw, &wExp);
         row->wExp = wExp;
         // Each four values in one store: the rows function reads them four at a time, and a wide read of
