@@ -240,49 +240,50 @@ static inline void _SpanW(int64_t v, int64_t dx, int n, uint32_t* pW, int32_t* p
     *pWExp = wExp;
 }
 
-#define _W_MAX (0x1p48 - 1) // the largest w a span is set up with
-
-// _SpanW's wExp for a span whose larger end is top (0..2^48-1, a whole number): 63 - clz(top | 1) is the
-// exponent of top for top >= 1; top = 0 (exponent -1023) is held at 15 as well.
-static inline int _WExpDouble(double top)
+// _SpanW for two rows at once (lanes 0 and 1), from doubles holding integers below 2^52 in size (a plane
+// within bWDouble), with the same results: exact sums and products, shifts as multiplications by powers
+// of two, the leading bit from the exponent. A 32-bit build takes 64-bit integers apart into halves; these
+// are single SSE2 operations on both rows. v is w at each row's first pixel; pW, pDw and pWExp get two
+// values each. Returns the lanes done (bits 0 and 1): not those whose ends are outside 0..2^48-1, which
+// _SpanW holds in range.
+static inline int _SpanWDouble2(__m128d v, double dx, __m128i n, int32_t* pW, int32_t* pDw, int32_t* pWExp)
 {
-    uint64_t bits;
-    memcpy(&bits, &top, sizeof bits);
-    const int wExp = 46 - ((int)(bits >> 52) - 1023);
-    return wExp < -1 ? -1 : (wExp > 15 ? 15 : wExp);
-}
-
-// 2^-(16 - wExp): the shift of w by wExp as a multiplication.
-static inline double _WScale(int wExp)
-{
-    static const double aScale[17] = {0x1p-1,  0x1p-2,  0x1p-3,  0x1p-4,  0x1p-5,  0x1p-6,
-                                      0x1p-7,  0x1p-8,  0x1p-9,  0x1p-10, 0x1p-11, 0x1p-12,
-                                      0x1p-13, 0x1p-14, 0x1p-15, 0x1p-16, 0x1p-17};
-    return aScale[16 - wExp - 1];
-}
-
-// _SpanW from doubles holding integers below 2^52 in size (a plane within bWDouble), with the same
-// results: exact sums and products, shifts as multiplications by powers of two, the leading bit from the
-// exponent. A 32-bit build takes 64-bit integers apart into halves; these are single SSE2 operations.
-// 0 when the span's ends are outside 0..2^48-1, which _SpanW holds in range.
-static inline int _SpanWDouble(double v, double dx, int64_t dxFixed, int n, uint32_t* pW, int32_t* pDw,
-                               int* pWExp)
-{
-    const double end = n > 1 ? v + dx * (n - 1) : v;
-    if (!(v >= 0 && v <= _W_MAX && end >= 0 && end <= _W_MAX))
-        return 0;
-    const int wExp = _WExpDouble(v > end ? v : end);
-    const double scale = _WScale(wExp);
-    const int32_t first = (int32_t)(v * scale), last = (int32_t)(end * scale); // not negative: floor
-    int32_t dw =
-        n > 1 ? _Shr32(dxFixed, 16 - wExp) : 0; // below 2^31 in size: the ends differ by no more than top
-    // first + dw * (n - 1) >= end * scale - n >= last - n: below zero only when last < n.
-    if (last < n && dw < 0 && (double)first + (double)dw * (n - 1) < 0)
-        dw = (last - first) / (n - 1);
-    *pW = (uint32_t)first;
-    *pDw = dw;
-    *pWExp = wExp;
-    return 1;
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128d step = _mm_set1_pd(dx),
+                  end = _mm_add_pd(v, _mm_mul_pd(step, _mm_cvtepi32_pd(_mm_sub_epi32(n, one))));
+    const __m128d lo = _mm_min_pd(v, end), top = _mm_max_pd(v, end);
+    const int done = _mm_movemask_pd(
+        _mm_and_pd(_mm_cmpge_pd(lo, _mm_setzero_pd()), _mm_cmple_pd(top, _mm_set1_pd(0x1p48 - 1))));
+    // wExp = 46 - (exponent of top) = 1069 - (its exponent field), 15 at most (top = 0 included), in the
+    // low half of each 64-bit lane; at least -1 as top < 2^48. The 16-bit minimum leaves a -1 whole.
+    const __m128i field = _mm_srli_epi64(_mm_castpd_si128(top), 52);
+    const __m128i wExp = _mm_min_epi16(_mm_sub_epi32(_mm_set1_epi32(1069), field), _mm_set1_epi32(15));
+    const __m128d scale =
+        _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi32(wExp, _mm_set1_epi32(1023 - 16)), 52));
+    const __m128i first = _mm_cvttpd_epi32(_mm_mul_pd(v, scale)),
+                  last = _mm_cvttpd_epi32(_mm_mul_pd(end, scale));
+    // The step rounded down (below 2^31 in size: the ends differ by no more than top); none for one pixel.
+    const __m128d q = _mm_mul_pd(step, scale);
+    const __m128i t = _mm_cvttpd_epi32(q);
+    const __m128i over =
+        _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), q)), _MM_SHUFFLE(3, 3, 2, 0));
+    const __m128i dw = _mm_and_si128(_mm_add_epi32(t, over), _mm_cmpgt_epi32(n, one));
+    _mm_storel_epi64((__m128i*)pW, first);
+    _mm_storel_epi64((__m128i*)pDw, dw);
+    _mm_storel_epi64((__m128i*)pWExp, _mm_shuffle_epi32(wExp, _MM_SHUFFLE(3, 3, 2, 0)));
+    // first + dw * (n - 1) >= end * scale - n >= last - n: below zero only when last < n, and then the
+    // step is taken from the two ends.
+    int bits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(last, n))) & done;
+    if (bits)
+    {
+        alignas(16) int32_t aLast[4], aN[4];
+        _mm_store_si128((__m128i*)aLast, last);
+        _mm_store_si128((__m128i*)aN, n);
+        for (int i = 0; i < 2; ++i)
+            if ((bits >> i & 1) && pDw[i] < 0 && (double)pW[i] + (double)pDw[i] * (aN[i] - 1) < 0)
+                pDw[i] = (aLast[i] - pW[i]) / (aN[i] - 1);
+    }
+    return done;
 }
 
 // Texture coordinates of the span and the level of detail's terms (see GlideSpan_t).
@@ -382,26 +383,47 @@ static void _FlushRows(const _Tri_t* t, const GlidePipe_t* p, GlideRows_t* rows)
 {
     const _Plane_t &pr = t->planes[_ATTR_R], &pg = t->planes[_ATTR_G], &pb = t->planes[_ATTR_B];
     const _Plane_t& pw = t->planes[_ATTR_W];
-    const int bColor32 = t->bColor32, bNeedW = p->bNeedW, bWDouble = t->bWDouble;
-    const double w = (double)pw.base, wdx = (double)pw.dx, wdy = (double)pw.dy;
+    const int count = rows->count, bColor32 = t->bColor32, xref = t->xref, yref = t->yref;
+    // w of every row first, two rows at a time.
+    alignas(16) int32_t aW[GLIDE_ROW_BATCH + 1] = {}, aDw[GLIDE_ROW_BATCH + 1] = {},
+                                             aWExp[GLIDE_ROW_BATCH + 1] = {};
+    if (p->bNeedW)
+    {
+        const double w = (double)pw.base, wdx = (double)pw.dx, wdy = (double)pw.dy;
+        for (int k = 0; k < count; k += 2)
+        {
+            const GlideRow_t &r0 = rows->row[k], &r1 = rows->row[k + 1 < count ? k + 1 : k];
+            int done = 0;
+            if (t->bWDouble)
+            {
+                const __m128d di = _mm_cvtepi32_pd(_mm_setr_epi32(r0.x - xref, r1.x - xref, 0, 0));
+                const __m128d dj = _mm_cvtepi32_pd(_mm_setr_epi32(r0.y - yref, r1.y - yref, 0, 0));
+                const __m128d v = _mm_add_pd(_mm_add_pd(_mm_set1_pd(w), _mm_mul_pd(_mm_set1_pd(wdy), dj)),
+                                             _mm_mul_pd(_mm_set1_pd(wdx), di));
+                done = _SpanWDouble2(v, wdx, _mm_setr_epi32(r0.n, r1.n, 1, 1), &aW[k], &aDw[k], &aWExp[k]);
+            }
+            for (int i = 0; i < 2 && k + i < count; ++i)
+                if (!(done >> i & 1))
+                {
+                    const GlideRow_t& row = rows->row[k + i];
+                    _SpanW(_At(pw, row.x - xref, row.y - yref), pw.dx, row.n, (uint32_t*)&aW[k + i],
+                           &aDw[k + i], &aWExp[k + i]);
+                }
+        }
+    }
     // r, g, b and 0 in four lanes (their low 32 bits), and their steps; the rows' pixels lie 0 <= di, dj
     // < 2^11 from the reference pixel.
     const __m128i base = _mm_setr_epi32((int)pr.base, (int)pg.base, (int)pb.base, 0);
     const __m128i stepX = _mm_setr_epi32((int)pr.dx, (int)pg.dx, (int)pb.dx, 0);
     const __m128i stepY = _mm_setr_epi32((int)pr.dy, (int)pg.dy, (int)pb.dy, 0);
-    for (int k = 0; k < rows->count; ++k)
+    for (int k = 0; k < count; ++k)
     {
         GlideRow_t* row = &rows->row[k];
-        const int n = row->n, di = row->x - t->xref, dj = row->y - t->yref;
-        uint32_t wv = 0;
-        int32_t dw = 0;
-        int wExp = 0;
-        if (bNeedW && !(bWDouble && _SpanWDouble(w + wdy * dj + wdx * di, wdx, pw.dx, n, &wv, &dw, &wExp)))
-            _SpanW(_At(pw, di, dj), pw.dx, n, &wv, &dw, &wExp);
-        row->wExp = wExp;
+        const int n = row->n, di = row->x - xref, dj = row->y - yref;
+        row->wExp = aWExp[k];
         // Each four values in one store: the rows function reads them four at a time, and a wide read of
         // values just written one by one waits for the writes to reach the cache.
-        const __m128i wLanes = _mm_setr_epi32(0, 0, 0, (int)wv), dwLanes = _mm_setr_epi32(0, 0, 0, dw);
+        const __m128i wLanes = _mm_setr_epi32(0, 0, 0, aW[k]), dwLanes = _mm_setr_epi32(0, 0, 0, aDw[k]);
         alignas(16) int32_t c[4];
         if (bColor32)
         {
