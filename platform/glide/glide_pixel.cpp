@@ -1319,30 +1319,43 @@ template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRow
         }
         const int room = stride - row->x; // words of the row from pc on
         const _Dither8_t dither = _DitherLanes(ditherMode, row->x, row->y);
-        for (int i = 0; i < n; i += 8)
+        // Pixels i .. i + 7 from the values of pixels i .. i + 3; w and the depth test first, which leaves
+        // fewer values live at once (a 32-bit build has eight SSE registers).
+        auto eight = [&](int i, __m128i r, __m128i g, __m128i b, __m128i w) __attribute__((always_inline))
         {
-            const __m128i r1 = _mm_add_epi32(q.r, q.dr4), g1 = _mm_add_epi32(q.g, q.dg4);
-            const __m128i b1 = _mm_add_epi32(q.b, q.db4), w1 = _mm_add_epi32(q.w, q.dw4);
             const int count = n - i < 8 ? n - i : 8, bRoom = i + 8 <= room;
             unsigned bits = (1u << count) - 1;
             __m128i depth = _mm_setzero_si128(), z = depth;
             if (DEPTH)
             {
                 z = _Load8(pz + i, count, bRoom);
-                depth =
-                    _Biased8(_PackU16(_RowWFloat4(q.w, row->wExp), _RowWFloat4(w1, row->wExp)), depthBias);
+                depth = _Biased8(
+                    _PackU16(_RowWFloat4(w, row->wExp), _RowWFloat4(_mm_add_epi32(w, q.dw4), row->wExp)),
+                    depthBias);
                 bits &= _DepthTest8(depth, z, depthMasks);
             }
-            if (bits)
-            {
-                const __m128i dst = _Load8(pc + i, count, bRoom);
-                _Store8(pc + i, _Dither8(dither, _Integer8(q.r, r1), _Integer8(q.g, g1), _Integer8(q.b, b1)),
-                        dst, bits, count, bRoom);
-                if (bDepthWrite)
-                    _Store8(pz + i, depth, z, bits, count, bRoom);
-            }
-            q.r = _mm_add_epi32(r1, q.dr4), q.g = _mm_add_epi32(g1, q.dg4);
-            q.b = _mm_add_epi32(b1, q.db4), q.w = _mm_add_epi32(w1, q.dw4);
+            if (!bits)
+                return;
+            const __m128i dst = _Load8(pc + i, count, bRoom);
+            const __m128i color =
+                _Dither8(dither, _Integer8(r, _mm_add_epi32(r, q.dr4)), _Integer8(g, _mm_add_epi32(g, q.dg4)),
+                         _Integer8(b, _mm_add_epi32(b, q.db4)));
+            _Store8(pc + i, color, dst, bits, count, bRoom);
+            if (bDepthWrite)
+                _Store8(pz + i, depth, z, bits, count, bRoom);
+        };
+        if (n <= 8)
+        {
+            eight(0, q.r, q.g, q.b, q.w);
+            continue;
+        }
+        for (int i = 0; i < n; i += 8)
+        {
+            eight(i, q.r, q.g, q.b, q.w);
+            q.r = _mm_add_epi32(_mm_add_epi32(q.r, q.dr4), q.dr4),
+            q.g = _mm_add_epi32(_mm_add_epi32(q.g, q.dg4), q.dg4);
+            q.b = _mm_add_epi32(_mm_add_epi32(q.b, q.db4), q.db4),
+            q.w = _mm_add_epi32(_mm_add_epi32(q.w, q.dw4), q.dw4);
         }
     }
 }
