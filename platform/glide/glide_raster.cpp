@@ -533,55 +533,74 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
     // largest size its values reach over the rows and columns the triangle touches, from the values before
     // they were held in range and truncated: no smaller than from the fixed-point ones, within a relative
     // 2^-50 of rounding (NaN for NaN).
-    struct Plane
-    {
-        int k;
-        float a0, a1, a2;
-        double scale, gradLimit;
-    };
-    Plane planes[_ATTR_COUNT];
-    int n = 0;
-    if (p->bNeedRgb)
-    {
-        planes[n++] = {_ATTR_R, s[0]->r, s[1]->r, s[2]->r, 0x1p16, 0x1p40};
-        planes[n++] = {_ATTR_G, s[0]->g, s[1]->g, s[2]->g, 0x1p16, 0x1p40};
-        planes[n++] = {_ATTR_B, s[0]->b, s[1]->b, s[2]->b, 0x1p16, 0x1p40};
-    }
-    if (p->bNeedAlpha)
-        planes[n++] = {_ATTR_A, s[0]->a, s[1]->a, s[2]->a, 0x1p16, 0x1p40};
-    if (p->bNeedW)
-        planes[n++] = {_ATTR_W, s[0]->oow, s[1]->oow, s[2]->oow, 0x1p48, 0x1p50};
-    else
-        t->planes[_ATTR_W] = _Plane_t{0, 0, 0};
     const __m128d g0 = _mm_set1_pd(g[0]), g1 = _mm_set1_pd(g[1]), g2 = _mm_set1_pd(g[2]);
     const __m128d g3 = _mm_set1_pd(g[3]), g4 = _mm_set1_pd(g[4]), vox = _mm_set1_pd(ox),
                   voy = _mm_set1_pd(oy);
     const __m128d width = _mm_set1_pd(t->xEnd - t->xref), height = _mm_set1_pd(t->jHi - t->jLo);
     const __m128d sign = _mm_set1_pd(-0.0);
     double reach[_ATTR_COUNT] = {};
-    for (int i = 0; i < n; i += 2)
+    auto value = [&](int k, int v) -> float
     {
-        const Plane& lo = planes[i];
-        const Plane& hi = planes[i + 1 < n ? i + 1 : i];
-        const __m128d a0 = _mm_setr_pd(lo.a0, hi.a0), a1 = _mm_setr_pd(lo.a1, hi.a1);
-        const __m128d a2 = _mm_setr_pd(lo.a2, hi.a2), scale = _mm_setr_pd(lo.scale, hi.scale);
+        switch (k)
+        {
+            case _ATTR_R:
+                return s[v]->r;
+            case _ATTR_G:
+                return s[v]->g;
+            case _ATTR_B:
+                return s[v]->b;
+            case _ATTR_A:
+                return s[v]->a;
+            default:
+                return s[v]->oow;
+        }
+    };
+    // Planes lo and hi (the same for one alone).
+    auto pair = [&](int lo, int hi) __attribute__((always_inline))
+    {
+        const __m128d a0 = _mm_setr_pd(value(lo, 0), value(hi, 0)),
+                      a1 = _mm_setr_pd(value(lo, 1), value(hi, 1));
+        const __m128d a2 = _mm_setr_pd(value(lo, 2), value(hi, 2));
+        const __m128d scale = _mm_setr_pd(lo == _ATTR_W ? 0x1p48 : 0x1p16, hi == _ATTR_W ? 0x1p48 : 0x1p16);
+        const __m128d gradLimit =
+            _mm_setr_pd(lo == _ATTR_W ? 0x1p50 : 0x1p40, hi == _ATTR_W ? 0x1p50 : 0x1p40);
         const __m128d dA1 = _mm_sub_pd(a1, a0), dA2 = _mm_sub_pd(a2, a0);
         const __m128d gx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(dA1, g3), _mm_mul_pd(dA2, g1)), g4);
         const __m128d gy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(dA2, g0), _mm_mul_pd(dA1, g2)), g4);
         const __m128d dx = _mm_mul_pd(gx, scale), dy = _mm_mul_pd(gy, scale);
         const __m128d base =
             _mm_mul_pd(_mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(gx, vox)), _mm_mul_pd(gy, voy)), scale);
-        _Plane_t *pLo = &t->planes[lo.k], *pHi = &t->planes[hi.k];
-        const __m128d gradLimit = _mm_setr_pd(lo.gradLimit, hi.gradLimit);
+        _Plane_t *pLo = &t->planes[lo], *pHi = &t->planes[hi];
         _ToFixed2(&pLo->dx, &pHi->dx, dx, gradLimit);
         _ToFixed2(&pLo->dy, &pHi->dy, dy, gradLimit);
         _ToFixed2(&pLo->base, &pHi->base, base, _mm_set1_pd(0x1p60));
         const __m128d r =
             _mm_add_pd(_mm_add_pd(_mm_andnot_pd(sign, base), _mm_mul_pd(_mm_andnot_pd(sign, dx), width)),
                        _mm_mul_pd(_mm_andnot_pd(sign, dy), height));
-        reach[lo.k] = _mm_cvtsd_f64(r);
-        reach[hi.k] = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
+        reach[lo] = _mm_cvtsd_f64(r);
+        reach[hi] = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
+    };
+    // The planes in use in pairs, each call with its own constants: (r, g), then b with alpha or w, and
+    // what is left alone.
+    const int bRgb = p->bNeedRgb, bAlpha = p->bNeedAlpha, bW = p->bNeedW;
+    if (bRgb)
+    {
+        pair(_ATTR_R, _ATTR_G);
+        if (bAlpha)
+            pair(_ATTR_B, _ATTR_A);
+        else if (bW)
+            pair(_ATTR_B, _ATTR_W);
+        else
+            pair(_ATTR_B, _ATTR_B);
+        if (bAlpha && bW)
+            pair(_ATTR_W, _ATTR_W);
     }
+    else if (bAlpha)
+        bW ? pair(_ATTR_A, _ATTR_W) : pair(_ATTR_A, _ATTR_A);
+    else if (bW)
+        pair(_ATTR_W, _ATTR_W);
+    if (!bW)
+        t->planes[_ATTR_W] = _Plane_t{0, 0, 0};
     t->bColor32 =
         p->bNeedRgb && p->pfnRows && std::max({reach[_ATTR_R], reach[_ATTR_G], reach[_ATTR_B]}) < 0x1p30 - 1;
     t->bWDouble = p->bNeedW && reach[_ATTR_W] < 0x1p52 - 16;
