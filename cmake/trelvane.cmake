@@ -68,10 +68,10 @@ function(trelvane_test_pch)
   target_precompile_headers(test_pch PRIVATE <testsupport/test_pch.h>)
 endfunction()
 
-# Flags every test program shares with the precompiled header, its optimization (TRELVANE_TEST_OPT) among them. GCC 12 forgets that the
-# standard headers inside a precompiled header are system headers and then reports its known false
-# array-bounds and string-overread findings in std::string's inlined copies; tests run under
-# AddressSanitizer in CI instead. Test files compile as files included by their batch, where GCC warns of
+# Flags every test program shares with the precompiled header, its optimization (TRELVANE_TEST_OPT) among
+# them. GCC 12 forgets that the standard headers inside a precompiled header are system headers and then
+# reports its known false array-bounds and string-overread findings in std::string's inlined copies; tests
+# run under AddressSanitizer in CI instead. Test files compile as files included by their batch, where GCC warns of
 # fixtures in an anonymous namespace that a test's class derives from.
 function(trelvane_test_definitions target)
   target_compile_options(${target} PRIVATE ${TRELVANE_TEST_OPT})

@@ -294,7 +294,8 @@ int mesh3d_FixupLoadedMesh(void* object, unsigned size, unsigned meshOffset, con
         return 0;
     Mesh3d_t* mesh = (Mesh3d_t*)((char*)object + meshOffset);
     _ClearRuntimeWords(mesh);
-    // These writes stay inside arrays that share no bytes with each other or the mesh record; the collision
-    // data, lights and extra records may still share bytes with them, and are checked again.
+    // These writes stay inside arrays that share no bytes with each other or the mesh record; what those
+    // records point on to (collision data, the extra information's records, lower-detail meshes) is not in
+    // that comparison and may share bytes with them, so the whole mesh is checked again.
     return mesh3d_FixupMeshPointers(mesh) && mesh3d_ValidateMesh(object, size, meshOffset, name);
 }
