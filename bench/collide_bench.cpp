@@ -4,11 +4,11 @@
 #include "testsupport/temproot.h"
 #include "tools/truckrig.h"
 #include "tools/worldgen.h"
-#include "vornt/collide.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/world.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/collide.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,11 +9,9 @@ set -eu
 src=${2:-$(cd "$(dirname "$0")/.." && pwd)}
 out=$1
 mkdir -p "$out"
-# The transforms' frustum update is the viewport's; the benchmark never draws.
-echo 'void viewport_TransformFrustumToWorldspace(void) {}' >"$out/viewport_stub.cpp"
 g++ -std=gnu++20 -O2 -g -DNDEBUG -m64 -msse2 -mfpmath=sse -ffp-contract=off -frounding-math -fno-pie -no-pie \
-    -Wall -Wextra -I"$src" "$src"/vornt/mtx3.cpp "$src"/vornt/mtx4.cpp "$src"/vornt/orient.cpp "$src"/vornt/quat.cpp \
-    "$src"/vornt/vec2.cpp "$src"/vornt/vec3.cpp "$src"/vornt/xfm.cpp "$src"/vornt/xfm_mult.cpp "$src"/vornt/xmath.cpp \
-    "$src"/vornt/xmath_random.cpp "$src"/vornt/xmath_tables.cpp "$out/viewport_stub.cpp" "$src/bench/vornt_math.cpp" \
+    -Wall -Wextra -I"$src" "$src"/vornt/base/mtx3.cpp "$src"/vornt/base/mtx4.cpp "$src"/vornt/base/orient.cpp "$src"/vornt/base/quat.cpp \
+    "$src"/vornt/base/vec2.cpp "$src"/vornt/base/vec3.cpp "$src"/vornt/base/xfm.cpp "$src"/vornt/base/xfm_mult.cpp "$src"/vornt/base/xmath.cpp \
+    "$src"/vornt/base/xmath_random.cpp "$src"/vornt/base/xmath_tables.cpp "$src/bench/vornt_math.cpp" \
     -o "$out/bench_vornt_math" -lbenchmark_main -lbenchmark -lpthread
 echo "$out/bench_vornt_math"

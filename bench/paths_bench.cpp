@@ -2,9 +2,9 @@
 // hinted sector search of a truck moving round the loop, the fallback search of a point off the road, the
 // guide point 300 feet ahead, the curve estimate over 500 feet, and the nearest 3-D sector.
 #include "tools/worldgen.h"
-#include "vornt/gameheap.h"
-#include "vornt/paths.h"
-#include "vornt/world.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/engine3d/paths.h"
+#include "vornt/engine3d/world.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // makes per step.
 #include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
-#include "vornt/collide.h"
-#include "vornt/glcount.h"
+#include "vornt/engine3d/collide.h"
+#include "vornt/engine3d/glcount.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Hot engine math: vector normalise, matrix and transform products, table sine and cosine.
-#include "vornt/vecmath.h"
-#include "vornt/xfm.h"
+#include "vornt/base/vecmath.h"
+#include "vornt/base/xfm.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 #include "console/htwintap.h"
 #include "console/main.h"
 #include "console/network.h"
-#include "gamecore/gameloop.h"
-#include "gamecore/operator.h"
+#include "gamecore/game/gameloop.h"
+#include "gamecore/framework/operator.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/fs.h"
 #include "platform/glide/glidesim.h"
@@ -21,9 +21,9 @@
 #include "platform/net/net.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
-#include "vornt/malloc_block.h"
-#include "vornt/r2file.h"
-#include "vornt/sample.h"
+#include "vornt/base/malloc_block.h"
+#include "vornt/base/r2file.h"
+#include "vornt/sound/sample.h"
 
 #include <cstdarg>
 #include <csignal>

@@ -1,20 +1,35 @@
 # Helpers that turn each folder into one library and each tests/ folder into test programs.
 
-# trelvane_present_libs(OUT LIBS...): LIBS without the project's libraries whose folder does not exist yet.
+# trelvane_target(OUT LAYER): the CMake target of a layer; a room inside a folder ("vornt/base") is the
+# target vornt_base.
+function(trelvane_target out layer)
+  string(REPLACE "/" "_" target ${layer})
+  set(${out} ${target} PARENT_SCOPE)
+endfunction()
+
+# trelvane_present_libs(OUT LIBS...): the targets of LIBS without the project's libraries whose folder does not
+# exist yet.
 function(trelvane_present_libs out)
   set(kept)
   foreach(lib ${ARGN})
     list(FIND TRELVANE_LAYERS ${lib} at)
-    if(at EQUAL -1 OR TARGET ${lib})
+    if(at EQUAL -1)
       list(APPEND kept ${lib})
+    else()
+      trelvane_target(target ${lib})
+      if(TARGET ${target})
+        list(APPEND kept ${target})
+      endif()
     endif()
   endforeach()
   set(${out} ${kept} PARENT_SCOPE)
 endfunction()
 
-# trelvane_library(NAME DEPS...): every .cpp under NAME/ except its tests/ becomes library NAME;
-# a file NAME/<prog>_main.cpp becomes the program <prog>, linked with the library. Nothing is declared while
-# the folder does not exist. NAME may depend only on libraries before it in TRELVANE_LAYERS.
+# trelvane_library(NAME DEPS...): every .cpp under NAME/ except its tests/ and the rooms inside it (folders
+# that are layers of their own) becomes library NAME; a folder whose files all sit in its rooms becomes an
+# interface library that stands for them all. A file NAME/<prog>_main.cpp becomes the program <prog>, linked
+# with the library. Nothing is declared while the folder does not exist. NAME may depend only on libraries
+# before it in TRELVANE_LAYERS.
 function(trelvane_library name)
   if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${name})
     return()
@@ -29,26 +44,32 @@ function(trelvane_library name)
       message(FATAL_ERROR "library ${name} may not depend on ${dep}, which is not below it in TRELVANE_LAYERS")
     endif()
   endforeach()
+  trelvane_target(lib ${name})
   trelvane_present_libs(deps ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp ${CMAKE_SOURCE_DIR}/${name}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/${name}/(.*/)?tests/")
+  foreach(room ${TRELVANE_LAYERS})
+    if(room MATCHES "^${name}/")
+      list(FILTER srcs EXCLUDE REGEX "/${room}/")
+    endif()
+  endforeach()
   set(mains ${srcs})
   list(FILTER mains INCLUDE REGEX "_main\\.cpp$")
   list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$")
   if(srcs)
-    add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${deps})
+    add_library(${lib} STATIC ${srcs})
+    target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${lib} PUBLIC ${deps})
   else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${deps})
+    add_library(${lib} INTERFACE)
+    target_include_directories(${lib} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${lib} INTERFACE ${deps})
   endif()
   foreach(m ${mains})
     get_filename_component(prog ${m} NAME_WE)
     string(REGEX REPLACE "_main$" "" prog ${prog})
     add_executable(${prog} ${m})
-    target_link_libraries(${prog} PRIVATE ${name})
+    target_link_libraries(${prog} PRIVATE ${lib})
   endforeach()
 endfunction()
 

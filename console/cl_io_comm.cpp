@@ -9,7 +9,7 @@
 #include "platform/sys/le.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
-#include "vornt/dbgprint.h"
+#include "vornt/base/dbgprint.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include "console/cl_io_comm.h"
 #include "corvlink/corvlink.h"
 #include "platform/win32/win32.h"
-#include "vornt/engine_placeholder.h"
-#include "vornt/glcount.h"
+#include "vornt/engine3d/engine_placeholder.h"
+#include "vornt/engine3d/glcount.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "console/cpuspeed.h"
 
 #include "platform/win32/win32.h"
-#include "vornt/xclib.h"
+#include "vornt/base/xclib.h"
 
 static DWORD TimerDriver_nStartTick;
 

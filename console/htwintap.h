@@ -1,7 +1,7 @@
 // Host glue: the host-settings record compiled into the program, and the configuration stubs.
 #pragma once
 
-#include "vornt/wintap.h"
+#include "vornt/base/wintap.h"
 
 // The host settings: archive "c:\pz3.r2", track 2, truck 1, automatic, attract mode first, 11 computer
 // trucks, timed game, sound on, no frame-rate display.

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/win32/win32.h"
-#include "vornt/wintap.h"
+#include "vornt/base/wintap.h"
 
 #define MAIN_MAX_THREADS 8
 

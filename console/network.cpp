@@ -3,7 +3,7 @@
 
 #include "console/exe_checksum.h"
 #include "platform/clock/clock.h"
-#include "vornt/r2file.h"
+#include "vornt/base/r2file.h"
 
 #include <cmath>
 #include <cstring>

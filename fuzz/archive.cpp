@@ -2,11 +2,11 @@
 // every object is loaded with what it references, read raw, and walked as tagged records through the
 // game's templates and one with every type and storage format.
 #include "fuzz/fuzz_archive.h"
-#include "gamecore/gameinit.h"
-#include "vornt/gametag.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/sample.h"
+#include "gamecore/game/gameinit.h"
+#include "vornt/base/gametag.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/sound/sample.h"
 
 #include <cstddef>
 #include <cstring>

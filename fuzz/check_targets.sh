@@ -14,11 +14,11 @@ readers+='|network_Receive\(|nvram2_Read[A-Za-z]*\(|UART_DATA|\bargv\b'
 # Files that read outside bytes but parse nothing of them: file, reason.
 moves_only=(
   "platform/net/net_bsd.cpp" # the socket driver hands datagrams to the transport unread
-  "vornt/stream.cpp"         # the streaming ring reads a file ahead for its reader, unread
-  "gamecore/linkbot_main.cpp" # a test program's command line, set by the tests that start it
+  "vornt/sound/stream.cpp"         # the streaming ring reads a file ahead for its reader, unread
+  "gamecore/game/linkbot_main.cpp" # a test program's command line, set by the tests that start it
   "tools/r2dump_main.cpp"     # the checker's command line is a path; the checker has its own target
   "cabinet/archive_install.cpp" # copies the archive onto drive C: byte for byte, reading none of it
-  "vornt/light_glow.cpp"        # asks the object loader for the glow card's texture, which texture memory reads
+  "vornt/engine3d/light_glow.cpp"        # asks the object loader for the glow card's texture, which texture memory reads
   "tools/truckgen_predict.cpp"  # hands objects the builder wrote itself to the game's loaders, which have targets
 )
 

@@ -3,12 +3,12 @@
 // and the sector spheres' contacts.
 #include "fuzz/fuzz_archive.h"
 #include "tools/worldgen.h"
-#include "vornt/collide.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/world.h"
-#include "vornt/worldcoll.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/collide.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/engine3d/worldcoll.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <cmath>
 

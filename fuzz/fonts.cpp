@@ -1,16 +1,16 @@
 // Fuzz target: the game font from an archive: its texture loaded into texture memory on the software board,
 // replaced by the accent image beside the archive when it fits, and letters printed with it.
 #include "fuzz/fuzz_archive.h"
-#include "gamecore/text.h"
-#include "gamecore/text_glyphs.h"
+#include "gamecore/text/text.h"
+#include "gamecore/text/text_glyphs.h"
 #include "tools/fontgen.h"
-#include "vornt/gutil.h"
-#include "vornt/init3dfx.h"
-#include "vornt/material.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/tmem.h"
-#include "vornt/viewport.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/material.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/tmem.h"
+#include "vornt/engine3d/viewport.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 // Data archives as fuzz inputs, and archive seeds made by the archive writer.
 #include "fuzz/fuzz_archive.h"
 
-#include "vornt/gameheap.h"
-#include "vornt/init3dfx.h"
-#include "vornt/mesh3d.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/tmem.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/tmem.h"
 
 #include <cstdio>
 #include <cstdlib>

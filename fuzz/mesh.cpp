@@ -4,12 +4,12 @@
 // levels.
 #include "fuzz/fuzz_archive.h"
 #include "tools/meshgen.h"
-#include "vornt/mesh3d.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/sysmem.h"
-#include "vornt/world.h"
-#include "vornt/xfm.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/base/xfm.h"
 
 namespace
 {

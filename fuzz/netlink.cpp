@@ -5,7 +5,7 @@
 // the game link after it; bits 4-6 set the link state 1-6 first (0 leaves it); bit 7 lets a second pass.
 #include "console/network.h"
 #include "fuzz/fuzz_support.h"
-#include "gamecore/gamenet.h"
+#include "gamecore/link/gamenet.h"
 #include "testsupport/linkrig.h"
 #include "testsupport/netwire.h"
 

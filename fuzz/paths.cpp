@@ -9,8 +9,8 @@
 #include "tools/pathgen.h"
 #include "tools/trackgen.h"
 #include "tools/worldgen.h"
-#include "vornt/gameheap.h"
-#include "vornt/paths.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/engine3d/paths.h"
 
 #include <algorithm>
 #include <array>

@@ -5,11 +5,11 @@
 // the input's second half treated like the first), bit 4 makes the cabinet fresh (no game played).
 #include "console/nvram2.h"
 #include "fuzz/fuzz_support.h"
-#include "gamecore/audits.h"
-#include "gamecore/carai_placeholder.h"
-#include "gamecore/racestat.h"
-#include "vornt/gameheap.h"
-#include "vornt/sysmem.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/race/carai_placeholder.h"
+#include "gamecore/race/racestat.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/base/sysmem.h"
 
 #include <cstdio>
 #include <fstream>

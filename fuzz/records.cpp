@@ -3,8 +3,8 @@
 // CRC are made to fit the rest (bit 1), so that mutations reach past the CRC; the rest is the file.
 #include "console/nvram2.h"
 #include "fuzz/fuzz_support.h"
-#include "gamecore/audits.h"
-#include "gamecore/operator.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/framework/operator.h"
 
 #include <cstdio>
 #include <fstream>

@@ -2,13 +2,13 @@
 // map asked for every letter, and every definition loaded (dome mesh, cloud texture, grid cache) and made
 // current.
 #include "fuzz/fuzz_archive.h"
-#include "gamecore/nusky.h"
-#include "gamecore/nusky_internal.h"
+#include "gamecore/track/nusky.h"
+#include "gamecore/track/nusky_internal.h"
 #include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/viewport.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/viewport.h"
 
 #include <cstring>
 

@@ -2,11 +2,11 @@
 // sample bank (and unloaded again), and the sound system's volume profiles.
 #include "fuzz/fuzz_archive.h"
 #include "testsupport/ds1bench.h"
-#include "vornt/dsound.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/sample.h"
-#include "vornt/sound.h"
+#include "vornt/sound/dsound.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/sound/sample.h"
+#include "vornt/sound/sound.h"
 
 #include <cmath>
 

@@ -2,14 +2,14 @@
 // set read at its attach, with the skid textures they name, then every spawn formula evaluated and the
 // particles of the first surface of each group thrown (the world's particle types stand in a small table).
 #include "fuzz/fuzz_archive.h"
-#include "gamecore/physics.h"
-#include "gamecore/surface.h"
+#include "gamecore/physics/physics.h"
+#include "gamecore/physics/surface.h"
 #include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
 #include "tools/trackgen.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/world.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/world.h"
 
 #include <array>
 #include <cstring>

@@ -1,13 +1,13 @@
 // Fuzz target: the trucks' data in an archive: the tuning records read at every game start, and the wheel
 // measurements read from each truck's animation data.
 #include "fuzz/fuzz_archive.h"
-#include "gamecore/physdata.h"
-#include "gamecore/physics.h"
-#include "gamecore/physics_placeholder.h"
+#include "gamecore/physics/physdata.h"
+#include "gamecore/physics/physics.h"
+#include "gamecore/track/tranim_placeholder.h"
 #include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
 
 #include <cmath>
 

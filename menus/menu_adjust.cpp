@@ -2,8 +2,8 @@
 // sound, and the programmer's debug ints. They edit the operator settings in place.
 #include "menus/menu.h"
 
-#include "gamecore/tracks.h"
-#include "gamecore/operator.h"
+#include "gamecore/track/tracks.h"
+#include "gamecore/framework/operator.h"
 #include "menus/fields.h"
 #include "menus/menusound.h"
 #include "textlib/textlib.h"

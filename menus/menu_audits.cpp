@@ -2,10 +2,10 @@
 // and the audit report written to the floppy drive A: from the pages as the console shows them.
 #include "menus/menu.h"
 
-#include "gamecore/audits.h"
-#include "gamecore/tracks.h"
-#include "gamecore/trucks.h"
-#include "gamecore/operator.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/track/tracks.h"
+#include "gamecore/track/trucks.h"
+#include "gamecore/framework/operator.h"
 #include "platform/fs/fs.h"
 #include "textlib/textlib.h"
 

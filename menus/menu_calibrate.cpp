@@ -3,7 +3,7 @@
 
 #include "buttonlib/buttonlib.h"
 #include "corvlink/corvlink.h"
-#include "gamecore/operator.h"
+#include "gamecore/framework/operator.h"
 #include "menus/mess.h"
 #include "textlib/textlib.h"
 

@@ -2,8 +2,8 @@
 // country and table from the coin module's presets, and the factory pricing after a confirmation.
 #include "menus/menu.h"
 
-#include "gamecore/coins.h"
-#include "gamecore/operator.h"
+#include "gamecore/framework/coins.h"
+#include "gamecore/framework/operator.h"
 #include "menus/fields.h"
 #include "textlib/textlib.h"
 

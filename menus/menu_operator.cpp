@@ -2,7 +2,7 @@
 // adjustments menu. Lines of screens the menus do not have yet carry no handler and show dark grey.
 #include "menus/menu.h"
 
-#include "gamecore/operator.h"
+#include "gamecore/framework/operator.h"
 #include "menus/fields.h"
 #include "textlib/textlib.h"
 

@@ -2,9 +2,9 @@
 // full factory restore and the audit report on the floppy disk, each after a yes/no question.
 #include "menus/menu.h"
 
-#include "gamecore/audits.h"
-#include "gamecore/gamemodules_placeholder.h"
-#include "gamecore/operator.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/framework/highscore_placeholder.h"
+#include "gamecore/framework/operator.h"
 #include "textlib/textlib.h"
 
 #include <cstring>

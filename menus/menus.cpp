@@ -11,7 +11,7 @@
 #include "menus/mess.h"
 #include "menus/slider.h"
 #include "textlib/textlib.h"
-#include "vornt/malloc_block.h"
+#include "vornt/base/malloc_block.h"
 
 #define _HEAP_BYTES 0x2000000 // the menus' share of the game block
 #define _SLOW_TICK_FRAMES 60

@@ -2,7 +2,7 @@
 // read from the data archive with the minimal reader (a one-period sine when one cannot be read).
 #include "menus/menusound.h"
 
-#include "gamecore/operator.h"
+#include "gamecore/framework/operator.h"
 #include "menus/menuutil.h"
 #include "menus/minir2.h"
 #include "ymf/audiolib.h"

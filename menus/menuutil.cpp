@@ -2,10 +2,10 @@
 // heap and the console helpers every screen uses.
 #include "menus/menuutil.h"
 
-#include "gamecore/audits.h"
-#include "gamecore/coins.h"
-#include "gamecore/gamemodules_placeholder.h"
-#include "gamecore/operator.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/framework/coins.h"
+#include "gamecore/framework/highscore_placeholder.h"
+#include "gamecore/framework/operator.h"
 #include "menus/menusound.h"
 #include "platform/win32/win32.h"
 #include "textlib/textlib.h"

@@ -3,7 +3,7 @@
 // yes/no confirmation box.
 #include "menus/menuutil.h"
 
-#include "gamecore/operator.h"
+#include "gamecore/framework/operator.h"
 #include "menus/menu.h"
 #include "menus/menusound.h"
 #include "textlib/textlib.h"

@@ -1,7 +1,7 @@
 // Developer slider facility: a list of registered values, their keyboard handling and their overlay.
 #include "menus/slider.h"
 
-#include "gamecore/gameslid.h"
+#include "gamecore/framework/gameslid.h"
 #include "platform/host/keys.h"
 #include "textlib/textlib.h"
 

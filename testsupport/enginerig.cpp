@@ -2,16 +2,16 @@
 #include "testsupport/enginerig.h"
 
 #include "platform/glide/glidesim.h"
-#include "vornt/fog.h"
-#include "vornt/gameheap.h"
-#include "vornt/gutil.h"
-#include "vornt/init3dfx.h"
-#include "vornt/light.h"
-#include "vornt/mesh3d.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/tmem.h"
-#include "vornt/xfm.h"
+#include "vornt/engine3d/fog.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/light.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/tmem.h"
+#include "vornt/base/xfm.h"
 
 bool enginerig_Start(std::vector<unsigned char>& arena)
 {

@@ -1,7 +1,7 @@
 // The truck rig's test parts: a wheel set, the loop, the world readied, the scripted driver.
 #include "testsupport/truckrig.h"
 
-#include "gamecore/surface.h"
+#include "gamecore/physics/surface.h"
 
 #include <cmath>
 

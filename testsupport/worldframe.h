@@ -6,9 +6,9 @@
 
 #include "testsupport/temproot.h"
 #include "tools/worldgen.h"
-#include "vornt/actsys.h"
-#include "vornt/world.h"
-#include "vornt/xfm.h"
+#include "vornt/engine3d/actsys.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/base/xfm.h"
 
 #include <array>
 #include <functional>

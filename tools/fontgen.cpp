@@ -2,7 +2,7 @@
 // centred in its cell on a common baseline; the accent marks go to their own cells.
 #include "tools/fontgen.h"
 
-#include "gamecore/text_glyphs.h"
+#include "gamecore/text/text_glyphs.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -3,15 +3,16 @@
 // travel.
 #include "tools/truckgen.h"
 
-#include "gamecore/physics.h"
-#include "gamecore/trucks.h"
+#include "gamecore/physics/physics.h"
+#include "gamecore/track/tranim_placeholder.h"
+#include "gamecore/track/trucks.h"
 #include "platform/fs/fs.h"
 #include "tools/truckrig.h"
-#include "vornt/glcount.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/world.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <algorithm>
 #include <cfenv>

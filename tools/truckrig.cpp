@@ -2,14 +2,14 @@
 // driver, its state saved and restored, and a flat plane to drive on.
 #include "tools/truckrig.h"
 
-#include "gamecore/surface.h"
-#include "gamecore/trucks.h"
+#include "gamecore/physics/surface.h"
+#include "gamecore/track/trucks.h"
 #include "tools/collgen.h"
-#include "vornt/gameheap.h"
-#include "vornt/glcount.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/vecmath.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/base/vecmath.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,10 +6,10 @@
 // plane to drive on. The test-only parts (a scripted driver, the loop it laps) are in testsupport/truckrig.h.
 #pragma once
 
-#include "gamecore/physics.h"
-#include "vornt/mesh3d.h"
-#include "vornt/world.h"
-#include "vornt/worldob.h"
+#include "gamecore/physics/physics.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,8 +4,8 @@
 
 #include "console/controldriver.h"
 #include "console/tests/cl_io_fixture.h"
-#include "gamecore/controls.h"
-#include "gamecore/operator.h"
+#include "gamecore/framework/controls.h"
+#include "gamecore/framework/operator.h"
 
 class ControlsBoardTest : public IoThreadTest
 {

@@ -1,11 +1,11 @@
 // Audits: the stored layout, two copies, older records, race and time counting, and the critical data.
-#include "gamecore/audits.h"
-#include "gamecore/racer.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/framework/racer.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/fs.h"
 #include "testsupport/nvrm_bytes.h"
 #include "testsupport/temproot.h"
-#include "vornt/xclib.h"
+#include "vornt/base/xclib.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +288,7 @@ TEST_F(AuditsTest, CountsWholeSecondsOfPowerOnRaceAndViewTime)
     audits_SetCriticalData(1, 0, 0, 1);
     RaceDescription_t linked = race(2, 3, 1, 2, 2, 0xc000);
     audits_StartARace(&linked, 0, 0, 0);
+    racer_ModuleInit(); // the racers hand the audits the chosen view
     Racer_nCurrentCamera = 2;
     const unsigned before = s.nPowerOnSecs;
     for (int i = 0; i < 1000 && s.nPowerOnSecs == before; i++)

@@ -1,15 +1,15 @@
 // The camera without a world: the fade steps and the box they draw, the post-fade callbacks, following the
 // destinations axis by axis, the forced view and the sideways shift.
-#include "gamecore/camera.h"
-#include "gamecore/gamemodules_placeholder.h"
-#include "gamecore/racer.h"
+#include "gamecore/frontend/camera.h"
+#include "gamecore/race/race_placeholder.h"
+#include "gamecore/framework/racer.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/enginerig.h"
-#include "vornt/gutil.h"
-#include "vornt/init3dfx.h"
-#include "vornt/viewport.h"
-#include "vornt/worldob.h"
-#include "vornt/xfm.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/viewport.h"
+#include "vornt/engine3d/worldob.h"
+#include "vornt/base/xfm.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Game time: the race clock's minutes, seconds and hundredths, the countdown timer, the exit delay and
 // the alarms, all in 60 Hz ticks as the main loop hands them over (two a frame).
-#include "gamecore/clock.h"
+#include "gamecore/framework/clock.h"
 
 #include <gtest/gtest.h>
 

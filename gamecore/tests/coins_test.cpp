@@ -1,13 +1,13 @@
 // Coins and the credit gate: pricing cases, the credit limit, spending, restore, free play, the preset table.
-#include "gamecore/coins.h"
+#include "gamecore/framework/coins.h"
 
-#include "gamecore/audits.h"
-#include "gamecore/controls.h"
-#include "gamecore/money.h"
-#include "gamecore/operator.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/framework/controls.h"
+#include "gamecore/framework/money.h"
+#include "gamecore/framework/operator.h"
 #include "platform/clock/clock.h"
 #include "testsupport/temproot.h"
-#include "vornt/xclib.h"
+#include "vornt/base/xclib.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 // The controls latch on the simulated board's I/O ticks, and the per-frame check of the cabinet switches.
-#include "gamecore/coins.h"
-#include "gamecore/controls.h"
+#include "gamecore/framework/coins.h"
+#include "gamecore/framework/controls.h"
 
 #include "console/ledpanel.h"
 #include "console/tests/controls_board_fixture.h"
-#include "gamecore/gameloop.h"
-#include "vornt/trace_placeholder.h"
+#include "gamecore/game/gameloop.h"
+#include "gamecore/race/racecam_placeholder.h"
+#include "vornt/base/trace_placeholder.h"
 #include "testsupport/call_order.h"
 
 #include <algorithm>
@@ -156,6 +157,7 @@ TEST_F(Controls, TheLatchWorkIsNestedAndStopsAtClose)
     Step();
     EXPECT_FLOAT_EQ(1.0f, Controls_RawState.fWheel);
 
+    feedback_ModuleInit(); // the force feedback hands the controls its reset
     controls_ModuleClose();
     EXPECT_EQ(1, Count("feedback_Reset"));
     SetInputs(0, 0, 0);

@@ -1,14 +1,28 @@
 // One cabinet (unit 0) with its game link up on the in-memory network; the test plays units 1-3.
 #pragma once
 
-#include "gamecore/gamenet.h"
-#include "gamecore/gamenet_local.h"
+#include "gamecore/link/gamenet.h"
+#include "gamecore/link/gamenet_local.h"
+#include "gamecore/frontend/attract_placeholder.h"
+#include "gamecore/frontend/wrapper_placeholder.h"
+#include "gamecore/race/race_placeholder.h"
 #include "testsupport/linkrig.h"
 #include "testsupport/netwire.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+// Race control, the racers, attract mode and the selection screens hand the link their calls, as their module
+// starts do in the game.
+inline void HookLinkToModulesAbove()
+{
+    Gamenet_Hooks = {};
+    race_ModuleInit();
+    racer_ModuleInit();
+    attract_ModuleInit();
+    wrapper_ModuleInit();
+}
 
 // One cabinet (unit 0) with the link up; units 1-3 are known peers played by the test.
 class Gamenet : public ::testing::Test
@@ -20,6 +34,7 @@ class Gamenet : public ::testing::Test
     {
         ASSERT_EQ(1, rig.StartUnit(0, 0));
         ASSERT_EQ(1, gamenet_ModuleInit());
+        HookLinkToModulesAbove();
         uint32_t code, archive;
         network_GetVersion(&code, &archive, nullptr);
         for (int u = 1; u < 4; u++)

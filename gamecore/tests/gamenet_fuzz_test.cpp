@@ -1,6 +1,6 @@
 // Random mutations of sound datagrams through the receive pass and the game link's handlers (fixed seed).
-#include "gamecore/gamenet.h"
-#include "gamecore/gamenet_wire.h"
+#include "gamecore/link/gamenet.h"
+#include "gamecore/link/gamenet_wire.h"
 #include "testsupport/linkrig.h"
 #include "testsupport/netwire.h"
 

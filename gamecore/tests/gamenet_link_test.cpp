@@ -1,5 +1,5 @@
 // Four cabinets' game links in one process: every unit learns who is in which mode.
-#include "gamecore/gamenet.h"
+#include "gamecore/link/gamenet.h"
 #include "testsupport/linkrig.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,12 @@
 // Lockstep race exchange with scripted peers on the in-memory network: controls, their requests, loss,
 // duplicates and reordering, the race-state tally, the barrier, and players dropped at an agreed frame.
-#include "gamecore/audits.h"
-#include "gamecore/gameloop.h"
-#include "gamecore/gamemodules_placeholder.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/game/gameloop.h"
+#include "gamecore/framework/racer.h"
+#include "gamecore/race/race_placeholder.h"
 #include "gamecore/tests/gamenet_fixture.h"
 #include "platform/clock/clock.h"
-#include "vornt/trace_placeholder.h"
+#include "vornt/base/trace_placeholder.h"
 #include "testsupport/call_order.h"
 
 #include <functional>

@@ -1,9 +1,9 @@
 // Reliable messages (local delivery, resends, acknowledgements to the sender alone) and the high-score
 // exchange with its answer rule and entry checks; the lost-link and relink audits.
-#include "gamecore/audits.h"
-#include "gamecore/highscore_placeholder.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/framework/highscore_placeholder.h"
 #include "gamecore/tests/gamenet_fixture.h"
-#include "vornt/trace_placeholder.h"
+#include "vornt/base/trace_placeholder.h"
 #include "testsupport/call_order.h"
 
 #include <cstring>

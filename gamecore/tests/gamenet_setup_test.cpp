@@ -1,8 +1,9 @@
 // Linked race set-up: choices and their conflicts, the agreement, the launch and its repeat, hints and the
 // linked game types' race fields.
-#include "gamecore/gamenet_placeholder.h"
+#include "gamecore/frontend/wrapper_placeholder.h"
+#include "gamecore/framework/racer.h"
 #include "gamecore/tests/gamenet_fixture.h"
-#include "vornt/trace_placeholder.h"
+#include "vornt/base/trace_placeholder.h"
 #include "testsupport/call_order.h"
 
 #include <cmath>
@@ -72,6 +73,7 @@ TEST(GamenetSetupPair, DifferentTracksEndOnTheLowerUnitsTrack)
     {
         ASSERT_EQ(1, rig.StartUnit(u, u));
         ASSERT_EQ(1, gamenet_ModuleInit());
+        HookLinkToModulesAbove();
     }
     auto run = [&](int passes)
     {

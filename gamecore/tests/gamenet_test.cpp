@@ -1,6 +1,6 @@
 // The game link: state recording, signals, the work pass's announcements, mode queries, drops and clearing.
-#include "gamecore/gamenet.h"
-#include "gamecore/gamenet_local.h"
+#include "gamecore/link/gamenet.h"
+#include "gamecore/link/gamenet_local.h"
 #include "testsupport/linkrig.h"
 #include "testsupport/netwire.h"
 #include "gamecore/tests/gamenet_fixture.h"

@@ -1,10 +1,10 @@
 // Tests of the sound-profile slider pages through recording slider hooks and the running sound layer.
-#include "gamecore/gameslid.h"
+#include "gamecore/framework/gameslid.h"
 
 #include "testsupport/ds1bench.h"
-#include "vornt/dsound.h"
-#include "vornt/sample.h"
-#include "vornt/sound.h"
+#include "vornt/sound/dsound.h"
+#include "vornt/sound/sample.h"
+#include "vornt/sound/sound.h"
 #include "vornt/tests/archive_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // Every tagged-record template in the program passes the template check; the source is searched so that a
 // template added later without a place here fails.
-#include "gamecore/gameinit.h"
-#include "gamecore/nusky.h"
-#include "gamecore/physdata.h"
-#include "gamecore/surface.h"
-#include "gamecore/tracks.h"
-#include "gamecore/trucks.h"
+#include "gamecore/game/gameinit.h"
+#include "gamecore/track/nusky.h"
+#include "gamecore/physics/physdata.h"
+#include "gamecore/physics/surface.h"
+#include "gamecore/track/tracks.h"
+#include "gamecore/track/trucks.h"
 #include "testsupport/buildpaths.h"
-#include "vornt/gametag.h"
-#include "vornt/sample.h"
-#include "vornt/sound.h"
+#include "vornt/base/gametag.h"
+#include "vornt/sound/sample.h"
+#include "vornt/sound/sound.h"
 
 #include <gtest/gtest.h>
 

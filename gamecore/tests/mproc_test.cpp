@@ -1,7 +1,7 @@
 // Processes: newest-first order, sleeping into another function, killing by class during a dispatch.
-#include "gamecore/mproc.h"
+#include "gamecore/framework/mproc.h"
 
-#include "vornt/gameheap.h"
+#include "vornt/base/gameheap.h"
 
 #include <gtest/gtest.h>
 

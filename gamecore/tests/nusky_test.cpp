@@ -2,25 +2,25 @@
 // loading a track's sky and its textures, making a sky current, a reset's clean slate, the cloud grid's size,
 // the lights' and the sun's travel, the cut of the cloud blocks, the cloud vertices' light and the lens
 // flare's steps over the depth under the sun.
-#include "gamecore/clock.h"
-#include "gamecore/nusky.h"
-#include "gamecore/nusky_internal.h"
+#include "gamecore/framework/clock.h"
+#include "gamecore/track/nusky.h"
+#include "gamecore/track/nusky_internal.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
 #include "tools/r2build.h"
 #include "tools/r2gen.h"
-#include "vornt/dbgprint.h"
-#include "vornt/gutil.h"
-#include "vornt/glcount.h"
-#include "vornt/init3dfx.h"
-#include "vornt/mesh3d.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/sysmem.h"
-#include "vornt/viewport.h"
-#include "vornt/world.h"
+#include "vornt/base/dbgprint.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/engine3d/viewport.h"
+#include "vornt/engine3d/world.h"
 
 #include <gtest/gtest.h>
 

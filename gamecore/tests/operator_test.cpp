@@ -1,5 +1,5 @@
 // Operator settings: the stored layout and defaults, two copies, older files, and values clamped on reading.
-#include "gamecore/operator.h"
+#include "gamecore/framework/operator.h"
 #include "platform/fs/fs.h"
 #include "testsupport/nvrm_bytes.h"
 #include "testsupport/temproot.h"

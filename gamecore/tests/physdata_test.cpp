@@ -1,6 +1,6 @@
 // Truck tuning records: the template covers every field once inside the record, the compiled-in defaults
 // are the table below, and a truck's tagged record overrides by name, whole or not at all.
-#include "gamecore/physdata.h"
+#include "gamecore/physics/physdata.h"
 
 #include "tools/r2gen.h"
 #include "vornt/tests/archive_fixture.h"

@@ -3,10 +3,10 @@
 // figures.
 #include "gamecore/tests/physics_fixture.h"
 
-#include "vornt/syscoll.h"
-#include "vornt/trace_placeholder.h"
-#include "vornt/vecmath.h"
-#include "vornt/worldcoll.h"
+#include "vornt/engine3d/syscoll.h"
+#include "vornt/base/trace_placeholder.h"
+#include "vornt/base/vecmath.h"
+#include "vornt/engine3d/worldcoll.h"
 
 #include <string>
 #include <vector>

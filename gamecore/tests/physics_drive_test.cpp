@@ -2,8 +2,8 @@
 // jump, the engine speed in gear 0, the nitro's lift, and the horizontal stop before the start.
 #include "gamecore/tests/physics_fixture.h"
 
-#include "vornt/glcount.h"
-#include "vornt/vecmath.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/base/vecmath.h"
 
 namespace
 {

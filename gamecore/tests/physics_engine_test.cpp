@@ -1,9 +1,9 @@
 // Engine model against values worked by hand: engine speed per gear, the torque curve, engine braking, the
 // drive force and its factors, the top speeds with the catch-up boost, the rev limiter and the wheel spin.
-#include "gamecore/physics_local.h"
+#include "gamecore/physics/physics_local.h"
 
-#include "vornt/glcount.h"
-#include "vornt/vecmath.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/base/vecmath.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // defaults, a car set up on them, and the check that no float of a car is NaN or infinite.
 #pragma once
 
-#include "gamecore/physics_local.h"
+#include "gamecore/physics/physics_local.h"
 #include "testsupport/truckrig.h"
 #include "tools/r2build.h"
-#include "vornt/mesh3d.h"
+#include "vornt/engine3d/mesh3d.h"
 #include "vornt/tests/archive_fixture.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Float semantics the physics relies on, under the game's own build flags and floating-point mode: every
 // result truncated toward zero, the step's constant as given rather than computed, so that a body's friction
 // runs twice per step, and float-to-int conversion defined for every input.
-#include "gamecore/gameinit.h"
-#include "vornt/motion.h"
-#include "vornt/vecmath.h"
-#include "vornt/xmath.h"
+#include "gamecore/game/gameinit.h"
+#include "vornt/engine3d/motion.h"
+#include "vornt/base/vecmath.h"
+#include "vornt/base/xmath.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // lifting tires, the horizontal correction, the ground frame and the ground normal.
 #include "gamecore/tests/physics_fixture.h"
 
-#include "vornt/vecmath.h"
-#include "vornt/worldcoll.h"
+#include "vornt/base/vecmath.h"
+#include "vornt/engine3d/worldcoll.h"
 
 #include <gtest/gtest-spi.h>
 

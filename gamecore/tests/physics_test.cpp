@@ -1,8 +1,9 @@
 // Physics car set-up: the symmetric wheel set, static loads, tires, axles, rigid body and bound, the shared
 // tuning record's rewrites, refused wheel data, the accessors, and the stand-in wheel loader.
 #include "gamecore/tests/physics_fixture.h"
+#include "gamecore/track/tranim_placeholder.h"
 
-#include "vornt/vecmath.h"
+#include "vornt/base/vecmath.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the slip reduction, the surfaces' speed loss, and the slip values in their ranges.
 #include "gamecore/tests/physics_fixture.h"
 
-#include "vornt/vecmath.h"
+#include "vornt/base/vecmath.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The pointer stack: filling, taking and giving back blocks, and the refusals at either end.
-#include "gamecore/pstack.h"
-#include "vornt/gameheap.h"
-#include "vornt/sysmem.h"
+#include "gamecore/track/pstack.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/base/sysmem.h"
 
 #include <gtest/gtest.h>
 

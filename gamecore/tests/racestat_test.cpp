@@ -1,18 +1,19 @@
 // Race history: the two copies checked and repaired at start-up, damaged copies of every kind, the ring of
 // races, the laps of a race, the humans' share of recent wins, and what a power cycle reads back.
-#include "gamecore/racestat.h"
+#include "gamecore/race/racestat.h"
 
 #include "console/nvram2.h"
-#include "gamecore/audits.h"
-#include "gamecore/carai_placeholder.h"
-#include "gamecore/gamemodules_placeholder.h"
-#include "gamecore/gamenet.h"
-#include "gamecore/operator.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/race/carai_placeholder.h"
+#include "gamecore/framework/racer.h"
+#include "gamecore/race/race_placeholder.h"
+#include "gamecore/link/gamenet.h"
+#include "gamecore/framework/operator.h"
 #include "testsupport/nvrm_bytes.h"
 #include "testsupport/temproot.h"
-#include "vornt/gameheap.h"
-#include "vornt/glcount.h"
-#include "vornt/sysmem.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/base/sysmem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Phrase table: English until a language is set, the limits of indexes and languages, and every language's
 // phrases holding the English one's format fields and only what the game text can show.
-#include "gamecore/stringtab.h"
+#include "gamecore/framework/stringtab.h"
 
 #include <gtest/gtest.h>
 

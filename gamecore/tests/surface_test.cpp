@@ -1,12 +1,12 @@
 // Surface types: the formulas, the default and track groups read from tagged records, the particle type
 // names, and the particles tires throw up.
-#include "gamecore/physics.h"
-#include "gamecore/surface.h"
+#include "gamecore/physics/physics.h"
+#include "gamecore/physics/surface.h"
 #include "tools/r2gen.h"
-#include "vornt/collide.h"
+#include "vornt/engine3d/collide.h"
 #include "vornt/tests/archive_fixture.h"
-#include "vornt/trace_placeholder.h"
-#include "vornt/world.h"
+#include "vornt/base/trace_placeholder.h"
+#include "vornt/engine3d/world.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Terrain: the attach's order and its failure without a world block, what becomes of each placed instance,
 // waterfalls, starts, the detach, and a track's water textures.
-#include "gamecore/physics.h"
+#include "gamecore/physics/physics.h"
 #include "gamecore/tests/track_fixture.h"
 #include "tools/meshgen.h"
 #include "tools/worldgen.h"
-#include "vornt/actsys.h"
-#include "vornt/dbgprint.h"
-#include "vornt/paths.h"
-#include "vornt/sysmem.h"
-#include "vornt/viewport.h"
+#include "vornt/engine3d/actsys.h"
+#include "vornt/base/dbgprint.h"
+#include "vornt/engine3d/paths.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/engine3d/viewport.h"
 
 #include <gtest/gtest.h>
 

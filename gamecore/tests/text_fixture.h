@@ -3,20 +3,20 @@
 // solid (so a letter's pixels show its box), with or without an accent image beside it.
 #pragma once
 
-#include "gamecore/text.h"
-#include "gamecore/text_internal.h"
+#include "gamecore/text/text.h"
+#include "gamecore/text/text_internal.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/temproot.h"
 #include "tools/fontgen.h"
 #include "tools/r2gen.h"
-#include "vornt/gameheap.h"
-#include "vornt/gutil.h"
-#include "vornt/init3dfx.h"
-#include "vornt/material.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/tmem.h"
-#include "vornt/viewport.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/material.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/tmem.h"
+#include "vornt/engine3d/viewport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The game's timer module: 60ths of a second since module start, and the frame stopwatch.
 #include "console/cpuspeed.h"
-#include "gamecore/timer.h"
+#include "gamecore/framework/timer.h"
 #include "platform/clock/clock.h"
 
 #include <gtest/gtest.h>

@@ -3,26 +3,28 @@
 // root, and the calls of the stand-ins recorded.
 #pragma once
 
-#include "gamecore/camera.h"
-#include "gamecore/gamemodules_placeholder.h"
-#include "gamecore/nusky.h"
-#include "gamecore/surface.h"
-#include "gamecore/terrain.h"
-#include "gamecore/tracks.h"
-#include "gamecore/tripwire.h"
-#include "gamecore/trucks.h"
+#include "gamecore/frontend/camera.h"
+#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/frontend/movie_placeholder.h"
+#include "gamecore/race/race_placeholder.h"
+#include "gamecore/track/nusky.h"
+#include "gamecore/physics/surface.h"
+#include "gamecore/track/terrain.h"
+#include "gamecore/track/tracks.h"
+#include "gamecore/track/tripwire.h"
+#include "gamecore/track/trucks.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/call_order.h"
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
 #include "tools/r2gen.h"
-#include "vornt/init3dfx.h"
-#include "vornt/motion.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/trace_placeholder.h"
-#include "vornt/world.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/motion.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/base/trace_placeholder.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,10 @@ class TrackRig
         trucks_ModuleInit();
         tracks_ModuleInit();
         terrain_ModuleInit();
+        // race control, the race cameras and the demo camera hand the track their calls
+        race_ModuleInit();
+        racecam_ModuleInit();
+        democam_ModuleInit();
         ASSERT_EQ(0, r2file_OpenForRead("c:\\tracks.r2"));
         LaunchResets();
         RecordedCalls.clear();

@@ -1,12 +1,12 @@
 // Tracks: the track table against its rows, the track sound lists, the track's samples and song bank, the
 // race music and the finish stinger.
-#include "gamecore/gamemodules_placeholder.h"
-#include "gamecore/tracks.h"
-#include "gamecore/trucks.h"
+#include "gamecore/frontend/movie_placeholder.h"
+#include "gamecore/track/tracks.h"
+#include "gamecore/track/trucks.h"
 #include "tools/r2gen.h"
 #include "vornt/tests/archive_fixture.h"
 #include "vornt/tests/sound_fixture.h"
-#include "vornt/xmath.h"
+#include "vornt/base/xmath.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +100,7 @@ class TrackSounds : public ArchiveTest, public SoundRig
         Console().clear();
         Trucks_pfnConsole = PrintLog::Collect;
         tracks_Reset();
+        democam_ModuleInit(); // the demo camera hands the track its mode
         democam_demoMode = 0;
     }
     void TearDown() override

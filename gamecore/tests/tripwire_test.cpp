@@ -1,11 +1,13 @@
 // Tripwire dispatcher: the filter table (kind, direction, lap, use count), the handler codes, and a racer's
 // truck driven around a generated track crossing its lap line.
-#include "gamecore/tripwire.h"
+#include "gamecore/track/tripwire.h"
+#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/racecam_placeholder.h"
 
-#include "gamecore/racer.h"
+#include "gamecore/framework/racer.h"
 #include "vornt/tests/world_fixture.h"
-#include "vornt/trace_placeholder.h"
-#include "vornt/worldob.h"
+#include "vornt/base/trace_placeholder.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,8 @@ class TripwireOnTrack : public WorldFixture
         worldob_ModuleInit();
         worldlt_ModuleInit();
         tripwire_ModuleInit();
+        race_ModuleInit(); // race control and the race cameras fill their handlers
+        racecam_ModuleInit();
         Attach(w);
         ASSERT_NE(nullptr, block);
         Traced.clear();

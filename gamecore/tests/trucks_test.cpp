@@ -1,13 +1,14 @@
 // Trucks: the truck table against its rows, the drone list's choices and result bits, the truck sound
 // categories read from tagged records, the truck model on a world object and its shadow.
-#include "gamecore/gamemodules_placeholder.h"
-#include "gamecore/trucks.h"
+#include "gamecore/framework/racer.h"
+#include "vornt/engine3d/engine_placeholder.h"
+#include "gamecore/track/trucks.h"
 #include "tools/meshgen.h"
 #include "tools/r2gen.h"
-#include "vornt/obsys.h"
-#include "vornt/sound.h"
+#include "vornt/base/obsys.h"
+#include "vornt/sound/sound.h"
 #include "vornt/tests/archive_fixture.h"
-#include "vornt/trace_placeholder.h"
+#include "vornt/base/trace_placeholder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The watchdog-reset audit at start-up: counts a reset only when the board's count went up.
-#include "gamecore/audits.h"
+#include "gamecore/framework/audits.h"
 #include "testsupport/temproot.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The audits menu, its page viewer and the utilities menu driven by scripted buttons and read back from the
 // console, and the floppy audit report: its names, its text against a golden file, and a failing disk.
-#include "gamecore/audits.h"
-#include "gamecore/tracks.h"
-#include "gamecore/trucks.h"
-#include "gamecore/operator.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/track/tracks.h"
+#include "gamecore/track/trucks.h"
+#include "gamecore/framework/operator.h"
 #include "menus/menu.h"
 #include "menus/tests/menus_fixture.h"
 #include "platform/fs/fs.h"

@@ -1,5 +1,5 @@
 // Calibration on the scripted board: centring, ranging, storing, and refusing ranges that cannot be used.
-#include "gamecore/operator.h"
+#include "gamecore/framework/operator.h"
 #include "menus/tests/menus_fixture.h"
 
 namespace

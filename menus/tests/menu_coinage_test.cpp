@@ -1,8 +1,8 @@
 // The pricing menu driven by scripted buttons and read back from the console: custom pricing, the standard
 // tables by continent, country and table with the information that follows the cursor, backing out, the
 // factory pricing, and the pricing in use after a change.
-#include "gamecore/coins.h"
-#include "gamecore/operator.h"
+#include "gamecore/framework/coins.h"
+#include "gamecore/framework/operator.h"
 #include "menus/menu.h"
 #include "menus/tests/menus_fixture.h"
 

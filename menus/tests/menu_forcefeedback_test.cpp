@@ -1,6 +1,6 @@
 // The force-feedback adjustment on the scripted board: the centring force, the tension editor and the
 // force the board receives.
-#include "gamecore/operator.h"
+#include "gamecore/framework/operator.h"
 #include "menus/menu.h"
 #include "menus/tests/menus_fixture.h"
 

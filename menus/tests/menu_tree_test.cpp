@@ -1,8 +1,8 @@
 // The operator's menu tree driven by scripted buttons and read back from the console: the operator menu in
 // normal and forced mode, the diagnostics menu's build mark, adjustments written when left, the track
 // table from the visible tracks, the volume screen and the programmer's editor.
-#include "gamecore/tracks.h"
-#include "gamecore/operator.h"
+#include "gamecore/track/tracks.h"
+#include "gamecore/framework/operator.h"
 #include "menus/menu.h"
 #include "menus/menusound.h"
 #include "menus/tests/audio_recorder.h"

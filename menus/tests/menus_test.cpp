@@ -1,7 +1,7 @@
 // The menus application driven frame by frame: entry screens, the ticks and events of the frame loop,
 // leaving, the advanced mode, and the settings written at the end.
 #include "buttonlib/buttonlib.h"
-#include "gamecore/operator.h"
+#include "gamecore/framework/operator.h"
 #include "menus/menu.h"
 #include "menus/tests/menus_fixture.h"
 #include "platform/host/keys.h"

@@ -2,7 +2,7 @@
 // a written archive or the sine tone, and the minimal archive reader's walk of header and directory.
 #include "menus/menusound.h"
 
-#include "gamecore/operator.h"
+#include "gamecore/framework/operator.h"
 #include "menus/menuutil.h"
 #include "menus/minir2.h"
 #include "menus/tests/audio_recorder.h"

@@ -1,6 +1,6 @@
 // The menu framework on a test screen: cursor wrap and skipping, colours, the advanced break, boxes, the
 // yes/no box, the standard background, DIP polling, the heap and the seconds text.
-#include "gamecore/operator.h"
+#include "gamecore/framework/operator.h"
 #include "menus/menu.h"
 #include "menus/tests/menus_fixture.h"
 #include "textlib/textlib.h"

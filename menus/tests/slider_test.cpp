@@ -1,5 +1,5 @@
 // Tests of the developer slider facility: keys, limits, registration, the overlay and its painter.
-#include "gamecore/gameslid.h"
+#include "gamecore/framework/gameslid.h"
 #include "menus/slider.h"
 #include "platform/glide/glidesim.h"
 #include "platform/host/keys.h"

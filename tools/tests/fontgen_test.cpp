@@ -2,7 +2,7 @@
 // marks only in the accent image and inside their cells, and the accent file's rows flipped.
 #include "tools/fontgen.h"
 
-#include "gamecore/text_glyphs.h"
+#include "gamecore/text/text_glyphs.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "testsupport/truckrig.h"
-#include "vornt/glcount.h"
-#include "vornt/obsys.h"
-#include "vornt/world.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/base/obsys.h"
+#include "vornt/engine3d/world.h"
 
 #include <gtest/gtest.h>
 

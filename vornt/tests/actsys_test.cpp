@@ -1,7 +1,7 @@
 // Object activation on a generated loop: instances made live as the viewer's sectors reach them and put back
 // as they drop out, sector changes of live objects, class masks, and conversions that keep failing.
 #include "world_fixture.h"
-#include "vornt/actsys.h"
+#include "vornt/engine3d/actsys.h"
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 // nothing left behind, or a patched 0 with a message) and nothing is read or written past a buffer.
 #include "archive_fixture.h"
 
-#include "vornt/gametag.h"
-#include "vornt/sysmem.h"
+#include "vornt/base/gametag.h"
+#include "vornt/base/sysmem.h"
 
 #include <functional>
 

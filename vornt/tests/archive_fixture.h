@@ -5,9 +5,9 @@
 #include "testsupport/temproot.h"
 #include "vornt/tests/print_log.h"
 #include "tools/r2gen.h"
-#include "vornt/gameheap.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
 
 #include <gtest/gtest.h>
 

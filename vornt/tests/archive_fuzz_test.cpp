@@ -4,8 +4,8 @@
 // catches reads and writes outside the arena.
 #include "archive_fixture.h"
 
-#include "vornt/gametag.h"
-#include "vornt/sysmem.h"
+#include "vornt/base/gametag.h"
+#include "vornt/base/sysmem.h"
 
 #include <random>
 

@@ -1,7 +1,7 @@
 // Block pools: handing out and taking back blocks, empty pools, indices, pools that do not fit.
-#include "vornt/blkalloc.h"
-#include "vornt/gameheap.h"
-#include "vornt/sysmem.h"
+#include "vornt/base/blkalloc.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/base/sysmem.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "platform/glide/glidesim.h"
-#include "vornt/init3dfx.h"
-#include "vornt/material.h"
-#include "vornt/obsys.h"
-#include "vornt/tmem.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/material.h"
+#include "vornt/base/obsys.h"
+#include "vornt/engine3d/tmem.h"
 #include "vornt/tests/print_log.h"
 
 #include <gtest/gtest.h>

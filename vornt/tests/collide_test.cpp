@@ -4,9 +4,9 @@
 #include "world_fixture.h"
 
 #include "tools/collgen.h"
-#include "vornt/collide.h"
-#include "vornt/sysmem.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/collide.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The voice layer over the DS-1 driver on the simulated chip: start, buffers, cookie slots, and the game's
 // volume, pan and pitch as driver gains and rates.
-#include "vornt/dsound.h"
+#include "vornt/sound/dsound.h"
 
 #include "testsupport/ds1bench.h"
 

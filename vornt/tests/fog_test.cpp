@@ -1,6 +1,6 @@
 // Fog: what reaches the board and when, blends of two tables with the master level (never past a byte, never
 // changing the tables given), and the fog switch.
-#include "vornt/fog.h"
+#include "vornt/engine3d/fog.h"
 
 #include "board_fixture.h"
 

@@ -1,6 +1,6 @@
 // Game arena and system memory: both ends, marks and rollback, exhaustion.
-#include "vornt/gameheap.h"
-#include "vornt/sysmem.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/base/sysmem.h"
 
 #include <gtest/gtest.h>
 

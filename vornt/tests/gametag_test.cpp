@@ -2,7 +2,7 @@
 // streams that break off part-way.
 #include "archive_fixture.h"
 
-#include "vornt/gametag.h"
+#include "vornt/base/gametag.h"
 
 #include <cstddef>
 

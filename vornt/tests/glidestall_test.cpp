@@ -1,6 +1,6 @@
 // Graphics-board stall recovery: a stuck swap costs one frame and a re-open, a stall inside a frame-buffer
 // lock fails the lock, a stall anywhere else halts, and after a re-open the board draws as before.
-#include "vornt/glidestall.h"
+#include "vornt/engine3d/glidestall.h"
 
 #include "board_fixture.h"
 #include "platform/clock/clock.h"

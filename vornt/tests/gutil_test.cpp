@@ -1,14 +1,14 @@
 // Graphics utilities: depth states with the fewest board calls (and a state past the table refused), the
 // depth bias saved and restored by level, vertex checks, clipped 2D polygons, 2D tests, screen coverage,
 // camera transforms and segment clipping, and the blitted circle inside the scissor rectangle.
-#include "vornt/gutil.h"
+#include "vornt/engine3d/gutil.h"
 
 #include "board_fixture.h"
-#include "vornt/blit.h"
-#include "vornt/init3dfx.h"
-#include "vornt/scissor.h"
-#include "vornt/viewport.h"
-#include "vornt/xfm.h"
+#include "vornt/engine3d/blit.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/scissor.h"
+#include "vornt/engine3d/viewport.h"
+#include "vornt/base/xfm.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // Intrusive lists: insertion, removal, walks both ways, appending, with the link inside the element.
-#include "vornt/linklist.h"
+#include "vornt/base/linklist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The game block: reserved once, zero-filled, and a failed reservation stops the cabinet.
-#include "vornt/malloc_block.h"
+#include "vornt/base/malloc_block.h"
 
 #include "platform/sys/sys.h"
 

@@ -1,6 +1,6 @@
 // Render state: only changes reach the board, whole states round-trip through the stack, the stack is
 // bounded, and colour floats sit in the board's word order.
-#include "vornt/material.h"
+#include "vornt/engine3d/material.h"
 
 #include "board_fixture.h"
 

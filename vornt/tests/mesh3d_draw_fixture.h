@@ -3,12 +3,12 @@
 #pragma once
 
 #include "mesh3d_fixture.h"
-#include "vornt/fog.h"
-#include "vornt/glcount.h"
-#include "vornt/gutil.h"
-#include "vornt/light.h"
-#include "vornt/viewport.h"
-#include "vornt/xfm.h"
+#include "vornt/engine3d/fog.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/light.h"
+#include "vornt/engine3d/viewport.h"
+#include "vornt/base/xfm.h"
 
 #include <array>
 #include <string>

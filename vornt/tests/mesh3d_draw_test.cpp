@@ -3,10 +3,10 @@
 // meshes, presets across mode changes, and every fixed capacity dropping what it cannot hold.
 #include "mesh3d_draw_fixture.h"
 
-#include "vornt/engine_placeholder.h"
-#include "vornt/world.h"
-#include "vornt/trace_placeholder.h"
-#include "vornt/vecmath.h"
+#include "vornt/engine3d/engine_placeholder.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/base/trace_placeholder.h"
+#include "vornt/base/vecmath.h"
 
 #include <functional>
 

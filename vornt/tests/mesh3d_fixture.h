@@ -5,7 +5,7 @@
 #include "archive_fixture.h"
 #include "board_fixture.h"
 #include "tools/meshgen.h"
-#include "vornt/mesh3d.h"
+#include "vornt/engine3d/mesh3d.h"
 
 class MeshTest : public ArchiveTest
 {

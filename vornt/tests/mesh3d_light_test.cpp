@@ -1,13 +1,13 @@
 // Vertex lighting: one vertex lit by each light type (falloff, incidence, fill, spot cones, flash and dark
 // lights, highlights), the vertex's own intensity, lights culled by bounds, the same light in model space,
 // the light stack and its frames, light sensors, and the ambient state.
-#include "vornt/mesh3d.h"
+#include "vornt/engine3d/mesh3d.h"
 
-#include "vornt/glcount.h"
+#include "vornt/engine3d/glcount.h"
 #include "vornt/tests/print_log.h"
 #include "vornt/tests/vec3_helpers.h"
-#include "vornt/vecmath.h"
-#include "vornt/xfm.h"
+#include "vornt/base/vecmath.h"
+#include "vornt/base/xfm.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // texel units, repeat flags, run once), world blocks' terrain meshes, and damaged meshes refused.
 #include "mesh3d_fixture.h"
 
-#include "vornt/glcount.h"
+#include "vornt/engine3d/glcount.h"
 
 #include <cstring>
 #include <functional>

@@ -2,7 +2,7 @@
 // within the byte budget), resting surfaces of boxes, outside triangles and areas, and the box of a bound.
 #include "mesh3d_fixture.h"
 
-#include "vornt/sysmem.h"
+#include "vornt/base/sysmem.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
 // Rigid-body motion: set-up, frozen bodies for unusable masses and tensors, what the integrators keep
 // (momentum, energy) and what they change (gravity, the minimum speed, axis locks, outside rotations),
 // impulses, and the box inertia against a numerical integral.
-#include "vornt/motion.h"
+#include "vornt/engine3d/motion.h"
 
-#include "vornt/mesh3d.h"
+#include "vornt/engine3d/mesh3d.h"
 #include "vornt/tests/print_log.h"
 #include "vornt/tests/vec3_helpers.h"
-#include "vornt/vecmath.h"
+#include "vornt/base/vecmath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Rotation matrices, quaternions and poses: product order, rotation builders, re-orthogonalisation,
 // pitch and roll, frame builders, quaternion conversions and the pose transforms.
 #include "vornt/tests/vec3_helpers.h"
-#include "vornt/vecmath.h"
+#include "vornt/base/vecmath.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and modes, fix-ups, plant packages, raw reads and the load interrupt.
 #include "archive_fixture.h"
 
-#include "vornt/sysmem.h"
+#include "vornt/base/sysmem.h"
 
 #include <csetjmp>
 #include <deque>

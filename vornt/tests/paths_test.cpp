@@ -5,9 +5,9 @@
 #include "mesh3d_fixture.h"
 #include "tools/pathgen.h"
 #include "tools/worldgen.h"
-#include "vornt/paths.h"
-#include "vornt/sysmem.h"
-#include "vornt/world.h"
+#include "vornt/engine3d/paths.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/engine3d/world.h"
 
 #include <cmath>
 #include <random>

@@ -1,9 +1,9 @@
 // Sample bank: sample lists from a written archive, shared loads, buffer indices, the byte-count header of
 // "s" objects, and refused samples.
-#include "vornt/sample.h"
+#include "vornt/sound/sample.h"
 
 #include "testsupport/ds1bench.h"
-#include "vornt/dsound.h"
+#include "vornt/sound/dsound.h"
 #include "vornt/tests/archive_fixture.h"
 
 #include <cstdarg>

@@ -3,8 +3,8 @@
 // check of the sound data in a world block.
 #include "vornt/tests/sound_fixture.h"
 
-#include "vornt/world.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/engine3d/worldob.h"
 #include "vornt/tests/print_log.h"
 
 #include <cmath>

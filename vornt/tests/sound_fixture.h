@@ -3,7 +3,7 @@
 #pragma once
 
 #include "testsupport/ds1bench.h"
-#include "vornt/sound.h"
+#include "vornt/sound/sound.h"
 
 #include <gtest/gtest.h>
 

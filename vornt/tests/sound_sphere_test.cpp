@@ -3,7 +3,7 @@
 #include "vornt/tests/mesh3d_draw_fixture.h"
 #include "vornt/tests/sound_fixture.h"
 
-#include "vornt/scissor.h"
+#include "vornt/engine3d/scissor.h"
 
 namespace
 {

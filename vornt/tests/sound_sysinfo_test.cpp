@@ -1,6 +1,6 @@
 // Sound volume profiles: loading the seven profiles from a written archive, refusing incomplete or
 // out-of-range profile objects, selecting a profile and the master-volume scaler between floor and full.
-#include "vornt/sound.h"
+#include "vornt/sound/sound.h"
 
 #include "testsupport/ds1bench.h"
 #include "vornt/tests/archive_fixture.h"

@@ -2,7 +2,7 @@
 // kills, constant-power pairs, priority by nearness and the microphones.
 #include "vornt/tests/sound_fixture.h"
 
-#include "vornt/xfm.h"
+#include "vornt/base/xfm.h"
 
 #include <cfloat>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Streaming thread: a file's bytes through the ring in order under simulated time, refusals, short reads,
 // a full ring that waits, and the thread's shutdown.
-#include "vornt/stream.h"
+#include "vornt/sound/stream.h"
 
 #include "platform/clock/clock.h"
 #include "platform/sys/sys.h"

@@ -1,18 +1,18 @@
 // The engine start: the modules started in order, the walk that stops at the first failure, the close, and
 // the frame counting.
-#include "vornt/sysinit.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/sysinit.h"
+#include "vornt/engine3d/worldob.h"
 
 #include "platform/clock/clock.h"
-#include "vornt/blkalloc.h"
-#include "vornt/engine_placeholder.h"
-#include "vornt/glcount.h"
-#include "vornt/material.h"
-#include "vornt/mesh3d.h"
-#include "vornt/obsys.h"
-#include "vornt/stream.h"
-#include "vornt/trace_placeholder.h"
-#include "vornt/xmath.h"
+#include "vornt/base/blkalloc.h"
+#include "vornt/engine3d/engine_placeholder.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/material.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/base/obsys.h"
+#include "vornt/sound/stream.h"
+#include "vornt/base/trace_placeholder.h"
+#include "vornt/base/xmath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Texture memory: placement on the texture units, the split of mip chains, release to a mark, selection
 // through the shadow copies, and textures the board cannot take or has no room for.
-#include "vornt/tmem.h"
+#include "vornt/engine3d/tmem.h"
 
 #include "board_fixture.h"
 

@@ -1,7 +1,7 @@
 // Vectors for the engine's tests: made from three floats, their dot product, compared within a tolerance.
 #pragma once
 
-#include "vornt/vecmath.h"
+#include "vornt/base/vecmath.h"
 
 #include <gtest/gtest.h>
 

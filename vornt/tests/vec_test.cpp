@@ -1,7 +1,7 @@
 // Vectors: normalisers and their zero-vector results, cross products, comparisons, 16-bit rotation,
 // bounding circle and segment crossing tests.
 #include "vornt/tests/vec3_helpers.h"
-#include "vornt/vecmath.h"
+#include "vornt/base/vecmath.h"
 
 #include <gtest/gtest.h>
 

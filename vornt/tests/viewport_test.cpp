@@ -1,12 +1,12 @@
 // Viewport and scissor: the projection's constants at the arcade mode, camera points to screen coordinates
 // (the centre at column 255, the last column and row undrawn), spheres against the world-space frustum.
-#include "vornt/viewport.h"
+#include "vornt/engine3d/viewport.h"
 
 #include "board_fixture.h"
-#include "vornt/gutil.h"
-#include "vornt/init3dfx.h"
-#include "vornt/scissor.h"
-#include "vornt/xfm.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/scissor.h"
+#include "vornt/base/xfm.h"
 
 #include <cmath>
 

@@ -3,11 +3,11 @@
 // capacity, the object ambient and celestial blends, edge fog, sector light lists and terrain lights, and the
 // drawing rules of world objects.
 #include "world_fixture.h"
-#include "vornt/glcount.h"
-#include "vornt/sound.h"
-#include "vornt/sysmem.h"
-#include "vornt/trace_placeholder.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/sound/sound.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/base/trace_placeholder.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <cmath>
 #include <string>

@@ -5,7 +5,7 @@
 #include "mesh3d_draw_fixture.h"
 #include "mesh3d_fixture.h"
 #include "tools/worldgen.h"
-#include "vornt/world.h"
+#include "vornt/engine3d/world.h"
 
 template <class Base> class WorldOn : public Base
 {

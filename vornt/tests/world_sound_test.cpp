@@ -4,8 +4,8 @@
 #include "vornt/tests/sound_fixture.h"
 
 #include "tools/worldgen_sound.h"
-#include "vornt/world.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/engine3d/worldob.h"
 
 namespace
 {

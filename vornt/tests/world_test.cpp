@@ -2,8 +2,8 @@
 // how far into a sector, a tracking sphere driven around the loop with its lap tripwire, tripwire routes,
 // damaged blocks refused and an attach without memory refused.
 #include "world_fixture.h"
-#include "vornt/sysmem.h"
-#include "vornt/world.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/engine3d/world.h"
 
 #include <map>
 

@@ -4,12 +4,12 @@
 // walls and ground, the records' pools and building, and a sphere transform that finds no memory.
 #include "world_fixture.h"
 
-#include "vornt/blkalloc.h"
-#include "vornt/collide.h"
-#include "vornt/glcount.h"
-#include "vornt/syscoll.h"
-#include "vornt/sysmem.h"
-#include "vornt/worldob.h"
+#include "vornt/base/blkalloc.h"
+#include "vornt/engine3d/collide.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/syscoll.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <cmath>
 #include <set>

@@ -1,7 +1,7 @@
 // World objects on a generated loop: the work walk surviving deletions, adding and deleting, lights taken
 // from a mesh and moved with their object, the light pool running out, light lists and tripwires.
 #include "world_fixture.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <cmath>
 #include <string>

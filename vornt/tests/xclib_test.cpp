@@ -1,5 +1,5 @@
 // C library routines: memory, the additive checksum, strings, number parsing and time stamps.
-#include "vornt/xclib.h"
+#include "vornt/base/xclib.h"
 
 #include "platform/clock/clock.h"
 

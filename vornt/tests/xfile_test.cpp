@@ -1,9 +1,9 @@
 // File layer: stream calls on the cabinet's drives, status, deletion and the whole-file loader.
-#include "vornt/xfile.h"
+#include "vornt/base/xfile.h"
 
 #include "testsupport/temproot.h"
-#include "vornt/gameheap.h"
-#include "vornt/sysmem.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/base/sysmem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Transform records: the sixteen typed products against the general one, the builders, the stack with its
 // keys, and the 4x4 affine helpers.
 #include "vornt/tests/vec3_helpers.h"
-#include "vornt/vecmath.h"
-#include "vornt/xfm.h"
+#include "vornt/base/vecmath.h"
+#include "vornt/base/xfm.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Random generators: the sequences linked cabinets agree on, pinned from values worked out apart from the
 // generator code, and the mappings onto floats, choices and ranges.
-#include "vornt/xmath.h"
+#include "vornt/base/xmath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Table trigonometry: the tables against the library, key angles, wrap, interpolation, arctangent
 // octants and the table helpers.
-#include "vornt/xmath.h"
+#include "vornt/base/xmath.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "cabinet/tests/e2e/cabinet_runner.h"
 #include "console/cl_io_comm.h"
 #include "console/nvram2.h"
-#include "gamecore/operator.h"
+#include "gamecore/framework/operator.h"
 #include "platform/fs/fs.h"
 #include "textlib/font8x8.h"
 

@@ -4,7 +4,7 @@
 #include "console/main.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/temproot.h"
-#include "vornt/init3dfx.h"
+#include "vornt/engine3d/init3dfx.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 // The game font the build draws into the demo archive and its accent image, shown by the game text on the
 // software board: phrase 61 and an accented phrase in each of the five languages, written as a PNG.
-#include "gamecore/stringtab.h"
-#include "gamecore/text.h"
-#include "gamecore/text_internal.h"
+#include "gamecore/framework/stringtab.h"
+#include "gamecore/text/text.h"
+#include "gamecore/text/text_internal.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/temproot.h"
-#include "vornt/gameheap.h"
-#include "vornt/gutil.h"
-#include "vornt/init3dfx.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/tmem.h"
-#include "vornt/viewport.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/tmem.h"
+#include "vornt/engine3d/viewport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,18 @@
 // loaded as the computer drivers load it, has the layout they read and makes the truck able to be a computer
 // driver; and it says where the truck goes: driven again with the truck rig from a standing start, at a set's
 // speed with a setting's steering, the truck stands where the samples say at the times they say.
-#include "gamecore/physics.h"
-#include "gamecore/trucks.h"
+#include "gamecore/physics/physics.h"
+#include "gamecore/track/tranim_placeholder.h"
+#include "gamecore/track/trucks.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/temproot.h"
 #include "tools/truckgen.h"
 #include "tools/truckrig.h"
-#include "vornt/glcount.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/world.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
-#include "vornt/init3dfx.h"
-#include "vornt/obsys.h"
-#include "vornt/r2file.h"
-#include "vornt/world.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/world.h"
 
 #include <gtest/gtest.h>
 

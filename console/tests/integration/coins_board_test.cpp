@@ -2,7 +2,7 @@
 // in the EEPROM, through a host restart and a power cycle.
 #include "console/tests/cl_io_fixture.h"
 
-#include "gamecore/coins.h"
+#include "gamecore/framework/coins.h"
 
 namespace
 {

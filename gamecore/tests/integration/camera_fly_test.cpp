@@ -1,18 +1,20 @@
 // The camera over a generated track drawn through the engine on the software board: a flight round the loop
 // whose eye is sent behind the outer wall, through a fade out and in, with pictures kept; and the
 // confinement's push against a straight wall, row by row.
-#include "gamecore/camera.h"
-#include "gamecore/gamemodules_placeholder.h"
-#include "gamecore/nusky.h"
-#include "gamecore/surface.h"
+#include "gamecore/frontend/camera.h"
+#include "gamecore/framework/racer.h"
+#include "gamecore/frontend/movie_placeholder.h"
+#include "gamecore/race/race_placeholder.h"
+#include "gamecore/track/nusky.h"
+#include "gamecore/physics/surface.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/worldframe.h"
-#include "vornt/actsys.h"
-#include "vornt/glcount.h"
-#include "vornt/gutil.h"
-#include "vornt/light.h"
-#include "vornt/mesh3d.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/actsys.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/light.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <gtest/gtest.h>
 

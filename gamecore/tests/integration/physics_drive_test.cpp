@@ -3,17 +3,17 @@
 // across two, the substep rule, the start release, free fall, the loads at rest, the bounds of every value
 // after every frame, the top speed of each gear, the landing response) run over both worlds, and a scripted
 // truck laps the loop without leaving it.
-#include "gamecore/surface.h"
+#include "gamecore/physics/surface.h"
 #include "gamecore/tests/physics_fixture.h"
 #include "testsupport/call_order.h"
 #include "testsupport/runprogram.h"
 #include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
-#include "vornt/gameheap.h"
-#include "vornt/glcount.h"
-#include "vornt/obsys.h"
-#include "vornt/trace_placeholder.h"
-#include "vornt/vecmath.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/trace_placeholder.h"
+#include "vornt/base/vecmath.h"
 
 #include <cinttypes>
 #include <cstdlib>

@@ -2,15 +2,15 @@
 // the generated track with four tires on the floor, over a hole, on ground wheels do not stand on; the
 // ground pass's suspension, secondary spheres and surfaces; the path heading along the generated path and
 // the branch it takes at the fork.
-#include "gamecore/surface.h"
+#include "gamecore/physics/surface.h"
 #include "gamecore/tests/physics_fixture.h"
 #include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
 #include "tools/pathgen.h"
-#include "vornt/collide.h"
-#include "vornt/paths.h"
-#include "vornt/vecmath.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/collide.h"
+#include "vornt/engine3d/paths.h"
+#include "vornt/base/vecmath.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <memory>
 

@@ -3,14 +3,14 @@
 // the overcast sky's clouds are lit by its sky lights, the world takes the sky's ambient only when the sky
 // controls it, and the lens flare shows while the sun is in view and not once it is behind the eye. Every
 // frame checked is written as a PNG into the test's temporary folder.
-#include "gamecore/clock.h"
-#include "gamecore/nusky.h"
+#include "gamecore/framework/clock.h"
+#include "gamecore/track/nusky.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/worldframe.h"
-#include "vornt/fog.h"
-#include "vornt/glcount.h"
-#include "vornt/mesh3d.h"
-#include "vornt/world.h"
+#include "vornt/engine3d/fog.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/engine3d/world.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "gamecore/tests/track_fixture.h"
 #include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
-#include "vornt/sysmem.h"
+#include "vornt/base/sysmem.h"
 
 #include <gtest/gtest.h>
 

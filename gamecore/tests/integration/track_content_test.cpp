@@ -3,22 +3,22 @@
 // shortcuts fork from it and join it again; the view from the start of each track, drawn through the
 // engine with its sky and fog and written as a PNG, differs from every other track's in ground, walls, sky
 // and fog; and a scripted truck laps each distinct track in simulated time without leaving the road.
-#include "gamecore/physdata.h"
+#include "gamecore/physics/physdata.h"
 #include "gamecore/tests/track_fixture.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
 #include "tools/collgen.h"
-#include "vornt/actsys.h"
-#include "vornt/fog.h"
-#include "vornt/glcount.h"
-#include "vornt/gutil.h"
-#include "vornt/light.h"
-#include "vornt/mesh3d.h"
-#include "vornt/paths.h"
-#include "vornt/sysmem.h"
-#include "vornt/xfm.h"
+#include "vornt/engine3d/actsys.h"
+#include "vornt/engine3d/fog.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/light.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/engine3d/paths.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/base/xfm.h"
 
 #include <gtest/gtest.h>
 

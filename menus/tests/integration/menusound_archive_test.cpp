@@ -2,7 +2,7 @@
 // the menus are found by the menus' own reader and play whole, not as the sine tone.
 #include "menus/menusound.h"
 
-#include "gamecore/operator.h"
+#include "gamecore/framework/operator.h"
 #include "menus/menuutil.h"
 #include "menus/tests/audio_recorder.h"
 #include "testsupport/buildpaths.h"

@@ -3,12 +3,12 @@
 // grDrawTriangle under table fog; the picture is written as a PNG and its pixels checked.
 #include "testsupport/buildpaths.h"
 #include "vornt/tests/board_fixture.h"
-#include "vornt/fog.h"
-#include "vornt/gutil.h"
-#include "vornt/mesh3d.h"
-#include "vornt/vecmath.h"
-#include "vornt/viewport.h"
-#include "vornt/xfm.h"
+#include "vornt/engine3d/fog.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/base/vecmath.h"
+#include "vornt/engine3d/viewport.h"
+#include "vornt/base/xfm.h"
 
 #include <cmath>
 #include <filesystem>

@@ -10,8 +10,8 @@
 #include "testsupport/ds1bench.h"
 #include "testsupport/temproot.h"
 #include "testsupport/wavfile.h"
-#include "vornt/dsound.h"
-#include "vornt/sound.h"
+#include "vornt/sound/dsound.h"
+#include "vornt/sound/sound.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/worldframe.h"
-#include "vornt/light.h"
-#include "vornt/mesh3d.h"
-#include "vornt/worldob.h"
+#include "vornt/engine3d/light.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,95 @@
+// The game module: game-wide globals and the start of a game run in attract mode or in a development race.
+#include "gamecore/game/game.h"
+
+#include "gamecore/framework/racer.h"
+#include "gamecore/frontend/attract_placeholder.h"
+#include "gamecore/race/race_placeholder.h"
+#include "gamecore/track/tracks.h"
+#include "gamecore/track/trucks.h"
+
+#include <cstring>
+
+int Game_nMode;
+uint8_t Game_nLockFrameRate;
+int Game_bOnPlayersDime;
+float Game_fDifficulty;
+
+uint16_t Game_nSelectFlags;
+int Game_nSelectTrack;
+int Game_nSelectTruck;
+int Game_bSelectManual;
+
+#define GAME_ATTRACT_POWER_ON_SCREEN 14
+#define GAME_RACE_FLAG_TRACK 0x0004 // copied from the track table, not read by the race
+
+// The race description lives as long as the race it started.
+static RaceDescription_t Game_RaceDescription;
+
+int game_ModuleInit(void)
+{
+    Game_nMode = 0;
+    Game_nLockFrameRate = 30;
+    Game_bOnPlayersDime = 0;
+    Game_fDifficulty = 0.5f;
+    motion_SetMinVelocity(0.0833f);
+    mesh3d_SetAmbientLight(0.0f, 0.0f, 0.0f, 0.0f);
+    return 1;
+}
+
+// Builds the development race: every computer truck first, the player in the last slot.
+static void _BuildDevelopmentRace(RaceDescription_t* pDesc)
+{
+    memset(pDesc, 0, sizeof *pDesc);
+    // The description holds 16 contestants, however many computer trucks the settings ask for.
+    int n = (uint8_t)(Race_nNumDrones + 1);
+    if (n < 1 || n > RACE_MAX_CONTESTANTS)
+        n = RACE_MAX_CONTESTANTS;
+    pDesc->nNumContestants = (uint8_t)n;
+    pDesc->nNumHumans = 1;
+    pDesc->nNumShown = (uint8_t)n;
+    pDesc->nNumLinkedUnits = 0;
+
+    int track = Game_nSelectTrack;
+    if (track < 0 || track >= TRACKS_NUM_TRACKS)
+        track = 0;
+    pDesc->nFlags = Game_nSelectFlags;
+    if (Tracks_aInfo[track].nFlags & TRACKS_FLAG_RACE_FLAG)
+        pDesc->nFlags |= GAME_RACE_FLAG_TRACK;
+    pDesc->nTrack = (uint8_t)track;
+    pDesc->nLaps = Tracks_aInfo[track].nLapCount;
+    pDesc->fDifficulty = 0.5f;
+    pDesc->nGameType = RACE_GAME_RACE;
+
+    int16_t aWished[RACE_MAX_CONTESTANTS];
+    int16_t aPaints[RACE_MAX_CONTESTANTS] = {};
+    int human = n - 1;
+    RaceContestant_t* pHuman = &pDesc->aContestants[human];
+    pHuman->nFlags =
+        RACE_CONTESTANT_HUMAN | RACE_CONTESTANT_PLAYER | (Game_bSelectManual ? RACE_CONTESTANT_MANUAL : 0);
+    pHuman->nGridSlot = (uint8_t)human;
+    aWished[human] = (int16_t)Game_nSelectTruck;
+    for (int i = 0; i < human; i++)
+    {
+        pDesc->aContestants[i].nGridSlot = (uint8_t)i;
+        aWished[i] = i == 0 ? (int16_t)Game_nSelectTruck : (int16_t)-1;
+    }
+
+    trucks_GenerateDroneList(aWished, aPaints, n);
+    for (int i = 0; i < n; i++)
+    {
+        pDesc->aContestants[i].nTruck = (uint8_t)aWished[i];
+        pDesc->aContestants[i].nPaint = (uint8_t)aPaints[i];
+    }
+}
+
+int game_StartButtonPushed(int start)
+{
+    if (!start)
+    {
+        attract_Launch(GAME_ATTRACT_POWER_ON_SCREEN, 0);
+        return 1;
+    }
+    _BuildDevelopmentRace(&Game_RaceDescription);
+    race_Launch(&Game_RaceDescription);
+    return 1;
+}

@@ -1,0 +1,396 @@
+// One cabinet's transport and game link on the host's loopback network, for linked-cabinet tests.
+#include "console/exe_checksum.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/game/gameloop.h"
+#include "gamecore/framework/racer.h"
+#include "gamecore/frontend/wrapper_placeholder.h"
+#include "gamecore/race/race_placeholder.h"
+#include "gamecore/link/gamenet.h"
+#include "gamecore/link/gamenet_local.h"
+#include "platform/clock/clock.h"
+#include "platform/win32/win32.h"
+#include "vornt/base/trace_placeholder.h"
+#include "vornt/base/xmath.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// What the run does, from the command line.
+typedef struct LinkbotOptions_s
+{
+    int nUnit;
+    double fSeconds; // how long the link runs
+    uint32_t nState; // link state taken at start
+    int nSubState;
+    uint32_t nCodeXor;    // poses as another program
+    uint32_t nArchiveXor; // poses as another data archive
+    double fRollCallAt;   // when the other units go under roll call (negative: never)
+    float fRollCallDelay;
+    double fExitAt;  // stops working the link at this time, as a cabinet switched off
+    int bWaitAll;    // the times above count from when every other unit has announced itself
+    int nRaceFrames; // agree on a race in the join state, then run this many lockstep frames (0: no race)
+    int nTrack;      // the choices asserted in the join state
+    int nGame;
+    double fLoss; // share of the datagrams sent that are lost
+    uint32_t nLossSeed;
+} LinkbotOptions_t;
+
+#define LINKBOT_MAX_WAIT 15.0 // seconds a run waits for the other units before it goes on without them
+
+static const uint32_t kLinkbotArchive = 0x4C4B4254;
+
+static const struct
+{
+    const char* pszName;
+    uint32_t nBit;
+} _aStateName[] = {
+    {"attract", GAMENET_ATTRACT}, {"join", GAMENET_JOIN},         {"race", GAMENET_RACE},
+    {"synch", GAMENET_SYNCH},     {"postrace", GAMENET_POSTRACE}, {"initials", GAMENET_INITIALS},
+};
+
+static int _Usage(void)
+{
+    fprintf(
+        stderr,
+        "usage: linkbot --unit N [--addr-format 127.0.K.%%d] [--seconds S] [--state NAME] [--substate N]\n"
+        "               [--code-xor X] [--archive-xor X] [--roll-call-at S] [--roll-call-delay S]\n"
+        "               [--exit-at S] [--wait-all] [--race FRAMES [--track T] [--game G]]\n"
+        "               [--loss P] [--loss-seed N]\n");
+    return 2;
+}
+
+static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
+{
+    memset(o, 0, sizeof *o);
+    o->nUnit = -1;
+    o->fSeconds = 3.0;
+    o->nState = GAMENET_ATTRACT;
+    o->fRollCallAt = -1.0;
+    o->fRollCallDelay = 1.5f;
+    o->fExitAt = 1e9;
+    o->nTrack = -1;
+    o->nGame = 2;
+    for (int i = 1; i < argc; i++)
+    {
+        const char* arg = argv[i];
+        if (!strcmp(arg, "--wait-all"))
+        {
+            o->bWaitAll = 1;
+            continue;
+        }
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!value)
+            return 0;
+        i++;
+        if (!strcmp(arg, "--unit"))
+            o->nUnit = atoi(value);
+        else if (!strcmp(arg, "--addr-format"))
+            snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "%s",
+                     value);
+        else if (!strcmp(arg, "--seconds"))
+            o->fSeconds = atof(value);
+        else if (!strcmp(arg, "--substate"))
+            o->nSubState = atoi(value);
+        else if (!strcmp(arg, "--code-xor"))
+            o->nCodeXor = (uint32_t)strtoul(value, nullptr, 0);
+        else if (!strcmp(arg, "--archive-xor"))
+            o->nArchiveXor = (uint32_t)strtoul(value, nullptr, 0);
+        else if (!strcmp(arg, "--roll-call-at"))
+            o->fRollCallAt = atof(value);
+        else if (!strcmp(arg, "--roll-call-delay"))
+            o->fRollCallDelay = (float)atof(value);
+        else if (!strcmp(arg, "--exit-at"))
+            o->fExitAt = atof(value);
+        else if (!strcmp(arg, "--race"))
+            o->nRaceFrames = atoi(value);
+        else if (!strcmp(arg, "--track"))
+            o->nTrack = atoi(value);
+        else if (!strcmp(arg, "--game"))
+            o->nGame = atoi(value);
+        else if (!strcmp(arg, "--loss"))
+            o->fLoss = atof(value);
+        else if (!strcmp(arg, "--loss-seed"))
+            o->nLossSeed = (uint32_t)strtoul(value, nullptr, 0);
+        else if (!strcmp(arg, "--state"))
+        {
+            o->nState = 0;
+            for (const auto& s : _aStateName)
+                if (!strcmp(value, s.pszName))
+                    o->nState = s.nBit;
+            if (!o->nState)
+                return 0;
+        }
+        else
+            return 0;
+    }
+    return o->nUnit >= 0 && o->nUnit < NET_MAX_UNITS;
+}
+
+// 1 once every other unit has announced itself: it is known, or its HereIAm showed another build.
+static int _AllAnnounced(void)
+{
+    NetDiagStats_t stats[NET_MAX_UNITS];
+    if (network_GetDiagStats(stats) != 0)
+        return 0;
+    for (int u = 0; u < NET_MAX_UNITS; u++)
+        if ((uint32_t)u != Network_nUnitId && !stats[u].bKnown && stats[u].bCodeCompatible &&
+            stats[u].bArchiveCompatible)
+            return 0;
+    return 1;
+}
+
+// unit=N code=0x.. heard=0x.. dropped=0x.. code-incompatible=0x.. archive-incompatible=0x.. then each
+// state's units; code is the code checksum this unit announces.
+static void _Report(const LinkbotOptions_t* o)
+{
+    NetDiagStats_t stats[NET_MAX_UNITS];
+    uint32_t codeBad = 0, archiveBad = 0;
+    if (network_GetDiagStats(stats) == 0)
+        for (int u = 0; u < NET_MAX_UNITS; u++)
+        {
+            codeBad |= stats[u].bCodeCompatible ? 0 : 1u << u;
+            archiveBad |= stats[u].bArchiveCompatible ? 0 : 1u << u;
+        }
+    uint32_t code = 0;
+    network_GetVersion(&code, nullptr, nullptr);
+    printf("unit=%d code=0x%x heard=0x%x dropped=0x%x code-incompatible=0x%x archive-incompatible=0x%x",
+           o->nUnit, (unsigned)code, network_UnitsIveHeardFromIn(10.0), network_UnitsDroppedThisSession(),
+           codeBad, archiveBad);
+    for (const auto& s : _aStateName)
+        printf(" %s=0x%x", s.pszName, gamenet_WhoIsInMode((int)s.nBit, -1));
+    printf("\n");
+    fflush(stdout);
+}
+
+// A lossy wire: the host's sockets, but a share of the datagrams sent is lost -----------------------------
+
+static PlatNetDriver_t _LossyDriver;
+static double _fLoss;
+static uint32_t _nLossState;
+
+static int _LossySendto(SOCKET s, const char* buf, int len, int flags, const struct sockaddr* to, int toLen)
+{
+    _nLossState = _nLossState * 1664525u + 1013904223u;
+    if ((_nLossState >> 8) * (1.0 / 16777216.0) < _fLoss)
+        return len;
+    return plat_NetOpenBsd()->sendto(s, buf, len, flags, to, toLen);
+}
+
+static void _UseLossyWire(double loss, uint32_t seed)
+{
+    _LossyDriver = *plat_NetOpenBsd();
+    _LossyDriver.pszName = "lossy";
+    _LossyDriver.sendto = _LossySendto;
+    _fLoss = loss;
+    _nLossState = seed;
+    plat_NetSetDriver(&_LossyDriver);
+}
+
+// A toy race: a racer is a state word that folds in the controls it drives with and the shared
+// generator's output, so a frame taken with other controls or another seed shows in every later frame ----
+
+static int _bLaunched;
+static RaceDescription_t _Race;
+static Racer_t _aRacers[RACE_MAX_CONTESTANTS];
+
+static int _WatchCalls(const char* call)
+{
+    if (!strcmp(call, "wrapper_NetLaunch"))
+        _bLaunched = 1;
+    return 1;
+}
+
+static uint32_t _Mix(uint32_t h, uint32_t v)
+{
+    h ^= v + 0x9E3779B9u + (h << 6) + (h >> 2);
+    return h * 0x85EBCA6Bu;
+}
+
+// This unit's player: controls that depend on the unit and the frame.
+static void _PlayerControls(int unit, uint32_t frame, uint32_t controls[6])
+{
+    for (int i = 0; i < 6; i++)
+        controls[i] = _Mix(_Mix((uint32_t)unit, frame), (uint32_t)i);
+}
+
+// Units 0 and 1 ask for race-state bit 0x10 and bit 0x01 at times of their own; 0x02 everyone asks for.
+static uint32_t _RaceStateRequest(int unit, uint32_t frame)
+{
+    uint32_t bits = frame >= 50 ? 0x02 : 0;
+    if (unit == 1 && frame >= 100)
+        bits |= 0x10;
+    if (unit == 0 && frame >= 150)
+        bits |= 0x01;
+    return bits;
+}
+
+// Works the link in the join state until the selection screen is told to launch: 0 when it never is.
+static int _AgreeOnRace(const LinkbotOptions_t* o, uint32_t expected)
+{
+    Placeholder_pTraceHook = _WatchCalls;
+    gamenet_SetState(GAMENET_JOIN);
+    // Track and game first; the transmission, which makes a unit ready, once every unit is choosing.
+    gamenet_AssertGameSelection(o->nGame);
+    gamenet_AssertTrackSelection(o->nTrack >= 0 ? o->nTrack : 3 + o->nUnit);
+    gamenet_AssertTruckSelection(o->nUnit);
+    int bTranny = 0;
+    double start = network_UpdateNetworkTimer();
+    while (!_bLaunched && network_UpdateNetworkTimer() - start < LINKBOT_MAX_WAIT)
+    {
+        if (!bTranny && ((gamenet_WhoIsInMode(GAMENET_JOIN, -1) & expected) == expected ||
+                         network_UpdateNetworkTimer() - start > 5.0))
+        {
+            gamenet_AssertTrannySelection(1);
+            bTranny = 1;
+        }
+        gamenet_Work();
+        network_WaitForDatagram(0.002);
+    }
+    return _bLaunched;
+}
+
+// What the selection screens and the race launch do once the link launched: one contestant per unit of
+// the race in unit order, the launch announced, the race state and its first-frame barrier.
+static void _LaunchRace(const LinkbotOptions_t* o, uint32_t track)
+{
+    uint32_t units = Gamenet_nOtherPlayers | Network_nUnitIdBitmask;
+    memset(&_Race, 0, sizeof _Race);
+    _Race.nTrack = (uint8_t)track;
+    _Race.nGameType = (int8_t)o->nGame;
+    for (int u = 0, c = 0; u < NET_MAX_UNITS; u++)
+    {
+        if (!(units & (1u << u)))
+            continue;
+        RaceContestant_t* contestant = &_Race.aContestants[c];
+        contestant->nFlags = RACE_CONTESTANT_HUMAN;
+        contestant->nTruck = (uint8_t)gamenet_GetUnitVehicle(u);
+        contestant->pRacer = &_aRacers[c];
+        gamenet_SetPPRacer(u, &contestant->pRacer);
+        gamenet_SetContestantNumber(u, c);
+        _Race.nNumContestants = (uint8_t)++c;
+    }
+    gamenet_AnnounceRaceLaunch(track);
+    Race_pCurrentRace = &_Race;
+    Gamenet_nSynchronizedCounter = 0;
+    gamenet_SetState(GAMENET_RACE);
+    gamenet_FillInAlternateGameInfo(&_Race);
+    network_SetRollCall(Gamenet_nOtherPlayers, 15.0f);
+    gamenet_Sync(1, units);
+    network_SetRollCall(Gamenet_nOtherPlayers & ~Gamenet_nDroppedPlayers, o->fRollCallDelay);
+}
+
+// One line a frame: the counter the frame ends at, the fold of every racer, the race-state word and the
+// players dropped.
+static void _RaceFrame(const LinkbotOptions_t* o, uint32_t frame)
+{
+    gamenet_Work();
+    for (int c = 0; c < _Race.nNumContestants; c++)
+    {
+        uint32_t controls[6];
+        if (!gamenet_GetRacerControls(c, controls))
+            for (uint32_t& w : controls)
+                w = xmath_sync_RandomInt(); // the computer drives a dropped player's truck
+        uint32_t h = _aRacers[c].nPlaceholderState;
+        for (uint32_t w : controls)
+            h = _Mix(h, w);
+        _aRacers[c].nPlaceholderState = _Mix(h, xmath_sync_RandomInt());
+    }
+    uint32_t controls[6];
+    _PlayerControls(o->nUnit, frame, controls);
+    gamenet_SetLocalRacerControls(controls);
+    gamenet_SetLocalCommRaceState(_RaceStateRequest(o->nUnit, frame));
+    gamenet_NetSync();
+    uint32_t fold = 0;
+    for (int c = 0; c < _Race.nNumContestants; c++)
+        fold = _Mix(fold, racer_CalcCheckSum(&_aRacers[c]));
+    printf("f %u %08x %04x %x\n", Gamenet_nSynchronizedCounter, fold, _Race.nState, Gamenet_nDroppedPlayers);
+    fflush(stdout);
+}
+
+static int _RunRace(const LinkbotOptions_t* o)
+{
+    uint32_t expected = network_UnitsIveHeardFromIn(10.0) | Network_nUnitIdBitmask;
+    if (!_AgreeOnRace(o, expected))
+    {
+        fprintf(stderr, "linkbot: unit %d: no race was launched\n", o->nUnit);
+        return 3;
+    }
+    uint32_t track = (uint32_t)Gamenet_aGatheredNetunitInfo[o->nUnit].StartData.nTrack;
+    _LaunchRace(o, track);
+    printf("race unit=%d units=0x%x track=%u\n", o->nUnit, Gamenet_nOtherPlayers | Network_nUnitIdBitmask,
+           track);
+    for (uint32_t frame = 0; frame < (uint32_t)o->nRaceFrames && !Gameloop_bKill; frame++)
+        _RaceFrame(o, frame);
+    // The link is worked a little longer, so that a unit still waiting for this one's last controls gets
+    // them.
+    for (double end = network_UpdateNetworkTimer() + 1.0; network_UpdateNetworkTimer() < end;)
+    {
+        gamenet_Work();
+        network_WaitForDatagram(0.005);
+    }
+    printf("end unit=%d frames=%u dropped=0x%x out-of-sync=%u lost-links=%u\n", o->nUnit,
+           Gamenet_nSynchronizedCounter, Gamenet_nDroppedPlayers, Gamenet_bGameOutOfSync,
+           Audits.SystemStats.nNumLostLinksDuringARace);
+    fflush(stdout);
+    gamenet_AnnounceRaceExit();
+    gamenet_ClearRace();
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    LinkbotOptions_t o;
+    if (!_ParseOptions(argc, argv, &o))
+        return _Usage();
+    plat_ClockInit(PLATCLOCK_REAL);
+    if (o.fLoss > 0.0)
+        _UseLossyWire(o.fLoss, o.nLossSeed ^ (uint32_t)o.nUnit * 0x2545F491u);
+    network_SetUnitNum(o.nUnit);
+    network_Enable(1);
+    // Every linkbot compares archives as if one were open, so that one posing as another archive shows.
+    // The code checksum is this program's own; the link module computes it only at its start.
+    network_SetBuildIdentity(exe_checksum_Generate() ^ o.nCodeXor, kLinkbotArchive ^ o.nArchiveXor);
+    if (!network_ModuleInit() || !gamenet_ModuleInit())
+    {
+        fprintf(stderr, "linkbot: unit %d cannot start the link on %s\n", o.nUnit,
+                plat_NetConfig()->szAddressFormat);
+        return 1;
+    }
+    // Race control, the racers and the selection screens hand the link their calls, as in the game's module
+    // table.
+    race_ModuleInit();
+    racer_ModuleInit();
+    wrapper_ModuleInit();
+    gamenet_SetState(o.nState);
+    gamenet_SetSubState((uint8_t)o.nSubState);
+    network_SetDropEventCallback(gamenet_UnitDropCallback);
+
+    double start = network_UpdateNetworkTimer();
+    while (o.bWaitAll && !_AllAnnounced() && start < LINKBOT_MAX_WAIT)
+    {
+        gamenet_Work();
+        Sleep(10);
+        start = network_UpdateNetworkTimer();
+    }
+    if (o.nRaceFrames > 0)
+        return _RunRace(&o);
+    bool bRollCall = false;
+    for (;;)
+    {
+        double now = network_UpdateNetworkTimer() - start;
+        if (now >= o.fSeconds)
+            break;
+        if (now >= o.fExitAt)
+            return 0;
+        if (!bRollCall && o.fRollCallAt >= 0.0 && now >= o.fRollCallAt)
+        {
+            network_SetRollCall(0xF & ~Network_nUnitIdBitmask, o.fRollCallDelay);
+            bRollCall = true;
+        }
+        gamenet_Work();
+        Sleep(10);
+    }
+    _Report(&o);
+    return 0;
+}

@@ -1,0 +1,508 @@
+// Lockstep race exchange: every player's controls each frame, the barrier, and agreed drops of players.
+#include "gamecore/link/gamenet_local.h"
+
+#include "gamecore/framework/audits.h"
+#include "gamecore/framework/mproc.h"
+#include "vornt/base/xmath.h"
+
+#include <cstring>
+
+#define GAMENET_REQUEST_PERIOD 0.008 // missing controls, sync points, drop votes and relays are asked again
+#define GAMENET_HISTORY 4            // frames of each unit's controls kept to pass on for a dropping unit
+#define NO_COUNTER (-1)
+
+// One frame's controls of a unit, as kept for passing them on.
+typedef struct GamenetHeldControls_s
+{
+    int32_t nCounter; // NO_COUNTER: empty
+    uint32_t anControls[6];
+    uint32_t nRaceStateBits;
+} GamenetHeldControls_t;
+
+// Dropping a player during a race: every survivor freezes what it holds of the player, tells the others
+// the last frame counter it holds, and the player leaves at one more than the highest of them; survivors
+// that lack frames up to there are passed them by one that holds them. So every survivor drives the
+// player's racer with the same controls up to the same frame, and hands it to the computer at the next.
+typedef struct GamenetDropVote_s
+{
+    uint32_t nVoted;               // units whose vote arrived
+    int32_t anLast[NET_MAX_UNITS]; // each voter's last counter of the player's controls
+    int32_t nMine;                 // this unit's, frozen when it joined the drop
+    int32_t nLeaveAt;              // the agreed counter at which the player leaves; NO_COUNTER unknown
+} GamenetDropVote_t;
+
+typedef struct GamenetLockstep_s
+{
+    uint32_t bControlsComplete;
+    uint32_t nCurRaceBits; // sent with this unit's next controls
+    uint32_t nCurChecksum, nPrevChecksum;
+    uint32_t anLocalControls[6]; // the transport disabled: the controls stay here
+    GamenetHeldControls_t aHeld[NET_MAX_UNITS][GAMENET_HISTORY];
+    uint32_t nDropping; // players leaving at an agreed counter
+    uint32_t nVotedOn;  // players this unit has joined the drop of (it answers votes on them)
+    GamenetDropVote_t aVote[NET_MAX_UNITS];
+    double fLastVote, fLastRelayRequest;
+} GamenetLockstep_t;
+
+static GamenetLockstep_t _Ls;
+
+static int _Racing(void)
+{
+    return Gamenet_nState == GAMENET_RACE || Gamenet_nState == GAMENET_SYNCH;
+}
+
+static uint32_t _RaceUnits(void)
+{
+    return Gamenet_nOtherPlayers | Network_nUnitIdBitmask;
+}
+
+static void _Hold(int unit, uint32_t counter, const uint32_t controls[6], uint32_t raceBits)
+{
+    GamenetHeldControls_t* h = &_Ls.aHeld[unit][counter % GAMENET_HISTORY];
+    h->nCounter = (int32_t)counter;
+    memcpy(h->anControls, controls, sizeof h->anControls);
+    h->nRaceStateBits = raceBits;
+}
+
+static const GamenetHeldControls_t* _Held(int unit, uint32_t counter)
+{
+    const GamenetHeldControls_t* h = &_Ls.aHeld[unit][counter % GAMENET_HISTORY];
+    return h->nCounter == (int32_t)counter ? h : nullptr;
+}
+
+// The race running, from race control; null when none runs or race control is not there.
+static RaceDescription_t* _CurrentRace(void)
+{
+    return Gamenet_Hooks.pfnCurrentRace ? Gamenet_Hooks.pfnCurrentRace() : nullptr;
+}
+
+static void _SetRaceState(uint32_t bits)
+{
+    if (Gamenet_Hooks.pfnSetRaceState)
+        Gamenet_Hooks.pfnSetRaceState(bits);
+}
+
+// Sending ----------------------------------------------------------------------------------------------
+
+// The truck of each of the race's first twelve contestants; 0xFF in all twelve when no race runs.
+static void _FillTrucks(uint8_t aTrucks[12])
+{
+    memset(aTrucks, 0xFF, 12);
+    const RaceDescription_t* race = _CurrentRace();
+    if (!race)
+        return;
+    for (int i = 0; i < 12 && i < race->nNumContestants; i++)
+        aTrucks[i] = race->aContestants[i].nTruck;
+}
+
+static void _SendControlsMsg(uint32_t dest, int kind, uint32_t flag, uint32_t counter,
+                             const uint32_t controls[6], uint32_t raceBits, uint32_t checksum)
+{
+    GamenetControlsMsg_t m;
+    memset(&m, 0, sizeof m);
+    m.nFlag = flag;
+    m.nCounter = counter;
+    memcpy(m.anControls, controls, sizeof m.anControls);
+    m.nRaceStateBits = raceBits;
+    m.nChecksum = checksum;
+    _FillTrucks(m.anTrucks);
+    gamenet_SendGameMessage(&m.Header, kind, sizeof m, dest);
+}
+
+// This unit's controls of the current frame, or of the one before, exactly as first sent (the race-state
+// bits too, which may have changed since). The current frame's go only once they are set, not even at the
+// race's first frame, where they would be left over from before and a unit asking early would drive this
+// unit's truck with them; the frame before's are final and go whenever they are asked for, so a unit
+// that stops after its last frame still lets one that lags behind finish it.
+static void _SendControls(uint32_t dest, int bPrevious)
+{
+    uint32_t counter = Gamenet_nSynchronizedCounter;
+    if (!dest || (!bPrevious && gamenet_Me()->nControlsCounter != counter) || (bPrevious && counter == 0))
+        return;
+    const GamenetHeldControls_t* h = _Held((int)Network_nUnitId, bPrevious ? counter - 1 : counter);
+    if (h)
+        _SendControlsMsg(dest, GAMENET_MSG_CONTROLS, 1, (uint32_t)h->nCounter, h->anControls,
+                         h->nRaceStateBits, bPrevious ? _Ls.nPrevChecksum : _Ls.nCurChecksum);
+}
+
+void gamenet_SetLocalRacerControls(const uint32_t controls[6])
+{
+    if (!Network_bEnabled)
+    {
+        memcpy(_Ls.anLocalControls, controls, sizeof _Ls.anLocalControls);
+        return;
+    }
+    GatheredNetunitInfo_t* me = gamenet_Me();
+    memcpy(me->anControls, controls, sizeof me->anControls);
+    me->nControlsCounter = Gamenet_nSynchronizedCounter;
+    _Hold((int)Network_nUnitId, Gamenet_nSynchronizedCounter, controls, _Ls.nCurRaceBits);
+    _SendControls(Gamenet_nOtherPlayers, 0);
+}
+
+int gamenet_GetRacerControls(int contestant, uint32_t out[6])
+{
+    if (!Network_bEnabled)
+    {
+        memcpy(out, _Ls.anLocalControls, sizeof _Ls.anLocalControls);
+        return 1;
+    }
+    uint32_t unit = gamenet_ContestantToUnit(contestant);
+    if (unit >= NET_MAX_UNITS || !(_RaceUnits() & (1u << unit)) ||
+        Gamenet_aGatheredNetunitInfo[unit].nContestant != (uint32_t)contestant)
+        return 0;
+    memcpy(out, Gamenet_aGatheredNetunitInfo[unit].anWaitingControls, 6 * sizeof(uint32_t));
+    return 1;
+}
+
+void gamenet_SetLocalCommRaceState(uint32_t bits)
+{
+    _Ls.nCurRaceBits = bits;
+    gamenet_Me()->nRaceStateBits = bits;
+}
+
+// Receiving --------------------------------------------------------------------------------------------
+
+// Takes a unit's controls of the current frame (once); a checksum that differs from the one computed here
+// for that unit marks the race out of sync, audited once per race.
+static void _TakeControls(int unit, const GamenetControlsMsg_t* msg, int bCheckSum)
+{
+    GatheredNetunitInfo_t* info = &Gamenet_aGatheredNetunitInfo[unit];
+    uint32_t counter = Gamenet_nSynchronizedCounter;
+    if (info->nControlsCounter == counter || msg->nCounter != counter)
+        return;
+    memcpy(info->anControls, msg->anControls, sizeof info->anControls);
+    info->nControlsCounter = counter;
+    info->nRaceStateBits = msg->nRaceStateBits;
+    _Hold(unit, counter, msg->anControls, msg->nRaceStateBits);
+    if (bCheckSum && counter != 0 && msg->nChecksum != info->nChecksum && !Gamenet_bGameOutOfSync)
+    {
+        Gamenet_bGameOutOfSync = 1;
+        Audits.SystemStats.nOutOfSyncGames++;
+    }
+    Gamenet_nControlsOutstanding &= ~(1u << unit);
+}
+
+void gamenet_ControlsReceive(int unit, const GamenetControlsMsg_t* msg)
+{
+    if (msg->Header.nKind == GAMENET_MSG_RELAYED_CONTROLS)
+    {
+        // Only a survivor passes on a player whose drop is being agreed.
+        int dropping = (int)msg->nFlag;
+        uint32_t survivors = Gamenet_nOtherPlayers & ~_Ls.nDropping;
+        if ((_Ls.nDropping & (1u << dropping)) && (survivors & (1u << unit)))
+            _TakeControls(dropping, msg, 0);
+        return;
+    }
+    // A player being dropped is frozen: what it sends now would make survivors hold different frames.
+    if (_Ls.nDropping & (1u << unit))
+        return;
+    _TakeControls(unit, msg, 1);
+}
+
+void gamenet_ControlsAnswerRequest(int unit, uint32_t counter)
+{
+    if (counter == Gamenet_nSynchronizedCounter)
+        _SendControls(1u << unit, 0);
+    else if (counter + 1 == Gamenet_nSynchronizedCounter)
+        _SendControls(1u << unit, 1);
+}
+
+// Other players whose controls of the current frame are missing.
+static uint32_t _MissingControls(void)
+{
+    uint32_t missing = 0;
+    for (int u = 0; u < NET_MAX_UNITS; u++)
+        if ((Gamenet_nOtherPlayers & (1u << u)) &&
+            Gamenet_aGatheredNetunitInfo[u].nControlsCounter != Gamenet_nSynchronizedCounter)
+            missing |= 1u << u;
+    return missing & ~_Ls.nDropping;
+}
+
+void gamenet_ControlsRequestMissing(void)
+{
+    if (!_Ls.bControlsComplete)
+        return;
+    uint32_t missing = _MissingControls();
+    if (missing)
+        gamenet_SendSignal(missing, GAMENET_SIG_DATA_REQUEST, 1, GAMENET_REQUEST_CONTROLS, 0);
+}
+
+// Agreed drops -----------------------------------------------------------------------------------------
+
+static void _SendVote(int dropped, uint32_t flag)
+{
+    gamenet_SendSignal(NET_ALL_UNITS, GAMENET_SIG_DROP_VOTE, flag, (uint32_t)dropped,
+                       (uint32_t)_Ls.aVote[dropped].nMine);
+}
+
+// This unit joins the drop of a player: what it holds of the player is frozen and its vote goes out.
+static void _JoinDrop(int unit)
+{
+    uint32_t bit = 1u << unit;
+    if (_Ls.nVotedOn & bit)
+        return;
+    GamenetDropVote_t* v = &_Ls.aVote[unit];
+    memset(v, 0, sizeof *v);
+    v->nMine = (int32_t)Gamenet_aGatheredNetunitInfo[unit].nControlsCounter;
+    v->nLeaveAt = NO_COUNTER;
+    _Ls.nDropping |= bit;
+    _Ls.nVotedOn |= bit;
+    _Ls.fLastVote = network_UpdateNetworkTimer();
+    _SendVote(unit, 0);
+}
+
+int gamenet_LockstepLoseUnit(int unit)
+{
+    uint32_t bit = 1u << unit;
+    if (!Network_bEnabled || !_Racing() || (uint32_t)unit == Network_nUnitId)
+        return 0;
+    if (_Ls.nVotedOn & bit)
+        return 1;
+    if (!(Gamenet_nOtherPlayers & bit))
+        return 0;
+    _JoinDrop(unit);
+    return 1;
+}
+
+void gamenet_DropVoteReceive(int unit, int dropped, uint32_t lastCounter, uint32_t flag)
+{
+    uint32_t bit = 1u << dropped;
+    if (!_Racing() || dropped == unit || (uint32_t)dropped == Network_nUnitId)
+        return;
+    if (!(_Ls.nVotedOn & bit))
+    {
+        if (!(Gamenet_nOtherPlayers & bit))
+            return;
+        _JoinDrop(dropped);
+        network_DropUnit(dropped);
+    }
+    GamenetDropVote_t* v = &_Ls.aVote[dropped];
+    if (v->nLeaveAt == NO_COUNTER)
+    {
+        v->anLast[unit] = (int32_t)lastCounter;
+        v->nVoted |= 1u << unit;
+    }
+    if (flag == 0)
+        _SendVote(dropped, 1);
+}
+
+void gamenet_RelayRequestReceive(int unit, int dropped, uint32_t counter)
+{
+    const GamenetHeldControls_t* h = (_Ls.nVotedOn & (1u << dropped)) ? _Held(dropped, counter) : nullptr;
+    if (h)
+        _SendControlsMsg(1u << unit, GAMENET_MSG_RELAYED_CONTROLS, (uint32_t)dropped, counter, h->anControls,
+                         h->nRaceStateBits, 0);
+}
+
+// One pass over the players being dropped: votes asked for until every survivor's is in, then the
+// leaving counter; frames still missing are asked of survivors that hold them; at the leaving counter the
+// player is dropped from the race.
+static void _DropWork(void)
+{
+    if (!_Ls.nDropping)
+        return;
+    double now = network_UpdateNetworkTimer();
+    int bVote = now - _Ls.fLastVote > GAMENET_REQUEST_PERIOD;
+    int bRelay = now - _Ls.fLastRelayRequest > GAMENET_REQUEST_PERIOD;
+    uint32_t survivors = Gamenet_nOtherPlayers & ~_Ls.nDropping;
+    uint32_t counter = Gamenet_nSynchronizedCounter;
+    for (int u = 0; u < NET_MAX_UNITS; u++)
+    {
+        uint32_t bit = 1u << u;
+        GamenetDropVote_t* v = &_Ls.aVote[u];
+        if (!(_Ls.nDropping & bit))
+            continue;
+        if (v->nLeaveAt == NO_COUNTER)
+        {
+            if (survivors & ~v->nVoted)
+            {
+                if (bVote)
+                    _SendVote(u, 0);
+                continue;
+            }
+            int32_t last = v->nMine;
+            for (int s = 0; s < NET_MAX_UNITS; s++)
+                if ((survivors & (1u << s)) && v->anLast[s] > last)
+                    last = v->anLast[s];
+            v->nLeaveAt = last + 1;
+        }
+        if ((int64_t)counter >= v->nLeaveAt)
+        {
+            _Ls.nDropping &= ~bit;
+            gamenet_DropUnit(u);
+        }
+        else if ((Gamenet_nControlsOutstanding & bit) && bRelay)
+        {
+            uint32_t holders = 0;
+            for (int s = 0; s < NET_MAX_UNITS; s++)
+                if ((survivors & (1u << s)) && (v->nVoted & (1u << s)) && v->anLast[s] >= (int64_t)counter)
+                    holders |= 1u << s;
+            if (holders)
+                gamenet_SendSignal(holders, GAMENET_SIG_RELAY_REQUEST, 1, (uint32_t)u, counter);
+        }
+    }
+    if (bVote)
+        _Ls.fLastVote = now;
+    if (bRelay)
+        _Ls.fLastRelayRequest = now;
+}
+
+// The exchange -------------------------------------------------------------------------------------------
+
+// Waits for a datagram until the next time something is asked again: just past the end of the period,
+// since a period has passed only when the time since exceeds it.
+static void _WaitUntil(double next)
+{
+    double left = next + 1e-6 - network_UpdateNetworkTimer();
+    if (left > 0.0)
+        network_WaitForDatagram(left);
+}
+
+// The physics checksum of the racer a unit drives in the running race.
+static uint32_t _UnitChecksum(int unit)
+{
+    uint32_t c = Gamenet_aGatheredNetunitInfo[unit].nContestant;
+    const RaceDescription_t* race = _CurrentRace();
+    if (!race || c >= RACE_MAX_CONTESTANTS || !Gamenet_Hooks.pfnRacerChecksum)
+        return 0;
+    return Gamenet_Hooks.pfnRacerChecksum(race->aContestants[c].pRacer);
+}
+
+// The race-state bits the units of the race agree on, each unit's as they travelled with its controls of
+// the frame: 0x10 when any asks for it, each of 0x1EF only when all do; higher bits are dropped.
+static uint32_t _TallyRaceState(uint32_t units)
+{
+    uint32_t any = 0, all = 0x1EF;
+    for (int u = 0; u < NET_MAX_UNITS; u++)
+        if (units & (1u << u))
+        {
+            const GamenetHeldControls_t* h = _Held(u, Gamenet_nSynchronizedCounter);
+            uint32_t bits = h ? h->nRaceStateBits : 0;
+            any |= bits;
+            all &= bits;
+        }
+    return (any & 0x10) | (all & 0x1EF);
+}
+
+static void _CopyWaiting(uint32_t units)
+{
+    for (int u = 0; u < NET_MAX_UNITS; u++)
+        if (units & (1u << u))
+        {
+            GatheredNetunitInfo_t* info = &Gamenet_aGatheredNetunitInfo[u];
+            memcpy(info->anWaitingControls, info->anControls, sizeof info->anWaitingControls);
+        }
+}
+
+void gamenet_NetSync(void)
+{
+    if (!Network_bEnabled || (!Gamenet_nOtherPlayers && !_Ls.nDropping))
+    {
+        const RaceDescription_t* race = _CurrentRace();
+        if (race)
+            _SetRaceState(race->nRequestedState);
+        Gamenet_nSynchronizedCounter++;
+        _CopyWaiting(_RaceUnits());
+        return;
+    }
+    if (Gamenet_nState != GAMENET_RACE)
+        return;
+    _Ls.bControlsComplete = 0;
+    gamenet_SetSubState(GAMENET_SUBSTATE_WAITING_CONTROLS);
+    double lastRequest = -1.0;
+    for (;;)
+    {
+        Gamenet_nControlsOutstanding &= ~Gamenet_nDroppedPlayers;
+        _DropWork();
+        if (!Gamenet_nControlsOutstanding || Gameloop_bKill)
+            break;
+        double now = network_UpdateNetworkTimer();
+        if (now - lastRequest > GAMENET_REQUEST_PERIOD)
+        {
+            uint32_t ask = Gamenet_nControlsOutstanding & ~_Ls.nDropping;
+            if (ask)
+                gamenet_SendSignal(ask, GAMENET_SIG_DATA_REQUEST, 1, GAMENET_REQUEST_CONTROLS, 0);
+            lastRequest = now;
+        }
+        gamenet_Work();
+        if (Gamenet_nControlsOutstanding & ~Gamenet_nDroppedPlayers)
+            _WaitUntil(lastRequest + GAMENET_REQUEST_PERIOD);
+    }
+
+    GatheredNetunitInfo_t* me = gamenet_Me();
+    _Ls.nPrevChecksum = _Ls.nCurChecksum;
+    uint32_t units = _RaceUnits();
+    for (int u = 0; u < NET_MAX_UNITS; u++)
+        if (units & (1u << u))
+            Gamenet_aGatheredNetunitInfo[u].nChecksum = _UnitChecksum(u);
+    _Ls.nCurChecksum = me->nChecksum;
+    xmath_sync_Seed(Gamenet_aGatheredNetunitInfo[__builtin_ctz(units)].nChecksum);
+    _CopyWaiting(units);
+    if (_CurrentRace())
+        _SetRaceState(_TallyRaceState(units));
+    Gamenet_nControlsOutstanding = Gamenet_nOtherPlayers;
+    _Ls.bControlsComplete = 1;
+    Gamenet_nSynchronizedCounter++;
+    gamenet_SetSubState(GAMENET_SUBSTATE_CONTROLS_COMPLETE);
+}
+
+// The barrier ----------------------------------------------------------------------------------------
+
+int gamenet_Sync(uint32_t bits, uint32_t mask)
+{
+    if (!Network_bEnabled)
+        return 0;
+    uint32_t waited = mask & NET_ALL_UNITS & ~Network_nUnitIdBitmask;
+    uint32_t wait = waited;
+    for (int u = 0; u < NET_MAX_UNITS; u++)
+        if (waited & (1u << u))
+            Gamenet_aGatheredNetunitInfo[u].nSyncBits &= ~bits;
+    gamenet_Me()->nSyncBits |= bits;
+    uint32_t previous = gamenet_SetState(GAMENET_SYNCH);
+    gamenet_SendSignal(NET_ALL_UNITS, GAMENET_SIG_SYNC_POINT, 1, bits, 0);
+    double lastPoint = network_UpdateNetworkTimer();
+    while (wait && !Gameloop_bKill)
+    {
+        for (int u = 0; u < NET_MAX_UNITS; u++)
+            if ((waited & (1u << u)) && (Gamenet_aGatheredNetunitInfo[u].nSyncBits & bits))
+                wait &= ~(1u << u);
+        if (Gamenet_pSyncCallback)
+            wait = Gamenet_pSyncCallback(wait);
+        uint32_t dropped = network_UnitsDroppedThisSession();
+        wait &= ~dropped;
+        waited &= ~dropped;
+        if (!wait)
+            break;
+        double now = network_UpdateNetworkTimer();
+        if (now - lastPoint > GAMENET_REQUEST_PERIOD)
+        {
+            gamenet_SendSignal(NET_ALL_UNITS, GAMENET_SIG_SYNC_POINT, 0, bits, 0);
+            lastPoint = now;
+        }
+        gamenet_Work();
+        _WaitUntil(lastPoint + GAMENET_REQUEST_PERIOD);
+    }
+    Gamenet_pSyncCallback = nullptr;
+    gamenet_SetState(previous);
+    return 1;
+}
+
+// Clearing ---------------------------------------------------------------------------------------------
+
+void gamenet_ClearLockstep(void)
+{
+    memset(&_Ls, 0, sizeof _Ls);
+    for (auto& unit : _Ls.aHeld)
+        for (GamenetHeldControls_t& h : unit)
+            h.nCounter = NO_COUNTER;
+}
+
+static const NetContextRegion_t _aContext[] = {
+    {&_Ls, sizeof _Ls},
+};
+
+const NetContextRegion_t* gamenet_LockstepRegions(int* pnRegions)
+{
+    *pnRegions = 1;
+    return _aContext;
+}

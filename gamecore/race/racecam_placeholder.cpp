@@ -1,0 +1,65 @@
+// Stand-ins for the race cameras, race sounds and force-feedback effects until their modules exist.
+#include "gamecore/race/racecam_placeholder.h"
+
+#include "gamecore/framework/controls.h"
+#include "gamecore/track/terrain.h"
+#include "gamecore/track/tripwire.h"
+#include "vornt/base/trace_placeholder.h"
+
+// PLACEHOLDER: the race cameras' init replaces this; it hands the track its calls and reports the call.
+int racecam_ModuleInit(void)
+{
+    Terrain_Hooks.pfnLoadCameras = racecam_LoadCameras;
+    tripwire_FunctionTable[TRIPWIRE_FN_CAMERA_TAG] = racecam_TW_CameraTag;
+    return placeholder_Trace("racecam_ModuleInit");
+}
+
+// PLACEHOLDER: the force feedback's init replaces this; it hands the controls its calls and reports the
+// call.
+int feedback_ModuleInit(void)
+{
+    Controls_Hooks.pfnDoFFB = ffbnew_DoFFB;
+    Controls_Hooks.pfnResetFeedback = feedback_Reset;
+    return placeholder_Trace("feedback_ModuleInit");
+}
+
+int rsound_ModuleInit(void)
+{
+    return placeholder_Trace("rsound_ModuleInit");
+}
+
+void racecam_Reset(void)
+{
+    placeholder_Trace("racecam_Reset");
+}
+
+void rsound_Reset(void)
+{
+    placeholder_Trace("rsound_Reset");
+}
+
+void feedback_Reset(void)
+{
+    placeholder_Trace("feedback_Reset");
+}
+
+void racecam_PostWork(void)
+{
+    placeholder_Trace("racecam_PostWork");
+}
+
+// PLACEHOLDER: reports the tripwire's id and the direction.
+int racecam_TW_CameraTag(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction)
+{
+    (void)ob;
+    return placeholder_Trace("racecam_TW_CameraTag(%u,%d)", (unsigned)tripwire->id, direction);
+}
+
+// PLACEHOLDER: reports the kind and the track letter and loads nothing.
+void racecam_LoadCameras(int kind, char letter)
+{
+    placeholder_Trace("racecam_LoadCameras(%d,%c)", kind, letter);
+}
+
+// PLACEHOLDER: the force-feedback effects replace this; silent, as it runs on the I/O thread.
+void ffbnew_DoFFB(void) {}

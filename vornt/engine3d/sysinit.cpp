@@ -1,0 +1,88 @@
+// The engine start for one game run: the arena, the archive reader, the synchronised random generator and
+// the engine's module table, walked in its fixed order.
+#include "vornt/engine3d/sysinit.h"
+
+#include "vornt/engine3d/engine_placeholder.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/engine3d/material.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/sound/sample.h"
+#include "vornt/sound/sound.h"
+#include "vornt/sound/stream.h"
+#include "vornt/engine3d/sysinit_table.h"
+#include "vornt/engine3d/tmem.h"
+#include "vornt/base/xfile.h"
+#include "vornt/base/xfm.h"
+#include "vornt/base/xmath.h"
+
+#include <cstddef>
+
+#define SYSINIT_SYNC_SEED 0x46295713u
+
+// clang-format off
+SysinitModuleInit_t sysinit_ModuleInitTable[SYSINIT_NUM_MODULES + 1] = {
+    obsys_ModuleInit,
+    tmem_ModuleInit,
+    material_ModuleInit,
+    xmath_ModuleInit,
+    xfm_ModuleInit,
+    mesh3d_ModuleInit,
+    gutil_ModuleInit,
+    light_ModuleInit,
+    xfile_ModuleInit,
+    world_ModuleInit,
+    worldob_ModuleInit,
+    worldlt_ModuleInit,
+    waterfall_ModuleInit,
+    motion_ModuleInit,
+    collide_ModuleInit,
+    fog_ModuleInit,
+    plantsys_ModuleInit,
+    worldcoll_ModuleInit,
+    syscoll_ModuleInit,
+    particle_ModuleInit,
+    trigger_ModuleInit,
+    skid_ModuleInit,
+    spark_ModuleInit,
+    sample_ModuleInit,
+    sound_ModuleInit,
+    stream_ModuleInit,
+    NULL,
+};
+// clang-format on
+
+// Set once the arena and the archive reader are up; the close undoes only a start that got that far.
+static int Sysinit_bStarted;
+
+int sysinit_ModuleInit(void* base, unsigned size)
+{
+    Sysinit_bStarted = 0;
+    if (!gameheap_ModuleInit(base, size, 0))
+        return 0;
+    if (!r2file_ModuleInit())
+        return 0;
+    Sysinit_bStarted = 1;
+    xmath_sync_Seed(SYSINIT_SYNC_SEED);
+    for (SysinitModuleInit_t* init = sysinit_ModuleInitTable; *init; init++)
+    {
+        if (!(*init)())
+        {
+            sysinit_ModuleClose();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void sysinit_ModuleClose(void)
+{
+    if (Sysinit_bStarted)
+    {
+        r2file_ModuleClose();
+        world_Deattach();
+        stream_ModuleClose();
+    }
+    Sysinit_bStarted = 0;
+}
