@@ -1,17 +1,23 @@
-// Fuzz target: the record files on drive D: ("NVRM" files) as the operator settings and the audits read
-// them. Byte 0 picks the record (bit 0: audits, else operator settings) and whether the file's length and
-// CRC are made to fit the rest (bit 1), so that mutations reach past the CRC; the rest is the file.
+// Fuzz target: the record files on drive D: ("NVRM" files) as the operator settings, the audits and the high
+// scores read them. Byte 0 picks the record (bit 2: high scores, else bit 0: audits, else operator settings),
+// whether the file's length and CRC are made to fit the rest (bit 1), so that mutations reach past the CRC,
+// and for the high scores whether the second copy holds the same bytes (bit 3) or is missing; the rest is the
+// file.
 #include "console/nvram2.h"
 #include "fuzz/fuzz_support.h"
 #include "gamecore/framework/audits.h"
+#include "gamecore/framework/highscore.h"
 #include "gamecore/framework/operator.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #define RECORDS_AUDITS 1
 #define RECORDS_SEAL 2
+#define RECORDS_HIGHSCORES 4
+#define RECORDS_SECOND_COPY 8
 #define RECORDS_HEADER 16
 
 static void _Seal(FuzzBytes_t* file)
@@ -36,6 +42,33 @@ static void _Start(void)
     fuzz_Root();
     operator_ModuleInit();
     audits_ModuleInit();
+    highscore_ModuleInit();
+}
+
+// The tables in use keep the order and bounds every reader of them relies on, and the files were repaired:
+// reading them again takes a copy and gives the same tables.
+static void _CheckHighScores(void)
+{
+    for (int n = 0; n < HIGHSCORE_NUM_TRACK_TABLES + HIGHSCORE_NUM_LAP_TABLES; n++)
+    {
+        int bLap = n >= HIGHSCORE_NUM_TRACK_TABLES;
+        const HighScoreTable_t* t =
+            bLap ? highscore_GetLapTimes(n - HIGHSCORE_NUM_TRACK_TABLES) : highscore_GetTrackTimes(n);
+        int bDescending = !bLap && n >= HIGHSCORE_FIRST_SCORE_TABLE;
+        for (int i = 0; i < HIGHSCORE_NUM_ENTRIES; i++)
+        {
+            FUZZ_CHECK(highscore_EntryIsSane(&t->aHotTimes[i]));
+            if (i > 0)
+            {
+                uint32_t above = t->aHotTimes[i - 1].nTimeHundredths, here = t->aHotTimes[i].nTimeHundredths;
+                FUZZ_CHECK(bDescending ? here <= above : here >= above);
+            }
+        }
+    }
+    static HighScore_t s_inUse;
+    s_inUse = HighScore;
+    FUZZ_CHECK(highscore_Read() == 1);
+    FUZZ_CHECK(memcmp(&s_inUse, &HighScore, sizeof HighScore) == 0);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -46,6 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzBytes_t file = in.rest();
     if (how & RECORDS_SEAL)
         _Seal(&file);
+    if (how & RECORDS_HIGHSCORES)
+    {
+        fuzz_WriteFile(fuzz_Root() + "/d/HiSc1.nvr", file.data(), file.size());
+        if (how & RECORDS_SECOND_COPY)
+            fuzz_WriteFile(fuzz_Root() + "/d/HiSc2.nvr", file.data(), file.size());
+        else
+            remove((fuzz_Root() + "/d/HiSc2.nvr").c_str());
+        highscore_Read();
+        _CheckHighScores();
+        return 0;
+    }
     const char* first = how & RECORDS_AUDITS ? "audt1.nvr" : "Oper1.nvr";
     const char* second = how & RECORDS_AUDITS ? "audt2.nvr" : "Oper2.nvr";
     fuzz_WriteFile(fuzz_Root() + "/d/" + first, file.data(), file.size());
@@ -84,4 +128,12 @@ void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
     audits_LogAServiceCredit();
     audits_Write();
     take("audits", "audt1.nvr", RECORDS_AUDITS | RECORDS_SEAL);
+    highscore_RestoreDefaults();
+    highscore_Write();
+    take("highscores-defaults", "HiSc1.nvr", RECORDS_HIGHSCORES | RECORDS_SEAL | RECORDS_SECOND_COPY);
+    HighScoreEntry_t mine = {100, 3, {'A', 'B', 'C'}};
+    highscore_InsertBestRace(&mine, 19);
+    highscore_InsertBestLap(&mine, 2);
+    highscore_Write();
+    take("highscores-entered", "HiSc1.nvr", RECORDS_HIGHSCORES);
 }

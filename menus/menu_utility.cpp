@@ -3,7 +3,7 @@
 #include "menus/menu.h"
 
 #include "gamecore/framework/audits.h"
-#include "gamecore/framework/highscore_placeholder.h"
+#include "gamecore/framework/highscore.h"
 #include "gamecore/framework/operator.h"
 #include "textlib/textlib.h"
 
@@ -58,7 +58,7 @@ static void _DoReset(int nAction)
             operator_RestoreDefaults();
             break;
         case _RESET_HIGH_SCORES:
-            highscore_RestoreDefaults(); // PLACEHOLDER until the high-score tables exist
+            highscore_RestoreDefaults();
             break;
         case _RESET_AUDITS:
             audits_RestoreDefaults();
@@ -67,7 +67,7 @@ static void _DoReset(int nAction)
             _ClearCredits();
             audits_RestoreDefaults();
             operator_RestoreDefaults();
-            highscore_RestoreDefaults(); // PLACEHOLDER until the high-score tables exist
+            highscore_RestoreDefaults();
             break;
         case _SAVE_REPORT:
             _nReportResult = menu_audits_SaveToDisk();

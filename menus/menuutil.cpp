@@ -4,7 +4,7 @@
 
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/coins.h"
-#include "gamecore/framework/highscore_placeholder.h"
+#include "gamecore/framework/highscore.h"
 #include "gamecore/framework/operator.h"
 #include "menus/menusound.h"
 #include "platform/win32/win32.h"
@@ -120,7 +120,7 @@ void menuutil_SettingsRead(void)
     operator_ModuleInit();
     audits_ModuleInit();
     audits_Read();
-    highscore_ModuleInit(); // PLACEHOLDER until the high-score tables exist
+    highscore_ModuleInit();
     for (int n = 0; n < BUTTONLIB_NUM_POTS; n++)
     {
         Menuutil_Buttons.aPot[n].min = (int)OperatorSettings.anAnalogMin[n];
@@ -135,7 +135,7 @@ void menuutil_SettingsWrite(void)
     coins_InitCurrentPricingConfiguration(&OperatorSettings.PricingInfo);
     operator_Write();
     audits_Write();
-    highscore_Write(); // PLACEHOLDER until the high-score tables exist
+    highscore_Write();
 }
 
 void menuutil_SettingsRestoreDefaults(void)

@@ -1,6 +1,8 @@
 // Game time in 60 Hz ticks: race clock, countdown timer, exit delay and a pool of alarms.
 #include "gamecore/framework/clock.h"
 
+#include "gamecore/framework/flasher.h"
+
 #include "vornt/base/dbgprint.h"
 #include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/engine3d/glcount.h"
@@ -17,7 +19,6 @@ int16_t Clock_nTimerInts;
 int Clock_bTimeout;
 int Clock_bTimedGame;
 uint8_t Game_nFrameCount;
-ClockHooks_t Clock_Hooks;
 
 static int Clock_bClockRunning;
 static int Clock_bTimerRunning;
@@ -173,8 +174,7 @@ void clock_UpdateAll(uint8_t ticks)
 {
     Clock_nTicks = ticks;
     Game_nFrameCount = ticks;
-    if (Clock_Hooks.pfnFlasherUpdate)
-        Clock_Hooks.pfnFlasherUpdate(ticks);
+    flasher_Update(ticks);
 
     Clock_nAlarmTicks += ticks;
     _RunAlarms(ticks);

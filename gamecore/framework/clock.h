@@ -35,16 +35,6 @@ extern int Clock_bTimeout;          // the timer or the exit delay ran out
 extern int Clock_bTimedGame;        // clock_StartAll also starts the timer
 extern uint8_t Game_nFrameCount;    // ticks of the current update
 
-// What the clock calls in the modules above it; the HUD fills it at its module start, and a null member does
-// nothing.
-typedef struct
-{
-    // The HUD's flashers advance by the ticks of this update.
-    void (*pfnFlasherUpdate)(int ticks);
-} ClockHooks_t;
-
-extern ClockHooks_t Clock_Hooks;
-
 // Module init: resets the clock; returns 1.
 int clock_ModuleInit(void);
 // Stops and clears every clock, timer and delay, and returns all 32 alarms to the free list.

@@ -1,7 +1,7 @@
 // Reliable messages sent again until acknowledged, and the high-score tables shared between cabinets.
 #include "gamecore/link/gamenet_local.h"
 
-#include "gamecore/framework/highscore_placeholder.h"
+#include "gamecore/framework/highscore.h"
 #include "vornt/base/linklist.h"
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/link/gamenet.h"
-#include "gamecore/framework/highscore_placeholder.h"
+#include "gamecore/framework/highscore.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/frontend/announce_placeholder.h"
 #include "gamecore/frontend/attract_placeholder.h"
@@ -207,13 +207,12 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
 {
     const std::vector<std::string> resets = {
         "obsys_Reset",       "particle_Reset", "shadow_Reset",   "camera_Reset",   "carAI_Reset",
-        "cardanim_CardInit", "clock_Reset",    "destruct_Reset", "feedback_Reset", "flasher_Init",
-        "gamecoll_Reset",    "hud_Reset",      "money_Reset",    "nusky_Reset",    "physics_Reset",
-        "physcoll_Reset",    "powerup_Reset",  "weather_Reset",  "racecam_Reset",  "marquis_Reset",
-        "democam_Reset",     "racer_Reset",    "rsound_Reset",   "strobe_Reset",   "surface_Reset",
-        "terrain_Reset",     "genanim_Reset",  "tranim_Reset",   "tracks_Reset",   "tripwire_Reset",
-        "trucks_Reset",      "flame_Reset",    "wrapper_Reset",  "announce_Reset", "mvplayer_Reset",
-        "tvision_Reset"};
+        "cardanim_CardInit", "clock_Reset",    "destruct_Reset", "feedback_Reset", "gamecoll_Reset",
+        "hud_Reset",         "money_Reset",    "nusky_Reset",    "physics_Reset",  "physcoll_Reset",
+        "powerup_Reset",     "weather_Reset",  "racecam_Reset",  "marquis_Reset",  "democam_Reset",
+        "racer_Reset",       "rsound_Reset",   "strobe_Reset",   "surface_Reset",  "terrain_Reset",
+        "genanim_Reset",     "tranim_Reset",   "tracks_Reset",   "tripwire_Reset", "trucks_Reset",
+        "flame_Reset",       "wrapper_Reset",  "announce_Reset", "mvplayer_Reset", "tvision_Reset"};
     // The game text's reset, between the strobes' and the animations', shows in the text attributes.
     static std::vector<uint32_t> s_attr;
     s_attr.clear();
@@ -232,10 +231,17 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     EXPECT_EQ(GAMEINIT_NUM_RESETS, (int)(sizeof gameinit_ResetList / sizeof gameinit_ResetList[0]) - 1);
     EXPECT_EQ(nullptr, gameinit_ResetList[GAMEINIT_NUM_RESETS]);
 
+    // The high scores are written first; the controls close down the force feedback (which handed them its
+    // reset at its start); the game link's close does nothing.
+    highscore_ModuleInit();
+    feedback_ModuleInit();
+    std::remove(root.host("d", "HiSc1.nvr").c_str());
+    std::remove(root.host("d", "HiSc2.nvr").c_str());
     InitCalls.clear();
     gameinit_ModuleClose();
-    // The controls close down the force feedback; the game link's close does nothing.
-    EXPECT_EQ((std::vector<std::string>{"highscore_Write", "feedback_Reset"}), InitCalls);
+    EXPECT_EQ((std::vector<std::string>{"feedback_Reset"}), InitCalls);
+    EXPECT_EQ(10049u, root.read("d", "HiSc1.nvr").size());
+    EXPECT_EQ(10049u, root.read("d", "HiSc2.nvr").size());
     EXPECT_EQ(&gamenet_ModuleClose, gameinit_CloseList[1]);
 }
 

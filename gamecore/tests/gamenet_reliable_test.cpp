@@ -1,7 +1,7 @@
 // Reliable messages (local delivery, resends, acknowledgements to the sender alone) and the high-score
 // exchange with its answer rule and entry checks; the lost-link and relink audits.
 #include "gamecore/framework/audits.h"
-#include "gamecore/framework/highscore_placeholder.h"
+#include "gamecore/framework/highscore.h"
 #include "gamecore/tests/gamenet_fixture.h"
 #include "vornt/base/trace_placeholder.h"
 #include "testsupport/call_order.h"
@@ -17,12 +17,12 @@ class GamenetReliable : public Gamenet
         Gamenet::SetUp();
         RecordedCalls.clear();
         Placeholder_pTraceHook = RecordCall;
-        highscore_PlaceholderDefaults();
+        highscore_RestoreDefaults();
     }
     void TearDown() override
     {
         Placeholder_pTraceHook = nullptr;
-        highscore_PlaceholderDefaults();
+        highscore_RestoreDefaults();
     }
 };
 
@@ -119,7 +119,7 @@ TEST_F(GamenetReliable, MalformedReliableMessagesChangeNothing)
 
 namespace
 {
-// Table 4 as the placeholder fills it, with one entry replaced.
+// Table 4 as the defaults fill it, with one entry replaced.
 void Table(WireHighScore out[10], int replace = -1, WireHighScore with = {})
 {
     const HighScoreTable_t* t = highscore_GetTrackTimes(4);
@@ -138,17 +138,17 @@ TEST_F(GamenetReliable, AHighScoreTableIsMergedAndAnsweredWhenItChangedOrWhenAsk
 {
     WireHighScore t[10];
     // A new second place: merged, and this cabinet's table goes back to all, flag 1 (no answer wanted).
-    Table(t, 2, {20500, 3, {'J', 'O', 'E'}});
+    Table(t, 2, {15100, 3, {'J', 'O', 'E'}});
     Send(1, wire_HighScores(1, 4, 0, 1, t));
-    EXPECT_EQ(20500u, highscore_GetTrackTimes(4)->aHotTimes[1].nTimeHundredths);
-    EXPECT_EQ(21000u, highscore_GetTrackTimes(4)->aHotTimes[2].nTimeHundredths);
+    EXPECT_EQ(15100u, highscore_GetTrackTimes(4)->aHotTimes[1].nTimeHundredths);
+    EXPECT_EQ(15142u, highscore_GetTrackTimes(4)->aHotTimes[2].nTimeHundredths);
     std::vector<Datagram> answers = Of(rig.TakeSent(), rig, 1, GAMENET_MSG_HIGHSCORES);
     ASSERT_EQ(1u, answers.size());
     EXPECT_EQ(0xFu, wire_U16(answers[0], 0));
     EXPECT_EQ(4u, wire_U8(answers[0], 16));
     EXPECT_EQ(0u, wire_U8(answers[0], 17));
     EXPECT_EQ(1u, wire_U16(answers[0], 18));
-    EXPECT_EQ(20500u, wire_U32(answers[0], 20 + 8 * 1));
+    EXPECT_EQ(15100u, wire_U32(answers[0], 20 + 8 * 1));
     EXPECT_EQ(3u, wire_U8(answers[0], 24 + 8 * 1));
     EXPECT_EQ((uint32_t)'J', wire_U8(answers[0], 25 + 8 * 1));
     // The same table again: nothing changes, and with the flag set nothing is answered ...
