@@ -196,6 +196,34 @@ static void _ConvertParticleTypes(void)
         }
 }
 
+int surface_IsUsable(const Surface_t* s)
+{
+    for (const GameTagTemplateField_t* row = __SurfaceReadWriteTemplate; row->szName[0]; row++)
+        if (row->nType == GAMETAG_TYPE_FLOAT)
+        {
+            float f;
+            memcpy(&f, (const char*)s + row->nOffset, sizeof f);
+            if (!std::isfinite(f))
+                return 0;
+        }
+    const float r = s->fResistance;
+    return s->fPeakFriction >= 0.0f && s->fSlipFriction >= 0.0f && r >= 0.0f && r < 1.0f &&
+           r * s->fSlipFriction < 1.0f;
+}
+
+// Records of the read the physics cannot use take the preset again: a bad record of the archive must not
+// turn a linked race's trucks to NaN.
+static void _RefuseUnusable(Surface_t* first, int count, const char* name)
+{
+    for (int i = 0; i < count && i < SURFACE_GROUP_SIZE; i++)
+        if (!surface_IsUsable(&first[i]))
+        {
+            _printfEmpty("Surface: record %d of %s refused: a value the physics cannot use\n", i,
+                         name ? name : "(none)");
+            _Preset(&first[i]);
+        }
+}
+
 int surface_LoadTrackSurfaces(const char* name)
 {
     Surface_t* first = &_SurfaceTable[_nGroup * SURFACE_GROUP_SIZE];
@@ -213,6 +241,7 @@ int surface_LoadTrackSurfaces(const char* name)
     int rc = gametag_ReadGameTagFile(name, __SurfaceReadWriteTemplate, first, _NextSurface);
     if (rc != GAMETAG_OK)
         _printfEmpty("Surface: %s read with result %d\n", name ? name : "(none)", rc);
+    _RefuseUnusable(first, SURFACE_GROUP_SIZE, name);
     if (_nGroup == 1)
         Surface_nTrackCount = SURFACE_GROUP_SIZE + _nHandedOut;
     else

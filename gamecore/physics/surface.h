@@ -156,8 +156,12 @@ void surface_SetSurfaceGroup(int group);
 // The track group read from the track's set (character 1 of "D_TSURFACE0" the letter), then the skid
 // textures loaded; 1.
 int surface_LoadTrack(char letter);
-// The current group preset and filled from the tagged-record object name (up to 20 records); 1.
+// The current group preset and filled from the tagged-record object name (up to 20 records); a record the
+// physics cannot use (surface_IsUsable) is preset again, with a diagnostic; 1.
 int surface_LoadTrackSurfaces(const char* name);
+// 1 when every float of the record is finite, both frictions are not negative and the resistance, also
+// times the slip friction of a locked wheel, lies in 0 up to below 1 (the top speed stays positive).
+int surface_IsUsable(const Surface_t* s);
 // Loads the skid texture of every record received; records without one get none.
 void surface_LoadSkidTextures(void);
 // Surface type n (0-39), or NULL outside that range.

@@ -206,6 +206,54 @@ TEST_F(Surfaces, WithoutTheDefaultsFileEveryRecordIsPreset)
     EXPECT_EQ(nullptr, surface_GetSkidType(0));
 }
 
+// A record whose values would stop the trucks or turn them to NaN is refused (preset again); the records
+// around it are kept.
+TEST_F(Surfaces, RecordsThePhysicsCannotUseArePresetAgain)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    // clang-format off
+    const struct { const char* key; float value; int kept; } cases[] = {
+        {"RESISTANCE",       0.5f,   1},
+        {"RESISTANCE",       0.99f,  1},
+        {"RESISTANCE",       1.0f,   0}, // no top speed left
+        {"RESISTANCE",       2.0f,   0},
+        {"RESISTANCE",       -0.5f,  0},
+        {"PEAK_FRICTION",    nan,    0},
+        {"PEAK_FRICTION",    -1.0f,  0},
+        {"SLIP_FRICTION",    inf,    0},
+        {"SLIP_FRICTION",    -0.1f,  0},
+        {"SLIP_FRICTION",    2.5f,   0}, // a locked wheel's loss is 0.5 x 2.5
+        {"SLIDE_DRAG",       nan,    0},
+        {"ANTI_GRAVITY",     -inf,   0},
+        {"BOOSTER_PATCH",    3.0f,   1},
+        {"SKID_FADE_KILL",   nan,    0},
+    };
+    // clang-format on
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.value));
+        Tagged t;
+        t.record().f("PEAK_FRICTION", 1.0f).i("FLAGS", 0x101u);
+        t.record().f("PEAK_FRICTION", 2.0f).f("SLIP_FRICTION", 0.8f).f("RESISTANCE", 0.5f).i("FLAGS", 0x102u);
+        t.f(c.key, c.value);
+        t.record().f("PEAK_FRICTION", 3.0f).i("FLAGS", 0x103u);
+        Archive a;
+        a.tagged("DMTSURFACE0", t);
+        ASSERT_EQ(0, Open(a));
+        surface_Reset();
+        surface_LoadTrack('M');
+        EXPECT_EQ(1.0f, surface_GetSurface(20)->fPeakFriction);
+        EXPECT_EQ(3.0f, surface_GetSurface(22)->fPeakFriction);
+        const Surface_t* s = surface_GetSurface(21);
+        EXPECT_EQ(c.kept ? 0x102u : 0u, s->nFlags);
+        if (!c.kept)
+            ExpectPreset(21, 22);
+        for (int n = 0; n < SURFACE_NUM_TYPES; n++)
+            EXPECT_TRUE(surface_IsUsable(surface_GetSurface(n))) << n;
+        r2file_Close();
+    }
+}
+
 TEST_F(Surfaces, OnlyTypesZeroToThirtyNineExist)
 {
     surface_Reset();

@@ -400,6 +400,11 @@ void light_InitSpotLight(Light_t* light, float x, float y, float z, float dx, fl
     light->nSpotFocusCode = 4;
 }
 
+int light_MakesMeshLight(const Mesh3dLightDef_t* def)
+{
+    return def->nType == LIGHT_TYPE_OMNI || def->nType == LIGHT_TYPE_SPOT;
+}
+
 LightRender_t* light_InitFromMeshLightDef(void* owner, Light_t* light, Mesh3dLightDef_t* def)
 {
     (void)owner;

@@ -143,6 +143,8 @@ void light_InitSpotLight(Light_t* light, float x, float y, float z, float dx, fl
 // A light from a mesh's light definition (owner unused), its render record linked both ways; returns the
 // definition's render record, or type - 2 as a pointer for a type it does not make (the light untouched).
 LightRender_t* light_InitFromMeshLightDef(void* owner, Light_t* light, Mesh3dLightDef_t* def);
+// 1 when a light is made from the definition (its type is omni or spot), else 0.
+int light_MakesMeshLight(const Mesh3dLightDef_t* def);
 void light_SetIntensity(Light_t* light, float intensity);
 void light_SetColor(Light_t* light, float red, float green, float blue);
 void light_SetColorAndIntensity(Light_t* light, float intensity, float red, float green, float blue);

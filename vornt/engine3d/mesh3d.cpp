@@ -210,6 +210,8 @@ static int _CheckLights(const MeshObject_t* o, const Mesh3d_t* m)
     for (uint32_t i = 0; i < m->nLtCount; i++)
     {
         const Mesh3dLightDef_t* lt = &m->pLt[i];
+        if (!light_MakesMeshLight(lt))
+            return objcheck_Refuse(o, "light %u has type %u", (unsigned)i, lt->nType);
         if (lt->nMotif >= LIGHT_NUM_MOTIFS || lt->nSpotFocusCode > LIGHT_MAX_SPOT_FOCUS)
             return objcheck_Refuse(o, "light %u has motif %u and spot focus %u", (unsigned)i, lt->nMotif,
                                    lt->nSpotFocusCode);

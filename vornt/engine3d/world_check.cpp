@@ -115,6 +115,14 @@ static int _CheckSector(const WorldObject_t* o, const WorldSector_t* s, uint32_t
         !_InObject(o, s->ObjectCelestialLight.pLightDefs, s->ObjectCelestialLight.nCount,
                    sizeof(WorldLightDef_t)))
         return _Refuse(o, "sector %u's records do not lie inside the object", (unsigned)index);
+    // A render's light is followed when it is drawn: none yet, or a light record inside the object.
+    for (uint32_t r = 0; r < s->nLightRenderArrayCount; r++)
+    {
+        const Light_t* light = s->pLightRenderArray[r].pLight;
+        if (light && !_InObject(o, light, 1, sizeof(Light_t)))
+            return _Refuse(o, "sector %u's light render %u names a light outside the object", (unsigned)index,
+                           (unsigned)r);
+    }
     return 1;
 }
 

@@ -198,6 +198,8 @@ void world_BuildTerrainLights(void)
     for (uint32_t i = 0; mesh && i < mesh->nLtCount; i++)
     {
         Mesh3dLightDef_t* def = &mesh->pLt[i];
+        if (!light_MakesMeshLight(def))
+            continue; // no light is made from it
         if (sysmem_GetSize() < sizeof(WorldLight_t))
         {
             World_pfnPrint("Not enough memory for terrain light objects.\n");

@@ -339,6 +339,9 @@ int worldob_AttachLightsFromMesh(WorldOb_t* ob, Mesh3d_t* mesh)
     for (uint32_t i = 0; i < mesh->nLtCount; i++)
     {
         Mesh3dLightDef_t* def = &mesh->pLt[i];
+        // A definition no light is made from is not attached: its record would hold what the pool left.
+        if (!light_MakesMeshLight(def))
+            continue;
         WorldLight_t* light = worldlt_GetLightFromFreePool();
         if (!light)
         {

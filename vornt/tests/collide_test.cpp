@@ -559,4 +559,44 @@ TEST_F(Collide, ASectorNamingATerrainSphereThatIsNotThereIsRefused)
     own = {0, nullptr};
     terrain.pCollSphereList = kept;
 }
+
+// A sector's light render whose light word is not a record of the object is refused: the draw reads the
+// light's intensity through it.
+TEST_F(Collide, ASectorLightRenderNamingALightOutsideTheObjectIsRefused)
+{
+    Attach(w);
+    ASSERT_NE(nullptr, block);
+    // Two render records and a light laid over the terrain's vertices, words the check does not read.
+    Mesh3d_t& terrain = block->TerrainMesh;
+    ASSERT_GE(terrain.nVtxCount * sizeof(Mesh3dVtxDef_t), 2 * sizeof(LightRender_t) + sizeof(Light_t));
+    char* spare = (char*)terrain.pVtx;
+    const std::vector<char> kept(spare, spare + 2 * sizeof(LightRender_t));
+    LightRender_t* renders = (LightRender_t*)spare;
+    Light_t* inside = (Light_t*)(spare + 2 * sizeof(LightRender_t));
+    memset(spare, 0, 2 * sizeof(LightRender_t));
+    WorldSector_t& sector = block->pSectors[2];
+    sector.nLightRenderArrayCount = 2;
+    sector.pLightRenderArray = renders;
+    const unsigned size = obsys_GetObjectSize("HWORLD___00");
+    // clang-format off
+    const struct { Light_t* light; int accepted; } cases[] = {
+        {nullptr,                                  1},
+        {inside,                                   1},
+        {(Light_t*)(uintptr_t)0xCDCDCDCDu,         0},
+        {(Light_t*)((char*)block + size - 8),      0},
+        {(Light_t*)((char*)inside + 1),            0},
+    };
+    // clang-format on
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE((uintptr_t)c.light);
+        renders[1].pLight = c.light;
+        Messages().clear();
+        EXPECT_EQ(c.accepted, world_ValidateBlock(block, size, "HWORLD___00"));
+        EXPECT_EQ(!c.accepted, Printed("sector 2's light render 1 names a light outside the object"));
+    }
+    sector.nLightRenderArrayCount = 0;
+    sector.pLightRenderArray = nullptr;
+    memcpy(spare, kept.data(), kept.size());
+}
 } // namespace

@@ -366,6 +366,8 @@ TEST_F(Mesh3dLoad, DamagedMeshesAreRefusedAndTheLoadReleased)
         {"group motif past the table", [](r2gen::Object& o, const Layout& l) { Put32(o, l.group + 196 + 136, LIGHT_NUM_MOTIFS); }, "GBROKEN__P0: group 1 has motif 45"},
         {"negative group motif", [](r2gen::Object& o, const Layout& l) { Put32(o, l.group + 140, 0xFFFFFFFF); }, "GBROKEN__P0: group 0 has motif -1"},
         {"light's spot focus past the table", [](r2gen::Object& o, const Layout& l) { o.data[l.light + 55] = 7; }, "GBROKEN__P0: light 0 has motif 1 and spot focus 7"},
+        {"directional light", [](r2gen::Object& o, const Layout& l) { o.data[l.light + 53] = LIGHT_TYPE_DIRECTIONAL; }, "GBROKEN__P0: light 0 has type 1"},
+        {"flash light", [](r2gen::Object& o, const Layout& l) { o.data[l.light + 53] = LIGHT_TYPE_FLASH; }, "GBROKEN__P0: light 0 has type 3"},
         {"light render outside", [](r2gen::Object& o, const Layout& l) { Put32(o, l.light + 56, 0x1000); }, "GBROKEN__P0: light 0's render record"},
         {"sphere count over the object", [](r2gen::Object& o, const Layout& l) { Put32(o, l.sphereList, 1000); }, "GBROKEN__P0: the collision spheres do not lie"},
         {"collision triangle past its vertices", [](r2gen::Object& o, const Layout& l) { Put16(o, l.collTri + 80 * 5 + 28, (uint16_t)l.collVertices); }, "GBROKEN__P0: collision triangle 5 indexes"},

@@ -4,6 +4,7 @@
 #include "vornt/engine3d/worldob.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,47 @@ TEST_F(Worldob, MeshLightsFollowTheirObjectsPoseAndScale)
     worldob_Delete(&ob);
     EXPECT_EQ(before, FreeLights());
     EXPECT_EQ(0, Tws_nIntersectsInUse);
+}
+
+// Definitions of a type no light is made from (directional, flash) are not attached, even with a render
+// record flagged: the records the pool hands out hold whatever was there before.
+TEST_F(Worldob, OnlyDefinitionsALightIsMadeFromAreAttached)
+{
+    std::vector<WorldLight_t*> taken;
+    while (WorldLight_t* l = worldlt_GetLightFromFreePool())
+        taken.push_back(l);
+    for (WorldLight_t* l : taken)
+    {
+        memset((void*)l, 0xCD, sizeof *l);
+        worldlt_ReturnLightToFreePool(l);
+    }
+    // clang-format off
+    const struct { uint8_t type; uint8_t flags; int attached; } cases[] = {
+        {LIGHT_TYPE_OMNI,        0,                      1},
+        {LIGHT_TYPE_DIRECTIONAL, WORLDLT_DEF_HAS_RENDER, 0},
+        {LIGHT_TYPE_SPOT,        0,                      1},
+        {LIGHT_TYPE_FLASH,       WORLDLT_DEF_HAS_RENDER, 0},
+        {7,                      WORLDLT_DEF_HAS_RENDER, 0},
+    };
+    // clang-format on
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        LightMesh m(1);
+        m.defs[0].nType = c.type;
+        m.defs[0].nFlags = c.flags;
+        WorldOb_t ob;
+        Place(&ob, 1.5f);
+        worldob_InitMesh(&ob, &m.mesh);
+        const int before = FreeLights();
+        EXPECT_EQ(1, worldob_Add(&ob, nullptr));
+        EXPECT_EQ(before - c.attached, FreeLights());
+        EXPECT_EQ((uint32_t)c.attached, ob.LightList.nCount);
+        EXPECT_EQ(c.attached != 0, worldob_FindLightId(&ob, 100) != nullptr);
+        EXPECT_FALSE(ob.nFlags & WORLDOB_FLAG_LIGHT_RENDERS);
+        worldob_Delete(&ob);
+        EXPECT_EQ(before, FreeLights());
+    }
 }
 
 TEST_F(Worldob, AnObjectIsOfferedTheLightsOfItsSectorsButItsOwnOnlyWhenTheyLightTheirOwner)
