@@ -67,8 +67,8 @@ void _Attach(void)
         for (int n = 0; n <= WORLD_MAX_STARTS; n++)
         {
             terrain_SetStartPositions(&s_racer, n);
-            FUZZ_CHECK(!s_racer.pStartSector || (s_racer.pStartSector >= World_pSectors &&
-                                                 s_racer.pStartSector < World_pSectors + World_nSectors));
+            FUZZ_CHECK(!s_racer.pPlaceSector || (s_racer.pPlaceSector >= World_pSectors &&
+                                                 s_racer.pPlaceSector < World_pSectors + World_nSectors));
         }
     }
     else

@@ -24,7 +24,7 @@
 #define RACE_GAME_SNAG_THE_FLAG 3
 #define RACE_GAME_BOMBS_AWAY 4
 
-typedef struct
+typedef struct RaceContestant_s
 {
     uint16_t nFlags;
     uint8_t nPaint;
@@ -33,7 +33,7 @@ typedef struct
     Racer_t* pRacer;
 } RaceContestant_t;
 
-typedef struct
+typedef struct RaceDescription_s
 {
     uint16_t nFlags;
     uint8_t nTrack;

@@ -193,6 +193,14 @@ static void _UseLossyWire(double loss, uint32_t seed)
 static int _bLaunched;
 static RaceDescription_t _Race;
 static Racer_t _aRacers[RACE_MAX_CONTESTANTS];
+// Each contestant's fold of the controls it was driven with: the state the link's checksums compare.
+static uint32_t _anFold[RACE_MAX_CONTESTANTS];
+
+// The checksum the link sends and compares for a racer: its fold.
+static uint32_t _FoldChecksum(Racer_t* racer)
+{
+    return racer ? _anFold[racer->nSlot % RACE_MAX_CONTESTANTS] : 0;
+}
 
 static int _WatchCalls(const char* call)
 {
@@ -266,6 +274,8 @@ static void _LaunchRace(const LinkbotOptions_t* o, uint32_t track)
         contestant->nFlags = RACE_CONTESTANT_HUMAN;
         contestant->nTruck = (uint8_t)gamenet_GetUnitVehicle(u);
         contestant->pRacer = &_aRacers[c];
+        _aRacers[c].nSlot = (uint8_t)c;
+        _anFold[c] = 0;
         gamenet_SetPPRacer(u, &contestant->pRacer);
         gamenet_SetContestantNumber(u, c);
         _Race.nNumContestants = (uint8_t)++c;
@@ -291,10 +301,10 @@ static void _RaceFrame(const LinkbotOptions_t* o, uint32_t frame)
         if (!gamenet_GetRacerControls(c, controls))
             for (uint32_t& w : controls)
                 w = xmath_sync_RandomInt(); // the computer drives a dropped player's truck
-        uint32_t h = _aRacers[c].nPlaceholderState;
+        uint32_t h = _anFold[c];
         for (uint32_t w : controls)
             h = _Mix(h, w);
-        _aRacers[c].nPlaceholderState = _Mix(h, xmath_sync_RandomInt());
+        _anFold[c] = _Mix(h, xmath_sync_RandomInt());
     }
     uint32_t controls[6];
     _PlayerControls(o->nUnit, frame, controls);
@@ -303,7 +313,7 @@ static void _RaceFrame(const LinkbotOptions_t* o, uint32_t frame)
     gamenet_NetSync();
     uint32_t fold = 0;
     for (int c = 0; c < _Race.nNumContestants; c++)
-        fold = _Mix(fold, racer_CalcCheckSum(&_aRacers[c]));
+        fold = _Mix(fold, _FoldChecksum(&_aRacers[c]));
     printf("f %u %08x %04x %x\n", Gamenet_nSynchronizedCounter, fold, _Race.nState, Gamenet_nDroppedPlayers);
     fflush(stdout);
 }
@@ -362,6 +372,7 @@ int main(int argc, char** argv)
     race_ModuleInit();
     racer_ModuleInit();
     wrapper_ModuleInit();
+    Gamenet_Hooks.pfnRacerChecksum = _FoldChecksum;
     gamenet_SetState(o.nState);
     gamenet_SetSubState((uint8_t)o.nSubState);
     network_SetDropEventCallback(gamenet_UnitDropCallback);

@@ -15,3 +15,19 @@ extern float carAI_leadHumanPosition;
 int carAI_ModuleInit(void);
 // A reset with a result (ignored by the reset list): 1.
 int carAI_Reset(void);
+// PLACEHOLDER: the computer driver's set-up of a placed racer (its path hint).
+void carAI_InitCARAI(Racer_t* racer);
+// PLACEHOLDER: counts the racer among the computer or the human drivers.
+void carai_InitAIRank(Racer_t* racer);
+// PLACEHOLDER: a computer truck out of play leaves the count.
+void carAI_KillAI(Racer_t* racer);
+// PLACEHOLDER: a human racer whose cabinet left the link is counted as a computer driver.
+void carAI_HumanToAI(Racer_t* racer);
+// PLACEHOLDER: an exploded human truck's first phase; nothing meanwhile.
+void carAI_HandleHumanPhase1(Racer_t* racer);
+// PLACEHOLDER: the computer driver's controls: toward the path's guide point ahead, easing off for the curve
+// ahead, with the automatic gearbox and nitro.
+void carAI_GenerateControls(Racer_t* racer);
+// PLACEHOLDER: the steering and pedals of that driver for the racer (the gear untouched), shared with test
+// drivers.
+void carai_GuideControls(Racer_t* racer, RacerControls_t* out);

@@ -60,3 +60,33 @@ void race_SetState(uint32_t bits)
         Race_pCurrentRace->nState |= (uint16_t)bits;
     placeholder_Trace("race_SetState(0x%x)", bits);
 }
+
+// PLACEHOLDER: race control sets these at the race launch and from the starter; meanwhile a test or the race
+// launch's stand-in sets them.
+float Race_fTrackLength = 0.0f;
+int Race_nStarterState = 0;
+int Race_nStarterTicks = 0;
+float Race_fUnitWorstCatchup = 0.0f;
+float Race_fOOUnitWorstOverPerformance = 0.0f;
+
+// PLACEHOLDER: the race messages go to the linked cabinets; meanwhile each reports the call.
+void race_SendShortcutMessage(void)
+{
+    placeholder_Trace("race_SendShortcutMessage");
+}
+
+void race_SendFlagMessage(void)
+{
+    placeholder_Trace("race_SendFlagMessage");
+}
+
+void race_SendBombMessage(void)
+{
+    placeholder_Trace("race_SendBombMessage");
+}
+
+// PLACEHOLDER: the HUD's score takes the points; meanwhile the call is reported.
+void race_AddCTFPoints(int points)
+{
+    placeholder_Trace("race_AddCTFPoints(%d)", points);
+}

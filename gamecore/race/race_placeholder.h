@@ -27,3 +27,20 @@ int race_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction);
 void race_LoadTrackCheckPoints(char letter);
 // Sets bits of the running race's 16-bit state word.
 void race_SetState(uint32_t bits);
+
+// What the racers read and call in race control.
+// The track's length along its path, ft.
+extern float Race_fTrackLength;
+// The starter: its state (0..3 counting down, then go) and its ticks left in the state.
+extern int Race_nStarterState;
+extern int Race_nStarterTicks;
+// The catch-up figures of the race: the worst unit catch-up and 1 / the worst unit over-performance.
+extern float Race_fUnitWorstCatchup;
+extern float Race_fOOUnitWorstOverPerformance;
+// Tells the linked cabinets the player took a shortcut.
+void race_SendShortcutMessage(void);
+// Tells the linked cabinets who carries the flag, or the bomb, now.
+void race_SendFlagMessage(void);
+void race_SendBombMessage(void);
+// Scores points for the local player in the alternate game types.
+void race_AddCTFPoints(int points);

@@ -63,3 +63,36 @@ void racecam_LoadCameras(int kind, char letter)
 
 // PLACEHOLDER: the force-feedback effects replace this; silent, as it runs on the I/O thread.
 void ffbnew_DoFFB(void) {}
+
+// PLACEHOLDER: the race cameras take every view; the call is reported.
+int racecam_SetHomeCamera(int view)
+{
+    placeholder_Trace("racecam_SetHomeCamera(%d)", view);
+    return view;
+}
+
+// PLACEHOLDER: reports the call.
+void racecam_Teleport(void)
+{
+    placeholder_Trace("racecam_Teleport");
+}
+
+// PLACEHOLDER: the steady camera is not built; silent, as it may change every frame.
+void racecam_SetUnitSteadyCam(float blend)
+{
+    (void)blend;
+}
+
+// PLACEHOLDER: a truck has no race sounds yet; reports the truck.
+void rsound_InitRacerSound(Racer_t* racer, int truck)
+{
+    (void)racer;
+    placeholder_Trace("rsound_InitRacerSound(%d)", truck);
+}
+
+// PLACEHOLDER: no nitro sound yet; silent, as it runs every frame.
+void rsound_Nitro(Racer_t* racer, uint32_t state)
+{
+    (void)racer;
+    (void)state;
+}

@@ -5,6 +5,8 @@
 #include "vornt/engine3d/world.h"
 #include "vornt/engine3d/worldob.h"
 
+#include <cstdint>
+
 // PLACEHOLDER: the race cameras, race sounds and force-feedback modules replace this header and its file.
 int racecam_ModuleInit(void);
 int rsound_ModuleInit(void);
@@ -20,3 +22,15 @@ int racecam_TW_CameraTag(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction
 void racecam_LoadCameras(int kind, char letter);
 // The steering force-feedback effects' step on every I/O tick.
 void ffbnew_DoFFB(void);
+// The home camera shows view 0, 1 or 2 of the player's truck; negative when refused.
+int racecam_SetHomeCamera(int view);
+// The camera jumps to its place at once.
+void racecam_Teleport(void);
+// The steady camera's blend, 0..1.
+void racecam_SetUnitSteadyCam(float blend);
+
+typedef struct Racer_s Racer_t;
+// The race sounds of a new racer's truck.
+void rsound_InitRacerSound(Racer_t* racer, int truck);
+// The nitro sound follows the nitro slot's state.
+void rsound_Nitro(Racer_t* racer, uint32_t state);

@@ -23,6 +23,14 @@ std::vector<uint32_t> Ctl(int unit, uint32_t counter)
     return c;
 }
 
+// A racer's simulation state as the lockstep checksum sees it: a word a test sets, by slot.
+uint32_t s_anLockstepState[4];
+
+uint32_t LockstepStateSum(Racer_t* racer)
+{
+    return racer ? s_anLockstepState[racer->nSlot & 3] : 0;
+}
+
 } // namespace
 
 class GamenetLockstep : public Gamenet
@@ -38,6 +46,8 @@ class GamenetLockstep : public Gamenet
     {
         Gamenet::SetUp();
         RecordedCalls.clear();
+        for (uint32_t& w : s_anLockstepState)
+            w = 0;
         Gameloop_bKill = 0; // the waits end at once while it is set
         plat_NetFakeSetIdle(
             [](uint32_t, uint16_t, uint32_t, void* user)
@@ -63,6 +73,7 @@ class GamenetLockstep : public Gamenet
         for (int u = 0; u < 4; u++)
         {
             race.aContestants[u].pRacer = &racers[u];
+            racers[u].nSlot = (uint8_t)u;
             gamenet_SetContestantNumber(u, u);
             gamenet_SetPPRacer(u, &race.aContestants[u].pRacer);
         }
@@ -191,7 +202,8 @@ TEST_F(GamenetLockstep, RaceStateBitsAreTalliedFromWhatTravelledWithTheControls)
 TEST_F(GamenetLockstep, RequestsAreAnsweredWithTheFrameAskedForAsFirstSent)
 {
     StartRace(0x2);
-    racers[0].nPlaceholderState = 0xC0FFEE;
+    Gamenet_Hooks.pfnRacerChecksum = LockstepStateSum;
+    s_anLockstepState[racers[0].nSlot & 3] = 0xC0FFEE;
     gamenet_SetLocalCommRaceState(0x4);
     SetMine(0);
     Send(1, Controls(1, 0));

@@ -349,7 +349,7 @@ TEST_F(Terrain, StartsPlaceTheRacerOnlyOnStartsTheTrackHas)
     racer.pWorldOb = &ob;
     terrain_SetStartPositions(&racer, 0);
     EXPECT_TRUE(TerrWasPrinted("NO TRACK LOADED"));
-    EXPECT_EQ(nullptr, racer.pStartSector);
+    EXPECT_EQ(nullptr, racer.pPlaceSector);
 
     Attach();
     const WorldBlock_t* b = World_pWorld;
@@ -357,7 +357,7 @@ TEST_F(Terrain, StartsPlaceTheRacerOnlyOnStartsTheTrackHas)
     {
         const WorldStart_t& s = b->aStart[n & 0xFF];
         terrain_SetStartPositions(&racer, n);
-        EXPECT_EQ(&World_pSectors[s.nSector], racer.pStartSector) << n;
+        EXPECT_EQ(&World_pSectors[s.nSector], racer.pPlaceSector) << n;
         EXPECT_EQ(0, memcmp(&s.Pos, &ob.Orient.Pos, sizeof s.Pos)) << n;
         Orient_t turned;
         orient_BuildRotYXZ(&turned, s.nYaw, 0, 0);
@@ -365,10 +365,10 @@ TEST_F(Terrain, StartsPlaceTheRacerOnlyOnStartsTheTrackHas)
     }
     // Beyond the track's starts nothing moves.
     const Vec3_t before = ob.Orient.Pos;
-    WorldSector_t* sector = racer.pStartSector;
+    WorldSector_t* sector = racer.pPlaceSector;
     terrain_SetStartPositions(&racer, (int)b->nStarts);
     EXPECT_EQ(0, memcmp(&before, &ob.Orient.Pos, sizeof before));
-    EXPECT_EQ(sector, racer.pStartSector);
+    EXPECT_EQ(sector, racer.pPlaceSector);
 }
 
 TEST_F(Terrain, WaterTexturesOfTheTrackLetterGoToTheWaterfalls)

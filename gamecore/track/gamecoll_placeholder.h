@@ -25,3 +25,7 @@ int gamecoll_WorldCollObjectToTerrainHandler(WorldColl_t* wc, Vec3_t* point, Vec
 // The collision record of a world object made from a placed instance (pooled: from the system pool); NULL
 // when it gets none.
 SysColl_t* gamecoll_BuildCollisionObjectFromInstance(WorldOb_t* ob, WorldInstance_t* instance, int pooled);
+typedef struct Racer_s Racer_t;
+// The collision record of a racer's truck from its model's spheres and one sphere per tire, kept by its
+// physics car with the racer as its user; NULL (nothing kept) when it gets none.
+SysColl_t* gamecoll_BuildCollisionObjectFromRacer(Racer_t* racer);

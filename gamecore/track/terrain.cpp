@@ -283,7 +283,7 @@ void terrain_SetStartPositions(Racer_t* racer, int n)
         return;
     }
     const WorldStart_t* s = &World_pWorld->aStart[start];
-    racer->pStartSector = &World_pSectors[s->nSector];
+    racer->pPlaceSector = &World_pSectors[s->nSector];
     if (racer->pWorldOb)
     {
         racer->pWorldOb->Orient.Pos = s->Pos;

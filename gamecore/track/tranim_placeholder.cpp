@@ -7,6 +7,8 @@
 #include "vornt/engine3d/mesh3d.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
+#include "vornt/base/sysmem.h"
+#include "gamecore/track/trucks.h"
 
 #include <cmath>
 #include <cstring>
@@ -200,4 +202,134 @@ void powerup_Draw(WorldOb_t* ob)
 {
     if (ob->pMesh)
         mesh3d_DrawWithLod(ob->pMesh, MESH3D_ALL_PLANES, 1, (int)(ob->nFlags & WORLDOB_FLAG_LOD_RECEIVER));
+}
+
+// The truck animation: wheel data only ---------------------------------------------------------------------
+
+void tranim_LoadTruckAnimData(int truck, void** out, Mesh3d_t* mesh)
+{
+    (void)mesh;
+    *out = nullptr;
+    if (truck < 0 || truck >= TRUCKS_NUM_TRUCKS)
+        return;
+    TruckWheelInfo_t wheels;
+    if (!tranim_LoadWheelInfo(Trucks_aInfo[truck].pszAnimName, &wheels))
+        return;
+    TruckWheelInfo_t* anim = (TruckWheelInfo_t*)sysmem_fSafeAlloc(sizeof wheels);
+    if (anim)
+        *anim = wheels;
+    *out = anim;
+}
+
+void tranim_SetPhysicsInfo(void* anim, TruckWheelInfo_t* wheelInfo, Mesh3d_t* mesh)
+{
+    (void)mesh;
+    if (anim)
+        *wheelInfo = *(const TruckWheelInfo_t*)anim;
+}
+
+void tranim_InitFrameAnim(void* anim, Mesh3d_t* mesh)
+{
+    (void)anim, (void)mesh;
+}
+
+int tranim_SetWheelInfo(void* anim, int wheel, float suspension, uint16_t steerAngle, uint16_t spinAngle,
+                        Mesh3d_t* mesh)
+{
+    (void)anim, (void)wheel, (void)suspension, (void)steerAngle, (void)spinAngle, (void)mesh;
+    return 0;
+}
+
+void tranim_HandleAxles(void* anim, Mesh3d_t* mesh)
+{
+    (void)anim, (void)mesh;
+}
+
+void tranim_RenderTruck(void* anim, WorldOb_t* ob, void* damage, void* chrome)
+{
+    (void)anim, (void)damage, (void)chrome;
+    if (ob->pMesh)
+        mesh3d_DrawWithLod(ob->pMesh, MESH3D_ALL_PLANES, 1, (int)(ob->nFlags & WORLDOB_FLAG_LOD_RECEIVER));
+}
+
+// The power-up visuals: timers of one fixed length
+// -----------------------------------------------------------
+
+#define TRUCKPUP_SLOTS 2
+#define TRUCKPUP_TIMERS 7
+#define TRUCKPUP_FRAMES 4 // every animation lasts this many frames
+
+typedef struct TruckpupTimer_s
+{
+    uint32_t* pWord;
+    uint32_t nWatched;
+    uint32_t nDone;
+    int nClock; // frames since it started; 0 while stopped
+} TruckpupTimer_t;
+
+typedef struct TruckpupVisuals_s
+{
+    TruckpupTimer_t aTimer[TRUCKPUP_SLOTS][TRUCKPUP_TIMERS];
+} TruckpupVisuals_t;
+
+int truckpup_InitUBERTypes(Racer_t* racer, void** out)
+{
+    (void)racer;
+    *out = sysmem_fSafeAllocAndZero(sizeof(TruckpupVisuals_t));
+    return 0;
+}
+
+int truckpup_UBERWork(void* visuals)
+{
+    TruckpupVisuals_t* v = (TruckpupVisuals_t*)visuals;
+    for (auto& slot : v->aTimer)
+        for (TruckpupTimer_t& t : slot)
+        {
+            if (!t.pWord || !t.nWatched || (*t.pWord & t.nWatched) != t.nWatched)
+            {
+                t.nClock = 0;
+                continue;
+            }
+            if (++t.nClock == TRUCKPUP_FRAMES)
+                *t.pWord |= t.nDone;
+        }
+    return 0;
+}
+
+void* truckpup_GetUBERPup(void* visuals, int index, int slot)
+{
+    if (!visuals || index < 0 || index >= TRUCKPUP_TIMERS || slot < 0 || slot >= TRUCKPUP_SLOTS)
+        return nullptr;
+    return &((TruckpupVisuals_t*)visuals)->aTimer[slot][index];
+}
+
+void truckpup_BindTimer(void* timer, uint32_t* word, uint32_t watched, uint32_t done)
+{
+    TruckpupTimer_t* t = (TruckpupTimer_t*)timer;
+    t->pWord = word;
+    t->nWatched = watched;
+    t->nDone = done;
+    t->nClock = 0;
+}
+
+// The power-ups a flying truck may pass: none until the power-ups exist.
+Powerup_t* powerup_pupHead = nullptr;
+int powerup_numPUP = 0;
+
+int powerup_CheckIfRacerCanCollect(WorldOb_t* pup, WorldOb_t* truck)
+{
+    (void)pup, (void)truck;
+    return 1;
+}
+
+void powerup_CollisionHandler(Powerup_t* pup, WorldOb_t* truck)
+{
+    (void)truck;
+    placeholder_Trace("powerup_CollisionHandler(%d)", pup ? pup->nType : -1);
+}
+
+void powerup_Collect(int type, Powerup_t* pup, WorldOb_t* truck)
+{
+    (void)pup, (void)truck;
+    placeholder_Trace("powerup_Collect(%d)", type);
 }

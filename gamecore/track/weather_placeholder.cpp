@@ -33,3 +33,17 @@ void weather_DrawCloud(WorldOb_t* ob)
     if (ob->pMesh)
         mesh3d_DrawWithLod(ob->pMesh, MESH3D_ALL_PLANES, 1, (int)(ob->nFlags & WORLDOB_FLAG_LOD_RECEIVER));
 }
+
+// PLACEHOLDER: no wind generators until the weather exists; the racers go on without.
+void* weather_RegisterWindgenWorldOb(WorldOb_t* ob, float radius, float strength, int keepDirection, int kind,
+                                     int (*callback)(WorldOb_t* ob))
+{
+    (void)ob, (void)radius, (void)strength, (void)keepDirection, (void)kind, (void)callback;
+    return nullptr;
+}
+
+int weather_SetWindgenWorldObProperties(void* handle, const Vec3_t* direction, float radius, float strength)
+{
+    (void)direction, (void)radius, (void)strength;
+    return handle != nullptr;
+}

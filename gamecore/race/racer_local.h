@@ -1,0 +1,57 @@
+// What the racer module's files share among themselves: the physics car flags the racers set, the pick-up
+// flight of each racer, and the helpers one file lends another.
+#pragma once
+
+#include "gamecore/framework/controls.h"
+#include "gamecore/framework/racer.h"
+#include "vornt/base/vecmath.h"
+
+#include <cstdint>
+
+#define RACER_PATH_LOST_FRAMES 10
+#define RACER_STUCK_FRAMES 60
+
+// Physics car flags the racer sets.
+#define RACER_CAR_DOWNSHIFT 0x10
+#define RACER_CAR_UPSHIFT 0x20
+#define RACER_CAR_COMPUTER 0x40040 // computer-driven: automatic gearbox and steering shaping
+#define RACER_CAR_FINISHED 0x20000
+#define RACER_CAR_HIDDEN 0x4000000
+#define RACER_CAR_PLAYER_VIEW 0x8000000
+
+// A racer's pick-up flight.
+typedef struct RacerPickup_s
+{
+    Vec3_t Dest;      // where the truck lands
+    Vec3_t Heading;   // unit travel direction of the destination sector
+    Vec3_t FlyTarget; // first phase: before and above the destination
+    Quat_t Start, Target;
+    int nBlend; // orientation blend steps taken, 0..30
+    float fFlySpeed;
+} RacerPickup_t;
+
+// The racer module's copy of the latched controls.
+extern ControlsInputState_t Controls_Local;
+
+// The flight record of the racer's slot.
+RacerPickup_t* racer_GetPickup(const Racer_t* racer);
+// Racer flags and physics car flags of a contestant's flags.
+void racer_MapContestantFlags(uint16_t contestant, uint32_t* racerFlags, uint32_t* carFlags);
+// Binds the power-up visual timers to the slots' state words.
+void racer_InitPowerUpVisuals(Racer_t* racer);
+// The visual timer index of a slot state.
+int racer_PupTimerIndex(uint32_t state);
+// 0 not a nitro; 1 types 1..3, 2 types 4..6, 3 types 7..9.
+int racer_IsPowerupANitro(int type);
+// The white saturation of the heavy-hit pulse at frame.
+float racer_HeavyHitPulse(unsigned frame);
+// Lap and race distance from the racer's path sector at fraction into it.
+void racer_UpdateDistances(Racer_t* racer, float fraction);
+// The view of a frame's view edges (0x200 over 0x100 over 0x400), all of them consumed; -1 for none.
+int racer_TakeViewEdges(uint32_t* edges);
+// The tags' module state back to its defaults.
+void racer_ResetTags(void);
+// 1 in attract mode's demo race.
+int racer_DemoMode(void);
+// The wheelie code, not in the active list.
+extern const RacerCodeStep_t Racer_aWheelieCode[];
