@@ -41,6 +41,7 @@ class IoThreadTest : public ::testing::Test
         plat_IrqSetManualDelivery(0);
         InitializeCriticalSection(&Coins_CriticalSection);
         memset(&CriticalAudits, 0, sizeof CriticalAudits);
+        audits_ForgetCriticalData();
         audits_HookIoThread();
         main_numThreadHandles = 0;
         iob_DefaultConfig(&m_config);
@@ -62,6 +63,7 @@ class IoThreadTest : public ::testing::Test
     {
         cl_io_comm_ClosedownClIoAndDestroyBackgroundThread();
         memset(&CriticalAudits, 0, sizeof CriticalAudits);
+        audits_ForgetCriticalData();
         main_numThreadHandles = 0;
         cl_reset_shadow();
     }

@@ -42,6 +42,9 @@ static AuditsRace_t Audits_Race = {&Audits_UnusedTrack, &Audits_UnusedTruck, -1,
 static int Audits_bWriteEnabled;
 static std::atomic<int> Audits_bCriticalValid; // written by the I/O thread, polled by the game
 static int Audits_bGameInProgress;             // the copy kept by audits_SetCriticalData
+// The host holds critical data it read, set or restored since it started (it keeps them across a board
+// reset); its values stand over the EEPROM's.
+static std::atomic<int> Audits_bHostHeld;
 static unsigned Audits_nStartHi, Audits_nStartLo;
 static float Audits_fLastSecs;  // seconds since module start at the last update
 static float Audits_fAccumSecs; // seconds not yet counted
@@ -171,10 +174,23 @@ static void _CopyCritical(unsigned char* data)
 }
 
 // The I/O thread's read ended: the bytes become the critical audits, or (null) the defaults are restored.
+// A host that already holds the critical data keeps them: the board may have lost power in the middle of
+// a write (the block fails its check) or before one (the block is older), and the host never did. It
+// writes them again when the board's differ.
 static void _TakeCritical(const unsigned char* data)
 {
     EnterCriticalSection(&Coins_CriticalSection);
-    if (data)
+    if (Audits_bHostHeld)
+    {
+        Audits_bCriticalValid = 1;
+        if (!data || memcmp(data, &CriticalAudits, sizeof CriticalAudits) != 0)
+        {
+            _printfEmpty(
+                "> audits: the board's critical audits differ from the host's; writing the host's\n");
+            critauditsio_Write();
+        }
+    }
+    else if (data)
     {
         memcpy(&CriticalAudits, data, sizeof CriticalAudits);
         audits_CriticalDataNowValid();
@@ -238,12 +254,20 @@ void audits_ReadCritical(void)
 void audits_CriticalDataNowValid(void)
 {
     Audits_bCriticalValid = 1;
+    Audits_bHostHeld = 1;
+}
+
+void audits_ForgetCriticalData(void)
+{
+    Audits_bHostHeld = 0;
+    Audits_bCriticalValid = 0;
 }
 
 int audits_RestoreCriticalDefaults(void)
 {
     memset(&CriticalAudits, 0, sizeof CriticalAudits);
     Audits_bCriticalValid = 1;
+    Audits_bHostHeld = 1;
     return critauditsio_Write();
 }
 
@@ -254,6 +278,7 @@ int audits_SetCriticalData(int credits, int partialCredits, int bonusCredits, in
     CriticalAudits.nNumBonusCredits = (unsigned char)bonusCredits;
     CriticalAudits.bGameInProgress = (unsigned char)gameInProgress;
     Audits_bCriticalValid = 1;
+    Audits_bHostHeld = 1;
     Audits_bGameInProgress = gameInProgress;
     return critauditsio_Write();
 }

@@ -133,9 +133,12 @@ int audits_CountWatchdogResets(unsigned boardResets);
 
 // Marks the critical data not valid and asks the I/O thread to read it from the EEPROM.
 void audits_ReadCritical(void);
-// Marks the critical data valid (the I/O thread, once its read completed).
+// Marks the critical data valid and held by the host (the I/O thread, once its read completed).
 void audits_CriticalDataNowValid(void);
-// Zeroes the critical data, marks it valid and asks for an EEPROM write; returns the request's result.
+// The host holds no critical data, as at its start: the next read takes the EEPROM's or the defaults.
+void audits_ForgetCriticalData(void);
+// Zeroes the critical data, marks it valid (held by the host) and asks for an EEPROM write; returns the
+// request's result.
 int audits_RestoreCriticalDefaults(void);
 // Stores the critical data, marks it valid and asks for an EEPROM write; returns the request's result.
 int audits_SetCriticalData(int credits, int partialCredits, int bonusCredits, int gameInProgress);

@@ -69,4 +69,34 @@ TEST_F(CoinsOnTheBoard, CreditsCountersAndTheEepromAgreeAcrossRestarts)
     EXPECT_EQ(8u, iob_GetMechCounter(0));
 }
 
+// The board loses power at every 8 ms after a coin, up to 96 ms, while the host runs on: the EEPROM's block
+// may be half written (it fails its check) or not yet written (it is older). The game's next read of the
+// critical audits keeps the host's credits, and they reach the EEPROM again.
+TEST_F(CoinsOnTheBoard, CreditsSurviveABoardPowerCycleAtAnyMomentAfterACoin)
+{
+    StartGame();
+    for (int i = 0; i < 29; i++)
+        coins_CoinDrop(0);
+    Play(30);
+    const int before = coins_GetCurrentFullCredits();
+    ASSERT_GT(before, 20);
+    for (int k = 0; k <= 12; k++)
+    {
+        SCOPED_TRACE(8 * k);
+        coins_CoinDrop(0);
+        const int credits = coins_GetCurrentFullCredits();
+        const Image held = Critical();
+        ASSERT_EQ(4u, held.size());
+        cl_io_comm_WatchDogPet();
+        Sleep(8 * k);
+        iob_PowerCycle();
+        Play(10);
+        audits_ReadCritical(); // as the audits' module start asks again
+        ASSERT_NE(nullptr, audits_GetCriticalData(1, 3.0f));
+        EXPECT_EQ(held, Critical());
+        EXPECT_EQ(credits, coins_GetCurrentFullCredits());
+        Play(15);
+        EXPECT_EQ(held, Stored());
+    }
+}
 } // namespace
