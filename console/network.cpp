@@ -569,6 +569,11 @@ uint32_t network_SetRollCall(uint32_t mask, float fDropDelay)
     return previous;
 }
 
+float network_GetRollCallDropDelay(void)
+{
+    return _Net.fRollCallDropDelay;
+}
+
 void network_RunRollCall(void)
 {
     if (!Network_bEnabled || !_Net.bInitialized)

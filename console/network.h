@@ -117,6 +117,8 @@ uint32_t network_UnitsDroppedThisSession(void);
 uint32_t network_SetRollCall(uint32_t mask, float fDropDelay);
 // One roll-call check of the silent units.
 void network_RunRollCall(void);
+// The roll call's drop delay in seconds (what it was last set to, also once the roll call ended).
+float network_GetRollCallDropDelay(void);
 // Installs the drop-event callback; returns the previous one.
 NetDropEventCallback_t network_SetDropEventCallback(NetDropEventCallback_t fn);
 // Mask of known units heard within the last fSeconds.

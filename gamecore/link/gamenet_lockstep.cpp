@@ -29,6 +29,7 @@ typedef struct GamenetDropVote_s
     int32_t anLast[NET_MAX_UNITS]; // each voter's last counter of the player's controls
     int32_t nMine;                 // this unit's, frozen when it joined the drop
     int32_t nLeaveAt;              // the agreed counter at which the player leaves; NO_COUNTER unknown
+    double fStarted;               // when this unit joined the drop
 } GamenetDropVote_t;
 
 typedef struct GamenetLockstep_s
@@ -40,6 +41,7 @@ typedef struct GamenetLockstep_s
     GamenetHeldControls_t aHeld[NET_MAX_UNITS][GAMENET_HISTORY];
     uint32_t nDropping; // players leaving at an agreed counter
     uint32_t nVotedOn;  // players this unit has joined the drop of (it answers votes on them)
+    uint32_t nNoVotes;  // units that let a vote's time pass without a vote: not waited for again
     GamenetDropVote_t aVote[NET_MAX_UNITS];
     double fLastVote, fLastRelayRequest;
 } GamenetLockstep_t;
@@ -245,9 +247,10 @@ static void _JoinDrop(int unit)
     memset(v, 0, sizeof *v);
     v->nMine = (int32_t)Gamenet_aGatheredNetunitInfo[unit].nControlsCounter;
     v->nLeaveAt = NO_COUNTER;
+    v->fStarted = network_UpdateNetworkTimer();
     _Ls.nDropping |= bit;
     _Ls.nVotedOn |= bit;
-    _Ls.fLastVote = network_UpdateNetworkTimer();
+    _Ls.fLastVote = v->fStarted;
     _SendVote(unit, 0);
 }
 
@@ -277,6 +280,7 @@ void gamenet_DropVoteReceive(int unit, int dropped, uint32_t lastCounter, uint32
         network_DropUnit(dropped);
     }
     GamenetDropVote_t* v = &_Ls.aVote[dropped];
+    _Ls.nNoVotes &= ~(1u << unit); // it votes after all
     if (v->nLeaveAt == NO_COUNTER)
     {
         v->anLast[unit] = (int32_t)lastCounter;
@@ -294,9 +298,15 @@ void gamenet_RelayRequestReceive(int unit, int dropped, uint32_t counter)
                          h->nRaceStateBits, 0);
 }
 
+// The votes on a player are waited for as long as the roll call waits for a silent unit, at least this.
+#define GAMENET_MIN_VOTE_WAIT 0.1
+
 // One pass over the players being dropped: votes asked for until every survivor's is in, then the
 // leaving counter; frames still missing are asked of survivors that hold them; at the leaving counter the
-// player is dropped from the race.
+// player is dropped from the race. A survivor may not speak the votes at all (a unit without them drops a
+// silent player through its own roll call and never answers): once the roll call's time has passed since
+// the drop began, the counter is taken from the votes in hand, and a survivor that did not vote is not
+// waited for in later drops (until it votes).
 static void _DropWork(void)
 {
     if (!_Ls.nDropping)
@@ -314,15 +324,18 @@ static void _DropWork(void)
             continue;
         if (v->nLeaveAt == NO_COUNTER)
         {
-            if (survivors & ~v->nVoted)
+            uint32_t waiting = survivors & ~v->nVoted & ~_Ls.nNoVotes;
+            double wait = network_GetRollCallDropDelay();
+            if (waiting && now - v->fStarted <= (wait > GAMENET_MIN_VOTE_WAIT ? wait : GAMENET_MIN_VOTE_WAIT))
             {
                 if (bVote)
                     _SendVote(u, 0);
                 continue;
             }
+            _Ls.nNoVotes |= waiting;
             int32_t last = v->nMine;
             for (int s = 0; s < NET_MAX_UNITS; s++)
-                if ((survivors & (1u << s)) && v->anLast[s] > last)
+                if ((survivors & v->nVoted & (1u << s)) && v->anLast[s] > last)
                     last = v->anLast[s];
             v->nLeaveAt = last + 1;
         }

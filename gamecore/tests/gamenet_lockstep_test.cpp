@@ -320,6 +320,64 @@ TEST_F(GamenetLockstep, AQuietPlayerLeavesAtTheFrameAfterTheLastAnySurvivorHolds
     EXPECT_EQ(lostBefore + 1, Audits.SystemStats.nNumLostLinksDuringARace);
 }
 
+// Four units: unit 1 votes on drops, unit 2 knows nothing of votes (it drops a silent unit through its own
+// roll call and never answers a vote), unit 3 dies at frame 1. This unit and unit 1 go on racing: the
+// vote waits for unit 2 no longer than the roll call's time, and at the next drop not at all.
+TEST_F(GamenetLockstep, AUnitThatNeverVotesIsNotWaitedForeverNorAgain)
+{
+    StartRace(0xE);
+    network_SetDropEventCallback(gamenet_UnitDropCallback);
+    SetMine(0);
+    for (int u : {1, 2, 3})
+        Send(u, Controls(u, 0));
+    gamenet_NetSync();
+    const float rollCall = 1.5f; // the race's roll call after its first frame
+    network_SetRollCall(0xE, rollCall);
+    uint32_t alive = 0x6;
+    peers = [&](const std::vector<LinkRig::Sent>& sent)
+    {
+        for (int u : {1, 2})
+        {
+            if (!(alive & (1u << u)))
+                continue;
+            rig.Inject(u, 0, wire_Signal(u, 0xF, GAMENET_RACE, GAMENET_SIG_STATE, 1, GAMENET_RACE));
+            for (const Datagram& d : Signals(sent, u, GAMENET_SIG_DATA_REQUEST))
+                rig.Inject(u, 0, Controls(u, wire_U32(d, 24)));
+        }
+        if (alive & 0x2)
+            for (const Datagram& d : Signals(sent, 1, GAMENET_SIG_DROP_VOTE))
+                if (wire_U32(d, 20) == 0) // unit 1 holds what this unit holds of the dying unit
+                    rig.Inject(1, 0,
+                               wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 1, wire_U32(d, 28),
+                                           wire_U32(d, 32)));
+    };
+    auto frame = [&](uint32_t counter)
+    {
+        const double start = (double)plat_ClockNowNs() / 1e9;
+        SetMine(counter);
+        gamenet_NetSync();
+        EXPECT_EQ(counter + 1, Gamenet_nSynchronizedCounter);
+        return (double)plat_ClockNowNs() / 1e9 - start;
+    };
+    // Unit 3 is silent from frame 1: the roll call drops it, the vote waits the roll call's time for unit 2.
+    const double first = frame(1);
+    EXPECT_EQ(0x8u, Gamenet_nDroppedPlayers);
+    EXPECT_GT(first, rollCall);
+    EXPECT_LT(first, 2 * rollCall + 0.5);
+    for (uint32_t c = 2; c < 6; c++)
+        EXPECT_LT(frame(c), 0.1) << c;
+    EXPECT_EQ(Ctl(1, 5), Racer(1));
+    EXPECT_EQ(Ctl(2, 5), Racer(2));
+
+    // Unit 1 dies too: unit 2, the only survivor, is not waited for; the roll call's silence alone.
+    alive = 0x4;
+    const double second = frame(6);
+    EXPECT_EQ(0xAu, Gamenet_nDroppedPlayers);
+    EXPECT_LT(second, rollCall + 0.5);
+    EXPECT_LT(frame(7), 0.1);
+    EXPECT_EQ(Ctl(2, 7), Racer(2));
+}
+
 // The other way round: this unit holds unit 2's frame 1 and unit 1 does not; unit 1 asks for it.
 TEST_F(GamenetLockstep, ASurvivorThatLacksAFrameIsPassedIt)
 {
