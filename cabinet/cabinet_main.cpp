@@ -88,6 +88,16 @@ static std::string _ReadFile(const std::string& path)
     return ss.str();
 }
 
+// The link of this cabinet's unit cannot open (another cabinet runs on its address): the game will not
+// start, and the terminal says why and what to change.
+static void _PrintLinkRefused(const char* why)
+{
+    fprintf(stderr,
+            "cabinet: %s (another cabinet on the same address?); the game does not start: give each cabinet "
+            "its own --unit or --net-pattern\n",
+            why);
+}
+
 // The archive's and the sample bank's diagnostics, which the cabinet itself shows nowhere, go to the
 // terminal: an object the game asks for and the archive lacks is plain to see there.
 static void _PrintDiagnostic(const char* format, ...)
@@ -150,6 +160,7 @@ int main(int argc, char** argv)
     if (!note.empty())
         fprintf(stderr, "cabinet: %s\n", note.c_str());
     R2file_pfnPrint = _PrintDiagnostic;
+    Network_pfnSocketsRefused = _PrintLinkRefused;
     Sample_pfnPrint = _PrintDiagnostic;
 
     bool noDisplay = opt.headless < 0 && !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY");

@@ -94,10 +94,16 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
         opt->headless = 0;
     else if (name == "fast")
         opt->fast = true;
-    else if (name == "frames")
-        opt->frames = (long)n;
-    else if (name == "seconds")
-        opt->seconds = n;
+    // 0 is how "no limit" is kept: asked for, it would run for ever.
+    else if (name == "frames" || name == "seconds")
+    {
+        if (n == 0)
+            return name + " must be above 0";
+        if (name == "frames")
+            opt->frames = (long)n;
+        else
+            opt->seconds = n;
+    }
     else if (name == "shots")
         opt->shotsDir = value;
     else if (name == "shot-every")

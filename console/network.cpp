@@ -6,6 +6,7 @@
 #include "vornt/base/r2file.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #define NETUNIT_KNOWN 0x1
@@ -115,6 +116,8 @@ static const uint8_t _aUnitCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3
 static const int8_t _aUnitOfMask[16] = {-1, 0, 1, -1, 2, -1, -1, -1, 3, -1, -1, -1, -1, -1, -1, -1};
 
 // Diagnostics go to an output the cabinet never shows.
+void (*Network_pfnSocketsRefused)(const char* pszWhy);
+
 static void _NetDiag(const char* format, ...) __attribute__((format(printf, 1, 2)));
 static void _NetDiag(const char* format, ...)
 {
@@ -308,6 +311,16 @@ int network_Reset(void)
     unsigned long nonBlocking = 1;
     if (_Net.nRecvSocket == INVALID_SOCKET || ws_ioctlsocket(_Net.nRecvSocket, FIONBIO, &nonBlocking) != 0)
     {
+        if (Network_pfnSocketsRefused)
+        {
+            char why[96];
+            unsigned char a[4]; // network order
+            memcpy(a, &me->nIPv4, sizeof a);
+            snprintf(why, sizeof why, "unit %u cannot open its ports %u and %u on %u.%u.%u.%u",
+                     (unsigned)Network_nUnitId, (unsigned)Network_nSendPort, (unsigned)Network_nRecvPort,
+                     a[0], a[1], a[2], a[3]);
+            Network_pfnSocketsRefused(why);
+        }
         _CloseSockets();
         return 0;
     }

@@ -66,8 +66,11 @@ extern uint32_t Network_nWinsockPortConfiguration; // always 0
 extern uint16_t Network_nSendPort;
 extern uint16_t Network_nRecvPort;
 extern uint32_t Network_nMessagesSent;
-extern uint32_t Network_nMessagesReceived;       // datagrams from other units
-extern uint32_t Network_nMessagesForwarded;      // datagrams that passed every check
+extern uint32_t Network_nMessagesReceived;  // datagrams from other units
+extern uint32_t Network_nMessagesForwarded; // datagrams that passed every check
+// Told once, in words, when this unit's sockets cannot be opened on its address (another program, such as a
+// second cabinet of the same unit and pattern, holds them); null: nothing is told.
+extern void (*Network_pfnSocketsRefused)(const char* pszWhy);
 extern uint32_t Network_nChecksumFailures;       // damaged datagrams (length, type, sum, sender)
 extern uint32_t Network_nChecksumHeaderFailures; // datagrams from a unit number above 3
 extern uint32_t Network_nActiveUnits;            // units heard within 60 s, plus this unit

@@ -58,9 +58,10 @@ int menu_audits_CalcPercent(int nNum, int nDen)
 {
     if (nDen == 0)
         return 0;
-    if (nNum > _BIG_PERCENT_NUM && nDen >= 100)
+    // A big part over its whole's hundredth, also when the whole's counter went past 2^31 and reads negative.
+    if (nNum > _BIG_PERCENT_NUM && nDen / 100 != 0)
         return nNum / (nDen / 100);
-    // Small numbers, and a big one of a whole below 100 (whose hundredth would be 0), in 64 bits.
+    // Small numbers, and a big one of a whole whose hundredth is 0, in 64 bits.
     const long long percent = ((long long)nNum * 100 + nDen / 2) / nDen;
     return percent > INT_MAX ? INT_MAX : percent < INT_MIN ? INT_MIN : (int)percent;
 }
@@ -461,11 +462,10 @@ int menu_audits_SaveToDisk(void)
         return 1;
 
     // The cabinet's clock runs in the local time the operator set.
-    const time_t now = (time_t)menuutil_CalendarNow();
     struct tm local;
     char szWhen[80] = "";
-    if (gmtime_r(&now, &local))
-        strftime(szWhen, sizeof szWhen, "%I:%M:%S %p, %a, %d %b, %Y", &local);
+    menuutil_BreakDownSeconds(menuutil_CalendarNow(), &local); // past 2038 too, which a 32-bit time_t is not
+    strftime(szWhen, sizeof szWhen, "%I:%M:%S %p, %a, %d %b, %Y", &local);
     char szHeader[256];
     snprintf(szHeader, sizeof szHeader, "Trelvane Grimeworks\nAudits report\n%s\nNet Unit ID (1-4): %i\n\n",
              szWhen, unit + 1);

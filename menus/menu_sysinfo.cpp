@@ -383,19 +383,36 @@ static void _PaintRow(int nEntry)
         return;
     }
     const _FileInfo_t* f = &_pFileInfo[nEntry];
+    // A host file's name may hold control bytes: shown as blanks, they neither move the cursor nor split the
+    // row.
+    char szName[sizeof f->szName];
+    memcpy(szName, f->szName, sizeof szName);
+    szName[sizeof szName - 1] = '\0';
+    for (char* c = szName; *c; c++)
+        if ((unsigned char)*c < ' ' || *c == 0x7F)
+            *c = ' ';
     if (f->bIsDir)
     {
         textlib_ColorSet(highlighted ? MENUUTIL_YELLOW : _CYAN, bg);
-        textlib_printf("%-25.25s%9s   ", f->szName, "<DIR>");
+        textlib_printf("%-25.25s%9s   ", szName, "<DIR>");
         textlib_ColorSet(fg, bg);
     }
     else
-        textlib_printf("%-25.25s%9i   ", f->szName, (int)f->nSize);
+        textlib_printf("%-25.25s%9i   ", szName, (int)f->nSize);
+    // A date past a 32-bit time_t (from 2038) is broken down in 64 bits (as the clock counts, no zone).
     const time_t when = (time_t)f->nDate;
     struct tm local;
     char szWhen[32] = "";
-    if (localtime_r(&when, &local))
+    if (when >= 0 && (unsigned)when == f->nDate)
+    {
+        if (localtime_r(&when, &local))
+            strftime(szWhen, sizeof szWhen, "%m/%d/%Y %H:%M:%S", &local);
+    }
+    else
+    {
+        menuutil_BreakDownSeconds((long long)f->nDate, &local);
         strftime(szWhen, sizeof szWhen, "%m/%d/%Y %H:%M:%S", &local);
+    }
     textlib_printf("%s\n", szWhen);
 }
 

@@ -33,6 +33,33 @@ menuutil_Settings_t Menuutil_Settings = _Defaults();
 alignas(16) unsigned char Menuutil_aBigBuf[MENUUTIL_BIG_BUF_BYTES];
 buttonlib_info_t Menuutil_Buttons;
 
+void menuutil_BreakDownSeconds(long long nSeconds, struct tm* pOut)
+{
+    long long days = nSeconds / _SECONDS_PER_DAY, rest = nSeconds % _SECONDS_PER_DAY;
+    if (rest < 0)
+        rest += _SECONDS_PER_DAY, days--;
+    // Days to a civil date, years starting in March.
+    const long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const int day = (int)(doy - (153 * mp + 2) / 5 + 1), month = (int)(mp < 10 ? mp + 3 : mp - 9);
+    const long long year = yoe + era * 400 + (month <= 2);
+    const int leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static const int kBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    memset(pOut, 0, sizeof *pOut);
+    pOut->tm_year = (int)(year - 1900);
+    pOut->tm_mon = month - 1;
+    pOut->tm_mday = day;
+    pOut->tm_hour = (int)(rest / 3600);
+    pOut->tm_min = (int)(rest / 60 % 60);
+    pOut->tm_sec = (int)(rest % 60);
+    pOut->tm_wday = (int)(((days + 4) % 7 + 7) % 7); // 1 January 1970 was a Thursday
+    pOut->tm_yday = kBefore[month - 1] + day - 1 + (leap && month > 2);
+}
+
 long long menuutil_CalendarNow(void)
 {
     SYSTEMTIME t;

@@ -2,6 +2,8 @@
 // boxes, messages and the yes/no box, the settings record, the input snapshot and the scratch heap.
 #pragma once
 
+#include <ctime>
+
 #include "buttonlib/buttonlib.h"
 #include "menus/mess.h"
 
@@ -135,6 +137,9 @@ void menuutil_GaugeEdge(int nLeft, int nTick, int nRight);
 void menuutil_DrawMessage(const char* pszMessage);
 // Seconds of the calendar clock now (the cabinet's clock, from 1970).
 long long menuutil_CalendarNow(void);
+// The date and time of seconds from 1970 (no zone applied; any year a 64-bit count reaches), with the day of
+// the week and of the year, as gmtime fills them; the years past a 32-bit time_t too.
+void menuutil_BreakDownSeconds(long long nSeconds, struct tm* pOut);
 // Blanks the box the menus ask and answer in (columns 19-44, rows 16-25) in the colours set, and makes its
 // inside (columns 21-42) the scroll region, the cursor at its top.
 void menuutil_DrawDialogBox(void);

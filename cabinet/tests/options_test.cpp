@@ -104,6 +104,9 @@ TEST(CabinetOptions, NumbersOutOfRangeAreRefused)
         {"seconds 4294968", "line 1: seconds must be at most 4294967"},
         {"seconds inf", "line 1: seconds must be at most 4294967"},
         {"frames nan", "line 1: frames needs a number, not \"nan\""},
+        {"frames 0", "line 1: frames must be above 0"}, // 0 would mean no limit: a run without end
+        {"seconds 0", "line 1: seconds must be above 0"},
+        {"seconds 0.0", "line 1: seconds must be above 0"},
     };
     for (const Case& c : cases)
     {
@@ -116,6 +119,8 @@ TEST(CabinetOptions, NumbersOutOfRangeAreRefused)
     }
     CabinetOptions_s opt;
     EXPECT_EQ("frames must be below 2147483648", _Args({"--frames", "1e300"}, &opt));
+    EXPECT_EQ("frames must be above 0", _Args({"--frames", "0"}, &opt));
+    EXPECT_EQ("seconds must be above 0", _Args({"--seconds=0"}, &opt));
     EXPECT_EQ("", _Args({"--frames", "2147483647", "--shot-every=1e3", "--seconds", "4294967"}, &opt));
     EXPECT_EQ(2147483647, opt.frames);
     EXPECT_EQ(1000, opt.shotEvery);

@@ -228,6 +228,7 @@ TEST_F(IoTick, AReadTakesAGoodImageAndRestoresTheDefaultsForABadOne)
     {
         SeedImage(c.seed);
         memset(&CriticalAudits, 0x55, sizeof CriticalAudits);
+        audits_ForgetCriticalData(); // a host that holds none yet, as after its start
         audits_ReadCritical();
         EXPECT_EQ(Image{}, Critical()) << c.what;
         Tick(10); // the request, eight bytes, the check
@@ -245,6 +246,7 @@ TEST_F(IoTick, AReadRequestedDuringAWriteReadsBackWhatWasWritten)
     audits_SetCriticalData(4, 5, 6, 1);
     Tick(3); // two bytes are out
     memset(&CriticalAudits, 9, sizeof CriticalAudits);
+    audits_ForgetCriticalData(); // the read's bytes, not the host's, are what is looked at
     audits_ReadCritical();
     Tick(8);
     EXPECT_EQ(Image{}, Critical()) << "the read waits for the write";
@@ -255,6 +257,7 @@ TEST_F(IoTick, AReadRequestedDuringAWriteReadsBackWhatWasWritten)
     // Asked for in the same tick, the write goes first.
     SeedImage({0x2B, 0x58, 0xC9, 0xD0, 7, 3, 1, 1});
     audits_SetCriticalData(4, 5, 6, 1);
+    audits_ForgetCriticalData();
     audits_ReadCritical();
     Tick(20);
     EXPECT_EQ((Image{4, 5, 6, 1}), Critical());
@@ -293,6 +296,7 @@ TEST_F(IoTick, TransfersGoThroughLateAndMissingAcknowledgements)
 
         // Read back under the same fault: the image checks out.
         memset(&CriticalAudits, 0, sizeof CriticalAudits);
+        audits_ForgetCriticalData(); // the bytes come from the board
         audits_ReadCritical();
         Tick();
         iob_InjectFault(c.fault, c.frames);

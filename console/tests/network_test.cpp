@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // One cabinet (unit 0) on the in-memory network; the tests play its peers.
 class Transport : public ::testing::Test
@@ -537,11 +538,28 @@ TEST(TransportState, OutsidePatternIsRefused)
     }
 }
 
+static std::vector<std::string> RefusedSockets;
+
+// The second cabinet of the same unit and pattern cannot open the link, and says so once, naming the address.
 TEST(TransportState, ModuleInitFailsWhenTheAddressIsTaken)
 {
-    LinkRig rig({network_ContextRegions}, 2);
-    for (int cab = 0; cab < 2; cab++)
+    for (LinkWire_e wire : {LINKWIRE_FAKE, LINKWIRE_LOOPBACK})
     {
-        EXPECT_EQ(cab == 0 ? 1 : 0, rig.StartUnit(cab, 1)) << cab;
+        LinkRig rig({network_ContextRegions}, 2, wire);
+        RefusedSockets.clear();
+        Network_pfnSocketsRefused = [](const char* why) { RefusedSockets.push_back(why); };
+        for (int cab = 0; cab < 2; cab++)
+        {
+            EXPECT_EQ(cab == 0 ? 1 : 0, rig.StartUnit(cab, 1)) << cab;
+            EXPECT_EQ((size_t)cab, RefusedSockets.size()) << cab;
+        }
+        Network_pfnSocketsRefused = nullptr;
+        ASSERT_EQ(1u, RefusedSockets.size());
+        const uint32_t a = rig.Address(1);
+        const unsigned char* b = (const unsigned char*)&a;
+        char at[32];
+        snprintf(at, sizeof at, " on %u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+        EXPECT_EQ(0u, RefusedSockets[0].find("unit 1 cannot open its ports ")) << RefusedSockets[0];
+        EXPECT_NE(std::string::npos, RefusedSockets[0].find(at)) << RefusedSockets[0];
     }
 }

@@ -418,11 +418,8 @@ TEST_F(Physdata, ADamagedOrUnusableRecordLeavesTheWholeRecordAtItsDefaults)
     // Each record changes TOP_SPEED_MPH first and then fails.
     auto start = [] { return Tagged().record().f("TOP_SPEED_MPH", 400); };
     Tagged cases[] = {
-        start().count(5),                      // the stream ends early
-        start().vec2("MASS", 1, 2),            // a field of the wrong type
-        start().item("MASS", 9, {0, 0, 0, 0}), // an unknown type
-        start().f("MASS", 31000).version(2),   // a version the reader does not know
-        start().f("AIR_DRAG", inf),            // not a finite value
+        start().f("MASS", 31000).version(2), // a version the reader does not know
+        start().f("AIR_DRAG", inf),          // not a finite value
         start().f("AIR_DRAG", std::numeric_limits<float>::quiet_NaN()),
         start().vec3("STABALIZER", 0.2f, inf, 0.2f),
         start().f("MASS", 0), // divisors the physics needs above 0
@@ -438,6 +435,27 @@ TEST_F(Physdata, ADamagedOrUnusableRecordLeavesTheWholeRecordAtItsDefaults)
         Load({{Tag(5), t}, {Tag(6), Tagged().f("TOP_SPEED_MPH", 390)}});
         EXPECT_EQ(0, memcmp(&Physdata_aTruck[5], &Physdata_aDefaultTruck[5], sizeof(TruckPhysData_t)));
         EXPECT_EQ(390.0f, Physdata_aTruck[6].TOP_SPEED_MPH) << "the next truck's record still applies";
+        r2file_Close();
+    }
+}
+
+// A stream damaged part-way is read up to the damage, as the tagged-record reader succeeds: the values
+// stored before it apply when the record is usable, the rest stay at their defaults.
+TEST_F(Physdata, AStreamDamagedPartWayAppliesWhatCameBeforeTheDamage)
+{
+    auto start = [] { return Tagged().record().f("TOP_SPEED_MPH", 400); };
+    Tagged cases[] = {
+        start().count(5),                      // the stream ends early
+        start().vec2("MASS", 1, 2),            // a field of the wrong type
+        start().item("MASS", 9, {0, 0, 0, 0}), // an unknown type
+        start().item("MASS", 9, {0, 0, 0, 0}).f("HIGH_TURN_RAD", 0),
+    };
+    for (const Tagged& t : cases)
+    {
+        Load({{Tag(5), t}});
+        TruckPhysData_t expect = Physdata_aDefaultTruck[5];
+        expect.TOP_SPEED_MPH = 400;
+        EXPECT_EQ(0, memcmp(&Physdata_aTruck[5], &expect, sizeof expect));
         r2file_Close();
     }
 }

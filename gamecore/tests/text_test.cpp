@@ -112,13 +112,25 @@ TEST_F(Text, TabsCentringAndRightToLeftPlaceTheLetters)
     ASSERT_EQ(2u, l.size());
     EXPECT_FLOAT_EQ(256 - (26 + 1 + 40 + 1) / 2.0f, l[0].fX);
 
-    // Fixed pitch: each letter centred in a cell of the spacing, cells one after another.
+    // The letter after an escape that is no small-letter switch counts in the width like any letter.
+    l = Layout(256, 300, "^AW");
+    ASSERT_EQ(1u, l.size());
+    EXPECT_FLOAT_EQ(256 - (26 + 1 + 40 + 1) / 2.0f, l[0].fX);
+    l = Layout(256, 300, "^sA^sW");
+    ASSERT_EQ(2u, l.size());
+    EXPECT_FLOAT_EQ(256 - (0.6f * 26 + 1 + 40 + 1) / 2.0f, l[0].fX);
+
+    // Fixed pitch: each letter set in by half its inset in a cell of the spacing; the pen moves on by the
+    // cell, the half inset and a pixel. Centring counts a cell for every character taken.
     Text_nStyle = TEXT_STYLE_CENTRE;
     l = Layout(256, 300, "IW");
     ASSERT_EQ(2u, l.size());
     const float start = 256 - 2 * 31 / 2.0f;
     EXPECT_FLOAT_EQ(start + (31 - 10) / 2.0f, l[0].fX);
-    EXPECT_FLOAT_EQ(start + 31 + 1 + (31 - 40) / 2.0f, l[1].fX);
+    EXPECT_FLOAT_EQ(start + 31 + (31 - 10) / 2.0f + 1 + (31 - 40) / 2.0f, l[1].fX);
+    l = Layout(256, 300, "^AW");
+    ASSERT_EQ(1u, l.size());
+    EXPECT_FLOAT_EQ(256 - 3 * 31 / 2.0f + (31 - 40) / 2.0f, l[0].fX);
 
     // Right to left: the string ends at x; escapes are still read left to right.
     Text_nStyle = TEXT_STYLE_PROPORTIONAL | TEXT_STYLE_RIGHT_TO_LEFT;
@@ -280,6 +292,29 @@ TEST_F(Text, ADropShadowFallsBelowAndRightOfTheLetter)
     EXPECT_NE(blue, glidesim_ReadPixel(GR_BUFFER_BACKBUFFER, 110, 280)) << "the shadow right of the letter";
     EXPECT_NE(blue, glidesim_ReadPixel(GR_BUFFER_BACKBUFFER, 105, 302)) << "the shadow above the letter";
     EXPECT_EQ(blue, glidesim_ReadPixel(GR_BUFFER_BACKBUFFER, 113, 280));
+}
+
+// With a drop shadow an accent mark is still drawn once, over the shadow's box.
+TEST_F(Text, AnAccentMarkIsDrawnOnceAlsoWithADropShadow)
+{
+    Text_nAttr |= TEXT_ATTR_SHADOW;
+    auto draws = [](const char* s)
+    {
+        glidesim_SetTrace(1);
+        glidesim_ClearTrace();
+        text_PrintStr(100, 300, s);
+        text_Flush();
+        int n = glidesim_TraceCount("grDrawTriangle") + glidesim_TraceCount("grDrawPolygon") +
+                glidesim_TraceCount("grDrawPolygonVertexList");
+        glidesim_SetTrace(0);
+        return n;
+    };
+    const int plain = draws("AB");
+    const int marked = draws("A^eB");
+    Text_nAttr &= ~TEXT_ATTR_SHADOW;
+    const int one = draws("A");
+    ASSERT_GT(one, 0);
+    EXPECT_EQ(plain + one, marked) << "the two letters with their shadows, and one mark";
 }
 
 TEST_F(Text, BackgroundQuadsAreDrawnBeforeTheLettersAndTheQueueHoldsEight)

@@ -319,6 +319,31 @@ static void _LetterColors(TextLetter_t* letter, int p)
 
 static void _SendAll(int first, int count);
 
+// The width a centred string is measured at: at fixed pitch every character taken counts a cell; in
+// proportion each character counts its glyph's width (small letters 0.6 of it) and one pixel, a '^' and a
+// small-letter switch after it nothing, and the character after any other '^' like any character.
+static float _CentreWidth(const char* chars, int n, int proportional)
+{
+    if (!proportional)
+        return (float)n * (float)Text_nSpacing;
+    float width = 0.0f;
+    int small = 0;
+    for (int p = 0; p < n; p++)
+    {
+        if (chars[p] == '^')
+        {
+            if (p + 1 < n && (chars[p + 1] == 'S' || chars[p + 1] == 's'))
+            {
+                small = !small;
+                p++;
+            }
+            continue;
+        }
+        width += (float)_pCurGlyphs[_GlyphOf(chars[p])].nWidth * (small ? TEXT_SMALL_SCALE : 1.0f) + 1.0f;
+    }
+    return width;
+}
+
 void text_PrintStr(float x, float y, const char* string)
 {
     Text_fX = x;
@@ -335,16 +360,7 @@ void text_PrintStr(float x, float y, const char* string)
     int count = _Pieces(string, n, pieces);
     const int proportional = (Text_nStyle & TEXT_STYLE_PROPORTIONAL) != 0;
     if (Text_nStyle & TEXT_STYLE_CENTRE)
-    {
-        float width = 0.0f;
-        for (int i = 0; i < count; i++)
-            if (!pieces[i].bTab)
-                width += proportional ? (float)_pCurGlyphs[pieces[i].nGlyph].nWidth *
-                                                (pieces[i].bSmall ? TEXT_SMALL_SCALE : 1.0f) +
-                                            1.0f
-                                      : (float)Text_nSpacing;
-        Text_fX -= width * Text_fScale * 0.5f;
-    }
+        Text_fX -= _CentreWidth(string, n, proportional) * Text_fScale * 0.5f;
     if (Text_nStyle & TEXT_STYLE_HALF_DOWN)
         Text_fY -= (float)Text_nHeight * Text_fScale * 0.5f;
 
@@ -366,7 +382,8 @@ void text_PrintStr(float x, float y, const char* string)
         const float cell = proportional ? w : (float)Text_nSpacing;
         const float d = proportional ? 0.0f : cell - w;
         const float s = Text_fScale * (piece->bSmall ? TEXT_SMALL_SCALE : 1.0f);
-        // Each letter takes its cell, centred in it at fixed pitch, and one pixel follows it.
+        // Each letter is set in by half its inset at fixed pitch; going right the pen moves on by the cell,
+        // the half inset and one pixel.
         float letterX;
         if (leftwards)
         {
@@ -375,8 +392,8 @@ void text_PrintStr(float x, float y, const char* string)
         }
         else
         {
-            letterX = Text_fX + s * d / 2;
-            Text_fX = letterX + (cell - d / 2) * s + 1.0f;
+            letterX = Text_fX + Text_fScale * d / 2;
+            Text_fX += (cell + d / 2) * s + 1.0f;
         }
         // A glyph on a texture that is not there (the font did not load) is not drawn.
         const unsigned textureIndex = glyph->nPosition >> 16;
@@ -635,7 +652,7 @@ static void _SendLetter(const TextLetter_t* l, int tmu)
 
     if (l->nAccent == TEXT_ACCENT_NONE || !_bAccentsAvailable)
         return;
-    // The mark over the whole (unsquashed) box of the letter, after its own shadow when the letter has one.
+    // One mark, over the whole (unsquashed) box of the letter, or of its shadow when the letter has one.
     const unsigned accent = (unsigned)l->nAccent < TEXT_ACCENT_MARKS ? (unsigned)l->nAccent : 0;
     _Quad_t a = q;
     a.fTop = l->fY;
@@ -646,13 +663,10 @@ static void _SendLetter(const TextLetter_t* l, int tmu)
     a.fTBottom = (float)TEXT_ACCENT_TOP + 1.5f - h;
     if (shadow)
     {
-        _Quad_t s = a;
-        s.bBlack = 1;
-        s.fLeft += shadowDx;
-        s.fRight += shadowDx;
-        s.fTop += shadowDy;
-        s.fBottom += shadowDy;
-        _DrawQuad(&s, tmu);
+        a.fLeft += shadowDx;
+        a.fRight += shadowDx;
+        a.fTop += shadowDy;
+        a.fBottom += shadowDy;
     }
     _DrawQuad(&a, tmu);
 }

@@ -168,8 +168,10 @@ int nusky_LoadSkies(const char* objectName)
     static NuskyDef_t s_read[NUSKY_NUM_SKIES];
     _SkyCompiledDefinitions(s_read);
     _pSkyReadEnd = s_read + NUSKY_NUM_SKIES;
+    // A set read only in part would mix its skies with the compiled ones: only a whole read replaces them.
     int ok =
-        gametag_ReadGameTagFile(objectName, nusky_SkyReadWriteTemplate, s_read, _NextStruct) == GAMETAG_OK;
+        gametag_ReadGameTagFile(objectName, nusky_SkyReadWriteTemplate, s_read, _NextStruct) == GAMETAG_OK &&
+        Gametag_nParseEnd == GAMETAG_OK;
     if (ok)
         memcpy(_SkyList, s_read, sizeof _SkyList);
     else

@@ -211,8 +211,9 @@ int tracks_LoadSoundListForTrack(int track)
     memset(&_ListRecord, 0, sizeof _ListRecord);
     _nListRecords = 0;
     _pLoadingSound = s;
-    const int rc =
-        gametag_ReadGameTagFile(name, Tracks_TrackSoundReadWriteTemplate, &_ListRecord, _NextListRecord);
+    int rc = gametag_ReadGameTagFile(name, Tracks_TrackSoundReadWriteTemplate, &_ListRecord, _NextListRecord);
+    if (rc == GAMETAG_OK)
+        rc = Gametag_nParseEnd; // the stream stopped part-way
     if (rc == GAMETAG_OK)
         _NextListRecord(&_ListRecord);
     _pLoadingSound = nullptr;

@@ -78,10 +78,12 @@ TEST(AuditPercent, IsDefinedForEveryInput)
         {5, 0, 0},
         {0, 0, 0},
         {3, 3, 100},
-        {7, 2, 350},                // more than the whole: the nitro time used may exceed the time got
-        {30000000, 60000000, 50},   // the large-number path
-        {30000000, 7, 428571429},   // large over a whole below 100: no division by 0
-        {2000000000, 1, 2147483647} // beyond an int: the largest
+        {7, 2, 350},                 // more than the whole: the nitro time used may exceed the time got
+        {30000000, 60000000, 50},    // the large-number path
+        {30000000, 7, 428571429},    // large over a whole below 100: no division by 0
+        {2000000000, 1, 2147483647}, // beyond an int: the largest
+        {2000000000, (int)4000000000u, -678}, // a whole past 2^31 reads negative: still the large path
+        {30000000, -99, -30303029},           // a whole whose hundredth is 0
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, menu_audits_CalcPercent(c.num, c.den)) << c.num << "/" << c.den;
@@ -238,6 +240,38 @@ TEST_F(AuditsTest, TheReportHoldsEveryPageAsTheGoldenFileSays)
     const std::string golden = ReadFile(buildpaths_Source("menus/tests/data/audit_report.txt"));
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(golden, lf);
+}
+
+// The report's date is right to the clock screen's last year, past a 32-bit time_t's 2038.
+TEST_F(AuditsTest, TheReportDateIsRightPast2038)
+{
+    // clang-format off
+    const struct { WORD year, month, day, hour; const char* line; } cases[] = {
+        {2001, 7,  14, 15, "03:04:05 PM, Sat, 14 Jul, 2001"},
+        {2038, 1,  19, 3,  "03:04:05 AM, Tue, 19 Jan, 2038"},
+        {2040, 6,  1,  0,  "12:04:05 AM, Fri, 01 Jun, 2040"},
+        {2049, 12, 31, 23, "11:04:05 PM, Fri, 31 Dec, 2049"},
+    };
+    // clang-format on
+    Open(0);
+    OperatorSettings.nNetUnitId = 0;
+    for (const auto& c : cases)
+    {
+        SYSTEMTIME t = {};
+        t.wYear = c.year;
+        t.wMonth = c.month;
+        t.wDay = c.day;
+        t.wHour = c.hour;
+        t.wMinute = 4;
+        t.wSecond = 5;
+        ASSERT_TRUE(SetSystemTime(&t));
+        std::filesystem::remove(root.path() + "/a/aud_1_00.txt");
+        ASSERT_EQ(0, menu_audits_SaveToDisk());
+        const std::string report = root.read("a", "aud_1_00.txt");
+        EXPECT_NE(std::string::npos, report.find(std::string("Audits report\r\n") + c.line + "\r\n"))
+            << c.line << "\n"
+            << report.substr(0, 80);
+    }
 }
 
 TEST_F(AuditsTest, AFailingFloppyIsReportedAsAFailure)

@@ -186,6 +186,18 @@ class Directory : public SysInfo
         }
         return false;
     }
+    // Opens the disk directory from the diagnostics menu: its first two frames (the scan starts).
+    bool Enter()
+    {
+        OpenAdvanced();
+        if (!Choose("DIAGNOSTICS MENU") || !MoveTo("DISK DIRECTORY"))
+            return false;
+        board.nButtons = B::kTest;
+        menus_Frame();
+        board.nButtons = 0;
+        menus_Frame();
+        return true;
+    }
     std::string Title()
     {
         int x, y;
@@ -205,13 +217,7 @@ TEST_F(Directory, TheBrowserListsTheDrivesAndStaysInsideThem)
     char before[PLAT_MAX_PATH];
     ASSERT_NE(nullptr, _getdcwd(3, before, sizeof before));
 
-    OpenAdvanced();
-    ASSERT_TRUE(Choose("DIAGNOSTICS MENU"));
-    ASSERT_TRUE(MoveTo("DISK DIRECTORY"));
-    board.nButtons = B::kTest;
-    menus_Frame();
-    board.nButtons = 0;
-    menus_Frame();
+    ASSERT_TRUE(Enter());
     EXPECT_EQ("DISK DIRECTORY: Scanning Drives . . .", Title());
     for (int i = 0; i < 4; i++)
         Frame();
@@ -246,6 +252,20 @@ TEST_F(Directory, TheBrowserListsTheDrivesAndStaysInsideThem)
     EXPECT_EQ(4, _getdrive()) << "the current drive is the one from before";
     ASSERT_NE(nullptr, _getdcwd(3, after, sizeof after));
     EXPECT_STREQ(before, after);
+}
+
+// A host file's name holding control bytes shows them as blanks: its row is not split.
+TEST_F(Directory, ControlBytesOfAFileNameShowAsBlanks)
+{
+    root.write("c", "A\nB\tC\x1b.TXT", "x");
+    ASSERT_TRUE(Enter());
+    for (int i = 0; i < 4; i++)
+        Frame();
+    ASSERT_TRUE(Highlight("C:\\"));
+    EXPECT_FALSE(Press(B::kTest));
+    EXPECT_TRUE(screen_Find("A B C .TXT                       1   "));
+    for (int y = 0; y < 50; y++)
+        EXPECT_EQ(std::string::npos, screen_Row(y).find_first_of("\n\t\x1b")) << y;
 }
 
 TEST_F(Directory, ALongListScrollsWithMoreArrowsAndStopsAt237)

@@ -84,7 +84,8 @@ static void _SaveEeprom(void)
         remove(temp.c_str());
 }
 
-// Reads the file; a missing or damaged one gives a blank EEPROM, written back at once.
+// Reads the file; a missing or damaged one gives a blank EEPROM, written back at once. A damaged one (not
+// the chip's size, or only zeros, which would turn every DIP switch on) is told in one line.
 static void _LoadEeprom(void)
 {
     FILE* f = Iob_Board.eepromPath.empty() ? nullptr : fopen(Iob_Board.eepromPath.c_str(), "rb");
@@ -92,12 +93,20 @@ static void _LoadEeprom(void)
     size_t n = f ? fread(bytes, 1, sizeof(bytes), f) : 0;
     if (f)
         fclose(f);
-    if (n == IOB_EEPROM_SIZE)
+    int zeros = n == IOB_EEPROM_SIZE;
+    for (size_t i = 0; zeros && i < n; i++)
+        zeros = bytes[i] == 0;
+    if (n == IOB_EEPROM_SIZE && !zeros)
     {
         for (int i = 0; i < IOB_EEPROM_SIZE; i++)
             Iob_Board.aEeprom[i] = bytes[i];
         return;
     }
+    if (f)
+        fprintf(stderr, "iob: the EEPROM file %s %s; read as an erased chip\n", Iob_Board.eepromPath.c_str(),
+                zeros                 ? "holds only zeros"
+                : n > IOB_EEPROM_SIZE ? "is longer than 128 bytes"
+                                      : "is shorter than 128 bytes");
     for (int i = 0; i < IOB_EEPROM_SIZE; i++)
         Iob_Board.aEeprom[i] = 0;
     Iob_Board.aEeprom[IOB_EEPROM_DIP] = 0xFF;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -141,6 +142,42 @@ TEST_F(Board, KeepsItsEepromInTheRootFolder)
     ASSERT_EQ(iob_Start(&m_config), 0);
     EXPECT_EQ(iob_ReadEeprom(0x34), 0); // a damaged file gives a blank EEPROM
     EXPECT_EQ(EepromFile(), blank);
+}
+
+// A file not of the chip's size, or holding only zeros (every DIP switch on), is told in one line and read
+// as an erased chip.
+TEST_F(Board, ADamagedEepromFileIsToldAndReadAsAnErasedChip)
+{
+    Bytes blank(IOB_EEPROM_SIZE, 0);
+    blank[0] = blank[1] = 0xFF;
+    const std::string path = m_root.path() + "/" IOB_EEPROM_FILE;
+    // clang-format off
+    const struct { std::string bytes; const char* told; } cases[] = {
+        {"short",                                   "is shorter than 128 bytes"},
+        {std::string(IOB_EEPROM_SIZE + 1, '\x5A'),  "is longer than 128 bytes"},
+        {std::string(IOB_EEPROM_SIZE, '\0'),        "holds only zeros"},
+    };
+    // clang-format on
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.told);
+        iob_Stop();
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(iob_Start(&m_config), 0);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ("iob: the EEPROM file " + path + " " + c.told + "; read as an erased chip\n", told);
+        EXPECT_EQ(0xFF, iob_ReadEeprom(0)) << "the DIP switches read off";
+        EXPECT_EQ(EepromFile(), blank);
+    }
+    // A good file, and a missing one (a new board), are read without a word.
+    iob_Stop();
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(iob_Start(&m_config), 0);
+    iob_Stop();
+    std::remove(path.c_str());
+    ASSERT_EQ(iob_Start(&m_config), 0);
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
 }
 
 TEST_F(Board, DropsDamagedHostFrames)

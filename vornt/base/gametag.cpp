@@ -11,6 +11,7 @@
 #define GAMETAG_VERSION 1
 
 int Gametag_nStructCount;
+int Gametag_nParseEnd = GAMETAG_OK;
 
 // Words of a value per type, and bytes per stored word per storage format.
 static const unsigned _anTypeWords[7] = {0, 1, 1, 2, 3, 9, 16};
@@ -175,6 +176,7 @@ int gametag_CheckTemplate(const GameTagTemplateField_t* templ, const char* what)
 int gametag_ReadGameTagFile(const char* name, const GameTagTemplateField_t* templ, void* base,
                             GameTagNextStructCallBack next)
 {
+    Gametag_nParseEnd = GAMETAG_OK;
     if (!name || strlen(name) != R2FILE_NAME_LEN)
         return GAMETAG_BAD_NAME;
     // A string row without room would refuse every string and end the parse: a template fault, told at once.
@@ -207,6 +209,9 @@ int gametag_ReadGameTagFile(const char* name, const GameTagTemplateField_t* temp
             memcpy(&word, count, 4);
             rc = _Parse(&s, word, templ, (char*)base, next);
         }
+        // A damaged stream ends the parse early; what was stored up to there stands and the read succeeded.
+        Gametag_nParseEnd = rc;
+        rc = GAMETAG_OK;
     }
     obsys_ReleaseFrame(mark);
     return rc;

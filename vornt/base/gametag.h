@@ -57,12 +57,17 @@ typedef void* (*GameTagNextStructCallBack)(void* current);
 
 // Record starts seen by the last read.
 extern int Gametag_nStructCount;
+// How the last read's parse ended: GAMETAG_OK after its last item, else the code that stopped it
+// (GAMETAG_BAD_TYPE and below); GAMETAG_OK when the read did not reach the parse.
+extern int Gametag_nParseEnd;
 
 // GAMETAG_OK when every string row of templ has room for at least its NUL; else prints on standard error
 // which row of the template named what has none and returns GAMETAG_BAD_TEMPLATE.
 int gametag_CheckTemplate(const GameTagTemplateField_t* templ, const char* what);
 // Reads the tagged-record object name into base (and the structures next hands out) through template
-// (null: the stream is only walked). A template that fails gametag_CheckTemplate reads nothing. Returns an
-// eGameTagError.
+// (null: the stream is only walked). A template that fails gametag_CheckTemplate reads nothing. Returns
+// GAMETAG_OK once the object is loaded with the right version, also when a damaged stream stopped the
+// parse early (the structures keep what was stored up to there; Gametag_nParseEnd tells why it stopped),
+// else the code of the load failure (GAMETAG_BAD_NAME to GAMETAG_BAD_VERSION, GAMETAG_BAD_TEMPLATE).
 int gametag_ReadGameTagFile(const char* name, const GameTagTemplateField_t* templ, void* base,
                             GameTagNextStructCallBack next);

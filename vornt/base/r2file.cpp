@@ -245,9 +245,11 @@ int r2file_OpenForRead(const char* name)
         return 1;
     r2file_Close();
     _pStream = f;
-    int ok = _ReadHeader() && _LoadDirectory();
+    int ok = _ReadHeader();
     if (!ok)
         r2file_Close();
+    else
+        _LoadDirectory(); // a directory that cannot be read leaves the table empty and the checksum 0
     _bOpen = 1;
     return ok ? 0 : 1;
 }

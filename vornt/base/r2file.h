@@ -36,9 +36,10 @@ extern void (*R2file_pfnPrint)(const char* format, ...);
 int r2file_ModuleInit(void);
 // Closes the archive (r2file_Close).
 int r2file_ModuleClose(void);
-// Opens an archive and loads its directory: 0 on success, 1 on failure. A missing file leaves the open
-// flag as it was; a bad header or directory leaves the archive closed with an empty directory but sets
-// the open flag, so that peers comparing checksums see checksum 0.
+// Opens an archive and loads its directory: 0 when the header is good (a directory that cannot be read then
+// leaves it empty, checksum 0), 1 on failure. A missing file leaves the open flag as it was; a bad header
+// leaves the archive closed with an empty directory but sets the open flag, so that peers comparing
+// checksums see checksum 0.
 int r2file_OpenForRead(const char* name);
 // Closes the file and clears all state, the open flag included; 1, or xfile_close's result.
 int r2file_Close(void);

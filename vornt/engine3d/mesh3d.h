@@ -421,8 +421,8 @@ uint32_t mesh3d_StartLightFrame(void);
 int mesh3d_ReleaseLightFrame(uint32_t marker);
 // Opens an empty frame above the current frame's lights.
 void mesh3d_ClearLightFrame(void);
-// Adds the light to the current frame: 1 when added or already there; 0 when the stack is full or the
-// light's type is not one of LIGHT_TYPE_* (both with a diagnostic).
+// Adds the light to the current frame: 1 when added or already there, and (not added, with a diagnostic)
+// when the light's type is not one of LIGHT_TYPE_*; 0 when the stack is full (with a diagnostic).
 int mesh3d_AddLight(Light_t* light);
 // Gathers the frame's lights that reach the group (mesh and group may be NULL: a world-space point) into
 // the lists the vertex lighting reads; the frame's light count.

@@ -148,7 +148,7 @@ int mesh3d_AddLight(Light_t* light)
         Mesh3d_pfnPrint("mesh3d_AddLight: Invalid light type %d at (%d, %d, %d)\n", light->nType,
                         xmath_Trunc(light->WorldSpacePos.p[0]), xmath_Trunc(light->WorldSpacePos.p[1]),
                         xmath_Trunc(light->WorldSpacePos.p[2]));
-        return 0;
+        return 1; // not added; 0 would tell the caller the stack is full
     }
     if (Mesh3d_nLightBase + Mesh3d_nLightCount >= MESH3D_MAX_LIGHTS)
     {

@@ -112,8 +112,9 @@ SoundSysinfo_t* sound_LoadSysinfo(const char* objectName, SoundSysinfo_t* profil
         f.aVolume[i] = SOUND_VOL_MISSING;
     f.fMicRadius = f.fMicFwdBias = f.fMicRearBias = NAN;
     f.nFlags = 0;
+    // A profile read only in part is refused like an incomplete one.
     if (gametag_ReadGameTagFile(objectName, __SoundSysinfoReadWriteTemplate, &f, nullptr) != GAMETAG_OK ||
-        !_CheckProfile(&f))
+        Gametag_nParseEnd != GAMETAG_OK || !_CheckProfile(&f))
         return nullptr;
     for (int i = 0; i < SOUND_NUM_VOLUMES; i++)
         profile->aVolume[i] = (uint8_t)f.aVolume[i];

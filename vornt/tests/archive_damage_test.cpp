@@ -17,6 +17,7 @@ using r2gen::WriteOptions;
 enum Outcome
 {
     OPEN_FAILS, // the archive is refused at open: no objects, checksum 0
+    DIR_FAILS,  // the open succeeds with an empty directory: no objects, checksum 0
     LOAD_FAILS, // XTOP___0000 does not load and the arena is as before
     LOAD_WARNS, // XTOP___0000 loads and the message is printed
     TAG_FAILS,  // reading DTAG_____00 returns the code
@@ -73,34 +74,34 @@ const Damage Cases[] = {
     {"wrong header size", [](Archive&, WriteOptions& o) { o.headerSize = 76; }, OPEN_FAILS,
      "Unsupported R2 header size: 76"},
     {"entry count whose directory size wraps", [](Archive&, WriteOptions& o) { o.dirCount = 56512728; },
-     OPEN_FAILS, ""},
-    {"entry count of all ones", [](Archive&, WriteOptions& o) { o.dirCount = 0xFFFFFFFF; }, OPEN_FAILS, ""},
+     DIR_FAILS, ""},
+    {"entry count of all ones", [](Archive&, WriteOptions& o) { o.dirCount = 0xFFFFFFFF; }, DIR_FAILS, ""},
     {"entry count past the end of the file",
      [](Archive&, WriteOptions& o)
      {
          o.dirCount = 9;
          o.truncateAt = 0x200000 + 76 * 8;
      },
-     OPEN_FAILS, "Error reading R2 directory"},
+     DIR_FAILS, "Error reading R2 directory"},
     {"location at 2^29",
      [](Archive&, WriteOptions& o) { Entry(o, "XLEAF__0000", [](auto& e) { e.location = 1u << 29; }); },
-     OPEN_FAILS, "Bad R2 directory entry 2"},
+     DIR_FAILS, "Bad R2 directory entry 2"},
     {"location not a whole word",
      [](Archive&, WriteOptions& o) { Entry(o, "XTOP___0000", [](auto& e) { e.location = 0x200402; }); },
-     OPEN_FAILS, "Bad R2 directory entry 3"},
+     DIR_FAILS, "Bad R2 directory entry 3"},
     {"size at 2^23",
      [](Archive&, WriteOptions& o) { Entry(o, "XLEAF__0000", [](auto& e) { e.size = 1u << 23; }); },
-     OPEN_FAILS, "Bad R2 directory entry"},
+     DIR_FAILS, "Bad R2 directory entry"},
     {"reference count over the limit",
      [](Archive&, WriteOptions& o) { Entry(o, "XTOP___0000", [](auto& e) { e.refCount = 16384; }); },
-     OPEN_FAILS, "Bad R2 directory entry 3"},
+     DIR_FAILS, "Bad R2 directory entry 3"},
     {"lower-case name",
      [](Archive&, WriteOptions& o) { Entry(o, "XTOP___0000", [](auto& e) { e.name = "xtop___0000"; }); },
-     OPEN_FAILS, "Bad R2 directory entry 3"},
+     DIR_FAILS, "Bad R2 directory entry 3"},
     {"name cut by a NUL",
      [](Archive&, WriteOptions& o)
      { Entry(o, "XTOP___0000", [](auto& e) { e.name = std::string("XTOP\0__0000", 11); }); },
-     OPEN_FAILS, "Bad R2 directory entry 3"},
+     DIR_FAILS, "Bad R2 directory entry 3"},
     {"reference offset outside its object",
      [](Archive&, WriteOptions& o) { PokeTop(o, RefOffset(0), Bytes().u32(kTopSize - 2).v); }, LOAD_FAILS,
      "has a reference outside its data"},
@@ -189,9 +190,9 @@ TEST_F(ArchiveDamage, EveryDamagedArchiveFailsCleanly)
         r2file_Close();
         gameheap_FreeAll();
         int rc = Open(a, o);
-        if (c.outcome == OPEN_FAILS)
+        if (c.outcome == OPEN_FAILS || c.outcome == DIR_FAILS)
         {
-            EXPECT_EQ(1, rc);
+            EXPECT_EQ(c.outcome == OPEN_FAILS ? 1 : 0, rc) << "a directory that cannot be read is no failure";
             EXPECT_EQ(1, r2file_IsR2Open());
             EXPECT_EQ(0u, r2file_GetComprehensiveChecksum());
             EXPECT_EQ(nullptr, obsys_Load("XTOP___0000"));
@@ -214,7 +215,8 @@ void ArchiveDamage::Exercise(const Damage& c, int rc)
     {
         Names n;
         memset(&n, 0xEE, sizeof n);
-        EXPECT_EQ(c.code, gametag_ReadGameTagFile("DTAG_____00", Names::Template, &n, nullptr));
+        EXPECT_EQ(GAMETAG_OK, gametag_ReadGameTagFile("DTAG_____00", Names::Template, &n, nullptr));
+        EXPECT_EQ(c.code, Gametag_nParseEnd);
     }
     else
     {

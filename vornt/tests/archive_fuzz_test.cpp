@@ -225,7 +225,8 @@ TEST_F(ArchiveFuzz, MutatedTaggedStreamsStayInsideTheirStructures)
         for (int r = 0; r < 3; r++)
             strcpy(Target.aRecords[r].szName, "ALPHA");
         complete +=
-            gametag_ReadGameTagFile("DSTREAM__00", Template, Target.aRecords, NextRecord) == GAMETAG_OK;
+            gametag_ReadGameTagFile("DSTREAM__00", Template, Target.aRecords, NextRecord) == GAMETAG_OK &&
+            Gametag_nParseEnd == GAMETAG_OK;
         gametag_ReadGameTagFile("DSTREAM__00", nullptr, nullptr, nullptr);
         ExpectGuardsIntact();
     }

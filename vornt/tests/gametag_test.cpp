@@ -149,14 +149,16 @@ TEST_F(Gametag, NoKeyRecordsTakeTheCallbacksStructuresInTurn)
 
     // Without a callback the first record is stored and the second has no structure.
     memset(items, 0xEE, sizeof items);
-    EXPECT_EQ(GAMETAG_NO_STRUCT, Read(t));
+    EXPECT_EQ(GAMETAG_OK, Read(t));
+    EXPECT_EQ(GAMETAG_NO_STRUCT, Gametag_nParseEnd);
     EXPECT_EQ(10u, items[0].nFlags);
     EXPECT_EQ(0xEEEEEEEEu, items[1].nFlags);
     EXPECT_EQ(2, Gametag_nStructCount);
 
     // A fourth record finds the callback's structures used up.
     t.record().i("FLAGS", 13);
-    EXPECT_EQ(GAMETAG_NO_STRUCT, Read(t, NextItem));
+    EXPECT_EQ(GAMETAG_OK, Read(t, NextItem));
+    EXPECT_EQ(GAMETAG_NO_STRUCT, Gametag_nParseEnd);
     EXPECT_EQ(12u, items[2].nFlags);
 }
 
@@ -186,11 +188,14 @@ TEST_F(Gametag, KeyedRecordsFindTheStructureHoldingTheirKey)
     EXPECT_EQ(1u, items[0].nFlags);
     EXPECT_EQ(0xEEEEEEEEu, items[1].nFlags);
     EXPECT_EQ(3u, items[2].nFlags);
-    EXPECT_EQ(GAMETAG_NO_STRUCT, gametag_ReadGameTagFile("DUNKNOWNKEY", keyed, items, NextItem));
-    EXPECT_EQ(GAMETAG_NO_STRUCT, gametag_ReadGameTagFile("DKEYED__000", TuningTemplate, items, NextItem))
-        << "a key needs a key field";
+    EXPECT_EQ(GAMETAG_OK, Gametag_nParseEnd);
+    EXPECT_EQ(GAMETAG_OK, gametag_ReadGameTagFile("DUNKNOWNKEY", keyed, items, NextItem));
+    EXPECT_EQ(GAMETAG_NO_STRUCT, Gametag_nParseEnd);
+    EXPECT_EQ(GAMETAG_OK, gametag_ReadGameTagFile("DKEYED__000", TuningTemplate, items, NextItem));
+    EXPECT_EQ(GAMETAG_NO_STRUCT, Gametag_nParseEnd) << "a key needs a key field";
     fill();
-    EXPECT_EQ(GAMETAG_NO_STRUCT, gametag_ReadGameTagFile("DKEYED__000", keyed, items, nullptr))
+    EXPECT_EQ(GAMETAG_OK, gametag_ReadGameTagFile("DKEYED__000", keyed, items, nullptr));
+    EXPECT_EQ(GAMETAG_NO_STRUCT, Gametag_nParseEnd)
         << "without a callback only the first structure is looked at";
 }
 
@@ -217,6 +222,7 @@ TEST_F(Gametag, LoadFailuresReturnTheirCodesAndReleaseTheObject)
     EXPECT_EQ(0xEEEEEEEEu, items[0].nFlags);
 }
 
+// The read still succeeds: the structures keep what was stored before the fault.
 TEST_F(Gametag, AStreamBrokenPartWayReportsTheFaultAndKeepsWhatWasStored)
 {
     struct Case
@@ -248,7 +254,8 @@ TEST_F(Gametag, AStreamBrokenPartWayReportsTheFaultAndKeepsWhatWasStored)
         a.object("DTUNING_P00", stream);
         r2file_Close();
         ASSERT_EQ(0, Open(a));
-        EXPECT_EQ(c.code, gametag_ReadGameTagFile("DTUNING_P00", TuningTemplate, items, nullptr));
+        EXPECT_EQ(GAMETAG_OK, gametag_ReadGameTagFile("DTUNING_P00", TuningTemplate, items, nullptr));
+        EXPECT_EQ(c.code, Gametag_nParseEnd);
         EXPECT_EQ(7u, items[0].nFlags) << "fields before the fault stay stored";
         EXPECT_EQ(0xEE, (unsigned char)items[0].szName[0]);
         EXPECT_EQ(0xEE, (unsigned char)items[0].szName[8]);

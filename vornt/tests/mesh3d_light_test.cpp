@@ -338,10 +338,11 @@ TEST_F(Lighting, TheStackRefusesThe51stLightAndKeepsOuterFramesWhole)
     ExpectNear({255, 255, 0, 0}, Lit(), "the outer frame, whole");
 }
 
+// Refused without the answer of a full stack (0), which would stop a caller adding further lights.
 TEST_F(Lighting, AnInvalidLightTypeIsRefused)
 {
     Light_t odd = Make(4, V3(1.5f, -2, 3), V3(0, 1, 0), 10, 0, 1, 1, 1);
-    EXPECT_EQ(0, mesh3d_AddLight(&odd));
+    EXPECT_EQ(1, mesh3d_AddLight(&odd));
     EXPECT_TRUE(PrintLog::Printed("mesh3d_AddLight: Invalid light type 4 at (1, -2, 3)"));
     EXPECT_EQ(0, mesh3d_BuildGroupLightList(&mesh, &group));
 }
