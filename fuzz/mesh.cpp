@@ -8,6 +8,7 @@
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
 #include "vornt/base/sysmem.h"
+#include "tools/worldgen.h"
 #include "vornt/engine3d/world.h"
 #include "vornt/base/xfm.h"
 
@@ -192,4 +193,38 @@ void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
     post.spheres.push_back(meshgen::BoundingSphere(post, 0));
     meshgen::Write(world, "GPOST____P0", post);
     seeds->push_back({"world", fuzz_ArchiveInput(world)});
+
+    // The same block with two particle types (card frames of the ground texture) and an emitter of the
+    // first; then with the emitter carrying a callback word, and with a type's frames past the object.
+    const struct
+    {
+        const char* name;
+        uint32_t callback;
+        uint16_t frames;
+    } particles[] = {{"particles", 0, 2}, {"emitter callback", 0x1234, 2}, {"frames outside", 0, 60}};
+    for (const auto& row : particles)
+    {
+        r2gen::Archive copy = world;
+        r2gen::Object* block = copy.find("HWORLD___00");
+        worldgen::BlockWriter b{block};
+        uint32_t types = b.grow(2 * 88), frames = b.grow(2 * 4), emitters = b.grow(216);
+        b.u32(516, 2);
+        b.ptr(520, types);
+        b.u32(524, 1);
+        b.ptr(528, emitters);
+        for (uint32_t t = 0; t < 2; t++)
+        {
+            uint32_t at = types + 88 * t;
+            b.u32(at + 40, 0x100 + t);
+            b.u32(at + 48, row.frames | 0xFFFF0000u); // frames, no collision mesh
+            b.ptr(at + 52, frames);
+            b.u32(at + 80, 0xFFFF0000u); // card routine 0, no mesh routine
+            b.u32(at + 84, 0xFFFF0001u); // dust work, no collide routine
+        }
+        for (uint32_t f = 0; f < 2; f++)
+            block->ref("MGROUND__A0", frames + 4 * f);
+        b.ptr(emitters + 12, types);
+        b.u32(emitters + 76, row.callback);
+        seeds->push_back({row.name, fuzz_ArchiveInput(copy)});
+    }
 }

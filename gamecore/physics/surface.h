@@ -3,7 +3,7 @@
 #pragma once
 
 #include "vornt/base/gametag.h"
-#include "vornt/engine3d/particle_placeholder.h"
+#include "vornt/engine3d/particle.h"
 
 #include <cstdint>
 

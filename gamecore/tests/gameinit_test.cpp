@@ -225,8 +225,10 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     };
     gameinit_ResetSystems();
     Placeholder_pTraceHook = _RecordInitCall;
-    ExpectCallOrder(InitCalls, resets, {"particle_Reset", "tvision_Reset"});
-    EXPECT_EQ(&collide_Reset, gameinit_ResetList[0]); // the collision queries first, untraced
+    ExpectCallOrder(InitCalls, resets, {"carAI_Reset", "tvision_Reset"});
+    EXPECT_EQ(&collide_Reset, gameinit_ResetList[0]);  // the collision queries first, untraced
+    EXPECT_EQ(&particle_Reset, gameinit_ResetList[3]); // the particles after the renderer, untraced
+    EXPECT_EQ(&shadow_Reset, gameinit_ResetList[4]);   // and the shadows
     EXPECT_EQ((std::vector<uint32_t>{0, TEXT_ATTR_QUEUE | TEXT_ATTR_UNUSED_4}), s_attr);
     EXPECT_EQ(GAMEINIT_NUM_RESETS, (int)(sizeof gameinit_ResetList / sizeof gameinit_ResetList[0]) - 1);
     EXPECT_EQ(nullptr, gameinit_ResetList[GAMEINIT_NUM_RESETS]);

@@ -345,24 +345,32 @@ struct SurfaceAdded
     float pos[3] = {}, vel[3] = {}, rgb[3] = {};
 };
 
+// The particles the surfaces added to the pool, oldest first.
 std::vector<SurfaceAdded> SurfaceAddedParticles()
 {
     std::vector<SurfaceAdded> out;
-    for (const std::string& c : SurfaceTraces())
+    for (Particle_t* p = particle_NextLive(nullptr); p; p = particle_NextLive(p))
     {
+        if (!(p->nInternal & PARTICLE_INTERNAL_POOLED))
+            continue;
         SurfaceAdded a;
-        int pooled = 0;
-        if (sscanf(c.c_str(),
-                   "particle_Add(pooled=%d type=%u flags=%x life=%d frame=%d period=%d size=%g dsize=%g "
-                   "alpha=%g "
-                   "dalpha=%g gdelta=%g glimit=%g turb=%g pos=%g,%g,%g vel=%g,%g,%g rgb=%g,%g,%g)",
-                   &pooled, &a.type, &a.flags, &a.life, &a.frame, &a.period, &a.size, &a.dsize, &a.alpha,
-                   &a.dalpha, &a.gdelta, &a.glimit, &a.turb, &a.pos[0], &a.pos[1], &a.pos[2], &a.vel[0],
-                   &a.vel[1], &a.vel[2], &a.rgb[0], &a.rgb[1], &a.rgb[2]) == 22 &&
-            pooled == 1)
-            out.push_back(a);
+        a.type = p->pType ? p->pType->nId : 0;
+        a.flags = p->nFlags;
+        a.life = p->nLife, a.frame = p->nFrame, a.period = p->nFramePeriod;
+        a.size = p->fSize, a.dsize = p->fSizeRate, a.alpha = p->fAlpha, a.dalpha = p->fAlphaRate;
+        a.gdelta = p->fGravityDelta, a.glimit = p->fGravityLimit, a.turb = p->fTurbulence;
+        for (int k = 0; k < 3; k++)
+            a.pos[k] = p->Orient.Pos.p[k], a.vel[k] = p->Velocity.p[k], a.rgb[k] = p->afColor[k];
+        out.insert(out.begin(), a);
     }
     return out;
+}
+
+// Forgets the stand-ins' calls and the particles added so far.
+void SurfaceClear()
+{
+    SurfaceTraces().clear();
+    particle_AttachTypes(Particle_TypeTable, Particle_nNumParticleTypes);
 }
 
 constexpr int kSpawnSurface = 3;
@@ -381,6 +389,8 @@ class SurfaceSpawn : public ::testing::Test
         table[1] = &types[1];
         World_ppParticleTypes = table;
         World_nParticleTypes = 2;
+        particle_ModuleInit();
+        particle_AttachTypes((ParticleType_t**)table, 2);
         car = SurfaceCar();
         PhysicsTire_t& t = car->aTire[1];
         t.nFlags = TIRE_FLAG_TOUCHING;
@@ -388,7 +398,7 @@ class SurfaceSpawn : public ::testing::Test
         for (int k = 0; k < 3; k++)
             t.GroundFrame.m[k][k] = 1.0f;
         t.ContactPos_WS = Vec3_t{{10.0f, 0.0f, 5.0f}};
-        SurfaceTraces().clear();
+        SurfaceClear();
         Placeholder_pTraceHook = [](const char* call)
         {
             SurfaceTraces().push_back(call);
@@ -400,6 +410,7 @@ class SurfaceSpawn : public ::testing::Test
         Placeholder_pTraceHook = nullptr;
         World_ppParticleTypes = nullptr;
         World_nParticleTypes = 0;
+        particle_Reset();
     }
 
     // Slot k of the surface, switched on, one particle of the dust type, sized 2 growing by 1.
@@ -459,7 +470,7 @@ TEST_F(SurfaceSpawn, SlotsSpawnOnlyWhenTheirBitTheirSwitchAndTheTireAllowIt)
         s.nTypeId = c.typeId;
         car->aTire[1].nFlags = c.tireFlags;
         car->aTire[1].nSurface = (uint8_t)c.surface;
-        SurfaceTraces().clear();
+        SurfaceClear();
         surface_SpawnParticlesFromPhysicsCar(car.get(), 1, c.mask);
         EXPECT_EQ(c.expect, SurfaceAddedParticles().size()) << c.what;
     }
@@ -483,7 +494,7 @@ TEST_F(SurfaceSpawn, VolumeRoundsToTheParticleCountAndIsBoundedByThePool)
         SurfaceSpawn_t& s = Slot(0);
         s.Volume.fBase = c.volume;
         strcpy(s.Volume.szFormula, c.formula);
-        SurfaceTraces().clear();
+        SurfaceClear();
         surface_SpawnParticlesFromPhysicsCar(car.get(), 1, 1);
         EXPECT_EQ(c.expect, SurfaceAddedParticles().size()) << c.volume << " \"" << c.formula << '"';
     }
@@ -537,7 +548,7 @@ TEST_F(SurfaceSpawn, SprayTurnsTheOutwardPushAboutTheVerticalAndTheColourOverrid
     for (uint32_t mirrored : {0u, (uint32_t)TIRE_FLAG_PLUS_X})
     {
         car->aTire[1].nFlags = TIRE_FLAG_TOUCHING | mirrored;
-        SurfaceTraces().clear();
+        SurfaceClear();
         surface_SpawnParticlesFromPhysicsCar(car.get(), 1, 1);
         std::vector<SurfaceAdded> added = SurfaceAddedParticles();
         ASSERT_EQ(1u, added.size());

@@ -7,6 +7,8 @@
 #include "vornt/engine3d/actsys.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/engine3d/paths.h"
+#include "vornt/engine3d/skid.h"
+#include "vornt/engine3d/spark.h"
 #include "vornt/base/sysmem.h"
 #include "vornt/engine3d/viewport.h"
 
@@ -116,9 +118,12 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
     EXPECT_EQ(1u, physics_aWheelGround[SURFACE_NUM_TYPES - 1]);
     ExpectCallOrder(RecordedCalls,
                     {"waterfall_SpecifyDefaultTextures(4,0)", "destruct_TrackInit(M)",
-                     "cardanim_AllocBaseAnims", "skid_Init(0,0,0)", "skid_Init(384,1024,1)",
-                     "spark_Init(256)", "race_LoadTrackCheckPoints(M)", "racecam_LoadCameras(1,M)"},
-                    {"destruct_TrackInit(M)", "skid_Init(384,1024,1)", "racecam_LoadCameras(1,M)"});
+                     "cardanim_AllocBaseAnims", "race_LoadTrackCheckPoints(M)", "racecam_LoadCameras(1,M)"},
+                    {"destruct_TrackInit(M)", "racecam_LoadCameras(1,M)"});
+    // The skid marks and the sparks have their pools.
+    EXPECT_EQ(384u, skid_CountFreeChains());
+    EXPECT_EQ(1024u, skid_CountFreeSegments());
+    EXPECT_EQ(256u, spark_CountFree());
     EXPECT_EQ(0, Terrain_nCurrentTrack);
     EXPECT_STREQ("hmttunnelh0", Terrain_szTrackName);
     EXPECT_EQ(1, Terrain_bWorldAttached);
@@ -132,7 +137,9 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
 
     RecordedCalls.clear();
     terrain_Done();
-    EXPECT_EQ((std::vector<std::string>{"waterfall_DeleteAll", "skid_Reset", "spark_Reset"}), RecordedCalls);
+    EXPECT_EQ((std::vector<std::string>{"waterfall_DeleteAll"}), RecordedCalls);
+    EXPECT_EQ(0u, skid_CountFreeChains()) << "skids off";
+    EXPECT_EQ(0u, spark_CountFree()) << "sparks off";
     EXPECT_EQ(nullptr, World_pWorld);
     EXPECT_EQ(-1, Terrain_nCurrentTrack);
     EXPECT_STREQ("", Terrain_szTrackName);
@@ -143,7 +150,8 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
     // Done again, without a world, only resets.
     RecordedCalls.clear();
     terrain_Done();
-    EXPECT_EQ((std::vector<std::string>{"skid_Reset", "spark_Reset"}), RecordedCalls);
+    EXPECT_EQ((std::vector<std::string>{}), RecordedCalls);
+    EXPECT_EQ(0u, skid_CountFreeChains());
 }
 
 TEST_F(Terrain, AWorldWithoutAPathTakesNoComputerTrucks)
@@ -165,7 +173,8 @@ TEST_F(Terrain, AMissingWorldBlockFailsTheAttachWithNothingAttached)
         EXPECT_STREQ("", Terrain_szTrackName);
         EXPECT_EQ(-1, Terrain_nCurrentTrack);
         for (const std::string& call : RecordedCalls)
-            EXPECT_TRUE(call.rfind("skid_", 0) != 0 && call.rfind("race_", 0) != 0) << call;
+            EXPECT_TRUE(call.rfind("race_", 0) != 0) << call;
+        EXPECT_EQ(0u, skid_CountFreeChains()) << "no skid pools";
     }
     // The track attaches once its block is there.
     Stop();

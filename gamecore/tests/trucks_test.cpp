@@ -394,13 +394,6 @@ meshgen::Mesh TrkBox(float side)
     return m;
 }
 
-std::vector<std::string> TrkCalls;
-int TrkRecord(const char* call)
-{
-    TrkCalls.push_back(call);
-    return 1;
-}
-
 TEST_F(TruckArchive, TheModelItsLowerDetailAndPaintGoOnTheWorldObject)
 {
     r2gen::Archive a;
@@ -441,15 +434,17 @@ TEST_F(TruckArchive, TheModelItsLowerDetailAndPaintGoOnTheWorldObject)
 
 TEST_F(TruckArchive, AShadowIsAskedForOnlyOncePerObject)
 {
-    TrkCalls.clear();
-    Placeholder_pTraceHook = TrkRecord;
+    shadow_ModuleInit();
     WorldOb_t ob;
     worldob_Init(&ob);
-    EXPECT_EQ(nullptr, trucks_AddShadow(&ob, 7)); // the stand-in makes no caster
+    ShadowCaster_t* first = trucks_AddShadow(&ob, 7); // a caster when its texture loads
+    EXPECT_EQ(first ? 1 : 0, shadow_CountCasters());
     ob.nFlags |= TRUCKS_FLAG_HAS_SHADOW;
     EXPECT_EQ(nullptr, trucks_AddShadow(&ob, 7));
     EXPECT_EQ(nullptr, trucks_AddShadow(&ob, 16));
+    EXPECT_EQ(first ? 1 : 0, shadow_CountCasters()) << "asked for once";
     trucks_RemoveShadow(nullptr);
-    EXPECT_EQ(std::vector<std::string>{"shadow_AllocCaster(tvvbouldr00)"}, TrkCalls);
+    trucks_RemoveShadow(first);
+    EXPECT_EQ(0, shadow_CountCasters());
 }
 } // namespace

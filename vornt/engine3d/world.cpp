@@ -101,6 +101,8 @@ int world_Attach(WorldBlock_t* block)
     worldob_InitSystem();
     world_BuildTerrainLights();
     world_ClearDisplayLists();
+    // The particles take this world's type table; whatever lived in the last one is dropped.
+    particle_AttachTypes((ParticleType_t**)World_ppParticleTypes, World_nParticleTypes);
     return 1;
 }
 
@@ -115,6 +117,7 @@ void world_Deattach(void)
     worldlt_Free();
     tws_Free();
     _Forget();
+    particle_AttachTypes(NULL, 0);
     world_ClearDisplayLists();
     fog_Enable(0);
 }

@@ -5,6 +5,7 @@
 
 #include "vornt/engine3d/collide.h"
 #include "vornt/base/objcheck.h"
+#include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/paths.h"
 #include "vornt/sound/sound.h"
 
@@ -157,7 +158,8 @@ int world_ValidateBlock(const void* object, unsigned size, const char* name)
     for (uint32_t i = 0; i < b->nSectors; i++)
         if (!_CheckSector(&o, &b->pSectors[i], i))
             return 0;
-    if (!collide_ValidateWorldBlock(&o.o, b) || !sound_CheckWorldEmitters(&o.o, b))
+    if (!collide_ValidateWorldBlock(&o.o, b) || !sound_CheckWorldEmitters(&o.o, b) ||
+        !particle_CheckWorldBlock(&o.o, b))
         return 0;
     // A damaged path network is dropped: the track still loads, without paths.
     if (!paths_ValidateNetwork(object, size, o.o.pszName, b->pPathSectors, b->nPathSectors, b->pPathEdges,

@@ -6,12 +6,12 @@
 
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/gutil.h"
-#include "vornt/engine3d/particle_placeholder.h"
+#include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/plantsys_placeholder.h"
 #include "vornt/engine3d/puddle_placeholder.h"
-#include "vornt/engine3d/skid_placeholder.h"
+#include "vornt/engine3d/skid.h"
 #include "vornt/sound/sound.h"
-#include "vornt/engine3d/spark_placeholder.h"
+#include "vornt/engine3d/spark.h"
 #include "vornt/engine3d/waterfall_placeholder.h"
 #include "vornt/engine3d/worldob.h"
 #include "vornt/base/xfm.h"
@@ -252,8 +252,12 @@ static void _DrawSectorSkids(WorldSector_t* s)
     world_BuildObjectAmbient(s->pSectorCache, 0.5f);
     world_BuildObjectCelestial(s->pSectorCache, 0.5f);
     world_BuildSectorLightList(s, NULL);
-    for (void* chain = linklist_GetHead(chains); chain; chain = linklist_GetNext(chains, chain))
+    // A chain drawn may be freed (faded out, unseen too long): the next is taken first.
+    for (void *chain = linklist_GetHead(chains), *next; chain; chain = next)
+    {
+        next = linklist_GetNext(chains, chain);
         skid_DrawChain((struct SkidChain_s*)chain);
+    }
     mesh3d_SetAmbientLightState(&ambient);
     mesh3d_ReleaseLightFrame(frame);
 }

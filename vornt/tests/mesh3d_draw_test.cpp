@@ -2,6 +2,8 @@
 // and behind the camera, levels of detail by distance, frustum tests of bounds, a group drawn twice, kin
 // meshes, presets across mode changes, and every fixed capacity dropping what it cannot hold.
 #include "mesh3d_draw_fixture.h"
+#include "vornt/engine3d/shadow.h"
+#include "vornt/engine3d/worldob.h"
 
 #include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/engine3d/world.h"
@@ -350,28 +352,34 @@ TEST_F(MeshDraw, EveryCapacityDropsWhatItCannotHold)
     EXPECT_LE(Mesh3d_nNextAvailVlCacheIndex, (uint32_t)MESH3D_VL_CACHE_SIZE);
 }
 
-TEST_F(MeshDraw, TheShadowPlaceholderSeesTheTerrainGroupsAsReceivers)
+TEST_F(MeshDraw, OnlyTheWorldsTerrainGroupsReceiveShadows)
 {
     r2gen::Archive a;
     meshgen::Write(a, "GTERRAIN_00", Quad(0, 0, 0, 1, 1, 1, 1));
+    a.texture("TSHADOW__00", 8, 8, GR_TEXFMT_ARGB_4444, std::vector<uint8_t>(8 * 8 * 2, 0xFF));
     ASSERT_EQ(0, Open(a));
     Mesh3d_t* terrain = Load("GTERRAIN_00");
     ASSERT_TRUE(terrain);
-    static std::vector<std::string> calls;
-    calls.clear();
-    Placeholder_pTraceHook = [](const char* call)
-    {
-        calls.push_back(call);
-        return 1;
-    };
+    ASSERT_EQ(1, shadow_ModuleInit());
+    WorldOb_t ob;
+    worldob_Init(&ob);
+    ob.fScale = 1, ob.fModelBoundRadius = 2;
+    ShadowCaster_t* caster = shadow_AllocCaster(&ob, "TSHADOW__00", 0.5f, 0.5f, 4, 4);
+    ASSERT_NE(nullptr, caster);
+    caster->fTopY = 5; // above the whole quad
     BeginFrame();
+    shadow_PerFrameStart();
+    Mesh3dXLucentTri_t* first = mesh3d_curXLucentTri;
     mesh3d_DrawGroup(terrain, &terrain->pGrp[0], MESH3D_ALL_PLANES, 0); // not the world's: no receiver
+    EXPECT_EQ(first, mesh3d_curXLucentTri);
+    EXPECT_EQ(0, shadow_numShadowPolygons);
     World_pMesh = terrain;
     mesh3d_DrawGroup(terrain, &terrain->pGrp[0], MESH3D_ALL_PLANES, 0);
     World_pMesh = nullptr;
+    EXPECT_EQ(2, shadow_numShadowPolygons) << "both triangles of the quad";
+    ASSERT_EQ(2, mesh3d_curXLucentTri - first);
+    EXPECT_EQ(shadow_presetIndex, first->nPreset);
     EndFrame();
-    Placeholder_pTraceHook = nullptr;
-    EXPECT_EQ((std::vector<std::string>{"shadow_InitReceiver", "shadow_InitReceiverGroup", "shadow_Cast"}),
-              calls);
+    shadow_Reset();
 }
 } // namespace

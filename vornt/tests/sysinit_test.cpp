@@ -54,9 +54,9 @@ class Sysinit : public ::testing::Test
 TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 {
     ASSERT_EQ(1, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"waterfall_ModuleInit", "plantsys_ModuleInit", "particle_ModuleInit",
-                                        "trigger_ModuleInit", "skid_ModuleInit", "spark_ModuleInit"}),
+    EXPECT_EQ((std::vector<std::string>{"waterfall_ModuleInit", "plantsys_ModuleInit", "trigger_ModuleInit"}),
               Calls);
+    EXPECT_NE(-1, Particle_nCardPreset);            // the particles started and registered their card preset
     EXPECT_NE(nullptr, Obsys_Hooks.pfnLoadTexture); // texture memory took the loader's texture handlers
     EXPECT_EQ(1, material_GetStackDepth());
     EXPECT_EQ(mesh3d_FixupLoadedMesh, Obsys_Hooks.pfnFixupMesh); // the mesh module took the loader's fix-up

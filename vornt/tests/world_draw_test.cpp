@@ -7,6 +7,8 @@
 #include "vornt/sound/sound.h"
 #include "vornt/base/sysmem.h"
 #include "vornt/base/trace_placeholder.h"
+#include "vornt/engine3d/skid.h"
+#include "vornt/engine3d/spark.h"
 #include "vornt/engine3d/worldob.h"
 
 #include <cmath>
@@ -16,28 +18,12 @@
 namespace
 {
 std::vector<std::string> StandInCalls; // stand-in calls seen
-int SparkFinished;                     // what the spark stand-in answers for a drawn cluster
 
 int _Trace(const char* call)
 {
     StandInCalls.push_back(call);
-    return std::string(call) == "spark_DrawObCluster" ? SparkFinished : 1;
+    return 1;
 }
-
-int Count(const std::string& call)
-{
-    int n = 0;
-    for (const std::string& c : StandInCalls)
-        n += c == call;
-    return n;
-}
-
-// A spark cluster as the world's lists see it: its link first.
-struct Cluster
-{
-    Link_t Link;
-    int nPad;
-};
 
 class WorldDraw : public WorldOn<MeshDrawTest>
 {
@@ -51,12 +37,17 @@ class WorldDraw : public WorldOn<MeshDrawTest>
         Attach(w);
         ASSERT_NE(nullptr, block);
         StandInCalls.clear();
-        SparkFinished = 0;
         Placeholder_pTraceHook = _Trace;
         mesh3d_SetAmbientLight2(0, 0, 0, 0);
+        spark_ModuleInit();
+        ASSERT_EQ(1, spark_Init(8));
+        skid_ModuleInit();
+        ASSERT_EQ(1, skid_Init(8, 32, 1.0f));
     }
     void TearDown() override
     {
+        spark_Reset();
+        skid_Reset();
         Placeholder_pTraceHook = nullptr;
         worldob_Free();
         Worldob_pfnPrint = PrintLog::Ignore;
@@ -66,6 +57,16 @@ class WorldDraw : public WorldOn<MeshDrawTest>
     {
         auto p = worldgen::WorldPoint(w, s, lateral, y);
         return Vec3_t{{p[0], p[1], p[2]}};
+    }
+    // A spark cluster of the life at s sectors along, 3 ft up, in the sector's list.
+    SparkCluster_t* Sparks(int sector, float s, int life = 30)
+    {
+        const Vec3_t at = Point(s, 0, 3), dir = {{0, 1, 0}};
+        SparkCluster_t* c =
+            spark_LaunchCluster(nullptr, &at, &dir, nullptr, nullptr, (int16_t)life, 1, 0.2f, 0, 0.5f, 0);
+        if (c)
+            linklist_AddTail(&Sector(sector)->pSectorCache->SparkClusterLinkRoot, c);
+        return c;
     }
     // The camera at s sectors along the centre line, 5 ft up, looking toward a point of the track.
     void LookFrom(float s, float toward)
@@ -149,9 +150,21 @@ TEST_F(WorldDraw, SectorsEnteringAndLeavingTheListReleaseAndFlagTheirWork)
     StandInCalls.clear();
     Draw(2);
     EXPECT_EQ(0u, World_nSectorsAddedThisFrame + World_nSectorsRemovedThisFrame);
-    Cluster sparks[2]{};
-    for (Cluster& c : sparks)
-        linklist_AddTail(&Sector(0)->pSectorCache->SparkClusterLinkRoot, &c);
+    for (int i = 0; i < 2; i++)
+        ASSERT_NE(nullptr, Sparks(0, 0.5f));
+    const unsigned freeSparks = spark_CountFree();
+    // A skid chain of two segments in sector 0.
+    SkidType_t rubber{};
+    rubber.fRemoveThreshold = 0.01f;
+    SkidChain_t* tire = nullptr;
+    const Vec3_t up = {{0, 1, 0}}, side = {{1, 0, 0}};
+    for (float f : {0.2f, 0.4f})
+    {
+        const Vec3_t at = Point(f);
+        skid_AddToChain(tire, &tire, Sector(0), skid_New(&rubber, 1, 0.5f, &at, &side, &up), 8);
+    }
+    ASSERT_NE(nullptr, tire);
+    const unsigned freeChains = skid_CountFreeChains();
 
     LookFrom(3.5f, 4.5f);
     Draw(3); // sectors 1..5 instead of 0..4
@@ -159,8 +172,10 @@ TEST_F(WorldDraw, SectorsEnteringAndLeavingTheListReleaseAndFlagTheirWork)
     EXPECT_EQ(Sector(5), World_apSectorsAddedThisFrame[0]);
     ASSERT_EQ(1u, World_nSectorsRemovedThisFrame);
     EXPECT_EQ(Sector(0), World_apSectorsRemovedThisFrame[0]);
-    EXPECT_EQ(1, Count("skid_FreeSectorChains"));
-    EXPECT_EQ(2, Count("spark_FreeCluster"));
+    EXPECT_EQ(freeChains + 1, skid_CountFreeChains()) << "the leaving sector's chain is freed";
+    EXPECT_EQ(nullptr, tire);
+    EXPECT_EQ(0u, Sector(0)->pSectorCache->SkidChainLinkRoot.nCount);
+    EXPECT_EQ(freeSparks + 2, spark_CountFree());
     EXPECT_EQ(0u, Sector(0)->pSectorCache->SparkClusterLinkRoot.nCount);
     for (const SoundEmitter_t& e : entering)
         EXPECT_EQ(SOUND_EMITTER_INT_CAME_INTO_VIEW, e.nInternalFlags);
@@ -170,23 +185,22 @@ TEST_F(WorldDraw, SectorsEnteringAndLeavingTheListReleaseAndFlagTheirWork)
 
 TEST_F(WorldDraw, ASectorBehindTheCameraIsMarkedHiddenAndItsSparksFreedWhileVisibleOnesAreDrawn)
 {
-    Cluster behind[1]{}, ahead[2]{};
-    linklist_AddTail(&Sector(0)->pSectorCache->SparkClusterLinkRoot, &behind[0]);
-    for (Cluster& c : ahead)
-        linklist_AddTail(&Sector(3)->pSectorCache->SparkClusterLinkRoot, &c);
+    ASSERT_NE(nullptr, Sparks(0, 0.5f));
+    SparkCluster_t* ahead[2] = {Sparks(3, 3.5f, 1), Sparks(3, 3.5f, 1)};
+    const unsigned freeSparks = spark_CountFree();
     LookFrom(2.5f, 3.5f);
     Draw(2);
     EXPECT_TRUE(Sector(0)->flags & WORLD_SECTOR_DRAWN_NONE) << "behind the camera";
     EXPECT_FALSE(Sector(3)->flags & WORLD_SECTOR_DRAWN_NONE);
     EXPECT_FALSE(Sector(2)->flags & WORLD_SECTOR_DRAWN_NONE);
     EXPECT_EQ(0u, Sector(0)->pSectorCache->SparkClusterLinkRoot.nCount);
-    EXPECT_EQ(2, Count("spark_DrawObCluster")) << "only the visible sector's clusters are drawn";
-    EXPECT_EQ(1, Count("spark_FreeCluster"));
+    for (SparkCluster_t* c : ahead)
+        EXPECT_EQ(0, c->nRemaining) << "the visible sector's clusters are drawn";
+    EXPECT_EQ(freeSparks + 1, spark_CountFree());
     EXPECT_EQ(2u, Sector(3)->pSectorCache->SparkClusterLinkRoot.nCount);
-    SparkFinished = 1; // finished clusters leave the list and are freed
-    Draw(2);
+    Draw(2); // their life is over: they leave the list and are freed
     EXPECT_EQ(0u, Sector(3)->pSectorCache->SparkClusterLinkRoot.nCount);
-    EXPECT_EQ(3, Count("spark_FreeCluster"));
+    EXPECT_EQ(freeSparks + 3, spark_CountFree());
     // A sector seen again is drawn again.
     LookFrom(2.5f, 1.5f);
     Draw(2);

@@ -92,6 +92,12 @@ void _GameProc()
 void _DrawProc()
 {
     _Log("draw list");
+    // Takes every temporary particle vertex: the next frame has them all again only when the loop returned
+    // them.
+    int n = 0;
+    while (particle_GetMesh3dVtx())
+        n++;
+    _Log(("particle vertices " + std::to_string(n)).c_str());
 }
 // Text objects of each layer whose drawing callbacks show where the game text layers are drawn.
 void _TextLayerDrawn(GameText_t* text)
@@ -179,10 +185,10 @@ const std::vector<std::string> Frame = {"cl_io_comm_WatchDogPet",
                                         "game list",
                                         "shadow_PerFrameStart",
                                         "draw list",
+                                        "particle vertices 1536",
                                         "nusky_LensFlare",
                                         "hud_Draw",
                                         "racecam_PostWork",
-                                        "particle_FreeVertices",
                                         "text_gametext_Draw(0)",
                                         "camera_DoFade",
                                         "text_gametext_Draw(1)",
@@ -208,7 +214,8 @@ TEST_F(Gameloop, FramesRunInTheirFixedOrderAfterTheCreditsAreRestored)
                             {"gamecoll_HookCollisionHandlers", "coins_RestoreCreditInfo(5,2)",
                              "coins_SetGameInProgress(0)"},
                             {"_printfEmpty: Gameloop exited.\n"}),
-                    {"system list", "game list", "draw list", "_printfEmpty: Gameloop exited.\n"});
+                    {"system list", "game list", "draw list", "particle vertices 1536",
+                     "_printfEmpty: Gameloop exited.\n"});
     EXPECT_EQ(3u, Gameloop_nFrameCounter);
     ASSERT_EQ(2u, Keys.size());
     EXPECT_EQ(Keys[0] + 1, Keys[1]);

@@ -1,0 +1,192 @@
+// Tests of the projected shadows: the caster pool, the per-triangle filters, the path network's cut-outs,
+// the polygon list and vertex heap limits, and the texture mapping by the caster's heading.
+#include "mesh3d_draw_fixture.h"
+#include "vornt/engine3d/paths.h"
+#include "vornt/engine3d/shadow.h"
+#include "vornt/engine3d/worldob.h"
+
+extern Mesh3dVtxCache_t shadow_DrawVerts[SHADOW_MAX_VERTS];
+
+namespace
+{
+
+class Shadows : public MeshDrawTest
+{
+  protected:
+    void SetUp() override
+    {
+        MeshDrawTest::SetUp();
+        r2gen::Archive a;
+        a.texture("TSHADOW__00", 8, 8, GR_TEXFMT_ARGB_4444, std::vector<uint8_t>(8 * 8 * 2, 0xFF));
+        ASSERT_EQ(0, Open(a));
+        ASSERT_EQ(1, shadow_ModuleInit());
+        worldob_Init(&truck);
+        truck.fScale = 1;
+        truck.fModelBoundRadius = 2;
+        caster = shadow_AllocCaster(&truck, "TSHADOW__00", 0.25f, 0.25f, 128, 128);
+        ASSERT_NE(nullptr, caster);
+        caster->fTopY = 2;
+        group = Mesh3dGrpDef_t{};
+        group.Bound.fBoundRadius = 10;
+        mesh3d_BeginXLucent();
+    }
+    void TearDown() override
+    {
+        paths_cutoutInfo = nullptr;
+        paths_numCutoutGroups = 0;
+        shadow_Reset();
+        MeshDrawTest::TearDown();
+    }
+    // A triangle of three world points (the camera draws world space) with its face normal.
+    struct Tri
+    {
+        Mesh3dTriDef_t def{};
+        Mesh3dVtxCache_t v[3]{};
+        Mesh3dVtxCache_t* e[3] = {&v[0], &v[1], &v[2]};
+    };
+    static void Make(Tri& t, Vec3_t a, Vec3_t b, Vec3_t c, Vec3_t normal)
+    {
+        const Vec3_t p[3] = {a, b, c};
+        for (int k = 0; k < 3; k++)
+        {
+            gutil_TransformWorldPointToCamera(&t.v[k].CamPos, &p[k]);
+            mesh3d_ProjectVertex(&t.v[k]);
+        }
+        t.def.FaceUnitNorm = normal;
+    }
+    // Starts a frame and a receiver group; the number of polygons the triangle gives.
+    int Collect(Tri& t)
+    {
+        shadow_PerFrameStart();
+        shadow_InitReceiver();
+        shadow_InitReceiverGroup(&group);
+        shadow_CastOnPoly(&t.def, 0, t.e);
+        return shadow_numShadowPolygons;
+    }
+    WorldOb_t truck;
+    ShadowCaster_t* caster = nullptr;
+    Mesh3dGrpDef_t group;
+};
+
+TEST_F(Shadows, TheCasterPoolHolds31AndAMissingTextureMakesNone)
+{
+    WorldOb_t obs[32];
+    for (WorldOb_t& ob : obs)
+        worldob_Init(&ob);
+    EXPECT_EQ(nullptr, shadow_AllocCaster(&obs[0], "TNOSUCH__00", 1, 1, 0, 0));
+    for (int i = 1; i < 31; i++)
+    {
+        ASSERT_NE(nullptr, shadow_AllocCaster(&obs[i], "TSHADOW__00", 1, 1, 0, 0)) << i;
+        EXPECT_NE(0u, obs[i].nFlags & SHADOW_OB_FLAG);
+    }
+    EXPECT_EQ(nullptr, shadow_AllocCaster(&obs[31], "TSHADOW__00", 1, 1, 0, 0)) << "the 32nd";
+    shadow_DeallocCaster(caster);
+    EXPECT_EQ(0u, truck.nFlags & SHADOW_OB_FLAG);
+    EXPECT_NE(nullptr, shadow_AllocCaster(&obs[31], "TSHADOW__00", 1, 1, 0, 0));
+    shadow_DeallocCaster(nullptr);
+}
+
+TEST_F(Shadows, TrianglesUnderTheCasterAreCollectedAndOthersFiltered)
+{
+    const Vec3_t up = {{0, 1, 0}};
+    const struct
+    {
+        const char* what;
+        Vec3_t a, b, c, normal;
+        float truckY;
+        int polys;
+    } rows[] = {
+        {"ground under it", {{-1, 0, -1}}, {{1, 0, -1}}, {{0, 0, 1}}, up, 0, 1},
+        {"all above its top", {{-1, 3, -1}}, {{1, 3, -1}}, {{0, 3, 1}}, up, 0, 0},
+        {"too far", {{20, 0, -1}}, {{22, 0, -1}}, {{21, 0, 1}}, up, 0, 0},
+        {"facing down", {{-1, 0, -1}}, {{1, 0, -1}}, {{0, 0, 1}}, {{0, -1, 0}}, 0, 0},
+        {"steep, rising above the top", {{1, 0, -1}}, {{1, 0, 1}}, {{1.2f, 3, 0}}, {{0.99f, 0.14f, 0}}, 0, 0},
+        {"steep, below the top", {{1, 0, -1}}, {{1, 0, 1}}, {{1.1f, 1.5f, 0}}, {{0.99f, 0.14f, 0}}, 0, 1},
+        {"airborne high above", {{-1, 0, -1}}, {{1, 0, -1}}, {{0, 0, 1}}, up, 50, 1},
+    };
+    for (const auto& row : rows)
+    {
+        truck.Orient.Pos = {{0, row.truckY, 0}};
+        Tri t;
+        Make(t, row.a, row.b, row.c, row.normal);
+        EXPECT_EQ(row.polys, Collect(t)) << row.what;
+    }
+}
+
+TEST_F(Shadows, ThePolygonListAndTheVertexHeapStopAtTheirSizes)
+{
+    Tri t;
+    Make(t, {{-1, 0, -1}}, {{1, 0, -1}}, {{0, 0, 1}}, {{0, 1, 0}});
+    ASSERT_EQ(1, Collect(t));
+    for (int i = 0; i < 600; i++)
+        shadow_CastOnPoly(&t.def, 0, t.e);
+    EXPECT_EQ(SHADOW_MAX_POLYS, shadow_numShadowPolygons);
+    // Two vertices left: the polygon is not drawn and the heap is not overrun.
+    shadow_curDrawVert = SHADOW_MAX_VERTS - 2;
+    Mesh3dXLucentTri_t* first = mesh3d_curXLucentTri;
+    shadow_Cast();
+    EXPECT_EQ(SHADOW_MAX_VERTS - 2, shadow_curDrawVert);
+    EXPECT_EQ(first, mesh3d_curXLucentTri);
+    // A fresh frame: 500 polygons take exactly the 1500 vertices.
+    shadow_PerFrameStart();
+    shadow_Cast();
+    EXPECT_EQ(SHADOW_MAX_VERTS, shadow_curDrawVert);
+    EXPECT_EQ(SHADOW_MAX_POLYS, mesh3d_curXLucentTri - first);
+    EXPECT_EQ(shadow_presetIndex, first->nPreset);
+    EXPECT_EQ(0x641, first->nMtlFlags);
+}
+
+TEST_F(Shadows, TheTextureFollowsTheCastersHeading)
+{
+    const struct
+    {
+        int heading;
+        Vec3_t point;
+        float u, v;
+    } rows[] = {
+        {0, {{1, 0, 0}}, 128.25f, 128},
+        {0, {{0, 0, 1}}, 128, 128.25f},
+        {0x4000, {{1, 0, 0}}, 128, 128.25f}, // facing +x: x is along
+        {0x4000, {{0, 0, 1}}, 127.75f, 128}, // and +z is to its left
+    };
+    for (const auto& row : rows)
+    {
+        orient_BuildRotY(&truck.Orient, row.heading);
+        truck.Orient.Pos = {{0, 0, 0}};
+        Tri t;
+        Make(t, row.point, {{1, 0, 1}}, {{-1, 0, 1}}, {{0, 1, 0}});
+        ASSERT_EQ(1, Collect(t));
+        shadow_Cast();
+        EXPECT_NEAR(row.u, shadow_DrawVerts[0].s, 0.01f) << row.heading;
+        EXPECT_NEAR(row.v, shadow_DrawVerts[0].t, 0.01f) << row.heading;
+        EXPECT_FLOAT_EQ(SHADOW_ALPHA, shadow_DrawVerts[0].Vtx.a);
+        EXPECT_FLOAT_EQ(0.0f, shadow_DrawVerts[0].Vtx.r);
+    }
+}
+
+TEST_F(Shadows, ACutOutOverTheCasterBlocksItsShadowOnTheOverhang)
+{
+    PathsCutout_t cut{};
+    cut.fFrontHeight = 5, cut.fBackHeight = 6;
+    const Vec2_t quad[4] = {{{-5, -5}}, {{5, -5}}, {{5, 5}}, {{-5, 5}}};
+    for (int i = 0; i < 4; i++)
+        cut.aQuad[i] = quad[i];
+    PathsCutout_t* list[1] = {&cut};
+    PathsCutoutGroup_t info = {1, &group, list};
+    paths_cutoutInfo = &info;
+    paths_numCutoutGroups = 1;
+    caster->fTopY = 10; // a tall object: the overhang's top is below its top
+    Tri top, beside;
+    Make(top, {{-1, 5.5f, -1}}, {{1, 5.5f, -1}}, {{0, 5.5f, 1}}, {{0, 1, 0}});
+    Make(beside, {{6, 0, -1}}, {{7, 0, -1}}, {{6.5f, 0, 1}}, {{0, 1, 0}});
+    group.Bound.fBoundRadius = 20;
+    truck.fModelBoundRadius = 8;
+    EXPECT_EQ(0, Collect(top)) << "under the overhang";
+    EXPECT_NE(0u, cut.nCasterMask);
+    EXPECT_EQ(1, Collect(beside)) << "outside the cut-out";
+    truck.Orient.Pos = {{0, 7, 0}}; // above it: the overhang takes its shadow
+    EXPECT_EQ(1, Collect(top));
+    EXPECT_EQ(0u, cut.nCasterMask);
+}
+
+} // namespace
