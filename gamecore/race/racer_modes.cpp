@@ -12,7 +12,7 @@
 #include "vornt/base/sysmem.h"
 #include "vornt/base/xmath.h"
 #include "vornt/engine3d/glcount.h"
-#include "vornt/engine3d/particle_placeholder.h"
+#include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/worldcoll.h"
 
 #include <cmath>

@@ -174,7 +174,9 @@ TEST_F(Particles, RemovalAsksTheWorkFunctionWhichMayRefuse)
         EXPECT_EQ(row.removed ? 1u : 2u, particle_CountLive()) << row.what;
         EXPECT_EQ(row.removed != 0, (p->nInternal & PARTICLE_INTERNAL_DEAD) != 0) << row.what;
         if (!row.removed)
+        {
             EXPECT_EQ(0, p->nInternal & PARTICLE_INTERNAL_REMOVING) << row.what;
+        }
     }
     // Only the particles with their own function were asked.
     EXPECT_EQ(2, Particles_nNotices);
