@@ -1,4 +1,4 @@
-// Stand-ins for the movie player, the demo camera and the tunnel-vision effect until their modules exist.
+// Stand-ins for the demo camera and the tunnel-vision effect until their modules exist.
 #include "gamecore/frontend/movie_placeholder.h"
 
 #include "gamecore/track/terrain.h"
@@ -19,19 +19,9 @@ int democam_ModuleInit(void)
     return placeholder_Trace("democam_ModuleInit");
 }
 
-int mvplayer_ModuleInit(void)
-{
-    return placeholder_Trace("mvplayer_ModuleInit");
-}
-
 int tvision_ModuleInit(void)
 {
     return placeholder_Trace("tvision_ModuleInit");
-}
-
-void mvplayer_Reset(void)
-{
-    placeholder_Trace("mvplayer_Reset");
 }
 
 void democam_Reset(void)
