@@ -17,6 +17,7 @@ set(TRELVANE_TEST_COSTS
   "^LinkbotRace$" 13
   "LinkbotKilled" 13
   "^SkyFrame$" 12
+  "^MoviePlayer$" 30
   "^LinkbotProcesses$" 11
   "^GeneratedTracks$" 10
   "^Tracks/TrackLap$" 9

@@ -2,7 +2,7 @@
 // transform, the sectors marked as viewed, and the world drawn behind the sky.
 #include "gamecore/frontend/camera.h"
 
-#include "gamecore/frontend/movie_placeholder.h"
+#include "gamecore/frontend/democam.h"
 #include "gamecore/race/race_placeholder.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/nusky.h"

@@ -18,6 +18,8 @@
 #include "gamecore/frontend/attract_placeholder.h"
 #include "gamecore/frontend/initials_placeholder.h"
 #include "gamecore/frontend/movie_placeholder.h"
+#include "gamecore/frontend/democam.h"
+#include "gamecore/frontend/mvplayer.h"
 #include "gamecore/frontend/wrapper_placeholder.h"
 #include "gamecore/hud/hud_placeholder.h"
 #include "gamecore/physics/physcoll_placeholder.h"

@@ -1,6 +1,6 @@
 // Tracks: the track table against its rows, the track sound lists, the track's samples and song bank, the
 // race music and the finish stinger.
-#include "gamecore/frontend/movie_placeholder.h"
+#include "gamecore/frontend/democam.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/trucks.h"
 #include "tools/r2gen.h"

@@ -3,7 +3,7 @@
 // confinement's push against a straight wall, row by row.
 #include "gamecore/frontend/camera.h"
 #include "gamecore/framework/racer.h"
-#include "gamecore/frontend/movie_placeholder.h"
+#include "gamecore/frontend/democam.h"
 #include "gamecore/race/race_placeholder.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/physics/surface.h"

@@ -1,0 +1,217 @@
+// Demo camera: settings set at once and moved over frames (angles the shorter way), the camera body on its
+// springs, the holds and the body restart, the listener, and a wall push that cannot give a NaN.
+#include "gamecore/frontend/democam.h"
+
+#include "vornt/engine3d/collide.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/sound/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+class Democam : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        democam_ModuleInit();
+        Gameloop_fTargetFrameTime = 1.0f / 30.0f;
+        // A listener to steer: the sound manager on, with a microphone of the test's own.
+        saved.enabled = sound_bEnabled;
+        saved.initialized = Sound_bModuleInitialized;
+        saved.mic = Sound_pCurrentMicrophone;
+        sound_bEnabled = Sound_bModuleInitialized = 1;
+        Sound_pCurrentMicrophone = &listener;
+    }
+    void TearDown() override
+    {
+        sound_bEnabled = saved.enabled;
+        Sound_bModuleInitialized = saved.initialized;
+        Sound_pCurrentMicrophone = saved.mic;
+    }
+    struct
+    {
+        int enabled, initialized;
+        SoundMicrophone_t* mic;
+    } saved;
+    SoundMicrophone_t listener = {};
+    static int Angle(int setting)
+    {
+        return _aDemocamSetting[setting].Cur.i & 0xFFFF;
+    }
+};
+} // namespace
+
+TEST_F(Democam, ResetsEverySettingToItsTableValue)
+{
+    EXPECT_EQ(0, democam_demoMode);
+    EXPECT_EQ(0x2000, Angle(DEMOCAM_PITCH));
+    EXPECT_EQ(30.0f, _aDemocamSetting[DEMOCAM_DISTANCE].Cur.f);
+    EXPECT_EQ(0.5f, _aDemocamSetting[DEMOCAM_FOLLOW].Cur.f);
+    const float springs[] = {140.0f, 0.2f, 15.0f, 90.0f, 0.0f, 15.0f, 140.0f, 0.0f, 15.0f};
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(springs[i], _aDemocamSetting[9 + i].Cur.f) << 9 + i;
+    ASSERT_NE(nullptr, _aDemocamSetting[DEMOCAM_LOOKAT].Cur.p);
+    EXPECT_EQ(nullptr, _aDemocamSetting[DEMOCAM_EYE].Cur.p);
+    for (const DemocamSetting_t& s : _aDemocamSetting)
+        EXPECT_EQ(0xFF, s.nCurve);
+}
+
+TEST_F(Democam, TurnsAnAngleTheShorterWayAndEndsOnItsValue)
+{
+    struct Row_s
+    {
+        int from, to, step;
+    } rows[] = {
+        {0xF000, 0x1000, 0x2000}, {0x1000, 0xF000, -0x2000}, {0x0000, 0x7000, 0x7000}, {0x100, 0x100, 0}};
+    for (const Row_s& r : rows)
+    {
+        DemocamState_t rec = {};
+        rec.nHeading = r.from;
+        democam_SetState(1u << DEMOCAM_HEADING, &rec, 0);
+        rec.nHeading = r.to;
+        EXPECT_EQ(0u, democam_SetState(1u << DEMOCAM_HEADING, &rec, 4));
+        EXPECT_EQ(r.step, (int16_t)((uint32_t)_aDemocamSetting[DEMOCAM_HEADING].Cur.i >> 16));
+        democam_Interpolate();
+        EXPECT_EQ((r.from + r.step / 4) & 0xFFFF, Angle(DEMOCAM_HEADING));
+        for (int f = 2; f <= 4; f++)
+            democam_Interpolate();
+        EXPECT_EQ(r.to, Angle(DEMOCAM_HEADING));
+        EXPECT_FALSE(_aDemocamSetting[DEMOCAM_HEADING].nState & 1);
+    }
+}
+
+TEST_F(Democam, AVectorMoveEndsOnItsAnchorAndReportsWhatWasRunning)
+{
+    static const Vec3_t target = {{10.0f, 0.0f, -20.0f}};
+    DemocamState_t rec = {};
+    rec.pLookAt = &target;
+    rec.fDistance = 50.0f;
+    EXPECT_EQ(0u, democam_SetState((1u << DEMOCAM_LOOKAT) | (1u << DEMOCAM_DISTANCE), &rec, 3));
+    EXPECT_EQ(nullptr, _aDemocamSetting[DEMOCAM_LOOKAT].Cur.p);
+    democam_Interpolate();
+    EXPECT_FLOAT_EQ(10.0f / 3.0f, _aDemocamSetting[DEMOCAM_LOOKAT].CurVec.p[0]);
+    EXPECT_FLOAT_EQ(30.0f + 20.0f / 3.0f, _aDemocamSetting[DEMOCAM_DISTANCE].Cur.f);
+    EXPECT_EQ(1u << DEMOCAM_DISTANCE, democam_SetState(1u << DEMOCAM_DISTANCE, &rec, 2)) << "still running";
+    democam_Interpolate();
+    democam_Interpolate();
+    EXPECT_EQ(&target, _aDemocamSetting[DEMOCAM_LOOKAT].Cur.p);
+    EXPECT_TRUE(_aDemocamSetting[DEMOCAM_LOOKAT].nState & 2);
+    EXPECT_EQ(50.0f, _aDemocamSetting[DEMOCAM_DISTANCE].Cur.f);
+}
+
+TEST_F(Democam, EasesByItsCurve)
+{
+    struct Row_s
+    {
+        int curve;
+        float half; // the fraction halfway
+    } rows[] = {{0, 0.5f}, {1, 0.70710678f}, {2, 0.29289322f}, {3, 0.5f}};
+    for (const Row_s& r : rows)
+    {
+        DemocamState_t rec = {};
+        rec.nCurve = (uint32_t)r.curve;
+        democam_SetState(1u << DEMOCAM_CURVE, &rec, 0);
+        rec.fDistance = 30.0f + 100.0f;
+        democam_SetState(1u << DEMOCAM_DISTANCE, &rec, 2);
+        democam_Interpolate();
+        EXPECT_NEAR(30.0f + 100.0f * r.half, _aDemocamSetting[DEMOCAM_DISTANCE].Cur.f, 0.05f) << r.curve;
+        democam_Interpolate();
+        rec.fDistance = 30.0f;
+        democam_SetState(1u << DEMOCAM_DISTANCE, &rec, 0);
+    }
+}
+
+TEST_F(Democam, TheHorizontalSpringPullsWith1420AtTenFeet)
+{
+    DemocamXZSpring = {140.0f, 15.0f, 0.2f};
+    DemocamYSpringFall = {140.0f, 15.0f, 0.0f};
+    DemocamPhys_t body = {};
+    const Vec3_t d = {{10.0f, 10.0f, -10.0f}};
+    democam_CalcForces(&body, &d);
+    EXPECT_FLOAT_EQ(1420.0f, body.Force.p[0]);
+    EXPECT_FLOAT_EQ(1420.0f, body.Force.p[1]); // the falling spring with the horizontal quadratic term
+    EXPECT_FLOAT_EQ(-1420.0f, body.Force.p[2]);
+    body.Vel.p[0] = 2.0f;
+    democam_CalcForces(&body, &d);
+    EXPECT_FLOAT_EQ(1420.0f - 30.0f, body.Force.p[0]);
+}
+
+TEST_F(Democam, TheBodyLagsBehindItsDestinationUnlessRestartedEveryFrame)
+{
+    static const Vec3_t anchor[2] = {{{0.0f, 0.0f, 0.0f}}, {{50.0f, 0.0f, 0.0f}}};
+    DemocamState_t rec = {};
+    rec.pEye = &anchor[0];
+    democam_SetState(1u << DEMOCAM_EYE, &rec, 0);
+    democam_Work();
+    EXPECT_FLOAT_EQ(0.0f, _DemocamCameraPos.p[0]);
+    rec.pEye = &anchor[1];
+    democam_SetState(1u << DEMOCAM_EYE, &rec, 0);
+    democam_Work();
+    EXPECT_GT(_DemocamCameraPos.p[0], 0.0f);
+    EXPECT_LT(_DemocamCameraPos.p[0], 50.0f);
+    EXPECT_GT(listener.fFacingX, 0.99f) << "the listener faces the way the body moves";
+
+    rec.nFlags = DEMOCAM_RESTART_BODY;
+    democam_SetState(1u << DEMOCAM_FLAGS, &rec, 0);
+    democam_Work();
+    EXPECT_FLOAT_EQ(50.0f, _DemocamCameraPos.p[0]);
+    EXPECT_EQ(0.0f, listener.fFacingX) << "no horizontal speed faces (0, 1)";
+    EXPECT_EQ(1.0f, listener.fFacingZ);
+    EXPECT_EQ(&_DemocamCameraPos, _DemocamCamera.pPosAnchor);
+    EXPECT_EQ(&_DemocamCameraTarget, _DemocamCamera.pTargetAnchor);
+}
+
+TEST_F(Democam, HoldsTheEyeOnAnAxisAndSnapsTheFollowFactorOnce)
+{
+    static const Vec3_t anchor[2] = {{{0.0f, 5.0f, 0.0f}}, {{40.0f, 30.0f, 20.0f}}};
+    DemocamState_t rec = {};
+    rec.pEye = &anchor[0];
+    rec.nFlags = DEMOCAM_RESTART_BODY;
+    democam_SetState((1u << DEMOCAM_EYE) | (1u << DEMOCAM_FLAGS), &rec, 0);
+    democam_Work();
+    EXPECT_EQ(1.0f, _DemocamCamera.fPosXZFactor) << "a set-at-once with flags snaps";
+    democam_Work();
+    EXPECT_EQ(0.5f, _DemocamCamera.fPosXZFactor);
+    rec.pEye = &anchor[1];
+    rec.nFlags = DEMOCAM_RESTART_BODY | DEMOCAM_HOLD_EYE_Y;
+    democam_SetState((1u << DEMOCAM_EYE) | (1u << DEMOCAM_FLAGS), &rec, 0);
+    democam_Work();
+    EXPECT_FLOAT_EQ(40.0f, _DemocamCameraPos.p[0]);
+    EXPECT_FLOAT_EQ(5.0f, _DemocamCameraPos.p[1]);
+    EXPECT_FLOAT_EQ(20.0f, _DemocamCameraPos.p[2]);
+}
+
+TEST_F(Democam, AWallPushWithoutADepthLeavesTheDestination)
+{
+    Camera_fPercentPenetration = 0.25f;
+    struct Row_s
+    {
+        float depth;
+        Vec3_t push;
+        int moved;
+        float x; // the destination's x after
+    } rows[] = {
+        {0.0f, {{0.0f, 0.0f, 0.0f}}, 0, 100.0f},
+        {-1e-9f, {{1e-9f, 0.0f, 0.0f}}, 0, 100.0f},
+        {-2.0f,
+         {{2.0f, 0.0f, 0.0f}},
+         1,
+         100.0f + 0.5f}, // normal (1, 0, 0): pushed out along it by (2 x 0.25)^2 x 2
+        {-20.0f, {{-20.0f, 0.0f, 0.0f}}, 1, 100.0f - 20.0f}, // deep: the whole depth along (-1, 0, 0)
+    };
+    for (const Row_s& r : rows)
+    {
+        CollImpact_t impact = {};
+        impact.fDist = r.depth;
+        impact.Push = r.push;
+        Vec3_t dest = {{100.0f, 0.0f, 0.0f}};
+        EXPECT_EQ(r.moved, democam_ConfineDestination(&impact, &dest)) << r.depth;
+        EXPECT_FLOAT_EQ(r.x, dest.p[0]) << r.depth;
+        EXPECT_TRUE(std::isfinite(dest.p[1]) && std::isfinite(dest.p[2]));
+    }
+    EXPECT_EQ(0, democam_ConfineDestination(nullptr, nullptr));
+}
