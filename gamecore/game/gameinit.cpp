@@ -24,6 +24,7 @@
 #include "gamecore/race/race_placeholder.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/gamecoll_placeholder.h"
+#include "gamecore/track/genanim.h"
 #include "gamecore/track/trackobj_placeholder.h"
 #include "gamecore/track/tranim_placeholder.h"
 #include "gamecore/track/weather_placeholder.h"

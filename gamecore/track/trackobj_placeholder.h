@@ -12,15 +12,10 @@
 // Module table rows: nonzero when the module is ready.
 int cardanim_CardInit(void);
 int destruct_ModuleInit(void);
-int genanim_ModuleInit(void);
 int strobe_ModuleInit(void);
 // Reset list rows.
 void destruct_Reset(void);
 void strobe_Reset(void);
-void genanim_Reset(void);
-
-// Track animations: the command the tripwire's sub-function and arguments select (tripwire function 2).
-int genanim_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire);
 
 // What the track attach calls.
 // The destructible objects' part map of the track letter: 1, or 0 without one.
@@ -48,8 +43,3 @@ void destruct_Draw(WorldOb_t* ob);
 ActsysImmd_t* destruct_instToImmdFunc(WorldInstance_t* instance);
 ActsysDynamic_t* destruct_ImmdToDynamic(ActsysImmd_t* immediate);
 ActsysImmd_t* destruct_DynamicToImmd(ActsysDynamic_t* dynamic);
-void genanim_Init(WorldOb_t* ob, WorldInstance_t* instance);
-void genanim_Draw(WorldOb_t* ob);
-ActsysImmd_t* genanim_instToImmdFunc(WorldInstance_t* instance);
-ActsysDynamic_t* genanim_ImmdToDynamic(ActsysImmd_t* immediate);
-ActsysImmd_t* genanim_DynamicToImmd(ActsysDynamic_t* dynamic);
