@@ -19,6 +19,7 @@ moves_only=(
   "tools/r2dump_main.cpp"     # the checker's command line is a path; the checker has its own target
   "cabinet/archive_install.cpp" # copies the archive onto drive C: byte for byte, reading none of it
   "vornt/engine3d/light_glow.cpp"        # asks the object loader for the glow card's texture, which texture memory reads
+  "gamecore/track/cardanim.cpp"   # asks the object loader for the cards' frame textures, which texture memory reads
   "tools/truckgen_predict.cpp"  # hands objects the builder wrote itself to the game's loaders, which have targets
 )
 

@@ -6,19 +6,9 @@
 
 // PLACEHOLDER: each module's own init and reset replace these rows; a stub reports the call.
 
-int cardanim_CardInit(void)
-{
-    return placeholder_Trace("cardanim_CardInit");
-}
-
 int destruct_ModuleInit(void)
 {
     return placeholder_Trace("destruct_ModuleInit");
-}
-
-int strobe_ModuleInit(void)
-{
-    return placeholder_Trace("strobe_ModuleInit");
 }
 
 void destruct_Reset(void)
@@ -26,20 +16,10 @@ void destruct_Reset(void)
     placeholder_Trace("destruct_Reset");
 }
 
-void strobe_Reset(void)
-{
-    placeholder_Trace("strobe_Reset");
-}
-
 // PLACEHOLDER: what the track attach calls; each reports its call and loads nothing.
 int destruct_TrackInit(char letter)
 {
     return placeholder_Trace("destruct_TrackInit(%c)", letter);
-}
-
-void cardanim_AllocBaseAnims(void)
-{
-    placeholder_Trace("cardanim_AllocBaseAnims");
 }
 
 int plant_Init(void* plantList)
@@ -91,15 +71,10 @@ static void _DrawPlain(WorldOb_t* ob)
     }
 
 _PLACEHOLDER_INIT(kinai_alloc_ai_instance)
-_PLACEHOLDER_INIT(cardanim_AllocInstance)
 _PLACEHOLDER_INIT(obstruct_Init)
-_PLACEHOLDER_INIT(strobe_Init)
 _PLACEHOLDER_INIT(destruct_Init)
 _PLACEHOLDER_WORK(obstruct_Work)
-_PLACEHOLDER_WORK(strobe_Work)
 _PLACEHOLDER_WORK(destruct_Work)
-_PLACEHOLDER_DRAW(cardanim_Draw)
-_PLACEHOLDER_DRAW(strobe_Draw)
 _PLACEHOLDER_DRAW(destruct_Draw)
 _PLACEHOLDER_CONVERSIONS(destruct_instToImmdFunc, destruct_ImmdToDynamic, destruct_DynamicToImmd)
 

@@ -10,18 +10,13 @@
 // PLACEHOLDER: the track objects' modules replace this header and its file.
 
 // Module table rows: nonzero when the module is ready.
-int cardanim_CardInit(void);
 int destruct_ModuleInit(void);
-int strobe_ModuleInit(void);
 // Reset list rows.
 void destruct_Reset(void);
-void strobe_Reset(void);
 
 // What the track attach calls.
 // The destructible objects' part map of the track letter: 1, or 0 without one.
 int destruct_TrackInit(char letter);
-// The billboard cards' animation bases for the 2-D animations the world's load met.
-void cardanim_AllocBaseAnims(void);
 // The swaying plants of the world's plant list: 1, or 0 without one.
 int plant_Init(void* plantList);
 
@@ -30,13 +25,8 @@ int plant_Init(void* plantList);
 void kinai_alloc_ai_instance(WorldOb_t* ob, WorldInstance_t* instance);
 ActsysDynamic_t* kinai_AllocDynamicFromImmd(ActsysImmd_t* immediate);
 ActsysImmd_t* kinai_AllocImmdFromDynamic(ActsysDynamic_t* dynamic);
-void cardanim_AllocInstance(WorldOb_t* ob, WorldInstance_t* instance);
-void cardanim_Draw(WorldOb_t* ob);
 void obstruct_Init(WorldOb_t* ob, WorldInstance_t* instance);
 void obstruct_Work(WorldOb_t* ob);
-void strobe_Init(WorldOb_t* ob, WorldInstance_t* instance);
-void strobe_Work(WorldOb_t* ob);
-void strobe_Draw(WorldOb_t* ob);
 void destruct_Init(WorldOb_t* ob, WorldInstance_t* instance);
 void destruct_Work(WorldOb_t* ob);
 void destruct_Draw(WorldOb_t* ob);
