@@ -71,9 +71,7 @@ static void _DrawPlain(WorldOb_t* ob)
     }
 
 _PLACEHOLDER_INIT(kinai_alloc_ai_instance)
-_PLACEHOLDER_INIT(obstruct_Init)
 _PLACEHOLDER_INIT(destruct_Init)
-_PLACEHOLDER_WORK(obstruct_Work)
 _PLACEHOLDER_WORK(destruct_Work)
 _PLACEHOLDER_DRAW(destruct_Draw)
 _PLACEHOLDER_CONVERSIONS(destruct_instToImmdFunc, destruct_ImmdToDynamic, destruct_DynamicToImmd)

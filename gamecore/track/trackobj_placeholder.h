@@ -25,8 +25,6 @@ int plant_Init(void* plantList);
 void kinai_alloc_ai_instance(WorldOb_t* ob, WorldInstance_t* instance);
 ActsysDynamic_t* kinai_AllocDynamicFromImmd(ActsysImmd_t* immediate);
 ActsysImmd_t* kinai_AllocImmdFromDynamic(ActsysDynamic_t* dynamic);
-void obstruct_Init(WorldOb_t* ob, WorldInstance_t* instance);
-void obstruct_Work(WorldOb_t* ob);
 void destruct_Init(WorldOb_t* ob, WorldInstance_t* instance);
 void destruct_Work(WorldOb_t* ob);
 void destruct_Draw(WorldOb_t* ob);
