@@ -20,6 +20,7 @@ moves_only=(
   "cabinet/archive_install.cpp" # copies the archive onto drive C: byte for byte, reading none of it
   "vornt/engine3d/light_glow.cpp"        # asks the object loader for the glow card's texture, which texture memory reads
   "vornt/engine3d/shadow.cpp"            # asks the object loader for a caster's shadow texture, which texture memory reads
+  "gamecore/track/cardanim.cpp"   # asks the object loader for the cards' frame textures, which texture memory reads
   "tools/truckgen_predict.cpp"  # hands objects the builder wrote itself to the game's loaders, which have targets
   "gamecore/race/racer.cpp"       # asks the object loader for a truck's chrome texture, which texture memory reads
   "gamecore/race/racer_modes.cpp" # asks it for the tag texture and the flag frames, handed on unread

@@ -19,6 +19,9 @@
 #include "gamecore/race/race_placeholder.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/gamecoll_placeholder.h"
+#include "gamecore/track/genanim.h"
+#include "gamecore/physics/surface.h"
+#include "gamecore/track/strobe.h"
 #include "gamecore/track/trackobj_placeholder.h"
 #include "gamecore/track/tranim_placeholder.h"
 #include "gamecore/track/weather_placeholder.h"
@@ -39,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
@@ -206,20 +210,21 @@ TEST_F(Gameinit, GameStartMeasuresTheProcessorAgain)
 TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
 {
     const std::vector<std::string> resets = {
-        "obsys_Reset",       "particle_Reset", "shadow_Reset",   "camera_Reset",   "carAI_Reset",
-        "cardanim_CardInit", "clock_Reset",    "destruct_Reset", "feedback_Reset", "gamecoll_Reset",
-        "hud_Reset",         "money_Reset",    "nusky_Reset",    "physics_Reset",  "physcoll_Reset",
-        "powerup_Reset",     "weather_Reset",  "racecam_Reset",  "marquis_Reset",  "democam_Reset",
-        "racer_Reset",       "rsound_Reset",   "strobe_Reset",   "surface_Reset",  "terrain_Reset",
-        "genanim_Reset",     "tranim_Reset",   "tracks_Reset",   "tripwire_Reset", "trucks_Reset",
-        "flame_Reset",       "wrapper_Reset",  "announce_Reset", "mvplayer_Reset", "tvision_Reset"};
-    // The game text's reset, between the strobes' and the animations', shows in the text attributes.
+        "obsys_Reset",    "particle_Reset", "shadow_Reset",   "camera_Reset",   "carAI_Reset",
+        "clock_Reset",    "destruct_Reset", "feedback_Reset", "gamecoll_Reset", "hud_Reset",
+        "money_Reset",    "nusky_Reset",    "physics_Reset",  "physcoll_Reset", "powerup_Reset",
+        "weather_Reset",  "racecam_Reset",  "marquis_Reset",  "democam_Reset",  "racer_Reset",
+        "rsound_Reset",   "surface_Reset",  "terrain_Reset",  "tranim_Reset",   "tracks_Reset",
+        "tripwire_Reset", "trucks_Reset",   "flame_Reset",    "wrapper_Reset",  "announce_Reset",
+        "mvplayer_Reset", "tvision_Reset"};
+    // The game text's reset, between the race sounds' and the truck animations', shows in the text
+    // attributes.
     static std::vector<uint32_t> s_attr;
     s_attr.clear();
     Text_nAttr = 0;
     Placeholder_pTraceHook = [](const char* call)
     {
-        if (!strcmp(call, "strobe_Reset") || !strcmp(call, "genanim_Reset"))
+        if (!strcmp(call, "rsound_Reset") || !strcmp(call, "tranim_Reset"))
             s_attr.push_back(Text_nAttr);
         return _RecordInitCall(call);
     };
@@ -229,6 +234,16 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     EXPECT_EQ(&collide_Reset, gameinit_ResetList[0]);  // the collision queries first, untraced
     EXPECT_EQ(&particle_Reset, gameinit_ResetList[3]); // the particles after the renderer, untraced
     EXPECT_EQ(&shadow_Reset, gameinit_ResetList[4]);   // and the shadows
+    // The frame-animated objects' reset (untraced) runs just before the truck animations'.
+    const auto tranim =
+        std::find(std::begin(gameinit_ResetList), std::end(gameinit_ResetList), &tranim_Reset);
+    ASSERT_NE(std::end(gameinit_ResetList), tranim);
+    EXPECT_EQ(&genanim_Reset, *(tranim - 1));
+    // The strobes' reset (untraced) runs just before the surfaces'.
+    const auto surface =
+        std::find(std::begin(gameinit_ResetList), std::end(gameinit_ResetList), &surface_Reset);
+    ASSERT_NE(std::end(gameinit_ResetList), surface);
+    EXPECT_EQ(&strobe_Reset, *(surface - 1));
     EXPECT_EQ((std::vector<uint32_t>{0, TEXT_ATTR_QUEUE | TEXT_ATTR_UNUSED_4}), s_attr);
     EXPECT_EQ(GAMEINIT_NUM_RESETS, (int)(sizeof gameinit_ResetList / sizeof gameinit_ResetList[0]) - 1);
     EXPECT_EQ(nullptr, gameinit_ResetList[GAMEINIT_NUM_RESETS]);

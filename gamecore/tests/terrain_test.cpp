@@ -118,7 +118,7 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
     EXPECT_EQ(1u, physics_aWheelGround[SURFACE_NUM_TYPES - 1]);
     ExpectCallOrder(RecordedCalls,
                     {"waterfall_SpecifyDefaultTextures(4,0)", "destruct_TrackInit(M)",
-                     "cardanim_AllocBaseAnims", "race_LoadTrackCheckPoints(M)", "racecam_LoadCameras(1,M)"},
+                     "race_LoadTrackCheckPoints(M)", "racecam_LoadCameras(1,M)"},
                     {"destruct_TrackInit(M)", "racecam_LoadCameras(1,M)"});
     // The skid marks and the sparks have their pools.
     EXPECT_EQ(384u, skid_CountFreeChains());
@@ -277,7 +277,8 @@ TEST_F(Terrain, KinematicAndDestructibleInstancesComeUnderTheActivation)
     EXPECT_EQ(0, placed[2].flags) << "a card stays a world object";
     EXPECT_EQ(records + 2, actsys_SectList[2].InstanceList.nCount);
     EXPECT_EQ(objects + 1, Worldob_List.nCount);
-    EXPECT_EQ((std::vector<std::string>{"destruct_instToImmdFunc", "cardanim_AllocInstance"}), RecordedCalls);
+    EXPECT_EQ((std::vector<std::string>{"destruct_instToImmdFunc"}), RecordedCalls);
+    EXPECT_EQ(nullptr, LastObject()->pUserObject) << "a card whose texture is no 2-D animation's stays plain";
 }
 
 TEST_F(Terrain, RigidBodiesFromTheBoundAndMassAndNoneWhenMemoryIsShort)

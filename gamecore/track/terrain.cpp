@@ -3,6 +3,10 @@
 #include "gamecore/track/terrain.h"
 
 #include "gamecore/track/gamecoll_placeholder.h"
+#include "gamecore/track/cardanim.h"
+#include "gamecore/track/genanim.h"
+#include "gamecore/track/obstruct.h"
+#include "gamecore/track/strobe.h"
 #include "gamecore/track/trackobj_placeholder.h"
 #include "gamecore/track/tranim_placeholder.h"
 #include "gamecore/track/weather_placeholder.h"

@@ -6,24 +6,9 @@
 
 // PLACEHOLDER: each module's own init and reset replace these rows; a stub reports the call.
 
-int cardanim_CardInit(void)
-{
-    return placeholder_Trace("cardanim_CardInit");
-}
-
 int destruct_ModuleInit(void)
 {
     return placeholder_Trace("destruct_ModuleInit");
-}
-
-int genanim_ModuleInit(void)
-{
-    return placeholder_Trace("genanim_ModuleInit");
-}
-
-int strobe_ModuleInit(void)
-{
-    return placeholder_Trace("strobe_ModuleInit");
 }
 
 void destruct_Reset(void)
@@ -31,32 +16,10 @@ void destruct_Reset(void)
     placeholder_Trace("destruct_Reset");
 }
 
-void strobe_Reset(void)
-{
-    placeholder_Trace("strobe_Reset");
-}
-
-void genanim_Reset(void)
-{
-    placeholder_Trace("genanim_Reset");
-}
-
-// PLACEHOLDER: the track animations replace this; it reports the tripwire's id.
-int genanim_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire)
-{
-    (void)ob;
-    return placeholder_Trace("genanim_TW_EntryPoint(%u)", (unsigned)tripwire->id);
-}
-
 // PLACEHOLDER: what the track attach calls; each reports its call and loads nothing.
 int destruct_TrackInit(char letter)
 {
     return placeholder_Trace("destruct_TrackInit(%c)", letter);
-}
-
-void cardanim_AllocBaseAnims(void)
-{
-    placeholder_Trace("cardanim_AllocBaseAnims");
 }
 
 int plant_Init(void* plantList)
@@ -108,20 +71,10 @@ static void _DrawPlain(WorldOb_t* ob)
     }
 
 _PLACEHOLDER_INIT(kinai_alloc_ai_instance)
-_PLACEHOLDER_INIT(cardanim_AllocInstance)
-_PLACEHOLDER_INIT(obstruct_Init)
-_PLACEHOLDER_INIT(strobe_Init)
 _PLACEHOLDER_INIT(destruct_Init)
-_PLACEHOLDER_INIT(genanim_Init)
-_PLACEHOLDER_WORK(obstruct_Work)
-_PLACEHOLDER_WORK(strobe_Work)
 _PLACEHOLDER_WORK(destruct_Work)
-_PLACEHOLDER_DRAW(cardanim_Draw)
-_PLACEHOLDER_DRAW(strobe_Draw)
 _PLACEHOLDER_DRAW(destruct_Draw)
-_PLACEHOLDER_DRAW(genanim_Draw)
 _PLACEHOLDER_CONVERSIONS(destruct_instToImmdFunc, destruct_ImmdToDynamic, destruct_DynamicToImmd)
-_PLACEHOLDER_CONVERSIONS(genanim_instToImmdFunc, genanim_ImmdToDynamic, genanim_DynamicToImmd)
 
 // The kinematic type's conversions between the immediate record and the live object.
 ActsysDynamic_t* kinai_AllocDynamicFromImmd(ActsysImmd_t* immediate)

@@ -10,23 +10,13 @@
 // PLACEHOLDER: the track objects' modules replace this header and its file.
 
 // Module table rows: nonzero when the module is ready.
-int cardanim_CardInit(void);
 int destruct_ModuleInit(void);
-int genanim_ModuleInit(void);
-int strobe_ModuleInit(void);
 // Reset list rows.
 void destruct_Reset(void);
-void strobe_Reset(void);
-void genanim_Reset(void);
-
-// Track animations: the command the tripwire's sub-function and arguments select (tripwire function 2).
-int genanim_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire);
 
 // What the track attach calls.
 // The destructible objects' part map of the track letter: 1, or 0 without one.
 int destruct_TrackInit(char letter);
-// The billboard cards' animation bases for the 2-D animations the world's load met.
-void cardanim_AllocBaseAnims(void);
 // The swaying plants of the world's plant list: 1, or 0 without one.
 int plant_Init(void* plantList);
 
@@ -35,23 +25,11 @@ int plant_Init(void* plantList);
 void kinai_alloc_ai_instance(WorldOb_t* ob, WorldInstance_t* instance);
 ActsysDynamic_t* kinai_AllocDynamicFromImmd(ActsysImmd_t* immediate);
 ActsysImmd_t* kinai_AllocImmdFromDynamic(ActsysDynamic_t* dynamic);
-void cardanim_AllocInstance(WorldOb_t* ob, WorldInstance_t* instance);
-void cardanim_Draw(WorldOb_t* ob);
-void obstruct_Init(WorldOb_t* ob, WorldInstance_t* instance);
-void obstruct_Work(WorldOb_t* ob);
-void strobe_Init(WorldOb_t* ob, WorldInstance_t* instance);
-void strobe_Work(WorldOb_t* ob);
-void strobe_Draw(WorldOb_t* ob);
 void destruct_Init(WorldOb_t* ob, WorldInstance_t* instance);
 void destruct_Work(WorldOb_t* ob);
 void destruct_Draw(WorldOb_t* ob);
 ActsysImmd_t* destruct_instToImmdFunc(WorldInstance_t* instance);
 ActsysDynamic_t* destruct_ImmdToDynamic(ActsysImmd_t* immediate);
 ActsysImmd_t* destruct_DynamicToImmd(ActsysDynamic_t* dynamic);
-void genanim_Init(WorldOb_t* ob, WorldInstance_t* instance);
-void genanim_Draw(WorldOb_t* ob);
-ActsysImmd_t* genanim_instToImmdFunc(WorldInstance_t* instance);
-ActsysDynamic_t* genanim_ImmdToDynamic(ActsysImmd_t* immediate);
-ActsysImmd_t* genanim_DynamicToImmd(ActsysDynamic_t* dynamic);
 // PLACEHOLDER: the mesh damage record of a truck model (*out stays null until mesh damage exists); 0.
 int damage_InitMeshDamage(Mesh3d_t* mesh, void** out, int levels);

@@ -2,6 +2,7 @@
 // connection and calls its handler.
 #include "gamecore/track/tripwire.h"
 
+#include "gamecore/track/genanim.h"
 #include "gamecore/track/trackobj_placeholder.h"
 #include "gamecore/framework/racer.h"
 #include "vornt/base/dbgprint.h"
