@@ -169,6 +169,7 @@ void racer_Clear(Racer_t* racer, WorldOb_t* ob, int slot, int paintChar, int hum
     racer->nStuckCountdown = RACER_STUCK_FRAMES;
     racer->StuckRef = ob->Orient.Pos;
     racer->fStuckRadiusSq = ob->Tws.fCurrentRadius * ob->Tws.fCurrentRadius;
+    racer_GetPickup(racer)->bLastPos = 0;
     float k = human ? 1.0f : RACER_COMPUTER_RESERVE;
     racer_PowerUpInit(&racer->Nitro, 0, RACER_NITRO_CAPACITY * k);
     racer_PowerUpInit(&racer->Boost, 1, RACER_BOOST_CAPACITY * k);
@@ -503,4 +504,9 @@ void racer_Draw(WorldOb_t* ob)
 int racer_DemoMode(void)
 {
     return Terrain_Hooks.pfnDemoMode && Terrain_Hooks.pfnDemoMode();
+}
+
+int racer_FramesOf(float seconds)
+{
+    return (int)(Gameloop_fTargetFPS * seconds + 0.5f);
 }
