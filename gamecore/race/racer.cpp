@@ -231,6 +231,11 @@ Racer_t* racer_Init(const RaceContestant_t* contestant)
     }
     int truck = contestant->nTruck;
     uint16_t cflags = contestant->nFlags;
+    // The model finds its shadow, mud and tyre textures in texture memory: they are loaded first.
+    const struct TruckData_s* info = &Trucks_aInfo[truck];
+    for (const char* name : {info->pszShadowName, info->pszDirtName, info->pszTireSwapTex})
+        if (name[0] && obsys_ObjectExists(name))
+            obsys_Load(name);
     trucks_Init(truck, contestant->nPaint, ob, cflags & RACE_CONTESTANT_PLAYER);
     racer_Clear(racer, ob, contestant->nGridSlot, '0' + contestant->nPaint, cflags & RACE_CONTESTANT_HUMAN);
     racer->pCar = car;

@@ -307,3 +307,38 @@ TEST_F(RacerRace, PickUpsLiftALostStuckOrFlyingTruckAheadAndASecondRequestIsIgno
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(RacerRace, DuringAPickUpThePlayersViewIsViewOne)
+{
+    Racer_t* racer = Make(0xC000, 0, 1);
+    ASSERT_TRUE(racer);
+    racer_StartRacer(racer);
+    racer_SetCameraView(0, 0);
+    EXPECT_EQ(0, Racer_nCurrentCamera);
+    EXPECT_TRUE(racer->pWorldOb->nFlags & WORLDOB_FLAG_NO_DRAW) << "first person hides the truck";
+    racer_InitPickUp(racer, 600.0f);
+    glcount_Advance(1, 0);
+    racer_UpdateDynamics(racer);
+    EXPECT_EQ(1, Racer_nShownCamera);
+    EXPECT_EQ(0, Racer_nCurrentCamera) << "the chosen view is kept";
+    EXPECT_FALSE(racer->pWorldOb->nFlags & WORLDOB_FLAG_NO_DRAW);
+    Controls_InputState.nEdges = 0x400; // a view button in flight changes nothing
+    Racer_bEnableViewChange = 1;
+    racer->pCar->nFlags |= PHYSICS_FLAG_ROLL;
+    racer_SendLocalControls(nullptr);
+    EXPECT_EQ(0, Racer_nCurrentCamera);
+    racer->pCar->nFlags &= ~PHYSICS_FLAG_ROLL;
+    for (int f = 0; f < 300 && racer->nPickupActive; f++)
+    {
+        glcount_Advance(1, 0);
+        racer_UpdateDynamics(racer);
+    }
+    ASSERT_EQ(0u, racer->nPickupActive);
+    glcount_Advance(1, 0);
+    racer_UpdateDynamics(racer);
+    EXPECT_EQ(0, Racer_nShownCamera) << "the chosen view comes back after landing";
+    Racer_bEnableViewChange = 0;
+}
+} // namespace
