@@ -233,7 +233,8 @@ Racer_t* racer_Init(const RaceContestant_t* contestant)
     uint16_t cflags = contestant->nFlags;
     // The model finds its shadow, mud and tyre textures in texture memory: they are loaded first.
     const struct TruckData_s* info = &Trucks_aInfo[truck];
-    for (const char* name : {info->pszShadowName, info->pszDirtName, info->pszTireSwapTex})
+    const char* const textures[] = {info->pszShadowName, info->pszDirtName, info->pszTireSwapTex};
+    for (const char* name : textures)
         if (name[0] && obsys_ObjectExists(name))
             obsys_Load(name);
     trucks_Init(truck, contestant->nPaint, ob, cflags & RACE_CONTESTANT_PLAYER);
