@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzReader in(data, size);
     // The first byte: started, manual gearbox, nitro in the slot.
     uint8_t mode = in.u8();
-    racer->nFlags = RACER_FLAG_HUMAN | ((mode & 1) ? RACER_FLAG_STARTED : 0) | ((mode & 2) ? RACER_FLAG_MANUAL : 0);
+    racer->nFlags =
+        RACER_FLAG_HUMAN | ((mode & 1) ? RACER_FLAG_STARTED : 0) | ((mode & 2) ? RACER_FLAG_MANUAL : 0);
     if (mode & 4)
         racer_PowerUpAddPower(&racer->Nitro, 5.0f);
     for (int frame = 0; frame < kMaxFrames && !in.empty(); frame++)

@@ -169,6 +169,7 @@ void racer_Clear(Racer_t* racer, WorldOb_t* ob, int slot, int paintChar, int hum
     racer->nStuckCountdown = RACER_STUCK_FRAMES;
     racer->StuckRef = ob->Orient.Pos;
     racer->fStuckRadiusSq = ob->Tws.fCurrentRadius * ob->Tws.fCurrentRadius;
+    racer_GetPickup(racer)->bLastPos = 0;
     float k = human ? 1.0f : RACER_COMPUTER_RESERVE;
     racer_PowerUpInit(&racer->Nitro, 0, RACER_NITRO_CAPACITY * k);
     racer_PowerUpInit(&racer->Boost, 1, RACER_BOOST_CAPACITY * k);
@@ -230,6 +231,12 @@ Racer_t* racer_Init(const RaceContestant_t* contestant)
     }
     int truck = contestant->nTruck;
     uint16_t cflags = contestant->nFlags;
+    // The model finds its shadow, mud and tyre textures in texture memory: they are loaded first.
+    const struct TruckData_s* info = &Trucks_aInfo[truck];
+    const char* const textures[] = {info->pszShadowName, info->pszDirtName, info->pszTireSwapTex};
+    for (const char* name : textures)
+        if (name[0] && obsys_ObjectExists(name))
+            obsys_Load(name);
     trucks_Init(truck, contestant->nPaint, ob, cflags & RACE_CONTESTANT_PLAYER);
     racer_Clear(racer, ob, contestant->nGridSlot, '0' + contestant->nPaint, cflags & RACE_CONTESTANT_HUMAN);
     racer->pCar = car;
@@ -503,4 +510,9 @@ void racer_Draw(WorldOb_t* ob)
 int racer_DemoMode(void)
 {
     return Terrain_Hooks.pfnDemoMode && Terrain_Hooks.pfnDemoMode();
+}
+
+int racer_FramesOf(float seconds)
+{
+    return (int)(Gameloop_fTargetFPS * seconds + 0.5f);
 }

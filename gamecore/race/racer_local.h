@@ -28,6 +28,8 @@ typedef struct RacerPickup_s
     Quat_t Start, Target;
     int nBlend; // orientation blend steps taken, 0..30
     float fFlySpeed;
+    Vec3_t LastPos; // the truck's position at the last path update
+    int bLastPos;   // LastPos is set
 } RacerPickup_t;
 
 // The racer module's copy of the latched controls.
@@ -55,3 +57,6 @@ void racer_ResetTags(void);
 int racer_DemoMode(void);
 // The wheelie code, not in the active list.
 extern const RacerCodeStep_t Racer_aWheelieCode[];
+// Whole frames in seconds at the target frame rate, to the nearest (the rate is a float just off a whole
+// number).
+int racer_FramesOf(float seconds);

@@ -119,7 +119,7 @@ int racer_SnagTheFlag(Racer_t* carrier, Racer_t* taker, int hardHit)
     taker->fFlagYaw = taker->fFlagPitch = 0.0f;
     carrier->nForcedNitroFrames = 0;
     carrier->nHandoffImmunity = RACER_LOST_IMMUNITY;
-    int16_t highlight = (int16_t)(int)(Gameloop_fTargetFPS * RACER_HIGHLIGHT_SECONDS);
+    int16_t highlight = (int16_t)racer_FramesOf(RACER_HIGHLIGHT_SECONDS);
     taker->nTagHighlightFrames = carrier->nTagHighlightFrames = highlight;
     if (hardHit)
     {

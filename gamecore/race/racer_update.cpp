@@ -145,7 +145,7 @@ void racer_UpdateDynamics(Racer_t* racer)
         !(car->nFlags & PHYSICS_FLAG_ROLL))
     {
         racer->nOffGroundFrames += Gameloop_nDeltaFrames;
-        if (racer->nOffGroundFrames > (uint32_t)(Gameloop_fTargetFPS * RACER_OFF_GROUND_SECONDS))
+        if (racer->nOffGroundFrames > (uint32_t)racer_FramesOf(RACER_OFF_GROUND_SECONDS))
         {
             racer->nOffGroundFrames = 0;
             racer_InitPickUp(racer, RACER_PICKUP_NEAR);
@@ -296,8 +296,13 @@ void racer_UpdatePathInfo(Racer_t* racer)
     q.Pos = ob->Orient.Pos;
     q.pCurrent = racer->pPathSector;
     int found = racer_GetPath(&q);
-    float dx = ob->Orient.Pos.p[0] - ob->Tws.OldWorldPos.p[0];
-    float dz = ob->Orient.Pos.p[2] - ob->Tws.OldWorldPos.p[2];
+    RacerPickup_t* track = racer_GetPickup(racer);
+    if (!track->bLastPos)
+        track->LastPos = ob->Orient.Pos;
+    track->bLastPos = 1;
+    float dx = ob->Orient.Pos.p[0] - track->LastPos.p[0];
+    float dz = ob->Orient.Pos.p[2] - track->LastPos.p[2];
+    track->LastPos = ob->Orient.Pos;
     racer->fStepDistance = sqrtf(dx * dx + dz * dz);
     racer->fOdometer += racer->fStepDistance;
     racer->nFlags &= ~RACER_FLAG_ON_PATH;
@@ -588,7 +593,7 @@ void racer_StartRacer(Racer_t* racer)
     car->Body.nFlags &= ~(MOTION_LOCK_X | MOTION_LOCK_Z);
     if (racer->bWheelieStart)
     {
-        racer->nForcedNitroFrames = (int16_t)(int)(Gameloop_fTargetFPS * 2.0f);
+        racer->nForcedNitroFrames = (int16_t)racer_FramesOf(2.0f);
         racer_DoWheely(racer);
     }
     if (racer->bNitroStart)

@@ -4,6 +4,7 @@
 #include "console/network.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/link/gamenet.h"
+#include "gamecore/race/carai_placeholder.h"
 #include "gamecore/race/race_placeholder.h"
 #include "gamecore/race/racer_local.h"
 #include "gamecore/tests/physics_fixture.h"
@@ -210,6 +211,38 @@ TEST_F(RacerCar, ThePublishedGearWordCarriesTheLastGearInNeutralAndNoNaN)
     Controls_InputState.fThrottle = 0.0f;
     Controls_InputState.fBrake = 0.0f;
     Controls_InputState.nButtons = 0;
+}
+
+TEST_F(RacerCar, ARacerWhoseCabinetLeftDrivesOnAsAComputerKeepingHumanHitsInTheAlternateGames)
+{
+    const uint32_t enabled = Network_bEnabled;
+    Network_bEnabled = 1; // linked, and no unit of the race drives slot 3
+    RaceDescription_t race = {};
+    Race_pCurrentRace = &race;
+    struct Case
+    {
+        int8_t nGameType;
+        uint32_t nHumanLike;
+    } cases[] = {{RACE_GAME_TEAM, 0},
+                 {RACE_GAME_DERBY, 0x80},
+                 {RACE_GAME_RACE, 0},
+                 {RACE_GAME_SNAG_THE_FLAG, 0x80},
+                 {RACE_GAME_BOMBS_AWAY, 0x80}};
+    for (const Case& c : cases)
+    {
+        race.nGameType = c.nGameType;
+        Make(&racer, 1);
+        racer.nFlags |= RACER_FLAG_LINKED_HUMAN;
+        racer.pControlFcn = racer.pRacingControlFcn = racer_GetControls;
+        racer.Controls = {0.5f, 0.75f, 0.0f, 0, 0, 1, 1};
+        racer_GetControls(&racer);
+        EXPECT_EQ(c.nHumanLike, racer.nFlags & 0xC0000081u) << (int)c.nGameType;
+        EXPECT_EQ(carAI_GenerateControls, racer.pControlFcn);
+        EXPECT_EQ(carAI_GenerateControls, racer.pRacingControlFcn);
+        EXPECT_EQ(0.5f, racer.Controls.fWheel) << "last frame's controls this frame";
+    }
+    Network_bEnabled = enabled;
+    Race_pCurrentRace = nullptr;
 }
 
 // Checksum
@@ -693,6 +726,7 @@ TEST_F(RacerCar, DerbyHitsAndKillsScoreAndTheBombCannotBounceBack)
     EXPECT_EQ(1, racer_BombHandoff(&human, &racer));
     EXPECT_EQ(&human, race.pBombHolder);
     EXPECT_EQ(0, racer_BombHandoff(&racer, &human)) << "the giver is immune";
+    Race_pCurrentRace = nullptr;
 }
 
 TEST_F(RacerCar, ARatingWithoutACountedFrameComesFromThePlaceAlone)
