@@ -110,3 +110,31 @@ void highscore_RestoreDefaults(void)
 {
     placeholder_Trace("highscore_RestoreDefaults");
 }
+
+// The slot a score would take in a table (times ascend; the score tables 18-20 descend), or -1.
+static int _FindSlot(const HighScoreTable_t* table, unsigned score, int bDescending)
+{
+    if (!table)
+        return -1;
+    for (int j = 0; j < 10; j++)
+    {
+        unsigned v = table->aHotTimes[j].nTimeHundredths;
+        if (bDescending ? score > v : score < v)
+            return j;
+    }
+    return -1;
+}
+
+// PLACEHOLDER: the high-score module finds (and with insert takes) the slot; meanwhile the slot only.
+int highscore_FindBestRaceSlot(unsigned score, int table, int insert)
+{
+    (void)insert;
+    return _FindSlot(highscore_GetTrackTimes(table), score, table >= 18);
+}
+
+// PLACEHOLDER: as highscore_FindBestRaceSlot, for the lap table of a track.
+int highscore_FindBestLapSlot(unsigned score, int track, int insert)
+{
+    (void)insert;
+    return _FindSlot(highscore_GetLapTimes(track), score, 0);
+}

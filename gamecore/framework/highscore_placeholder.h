@@ -28,6 +28,10 @@ int highscore_MergeTrackTimesTables(int n, const HighScoreEntry_t* entries);
 int highscore_MergeLapTimesTables(int n, const HighScoreEntry_t* entries);
 // Fills every table with plain entries: times 200.00 s to 290.00 s, scores 10000 down to 1000, "AAA".
 void highscore_PlaceholderDefaults(void);
+// The slot 0-9 a race score (a time in hundredths; points in tables 18-20) or a track's best lap would take,
+// or -1 when it does not make the table.
+int highscore_FindBestRaceSlot(unsigned score, int table, int insert);
+int highscore_FindBestLapSlot(unsigned score, int track, int insert);
 // Module table row; nonzero when ready.
 int highscore_ModuleInit(void);
 // The high scores written at game close (1 when written).

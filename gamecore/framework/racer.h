@@ -6,6 +6,7 @@
 typedef struct Racer_s Racer_t;
 typedef struct _WorldOb_s WorldOb_t;
 typedef struct _tag_WorldSector_t WorldSector_t;
+typedef struct PhysicsCar_s PhysicsCar_t;
 
 // The controls of one racer, human or computer (24 bytes); the six words travel on the game link.
 typedef struct RacerControls_s
@@ -42,6 +43,9 @@ struct Racer_s
     uint32_t nPlaceholderState;
     WorldOb_t* pWorldOb;         // its truck in the world, or NULL
     WorldSector_t* pStartSector; // the sector of its start position, for its truck's tracking sphere
+    PhysicsCar_t* pCar;          // its truck's physics car, or NULL
+    float fLapDistance;          // feet into the current lap
+    float fRaceDistance;         // lap x track length + lap distance
 };
 
 static_assert(__builtin_offsetof(Racer_t, nLap) == 8, "tripwires match the lap byte at 8");
