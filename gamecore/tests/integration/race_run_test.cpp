@@ -12,6 +12,7 @@
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
+#include "gamecore/physics/physics.h"
 #include "gamecore/track/tracks.h"
 #include "platform/clock/clock.h"
 #include "platform/glide/glidesim.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -126,6 +128,37 @@ class RaceRun : public ::testing::Test
     std::vector<unsigned char> arena;
 };
 
+// The frames at which state bits arrived, for the monitor's end cases.
+int RrArrived[16];
+int RrMonitorFrames;
+int RrCrossEvery; // the scripted player crosses the line this often once green (0: never)
+
+void _RrWatchStates(void)
+{
+    RrMonitorFrames++;
+    RaceDescription_t* d = Race_pCurrentRace;
+    if (!d)
+        return;
+    for (int b = 0; b < 16; b++)
+        if ((d->nState & (1u << b)) && RrArrived[b] < 0)
+            RrArrived[b] = RrMonitorFrames;
+    if (RrCrossEvery && race_TestState(RACE_STATE_GREEN) && Racer_pPlayer &&
+        !(Racer_pPlayer->nFlags & RACE_RACER_FINISHED) && RrMonitorFrames % RrCrossEvery == 0)
+    {
+        Racer_pPlayer->fRaceDistance += 1000.0f;
+        race_CheckPointHitRacer(Racer_pPlayer, 1);
+    }
+}
+
+struct RrEndCase
+{
+    const char* what;
+    int crossEvery;     // the player's laps, or 0 when the time runs out
+    float otherSpeed;   // the other human's truck speed, ft/s
+    int fromBit, toBit; // frames from this bit's arrival to that one's
+    int frames;
+};
+
 TEST_F(RaceRun, ADevelopmentRaceCountsDownRunsItsLapsFinishesAndHandsOver)
 {
     Race_nNumDrones = 3;
@@ -181,3 +214,50 @@ TEST_F(RaceRun, ADevelopmentRaceCountsDownRunsItsLapsFinishesAndHandsOver)
     EXPECT_GE(RrMaxProcesses, 15) << "the race's lists ran";
 }
 } // namespace
+
+TEST_F(RaceRun, TheMonitorEndsTheRaceAfterTheFinishOrWhenTheTimeIsUp)
+{
+    const RrEndCase cases[] = {
+        {"the player finished, unlinked: 2 s", 5, 0.0f, 2, 3, 60},
+        {"out of time, both humans below 5 mph: over at once", 0, 7.0f, 1, 3, 1},
+        {"out of time, one at 10 mph: after the exit delay", 0, 14.6666667f, 1, 3, 60},
+    };
+    static PhysicsCar_t s_car;
+    for (const RrEndCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        static RaceDescription_t s_desc;
+        memset(&s_desc, 0, sizeof s_desc);
+        s_desc.nFlags = RACE_FLAG_GAME_TYPE;
+        s_desc.nTrack = 4;
+        s_desc.nLaps = 2;
+        s_desc.nGameType = RACE_GAME_RACE;
+        s_desc.nNumContestants = 3;
+        s_desc.nNumHumans = 2;
+        s_desc.aContestants[0] = {RACE_CONTESTANT_HUMAN, 0, 1, 0, nullptr};
+        s_desc.aContestants[1] = {RACE_CONTESTANT_HUMAN | RACE_CONTESTANT_PLAYER, 0, 0, 1, nullptr};
+        s_desc.aContestants[2] = {0, 0, 2, 2, nullptr};
+        RrEvents.clear();
+        for (int& a : RrArrived)
+            a = -1;
+        RrMonitorFrames = 0;
+        RrCrossEvery = c.crossEvery;
+        Clock_bTimedGame = 1;
+        ASSERT_EQ(1, race_Launch(&s_desc));
+        memset(&s_car, 0, sizeof s_car);
+        s_car.fSpeed = c.otherSpeed;
+        s_desc.aContestants[0].pRacer->pCar = &s_car;
+        if (!c.crossEvery)
+            clock_SetTimer(1);
+        mproc_Create(&Mproc_pGameList, _RrWatchStates, 0);
+        gameloop_Start();
+        Gameloop_bKill = 0;
+        mproc_KillAll(0, 0xFFFFFFFFu);
+        ASSERT_GE(RrArrived[c.fromBit], 0);
+        ASSERT_GE(RrArrived[c.toBit], 0);
+        int took = RrArrived[c.toBit] - RrArrived[c.fromBit];
+        EXPECT_GE(took, c.frames - 2) << took;
+        EXPECT_LE(took, c.frames + 3) << took;
+        EXPECT_EQ(1u, RrEvents.size()) << "one hand-over";
+    }
+}
