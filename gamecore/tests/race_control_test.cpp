@@ -9,6 +9,7 @@
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/race_local.h"
 #include "vornt/base/gameheap.h"
+#include "vornt/base/obsys.h"
 #include "vornt/base/sysmem.h"
 
 #include <gtest/gtest.h>
@@ -455,3 +456,33 @@ TEST_F(RaceControl, CheckpointDefaultsAndAMissingObject)
     EXPECT_STREQ("DZTCHECKPT0", Race_szCheckPointFile);
 }
 } // namespace
+
+namespace
+{
+std::vector<std::pair<int, int>> RcAttract;
+void _RcAttract(int screen, int arg)
+{
+    RcAttract.push_back({screen, arg});
+}
+} // namespace
+
+TEST_F(RaceControl, ARaceWithoutThisCabinetsPlayerIsRefusedAndGoesToAttractMode)
+{
+    obsys_ModuleInit();
+    Race_Hooks.pfnAttractLaunch = _RcAttract;
+    RcAttract.clear();
+    desc.nNumContestants = 2;
+    desc.nTrack = 3;
+    desc.nLaps = 3;
+    desc.aContestants[0].nFlags = RACE_CONTESTANT_HUMAN; // a linked human, not this cabinet's
+    desc.aContestants[1].nGridSlot = 1;
+    void* system = sysmem_StartFrame();
+    unsigned objects = obsys_StartFrame();
+    EXPECT_EQ(1, race_Launch(&desc)) << "never 0, which would read as a paid start";
+    EXPECT_EQ(nullptr, Race_pCurrentRace);
+    EXPECT_EQ(0, race_NumRacers());
+    EXPECT_EQ(nullptr, desc.aContestants[0].pRacer);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 0}}), RcAttract);
+    EXPECT_EQ(system, sysmem_StartFrame());
+    EXPECT_EQ(objects, obsys_StartFrame());
+}
