@@ -136,6 +136,16 @@ int main(int argc, char** argv)
         return _Fail(opt.root + "/cabinet.cfg " + err);
     cabinet_ParseArgs(argc, argv, &opt);
 
+    // The development choices of the host settings: a race at once.
+    if (opt.raceTrack >= 0)
+    {
+        HTWintap_GuiSettings.nStartRace = 1;
+        HTWintap_GuiSettings.nStartTrack = opt.raceTrack;
+        HTWintap_GuiSettings.nStartTruck = opt.raceTruck;
+        HTWintap_GuiSettings.nNumDrones = opt.raceDrones;
+        HTWintap_GuiSettings.bDronesOn = opt.raceDrones > 0;
+    }
+
     // The data archive on drive C:, where the host settings name it.
     char archivePath[PLAT_MAX_PATH];
     std::string note;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -56,6 +57,8 @@ const OptDef_s kOptions[] = {
     {"cpu", OPT_TEXT, "WHICH     processor the hardware check reads: sim (a 400 MHz family 6) or host"},
     {"cpu-vendor-check", OPT_SWITCH, "measure only a \"GenuineIntel\" processor's clock, as the board did"},
     {"draw-threads", OPT_COUNT, "N 3D board drawing threads 1-16 (default: one per core, at most 4)"},
+    {"race", OPT_TEXT,
+     "T,K,D     start a race at once on track T (0-18), truck K (0-15), D computer trucks (0-15)"},
 };
 
 bool _ParseNumber(const std::string& s, double* out)
@@ -138,6 +141,17 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
     }
     else if (name == "cpu-vendor-check")
         opt->cpuVendorCheck = true;
+    else if (name == "race")
+    {
+        int track = -1, truck = -1, drones = -1;
+        char end = 0;
+        if (sscanf(value.c_str(), "%d,%d,%d%c", &track, &truck, &drones, &end) != 3 || track < 0 ||
+            track > 18 || truck < 0 || truck > 15 || drones < 0 || drones > 15)
+            return "race needs TRACK,TRUCK,DRONES: a track 0-18, a truck 0-15 and 0-15 computer trucks";
+        opt->raceTrack = track;
+        opt->raceTruck = truck;
+        opt->raceDrones = drones;
+    }
     else if (name == "draw-threads")
     {
         if (n < 1 || n > GLIDESIM_MAX_THREADS)

@@ -20,6 +20,10 @@ struct CabinetOptions_s
     std::string cpu = "sim";                 // processor the hardware check reads: sim or host
     bool cpuVendorCheck = false;             // measure the clock of a "GenuineIntel" processor only
     int drawThreads = 0; // the 3D board's drawing threads (0: cabinet_DrawThreads decides)
+    // A development race started at once (--race TRACK,TRUCK,DRONES): -1 none.
+    int raceTrack = -1;
+    int raceTruck = 0;
+    int raceDrones = 0;
 };
 
 // Reads "name value" lines (or a lone name for a switch; '#' starts a comment) from text into opt.

@@ -6,6 +6,7 @@
 # with #1, #2 for its later parts) gives the group its cost. A test or group missing here costs nothing and
 # runs in the order it was added.
 set(TRELVANE_TEST_COSTS
+  "^RaceRun$" 700
   "^CameraFly$" 55
   "^CabinetRun$" 45
   "^DemoArchiveBuild$" 39

@@ -4,7 +4,7 @@
 #include "gamecore/framework/race.h"
 #include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/demscript.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "platform/sys/le.h"
 #include "vornt/base/obsys.h"
 #include "vornt/engine3d/glcount.h"

@@ -6,6 +6,7 @@
 #include "gamecore/frontend/camera.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/physics/surface.h"
+#include "gamecore/race/race.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/tripwire.h"
@@ -78,6 +79,16 @@ void _Attach(void)
     sysmem_fReleaseFrame(system);
     FUZZ_CHECK(obsys_StartFrame() == objects && sysmem_StartFrame() == system);
 }
+// Track 0's checkpoint records: clean ones are taken (at most four), anything else leaves the defaults.
+void _CheckPoints(void)
+{
+    race_LoadTrackCheckPoints(Tracks_aInfo[0].cTexChar);
+    FUZZ_CHECK(Race_nCheckPoints >= 1 && Race_nCheckPoints <= RACE_NUM_CHECKPOINTS - 1);
+    FUZZ_CHECK(Race_aCheckPoint[0].nGivenLap == 127);
+    for (int i = 1; i < RACE_NUM_CHECKPOINTS; i++)
+        FUZZ_CHECK(Race_aCheckPoint[i].nGivenLap == -1);
+    FUZZ_CHECK(memchr(Race_szCheckPointFile, 0, sizeof Race_szCheckPointFile));
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -128,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         surface_Reset();
         nusky_Reset();
         _Attach();
+        _CheckPoints();
         tracks_Reset();
         trucks_Reset();
     }
@@ -171,4 +183,24 @@ void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
         all.tagged(bank,
                    r2gen::SampleList({{"C:\\SOUNDS\\S00000501__.RAW", "tone", 0x501, 128, 22050, 0, 0}}));
     seeds->push_back({"all", fuzz_ArchiveInput(all)});
+
+    // Track 0's checkpoints: clean, one record, six records, a time of the wrong type.
+    const std::string name = std::string("D") + Tracks_aInfo[0].cTexChar + "TCHECKPT0";
+    for (int kind = 0; kind < 4; kind++)
+    {
+        r2gen::Archive a = world;
+        r2gen::Tagged cp;
+        int records = kind == 1 ? 1 : (kind == 2 ? 6 : 4);
+        for (int i = 0; i < records; i++)
+        {
+            if (kind == 3 && i == 2)
+                cp.record().i("FLAGS", 0).f("TIME", 2.5f);
+            else
+                cp.record().i("FLAGS", i == 3 ? 1 : 0).i("TIME", 30 + i);
+        }
+        a.tagged(name, cp);
+        static const char* const s_names[] = {"checkpoints", "checkpoints_one", "checkpoints_six",
+                                              "checkpoints_float"};
+        seeds->push_back({s_names[kind], fuzz_ArchiveInput(a)});
+    }
 }

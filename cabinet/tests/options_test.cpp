@@ -142,3 +142,28 @@ TEST(CabinetOptions, SettingsFileThenCommandLine)
     EXPECT_EQ("line 1: unit takes one value", cabinet_ParseSettings("unit\n", &opt));
     EXPECT_EQ("line 1: unknown setting colour", cabinet_ParseSettings("colour red\n", &opt));
 }
+
+TEST(CabinetOptions, ADevelopmentRaceNamesTrackTruckAndComputerTrucks)
+{
+    struct Case
+    {
+        const char* value;
+        int track, truck, drones; // -1: refused
+    } cases[] = {
+        {"4,0,3", 4, 0, 3},   {"18,15,15", 18, 15, 15}, {"0,0,0", 0, 0, 0},   {"19,0,3", -1, 0, 0},
+        {"4,16,3", -1, 0, 0}, {"4,0,16", -1, 0, 0},     {"-1,0,3", -1, 0, 0}, {"4,0", -1, 0, 0},
+        {"4,0,3x", -1, 0, 0}, {"a,b,c", -1, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CabinetOptions_s opt;
+        std::string err = _Args({"--race", c.value}, &opt);
+        EXPECT_EQ(c.track >= 0, err.empty()) << c.value << ": " << err;
+        EXPECT_EQ(c.track, opt.raceTrack) << c.value;
+        if (c.track >= 0)
+        {
+            EXPECT_EQ(c.truck, opt.raceTruck) << c.value;
+            EXPECT_EQ(c.drones, opt.raceDrones) << c.value;
+        }
+    }
+}

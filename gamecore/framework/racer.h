@@ -17,6 +17,7 @@ typedef struct PathSector_s PathSector_t;
 typedef struct PathSectorChoices_s PathSectorChoices_t;
 typedef struct ShadowCaster_s ShadowCaster_t;
 typedef struct _tag_WorldSector_t WorldSector_t;
+typedef struct PhysicsCar_s PhysicsCar_t;
 
 // The controls of one racer, human or computer (24 bytes); the six words travel on the game link.
 typedef struct RacerControls_s

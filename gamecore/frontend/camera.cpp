@@ -3,7 +3,7 @@
 #include "gamecore/frontend/camera.h"
 
 #include "gamecore/frontend/democam.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/framework/racer.h"

@@ -3,7 +3,11 @@
 
 #include "gamecore/framework/racer.h"
 #include "gamecore/frontend/attract_placeholder.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/frontend/camera.h"
+#include "gamecore/frontend/democam.h"
+#include "gamecore/frontend/movie_placeholder.h"
+#include "gamecore/game/gameinit.h"
+#include "gamecore/race/race.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/trucks.h"
 
@@ -22,11 +26,29 @@ int Game_bSelectManual;
 #define GAME_ATTRACT_POWER_ON_SCREEN 14
 #define GAME_RACE_FLAG_TRACK 0x0004 // copied from the track table, not read by the race
 
-// The race description lives as long as the race it started.
-static RaceDescription_t Game_RaceDescription;
+RaceDescription_t Game_RaceDescription;
+
+static int _DemoMode(void)
+{
+    return democam_demoMode;
+}
+
+// Race control reaches the modules above it through its hooks.
+static void _HookRaceControl(void)
+{
+    Race_Hooks.pfnResetSystems = gameinit_ResetSystems;
+    Race_Hooks.pfnSetFPUMode = gameinit_SetFPUMode;
+    Race_Hooks.pfnDemoMode = _DemoMode;
+    Race_Hooks.pfnGetFadeLevel = camera_GetFadeLevel;
+    Race_Hooks.pfnFadeOut = camera_FadeOut;
+    Race_Hooks.pfnAttractLaunch = attract_Launch;
+    Race_Hooks.pfnCameraWork = camera_Work;
+    Race_Hooks.pfnCameraDrawWorld = camera_DrawWorld;
+}
 
 int game_ModuleInit(void)
 {
+    _HookRaceControl();
     Game_nMode = 0;
     Game_nLockFrameRate = 30;
     Game_bOnPlayersDime = 0;

@@ -1,6 +1,8 @@
 // The game module: game-wide globals, the development choices and the start button of a game run.
 #pragma once
 
+#include "gamecore/framework/race.h"
+
 #include <cstdint>
 
 extern int Game_nMode;
@@ -13,6 +15,8 @@ extern uint16_t Game_nSelectFlags;
 extern int Game_nSelectTrack;
 extern int Game_nSelectTruck;
 extern int Game_bSelectManual;
+// The development race's description; it lives as long as the race it started.
+extern RaceDescription_t Game_RaceDescription;
 
 // Sets the game globals, the rigid bodies' minimum velocity and a black mesh ambient light; returns 1.
 int game_ModuleInit(void);

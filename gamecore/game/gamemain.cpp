@@ -9,7 +9,7 @@
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/framework/operator.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/sound/dsound.h"

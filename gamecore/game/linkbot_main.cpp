@@ -4,7 +4,7 @@
 #include "gamecore/game/gameloop.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/frontend/wrapper_placeholder.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/link/gamenet_local.h"
 #include "platform/clock/clock.h"

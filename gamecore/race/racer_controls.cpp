@@ -5,7 +5,7 @@
 
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/controls.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/tranim_placeholder.h"
@@ -17,7 +17,7 @@
 #include "gamecore/track/trackobj_placeholder.h"
 #include "gamecore/track/trucks.h"
 #include "gamecore/track/weather_placeholder.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/tranim_placeholder.h"
 #include "vornt/base/xclib.h"

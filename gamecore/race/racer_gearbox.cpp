@@ -10,7 +10,7 @@
 #include "gamecore/track/trackobj_placeholder.h"
 #include "gamecore/track/trucks.h"
 #include "gamecore/track/weather_placeholder.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/tranim_placeholder.h"
 #include "vornt/engine3d/glcount.h"

@@ -4,7 +4,7 @@
 #include "gamecore/framework/racer.h"
 
 #include "gamecore/framework/controls.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/tranim_placeholder.h"
@@ -15,7 +15,7 @@
 #include "gamecore/track/trackobj_placeholder.h"
 #include "gamecore/track/trucks.h"
 #include "gamecore/track/weather_placeholder.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/racealt_placeholder.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/tranim_placeholder.h"
 #include "vornt/base/dbgprint.h"

@@ -1,7 +1,7 @@
 // The camera without a world: the fade steps and the box they draw, the post-fade callbacks, following the
 // destinations axis by axis, the forced view and the sideways shift.
 #include "gamecore/frontend/camera.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/framework/racer.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/enginerig.h"

@@ -5,7 +5,7 @@
 
 #include "gamecore/framework/race.h"
 #include "gamecore/frontend/democam.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "platform/sys/le.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/base/obsys.h"

@@ -16,7 +16,7 @@
 #include "gamecore/hud/hud_placeholder.h"
 #include "gamecore/physics/physcoll_placeholder.h"
 #include "gamecore/race/carai_placeholder.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/gamecoll_placeholder.h"
 #include "gamecore/track/genanim.h"
@@ -316,9 +316,10 @@ TEST_F(Gameinit, StartButtonStartsAttractModeOrADevelopmentRaceWithThePlayerLast
         Game_nSelectTrack = 5;
         Game_nSelectTruck = 3;
         Tracks_aInfo[5].nFlags = (uint32_t)c.nTrackFlags;
-        Race_pCurrentRace = nullptr;
+        memset(&Game_RaceDescription, 0, sizeof Game_RaceDescription);
         EXPECT_EQ(1, game_StartButtonPushed(1));
-        const RaceDescription_t* d = Race_pCurrentRace;
+        EXPECT_EQ(nullptr, Race_pCurrentRace) << "no world: the race launch refuses the race";
+        const RaceDescription_t* d = &Game_RaceDescription;
         ASSERT_NE(nullptr, d);
         EXPECT_EQ(c.nContestants, d->nNumContestants);
         EXPECT_EQ(1, d->nNumHumans);

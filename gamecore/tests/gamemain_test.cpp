@@ -10,7 +10,7 @@
 #include "gamecore/game/game.h"
 #include "gamecore/game/gamemain.h"
 #include "gamecore/game/gameloop.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/track/gamecoll_placeholder.h"
 #include "gamecore/track/weather_placeholder.h"
 #include "vornt/base/malloc_block.h"

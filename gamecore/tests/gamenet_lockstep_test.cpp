@@ -3,7 +3,7 @@
 #include "gamecore/framework/audits.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/framework/racer.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/tests/gamenet_fixture.h"
 #include "platform/clock/clock.h"
 #include "vornt/base/trace_placeholder.h"
@@ -190,11 +190,9 @@ TEST_F(GamenetLockstep, RaceStateBitsAreTalliedFromWhatTravelledWithTheControls)
         SetMine(counter);
         gamenet_SetLocalCommRaceState(0x100); // asked after the controls went: counts from the next frame
         Send(1, Controls(1, counter, f.theirs));
-        RecordedCalls.clear();
+        race.nState = 0;
         gamenet_NetSync();
-        char want[32];
-        snprintf(want, sizeof want, "race_SetState(0x%x)", f.want);
-        EXPECT_EQ(std::vector<std::string>{want}, RecordedCalls) << counter;
+        EXPECT_EQ(f.want, race.nState) << counter; // race control took the agreed word
         counter++;
     }
 }

@@ -4,6 +4,7 @@
 #include "gamecore/track/nusky.h"
 #include "gamecore/physics/physdata.h"
 #include "gamecore/physics/surface.h"
+#include "gamecore/race/race.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/trucks.h"
 #include "testsupport/buildpaths.h"
@@ -32,6 +33,7 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"nusky_SkyReadWriteTemplate", nusky_SkyReadWriteTemplate},
     {"Trucks_TruckSoundReadWriteTemplate", Trucks_TruckSoundReadWriteTemplate},
     {"Tracks_TrackSoundReadWriteTemplate", Tracks_TrackSoundReadWriteTemplate},
+    {"Race_aCheckPointTag", Race_aCheckPointTag},
 };
 
 // The templates the program's own sources define (tests and fuzz targets aside: they check their own).

@@ -5,7 +5,7 @@
 #include "gamecore/framework/race.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/carai_placeholder.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racer_local.h"
 #include "gamecore/tests/physics_fixture.h"
 #include "gamecore/track/tranim_placeholder.h"

@@ -6,7 +6,7 @@
 #include "gamecore/framework/audits.h"
 #include "gamecore/race/carai_placeholder.h"
 #include "gamecore/framework/racer.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/framework/operator.h"
 #include "testsupport/nvrm_bytes.h"

@@ -6,7 +6,7 @@
 #include "gamecore/frontend/camera.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/frontend/democam.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/physics/surface.h"
 #include "gamecore/track/terrain.h"

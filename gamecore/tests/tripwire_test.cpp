@@ -1,7 +1,7 @@
 // Tripwire dispatcher: the filter table (kind, direction, lap, use count), the handler codes, and a racer's
 // truck driven around a generated track crossing its lap line.
 #include "gamecore/track/tripwire.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 
 #include "gamecore/framework/racer.h"
@@ -180,6 +180,14 @@ int _Trace(const char* call)
     return 1;
 }
 
+// Stands in the checkpoint entry race control installs, and records each call the dispatcher makes.
+int _LapLine(WorldOb_t*, WorldTripWire_t* tripwire, int direction)
+{
+    char call[48];
+    snprintf(call, sizeof call, "race_TW_EntryPoint(%u,%d)", (unsigned)tripwire->id, direction);
+    return _Trace(call);
+}
+
 class TripwireOnTrack : public WorldFixture
 {
   protected:
@@ -191,6 +199,8 @@ class TripwireOnTrack : public WorldFixture
         tripwire_ModuleInit();
         race_ModuleInit(); // race control and the race cameras fill their handlers
         racecam_ModuleInit();
+        EXPECT_EQ(race_TW_EntryPoint, tripwire_FunctionTable[TRIPWIRE_FN_CHECKPOINT]);
+        tripwire_FunctionTable[TRIPWIRE_FN_CHECKPOINT] = _LapLine;
         Attach(w);
         ASSERT_NE(nullptr, block);
         Traced.clear();
@@ -198,6 +208,7 @@ class TripwireOnTrack : public WorldFixture
     }
     void TearDown() override
     {
+        tripwire_FunctionTable[TRIPWIRE_FN_CHECKPOINT] = race_TW_EntryPoint;
         Placeholder_pTraceHook = nullptr;
         tripwire_TurnSystemOff();
         WorldFixture::TearDown();

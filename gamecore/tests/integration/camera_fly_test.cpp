@@ -4,7 +4,7 @@
 #include "gamecore/frontend/camera.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/frontend/democam.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/physics/surface.h"
 #include "platform/glide/glidesim.h"

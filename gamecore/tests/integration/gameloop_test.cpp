@@ -7,7 +7,8 @@
 #include "gamecore/framework/audits.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/hud/hud_placeholder.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/link/gamenet.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/gamecoll_placeholder.h"
 #include "gamecore/framework/mproc.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,15 @@ void _RecordSwap(const FxU16*, int, int, int, int)
     if (Placeholder_pTraceHook && !glidesim_Trace().empty())
         Placeholder_pTraceHook(glidesim_Trace().back().c_str());
     glidesim_ClearTrace();
+}
+
+// The lockstep hands race control the agreed race state at each frame's end: recorded, then applied.
+void _RecordRaceState(uint32_t bits)
+{
+    char call[32];
+    snprintf(call, sizeof call, "race_SetState(0x%x)", bits);
+    _Record(call);
+    race_SetState(bits);
 }
 
 void _RecordPrint(const char* text)
@@ -136,6 +147,7 @@ class Gameloop : public ::testing::Test
         network_Enable(0); // an unlinked cabinet: the game link starts without a transport
         ASSERT_EQ(1, gameinit_ModuleInit());
         Race_pCurrentRace = &Race; // the lockstep shows in the race state it applies at each frame's end
+        Gamenet_Hooks.pfnSetRaceState = _RecordRaceState;
         audits_SetCriticalData(0, 0, 0, 0); // the EEPROM answered at once
         Calls.clear();
         KillAtCall.clear();
@@ -158,6 +170,7 @@ class Gameloop : public ::testing::Test
     void TearDown() override
     {
         Race_pCurrentRace = nullptr;
+        Gamenet_Hooks.pfnSetRaceState = race_SetState;
         linklist_Remove(&Worldob_List, &Ob);
         network_Enable(1);
         Placeholder_pTraceHook = nullptr;

@@ -5,7 +5,7 @@
 #include "gamecore/framework/race.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/carai_placeholder.h"
-#include "gamecore/race/race_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racer_local.h"
 #include "gamecore/track/gamecoll_placeholder.h"
 #include "gamecore/track/trucks.h"

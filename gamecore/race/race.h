@@ -1,0 +1,242 @@
+// Race control: the race launch, the race state word and its lockstep, the race master with its starter,
+// monitor and game master, the checkpoints and laps, ranks and catch-up, and the finish with its results.
+#pragma once
+
+#include "gamecore/framework/clock.h"
+#include "gamecore/framework/race.h"
+#include "vornt/base/gametag.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/engine3d/worldob.h"
+
+#include <cstdint>
+
+// Race state bits (the description's nState, requested in nRequestedState).
+#define RACE_STATE_GREEN 0x0001
+#define RACE_STATE_TIME_EXPIRED 0x0002
+#define RACE_STATE_HUMAN_FINISHED 0x0004
+#define RACE_STATE_OVER 0x0008
+#define RACE_STATE_TIME_EXTENDED 0x0010
+#define RACE_STATE_CAMERA_DONE 0x0020
+#define RACE_STATE_COUNT_2 0x0040
+#define RACE_STATE_COUNT_1 0x0080
+#define RACE_STATE_COUNT_GO 0x0100
+
+// Contestant flags besides those of the description's header.
+#define RACE_CONTESTANT_NOT_COUNTED 0x1000
+#define RACE_CONTESTANT_RANKED 0x0200
+#define RACE_CONTESTANT_LINKED 0x2000
+
+// Racer flags race control reads and writes.
+#define RACE_RACER_HUMAN 0x01
+#define RACE_RACER_PLAYER 0x02
+#define RACE_RACER_NOT_COUNTED 0x04
+#define RACE_RACER_FINISHED 0x08
+#define RACE_RACER_RANKED 0x80
+#define RACE_RACER_HOLD 0x100
+#define RACE_RACER_HUMAN_CLASS (RACE_RACER_HUMAN | RACE_RACER_RANKED)
+
+// Race_PlayerInfo flag bits.
+#define RACE_PLAYER_TIME_EXPIRED 0x1
+#define RACE_PLAYER_CONTINUE 0x2
+#define RACE_PLAYER_FREE_RACE 0x4
+#define RACE_PLAYER_INITIALS 0x8
+
+#define RACE_NUM_CHECKPOINTS 4
+#define RACE_STARTER_TICKS 110
+#define RACE_MAX_PROCESSES 50 // the process pool; a race never needs more
+
+// The free-race marker's guard value, the same the credit gate keeps for free play.
+#define RACE_FREE_RACE_GUARD 0x46524545u
+
+// Finish-message kinds.
+#define RACE_FINISH_WIN 0
+#define RACE_FINISH_LOSS 1
+#define RACE_FINISH_PLACE 2
+#define RACE_FINISH_TIME_UP 3
+
+// The player's record carried from one race to the next.
+typedef struct
+{
+    uint8_t nFlags; // RACE_PLAYER_*
+    char aInitials[3];
+    uint16_t nContinues;
+} RacePlayerInfo_t;
+
+// A checkpoint record: its flags, its time in seconds and the highest lap it gave its time for.
+typedef struct
+{
+    uint16_t nFlags;
+    uint16_t nTime;
+    int8_t nGivenLap;
+} RaceCheckPoint_t;
+
+// A checkpoint's tagged record: FLAGS and TIME as 16-bit integers.
+typedef struct
+{
+    uint16_t nFlags;
+    uint16_t nTime;
+} RaceCheckPointTag_t;
+
+// The checkpoint object's template, ended by a row with an empty name.
+extern const GameTagTemplateField_t Race_aCheckPointTag[];
+
+// What race control calls in the modules above it (the camera, the demo camera, the announcer, the HUD,
+// attract mode, the selection screens and initials entry); the game module fills it at its module start,
+// and a null member does nothing (a demo mode of 0, a fade level of 255, initials entry refusing).
+typedef struct
+{
+    void (*pfnResetSystems)(void);  // the reset list every mode's launch runs
+    int (*pfnSetFPUMode)(int mode); // the floating-point mode
+    int (*pfnDemoMode)(void);
+    int (*pfnGetFadeLevel)(void);
+    void (*pfnFadeOut)(int frames);
+    void (*pfnAttractLaunch)(int screen, int arg);
+    void (*pfnWrapperLaunch)(int mode);
+    void (*pfnWrapperLockTrack)(int track, int lock);
+    void (*pfnWrapperLockTruck)(int truck, int lock);
+    void (*pfnWrapperUnloadAssets)(int group);
+    // 1 when initials entry took over for the race's and the lap's slot.
+    int (*pfnInitialsLaunch)(int raceScore, int lapScore, int table, int truck);
+    void (*pfnAttractSetHSDisplayInfo)(int table, int a, int b);
+    // A phrase: priority, replacing, delay and deadline in frames.
+    void (*pfnAnnounce)(uint32_t phrase, int priority, int replace, int delay, int deadline);
+    // The race's processes of the modules above: the camera's work and world drawing, the announcer's
+    // work, the HUD's work, the demo script and demo camera.
+    void (*pfnCameraWork)(void);
+    void (*pfnCameraDrawWorld)(void);
+    void (*pfnAnnounceWork)(void);
+    void (*pfnHudWork)(void);
+    void (*pfnDemoScriptWork)(void);
+    void (*pfnDemoCamWork)(void);
+} RaceHooks_t;
+
+extern RaceHooks_t Race_Hooks;
+
+// Race globals ---------------------------------------------------------------------------------------------
+extern RaceDescription_t* Race_pCurrentRace;
+extern Racer_t* Race_pRacerByRank[RACE_MAX_CONTESTANTS];
+extern RacePlayerInfo_t Race_PlayerInfo;
+extern int Race_bCatchupEnabled;
+extern float Race_fTrackLength;
+extern uint16_t Race_nCheckPointBonus;
+extern int Race_bOnTrack;
+extern int Race_bDrones;
+extern int Race_nNumDrones;
+extern int Race_nStarterState; // -1 waiting, 0..3 countdown steps, 4 done
+extern int Race_nStarterTicks;
+extern int Race_nStarterDeltaTicks;
+extern unsigned Race_nStartGameFrame;
+extern int Race_bHUDEnabled;
+extern int Race_nAbortAndLaunchAttract; // set by attract mode to end a demo race; -1 not aborting
+extern int Race_nLaunchAttractArg;
+extern int Race_nMaxFxRacers;
+extern RaceCheckPoint_t Race_aCheckPoint[RACE_NUM_CHECKPOINTS];
+extern int Race_nCheckPoints;
+extern char Race_szCheckPointFile[12];
+extern int Race_nFirstHumanRank;
+extern float Race_fUnitWorstCatchup;
+extern float Race_fUnitWorstOverPerformance;
+extern float Race_fOOUnitWorstOverPerformance;
+extern uint8_t* Race_pLapTimeArray; // 3 bytes a lap: minutes, seconds, hundredths; null when none
+extern uint8_t* Race_pBestLap;
+extern Racer_t* Race_pWinner;
+extern ClockTime_t Race_WinningTime;
+extern ClockTime_t Race_Time;
+extern int Race_nPlayerRank;
+extern int Race_nHighScoreTable;
+extern int Race_nRaceSlot;
+extern int Race_nLapSlot;
+extern int Race_nRaceScore;
+extern int Race_nLapScore;
+extern uint32_t Race_nStinger;
+extern float Race_fStingerSecs;
+extern uint16_t Race_nFOVAngle;
+extern int Race_bStareAtStats;
+
+// Launch (race.cpp) -----------------------------------------------------------------------------------------
+// Module table row: the race globals cleared, the game link's, the track's and the tripwires' calls handed
+// down; 1.
+int race_ModuleInit(void);
+// Turns the description into a running race: 1 when it runs; 0 only when a start interrupted a demo load.
+// A description that cannot run (no player in a non-demo race, a track that does not attach or has too
+// few starts, no racer) is released as at a race's end and attract mode starts.
+int race_Launch(RaceDescription_t* pDesc);
+// The per-race variables back to their start.
+void race_ClearRaceVars(void);
+// The player's record cleared and the selection screens' track and truck unlocked (a new game).
+void race_ClearPlayerInfo(void);
+// Recomputes the description's humans, linked units, ranked and shown counts.
+void race_SetContestants(void);
+// Secret paths: nothing.
+void race_InitSecretPathInfo(void);
+// Number of contestants that have a racer.
+int race_NumRacers(void);
+
+// Race state ---------------------------------------------------------------------------------------------
+void race_RequestState(uint32_t bits);
+void race_ClearState(uint32_t bits);
+// Applies the requests: directly in a demo race, else through the game link's lockstep.
+void race_UpdateState(void);
+// The running race's state word = bits; the triggers are the bits newly set. Nothing without a race.
+void race_SetState(uint32_t bits);
+// State word & mask.
+uint32_t race_TestState(uint32_t mask);
+// Triggers & mask, those triggers then cleared (each newly set bit is seen once).
+uint32_t race_TestStateTriggers(uint32_t mask);
+// State, requests and triggers 0.
+void race_InitState(void);
+
+// Master (race_master.cpp) -----------------------------------------------------------------------------
+// The pre-race camera script, every frame until the race is green.
+void race_DoPreraceCamScript(void);
+// Processes of the race alive now (master included); for tests.
+int race_ProcessCount(void);
+// The text the countdown shows, or null while none.
+const char* race_CountdownText(void);
+// The finish message lines, empty strings when none.
+const char* race_FinishMessageLine(int line);
+
+// Checkpoints, laps, ranks (race_checkpoint.cpp) ---------------------------------------------------------
+// The checkpoints of the track letter ("D" letter "TCHECKPT0"), the defaults when its records are not clean.
+void race_LoadTrackCheckPoints(char letter);
+// The records of a checkpoint object: the number after record 0; 0 and the defaults unchanged when the
+// object is missing, damaged or holds fewer than two records.
+int race_LoadCheckPoints(const char* name);
+void race_RestoreCheckPointDefaults(void);
+// Tripwire function 1: sub-function 0 is the lap line.
+int race_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction);
+// The lap line crossed by racer (forward nonzero).
+void race_CheckPointHitRacer(Racer_t* racer, int forward);
+// Game-list process: each racer's tripwires.
+void race_UpdateTripwires(void);
+// Up to passes bubble passes over the rank list by progress; the unfinished racers' places follow.
+void race_SortContestants(int passes);
+// The catch-up of the trailing humans.
+void race_CalcCatchupSettings(void);
+// Game-list process: catch-up, each racer's frame, ranks, field of view, counts.
+void race_UpdateDynamics(void);
+// Draw-list process: the trucks that carry the full or reduced effects.
+void race_FxResourceAllocation(void);
+// The truck's speed in ft/s (0 without a truck).
+float race_RacerSpeed(const Racer_t* racer);
+// The effects level the budget gave the racer this frame: 3 full, 2 reduced, 0 none.
+int race_FxLevel(const Racer_t* racer);
+// The player's lap start (the starter's go).
+void race_StartPlayerLap(void);
+
+// Finish and results (race_finish.cpp) -------------------------------------------------------------------
+// A racer completed its last lap.
+void race_RacerFinished(Racer_t* racer);
+// The table a race's result goes to, or -1.
+int race_OkayToHaveHighScore(int gameType, int contestants, int minimum, int track);
+// 1 in a normal race with a best lap and exactly one human.
+int race_OkayToHaveBestLap(void);
+// 1 when finishing at place (-1: a win) earns a free race.
+int race_FreeRaceOn(int place);
+void race_AwardFreeRace(void);
+int race_CheckForFreeRace(void);
+// The racer's place, 0-based.
+int race_GetRacerRank(Racer_t* racer);
+void race_DoEndingAnnounce(int won);
+// The finish message of a kind for the player.
+void race_FinishMessage(int kind);

@@ -1,0 +1,400 @@
+// The finish: places, the winner and the race times, and the player's results: the high-score table and
+// slots, the best lap, the free race, the announcer's ending speech, the finish message and the stinger.
+#include "gamecore/framework/highscore.h"
+#include "gamecore/framework/operator.h"
+#include "gamecore/race/race_local.h"
+#include "gamecore/text/text.h"
+
+#include <cstdio>
+#include <cstring>
+
+Racer_t* Race_pWinner;
+ClockTime_t Race_WinningTime;
+ClockTime_t Race_Time;
+int Race_nPlayerRank = -1;
+int Race_nHighScoreTable = -1;
+int Race_nRaceSlot = -1;
+int Race_nLapSlot = -1;
+int Race_nRaceScore;
+int Race_nLapScore;
+uint32_t Race_nStinger;
+float Race_fStingerSecs;
+
+static int Race_nPlaceCounter;
+static int Race_nHumanPlaceCounter;
+static int Race_nFinishCounter;
+static int Race_nPlayerFinishOrder = -1;
+static uint32_t Race_nFreeRaceMarker;
+
+#define RACE_STINGER_WIN 0xADC2EB2Cu
+#define RACE_STINGER_LOSE 0xEE41F433u
+
+// The finish message: its lines and their text objects.
+#define RACE_FINISH_LINES 6
+static char Race_aszFinishLine[RACE_FINISH_LINES][48];
+static GameText_t* Race_apFinishText[RACE_FINISH_LINES];
+
+void race_ClearFreeRaceMarker(void)
+{
+    Race_nFreeRaceMarker = 0;
+}
+
+void race_ClearResults(void)
+{
+    Race_pWinner = nullptr;
+    memset(&Race_WinningTime, 0, sizeof Race_WinningTime);
+    memset(&Race_Time, 0, sizeof Race_Time);
+    Race_nPlayerRank = -1;
+    Race_nHighScoreTable = -1;
+    Race_nRaceSlot = -1;
+    Race_nLapSlot = -1;
+    Race_nRaceScore = 0;
+    Race_nLapScore = 0;
+    Race_nPlaceCounter = 0;
+    Race_nHumanPlaceCounter = 0;
+    Race_nFinishCounter = 0;
+    Race_nPlayerFinishOrder = -1;
+    Race_nStinger = RACE_STINGER_LOSE;
+    Race_fStingerSecs = 3.5f;
+    for (int i = 0; i < RACE_FINISH_LINES; i++)
+    {
+        Race_aszFinishLine[i][0] = '\0';
+        Race_apFinishText[i] = nullptr;
+    }
+}
+
+int race_HumanPlacesGiven(void)
+{
+    return Race_nHumanPlaceCounter;
+}
+
+int race_PlayerFinishOrder(void)
+{
+    return Race_nPlayerFinishOrder;
+}
+
+static int _Alternate(const RaceDescription_t* d)
+{
+    return (d->nFlags & RACE_FLAG_GAME_TYPE) &&
+           (d->nGameType == RACE_GAME_DERBY || d->nGameType == RACE_GAME_SNAG_THE_FLAG ||
+            d->nGameType == RACE_GAME_BOMBS_AWAY);
+}
+
+// Results
+// ------------------------------------------------------------------------------------------------------
+
+int race_OkayToHaveHighScore(int gameType, int contestants, int minimum, int track)
+{
+    switch (gameType)
+    {
+        case RACE_GAME_DERBY:
+            return 20;
+        case RACE_GAME_SNAG_THE_FLAG:
+            return 18;
+        case RACE_GAME_BOMBS_AWAY:
+            return 19;
+        case RACE_GAME_RACE:
+            return contestants >= minimum ? track : -1;
+        default:
+            return -1;
+    }
+}
+
+int race_OkayToHaveBestLap(void)
+{
+    const RaceDescription_t* d = Race_pCurrentRace;
+    return d && d->nGameType == RACE_GAME_RACE && Race_pBestLap && d->nNumHumans == 1;
+}
+
+int race_FreeRaceOn(int place)
+{
+    const RaceDescription_t* d = Race_pCurrentRace;
+    if (!d || d->nGameType != RACE_GAME_RACE)
+        return 0;
+    if (OperatorSettings.bFreeRaceForFirstPlace && place <= 0 && d->nNumContestants >= Race_nNumDrones + 1)
+        return 1;
+    // A linked race counts the other cabinets only: its winner may cross behind computer trucks.
+    unsigned need = OperatorSettings.nLinkFreeRaceForFirstPlace;
+    return need != 0 && d->nNumLinkedUnits >= need;
+}
+
+void race_AwardFreeRace(void)
+{
+    Race_nFreeRaceMarker = RACE_FREE_RACE_GUARD;
+    Race_PlayerInfo.nFlags |= RACE_PLAYER_FREE_RACE;
+}
+
+int race_CheckForFreeRace(void)
+{
+    return Race_nFreeRaceMarker == RACE_FREE_RACE_GUARD;
+}
+
+int race_GetRacerRank(Racer_t* racer)
+{
+    const RaceDescription_t* d = Race_pCurrentRace;
+    if (!racer || !d)
+        return -1;
+    int human = (racer->nFlags & RACE_RACER_HUMAN_CLASS) != 0;
+    if (d->nNumRanked < 2)
+    {
+        if (!human || (racer->nFlags & RACE_RACER_FINISHED))
+            return racer->nPlace;
+        int ahead = 0;
+        for (int i = 0; i < RACE_MAX_CONTESTANTS && Race_pRacerByRank[i] && Race_pRacerByRank[i] != racer;
+             i++)
+            ahead += !(Race_pRacerByRank[i]->nFlags & RACE_RACER_NOT_COUNTED);
+        return ahead;
+    }
+    return human ? racer->nRaceByte : racer->nPlace;
+}
+
+static void _Announce(uint32_t phrase, int replace, int deadline)
+{
+    if (Race_Hooks.pfnAnnounce)
+        Race_Hooks.pfnAnnounce(phrase, 1, replace, 0, deadline);
+}
+
+static const uint32_t Race_anPlacePhrases[12] = {
+    0x472FAF4Eu, 0x41F7D5A9u, 0x7CEC6AD6u, 0x0B008735u, 0xF37EB925u, 0x465EFB35u,
+    0x74B5210Eu, 0x6E7674BBu, 0x817035C5u, 0x1E358C07u, 0x8CCF5731u, 0x73C6E1CEu,
+};
+
+void race_DoEndingAnnounce(int won)
+{
+    int next;
+    if (won)
+    {
+        _Announce(0x7B81083Fu, 1, 60);
+        next = 120;
+    }
+    else
+    {
+        _Announce(0xF405FD39u, 1, 60);
+        if (Race_nPlayerRank >= 0 && Race_nPlayerRank < 12)
+            _Announce(Race_anPlacePhrases[Race_nPlayerRank], 0, 120);
+        next = 180;
+    }
+    if (race_CheckForFreeRace())
+    {
+        _Announce(0x45E0EE06u, 0, next);
+        next += 60;
+    }
+    if (Race_nHighScoreTable > 17)
+    {
+        if (Race_nRaceSlot == 0)
+            _Announce(0xDD6540C6u, 0, next);
+        else if (Race_nRaceSlot > 0)
+            _Announce(0x945C576Du, 0, next);
+    }
+    else if (Race_nHighScoreTable >= 0)
+    {
+        if (Race_nRaceSlot == 0)
+            _Announce(0x41A8E484u, 0, next);
+        else if (Race_nRaceSlot > 0)
+            _Announce(0x9B2E9B9Fu, 0, next);
+        else if (Race_nLapSlot == 0)
+            _Announce(0xC2D1FC24u, 0, next);
+        else if (Race_nLapSlot > 0)
+            _Announce(0x1E56964Du, 0, next);
+    }
+}
+
+// The finish message
+// -----------------------------------------------------------------------------------------
+
+static const char* const Race_apszPlaces[RACE_MAX_CONTESTANTS] = {
+    "1st", "2nd",  "3rd",  "4th",  "5th",  "6th",  "7th",  "8th",
+    "9th", "10th", "11th", "12th", "13th", "14th", "15th", "16th",
+};
+
+static const char* const Race_apszSuggestions[8] = {
+    "Take tighter turns", "Increase speed",         "Use short cuts",
+    "Hit fewer vehicles", "Collect and use nitros", "Watch when you shift gears",
+    "Dont oversteer",     "Stay off the walls",
+};
+
+static int Race_nFinishLines;
+
+static void _Line(const char* fmt, const char* a)
+{
+    if (Race_nFinishLines >= RACE_FINISH_LINES)
+        return;
+    char* line = Race_aszFinishLine[Race_nFinishLines];
+    snprintf(line, sizeof Race_aszFinishLine[0], fmt, a);
+    Race_apFinishText[Race_nFinishLines] =
+        text_gametext_AddStringEZ(line, 120.0f, 120.0f + 28.0f * (float)Race_nFinishLines);
+    Race_nFinishLines++;
+}
+
+const char* race_FinishMessageLine(int line)
+{
+    return line >= 0 && line < RACE_FINISH_LINES ? Race_aszFinishLine[line] : "";
+}
+
+void race_FinishMessage(int kind)
+{
+    const RaceDescription_t* d = Race_pCurrentRace;
+    if (!d)
+        return;
+    for (int i = 0; i < RACE_FINISH_LINES; i++)
+    {
+        if (Race_apFinishText[i])
+            text_gametext_RemoveString(Race_apFinishText[i]);
+        Race_apFinishText[i] = nullptr;
+        Race_aszFinishLine[i][0] = '\0';
+    }
+    Race_nFinishLines = 0;
+    int alternate = _Alternate(d);
+    int rank = Race_nPlayerRank >= 0 ? Race_nPlayerRank : 0;
+    if (Racer_pPlayer && Race_nPlayerRank < 0)
+        rank = race_GetRacerRank(Racer_pPlayer);
+    const char* place =
+        Race_apszPlaces[rank >= 0 && rank < RACE_MAX_CONTESTANTS ? rank : RACE_MAX_CONTESTANTS - 1];
+    int suggestions = 0;
+    switch (kind)
+    {
+        case RACE_FINISH_WIN:
+            _Line("%s", "WINNER!");
+            if (race_CheckForFreeRace())
+                _Line("%s", "You won a free race!!");
+            suggestions = 1;
+            break;
+        case RACE_FINISH_LOSS:
+            _Line("%s", "You placed");
+            _Line("%s", place);
+            suggestions = 3;
+            break;
+        case RACE_FINISH_PLACE:
+            _Line("You were in %s place", place);
+            break;
+        default:
+            _Line("%s", "Race Again!");
+            _Line("You were in %s place", place);
+            break;
+    }
+    if (alternate || suggestions == 0)
+        return;
+    char buf[48];
+    snprintf(buf, sizeof buf, "Race time: %02d:%02d:%02d", Race_Time.nMinutes, Race_Time.nSeconds,
+             Race_Time.nHundredths);
+    _Line("%s", buf);
+    int list[3] = {-1, -1, -1};
+    float p = racer_GetPerformance(Racer_pPlayer, list, suggestions);
+    p = p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
+    float rating = 0.35f + 0.65f * p * p * p;
+    snprintf(buf, sizeof buf, "Your performance rating: %3.1f", (double)(rating * 100.0f));
+    _Line("%s", buf);
+    if (list[0] >= 0 && list[0] < 8)
+        _Line("Suggestions: %s", Race_apszSuggestions[list[0]]);
+}
+
+// The player's results as its racer finishes.
+void race_FinishResults(Racer_t* racer)
+{
+    RaceDescription_t* d = Race_pCurrentRace;
+    if (!d || racer != Racer_pPlayer || race_DemoMode())
+        return;
+    int rank = race_GetRacerRank(racer);
+    Race_nPlayerRank = rank;
+    if (rank == 0)
+        Race_pWinner = racer;
+    int table = race_OkayToHaveHighScore(d->nGameType, d->nNumContestants, Race_nNumDrones + 1, d->nTrack);
+    Race_nHighScoreTable = table;
+    if (table >= 0)
+    {
+        int score = table <= 17 ? (int)clock_TimeToHundredths(&Race_Time) : 0;
+        int slot = highscore_FindBestRaceSlot((unsigned)score, table, 0);
+        Race_nRaceSlot = slot;
+        if (slot != -1)
+            Race_nRaceScore = score;
+    }
+    if (race_OkayToHaveBestLap())
+    {
+        ClockTime_t best = {Race_pBestLap[0], Race_pBestLap[1], Race_pBestLap[2]};
+        int score = (int)clock_TimeToHundredths(&best);
+        int slot = highscore_FindBestLapSlot((unsigned)score, d->nTrack, 0);
+        Race_nLapSlot = slot;
+        if (slot != -1)
+            Race_nLapScore = score;
+    }
+    if (rank == 0)
+    {
+        Race_nStinger = RACE_STINGER_WIN;
+        Race_fStingerSecs = 4.0f;
+        int place = _Alternate(d) ? rank : Race_nPlayerFinishOrder;
+        if (race_FreeRaceOn(place))
+            race_AwardFreeRace();
+        race_DoEndingAnnounce(1);
+        race_FinishMessage(RACE_FINISH_WIN);
+    }
+    else
+    {
+        race_DoEndingAnnounce(0);
+        race_FinishMessage(RACE_FINISH_LOSS);
+        int normal = d->nGameType == RACE_GAME_RACE;
+        if (rank < (normal ? 3 : 2))
+        {
+            Race_nStinger = RACE_STINGER_WIN;
+            Race_fStingerSecs = 4.0f;
+        }
+        else
+        {
+            Race_nStinger = RACE_STINGER_LOSE;
+            Race_fStingerSecs = 3.5f;
+        }
+    }
+}
+
+// The finish
+// -------------------------------------------------------------------------------------------------
+
+void race_RacerFinished(Racer_t* racer)
+{
+    RaceDescription_t* d = Race_pCurrentRace;
+    if (!d || !racer || (racer->nFlags & RACE_RACER_FINISHED))
+        return;
+    racer_SetFinishState(racer);
+    racer->nFlags |= RACE_RACER_FINISHED;
+    if (racer == Racer_pPlayer)
+        Race_nPlayerFinishOrder = Race_nFinishCounter;
+    Race_nFinishCounter++;
+    int human = (racer->nFlags & RACE_RACER_HUMAN_CLASS) != 0;
+    if ((racer->nFlags & RACE_RACER_NOT_COUNTED) || (!human && d->nNumRanked >= 2))
+        return;
+
+    int n = race_NumRacers();
+    int place = Race_nPlaceCounter++;
+    if (place >= n)
+        place = n - 1;
+    int from = 0;
+    while (from < n && Race_pRacerByRank[from] != racer)
+        from++;
+    if (from < n)
+    {
+        // The racers between shift by one toward its old index.
+        for (int i = from; i > place; i--)
+            Race_pRacerByRank[i] = Race_pRacerByRank[i - 1];
+        for (int i = from; i < place; i++)
+            Race_pRacerByRank[i] = Race_pRacerByRank[i + 1];
+        Race_pRacerByRank[place] = racer;
+        int lo = from < place ? from : place;
+        int hi = from < place ? place : from;
+        for (int i = lo; i <= hi; i++)
+            Race_pRacerByRank[i]->nPlace = (uint8_t)i;
+    }
+    if (place == 0)
+        Race_WinningTime = Clock_GameClock;
+    if (human)
+        racer->nRaceByte = (uint8_t)Race_nHumanPlaceCounter++;
+    if (racer->nFlags & RACE_RACER_HUMAN)
+    {
+        race_RequestState(RACE_STATE_HUMAN_FINISHED);
+        if (racer == Racer_pPlayer && !race_DemoMode())
+        {
+            Race_Time = Clock_GameClock;
+            clock_StopClock();
+        }
+    }
+    if (!_Alternate(d))
+        race_FinishResults(racer);
+}

@@ -1,0 +1,495 @@
+// Race control's bookkeeping on racers set up by hand: the lap line's crossings with places, human places,
+// ranks, checkpoint time and the winner; the results and the free race; the catch-up; the race state word;
+// the checkpoint records.
+#include "gamecore/race/race.h"
+
+#include "gamecore/framework/clock.h"
+#include "gamecore/framework/highscore.h"
+#include "gamecore/framework/operator.h"
+#include "gamecore/physics/physics.h"
+#include "gamecore/race/race_local.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/sysmem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+alignas(16) unsigned char RcArena[256 * 1024];
+
+constexpr uint32_t kHuman = RACE_RACER_HUMAN;
+constexpr uint32_t kPlayer = RACE_RACER_HUMAN | RACE_RACER_PLAYER;
+constexpr uint32_t kNotCounted = RACE_RACER_NOT_COUNTED;
+
+std::vector<int> RcNextModes; // what the game master handed over to: screen or -100 - wrapper mode
+
+class RaceControl : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(1, gameheap_ModuleInit(RcArena, sizeof RcArena, 0));
+        clock_ModuleInit();
+        race_ModuleInit();
+        highscore_RestoreDefaults();
+        memset(&Race_Hooks, 0, sizeof Race_Hooks);
+        memset(&desc, 0, sizeof desc);
+        memset(racers, 0, sizeof racers);
+        memset(cars, 0, sizeof cars);
+        for (int i = 0; i < RACE_MAX_CONTESTANTS; i++)
+            racers[i].pCar = &cars[i]; // a finish sets the truck's state too
+        OperatorSettings.bFreeRaceForFirstPlace = 0;
+        OperatorSettings.nLinkFreeRaceForFirstPlace = 0;
+        Race_nNumDrones = 7;
+        Racer_pPlayer = nullptr;
+    }
+    void TearDown() override
+    {
+        Race_pCurrentRace = nullptr;
+        Racer_pPlayer = nullptr;
+        memset(Race_pRacerByRank, 0, sizeof Race_pRacerByRank);
+    }
+    // A normal race of n racers in grid order with the given flags and progress, laps each racer has done.
+    void Start(int n, const std::vector<uint32_t>& flags, int laps)
+    {
+        desc.nNumContestants = (uint8_t)n;
+        desc.nLaps = (uint8_t)laps;
+        desc.nGameType = RACE_GAME_RACE;
+        desc.nFlags = RACE_FLAG_GAME_TYPE;
+        desc.nTrack = 2;
+        int humans = 0;
+        for (int i = 0; i < n; i++)
+        {
+            racers[i].nFlags = flags[i];
+            racers[i].nLap = 255;
+            racers[i].nSlot = (uint8_t)i;
+            desc.aContestants[i].pRacer = &racers[i];
+            desc.aContestants[i].nGridSlot = (uint8_t)i;
+            Race_pRacerByRank[i] = &racers[i];
+            racers[i].nPlace = (uint8_t)i;
+            humans += (flags[i] & RACE_RACER_HUMAN) != 0;
+            if (flags[i] & RACE_RACER_PLAYER)
+                Racer_pPlayer = &racers[i];
+        }
+        desc.nNumHumans = (uint8_t)humans;
+        Race_pCurrentRace = &desc;
+        race_SetContestants();
+        race_RestoreCheckPointDefaults();
+        Race_nCheckPointBonus = 5;
+        race_ClearRaceVars();
+        clock_SetTimer(100);
+    }
+    int Index(const Racer_t* r) const
+    {
+        return (int)(r - racers);
+    }
+    RaceDescription_t desc;
+    Racer_t racers[RACE_MAX_CONTESTANTS];
+    PhysicsCar_t cars[RACE_MAX_CONTESTANTS];
+};
+
+// One crossing of the lap line: the racer (index), its progress before, its direction.
+struct RcCrossing
+{
+    int racer;
+    float progress;
+    int forward;
+};
+
+struct RcCrossCase
+{
+    const char* what;
+    std::vector<uint32_t> flags;
+    std::vector<uint8_t> laps;   // each racer's lap byte before
+    std::vector<float> progress; // each racer's progress before
+    int nLaps;
+    int ranked; // nNumRanked forced (0: as the launch computes it)
+    std::vector<RcCrossing> crossings;
+    std::vector<int> places;    // each racer's place after
+    std::vector<int> raceBytes; // each racer's human place after (-1: not looked at)
+    int playerRank;
+    int secondsAdded;
+    int winner; // racer index, -1 none
+};
+
+TEST_F(RaceControl, LapLineCrossingsGivePlacesRanksTimeAndTheWinner)
+{
+    const RcCrossCase cases[] = {
+        {"forward: the player passes both and gains record 1's time and the bonus",
+         {0, 0, kPlayer},
+         {0, 0, 0},
+         {300, 200, 100},
+         3,
+         0,
+         {{2, 1000, 1}},
+         {1, 2, 0},
+         {-1, -1, 0},
+         0,
+         30,
+         -1},
+        {"backward: no lap, no time, the ranks stay",
+         {0, 0, kPlayer},
+         {1, 1, 1},
+         {300, 200, 100},
+         3,
+         0,
+         {{2, 100, 0}},
+         {0, 1, 2},
+         {-1, -1, 0},
+         2,
+         0,
+         -1},
+        {"equal progress keeps the order",
+         {0, kPlayer, 0},
+         {0, 0, 0},
+         {500, 500, 500},
+         3,
+         0,
+         {{1, 500, 1}},
+         {0, 1, 2},
+         {-1, 0, -1},
+         1,
+         30,
+         -1},
+        {"two finishes in one frame: each takes the next place in the order processed",
+         {kPlayer, 0, 0},
+         {2, 2, 0},
+         {900, 950, 100},
+         3,
+         0,
+         {{1, 950, 1}, {0, 900, 1}},
+         {1, 0, 2},
+         {0, -1, -1},
+         1,
+         0,
+         -1},
+        {"a computer truck finishing with two players ranked takes no place",
+         {kPlayer, 0, kHuman},
+         {2, 2, 1},
+         {900, 950, 100},
+         3,
+         2,
+         {{1, 950, 1}, {0, 900, 1}},
+         {0, 1, 2},
+         {0, -1, 1},
+         0,
+         0,
+         0},
+        {"a racer not counted takes no place",
+         {kNotCounted, kPlayer, 0},
+         {2, 2, 0},
+         {950, 900, 100},
+         3,
+         0,
+         {{0, 950, 1}, {1, 900, 1}},
+         {1, 0, 2},
+         {-1, 0, -1},
+         0,
+         0,
+         1},
+        {"first and second human over a lap line: only the first adds time",
+         {kPlayer, kHuman, 0},
+         {0, 0, 0},
+         {300, 290, 100},
+         3,
+         0,
+         {{0, 300, 1}, {1, 290, 1}},
+         {0, 1, 2},
+         {0, 1, -1},
+         0,
+         30,
+         -1},
+    };
+    for (const RcCrossCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int n = (int)c.flags.size();
+        Start(n, c.flags, c.nLaps);
+        if (c.ranked)
+            desc.nNumRanked = (uint8_t)c.ranked;
+        for (int i = 0; i < n; i++)
+        {
+            racers[i].nLap = c.laps[i];
+            racers[i].fRaceDistance = c.progress[i];
+        }
+        const int16_t before = Clock_nTimerSecs;
+        for (const RcCrossing& x : c.crossings)
+        {
+            racers[x.racer].fRaceDistance = x.progress;
+            race_CheckPointHitRacer(&racers[x.racer], x.forward);
+        }
+        race_CalcCatchupSettings(); // the human places of the unfinished
+        for (int i = 0; i < n; i++)
+        {
+            EXPECT_EQ(c.places[i], racers[i].nPlace) << "racer " << i;
+            if (c.raceBytes[i] >= 0)
+            {
+                EXPECT_EQ(c.raceBytes[i], racers[i].nRaceByte) << "racer " << i;
+            }
+        }
+        EXPECT_EQ(c.playerRank, race_GetRacerRank(Racer_pPlayer));
+        EXPECT_EQ(c.secondsAdded, Clock_nTimerSecs - before);
+        EXPECT_EQ(c.winner < 0 ? nullptr : &racers[c.winner], Race_pWinner);
+        std::vector<Racer_t*> ranks(Race_pRacerByRank, Race_pRacerByRank + n);
+        std::sort(ranks.begin(), ranks.end());
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(&racers[i], ranks[i]) << "the rank list is a permutation";
+    }
+}
+
+TEST_F(RaceControl, FiveLapsGiveRecordsOneTwoTwoTwoAndTheLastRecordNever)
+{
+    Start(1, {kPlayer}, 5);
+    Race_nCheckPointBonus = 0;
+    Race_aCheckPoint[1].nTime = 11;
+    Race_aCheckPoint[2].nTime = 22;
+    Race_aCheckPoint[3].nTime = 33;
+    std::vector<int> gained;
+    for (int lap = 0; lap < 5; lap++)
+    {
+        int16_t before = Clock_nTimerSecs;
+        race_CheckPointHitRacer(&racers[0], 1);
+        gained.push_back(Clock_nTimerSecs - before);
+    }
+    // The first crossing is the start line (255 + 1 taken in 8 bits: record 0, whose time is the start's).
+    EXPECT_EQ((std::vector<int>{0, 11, 22, 22, 22}), gained);
+}
+
+TEST_F(RaceControl, StateRequestsTakeEffectOnlyThroughSetStateAndTriggersAreSeenOnce)
+{
+    Start(1, {kPlayer}, 3);
+    race_RequestState(RACE_STATE_CAMERA_DONE | RACE_STATE_COUNT_2);
+    race_ClearState(RACE_STATE_COUNT_2);
+    EXPECT_EQ(0u, race_TestState(0xFFFF)) << "a request is not the state";
+    race_SetState(desc.nRequestedState);
+    EXPECT_EQ((uint32_t)RACE_STATE_CAMERA_DONE, race_TestState(0xFFFF));
+    EXPECT_EQ((uint32_t)RACE_STATE_CAMERA_DONE, race_TestStateTriggers(RACE_STATE_CAMERA_DONE));
+    EXPECT_EQ(0u, race_TestStateTriggers(RACE_STATE_CAMERA_DONE)) << "seen once";
+    race_SetState(RACE_STATE_CAMERA_DONE);
+    EXPECT_EQ(0u, race_TestStateTriggers(0xFFFF)) << "a bit already set is no trigger";
+    Race_pCurrentRace = nullptr;
+    race_SetState(0xFF);
+    EXPECT_EQ(0u, desc.nState & 0x2) << "no race: nothing";
+}
+
+TEST_F(RaceControl, ContestantCountsFollowTheLinkAndTheGameType)
+{
+    Start(8, {kPlayer, 0, 0, 0, 0, 0, 0, 0}, 3);
+    EXPECT_EQ(1, desc.nNumRanked);
+    EXPECT_EQ(8, desc.nNumShown);
+    desc.nGameType = RACE_GAME_DERBY;
+    desc.nNumAddedDrones = 3;
+    race_SetContestants();
+    EXPECT_EQ(4, desc.nNumRanked);
+    EXPECT_EQ(4, desc.nNumShown);
+}
+
+struct RcResultCase
+{
+    const char* what;
+    int freeForFirst;
+    unsigned linkFree;
+    int linked;
+    int contestants;
+    int place;
+    int wantFree;
+};
+
+TEST_F(RaceControl, FreeRaceRules)
+{
+    const RcResultCase cases[] = {
+        {"unlinked win with the free race for first place", 1, 0, 0, 8, 0, 1},
+        {"unlinked second place", 1, 0, 0, 8, 1, 0},
+        {"a win against too few computer trucks", 1, 0, 0, 7, 0, 0},
+        {"the notice asks about a win", 1, 0, 0, 8, -1, 1},
+        {"linked, two other cabinets, free race for a linked win", 0, 2, 2, 4, 0, 1},
+        {"linked, two other cabinets: the place is not asked", 0, 2, 2, 4, 5, 1},
+        {"linked, one other cabinet: none", 0, 2, 1, 4, 0, 0},
+        {"nothing set", 0, 0, 0, 8, 0, 0},
+    };
+    for (const RcResultCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Start(c.contestants, std::vector<uint32_t>(c.contestants, 0), 3);
+        OperatorSettings.bFreeRaceForFirstPlace = c.freeForFirst;
+        OperatorSettings.nLinkFreeRaceForFirstPlace = c.linkFree;
+        desc.nNumLinkedUnits = (uint8_t)c.linked;
+        EXPECT_EQ(c.wantFree, race_FreeRaceOn(c.place));
+    }
+    desc.nGameType = RACE_GAME_DERBY;
+    EXPECT_EQ(0, race_FreeRaceOn(0)) << "only normal races";
+}
+
+TEST_F(RaceControl, HighScoreTablesByGameType)
+{
+    EXPECT_EQ(5, race_OkayToHaveHighScore(RACE_GAME_RACE, 8, 8, 5));
+    EXPECT_EQ(-1, race_OkayToHaveHighScore(RACE_GAME_RACE, 7, 8, 5));
+    EXPECT_EQ(20, race_OkayToHaveHighScore(RACE_GAME_DERBY, 1, 8, 5));
+    EXPECT_EQ(18, race_OkayToHaveHighScore(RACE_GAME_SNAG_THE_FLAG, 1, 8, 5));
+    EXPECT_EQ(19, race_OkayToHaveHighScore(RACE_GAME_BOMBS_AWAY, 1, 8, 5));
+    EXPECT_EQ(-1, race_OkayToHaveHighScore(RACE_GAME_TEAM, 8, 8, 5));
+}
+
+// The player finishes at a place after the computer trucks ahead of it: the results.
+struct RcFinishCase
+{
+    int ahead; // computer trucks that finished before the player
+    int freeForFirst;
+    uint32_t stinger;
+    int free;
+};
+
+TEST_F(RaceControl, ThePlayersFinishGivesStingerTableBestLapAndFreeRace)
+{
+    const RcFinishCase cases[] = {
+        {0, 1, 0xADC2EB2Cu, 1},
+        {0, 0, 0xADC2EB2Cu, 0},
+        {2, 1, 0xADC2EB2Cu, 0}, // third: the winning stinger
+        {3, 1, 0xEE41F433u, 0}, // fourth: the losing one
+    };
+    for (const RcFinishCase& c : cases)
+    {
+        SCOPED_TRACE(c.ahead);
+        std::vector<uint32_t> flags(8, 0);
+        flags[7] = kPlayer;
+        Start(8, flags, 1);
+        race_ClearFreeRaceMarker();
+        OperatorSettings.bFreeRaceForFirstPlace = c.freeForFirst;
+        for (int i = 0; i < 8; i++)
+            racers[i].nLap = 0;
+        Clock_GameClock = ClockTime_t{0, 0, 0};
+        race_StartPlayerLap();
+        Clock_GameClock = ClockTime_t{0, 50, 0}; // well inside the default tables' times
+        for (int i = 0; i < c.ahead; i++)
+        {
+            racers[i].fRaceDistance = 2000.0f - (float)i;
+            race_CheckPointHitRacer(&racers[i], 1);
+        }
+        racers[7].fRaceDistance = 1500.0f;
+        race_CheckPointHitRacer(&racers[7], 1);
+        EXPECT_EQ(c.ahead, Race_nPlayerRank);
+        EXPECT_EQ(c.stinger, Race_nStinger);
+        EXPECT_EQ(c.free, race_CheckForFreeRace());
+        EXPECT_EQ(2, Race_nHighScoreTable) << "a normal race of eight goes to its track's table";
+        EXPECT_EQ(0, Race_nRaceSlot);
+        EXPECT_EQ(5000, Race_nRaceScore);
+        EXPECT_EQ(0, Race_nLapSlot) << "one human: the best lap counts";
+        EXPECT_EQ(5000, Race_nLapScore);
+        EXPECT_EQ(c.free ? RACE_PLAYER_FREE_RACE : 0, Race_PlayerInfo.nFlags & RACE_PLAYER_FREE_RACE);
+        EXPECT_TRUE(race_TestState(0xFFFF) == 0 && (desc.nRequestedState & RACE_STATE_HUMAN_FINISHED));
+        EXPECT_EQ(std::string("Race time: 00:50:00"),
+                  race_FinishMessageLine(c.ahead == 0 ? (c.free ? 2 : 1) : 2));
+        Race_PlayerInfo.nFlags = 0;
+    }
+}
+
+struct RcCatchupCase
+{
+    float gap; // the human's distance behind the leading human
+    float f;
+};
+
+TEST_F(RaceControl, CatchUpFollowsTheGapToTheLeadingHuman)
+{
+    const RcCatchupCase cases[] = {
+        {0.0f, 0.0f}, {1000.0f, 0.9375f}, {2000.0f, 1.0f}, {3000.0f, 1.0f}, {-100.0f, 0.0f},
+    };
+    static PhysicsCar_t cars[3];
+    for (const RcCatchupCase& c : cases)
+    {
+        SCOPED_TRACE(c.gap);
+        Start(3, {kPlayer, RACE_RACER_RANKED, kHuman}, 3);
+        Race_bCatchupEnabled = 1;
+        for (int i = 0; i < 3; i++)
+        {
+            memset(&cars[i], 0, sizeof cars[i]);
+            cars[i].fSlideToLane = 0.5f;
+            cars[i].fOverPerformance = i == 1 ? 0.0f : 9.0f;
+            racers[i].pCar = &cars[i];
+        }
+        racers[0].fRaceDistance = 5000.0f;
+        racers[1].fRaceDistance = 4000.0f;
+        racers[2].fRaceDistance = 5000.0f - c.gap;
+        if (c.gap >= 0.0f)
+            race_SortContestants(3); // else the rank list lags behind the progress, as one pass a frame may
+        race_CalcCatchupSettings();
+        Racer_t* leader = Race_pRacerByRank[Race_nFirstHumanRank];
+        EXPECT_EQ(0.0f, leader->pCar->fOverPerformance) << "the leader gets none";
+        EXPECT_EQ(0.0f, cars[1].fOverPerformance) << "a 0x80 racer gets none";
+        if (c.gap >= 0.0f)
+        {
+            EXPECT_NEAR(c.f * 0.45f, cars[2].fOverPerformance, 1e-6);
+            float slip = 0.5f * c.f * 0.4f;
+            EXPECT_NEAR(slip * slip, cars[2].fSlipReduction, 1e-6);
+            EXPECT_NEAR(c.f, Race_fUnitWorstCatchup, 1e-6);
+        }
+        else
+        {
+            EXPECT_EQ(0.0f, cars[2].fOverPerformance);
+            EXPECT_EQ(0.0f, cars[0].fOverPerformance) << "the human ahead leads";
+        }
+        if (Race_fUnitWorstOverPerformance == 0.0f)
+            EXPECT_EQ(1e20f, Race_fOOUnitWorstOverPerformance) << "guarded reciprocal";
+        else
+            EXPECT_NEAR(1.0f / Race_fUnitWorstOverPerformance, Race_fOOUnitWorstOverPerformance, 1e-3);
+    }
+    Start(2, {kPlayer, kHuman}, 3);
+    static PhysicsCar_t car;
+    memset(&car, 0, sizeof car);
+    car.fOverPerformance = 0.25f;
+    racers[1].pCar = &car;
+    racers[0].fRaceDistance = 3000.0f;
+    Race_bCatchupEnabled = 0; // flag 0x0002, or a demo race
+    race_CalcCatchupSettings();
+    EXPECT_EQ(0.25f, car.fOverPerformance) << "no help given";
+}
+
+TEST_F(RaceControl, CheckpointDefaultsAndAMissingObject)
+{
+    Race_aCheckPoint[1].nTime = 99;
+    race_LoadTrackCheckPoints('Z'); // no archive open: the defaults
+    EXPECT_EQ(3, Race_nCheckPoints);
+    EXPECT_EQ(50, Race_aCheckPoint[0].nTime);
+    EXPECT_EQ(25, Race_aCheckPoint[1].nTime);
+    EXPECT_EQ(1, Race_aCheckPoint[3].nFlags);
+    EXPECT_EQ(127, Race_aCheckPoint[0].nGivenLap);
+    EXPECT_EQ(-1, Race_aCheckPoint[2].nGivenLap);
+    EXPECT_STREQ("DZTCHECKPT0", Race_szCheckPointFile);
+}
+} // namespace
+
+namespace
+{
+std::vector<std::pair<int, int>> RcAttract;
+void _RcAttract(int screen, int arg)
+{
+    RcAttract.push_back({screen, arg});
+}
+} // namespace
+
+TEST_F(RaceControl, ARaceWithoutThisCabinetsPlayerIsRefusedAndGoesToAttractMode)
+{
+    obsys_ModuleInit();
+    Race_Hooks.pfnAttractLaunch = _RcAttract;
+    RcAttract.clear();
+    desc.nNumContestants = 2;
+    desc.nTrack = 3;
+    desc.nLaps = 3;
+    desc.aContestants[0].nFlags = RACE_CONTESTANT_HUMAN; // a linked human, not this cabinet's
+    desc.aContestants[1].nGridSlot = 1;
+    void* system = sysmem_StartFrame();
+    unsigned objects = obsys_StartFrame();
+    EXPECT_EQ(1, race_Launch(&desc)) << "never 0, which would read as a paid start";
+    EXPECT_EQ(nullptr, Race_pCurrentRace);
+    EXPECT_EQ(0, race_NumRacers());
+    EXPECT_EQ(nullptr, desc.aContestants[0].pRacer);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 0}}), RcAttract);
+    EXPECT_EQ(system, sysmem_StartFrame());
+    EXPECT_EQ(objects, obsys_StartFrame());
+}
