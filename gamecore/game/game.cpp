@@ -2,7 +2,8 @@
 #include "gamecore/game/game.h"
 
 #include "gamecore/framework/racer.h"
-#include "gamecore/frontend/attract_placeholder.h"
+#include "gamecore/frontend/attract.h"
+#include "gamecore/game/gameinit.h"
 #include "gamecore/race/race_placeholder.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/trucks.h"
@@ -25,8 +26,15 @@ int Game_bSelectManual;
 // The race description lives as long as the race it started.
 static RaceDescription_t Game_RaceDescription;
 
+static void _SetOnPlayersDime(int flag)
+{
+    Game_bOnPlayersDime = flag;
+}
+
 int game_ModuleInit(void)
 {
+    Attract_Hooks.pfnResetSystems = gameinit_ResetSystems;
+    Attract_Hooks.pfnSetOnPlayersDime = _SetOnPlayersDime;
     Game_nMode = 0;
     Game_nLockFrameRate = 30;
     Game_bOnPlayersDime = 0;

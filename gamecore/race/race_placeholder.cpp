@@ -60,3 +60,16 @@ void race_SetState(uint32_t bits)
         Race_pCurrentRace->nState |= (uint16_t)bits;
     placeholder_Trace("race_SetState(0x%x)", bits);
 }
+
+// PLACEHOLDER: race control owns these; attract mode sets them for the race it starts.
+RacePlayerInfo_t Race_PlayerInfo;
+int Race_nAbortAndLaunchAttract = -1;
+int Race_nLaunchAttractArg;
+int Race_bHUDEnabled = 1;
+
+// PLACEHOLDER: clears the player's information.
+void race_ClearPlayerInfo(void)
+{
+    Race_PlayerInfo.nFlags = 0;
+    Race_PlayerInfo.nContinues = 0;
+}

@@ -27,3 +27,19 @@ int race_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction);
 void race_LoadTrackCheckPoints(char letter);
 // Sets bits of the running race's 16-bit state word.
 void race_SetState(uint32_t bits);
+
+// What attract mode hands the race: the player's information at a start, the attract mode a demo race ends
+// into, the HUD switch.
+#define RACE_PLAYER_CONTINUING 0x2 // the player paid the continue price
+typedef struct
+{
+    uint32_t nFlags;     // RACE_PLAYER_*
+    uint32_t nContinues; // continues made in a row
+} RacePlayerInfo_t;
+extern RacePlayerInfo_t Race_PlayerInfo;
+// The attract mode (and its argument) a running demo race ends into, -1 none.
+extern int Race_nAbortAndLaunchAttract;
+extern int Race_nLaunchAttractArg;
+extern int Race_bHUDEnabled;
+// The player's information cleared: a new game, not a continue.
+void race_ClearPlayerInfo(void);
