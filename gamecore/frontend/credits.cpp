@@ -63,6 +63,8 @@ int credits_ModuleInit(void)
     credits_holdTimer = -1;
     credits_numUsedText = 0;
     credits_lastUsedIndex = -1;
+    credits_fVolume = 255.0f;
+    credits_fPan = 127.5f;
     return 1;
 }
 
@@ -86,8 +88,6 @@ int credits_CreditsInit(void)
     credits_nFrame = 0;
     credits_soundData = nullptr;
     credits_soundDataTotal = credits_soundDataLeft = 0;
-    credits_fVolume = 255.0f;
-    credits_fPan = 127.5f;
     if (credits_memFrame)
         credits_UnInit();
     credits_memFrame = sysmem_StartFrame();
