@@ -253,4 +253,89 @@ TEST_F(AttractCycle, LaunchesAndCleanUpsKeepNoMemory)
     }
 }
 
+// The 12 bytes of a state as the link carries them.
+std::vector<uint8_t> StateBytes(int flags, int changer, int counter, int mode, int arg, int next, int nextArg)
+{
+    std::vector<uint8_t> b = {(uint8_t)flags, (uint8_t)changer};
+    for (int v : {counter, mode, arg, next, nextArg})
+    {
+        b.push_back((uint8_t)(v & 0xFF));
+        b.push_back((uint8_t)((v >> 8) & 0xFF));
+    }
+    return b;
+}
+
+// A follower (unit 0) under master unit 1: what each state from the link does to its mode and next mode.
+TEST_F(AttractCycle, AFollowerTakesWholeStatesFromItsMasterAndKeepsItsContinueScreen)
+{
+    struct Case
+    {
+        const char* what;
+        int unit, length;
+        std::vector<uint8_t> bytes;
+        int startMode, blocked;
+        int mode, arg, next, nextArg;
+    } cases[] = {
+        {"switch", 1, 12, StateBytes(1, 1, 0, 3, 5, 1, -1), 1, 0, 3, 5, 0, 0},
+        {"next mode only", 1, 12, StateBytes(0, 1, 40, 1, -1, 12, 2), 1, 0, 1, -1, 12, 2},
+        {"argument -1 arrives as 65535", 1, 12, StateBytes(1, 1, 0, 2, -1, 1, -1), 1, 0, 2, 65535, 0, 0},
+        {"mode 0xFFFF is mode 0", 1, 12, StateBytes(1, 1, 0, 0xFFFF, 7, 1, -1), 1, 0, 0, 0, 0, 0},
+        {"the master's continue screen", 1, 12, StateBytes(1, 1, 0, 10, 0, 1, -1), 1, 0, 1, -1, 0, 0},
+        {"our own continue screen", 1, 12, StateBytes(1, 1, 0, 3, 5, 1, -1), 10, 0, 10, 0, 0, 0},
+        {"while blocked", 1, 12, StateBytes(1, 1, 0, 3, 5, 1, -1), 1, 1, 1, -1, 0, 0},
+        {"not the master", 2, 12, StateBytes(1, 2, 0, 3, 5, 12, 1), 1, 0, 1, -1, 0, 0},
+        {"too short", 1, 11, StateBytes(1, 1, 0, 3, 5, 1, -1), 1, 0, 1, -1, 0, 0},
+        {"too long", 1, 13, StateBytes(1, 1, 0, 3, 5, 1, -1), 1, 0, 1, -1, 0, 0},
+        {"empty", 1, 0, StateBytes(1, 1, 0, 3, 5, 1, -1), 1, 0, 1, -1, 0, 0},
+        {"unit 4", 4, 12, StateBytes(1, 4, 0, 3, 5, 1, -1), 1, 0, 1, -1, 0, 0},
+        {"unit -1", -1, 12, StateBytes(1, 1, 0, 3, 5, 1, -1), 1, 0, 1, -1, 0, 0},
+        {"this unit", 0, 12, StateBytes(1, 0, 0, 3, 5, 1, -1), 1, 0, 1, -1, 0, 0},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.bytes.resize(13, 0);
+        attract_ModuleInit();
+        _attract_nMaster = 1;
+        _attract_bIAmMaster = 0;
+        _attract_nCurrentMode = c.startMode;
+        _attract_nCurrentModeArg = c.startMode == 10 ? 0 : -1;
+        _attract_nNextMode = _attract_nNextModeArg = 0;
+        _attract_bMessageBlock = c.blocked;
+        AttractStateMsg_t before[ATTRACT_NUM_UNITS];
+        memcpy(before, _attract_OtherUnitState, sizeof before);
+        attract_StateCallback(c.unit, c.length, c.bytes.data());
+        EXPECT_EQ(c.mode, _attract_nCurrentMode);
+        EXPECT_EQ(c.arg, _attract_nCurrentModeArg);
+        EXPECT_EQ(c.next, _attract_nNextMode);
+        EXPECT_EQ(c.nextArg, _attract_nNextModeArg);
+        // The state is kept only when it was taken: not when malformed, blocked or of a continue screen.
+        const bool kept = c.length == 12 && c.unit >= 1 && c.unit <= 3 && !c.blocked && c.bytes[4] != 10 &&
+                          c.startMode != 10;
+        for (int u = 1; u < ATTRACT_NUM_UNITS; u++)
+        {
+            if (kept && u == c.unit)
+                EXPECT_EQ(c.bytes[4] | c.bytes[5] << 8, _attract_OtherUnitState[u].nMode);
+            else
+                EXPECT_EQ(0, memcmp(&before[u], &_attract_OtherUnitState[u], sizeof before[u])) << u;
+        }
+    }
+}
+
+TEST_F(AttractCycle, AnotherCabinetChoosingShowsJoinNowAndTheContinueComesBackWithItsFrames)
+{
+    attract_Launch(ATTRACT_MODE_CONTINUE, 0);
+    Frames(100);
+    ASSERT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode);
+    _attract_nWhoIsStartingRace = 0x2; // unit 1 is in its selection screens
+    _attract_PickMode();
+    EXPECT_EQ(ATTRACT_MODE_JOIN_NOW, _attract_nCurrentMode);
+    int left = _attract_nContinueCountownTicks;
+    EXPECT_GT(left, 60);
+    // The other cabinet has started its race: back to the countdown with the frames it had.
+    Frame();
+    EXPECT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode);
+    EXPECT_NEAR(left, _attract_nContinueCountownTicks, 2);
+}
+
 } // namespace
