@@ -81,7 +81,8 @@ static float _attract_fHSExchangeTime;
 static float _attract_fHSLastSendTime;
 static int _attract_bCreditsRollStarted;
 static int _attract_nDemoTrack;
-static int _attract_nCoinSettle; // frames since the last coin while coins wait to be written, else -1
+static int _attract_nCoinSettle;        // frames since the last coin while coins wait to be written, else -1
+static unsigned _attract_nCoinsAudited; // coins of every slot in the audits when last looked at
 static unsigned _attract_aSysmemMarkOpen[ATTRACT_NUM_FRAMES];
 static void* _attract_SysmemFrame[ATTRACT_NUM_FRAMES];
 static unsigned _attract_ObsysFrame[ATTRACT_NUM_FRAMES];
@@ -621,8 +622,15 @@ static void _attract_StartButtonPushed(void)
 // close, which writes them too, never runs.
 static void _attract_MonitorCoinAudits(void)
 {
-    if (coins_HaveAnyCoinsBeenDeposited())
+    // The coins audited so far (the I/O thread adds them; the coin sound takes the deposited flag).
+    unsigned coins = 0;
+    for (unsigned n : Audits.SystemStats.nCoinCount)
+        coins += n;
+    if (coins != _attract_nCoinsAudited)
+    {
+        _attract_nCoinsAudited = coins;
         _attract_nCoinSettle = 0;
+    }
     else if (_attract_nCoinSettle >= 0 && ++_attract_nCoinSettle >= ATTRACT_COIN_SETTLE_FRAMES)
     {
         audits_Write();
