@@ -13,9 +13,11 @@ set(TRELVANE_TEST_COSTS
   "^CabinetMenus$" 26
   "RacestatSweep.*/.ChangedByteQuarter" 22
   "^CabinetArchive$" 19
+  "^CabinetAttract$" 18
   "^Racestat$" 17
   "^Worlds/TruckDrive$" 15
   "^LinkbotRace$" 13
+  "^AttractCycle$" 12
   "LinkbotKilled" 13
   "^SkyFrame$" 12
   "^MoviePlayer$" 30

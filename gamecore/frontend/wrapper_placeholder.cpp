@@ -34,3 +34,9 @@ void wrapper_NetLaunch(void)
 {
     placeholder_Trace("wrapper_NetLaunch");
 }
+
+// PLACEHOLDER: reports the screen; no selection screen starts.
+void wrapper_Launch(int screen)
+{
+    placeholder_Trace("wrapper_Launch(%d)", screen);
+}

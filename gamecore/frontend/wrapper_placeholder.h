@@ -10,3 +10,5 @@ void wrapper_AssertTrackSelection(int track);
 void wrapper_AssertGameSelection(int game);
 // The waiting selection screen starts the race.
 void wrapper_NetLaunch(void);
+// Starts the selection screens at a screen (3: the game type).
+void wrapper_Launch(int screen);

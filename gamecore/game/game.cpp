@@ -2,7 +2,7 @@
 #include "gamecore/game/game.h"
 
 #include "gamecore/framework/racer.h"
-#include "gamecore/frontend/attract_placeholder.h"
+#include "gamecore/frontend/attract.h"
 #include "gamecore/frontend/camera.h"
 #include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/movie_placeholder.h"
@@ -46,9 +46,16 @@ static void _HookRaceControl(void)
     Race_Hooks.pfnCameraDrawWorld = camera_DrawWorld;
 }
 
+static void _SetOnPlayersDime(int flag)
+{
+    Game_bOnPlayersDime = flag;
+}
+
 int game_ModuleInit(void)
 {
     _HookRaceControl();
+    Attract_Hooks.pfnResetSystems = gameinit_ResetSystems;
+    Attract_Hooks.pfnSetOnPlayersDime = _SetOnPlayersDime;
     Game_nMode = 0;
     Game_nLockFrameRate = 30;
     Game_bOnPlayersDime = 0;

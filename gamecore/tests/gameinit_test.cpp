@@ -10,7 +10,9 @@
 #include "gamecore/framework/highscore.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/frontend/announce_placeholder.h"
-#include "gamecore/frontend/attract_placeholder.h"
+#include "gamecore/frontend/attract.h"
+#include "gamecore/frontend/credits.h"
+#include "gamecore/frontend/marquis.h"
 #include "gamecore/frontend/movie_placeholder.h"
 #include "gamecore/frontend/wrapper_placeholder.h"
 #include "gamecore/hud/hud_placeholder.h"
@@ -210,13 +212,13 @@ TEST_F(Gameinit, GameStartMeasuresTheProcessorAgain)
 TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
 {
     const std::vector<std::string> resets = {
-        "obsys_Reset",    "particle_Reset", "shadow_Reset",   "camera_Reset",   "carAI_Reset",
-        "clock_Reset",    "destruct_Reset", "feedback_Reset", "gamecoll_Reset", "hud_Reset",
-        "money_Reset",    "nusky_Reset",    "physics_Reset",  "physcoll_Reset", "powerup_Reset",
-        "weather_Reset",  "racecam_Reset",  "marquis_Reset",  "democam_Reset",  "racer_Reset",
-        "rsound_Reset",   "surface_Reset",  "terrain_Reset",  "tranim_Reset",   "tracks_Reset",
-        "tripwire_Reset", "trucks_Reset",   "flame_Reset",    "wrapper_Reset",  "announce_Reset",
-        "mvplayer_Reset", "tvision_Reset"};
+        "obsys_Reset",   "particle_Reset", "shadow_Reset",   "camera_Reset",   "carAI_Reset",
+        "clock_Reset",   "destruct_Reset", "feedback_Reset", "gamecoll_Reset", "hud_Reset",
+        "money_Reset",   "nusky_Reset",    "physics_Reset",  "physcoll_Reset", "powerup_Reset",
+        "weather_Reset", "racecam_Reset",  "democam_Reset",  "racer_Reset",    "rsound_Reset",
+        "surface_Reset", "terrain_Reset",  "tranim_Reset",   "tracks_Reset",   "tripwire_Reset",
+        "trucks_Reset",  "flame_Reset",    "wrapper_Reset",  "announce_Reset", "mvplayer_Reset",
+        "tvision_Reset"};
     // The game text's reset, between the race sounds' and the truck animations', shows in the text
     // attributes.
     static std::vector<uint32_t> s_attr;
@@ -244,6 +246,7 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
         std::find(std::begin(gameinit_ResetList), std::end(gameinit_ResetList), &surface_Reset);
     ASSERT_NE(std::end(gameinit_ResetList), surface);
     EXPECT_EQ(&strobe_Reset, *(surface - 1));
+    EXPECT_EQ(&marquis_Reset, gameinit_ResetList[22]); // the marquee font, untraced
     EXPECT_EQ((std::vector<uint32_t>{0, TEXT_ATTR_QUEUE | TEXT_ATTR_UNUSED_4}), s_attr);
     EXPECT_EQ(GAMEINIT_NUM_RESETS, (int)(sizeof gameinit_ResetList / sizeof gameinit_ResetList[0]) - 1);
     EXPECT_EQ(nullptr, gameinit_ResetList[GAMEINIT_NUM_RESETS]);
@@ -293,8 +296,17 @@ TEST_F(Gameinit, FloatingPointModeTruncatesEveryResult)
 
 TEST_F(Gameinit, StartButtonStartsAttractModeOrADevelopmentRaceWithThePlayerLast)
 {
+    ASSERT_EQ(1, mproc_ModuleInit());
+    ASSERT_EQ(1, text_ModuleInit());
+    network_Enable(0);
     EXPECT_EQ(1, game_StartButtonPushed(0));
-    EXPECT_EQ(std::vector<std::string>{"attract_Launch(14,0)"}, InitCalls);
+    network_Enable(1);
+    // Attract mode's master process waits in the system list; no race was launched.
+    ASSERT_NE(nullptr, Mproc_pSystemList);
+    EXPECT_EQ(0x8800u, Mproc_pSystemList->nFlags & 0xFF00u);
+    for (const std::string& call : InitCalls)
+        EXPECT_NE("race_Launch", call);
+    InitCalls.clear();
     trucks_Reset(); // no archive is open
 
     struct Case

@@ -3,7 +3,7 @@
 
 #include "gamecore/link/gamenet.h"
 #include "gamecore/link/gamenet_local.h"
-#include "gamecore/frontend/attract_placeholder.h"
+#include "gamecore/frontend/attract.h"
 #include "gamecore/frontend/wrapper_placeholder.h"
 #include "gamecore/race/race.h"
 #include "testsupport/linkrig.h"

@@ -6,8 +6,18 @@
 #include "vornt/base/trace_placeholder.h"
 #include "testsupport/call_order.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+
+// Channel 0's handler: records the unit, the length and the payload's first byte.
+static void _RecordAttractState(int unit, int length, const void* payload)
+{
+    char call[64];
+    snprintf(call, sizeof call, "attract_StateCallback(%d,%d,%d)", unit, length,
+             length > 0 ? *(const unsigned char*)payload : -1);
+    RecordCall(call);
+}
 
 class GamenetReliable : public Gamenet
 {
@@ -17,6 +27,7 @@ class GamenetReliable : public Gamenet
         Gamenet::SetUp();
         RecordedCalls.clear();
         Placeholder_pTraceHook = RecordCall;
+        Gamenet_Hooks.pfnAttractState = _RecordAttractState;
         highscore_RestoreDefaults();
     }
     void TearDown() override

@@ -209,6 +209,8 @@ void text_gametext_SetEZDefaults(void);
 GameText_t* text_gametext_AddString(GameText_t* templ, int pooled, int ownString);
 // A pooled object with its own copy of string at (x, y), from the EZ template; null when the pool is empty.
 GameText_t* text_gametext_AddStringEZ(const char* string, float x, float y);
+// Formats into an object's own string copy, cut at its capacity: 1, or 0 for a null object or format.
+int text_gametext_SetText(GameText_t* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Takes an object off the screen, its lights back to their pool: 1, or 0 for one that is not shown.
 int text_gametext_RemoveString(GameText_t* text);
 // Sets or clears the awake flag; the previous awake bit (0 or 0x20).

@@ -7,7 +7,9 @@
 #include "vornt/engine3d/viewport.h"
 #include "vornt/base/xmath.h"
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #define GAMETEXT_MIN_CAPACITY 64 // characters an own string copy holds at least
@@ -134,6 +136,18 @@ GameText_t* text_gametext_AddStringEZ(const char* string, float x, float y)
     GameText_t* t = text_gametext_AddString(&Text_EZDefaults, 1, 1);
     Text_EZDefaults.pszString = nullptr;
     return t;
+}
+
+int text_gametext_SetText(GameText_t* text, const char* format, ...)
+{
+    if (!text || !format || !text->pszString)
+        return 0;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text->pszString, (size_t)text->nCapacity + 1, format, args);
+    va_end(args);
+    text->nLength = (uint16_t)_ShownLength(text->pszString);
+    return 1;
 }
 
 // Takes the object off the active list, its lights back to their pool and a pooled object back to its pool.

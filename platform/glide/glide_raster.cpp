@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <cfenv>
 #include <thread>
 #include <vector>
 #include <emmintrin.h>
@@ -733,6 +734,9 @@ struct _Pool_t
     unsigned generation = 0; // one per flush
     int bStop = 0;
     int nJobBands = 0, nJobTris = 0; // bands and triangles of the current flush
+    // The caller's floating-point environment, taken by every worker for the flush: triangles are set up
+    // and drawn under the same rounding on every thread, so no pixel depends on the thread that drew it.
+    fenv_t jobEnv;
     // Per thread (the caller 0, worker k k), on a cache line of its own: the bands of the thread's run
     // not claimed yet, as the flush's generation << 32 | the last one + 1 << 16 | the first one.
     struct alignas(64) _Run_t
@@ -850,6 +854,7 @@ struct _Pool_t
                 return;
             seen = generation;
             const int nTris = nJobTris, nBands = nJobBands;
+            fesetenv(&jobEnv);
             guard.unlock();
             DrawBands(seen, nTris, nBands, self);
             guard.lock();
@@ -865,6 +870,7 @@ struct _Pool_t
             gen = ++generation;
             nTris = nJobTris = (int)_queue.nTris;
             nBands = nJobBands = _queue.nBands;
+            fegetenv(&jobEnv);
             nTrisSet.store(0, std::memory_order_relaxed);
             nBandsDone.store(0, std::memory_order_relaxed);
             setClaim.store((uint64_t)gen << 32, std::memory_order_relaxed);

@@ -15,6 +15,7 @@
 
 int sound_bEnabled = 1;
 int Sound_bModuleInitialized;
+int Sound_bSuspendCheckCurrentPlaylist;
 int Sound_PlayEZDefaultGroupMask = 1;
 SoundCallbackFunc_t sound_PlayEZ_pCallbackFunc;
 void* sound_PlayEZ_pUserData;
@@ -549,7 +550,7 @@ float sound_CheckHiResTimer(void)
 
 int sound_CheckCurrentPlayList(void)
 {
-    if (!sound_IsOn())
+    if (!sound_IsOn() || Sound_bSuspendCheckCurrentPlaylist)
         return 1;
     uint32_t held = 0;
     for (int c = 0; c < SOUND_NUM_CHANNELS; c++)

@@ -256,8 +256,11 @@ float sound_SetMaxSleepTimeScaler(float scale);
 float sound_UpdateTimer(void);
 // Seconds of the processor's time-stamp counter.
 float sound_CheckHiResTimer(void);
-// 1 when the channels holding sounds are exactly the voice layer's slots holding voices.
+// 1 when the channels holding sounds are exactly the voice layer's slots holding voices; 1 while the check
+// is suspended.
 int sound_CheckCurrentPlayList(void);
+// Set while a voice plays outside the sound manager (the credits' music): the play-list check is suspended.
+extern int Sound_bSuspendCheckCurrentPlaylist;
 // The sound at place n of the active list, or null (for tests and diagnostics).
 Sound_t* sound_GetListed(int n);
 

@@ -18,22 +18,6 @@
 
 namespace
 {
-// A fresh root folder for one run, removed afterwards.
-struct RunRoot
-{
-    std::string path = (std::filesystem::temp_directory_path() / "trelvane-menus-XXXXXX").string();
-    RunRoot()
-    {
-        if (!mkdtemp(path.data()))
-            path.clear();
-    }
-    ~RunRoot()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 // A button press of the operator: the switch closed for 0.1 s (0.05 s for the last one, so that the game
 // does not find the test switch still closed), at t seconds.
 std::string Press(double t, unsigned bits, double hold = 0.1)

@@ -6,10 +6,12 @@
 #include "testsupport/runprogram.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +21,22 @@ struct RunResult
     std::string output;
     std::string eeprom;             // the I/O board's EEPROM file after the run (RunCabinet only)
     std::vector<std::string> shots; // the pictures in <root>/shots after the run (RunCabinet only)
+};
+
+// A fresh root folder for one run, removed afterwards.
+struct RunRoot
+{
+    std::string path = (std::filesystem::temp_directory_path() / "trelvane-run-XXXXXX").string();
+    RunRoot()
+    {
+        if (!mkdtemp(path.data()))
+            path.clear();
+    }
+    ~RunRoot()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
 };
 
 // Writes a script file for --script in the temporary folder and returns its path.

@@ -1,0 +1,64 @@
+// Attract mode in the running cabinet: coins dropped while it shows, a power cut, and a restart in the same
+// root that finds the coins in the audits and the credits on the board.
+#include "cabinet/tests/e2e/cabinet_runner.h"
+#include "console/cl_io_comm.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace
+{
+
+std::string _ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The coins of the left slot in an audits file: the first five-word array of the system statistics (the
+// record database writes each array as "_int", 1, its count, 4 and its words); 0xFFFFFFFF when not found.
+unsigned _LeftSlotCoins(const std::string& file)
+{
+    static const char kArray[] = {'_', 'i', 'n', 't', 1, 0, 0, 0, 5, 0, 0, 0, 4, 0, 0, 0};
+    const size_t system = file.find("Syst");
+    const size_t at =
+        system == std::string::npos ? system : file.find(std::string(kArray, sizeof kArray), system);
+    if (at == std::string::npos || file.size() < at + sizeof kArray + 4)
+        return 0xFFFFFFFFu;
+    const size_t v = at + sizeof kArray;
+    return (unsigned char)file[v] | (unsigned char)file[v + 1] << 8 | (unsigned char)file[v + 2] << 16 |
+           (unsigned)(unsigned char)file[v + 3] << 24;
+}
+
+TEST(CabinetAttract, CoinsDroppedInAttractModeSurviveAPowerCut)
+{
+    // Two coins in the left slot after the power-on screen; the power goes six seconds later, with no game
+    // close to write anything.
+    std::string script = WriteScript("trelvane-attract-coins.script", "13s coin 0 2\n");
+    RunRoot root;
+    ASSERT_FALSE(root.path.empty());
+    RunResult r =
+        RunCabinetIn(root.path, "--headless --fast --sound none --seconds 19 --script '" + script + "'");
+    std::filesystem::remove(script);
+    EXPECT_EQ(0, r.status) << r.output;
+    const std::string audits = _ReadFile(root.path + "/d/audt1.nvr");
+    ASSERT_GE(audits.size(), 16u) << "the audits were written after the coins settled";
+    EXPECT_EQ(2u, _LeftSlotCoins(audits));
+    std::string eeprom = _ReadFile(root.path + "/" IOB_EEPROM_FILE);
+    ASSERT_GE(eeprom.size(), (size_t)CL_IO_COMM_EEPROM_CRITICAL + CL_IO_COMM_CRITICAL_IMAGE);
+    EXPECT_EQ(2, (unsigned char)eeprom[CL_IO_COMM_EEPROM_CRITICAL + 4]) << "a credit a coin";
+
+    // The restart in the same root keeps both.
+    RunResult again = RunCabinetIn(root.path, "--headless --fast --sound none --seconds 2");
+    EXPECT_EQ(0, again.status) << again.output;
+    EXPECT_EQ(2u, _LeftSlotCoins(_ReadFile(root.path + "/d/audt1.nvr")));
+    eeprom = _ReadFile(root.path + "/" IOB_EEPROM_FILE);
+    ASSERT_GE(eeprom.size(), (size_t)CL_IO_COMM_EEPROM_CRITICAL + CL_IO_COMM_CRITICAL_IMAGE);
+    EXPECT_EQ(2, (unsigned char)eeprom[CL_IO_COMM_EEPROM_CRITICAL + 4]);
+}
+
+} // namespace

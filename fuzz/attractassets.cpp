@@ -1,0 +1,105 @@
+// Fuzz target: attract mode's archive objects: every picture of its table with its aspect code, the marquee
+// font with a marquee drawn, the credits script parsed and rolled and the credits music read and checked.
+#include "fuzz/fuzz_archive.h"
+#include "gamecore/frontend/attract_internal.h"
+#include "gamecore/frontend/camera.h"
+#include "gamecore/frontend/credits.h"
+#include "gamecore/frontend/marquis.h"
+#include "gamecore/text/text.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/material.h"
+#include "vornt/engine3d/tmem.h"
+#include "vornt/engine3d/viewport.h"
+
+#include <string>
+
+namespace
+{
+void _Start()
+{
+    init3dfx_ModuleInit();
+    FUZZ_CHECK(init3dfx_Init(1, nullptr, 0) == 0);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string s_path = fuzz_Root() + "/c/ATTRACT.R2";
+    static bool s_bStarted = (_Start(), true);
+    (void)s_bStarted;
+    fuzz_WriteArchive(s_path, data, size);
+
+    fuzz_StartGameHeap();
+    Obsys_Hooks = ObsysHooks_t{};
+    obsys_ModuleInit();
+    obsys_ClearLoadInterrupt();
+    tmem_ModuleInit();
+    tmem_Init();
+    material_ModuleInit();
+    gutil_ModuleInit();
+    viewport_InitToFullScreen(12000.0f, 14563);
+    r2file_ModuleInit();
+    text_ModuleInit();
+    camera_ModuleInit();
+    credits_ModuleInit();
+    if (r2file_OpenForRead("c:\\attract.r2") == 0)
+    {
+        unsigned mark = obsys_StartFrame();
+        void* memory = sysmem_StartFrame();
+        _attract_ClearAssetFlags();
+        _attract_LoadAssets(0xF, -1);
+        for (int row = 0; row < ATTRACT_NUM_ASSETS; row++)
+        {
+            FUZZ_CHECK(_AttractAsset[row].nAspect <= 6 || _AttractAsset[row].nAspect == ATTRACT_ASPECT_NONE);
+            _attract_Draw2DAssetEZ(row, 0.0f, 399.0f);
+        }
+        marquis_ModuleInit();
+        const Vec3_t corners[4] = {{{-99.0f, 60.0f, 250.0f}},
+                                   {{98.0f, 60.0f, 250.0f}},
+                                   {{98.0f, 40.0f, 250.0f}},
+                                   {{-99.0f, 40.0f, 250.0f}}};
+        Marquis_t* m = marquis_New(corners, 13.5f, 32);
+        if (m)
+        {
+            marquis_Camspace(m);
+            marquis_SetText(m, "BEST ^eTIMES 1a");
+            marquis_SetPos(m, marquis_GetPosToCenter(m));
+            marquis_Draw(m);
+        }
+        if (credits_CreditsInit() == 0)
+        {
+            for (int frame = 0; frame < 400 && !credits_Work(); frame++)
+                text_gametext_Work();
+            credits_UnInit();
+        }
+        _attract_UnloadAssets(0xF, -1);
+        sysmem_fReleaseFrame(memory);
+        obsys_ReleaseFrame(mark);
+    }
+    r2file_Close();
+    obsys_Reset();
+    return 0;
+}
+
+void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
+{
+    // A credits script using every keyword, a short music object, a picture and the marquee font.
+    r2gen::Archive a;
+    std::string script = "# credits\nSpeed 20\nColor 300 -5 128 255\nSize 0.5\nSeparation 4\nSignal 1 1\n"
+                         "Text TRELVANE        CREW\nSignal 0 200\nText THE END\n";
+    a.object("X_CREDITS__", std::vector<uint8_t>(script.begin(), script.end())).asText();
+    std::vector<int16_t> tone = r2gen::Tone(440.0, 44100, 2000, 8000);
+    a.object("S_CREDITS2_", r2gen::SampleData(tone, r2gen::SampleBytes(tone)));
+    a.texture("TW_STR1_A90", 256, 256, GR_TEXFMT_RGB_565, std::vector<uint8_t>(256 * 256 * 2, 0x40));
+    a.texture("MSTSTAR1T20", 256, 256, GR_TEXFMT_ARGB_4444,
+              std::vector<uint8_t>(r2gen::TexelBytes('M', 256, 256, GR_TEXFMT_ARGB_4444), 0xFF));
+    seeds->push_back({"attract", fuzz_ArchiveInput(a)});
+    r2gen::Archive odd;
+    odd.object("X_CREDITS__", std::vector<uint8_t>{'T', 'e', 'x', 't', ' ', '%', 's'});
+    odd.object("S_CREDITS2_", std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4});
+    seeds->push_back({"odd", fuzz_ArchiveInput(odd)});
+}
