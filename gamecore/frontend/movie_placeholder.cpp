@@ -1,4 +1,4 @@
-// Stand-ins for the movie player, the demo camera and the tunnel-vision effect until their modules exist.
+// Stand-ins for the movie player and the demo camera until their modules exist.
 #include "gamecore/frontend/movie_placeholder.h"
 
 #include "gamecore/track/terrain.h"
@@ -24,11 +24,6 @@ int mvplayer_ModuleInit(void)
     return placeholder_Trace("mvplayer_ModuleInit");
 }
 
-int tvision_ModuleInit(void)
-{
-    return placeholder_Trace("tvision_ModuleInit");
-}
-
 void mvplayer_Reset(void)
 {
     placeholder_Trace("mvplayer_Reset");
@@ -37,9 +32,4 @@ void mvplayer_Reset(void)
 void democam_Reset(void)
 {
     placeholder_Trace("democam_Reset");
-}
-
-void tvision_Reset(void)
-{
-    placeholder_Trace("tvision_Reset");
 }

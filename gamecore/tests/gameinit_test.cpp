@@ -21,7 +21,8 @@
 #include "gamecore/track/gamecoll_placeholder.h"
 #include "gamecore/track/trackobj_placeholder.h"
 #include "gamecore/track/tranim_placeholder.h"
-#include "gamecore/track/weather_placeholder.h"
+#include "gamecore/track/tvision.h"
+#include "gamecore/track/weather.h"
 #include "vornt/engine3d/engine_placeholder.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/track/tracks.h"
@@ -155,7 +156,7 @@ TEST_F(Gameinit, TheModuleTableHoldsFiftyNamedModulesInStartOrder)
     EXPECT_EQ(&gameloop_ModuleInit, gameinit_ModuleTable[20].pInit);
 }
 
-TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow23LeavesTheRestUnstarted)
+TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow25LeavesTheRestUnstarted)
 {
     SoundSysinfo_t before = sound_SysInfo;
     LinkRig link({network_ContextRegions, gamenet_ContextRegions}, 1);
@@ -165,8 +166,9 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow23LeavesTheRestUnstarte
     ExpectCallOrder(InitCalls,
                     {"gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
-                     "coins_ModuleInit", "race_ModuleInit", "weather_ModuleInit", "tvision_ModuleInit"},
-                    {"tvision_ModuleInit"});
+                     "coins_ModuleInit", "race_ModuleInit", "racecam_ModuleInit", "mvplayer_ModuleInit"},
+                    {"racecam_ModuleInit", "mvplayer_ModuleInit"});
+    EXPECT_EQ(8u, Tvision_EventQueue.nCount); // the last row, the storm, built its schedule
     // A missing game-settings record leaves the sound defaults alone.
     EXPECT_EQ(0, memcmp(&before, &sound_SysInfo, sizeof before));
     EXPECT_EQ(1u, Gamenet_bEnabled); // the game link started on the transport
@@ -183,13 +185,13 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow23LeavesTheRestUnstarte
     EXPECT_FLOAT_EQ(1e-9f, Xclib_fSecsPerCycle);
 
     InitCalls.clear();
-    FailingCall = "weather_ModuleInit";
+    FailingCall = "racecam_ModuleInit";
     EXPECT_EQ(0, gameinit_ModuleInit());
-    EXPECT_EQ("_printfEmpty: Game module init failure in module WEATHER!\n", InitCalls.back());
+    EXPECT_EQ("_printfEmpty: Game module init failure in module RACECAM!\n", InitCalls.back());
     for (const std::string& call : InitCalls)
     {
-        EXPECT_NE("racecam_ModuleInit", call);
-        EXPECT_NE("tvision_ModuleInit", call);
+        EXPECT_NE("democam_ModuleInit", call);
+        EXPECT_NE("mvplayer_ModuleInit", call);
         EXPECT_NE("highscore_Write", call);
     }
 }
@@ -226,7 +228,7 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     };
     gameinit_ResetSystems();
     Placeholder_pTraceHook = _RecordInitCall;
-    ExpectCallOrder(InitCalls, resets, {"particle_Reset", "tvision_Reset"});
+    ExpectCallOrder(InitCalls, resets, {"particle_Reset", "mvplayer_Reset"});
     EXPECT_EQ(&collide_Reset, gameinit_ResetList[0]); // the collision queries first, untraced
     EXPECT_EQ((std::vector<uint32_t>{0, TEXT_ATTR_QUEUE | TEXT_ATTR_UNUSED_4}), s_attr);
     EXPECT_EQ(GAMEINIT_NUM_RESETS, (int)(sizeof gameinit_ResetList / sizeof gameinit_ResetList[0]) - 1);

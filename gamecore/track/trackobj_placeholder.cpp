@@ -138,3 +138,53 @@ ActsysImmd_t* kinai_AllocImmdFromDynamic(ActsysDynamic_t* dynamic)
 #undef _PLACEHOLDER_WORK
 #undef _PLACEHOLDER_DRAW
 #undef _PLACEHOLDER_CONVERSIONS
+
+// PLACEHOLDER: the frame-animated objects replace these; no object is found meanwhile, so the weather hooks
+// no tree, and the setters answer 0.
+GenAnimInfo_t* genanim_FindGACookie(int id)
+{
+    (void)id;
+    return NULL;
+}
+
+void* genanim_GetGAUserData(GenAnimInfo_t* anim)
+{
+    (void)anim;
+    return NULL;
+}
+
+int genanim_SetGAUserData(GenAnimInfo_t* anim, void* data)
+{
+    (void)anim, (void)data;
+    return 0;
+}
+
+int genanim_SetDrawCB(GenAnimInfo_t* anim, GenAnimDrawCB_t fn)
+{
+    (void)anim, (void)fn;
+    return 0;
+}
+
+int genanim_SetDrawFlag(GenAnimInfo_t* anim, int flag)
+{
+    (void)anim, (void)flag;
+    return 0;
+}
+
+int genanim_SetFrameRate(GenAnimInfo_t* anim, float rate)
+{
+    (void)anim, (void)rate;
+    return 0;
+}
+
+int genanim_SetFrameRange(GenAnimInfo_t* anim, float first, float last)
+{
+    (void)anim, (void)first, (void)last;
+    return 0;
+}
+
+int genanim_SetFrame(GenAnimInfo_t* anim, float frame)
+{
+    (void)anim, (void)frame;
+    return 0;
+}

@@ -22,6 +22,20 @@ void genanim_Reset(void);
 // Track animations: the command the tripwire's sub-function and arguments select (tripwire function 2).
 int genanim_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire);
 
+// Frame-animated objects by id, as the weather's trees take them over: the record (NULL meanwhile), its user
+// word, its pre-draw callback (0 from it skips the draw), draw flag, frame rate, frame range and frame (0,
+// or negative for a value out of range).
+typedef struct GenAnimInfo_s GenAnimInfo_t;
+typedef int (*GenAnimDrawCB_t)(WorldOb_t* ob, Mesh3d_t* lod, GenAnimInfo_t* anim);
+GenAnimInfo_t* genanim_FindGACookie(int id);
+void* genanim_GetGAUserData(GenAnimInfo_t* anim);
+int genanim_SetGAUserData(GenAnimInfo_t* anim, void* data);
+int genanim_SetDrawCB(GenAnimInfo_t* anim, GenAnimDrawCB_t fn);
+int genanim_SetDrawFlag(GenAnimInfo_t* anim, int flag);
+int genanim_SetFrameRate(GenAnimInfo_t* anim, float rate);
+int genanim_SetFrameRange(GenAnimInfo_t* anim, float first, float last);
+int genanim_SetFrame(GenAnimInfo_t* anim, float frame);
+
 // What the track attach calls.
 // The destructible objects' part map of the track letter: 1, or 0 without one.
 int destruct_TrackInit(char letter);

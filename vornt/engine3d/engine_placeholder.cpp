@@ -16,13 +16,8 @@ void particle_FreeVertices(void)
     placeholder_Trace("particle_FreeVertices");
 }
 
-// PLACEHOLDER: the waterfall, plant, particle, trigger, skid-mark and spark
+// PLACEHOLDER: the plant, particle, trigger, skid-mark and spark
 // modules replace these initialisers; each stand-in reports its call and starts when the trace hook lets it.
-int waterfall_ModuleInit(void)
-{
-    return placeholder_Trace("waterfall_ModuleInit");
-}
-
 int plantsys_ModuleInit(void)
 {
     return placeholder_Trace("plantsys_ModuleInit");
@@ -61,12 +56,6 @@ int skid_ModuleInit(void)
 int spark_ModuleInit(void)
 {
     return placeholder_Trace("spark_ModuleInit");
-}
-
-// PLACEHOLDER: waterfalls replace this; the world detaches through it, and meanwhile nothing is freed.
-void waterfall_DeleteAll(void)
-{
-    placeholder_Trace("waterfall_DeleteAll");
 }
 
 // PLACEHOLDER: projected shadows replace these; meanwhile no mesh receives a shadow.

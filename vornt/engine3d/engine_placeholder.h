@@ -22,7 +22,6 @@ void shadow_PerFrameStart(void);
 void particle_FreeVertices(void);
 
 // Engine module initialisers (1 when the module started) ---------------------------------------------------
-int waterfall_ModuleInit(void);
 int plantsys_ModuleInit(void);
 int particle_ModuleInit(void);
 int trigger_ModuleInit(void);
@@ -34,9 +33,6 @@ int shadow_ModuleInit(void);
 // Reset list rows of the game's mode changes.
 void particle_Reset(void);
 void shadow_Reset(void);
-
-// What the world's detach calls in the waterfall module: its system freed.
-void waterfall_DeleteAll(void);
 
 // Shadows on a receiving mesh: a receiver starts, a group of it starts (1 when casters reach it), a drawn
 // triangle (its remaining clip mask and vertex-cache entries) collects shadow polygons, the group's

@@ -3,6 +3,8 @@
 #include "vornt/engine3d/particle_placeholder.h"
 
 #include "vornt/base/trace_placeholder.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/engine3d/viewport.h"
 #include "vornt/engine3d/world.h"
 
 #include <cstddef>
@@ -38,4 +40,39 @@ Particle_t* particle_Add(Particle_t* p, int pooled)
         p->fTurbulence, p->Orient.Pos.p[0], p->Orient.Pos.p[1], p->Orient.Pos.p[2], p->Velocity.p[0],
         p->Velocity.p[1], p->Velocity.p[2], p->afColor[0], p->afColor[1], p->afColor[2]);
     return NULL;
+}
+
+// PLACEHOLDER: the particles replace this; meanwhile the vertices come from the renderer's clipped-vertex
+// pool, which lives until the end of the frame as the particles' own pool will.
+struct Mesh3dVtxCache_s* particle_GetMesh3dVtx(void)
+{
+    return mesh3d_AllocClippedVertex();
+}
+
+// PLACEHOLDER: the particles replace this; meanwhile the triangle is tested against the side planes, then
+// clipped and drawn or queued through the renderer's own clipper.
+int particle_DrawTri(struct Mesh3dVtxCache_s* vertices[3], int mask)
+{
+    if (mask == -1)
+    {
+        mask = 0;
+        for (int plane = 0; plane < 4; plane++)
+        {
+            int out = 0;
+            for (int k = 0; k < 3; k++)
+            {
+                const Vec3_t* n = &Viewport_rect_norm[plane];
+                const Vec3_t* p = &vertices[k]->CamPos;
+                out += n->p[0] * p->p[0] + n->p[1] * p->p[1] + n->p[2] * p->p[2] < 0.0f;
+            }
+            if (out == 3)
+                return 0;
+            if (out)
+                mask |= 1 << plane;
+        }
+    }
+    if (mask == 0xFF)
+        return 0;
+    mesh3d_ClipTriToFrustumAndDraw(vertices, mask & MESH3D_ALL_PLANES);
+    return 1;
 }

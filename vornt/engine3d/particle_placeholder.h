@@ -94,6 +94,12 @@ static_assert(sizeof(ParticleType_t) == 88, "a particle type is 88 bytes");
 void particle_WorkEmitterList(struct ParticleEmitter_s* emitters, int count);
 // The first particle type of the attached world whose id is id, or NULL.
 ParticleType_t* particle_FindById(uint32_t id);
+// A temporary mesh vertex for this frame's cards and streaks, or NULL when none are left.
+struct Mesh3dVtxCache_s* particle_GetMesh3dVtx(void);
+// Draws a camera-space triangle of three temporary vertices with the current material: clipped to the planes
+// of mask now, or queued for the translucent pass when mask is 0; -1 computes the mask, 0xFF (outside a
+// plane) draws nothing. 1 drawn or queued, 0 not.
+int particle_DrawTri(struct Mesh3dVtxCache_s* vertices[3], int mask);
 // Adds a particle built from the record (copied into a pooled one when pooled); the live record, or NULL
 // when none is free.
 Particle_t* particle_Add(Particle_t* p, int pooled);
