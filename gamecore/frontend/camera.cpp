@@ -6,6 +6,7 @@
 #include "gamecore/race/race.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/nusky.h"
+#include "gamecore/track/weather.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/surface.h"
 #include "vornt/engine3d/actsys.h"
@@ -59,10 +60,17 @@ CollTri_t* Camera_pLastCollTri;
 int Camera_bDisplaceAlongCameraX;
 float Camera_fXDisplacement;
 
+// The camera's speed for the weather (rain reach, debris speed, tree flutter).
+static float _CameraSpeed(void)
+{
+    return Camera_fCameraSpeed;
+}
+
 int camera_ModuleInit(void)
 {
     _CameraCachedDefault = _DefaultCamera;
     Terrain_Hooks.pfnInitConfinement = camera_InitSurfaceTypeConfinementInfo;
+    Weather_Hooks.pfnCameraSpeed = _CameraSpeed;
     camera_Reset();
     return 1;
 }

@@ -16,7 +16,7 @@
 #include "gamecore/race/racer_local.h"
 #include "gamecore/track/trackobj_placeholder.h"
 #include "gamecore/track/trucks.h"
-#include "gamecore/track/weather_placeholder.h"
+#include "gamecore/track/weather.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/tranim_placeholder.h"
@@ -338,7 +338,7 @@ int racer_GenerateWind(WorldOb_t* ob)
     if (len > 0.0f)
         vec3_CalcScale1(&dir, &dir, 1.0f / len);
     float radius = 17.5f + 52.5f * racer->pCar->fUnitSpeed;
-    return weather_SetWindgenWorldObProperties(ob->pWindCookie, &dir, radius, 40.0f) ? 0 : -1;
+    return weather_SetWindgenWorldObProperties((WindgenWob_t*)ob->pWindCookie, &dir, radius, 40.0f) ? 0 : -1;
 }
 
 int racer_Delete(Racer_t* racer)

@@ -16,7 +16,7 @@
 #include "gamecore/race/racer_local.h"
 #include "gamecore/track/trackobj_placeholder.h"
 #include "gamecore/track/trucks.h"
-#include "gamecore/track/weather_placeholder.h"
+#include "gamecore/track/weather.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/tranim_placeholder.h"

@@ -13,7 +13,9 @@
 #include "gamecore/frontend/attract.h"
 #include "gamecore/frontend/credits.h"
 #include "gamecore/frontend/marquis.h"
-#include "gamecore/frontend/movie_placeholder.h"
+#include "gamecore/frontend/democam.h"
+#include "gamecore/frontend/mvplayer.h"
+#include "gamecore/track/tvision.h"
 #include "gamecore/frontend/wrapper_placeholder.h"
 #include "gamecore/hud/hud_placeholder.h"
 #include "gamecore/physics/physcoll_placeholder.h"
@@ -26,7 +28,8 @@
 #include "gamecore/track/strobe.h"
 #include "gamecore/track/trackobj_placeholder.h"
 #include "gamecore/track/tranim_placeholder.h"
-#include "gamecore/track/weather_placeholder.h"
+#include "gamecore/track/tvision.h"
+#include "gamecore/track/weather.h"
 #include "vornt/engine3d/engine_placeholder.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/track/tracks.h"
@@ -161,7 +164,7 @@ TEST_F(Gameinit, TheModuleTableHoldsFiftyNamedModulesInStartOrder)
     EXPECT_EQ(&gameloop_ModuleInit, gameinit_ModuleTable[20].pInit);
 }
 
-TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow23LeavesTheRestUnstarted)
+TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow25LeavesTheRestUnstarted)
 {
     SoundSysinfo_t before = sound_SysInfo;
     LinkRig link({network_ContextRegions, gamenet_ContextRegions}, 1);
@@ -171,8 +174,9 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow23LeavesTheRestUnstarte
     ExpectCallOrder(InitCalls,
                     {"gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
-                     "coins_ModuleInit", "race_ModuleInit", "weather_ModuleInit", "tvision_ModuleInit"},
-                    {"tvision_ModuleInit"});
+                     "coins_ModuleInit", "race_ModuleInit", "racecam_ModuleInit", "mvplayer_ModuleInit"},
+                    {"racecam_ModuleInit", "mvplayer_ModuleInit"});
+    EXPECT_EQ(8u, Tvision_EventQueue.nCount); // the last row, the storm, built its schedule
     // A missing game-settings record leaves the sound defaults alone.
     EXPECT_EQ(0, memcmp(&before, &sound_SysInfo, sizeof before));
     EXPECT_EQ(1u, Gamenet_bEnabled); // the game link started on the transport
@@ -189,13 +193,13 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow23LeavesTheRestUnstarte
     EXPECT_FLOAT_EQ(1e-9f, Xclib_fSecsPerCycle);
 
     InitCalls.clear();
-    FailingCall = "weather_ModuleInit";
+    FailingCall = "racecam_ModuleInit";
     EXPECT_EQ(0, gameinit_ModuleInit());
-    EXPECT_EQ("_printfEmpty: Game module init failure in module WEATHER!\n", InitCalls.back());
+    EXPECT_EQ("_printfEmpty: Game module init failure in module RACECAM!\n", InitCalls.back());
     for (const std::string& call : InitCalls)
     {
-        EXPECT_NE("racecam_ModuleInit", call);
-        EXPECT_NE("tvision_ModuleInit", call);
+        EXPECT_NE("democam_ModuleInit", call);
+        EXPECT_NE("mvplayer_ModuleInit", call);
         EXPECT_NE("highscore_Write", call);
     }
 }
@@ -232,7 +236,7 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     };
     gameinit_ResetSystems();
     Placeholder_pTraceHook = _RecordInitCall;
-    ExpectCallOrder(InitCalls, resets, {"carAI_Reset", "tvision_Reset"});
+    ExpectCallOrder(InitCalls, resets, {"carAI_Reset", "announce_Reset"});
     EXPECT_EQ(&collide_Reset, gameinit_ResetList[0]);  // the collision queries first, untraced
     EXPECT_EQ(&particle_Reset, gameinit_ResetList[3]); // the particles after the renderer, untraced
     EXPECT_EQ(&shadow_Reset, gameinit_ResetList[4]);   // and the shadows

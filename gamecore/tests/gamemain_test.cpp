@@ -12,7 +12,7 @@
 #include "gamecore/game/gameloop.h"
 #include "gamecore/race/race.h"
 #include "gamecore/track/gamecoll_placeholder.h"
-#include "gamecore/track/weather_placeholder.h"
+#include "gamecore/track/weather.h"
 #include "vornt/base/malloc_block.h"
 #include "vornt/sound/sound.h"
 #include "vornt/sound/stream.h"
@@ -58,7 +58,7 @@ TEST(GamePhases, StartRunAndClose)
 
     // A game module that fails to start: no development choices, no main loop.
     Game_nSelectFlags = 0x55;
-    Placeholder_pTraceHook = [](const char* call) { return strcmp(call, "weather_ModuleInit") == 0 ? 0 : 1; };
+    Placeholder_pTraceHook = [](const char* call) { return strcmp(call, "racecam_ModuleInit") == 0 ? 0 : 1; };
     EXPECT_EQ(0, GameRun());
     EXPECT_EQ(0x55, Game_nSelectFlags);
 

@@ -11,6 +11,7 @@
 #include "vornt/engine3d/spark.h"
 #include "vornt/base/sysmem.h"
 #include "vornt/engine3d/viewport.h"
+#include "vornt/engine3d/waterfall.h"
 
 #include <gtest/gtest.h>
 
@@ -137,9 +138,11 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
 
     RecordedCalls.clear();
     terrain_Done();
-    EXPECT_EQ((std::vector<std::string>{"waterfall_DeleteAll"}), RecordedCalls);
+    EXPECT_EQ(std::vector<std::string>{}, RecordedCalls);
     EXPECT_EQ(0u, skid_CountFreeChains()) << "skids off";
     EXPECT_EQ(0u, spark_CountFree()) << "sparks off";
+    for (const Waterfall_t& wf : Waterfall_aTable)
+        EXPECT_EQ(0, wf.bInUse); // the waterfalls went with the world
     EXPECT_EQ(nullptr, World_pWorld);
     EXPECT_EQ(-1, Terrain_nCurrentTrack);
     EXPECT_STREQ("", Terrain_szTrackName);
@@ -207,7 +210,7 @@ TEST_F(Terrain, EachInstanceBecomesWhatItsTypeAndFlagsMake)
         {"scenery",                  0, 0,      2, true,  1, "", 1, 0, 0, ""},
         {"kinematic, not managed",   1, 0,      1, true,  0, "", 0, 1, 0, ""},
         {"power-up",                 2, 0,      1, true,  1, "powerup_Init", 1, 2, 0, ""},
-        {"puddle",                   5, 0,      2, true,  1, "puddle_Add", 1, 5, 0, ""},
+        {"puddle",                   5, 0,      2, true,  1, "", 1, 5, 0, ""},
         {"collides",                 4, 0x4,    1, true,  1, "gamecoll_BuildCollisionObjectFromInstance(4)", 1, 4, 0x4, ""},
         {"managed destructible",     7, 0x404,  1, true,  1, "destruct_instToImmdFunc", 2, 7, 0x404, ""},
         {"managed, no spheres",      7, 0x404,  2, true,  1, "gamecoll_BuildCollisionObjectFromInstance(0)", 1, 0, 0x4,
@@ -246,6 +249,11 @@ TEST_F(Terrain, EachInstanceBecomesWhatItsTypeAndFlagsMake)
             EXPECT_EQ(in->pos.p[0], ob->Orient.Pos.p[0]);
             EXPECT_EQ(terrain_WobTable[in->id].pWorkFcn, ob->pWorkFcn);
             EXPECT_EQ(terrain_WobTable[in->id].pDrawFcn, ob->pDrawFcn);
+            if (c.id == TERRAIN_TYPE_PUDDLE)
+            {
+                EXPECT_NE(nullptr, ob->pUserObject) << "the object became a puddle";
+                EXPECT_TRUE(ob->nFlags & WORLDOB_FLAG_NO_DRAW) << "drawn from its sectors' puddle lists";
+            }
         }
         if (c.to == 2)
         {
@@ -344,10 +352,15 @@ TEST_F(Terrain, WaterfallsOnlyFromRecordsOfKindZero)
     void* saved = World_pWaterfalls;
     const uint32_t savedCount = World_nWaterfalls;
     World_pWaterfalls = records, World_nWaterfalls = 3;
+    waterfall_DeleteAll();
     terrain_LoadWaterfalls();
     World_pWaterfalls = saved, World_nWaterfalls = savedCount;
-    EXPECT_EQ((std::vector<std::string>{"waterfall_InitInstance(10,20,4)", "waterfall_InitInstance(5,6,1)"}),
-              RecordedCalls);
+    std::vector<std::string> made;
+    for (const Waterfall_t& wf : Waterfall_aTable)
+        if (wf.bInUse)
+            made.push_back(std::to_string((int)wf.fWidth) + "," + std::to_string((int)wf.fHeight) + "," +
+                           std::to_string(wf.nFlags));
+    EXPECT_EQ((std::vector<std::string>{"10,20,4", "5,6,1"}), made);
 }
 
 TEST_F(Terrain, StartsPlaceTheRacerOnlyOnStartsTheTrackHas)
@@ -389,12 +402,25 @@ TEST_F(Terrain, WaterTexturesOfTheTrackLetterGoToTheWaterfalls)
     for (const char* name : {"TMTWATR_W20", "TMTWATR_W21", "TMTWATR_W03", "TMTWATR_W23", "TLTWATR_W22"})
         a.texture(name, 8, 8, GR_TEXFMT_RGB_565, texels);
     Start(a);
+    // The defaults a new waterfall takes: sheet, left and right edge (the sheet's when missing), mist.
+    auto defaults = []()
+    {
+        const Vec3_t pos = {{0, 10, 0}}, dir = {{0, 0, 1}};
+        Waterfall_t* wf = waterfall_InitInstance(&pos, 20.0f, 10.0f, &dir, 0);
+        std::vector<std::string> names;
+        for (TexDef_t* t : wf->apTex)
+            names.push_back(t ? std::string(t->szObName, 11) : "");
+        waterfall_Delete(wf);
+        return names;
+    };
     tracks_LoadWaterTextures(9); // Tunnel Vision mirrored: letter M
-    tracks_LoadWaterTextures(17);
-    tracks_LoadWaterTextures(19);
-    EXPECT_EQ((std::vector<std::string>{"waterfall_SpecifyDefaultTextures(4,3)",
-                                        "waterfall_SpecifyDefaultTextures(4,1)"}),
-              RecordedCalls);
+    EXPECT_EQ((std::vector<std::string>{"TMTWATR_W20", "TMTWATR_W21", "TMTWATR_W20", "TMTWATR_W03"}),
+              defaults());
+    tracks_LoadWaterTextures(17); // no sheet: no defaults at all
+    EXPECT_EQ((std::vector<std::string>{"", "", "", ""}), defaults());
+    tracks_LoadWaterTextures(9);
+    tracks_LoadWaterTextures(19); // no such track: the defaults stay
+    EXPECT_EQ("TMTWATR_W20", defaults()[0]);
     // Each on both texture units of the two-unit board.
     const TexDef_t* t = (const TexDef_t*)obsys_FindObjectInMemory("TMTWATR_W21");
     ASSERT_NE(nullptr, t);

@@ -9,7 +9,7 @@
 #include "vornt/sound/sample.h"
 #include "vornt/base/sysmem.h"
 #include "vornt/engine3d/tmem.h"
-#include "vornt/engine3d/waterfall_placeholder.h"
+#include "vornt/engine3d/waterfall.h"
 #include "vornt/base/xmath.h"
 
 #include <cstddef>

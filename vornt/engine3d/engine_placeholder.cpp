@@ -5,13 +5,8 @@
 #include "vornt/base/obsys.h"
 #include "vornt/base/trace_placeholder.h"
 
-// PLACEHOLDER: the waterfall, plant and trigger modules replace these initialisers; each stand-in reports its
-// call and starts when the trace hook lets it.
-int waterfall_ModuleInit(void)
-{
-    return placeholder_Trace("waterfall_ModuleInit");
-}
-
+// PLACEHOLDER: the plant and trigger modules replace these initialisers; each stand-in reports its call and
+// starts when the trace hook lets it.
 int plantsys_ModuleInit(void)
 {
     return placeholder_Trace("plantsys_ModuleInit");
@@ -20,10 +15,4 @@ int plantsys_ModuleInit(void)
 int trigger_ModuleInit(void)
 {
     return placeholder_Trace("trigger_ModuleInit");
-}
-
-// PLACEHOLDER: waterfalls replace this; the world detaches through it, and meanwhile nothing is freed.
-void waterfall_DeleteAll(void)
-{
-    placeholder_Trace("waterfall_DeleteAll");
 }

@@ -22,9 +22,5 @@
 #include <cstdint>
 
 // Engine module initialisers (1 when the module started) ---------------------------------------------------
-int waterfall_ModuleInit(void);
 int plantsys_ModuleInit(void);
 int trigger_ModuleInit(void);
-
-// What the world's detach calls in the waterfall module: its system freed.
-void waterfall_DeleteAll(void);

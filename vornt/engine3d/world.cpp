@@ -3,6 +3,7 @@
 #include "vornt/engine3d/world.h"
 
 #include "vornt/engine3d/engine_placeholder.h"
+#include "vornt/engine3d/waterfall.h"
 #include "vornt/engine3d/gutil.h"
 #include "vornt/base/obsys.h"
 #include "vornt/sound/sound.h"

@@ -20,6 +20,7 @@
 #define WORLD_SECTOR_DRAWN_NONE 0x8000 // sector flag: none of its terrain groups was drawn this frame
 #define WORLD_TRIPWIRE_SEARCH_DEPTH 10 // connections a tripwire route search may pass
 #define WORLD_TRIPWIRE_MAX_FIRED 9     // a longer route fires nothing
+#define WORLD_WATERFALL_SIZE 44 // a waterfall record: kind, spare, position, width, height, flow, flags
 
 // Intersect types of a tracking sphere.
 #define TWS_TYPE_OBJECT 0

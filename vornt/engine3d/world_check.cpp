@@ -4,10 +4,14 @@
 #include "vornt/engine3d/world.h"
 
 #include "vornt/engine3d/collide.h"
+#include "vornt/engine3d/wavegen.h"
 #include "vornt/base/objcheck.h"
 #include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/paths.h"
 #include "vornt/sound/sound.h"
+
+#include <cmath>
+#include <cstring>
 
 // The block under check.
 typedef struct
@@ -49,7 +53,7 @@ static int _CheckArrays(const WorldObject_t* o, const WorldBlock_t* b)
         {b->pEdges,            b->nEdges,            sizeof(WorldEdge_t),       "edges"},
         {b->pConnections,      b->nConnections,      sizeof(WorldConnection_t), "connections"},
         {b->pInstances,        b->nInstances,        sizeof(WorldInstance_t),   "instances"},
-        {b->pWaterfalls,       b->nWaterfalls,       44,                        "waterfalls"},
+        {b->pWaterfalls,       b->nWaterfalls,       WORLD_WATERFALL_SIZE,      "waterfalls"},
         {b->pParticleTypes,    b->nParticleTypes,    88,                        "particle types"},
         {b->pSoundEmitters,    b->nSoundEmitters,    212,                       "sound emitters"},
         {b->pGlowCards,        b->nGlowCards,        sizeof(LightGlowCard_t),   "glow cards"},
@@ -146,6 +150,40 @@ static int _CheckConnections(const WorldObject_t* o)
     return 1;
 }
 
+// 1 when none of the n floats at p is infinite or not a number.
+static int _Finite(const void* p, int n)
+{
+    for (int i = 0; i < n; i++)
+    {
+        float f;
+        memcpy(&f, (const char*)p + 4 * i, 4);
+        if (!std::isfinite(f))
+            return 0;
+    }
+    return 1;
+}
+
+// The water's records: every instance's wave generator inside the object, and the generators' and the
+// waterfall records' values finite (a wave of infinite height or a fall from nowhere draws nothing sane).
+static int _CheckWater(const WorldObject_t* o)
+{
+    const WorldBlock_t* b = o->pBlock;
+    for (uint32_t i = 0; i < b->nInstances; i++)
+    {
+        const WaveGen_t* g = (const WaveGen_t*)b->pInstances[i].pWaveGen;
+        if (!g)
+            continue;
+        if (!_InObject(o, g, 1, sizeof(WaveGen_t)))
+            return _Refuse(o, "instance %u's wave generator does not lie inside the object", (unsigned)i);
+        if (!_Finite(&g->fUnitIntensity, 5) || !_Finite(&g->fOOModeSwitchLength, 1))
+            return _Refuse(o, "instance %u's wave generator holds a value that is not finite", (unsigned)i);
+    }
+    for (uint32_t i = 0; i < b->nWaterfalls; i++)
+        if (!_Finite((const char*)b->pWaterfalls + WORLD_WATERFALL_SIZE * i + 8, 8))
+            return _Refuse(o, "waterfall %u holds a value that is not finite", (unsigned)i);
+    return 1;
+}
+
 int world_ValidateBlock(const void* object, unsigned size, const char* name)
 {
     WorldObject_t o = {{(const char*)object, size, name ? name : "?", "World", World_pfnPrint},
@@ -153,7 +191,7 @@ int world_ValidateBlock(const void* object, unsigned size, const char* name)
     if (!object || ((uintptr_t)object & 3) || size < sizeof(WorldBlock_t))
         return _Refuse(&o, "the object cannot hold a world block");
     const WorldBlock_t* b = o.pBlock;
-    if (!_CheckArrays(&o, b) || !_CheckConnections(&o))
+    if (!_CheckArrays(&o, b) || !_CheckConnections(&o) || !_CheckWater(&o))
         return 0;
     for (uint32_t i = 0; i < b->nSectors; i++)
         if (!_CheckSector(&o, &b->pSectors[i], i))

@@ -8,11 +8,11 @@
 #include "vornt/engine3d/gutil.h"
 #include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/plantsys_placeholder.h"
-#include "vornt/engine3d/puddle_placeholder.h"
+#include "vornt/engine3d/puddle.h"
 #include "vornt/engine3d/skid.h"
 #include "vornt/sound/sound.h"
 #include "vornt/engine3d/spark.h"
-#include "vornt/engine3d/waterfall_placeholder.h"
+#include "vornt/engine3d/waterfall.h"
 #include "vornt/engine3d/worldob.h"
 #include "vornt/base/xfm.h"
 
@@ -29,13 +29,6 @@ static WorldSector_t** World_ppPrevDisplayList; // the list of the previous draw
 static uint32_t World_nPrevDisplayCount;
 static uint32_t World_anPrevMark[WORLD_MAX_DISPLAY]; // previous entries found in the new list
 static uint32_t World_nDeltaKey;
-
-// A puddle's record in a sector's puddle list.
-typedef struct WorldPuddleLink_s
-{
-    Link_t Link;
-    struct Puddle_s* pPuddle;
-} WorldPuddleLink_t;
 
 void world_SetWhiteSat(float value)
 {
@@ -268,8 +261,8 @@ static void _DrawSectorPuddles(WorldSector_t* s)
     if (!puddles->nCount)
         return;
     const int z = gutil_ZbufferSetState(GUTIL_ZBUFFER_TEST_ONLY);
-    for (WorldPuddleLink_t* p = (WorldPuddleLink_t*)linklist_GetHead(puddles); p;
-         p = (WorldPuddleLink_t*)linklist_GetNext(puddles, p))
+    for (PuddleLink_t* p = (PuddleLink_t*)linklist_GetHead(puddles); p;
+         p = (PuddleLink_t*)linklist_GetNext(puddles, p))
         puddle_Draw(p->pPuddle);
     gutil_ZbufferSetState(z);
 }

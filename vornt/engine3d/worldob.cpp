@@ -5,7 +5,7 @@
 #include "vornt/base/blkalloc.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/gutil.h"
-#include "vornt/engine3d/puddle_placeholder.h"
+#include "vornt/engine3d/wavegen.h"
 #include "vornt/sound/sound.h"
 #include "vornt/engine3d/syscoll.h"
 #include "vornt/base/sysmem.h"
@@ -179,6 +179,16 @@ static Vec3_t _ModelToWorld(const WorldOb_t* ob, const Vec3_t* m, float s)
 
 // ---- Drawing ----
 
+void worldob_BuildObjectLighting(WorldOb_t* ob)
+{
+    worldob_BuildLightList(ob);
+    if (ob->Tws.pCenterSector)
+        world_BuildObjectAmbientAndCelestials(ob->Tws.pCenterSector, ob->Tws.CurrentWorldPos.p[0],
+                                              ob->Tws.CurrentWorldPos.p[2], 0);
+    else
+        mesh3d_SetAmbientLight(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
 void worldob_Draw(WorldOb_t* ob)
 {
     const uint32_t f = ob->nFlags;
@@ -191,12 +201,7 @@ void worldob_Draw(WorldOb_t* ob)
     Mesh3dAmbient_t ambient;
     mesh3d_GetAmbientLightState(&ambient);
     const uint32_t frame = mesh3d_StartLightFrame();
-    worldob_BuildLightList(ob);
-    if (ob->Tws.pCenterSector)
-        world_BuildObjectAmbientAndCelestials(ob->Tws.pCenterSector, ob->Tws.CurrentWorldPos.p[0],
-                                              ob->Tws.CurrentWorldPos.p[2], 0);
-    else
-        mesh3d_SetAmbientLight(1.0f, 1.0f, 1.0f, 1.0f);
+    worldob_BuildObjectLighting(ob);
     worldob_DrawObject(ob);
     mesh3d_ReleaseLightFrame(frame);
     mesh3d_SetAmbientLightState(&ambient);

@@ -147,6 +147,9 @@ int worldob_AttachLightsFromMesh(WorldOb_t* ob, Mesh3d_t* mesh);
 void worldob_DeleteLights(WorldOb_t* ob);
 // Offers the lights touching ob's sectors to the mesh lighting.
 void worldob_BuildLightList(WorldOb_t* ob);
+// The light an object is drawn with in the current light frame: its lights, and its sector's ambient and
+// celestial light where it stands (full white outside every sector).
+void worldob_BuildObjectLighting(WorldOb_t* ob);
 // Moves the attached lights of every active object to its pose.
 void worldob_TransformAllObjectLights(void);
 

@@ -53,10 +53,11 @@ class Sysinit : public ::testing::Test
 
 TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 {
+    Gutil_fScreenCoverageLimit = 0.0f;
     ASSERT_EQ(1, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"waterfall_ModuleInit", "plantsys_ModuleInit", "trigger_ModuleInit"}),
-              Calls);
+    EXPECT_EQ((std::vector<std::string>{"plantsys_ModuleInit", "trigger_ModuleInit"}), Calls);
     EXPECT_NE(-1, Particle_nCardPreset);            // the particles started and registered their card preset
+    EXPECT_GT(Gutil_fScreenCoverageLimit, 0.0f);    // the waterfalls gave their mist a share of the screen
     EXPECT_NE(nullptr, Obsys_Hooks.pfnLoadTexture); // texture memory took the loader's texture handlers
     EXPECT_EQ(1, material_GetStackDepth());
     EXPECT_EQ(mesh3d_FixupLoadedMesh, Obsys_Hooks.pfnFixupMesh); // the mesh module took the loader's fix-up
@@ -79,9 +80,9 @@ TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 
 TEST_F(Sysinit, TheFirstFailingModuleStopsTheWalkAndClosesTheEngine)
 {
-    FailAt = "waterfall_ModuleInit";
+    FailAt = "plantsys_ModuleInit";
     EXPECT_EQ(0, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"waterfall_ModuleInit"}), Calls);
+    EXPECT_EQ((std::vector<std::string>{"plantsys_ModuleInit"}), Calls);
     Calls.clear();
     sysinit_ModuleClose(); // already closed
     EXPECT_TRUE(Calls.empty());

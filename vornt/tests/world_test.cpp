@@ -3,7 +3,11 @@
 // damaged blocks refused and an attach without memory refused.
 #include "world_fixture.h"
 #include "vornt/base/sysmem.h"
+#include "vornt/engine3d/wavegen.h"
 #include "vornt/engine3d/world.h"
+
+#include <cmath>
+#include <cstring>
 
 #include <map>
 
@@ -170,6 +174,65 @@ TEST_F(World, DamagedBlocksAreRefusedAsMissing)
     };
     for (const auto& row : rows)
         ExpectRefused(w, row.poke, row.message, row.what);
+}
+
+TEST_F(World, WaterRecordsOutsideTheBlockOrNotFiniteAreRefused)
+{
+    worldgen::World w;
+    w.crateSector = 1; // one instance to carry a wave generator
+    Attach(w);
+    ASSERT_NE(nullptr, block);
+    ASSERT_GE(block->nInstances, 1u);
+    const unsigned size = obsys_GetObjectSize("HWORLD___00");
+    ASSERT_EQ(1, world_ValidateBlock(block, size, "HWORLD___00"));
+    // The header's unused words hold the records under test.
+    WaveGen_t* g = (WaveGen_t*)(void*)block->anUnused3;
+    static_assert(sizeof block->anUnused3 >= sizeof(WaveGen_t), "room for a generator");
+    *g = WaveGen_t{};
+    g->fUnitIntensity = 1.0f;
+    static WaveGen_t s_outside;
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* what;
+        WaveGen_t* gen;
+        float* spoil; // set to the value below, NULL for none
+        float value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a sound generator", g, nullptr, 0, nullptr},
+        {"a generator outside", &s_outside, nullptr, 0, "instance 0's wave generator does not lie inside"},
+        {"an endless period", g, &g->fPeriod, INFINITY, "instance 0's wave generator holds a value"},
+        {"a blend length that is not a number", g, &g->fOOModeSwitchLength, nan, "holds a value that is not"},
+    };
+    for (const Case& c : cases)
+    {
+        Messages().clear();
+        *g = WaveGen_t{};
+        if (c.spoil)
+            *c.spoil = c.value;
+        block->pInstances[0].pWaveGen = c.gen;
+        EXPECT_EQ(c.message ? 0 : 1, world_ValidateBlock(block, size, "HWORLD___00")) << c.what;
+        if (c.message)
+        {
+            EXPECT_TRUE(Printed(c.message)) << c.what;
+        }
+    }
+    block->pInstances[0].pWaveGen = nullptr;
+    // A waterfall record over the instance's words: refused with a position that is not a number.
+    float* record = (float*)(void*)&block->pInstances[0];
+    const WorldInstance_t kept = block->pInstances[0];
+    block->pWaterfalls = record, block->nWaterfalls = 1;
+    memset(record, 0, WORLD_WATERFALL_SIZE);
+    record[4] = 30.0f, record[5] = 10.0f, record[8] = 1.0f;
+    EXPECT_EQ(1, world_ValidateBlock(block, size, "HWORLD___00"));
+    record[2] = nan;
+    Messages().clear();
+    EXPECT_EQ(0, world_ValidateBlock(block, size, "HWORLD___00"));
+    EXPECT_TRUE(Printed("waterfall 0 holds a value that is not finite"));
+    block->nWaterfalls = 0;
+    block->pInstances[0] = kept;
 }
 
 TEST_F(World, AnAttachWithoutMemoryIsRefused)
