@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             Surface_t* s = surface_GetSurface(n);
             FUZZ_CHECK(s != nullptr);
+            FUZZ_CHECK(surface_IsUsable(s)); // what the physics divides by or scales with is never taken bad
             for (int k = 0; k < SURFACE_NUM_SPAWNS; k++)
                 for (int i = 0; _Params(&s->aSpawn[k], i); i++)
                 {
