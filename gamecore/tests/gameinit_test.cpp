@@ -174,8 +174,8 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow25LeavesTheRestUnstarte
     ExpectCallOrder(InitCalls,
                     {"gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
-                     "coins_ModuleInit", "race_ModuleInit", "racecam_ModuleInit", "mvplayer_ModuleInit"},
-                    {"racecam_ModuleInit", "mvplayer_ModuleInit"});
+                     "coins_ModuleInit", "race_ModuleInit", "racecam_ModuleInit", "announce_ModuleInit"},
+                    {"racecam_ModuleInit", "announce_ModuleInit"});
     EXPECT_EQ(8u, Tvision_EventQueue.nCount); // the last row, the storm, built its schedule
     // A missing game-settings record leaves the sound defaults alone.
     EXPECT_EQ(0, memcmp(&before, &sound_SysInfo, sizeof before));
