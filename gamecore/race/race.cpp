@@ -76,6 +76,7 @@ int race_ModuleInit(void)
     Race_nStarterState = -1;
     Race_nMaxFxRacers = 4;
     Race_bOnTrack = 0;
+    Race_bMarked = 0; // marks of an earlier game's arena are never released into this one
     Race_nAbortAndLaunchAttract = -1;
     race_ClearPlayerMessages();
     memset(&Race_PlayerInfo, 0, sizeof Race_PlayerInfo);

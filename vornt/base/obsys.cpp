@@ -795,6 +795,8 @@ unsigned obsys_StartFrame(void)
 
 void obsys_ReleaseFrame(unsigned mark)
 {
+    if (!_pOrigin)
+        return; // no arena: nothing was loaded that a mark could release
     char* arenaMark = _pOrigin + 4 * (mark & (OBSYS_MAX_SIDE_WORDS - 1));
     if (Obsys_Hooks.pfnReleaseBlock)
         Obsys_Hooks.pfnReleaseBlock((int)(mark >> 22), arenaMark);

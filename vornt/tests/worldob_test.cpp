@@ -235,6 +235,7 @@ TEST_F(Worldob, OnlyDefinitionsALightIsMadeFromAreAttached)
     for (WorldLight_t* l : taken)
     {
         memset((void*)l, 0xCD, sizeof *l);
+        worldlt_Init(l, nullptr); // an empty intersect list, so the return itself reads nothing stale
         worldlt_ReturnLightToFreePool(l);
     }
     // clang-format off
