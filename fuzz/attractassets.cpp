@@ -33,10 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)s_bStarted;
     fuzz_WriteArchive(s_path, data, size);
 
-    fuzz_StartGameHeap();
-    Obsys_Hooks = ObsysHooks_t{};
-    obsys_ModuleInit();
-    obsys_ClearLoadInterrupt();
+    fuzz_StartLoader();
     tmem_ModuleInit();
     tmem_Init();
     material_ModuleInit();

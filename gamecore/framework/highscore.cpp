@@ -159,8 +159,7 @@ void highscore_RestoreDefaults(void)
     }
 }
 
-// The initials wheel's characters, the blank that pads unused places, and 0, which shows as a blank.
-static int _InitialIsSane(char c)
+int highscore_InitialIsSane(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c && strchr("$!-+#?/*_ ", c)) || c == 0;
 }
@@ -170,7 +169,7 @@ int highscore_EntryIsSane(const HighScoreEntry_t* entry)
     if (!entry || entry->nTruckId >= HIGHSCORE_NUM_TRUCKS)
         return 0;
     for (char c : entry->aInitials)
-        if (!_InitialIsSane(c))
+        if (!highscore_InitialIsSane(c))
             return 0;
     return 1;
 }

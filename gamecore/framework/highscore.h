@@ -77,6 +77,9 @@ int highscore_ScoreExistsInTable(const HighScoreEntry_t* entry, const HighScoreT
 int highscore_MergeTrackTimesTables(int n, const HighScoreEntry_t* entries);
 // The same for lap table n.
 int highscore_MergeLapTimesTables(int n, const HighScoreEntry_t* entries);
+// 1 when the character may stand in initials: an upper-case letter, a digit, one of the wheel's symbols
+// "$!-+#?/*_", the blank that pads unused places, or 0, which shows as a blank.
+int highscore_InitialIsSane(char c);
 // 1 when the entry could stand in a table: truck below 16, each initial printable upper-case or digit,
 // one of the symbols, a blank or 0.
 int highscore_EntryIsSane(const HighScoreEntry_t* entry);

@@ -1,6 +1,8 @@
 // Readers of the game link's datagrams: each checks a received message whole before anything acts on it.
 #include "gamecore/link/gamenet_wire.h"
 
+#include "gamecore/framework/highscore.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -72,12 +74,6 @@ int gamenet_ParseReliable(const uint8_t* bytes, int length, GamenetReliableMsg_t
            out->nLength <= GAMENET_USER_PAYLOAD;
 }
 
-// The initials wheel's characters, the blank that pads unused places, and 0, which shows as a blank.
-static int _InitialValid(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || strchr("$!-+#?/*_ ", c); // 0 shows blank
-}
-
 int gamenet_HighScoreEntryValid(const GamenetHighScoreEntry_t* entry, int index, int bLap)
 {
     int bScore = !bLap && index >= GAMENET_FIRST_SCORE_TABLE;
@@ -85,7 +81,7 @@ int gamenet_HighScoreEntryValid(const GamenetHighScoreEntry_t* entry, int index,
     if (entry->nValue == 0 || entry->nValue >= limit || entry->nTruck >= GAMENET_NUM_TRUCKS)
         return 0;
     for (char c : entry->aInitials)
-        if (!_InitialValid(c))
+        if (!highscore_InitialIsSane(c))
             return 0;
     return 1;
 }
