@@ -51,6 +51,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -192,16 +193,21 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow25LeavesTheRestUnstarte
     // The link rig's clock moves only by hand: the processor cannot be measured and the cycle time stays.
     EXPECT_FLOAT_EQ(1e-9f, Xclib_fSecsPerCycle);
 
+    // The rows after the failing one stay unstarted: the stand-ins are not called, and the high scores, whose
+    // start writes their files when there are none, write nothing.
+    std::remove(root.host("d", "HiSc1.nvr").c_str());
+    std::remove(root.host("d", "HiSc2.nvr").c_str());
     InitCalls.clear();
     FailingCall = "racecam_ModuleInit";
     EXPECT_EQ(0, gameinit_ModuleInit());
     EXPECT_EQ("_printfEmpty: Game module init failure in module RACECAM!\n", InitCalls.back());
     for (const std::string& call : InitCalls)
     {
-        EXPECT_NE("democam_ModuleInit", call);
-        EXPECT_NE("mvplayer_ModuleInit", call);
-        EXPECT_NE("highscore_Write", call);
+        EXPECT_NE("wrapper_ModuleInit", call);
+        EXPECT_NE("announce_ModuleInit", call);
     }
+    EXPECT_FALSE(std::filesystem::exists(root.host("d", "HiSc1.nvr")));
+    EXPECT_FALSE(std::filesystem::exists(root.host("d", "HiSc2.nvr")));
 }
 
 TEST_F(Gameinit, GameStartMeasuresTheProcessorAgain)
