@@ -546,10 +546,12 @@ static void _physics_Tipping(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
 
 // Steps 21 to 23 -------------------------------------------------------------------------------------------
 
-// The grip (peak friction) of a tire's surface; 0 without one.
-static float _physics_Grip(const PhysicsTire_t* tire)
+// The grip of a pair of tires: the mean of their surfaces' sliding friction, a tire off any surface giving 0.
+float _physics_MeanGrip(const PhysicsTire_t* a, const PhysicsTire_t* b)
 {
-    return tire->pSurface ? tire->pSurface->fPeakFriction : 0.0f;
+    float ga = a->pSurface ? a->pSurface->fSlipFriction : 0.0f;
+    float gb = b->pSurface ? b->pSurface->fSlipFriction : 0.0f;
+    return 0.5f * (ga + gb);
 }
 
 // Step 21: the side friction factor for the tire stage; the ramp after a reset rises.
@@ -583,8 +585,8 @@ static void _physics_YawFriction(PhysicsCar_t* car, PhysicsSubstep_t* sub)
     float s = st->fSteer, vx = sub->Vg.p[0];
     int rear = (st->nContact2 & 0xC) != 0;
     int k = _physics_SameSign(sub->fSteerTerm, vx) && fabsf(vx) > 0.5f && car->fTurnout == 0.0f;
-    sub->fRearGrip = 0.5f * (_physics_Grip(&t[2]) + _physics_Grip(&t[3]));
-    sub->fFrontGrip = 0.5f * (_physics_Grip(&t[0]) + _physics_Grip(&t[1]));
+    sub->fRearGrip = _physics_MeanGrip(&t[2], &t[3]);
+    sub->fFrontGrip = _physics_MeanGrip(&t[0], &t[1]);
     float mr = sub->fRearGrip;
 
     if (!(car->nFlags & PHYSICS_MOVING_STATES))

@@ -65,6 +65,9 @@ void _physics_CalcTireSlip(PhysicsCar_t* car, PhysicsTireStep_t* step);
 
 // Applies the torque that changes the body's angular velocity by w (world space) within one step.
 void _physics_TurnBody(Motion_t* body, const Vec3_t* w);
+// The mean sliding friction of two tires' surfaces (0 for a tire off any surface): the grip that sets the
+// yaw friction of a power slide and the slide ratio.
+float _physics_MeanGrip(const PhysicsTire_t* a, const PhysicsTire_t* b);
 
 // The arcade aids of a substep, in the drive step's order: turn-out, stabilizer, boosters.
 void _physics_ApplyTurnout(PhysicsCar_t* car);

@@ -99,3 +99,33 @@ TEST_F(AirDrive, NitroLiftsATruckInTheAirAndBeforeTheStartNothingMovesSideways)
     EXPECT_EQ(0.0f, ob.Orient.Pos.p[2]);
 }
 } // namespace
+
+namespace
+{
+// The power slide's grip is the surfaces' sliding friction, not their peak friction: on ice the two differ.
+TEST(DriveGrip, IsTheMeanSlidingFrictionOfThePairsSurfaces)
+{
+    Surface_t ice = {}, dirt = {};
+    ice.fPeakFriction = 0.9f;
+    ice.fSlipFriction = 0.2f;
+    dirt.fPeakFriction = 1.0f;
+    dirt.fSlipFriction = 0.6f;
+    PhysicsTire_t a = {}, b = {};
+    struct Case
+    {
+        Surface_t *sa, *sb;
+        float grip;
+    } cases[] = {
+        {&ice, &ice, 0.2f},
+        {&ice, &dirt, 0.4f},
+        {&dirt, nullptr, 0.3f},
+        {nullptr, nullptr, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        a.pSurface = c.sa;
+        b.pSurface = c.sb;
+        EXPECT_FLOAT_EQ(c.grip, _physics_MeanGrip(&a, &b));
+    }
+}
+} // namespace
