@@ -37,7 +37,8 @@ TEST_F(TruckRigPlane, TheCruiseDriverHoldsASpeedGoingStraightAndTurning)
         float below, above; // how far under and over the speed (shares of it) the truck may run
     } kCases[] = {
         {120, 0,     0.05f, 0.05f}, {400, 0,   0.05f, 0.05f}, {200, 0,    0.05f, 0.05f},
-        {300, 0.5f,  0.05f, 0.05f}, {200, 1.0f, 0.05f, 0.05f},
+        {300, 0.5f,  0.05f, 0.05f},
+        {200, 1.0f,  0.10f, 0.05f}, // full lock slides: the dirt's sliding grip brakes the yaw and the truck
         {400, 0.67f, 0.25f, 0.05f}, // a hard turn at this speed costs more than the engine makes
     };
     // clang-format on
