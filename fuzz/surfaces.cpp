@@ -1,7 +1,10 @@
 // Fuzz target: the surface types in an archive: the default set read at every mode's start and a track's
 // set read at its attach, with the skid textures they name, then every spawn formula evaluated and the
-// particles of the first surface of each group thrown (the world's particle types stand in a small table).
+// particles of the first surface of each group thrown (the world's particle types stand in a small table);
+// last a truck drives on each of the first few different records, and stays finite.
 #include "fuzz/fuzz_archive.h"
+#include "fuzz/fuzz_drive.h"
+#include "gamecore/physics/physdata.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/physics/surface.h"
 #include "testsupport/buildpaths.h"
@@ -14,9 +17,15 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
+// How many different surface records a truck drives on, and for how many frames: a record that would poison
+// the step does so within a few frames.
+constexpr int kDrivenSurfaces = 3;
+constexpr int kDriveFrames = 12;
+
 // The particle type ids the demo archive's surfaces name, and one more.
 constexpr uint32_t kTypeIds[] = {0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0};
 
@@ -79,6 +88,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     World_nParticleTypes = 0;
     r2file_Close();
     obsys_Reset();
+
+    // Whatever record was accepted, a truck on it stays finite: each different one in turn is the plane's.
+    std::vector<Surface_t> driven;
+    for (int n = 0; n < SURFACE_NUM_TYPES && (int)driven.size() < kDrivenSurfaces; n++)
+    {
+        const Surface_t* s = surface_GetSurface(n);
+        bool seen = false;
+        for (const Surface_t& d : driven)
+            seen = seen || memcmp(&d, s, sizeof d) == 0;
+        if (!seen)
+            driven.push_back(*s);
+    }
+    physdata_ModuleInit(); // the built-in tuning: no archive is open
+    Surface_t ground = *surface_GetSurface(0);
+    for (const Surface_t& d : driven)
+    {
+        *surface_GetSurface(0) = d;
+        FUZZ_CHECK(fuzz_DriveStaysFinite(4, kDriveFrames));
+    }
+    *surface_GetSurface(0) = ground;
     return 0;
 }
 

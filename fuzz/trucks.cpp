@@ -1,6 +1,8 @@
 // Fuzz target: the trucks' data in an archive: the tuning records read at every game start, and the wheel
-// measurements read from each truck's animation data.
+// measurements read from each truck's animation data; last each truck whose record the archive changed drives
+// on a plane, and stays finite.
 #include "fuzz/fuzz_archive.h"
+#include "fuzz/fuzz_drive.h"
 #include "gamecore/physics/physdata.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/track/tranim_placeholder.h"
@@ -10,10 +12,12 @@
 #include "vornt/base/r2file.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 constexpr int kMaxObjects = 32;
+constexpr int kDriveFrames = 12;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -42,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     r2file_Close();
     obsys_Reset();
+
+    // A record that would poison the step does so within a few frames.
+    for (int id = 0; id < PHYSDATA_NUM_TRUCKS; id++)
+        if (memcmp(&Physdata_aTruck[id], &Physdata_aDefaultTruck[id], sizeof Physdata_aTruck[id]) != 0)
+            FUZZ_CHECK(fuzz_DriveStaysFinite(id, kDriveFrames));
     return 0;
 }
 

@@ -1,0 +1,81 @@
+// A truck driven on a flat plane, for the targets whose records the drive step reads.
+#include "fuzz/fuzz_drive.h"
+
+#include "fuzz/fuzz_support.h"
+#include "gamecore/physics/physics.h"
+#include "gamecore/physics/physics_local.h"
+#include "testsupport/truckrig.h"
+#include "vornt/engine3d/glcount.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr float kPlaneHalf = 2000.0f;
+
+// The car's moving values finite, and its top speed above 0 (the speeds are scaled by it).
+bool _CarSound(const PhysicsCar_t& car)
+{
+    if (!(car.fTopSpeed > 0.0f))
+        return false;
+    const float values[] = {car.fSpeed,
+                            car.fFwdSpeed,
+                            car.fRpm,
+                            car.fSteerAngle,
+                            car.Body.LinearVelocity_WS.p[0],
+                            car.Body.LinearVelocity_WS.p[1],
+                            car.Body.LinearVelocity_WS.p[2],
+                            car.Body.AngularVelocity_WS.p[0],
+                            car.Body.AngularVelocity_WS.p[1],
+                            car.Body.AngularVelocity_WS.p[2],
+                            car.Body.Quat.p[0],
+                            car.Body.Quat.p[1],
+                            car.Body.Quat.p[2],
+                            car.Body.Quat.p[3],
+                            car.pWorldOb->Orient.Pos.p[0],
+                            car.pWorldOb->Orient.Pos.p[1],
+                            car.pWorldOb->Orient.Pos.p[2],
+                            car.fYawFriction,
+                            car.fSlideRatio};
+    for (float v : values)
+        if (!std::isfinite(v))
+            return false;
+    for (const PhysicsTire_t& t : car.aTire)
+        if (!std::isfinite(t.fSpin) || !std::isfinite(t.fShock) || !std::isfinite(t.fSuspensionUnit) ||
+            !std::isfinite(t.fSlipState))
+            return false;
+    return true;
+}
+} // namespace
+
+bool fuzz_DriveStaysFinite(int truck, int frames)
+{
+    static std::vector<unsigned char> s_arena(4u << 20);
+    std::vector<uint32_t> plane;
+    truckrig_StartEngine(s_arena);
+    WorldBlock_t* block = truckrig_MakePlane(plane, kPlaneHalf);
+    FUZZ_CHECK(world_Attach(block));
+    physics_InitWheelSurfaceTypeInfo();
+    glcount_SetTargetFrameRate(2);
+    glcount_Set(10);
+    auto rig = std::make_unique<TruckRig_t>();
+    Vec3_t pos = {{0.0f, 5.0f, 0.0f}};
+    FUZZ_CHECK(truckrig_Start(rig.get(), truck, &pos, 0, &Truckrig_kWheels) == 1);
+    truckrig_Release(rig.get());
+    rig->Controls.nGear = 1;
+    rig->Controls.fThrottle = 1.0f;
+    rig->Controls.fWheel = 1.0f;
+    bool finite = true;
+    for (int f = 0; f < frames && finite; f++)
+    {
+        glcount_Advance(1, 0);
+        truckrig_Frame(rig.get());
+        finite = _CarSound(rig->Car);
+    }
+    truckrig_Stop(rig.get());
+    world_Deattach();
+    return finite;
+}
