@@ -174,6 +174,11 @@ static int _Erased(const unsigned char* bytes, int count)
     return 1;
 }
 
+int cl_io_comm_IsRunning(void)
+{
+    return ClIo.bRunning;
+}
+
 int cl_io_comm_StartLink(void)
 {
     ClIo.pfnCallback = NULL;

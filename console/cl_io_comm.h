@@ -42,6 +42,8 @@ extern std::atomic<int> nvtrans_pending_reads;
 // Starts the serial link to the I/O board, reads the DIP switches and the watchdog-reset count, and starts
 // the I/O thread: 1 when it runs (also when it was running already), 0 when the board does not answer.
 int cl_io_comm_InitClIoAndCreateBackgroundThread(void);
+// 1 while the I/O thread services the board.
+int cl_io_comm_IsRunning(void);
 // Sets the comm-enabled flag; returns the previous one.
 int cl_io_comm_EnableComm(int flag);
 // The DIP switches read at link start.

@@ -2,6 +2,7 @@
 // heap and the console helpers every screen uses.
 #include "menus/menuutil.h"
 
+#include "console/cl_io_comm.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/coins.h"
 #include "gamecore/framework/highscore.h"
@@ -18,6 +19,7 @@
 #define _POLL_FRAMES 15
 #define _HEAP_ALIGN 16
 #define _SECONDS_PER_DAY 86400
+#define _CRITICAL_WAIT_SECS 3.0f // how long the first menus wait for the board's critical audits
 
 // Everything else starts at zero.
 static menuutil_Settings_t _Defaults(void)
@@ -96,7 +98,10 @@ void menuutil_Init(void* pHeap, int nHeapSize)
     if (!s->bModuleInited)
     {
         s->bModuleInited = 1;
-        const AuditsCritical_t* critical = audits_GetCriticalData(0, 0.0f);
+        // The settings read above asked the board for its critical audits again: wait for its answer
+        // while it is there, so that the flag shown is the one it held at power-on.
+        const AuditsCritical_t* critical =
+            audits_GetCriticalData(cl_io_comm_IsRunning(), _CRITICAL_WAIT_SECS);
         s->bGameInProgressOnPowerup = critical ? critical->bGameInProgress : 0;
         s->nPowerupTime = menuutil_CalendarNow();
     }

@@ -6,6 +6,7 @@
 #include "console/nvram2.h"
 #include "gamecore/framework/operator.h"
 #include "platform/fs/fs.h"
+#include "platform/sys/le.h"
 #include "textlib/font8x8.h"
 
 #include <gtest/gtest.h>
@@ -171,5 +172,52 @@ TEST(CabinetMenus, TheScreenShowsTheOperatorMenu)
     EXPECT_TRUE(ShowsText(rgb, width, 2, 17, "\x10 START THE GAME", 0x00FF00, 0x000000))
         << "the current line";
     EXPECT_TRUE(ShowsText(rgb, width, 2, 47, "Press TEST to execute this command", 0xFFFF00, 0x000000));
+}
+
+// Whether the text stands anywhere in the picture on a character cell, in these colours.
+bool ShowsTextAnywhere(const std::vector<uint8_t>& rgb, unsigned width, unsigned height,
+                       const std::string& text, uint32_t fg, uint32_t bg)
+{
+    for (int row = 0; row < (int)height / 8; row++)
+        for (int column = 0; column + (int)text.size() <= (int)width / 8; column++)
+            if (ShowsText(rgb, width, column, row, text, fg, bg))
+                return true;
+    return false;
+}
+
+TEST(CabinetMenus, TheCriticalAuditsPageShowsTheGameInProgressFlagTheBoardHeld)
+{
+    // The board's EEPROM: DIP switch 3 of bank 1 on (the operator menu at power-on, the game never starts),
+    // and critical audits of 3 credits saved while a game was in progress.
+    std::string eeprom(IOB_EEPROM_SIZE, '\0');
+    eeprom[0] = (char)~0x04;
+    eeprom[1] = (char)0xFF;
+    const unsigned char critical[4] = {3, 0, 0, 1};
+    unsigned char image[CL_IO_COMM_CRITICAL_IMAGE];
+    le_Put32(image, nvram2_CrcData(critical, sizeof critical));
+    memcpy(image + 4, critical, sizeof critical);
+    eeprom.replace(CL_IO_COMM_EEPROM_CRITICAL, sizeof image, (const char*)image, sizeof image);
+    RunRoot root;
+    ASSERT_FALSE(root.path.empty());
+    std::ofstream(root.path + "/" IOB_EEPROM_FILE, std::ios::binary) << eeprom;
+    // The cursor starts on DIAGNOSTICS MENU (START THE GAME is off): down to AUDITS MENU, TEST; its cursor
+    // starts on the return line: down wraps to CRITICAL AUDITS, TEST.
+    std::string file = WriteScript("trelvane-critical.script", Press(1.0, kVolUp) + Press(1.5, kTest) +
+                                                                   Press(2.0, kVolUp) + Press(2.5, kTest));
+    std::string shots = root.path + "/pictures";
+    RunResult r = RunCabinetIn(root.path, "--headless --fast --sound none --seconds 4 --shots '" + shots +
+                                              "' --script '" + file + "'");
+    std::filesystem::remove(file);
+    EXPECT_EQ(0, r.status) << r.output;
+    std::vector<std::string> pictures;
+    for (const auto& f : std::filesystem::directory_iterator(shots))
+        pictures.push_back(f.path().string());
+    ASSERT_EQ(1u, pictures.size()) << r.output;
+    unsigned width = 0, height = 0;
+    std::vector<uint8_t> rgb = ReadPng(pictures[0], &width, &height);
+    ASSERT_FALSE(rgb.empty());
+    EXPECT_TRUE(ShowsTextAnywhere(rgb, width, height, "CREDITS                3", 0x848284, 0x000000));
+    EXPECT_TRUE(ShowsTextAnywhere(rgb, width, height, "GAME IN PROGRESS DURING LAST SHUTDOWN:  YES", 0x848284,
+                                  0x000000));
 }
 } // namespace
