@@ -236,7 +236,8 @@ static void _DrawCharset(void)
         textlib_printf("%02x ", 16 * r);
         for (int c = 16 * r; c < 16 * r + 16; c++)
         {
-            textlib_Put(c == 0 || c == '\n' ? ' ' : c);
+            // The codes that move the pen (back a column, down a row) or end a string show as blanks.
+            textlib_Put(c == 0 || c == '\b' || c == '\n' ? ' ' : c);
             textlib_Put(' ');
         }
         textlib_PutString("\n");

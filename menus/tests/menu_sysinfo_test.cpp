@@ -302,6 +302,11 @@ TEST_F(SysInfo, TheCharacterSetShowsEveryCodeInRowsOfSixteen)
     ASSERT_TRUE(screen_Find("00 ", &x, &y));
     EXPECT_EQ(0x20, textlib_Get(x + 3, y)) << "code 0 shows as a blank";
     EXPECT_EQ(1, textlib_Get(x + 5, y));
+    // Codes 8 (back a column) and 10 (next row) show as blanks too; every other code keeps its column.
+    EXPECT_EQ(0x20, textlib_Get(x + 3 + 2 * 8, y));
+    EXPECT_EQ(0x20, textlib_Get(x + 3 + 2 * 10, y));
+    for (int c : {7, 9, 11, 15})
+        EXPECT_EQ(c, textlib_Get(x + 3 + 2 * c, y)) << c;
     EXPECT_FALSE(Press(B::kCredit));
     EXPECT_TRUE(screen_Find("SAVE AUDITS TO FLOPPY DISK"));
 }
