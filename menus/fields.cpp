@@ -153,6 +153,8 @@ static void _DrawLine(menuutil_BodyLine_t* pLine, int bEditing)
         f->PosCallback(pLine);
     else
     {
+        // The row is blanked black: the last draw left the edited value's blue set.
+        textlib_ColorSet(MENUUTIL_GREY, MENUUTIL_BLACK);
         menuutil_ClearLine(y);
         textlib_PosSet(MENUUTIL_LINE_COLUMN, y);
     }

@@ -317,9 +317,10 @@ void menuutil_GaugeEdge(int nLeft, int nTick, int nRight)
 void menuutil_DrawMessage(const char* pszMessage)
 {
     const int h = Menuutil_Settings.nHeight;
-    menuutil_ClearLineRange(h - 3, h - 2);
+    // The rows are blanked in the message's colours, not in whatever the last draw left set.
     textlib_SettingsPush();
     textlib_ColorSet(MENUUTIL_YELLOW, MENUUTIL_BLACK);
+    menuutil_ClearLineRange(h - 3, h - 2);
     textlib_ScrollRegionSet(2, h - 3, Menuutil_Settings.nWidth - 4, 2);
     textlib_PutString(pszMessage ? pszMessage : "");
     textlib_SettingsPop();

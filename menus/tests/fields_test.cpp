@@ -119,6 +119,17 @@ TEST_F(FieldsTest, ShownTextColoursAndHelp)
     EXPECT_EQ("  VALUE > GREEN", Row().substr(2, 15)) << "the marker moves to the value while editing";
     EXPECT_EQ(MENUUTIL_BLUE, screen_Bg(12, MENUUTIL_FIRST_LINE_ROW));
     EXPECT_TRUE(screen_Find("Use VOL- and VOL+ to change this value;"));
+    // Only the value is on blue, also after a step redraws the row; the help rows stay black past their
+    // letters.
+    Press(ScriptedBoard::kVolUp);
+    for (int x : {0, 2, 8, 40, 63})
+        EXPECT_EQ(MENUUTIL_BLACK, screen_Bg(x, MENUUTIL_FIRST_LINE_ROW)) << x;
+    EXPECT_EQ(MENUUTIL_BLUE, screen_Bg(12, MENUUTIL_FIRST_LINE_ROW));
+    int w, h;
+    textlib_DimensionsGet(&w, &h);
+    for (int y : {h - 3, h - 2})
+        for (int x : {0, 1, w - 2, w - 1})
+            EXPECT_EQ(MENUUTIL_BLACK, screen_Bg(x, y)) << x << ", " << y;
     Press(ScriptedBoard::kCredit);
     menus_Close();
     open = false;
