@@ -25,13 +25,17 @@
 #include "vornt/base/r2file.h"
 #include "vornt/sound/sample.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <pthread.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -100,18 +104,69 @@ static void _PrintLinkRefused(const char* why)
 
 // The archive's and the sample bank's diagnostics, which the cabinet itself shows nowhere, go to the
 // terminal: an object the game asks for and the archive lacks is plain to see there.
+// Names from the archive are escaped; the diagnostic's own line ends stay.
 static void _PrintDiagnostic(const char* format, ...)
 {
+    char text[1024];
     va_list args;
     va_start(args, format);
-    vfprintf(stderr, format, args);
+    vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    std::string line = text;
+    size_t ends = line.find_last_not_of('\n') + 1;
+    fprintf(stderr, "%s%s", cabinet_Printable(line.substr(0, ends)).c_str(), line.c_str() + ends);
+}
+
+// One line to the terminal; what came from files, options or paths is escaped and cut there.
+static void _Say(const std::string& message)
+{
+    fprintf(stderr, "cabinet: %s\n", cabinet_Printable(message).c_str());
 }
 
 static int _Fail(const std::string& message)
 {
-    fprintf(stderr, "cabinet: %s\n%s", message.c_str(), cabinet_Usage());
+    _Say(message);
+    fputs(cabinet_Usage(), stderr);
     return 2;
+}
+
+// Whether a file can be made in the folder: "" or why not.
+static std::string _FolderRefuses(const std::string& folder)
+{
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0)
+        return strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return "it is not a folder";
+    std::string probe = folder + "/.cabinet-write-check";
+    int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0)
+        return strerror(errno);
+    close(fd);
+    unlink(probe.c_str());
+    return "";
+}
+
+// The records the cabinet keeps (audits, settings and high scores on drive D:, the I/O board's EEPROM in the
+// root): one line for each place that cannot be written, said at start. The cabinet goes on, as one with a
+// failing disk would, but the operator knows what will be lost.
+static void _CheckRecords(const std::string& root)
+{
+    std::string why = _FolderRefuses(root + "/d");
+    if (!why.empty())
+        _Say("cannot write the records folder " + root + "/d (" + why +
+             "): audits, settings and high scores will not be kept");
+    std::string eeprom = root + "/" IOB_EEPROM_FILE;
+    struct stat st;
+    if (stat(eeprom.c_str(), &st) == 0)
+        why = S_ISDIR(st.st_mode)                 ? "it is a folder"
+              : access(eeprom.c_str(), W_OK) != 0 ? strerror(errno)
+                                                  : "";
+    else
+        why = _FolderRefuses(root);
+    if (!why.empty())
+        _Say("cannot write the I/O board's EEPROM file " + eeprom + " (" + why +
+             "): credits and DIP switches will not be kept");
 }
 
 int main(int argc, char** argv)
@@ -135,6 +190,7 @@ int main(int argc, char** argv)
     if (!err.empty())
         return _Fail(opt.root + "/cabinet.cfg " + err);
     cabinet_ParseArgs(argc, argv, &opt);
+    _CheckRecords(opt.root);
 
     // The development choices of the host settings: a race at once.
     if (opt.raceTrack >= 0)
@@ -155,7 +211,7 @@ int main(int argc, char** argv)
     if (installed == -1)
         return _Fail(note);
     if (!note.empty())
-        fprintf(stderr, "cabinet: %s\n", note.c_str());
+        _Say(note);
     if (installed != 0)
         return 2;
     // The font's accent image beside the archive, in the game's current folder "C:\".
@@ -164,11 +220,11 @@ int main(int argc, char** argv)
         return _Fail("no place for the font's accent image in " + opt.root);
     if (cabinet_PrepareFontImage(cabinet_BuiltFontImage(), fontImagePath, &note) != 0)
     {
-        fprintf(stderr, "cabinet: %s\n", note.c_str());
+        _Say(note);
         return 2;
     }
     if (!note.empty())
-        fprintf(stderr, "cabinet: %s\n", note.c_str());
+        _Say(note);
     R2file_pfnPrint = _PrintDiagnostic;
     Network_pfnSocketsRefused = _PrintLinkRefused;
     Sample_pfnPrint = _PrintDiagnostic;
@@ -180,7 +236,7 @@ int main(int argc, char** argv)
     if (opt.headless && opt.shotsDir.empty())
         opt.shotsDir = opt.root + "/shots";
     if (noDisplay)
-        fprintf(stderr, "cabinet: no display, running headless; pictures go to %s\n", opt.shotsDir.c_str());
+        _Say("no display, running headless; pictures go to " + opt.shotsDir);
 
     std::string why;
     if (!opt.script.empty() && iob_ScriptLoad(opt.script.c_str(), &Cabinet_Script, &why) != 0)
@@ -212,7 +268,7 @@ int main(int argc, char** argv)
         opt.sound = "none";
     if (plat_SoundOutOpen(opt.sound.c_str()) != 0)
     {
-        fprintf(stderr, "cabinet: sound output %s cannot open; no sound\n", opt.sound.c_str());
+        _Say("sound output " + opt.sound + " cannot open; no sound");
         plat_SoundOutOpen("none");
     }
     plat_Ds1Install(nullptr);
@@ -225,10 +281,9 @@ int main(int argc, char** argv)
     {
         if (opt.shotsDir.empty())
             opt.shotsDir = opt.root + "/shots";
-        fprintf(stderr, "cabinet: no window can open; running headless; pictures go to %s\n",
-                opt.shotsDir.c_str());
+        _Say("no window can open; running headless; pictures go to " + opt.shotsDir);
         if (plat_PresenterOpen(1, opt.shotsDir.c_str(), opt.shotEvery) != 0)
-            fprintf(stderr, "cabinet: cannot write pictures to %s\n", opt.shotsDir.c_str());
+            _Say("cannot write pictures to " + opt.shotsDir);
     }
 
     // Linked play: this cabinet's unit and the pattern every cabinet's address is made by.
@@ -248,7 +303,7 @@ int main(int argc, char** argv)
             Main_nPasses, Main_nFrames, ExeChecksum_nChecksum, network_GetR2Checksum());
     plat_PresenterClose();
     if (*plat_PresenterLastShot())
-        fprintf(stderr, "cabinet: the last picture is %s\n", plat_PresenterLastShot());
+        _Say(std::string("the last picture is ") + plat_PresenterLastShot());
     plat_Ds1StopClock();
     plat_SoundOutClose();
     fflush(nullptr);

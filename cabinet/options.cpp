@@ -236,6 +236,25 @@ std::string cabinet_ParseArgs(int argc, const char* const* argv, CabinetOptions_
     return "";
 }
 
+std::string cabinet_Printable(const std::string& text, size_t max)
+{
+    std::string out;
+    for (unsigned char c : text)
+    {
+        if (out.size() >= max)
+            return out + "...";
+        if (c < 0x20 || c == 0x7F)
+        {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+        else
+            out += (char)c;
+    }
+    return out;
+}
+
 int cabinet_DrawThreads(const CabinetOptions_s& opt)
 {
     if (opt.drawThreads > 0)

@@ -33,5 +33,8 @@ std::string cabinet_ParseSettings(const std::string& text, CabinetOptions_s* opt
 std::string cabinet_ParseArgs(int argc, const char* const* argv, CabinetOptions_s* opt);
 // The 3D board's drawing threads: the option's count, or by default one per core up to 4.
 int cabinet_DrawThreads(const CabinetOptions_s& opt);
+// Text from files, options or paths as the terminal gets it: control bytes as \xNN, cut to max bytes with
+// "..." after it.
+std::string cabinet_Printable(const std::string& text, size_t max = 240);
 // The option summary printed by --help.
 const char* cabinet_Usage(void);

@@ -167,3 +167,21 @@ TEST(CabinetOptions, ADevelopmentRaceNamesTrackTruckAndComputerTrucks)
         }
     }
 }
+
+TEST(CabinetOptions, EchoedTextHasItsControlBytesEscapedAndIsCutToALine)
+{
+    const struct
+    {
+        std::string in, out;
+    } cases[] = {
+        {"plain /tmp/root", "plain /tmp/root"},
+        {"\x1b[2J\x1b]0;x\x07", "\\x1B[2J\\x1B]0;x\\x07"},
+        {std::string("a\0b\nc\x7f", 6), "a\\x00b\\x0Ac\\x7F"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"}, // other bytes (UTF-8 names) stay
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.out, cabinet_Printable(c.in));
+    const std::string huge(1 << 20, 'x');
+    EXPECT_EQ(std::string(240, 'x') + "...", cabinet_Printable(huge));
+    EXPECT_EQ("ab...", cabinet_Printable("ab\x1b", 2));
+}

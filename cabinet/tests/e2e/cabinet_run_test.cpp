@@ -229,4 +229,39 @@ TEST(CabinetRun, AProcessorThatFailsTheCheckKeepsTheCabinetDown)
     EXPECT_EQ(1, r.status) << r.output;
     EXPECT_EQ(0u, ReadPowerOff(r.output).passes) << r.output;
 }
+
+// Places the records cannot be written are said at start, one line each; the cabinet still runs.
+TEST(CabinetRun, RecordsThatCannotBeWrittenAreSaidAtStart)
+{
+    RunRoot root;
+    ASSERT_FALSE(root.path.empty());
+    std::ofstream(root.path + "/d") << "a file where the records folder goes";
+    std::filesystem::create_directory(root.path + "/" IOB_EEPROM_FILE);
+    RunResult r = RunCabinetIn(root.path, "--headless --fast --sound none --seconds 1");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("cannot write the records folder " + root.path + "/d"))
+        << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("cannot write the I/O board's EEPROM file " + root.path + "/" +
+                                               IOB_EEPROM_FILE + " (it is a folder)"))
+        << r.output;
+    EXPECT_TRUE(ReadPowerOff(r.output).found) << r.output;
+
+    RunRoot fine;
+    r = RunCabinetIn(fine.path, "--headless --fast --sound none --seconds 1");
+    EXPECT_EQ(std::string::npos, r.output.find("cannot write")) << r.output;
+}
+
+// A settings file's bad line is echoed escaped and cut: no terminal control reaches the terminal.
+TEST(CabinetRun, ASettingsFilesBadLineIsEchoedEscapedAndCut)
+{
+    RunRoot root;
+    ASSERT_FALSE(root.path.empty());
+    std::ofstream(root.path + "/cabinet.cfg")
+        << "\x1b]0;owned\x07\x1b[2J" << std::string(1 << 20, 'x') << "\n";
+    RunResult r = RunCabinetIn(root.path, "--headless --fast --sound none --seconds 1");
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(std::string::npos, r.output.find('\x1b'));
+    EXPECT_NE(std::string::npos, r.output.find("\\x1B]0;owned\\x07")) << r.output.substr(0, 400);
+    EXPECT_LT(r.output.size(), 8000u);
+}
 } // namespace
