@@ -38,6 +38,9 @@ static struct
     uint8_t aEeprom[IOB_EEPROM_SIZE];
     // Inputs a person holds (kept across a power cycle).
     uint8_t aSwitch[IOB_SWITCH_BYTES];
+    // Switches closed since the last answer (1 = closed): a tap shorter than the host's polling still
+    // reaches it once.
+    uint8_t aTapped[IOB_SWITCH_BYTES];
     uint8_t aAdc[IOB_ANALOGS];
     uint32_t aMech[IOB_MECH_COUNTERS];
     // The board's working state (lost at power-off).
@@ -136,13 +139,19 @@ static void _BuildReply(uint8_t* frame)
     frame[1] = (uint8_t)(((coin[2] >> 2) & 1) | coin[3] << 1 | coin[4] << 4);
     frame[2] = (uint8_t)(coin[0] | coin[1] << 3 | (coin[2] & 3) << 6);
     frame[3] = Iob_Board.lastData;
-    frame[4] = Iob_Board.aSwitch[0];
+    uint8_t sw[IOB_SWITCH_BYTES];
+    for (int i = 0; i < IOB_SWITCH_BYTES; i++)
+    {
+        sw[i] = (uint8_t)(Iob_Board.aSwitch[i] & ~Iob_Board.aTapped[i]);
+        Iob_Board.aTapped[i] = 0;
+    }
+    frame[4] = sw[0];
     frame[5] = Iob_Board.aAdc[0];
     frame[6] = Iob_Board.aAdc[1];
     frame[7] = Iob_Board.aAdc[2];
     frame[8] = Iob_Board.aAdc[3];
     for (int i = 1; i < IOB_SWITCH_BYTES; i++)
-        frame[8 + i] = Iob_Board.aSwitch[i];
+        frame[8 + i] = sw[i];
     frame[15] = 0;
 }
 
@@ -348,7 +357,7 @@ int iob_Start(const IobConfig_t* config)
         Iob_Board.eepromPath = plat_FsRoot()[0] ? std::string(plat_FsRoot()) + "/" IOB_EEPROM_FILE : "";
         _LoadEeprom();
         for (int i = 0; i < IOB_SWITCH_BYTES; i++)
-            Iob_Board.aSwitch[i] = 0xFF;
+            Iob_Board.aSwitch[i] = 0xFF, Iob_Board.aTapped[i] = 0;
         // At rest: wheel centred, pedals released.
         static const uint8_t s_aRestingAdc[IOB_ANALOGS] = {128, 100, 100, 128};
         for (int i = 0; i < IOB_ANALOGS; i++)
@@ -406,7 +415,10 @@ void iob_Press(uint32_t bits)
 {
     HwIrqLock lock;
     for (int i = 0; i < 4; i++)
+    {
         Iob_Board.aSwitch[i] &= (uint8_t) ~(bits >> 8 * i);
+        Iob_Board.aTapped[i] |= (uint8_t)(bits >> 8 * i);
+    }
 }
 
 void iob_Release(uint32_t bits)

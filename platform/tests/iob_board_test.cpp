@@ -112,6 +112,22 @@ TEST_F(Board, AnswersWithItsInputsAndTakesTheOutputs)
     EXPECT_EQ(iob_ReadEeprom(0x34), 0);
 }
 
+TEST_F(Board, ATapBetweenTwoAnswersIsInTheNextAnswerOnly)
+{
+    // Test (0x80) tapped and released before the host asks: the next answer has it closed (0), the one
+    // after open again; a switch held stays closed in both.
+    iob_Press(0x80);
+    iob_Release(0x80);
+    iob_Press(0x10);
+    Bytes first, second;
+    Judge(Exchange(kIoLinkRead.wire), &first);
+    Judge(Exchange(kIoLinkRead.wire), &second);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(0x00, first[4] & 0x90); // switch byte 0, a closed switch reads 0
+    EXPECT_EQ(0x80, second[4] & 0x90);
+}
+
 TEST_F(Board, RepliesAfterItsDelay)
 {
     Send(kIoLinkZero.wire);
