@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// The window's size at opening: the largest whole multiple (at least 1) of the board's 512 x 400 that fits
+// the display's usable width and height.
+void present_WindowSize(int nDisplayWidth, int nDisplayHeight, int* pnWidth, int* pnHeight);
 // Opens the window (and SDL's video and game-controller parts); 0, or -1 without a display.
 int present_WindowOpen(void);
 // Shows a frame scaled into the window with black bars, then handles the window's events.

@@ -11,6 +11,16 @@ static SDL_Surface* _pFrame;       // the frame in the window surface's pixel fo
 static uint32_t _aToWindow[65536]; // 565 pixel to that format
 static uint32_t _lutFormat;        // the format the table is for (0: none yet)
 
+#define _BOARD_WIDTH 512
+#define _BOARD_HEIGHT 400
+
+void present_WindowSize(int nDisplayWidth, int nDisplayHeight, int* pnWidth, int* pnHeight)
+{
+    const int k = std::max(1, std::min(nDisplayWidth / _BOARD_WIDTH, nDisplayHeight / _BOARD_HEIGHT));
+    *pnWidth = k * _BOARD_WIDTH;
+    *pnHeight = k * _BOARD_HEIGHT;
+}
+
 int present_WindowOpen(void)
 {
     // The window's own pixels go straight to the display (no OpenGL texture behind them).
@@ -24,7 +34,12 @@ int present_WindowOpen(void)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return -1;
     }
-    _pWindow = SDL_CreateWindow("Trelvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 800,
+    // A window cut off by the screen's edge hides the picture's bottom: open at a size that fits.
+    SDL_Rect usable = {0, 0, 2 * _BOARD_WIDTH, 2 * _BOARD_HEIGHT};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int width, height;
+    present_WindowSize(usable.w, usable.h, &width, &height);
+    _pWindow = SDL_CreateWindow("Trelvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_RESIZABLE);
     if (!_pWindow)
     {

@@ -314,6 +314,24 @@ TEST_F(PresenterControls, AControllerSteersAndSharesSwitchesWithTheKeyboard)
     EXPECT_EQ((Calls{"press 128"}), Step());
 }
 
+TEST(PresenterWindow, OpensAtTheLargestWholeMultipleOfTheBoardThatFits)
+{
+    const struct
+    {
+        int dw, dh, w, h;
+    } cases[] = {
+        {1024, 768, 512, 400},    {1024, 800, 1024, 800}, {1920, 1080, 1024, 800}, {2560, 1400, 1536, 1200},
+        {3840, 2160, 2560, 2000}, {400, 300, 512, 400}, // smaller than the board: the board's own size
+    };
+    for (const auto& c : cases)
+    {
+        int w = 0, h = 0;
+        present_WindowSize(c.dw, c.dh, &w, &h);
+        EXPECT_EQ(c.w, w) << c.dw << "x" << c.dh;
+        EXPECT_EQ(c.h, h) << c.dw << "x" << c.dh;
+    }
+}
+
 TEST(PresenterHelp, ListsEveryControl)
 {
     const std::string help = plat_PresenterKeyHelp();
