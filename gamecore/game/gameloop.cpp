@@ -25,6 +25,7 @@
 #include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/glidestall.h"
+#include "vornt/engine3d/gutil.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/material.h"
 #include "vornt/engine3d/tmem.h"
@@ -196,6 +197,9 @@ void gameloop_Start(void)
         clock_Update();
         coins_PlaySound();
 
+        // The frame starts black: a mode that draws nothing shows black, not the old pictures left in the
+        // board's two buffers (the self test's, the operator menu's).
+        gutil_ClearFrameBuffer3(0, 0, 0);
         actsys_PerFrameStart();
         light_ResetVertexHeap();
         mesh3d_BeginXLucent();

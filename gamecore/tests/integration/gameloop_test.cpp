@@ -278,6 +278,27 @@ TEST_F(Gameloop, AKillDuringTheDrawListEndsTheFrameBeforeTheFadeAndTheSwap)
     EXPECT_EQ(0, std::count(Calls.begin(), Calls.end(), "cl_io_comm_WatchDogPet"));
 }
 
+// What the board showed last: the middle pixel.
+FxU16 ShownMiddle;
+void _RecordMiddle(const FxU16* pPixels, int nWidth, int nHeight, int nStride, int)
+{
+    ShownMiddle = pPixels[(size_t)(nHeight / 2) * (size_t)nStride + (size_t)(nWidth / 2)];
+}
+
+TEST_F(Gameloop, AFrameNothingDrawsIntoShowsBlack)
+{
+    // Both of the board's buffers hold an old picture, as the self test and the operator menu leave them.
+    glidesim_SetPresenter(_RecordMiddle);
+    for (int i = 0; i < 2; i++)
+    {
+        grBufferClear(0xFFFF0000u, 0, 0xFFFF);
+        grBufferSwap(0);
+    }
+    ASSERT_EQ(0xF800, ShownMiddle);
+    run("race_SetState(0x0)", 2); // two frames, no draw list
+    EXPECT_EQ(0, ShownMiddle);
+}
+
 TEST_F(Gameloop, EachFrameLastsAtLeastAThirtiethOfASecondAndOverrunsAreCounted)
 {
     static int s_nSlowFrames;
