@@ -176,6 +176,13 @@ Track Read(const r2gen::Entry& e, std::string& mirror)
             for (int r = 0; r < kRoles; r++)
                 t.textures[(size_t)r] = p.text(kRoleKeys[r]);
             p.finish();
+            // The ground, the walls and the start banner are seen far off, minified: without mip levels
+            // their fine patterns break into moire stripes.
+            for (Role r : {kRoadTex, kDirtTex, kGravelTex, kWallTex, kRockTex, kGroundTex, kBannerTex})
+                if (t.textures[(size_t)r].empty() || t.textures[(size_t)r][0] != 'M')
+                    throw DescError(l.where, std::string("the ") + kRoleKeys[r] + " texture " +
+                                                 t.textures[(size_t)r] +
+                                                 " is seen far off: it needs mip levels (an M name)");
             textures = true;
         }
         else if (what == "fog")

@@ -190,15 +190,20 @@ TEST(TrackGen, HighWallsHideTheFarSideFromTheDisplayLists)
     EXPECT_NE(hidden[1][1].end(), std::find(hidden[1][1].begin(), hidden[1][1].end(), 0));
 }
 
-// A track description's text with every texture it needs made before it (but the first when asked).
-std::string TrackText(const std::string& head, const std::string& body, bool withoutFirst = false)
+// A track description's text with every texture it needs made before it (but the first when asked): the
+// textures seen far off with their mip levels (M names), the others without (T names); kind changes the
+// first one's.
+std::string TrackText(const std::string& head, const std::string& body, bool withoutFirst = false,
+                      char kind = 'M')
 {
     const char* roles[] = {"road", "dirt",  "mud",    "gravel",  "water", "ramp",  "wall",
                            "rock", "fence", "ground", "foliage", "bark",  "banner"};
+    const char kinds[] = "MMTMTTMMTMTTM";
     std::string text, line = "    textures";
     for (int r = 0; r < 13; r++)
     {
-        const std::string name = "TQTEX" + std::string(1, (char)('A' + r)) + "___A0";
+        const std::string name =
+            std::string(1, r == 0 ? kind : kinds[r]) + "QTEX" + std::string(1, (char)('A' + r)) + "___A0";
         if (r > 0 || !withoutFirst)
             text += "texture " + name + " pattern=ground size=8\n";
         line += std::string(" ") + roles[r] + "=" + name;
@@ -266,7 +271,9 @@ TEST(TrackGen, DescriptionsThatCannotBeLaidOutAreRefusedWithTheirLine)
         {TrackText("track HQTSQUAREH0 letter=q", kSquare), "letter is one capital letter or _"},
         {"track HQTSQUAREH0 letter=Q\n" + std::string(kSquare), "a track needs its textures line"},
         {TrackText("track HQTSQUAREH0 letter=Q", kSquare, true),
-         "the track's texture TQTEXA___A0 is not made yet"},
+         "the track's texture MQTEXA___A0 is not made yet"},
+        {TrackText("track HQTSQUAREH0 letter=Q", kSquare, false, 'T'),
+         "t.r2d:15: the road texture TQTEXA___A0 is seen far off: it needs mip levels (an M name)"},
     };
     for (const auto& c : cases)
     {
