@@ -35,7 +35,8 @@ std::vector<r2gen::Entry> DriveTruckEntries(bool surfaces)
 {
     std::vector<r2gen::Entry> entries;
     for (const r2gen::Entry& e : r2gen::ReadDescription(buildpaths_Source("tools/data/trucks.r2d")))
-        if (e.kind() == "truckphys" || e.kind() == "trucktire" || (e.kind() == "truck" && e.name() == "BANDIT"))
+        if (e.kind() == "truckphys" || e.kind() == "trucktire" ||
+            (e.kind() == "truck" && e.name() == "BANDIT"))
             entries.push_back(e);
     if (surfaces)
         for (const r2gen::Entry& e : r2gen::ReadDescription(buildpaths_Source("tools/data/surfaces.r2d")))
