@@ -6,10 +6,13 @@
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/physics/physics.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racestat.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/trace_placeholder.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/paths.h"
 #include "vornt/engine3d/worldob.h"
 
 #include <gtest/gtest.h>
@@ -581,5 +584,156 @@ TEST(CarAIDifficulty, AFreshCabinetDrivesAtTheTrackFactor)
     }
     OperatorSettings = settings;
     Audits = audits;
+}
+} // namespace
+
+namespace
+{
+// A race of racers for the regulator: humans and computer trucks at race distances, all past the lap line.
+class CarAIRegulator : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        carAI_Reset();
+        carAI_curScoreScale = 0.0f;
+        savedFrame = Gameloop_nFrameCounter;
+        Race_pCurrentRace = nullptr;
+    }
+    void TearDown() override
+    {
+        Gameloop_nFrameCounter = savedFrame;
+        Race_nStartGameFrame = 0;
+        carAI_Reset();
+    }
+    Racer_t* Add(uint32_t flags, float distance)
+    {
+        rs.push_back(std::make_unique<CaiRacer>(flags, distance, (int)rs.size()));
+        Racer_t* r = &rs.back()->r;
+        r->nPlace = (uint8_t)(rs.size() - 1);
+        r->fLapDistance = distance;
+        rs.back()->car.Facing = CaiV(0.0f, 1.0f);
+        carai_InitAIRank(r);
+        return r;
+    }
+    // Frames since the green light.
+    void At(unsigned frames)
+    {
+        Race_nStartGameFrame = 1000;
+        Gameloop_nFrameCounter = 1000 + frames;
+    }
+    float Adjust(Racer_t* r, float T = 1.0f)
+    {
+        Vec2_t heading = CaiV(0.0f, 1.0f);
+        return carAI_HighLevelAdjustment(r, T, 0, &heading);
+    }
+    std::vector<std::unique_ptr<CaiRacer>> rs;
+    unsigned savedFrame = 0;
+};
+
+TEST_F(CarAIRegulator, ThrottleTowardTheTargetAndItsFloors)
+{
+    // The second of two computer trucks, the first far ahead: the pack's last truck takes the lead human as
+    // its target in a race, and chases it 45 ft ahead of it.
+    Racer_t* human = Add(RACER_FLAG_HUMAN, 2000.0f);
+    Add(0, 10000.0f);
+    Racer_t* ai = Add(0, 1500.0f);
+    At(600);
+    Adjust(ai);
+    EXPECT_EQ(human, ai->Ai.pTarget);
+    EXPECT_EQ(2, ai->Ai.nMode);
+    Adjust(ai);
+    const float target = ai->fRaceDistance + ai->Ai.fTargetGap;
+    EXPECT_NEAR(human->fRaceDistance + 45.0f, target, 0.01f);
+    const float floor = (0.65f - 0.1f) * (0.14f * 0.5f + 0.86f); // second of two
+    struct Case
+    {
+        const char* what;
+        float offset; // of the truck from its target (negative: behind)
+        float level;  // throttle level before
+        float T;      // path throttle
+        float want;
+    } cases[] = {
+        {"at the target the level stays", 0.0f, 0.7f, 1.0f, 0.7f},
+        {"256 ft behind it rises by 256 / 128 x 0.05", -256.0f, 0.5f, 1.0f, 0.6f},
+        {"far behind it is at most the path throttle", -1000.0f, 0.5f, 0.8f, 0.8f},
+        {"a little ahead it falls a little", 128.0f, 0.9f, 1.0f, 0.85f},
+        {"ahead it falls, not below its floor", 2000.0f, 0.9f, 1.0f, floor},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ai->fRaceDistance = ai->fLapDistance = target + c.offset;
+        ai->Ai.fThrottleLevel = c.level;
+        Adjust(ai, c.T);
+        EXPECT_NEAR(c.want, ai->Ai.fThrottleLevel, 1e-5f);
+        EXPECT_NEAR(-c.offset, ai->Ai.fTargetGap, 0.01f);
+    }
+    EXPECT_EQ(nullptr, ai->Ai.pTarget) << "more than 800 ft past its target the chase ends";
+    EXPECT_EQ(0, ai->Ai.nMode);
+    // Within 500 ft of a human the floor is 0.6.
+    ai->fRaceDistance = ai->fLapDistance = target + 400.0f;
+    ai->Ai.fThrottleLevel = 0.55f;
+    Adjust(ai);
+    EXPECT_NEAR(0.6f, ai->Ai.fThrottleLevel, 1e-5f);
+}
+
+TEST_F(CarAIRegulator, TheFloorFallsOverTheFirstNinetyFrames)
+{
+    Add(RACER_FLAG_HUMAN, 0.0f);
+    Racer_t* ai = Add(0, 1e6f); // far ahead of its target: the level falls to the floor at once
+    ai->fLapDistance = 1e6f;
+    struct Case
+    {
+        unsigned frame;
+        float floor;
+    } cases[] = {
+        {0, 1.0f}, {45, 0.55f + 0.45f * 0.5f}, {89, 0.55f + 0.45f / 90.0f}, {90, 0.55f}, {900, 0.55f}};
+    for (const Case& c : cases)
+    {
+        At(c.frame);
+        ai->Ai.fThrottleLevel = 1.0f;
+        Adjust(ai);
+        EXPECT_NEAR(c.floor, ai->Ai.fThrottleLevel, 1e-4f) << c.frame;
+    }
+}
+
+TEST_F(CarAIRegulator, WithoutAHumanTheTruckKeepsThePathThrottle)
+{
+    Racer_t* ai = Add(0, 3000.0f);
+    At(300);
+    EXPECT_EQ(-1000.0f, Adjust(ai, 0.8f));
+    EXPECT_EQ(0.8f, ai->Ai.fThrottleLevel);
+    EXPECT_EQ(nullptr, carAI_curLeadHuman);
+    // Before the lap line the same, with a human.
+    Add(RACER_FLAG_HUMAN, 100.0f);
+    ai->nLap = 255;
+    EXPECT_EQ(-1000.0f, Adjust(ai, 0.7f));
+    EXPECT_EQ(0.7f, ai->Ai.fThrottleLevel);
+    EXPECT_TRUE(std::isfinite(carAI_leadHumanPosition));
+}
+
+TEST_F(CarAIRegulator, NearestHumanAndStage)
+{
+    Racer_t* human = Add(RACER_FLAG_HUMAN, 0.0f);
+    Racer_t* ai = Add(0, 0.0f);
+    const float L = paths_TrackPathGetLength(0);
+    struct Case
+    {
+        float own, humanAt, want;
+    } cases[] = {{500.0f, 100.0f, 400.0f}, {100.0f, 500.0f, -400.0f}};
+    for (const Case& c : cases)
+    {
+        ai->fLapDistance = c.own;
+        human->fLapDistance = c.humanAt;
+        EXPECT_FLOAT_EQ(c.want, carAI_DetermineNearestHumanDist(ai));
+    }
+    (void)L;
+    // Stage: far ahead gives 2.0; right beside a human, nearly 0.
+    ai->Ai.fTargetGap = 5000.0f;
+    ai->fLapDistance = 2000.0f, human->fLapDistance = 0.0f;
+    EXPECT_EQ(2.0f, carAI_DetermineStageVal(ai));
+    ai->fLapDistance = 0.0f;
+    EXPECT_NEAR(0.0f, carAI_DetermineStageVal(ai), 1e-6f);
 }
 } // namespace
