@@ -99,6 +99,7 @@ extern int carAI_ballsOutAI;
 extern int gAutoDrive;
 extern float carAI_minLapsPerTick;
 extern unsigned carAI_numPredict, carAI_numNonPredict;
+extern unsigned carAI_numTrajectoryTests; // trajectories walked through the sections (statistics)
 // The leading human (smallest place), or null; where it stands against the pack (0 back .. 1 front).
 extern Racer_t* carAI_curLeadHuman;
 extern float carAI_leadHumanPosition;

@@ -198,8 +198,11 @@ typedef struct CaiTest_s
     CarAIPoint_t End;
 } CaiTest_t;
 
+unsigned carAI_numTrajectoryTests;
+
 static CaiTest_t _Test(const CaiSolve_t* s, const CarAIPoint_t* pts)
 {
+    carAI_numTrajectoryTests++;
     CaiTest_t r;
     r.bExtended = 0;
     r.End = pts[s->nPoints - 1];
