@@ -11,6 +11,7 @@ set(TRELVANE_TEST_COSTS
   "^CabinetRun$" 45
   "^DemoArchiveBuild$" 39
   "^CabinetMenus$" 26
+  "^CarAIDrive$" 25
   "RacestatSweep.*/.ChangedByteQuarter" 22
   "^CabinetArchive$" 19
   "^CabinetAttract$" 18

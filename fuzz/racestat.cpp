@@ -6,7 +6,7 @@
 #include "console/nvram2.h"
 #include "fuzz/fuzz_support.h"
 #include "gamecore/framework/audits.h"
-#include "gamecore/race/carai_placeholder.h"
+#include "gamecore/race/carai.h"
 #include "gamecore/race/racestat.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/base/sysmem.h"

@@ -22,3 +22,32 @@ void physcoll_Reset(void)
 {
     placeholder_Trace("physcoll_Reset");
 }
+
+PhyscollRacerCB_t Physcoll_pfnRacerCollide;
+PhyscollObCB_t Physcoll_pfnObCollide;
+
+void physcoll_SetRacerCollideCallback(PhyscollRacerCB_t callback)
+{
+    // PLACEHOLDER: kept for the responses to call.
+    Physcoll_pfnRacerCollide = callback;
+}
+
+void physcoll_SetObCollideCallback(PhyscollObCB_t callback)
+{
+    // PLACEHOLDER: kept for the responses to call.
+    Physcoll_pfnObCollide = callback;
+}
+
+void physcoll_ExplodeAICarPhase1(PhysicsCar_t* car, PhysicsCar_t* other)
+{
+    // PLACEHOLDER: no launch; reported.
+    (void)car, (void)other;
+    placeholder_Trace("physcoll_ExplodeAICarPhase1");
+}
+
+void physcoll_ExplodeAICarPhase2(PhysicsCar_t* car, WorldOb_t* wreck)
+{
+    // PLACEHOLDER: no launch; reported.
+    (void)car, (void)wreck;
+    placeholder_Trace("physcoll_ExplodeAICarPhase2");
+}

@@ -9,7 +9,7 @@
 #include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/link/gamenet.h"
-#include "gamecore/race/carai_placeholder.h"
+#include "gamecore/race/carai.h"
 #include "gamecore/race/race_local.h"
 #include "gamecore/race/racealt_placeholder.h"
 #include "gamecore/race/racecam_placeholder.h"
@@ -394,8 +394,11 @@ int race_Launch(RaceDescription_t* pDesc)
     Race_bOnTrack = 1;
     if (!demo)
         race_InitHud();
-    carai_NumHuman = pDesc->nNumHumans;
-    carai_NumAI = race_NumRacers() - pDesc->nNumHumans;
+    gAutoDrive = 1;
+    int derby = (pDesc->nFlags & RACE_FLAG_GAME_TYPE) && pDesc->nGameType == RACE_GAME_DERBY;
+    carAI_BlowUpHumans(derby);
+    carAI_QuarleMode(derby);
+    carAI_PreRaceInit();
     if (!demo)
         racestat_RaceStart();
     if (Network_bEnabled)

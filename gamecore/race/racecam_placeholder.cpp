@@ -83,6 +83,12 @@ void racecam_SetUnitSteadyCam(float blend)
     (void)blend;
 }
 
+// PLACEHOLDER: the race cameras follow nobody yet.
+void racecam_SetTargetRacer(Racer_t* racer)
+{
+    (void)racer;
+}
+
 // PLACEHOLDER: a truck has no race sounds yet; reports the truck.
 void rsound_InitRacerSound(Racer_t* racer, int truck)
 {

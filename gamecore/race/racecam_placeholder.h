@@ -30,6 +30,8 @@ void racecam_Teleport(void);
 void racecam_SetUnitSteadyCam(float blend);
 
 typedef struct Racer_s Racer_t;
+// PLACEHOLDER: the racer the race cameras follow (null: none).
+void racecam_SetTargetRacer(Racer_t* racer);
 // The race sounds of a new racer's truck.
 void rsound_InitRacerSound(Racer_t* racer, int truck);
 // The nitro sound follows the nitro slot's state.

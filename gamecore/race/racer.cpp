@@ -10,7 +10,7 @@
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/tranim_placeholder.h"
 #include "gamecore/physics/physics.h"
-#include "gamecore/race/carai_placeholder.h"
+#include "gamecore/race/carai.h"
 #include "gamecore/track/gamecoll_placeholder.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/race/racer_local.h"

@@ -9,7 +9,7 @@
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/tranim_placeholder.h"
 #include "gamecore/physics/physics.h"
-#include "gamecore/race/carai_placeholder.h"
+#include "gamecore/race/carai.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/race/racer_local.h"
 #include "gamecore/track/trackobj_placeholder.h"

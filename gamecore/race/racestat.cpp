@@ -3,7 +3,7 @@
 #include "gamecore/race/racestat.h"
 
 #include "gamecore/framework/audits.h"
-#include "gamecore/race/carai_placeholder.h"
+#include "gamecore/race/carai.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/race/race.h"
 #include "gamecore/link/gamenet.h"

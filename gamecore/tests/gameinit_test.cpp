@@ -19,7 +19,7 @@
 #include "gamecore/frontend/wrapper_placeholder.h"
 #include "gamecore/hud/hud_placeholder.h"
 #include "gamecore/physics/physcoll_placeholder.h"
-#include "gamecore/race/carai_placeholder.h"
+#include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/gamecoll_placeholder.h"
@@ -220,9 +220,10 @@ TEST_F(Gameinit, GameStartMeasuresTheProcessorAgain)
 }
 
 TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
+// The computer drivers' reset shows as the truck explosions' (its last step).
 {
     const std::vector<std::string> resets = {
-        "obsys_Reset",   "particle_Reset", "shadow_Reset",   "camera_Reset",   "carAI_Reset",
+        "obsys_Reset",   "particle_Reset", "shadow_Reset",   "camera_Reset",   "aixplode_Reset",
         "clock_Reset",   "destruct_Reset", "feedback_Reset", "gamecoll_Reset", "hud_Reset",
         "money_Reset",   "nusky_Reset",    "physics_Reset",  "physcoll_Reset", "powerup_Reset",
         "weather_Reset", "racecam_Reset",  "democam_Reset",  "racer_Reset",    "rsound_Reset",
@@ -242,7 +243,7 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     };
     gameinit_ResetSystems();
     Placeholder_pTraceHook = _RecordInitCall;
-    ExpectCallOrder(InitCalls, resets, {"carAI_Reset", "announce_Reset"});
+    ExpectCallOrder(InitCalls, resets, {"aixplode_Reset", "announce_Reset"});
     EXPECT_EQ(&collide_Reset, gameinit_ResetList[0]);  // the collision queries first, untraced
     EXPECT_EQ(&particle_Reset, gameinit_ResetList[3]); // the particles after the renderer, untraced
     EXPECT_EQ(&shadow_Reset, gameinit_ResetList[4]);   // and the shadows

@@ -4,7 +4,7 @@
 #include "console/network.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/link/gamenet.h"
-#include "gamecore/race/carai_placeholder.h"
+#include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racer_local.h"
 #include "gamecore/tests/physics_fixture.h"

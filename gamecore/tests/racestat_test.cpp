@@ -4,7 +4,7 @@
 
 #include "console/nvram2.h"
 #include "gamecore/framework/audits.h"
-#include "gamecore/race/carai_placeholder.h"
+#include "gamecore/race/carai.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/race/race.h"
 #include "gamecore/link/gamenet.h"

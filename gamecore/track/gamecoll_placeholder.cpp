@@ -61,6 +61,15 @@ SysColl_t* gamecoll_BuildCollisionObjectFromInstance(WorldOb_t* ob, WorldInstanc
                : nullptr;
 }
 
+// PLACEHOLDER: succeeds without a record of its own, as the instances' records do; the call is reported with
+// the id.
+SysColl_t* gamecoll_BuildCollisionObjectFromId(int id, WorldOb_t* ob, int pooled)
+{
+    static SysColl_t s_idStandIn;
+    (void)ob, (void)pooled;
+    return placeholder_Trace("gamecoll_BuildCollisionObjectFromId(%d)", id) ? &s_idStandIn : nullptr;
+}
+
 // The class records of the trucks: human-driven (id 19, kind 2) and computer-driven (id 20, kind 3).
 static const CollClass_t _aRacerClass[2] = {
     {0x1, 19, 2, 255, 5, 0, 0.85f, 0.1f, 0.2f},

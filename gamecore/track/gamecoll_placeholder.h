@@ -26,6 +26,9 @@ int gamecoll_WorldCollObjectToTerrainHandler(WorldColl_t* wc, Vec3_t* point, Vec
 // when it gets none.
 SysColl_t* gamecoll_BuildCollisionObjectFromInstance(WorldOb_t* ob, WorldInstance_t* instance, int pooled);
 typedef struct Racer_s Racer_t;
+// PLACEHOLDER: the collision record of a world object from a collision id (the computer trucks' wrecks: 28);
+// NULL when it gets none.
+SysColl_t* gamecoll_BuildCollisionObjectFromId(int id, WorldOb_t* ob, int pooled);
 // The collision record of a racer's truck from its model's spheres and one sphere per tire, kept by its
 // physics car with the racer as its user; NULL (nothing kept) when it gets none.
 SysColl_t* gamecoll_BuildCollisionObjectFromRacer(Racer_t* racer);

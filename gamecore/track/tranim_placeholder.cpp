@@ -333,3 +333,9 @@ void powerup_Collect(int type, Powerup_t* pup, WorldOb_t* truck)
     (void)pup, (void)truck;
     placeholder_Trace("powerup_Collect(%d)", type);
 }
+
+void powerup_SetAiCollection(int on)
+{
+    // PLACEHOLDER: no power-ups to collect; reported.
+    placeholder_Trace("powerup_SetAiCollection(%d)", on);
+}

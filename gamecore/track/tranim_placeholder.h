@@ -66,6 +66,8 @@ typedef struct Powerup_s
 } Powerup_t;
 extern Powerup_t* powerup_pupHead;
 extern int powerup_numPUP;
+// PLACEHOLDER: whether computer trucks collect power-ups (nonzero: they do).
+void powerup_SetAiCollection(int on);
 // PLACEHOLDER: 1 when the racer's truck may collect the power-up.
 int powerup_CheckIfRacerCanCollect(WorldOb_t* pup, WorldOb_t* truck);
 // PLACEHOLDER: the truck touched the power-up: it collects it.

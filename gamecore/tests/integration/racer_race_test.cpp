@@ -4,7 +4,7 @@
 #include "console/network.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/physics/physics.h"
-#include "gamecore/race/carai_placeholder.h"
+#include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racer_local.h"
 #include "gamecore/track/gamecoll_placeholder.h"
