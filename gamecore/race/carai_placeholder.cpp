@@ -1,6 +1,7 @@
 // Stand-in for the computer drivers' counts and lead-human figures until the computer drivers exist.
 #include "gamecore/race/carai_placeholder.h"
 
+#include "gamecore/link/gamenet.h"
 #include "gamecore/physics/physics.h"
 #include "vornt/base/trace_placeholder.h"
 #include "vornt/engine3d/paths.h"
@@ -107,4 +108,12 @@ void carAI_GenerateControls(Racer_t* racer)
     c->nButtons = 0;
     racer_AutoTrans(racer);
     racer_HandleNitro(racer);
+}
+
+// PLACEHOLDER: publishes zero data until the computer drivers compute theirs.
+void carAI_FillLocalNetInfo(int track)
+{
+    (void)track;
+    static const uint8_t zero[16] = {};
+    gamenet_SetLocalAIData(zero);
 }

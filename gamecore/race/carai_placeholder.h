@@ -28,6 +28,8 @@ void carAI_HandleHumanPhase1(Racer_t* racer);
 // PLACEHOLDER: the computer driver's controls: toward the path's guide point ahead, easing off for the curve
 // ahead, with the automatic gearbox and nitro.
 void carAI_GenerateControls(Racer_t* racer);
+// PLACEHOLDER: this cabinet's computer-driver data for the track published on the link: zero data.
+void carAI_FillLocalNetInfo(int track);
 // PLACEHOLDER: the steering and pedals of that driver for the racer (the gear untouched), shared with test
 // drivers.
 void carai_GuideControls(Racer_t* racer, RacerControls_t* out);
