@@ -21,6 +21,8 @@
 #include "platform/glide/glidesim.h"
 #include "platform/win32/win32.h"
 #include "testsupport/call_order.h"
+#include "testsupport/linkrig.h"
+#include "testsupport/netwire.h"
 #include "testsupport/temproot.h"
 #include "tools/r2gen.h"
 #include "vornt/base/r2file.h"
@@ -647,5 +649,123 @@ TEST_F(Selection, PictureNamesByLanguageAndAdultMode)
         flagged += (_WrapperAssets[row].nFlags & WRAPPER_ASSET_NATIONAL) != 0;
     EXPECT_EQ(7 + 7 + 9 + 2 + 12 + 8 + 4 + 4, flagged);
     EXPECT_EQ(0, _WrapperAssets[WRAPPER_NUM_ASSETS].szName[0]);
+}
+// A cabinet (unit 1) linked with unit 0, which the test plays on the link: unit 0's game and track are
+// imposed here, this cabinet keeps its own truck and transmission, and once both are ready the link
+// launches the race; both cabinets build the same race with their own player at its rank.
+TEST(SelectionLinked, TheFirstCabinetsGameAndTrackAreImposedAndBothBuildOneRace)
+{
+    TempRoot root;
+    LinkRig rig({network_ContextRegions, gamenet_ContextRegions}, 1);
+    ASSERT_EQ(1, rig.StartUnit(0, 1));
+    ASSERT_EQ(1, gameheap_ModuleInit(SelArena, sizeof SelArena, 0));
+    obsys_ModuleInit();
+    glidesim_Reset();
+    grGlideInit();
+    ASSERT_TRUE(grSstWinOpen(0, GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
+                             GR_ORIGIN_LOWER_LEFT, 2, 1));
+    ASSERT_EQ(1, gameinit_ModuleInit());
+    Race_nNumDrones = 7;
+    Controls_InputState.nEdges = 0;
+    Controls_InputState.fWheel = 0.0f;
+    uint32_t code, archive;
+    network_GetVersion(&code, &archive, nullptr);
+    auto frame = [&]
+    {
+        mproc_Dispatch(&Mproc_pSystemList);
+        mproc_Dispatch(&Mproc_pGameList);
+        mproc_Dispatch(&Mproc_pDrawList);
+        Gameloop_nFrameCounter++;
+        rig.Advance(1.0 / 30.0);
+    };
+    auto until = [&](const std::function<bool()>& cond, int n)
+    {
+        for (int i = 0; i < n && !cond(); i++)
+            frame();
+        return cond();
+    };
+    auto confirm = [&]
+    {
+        for (int i = 0; i < 16; i++)
+            frame();
+        Controls_InputState.nEdges |= CONTROLS_THROTTLE_PRESSED;
+        frame();
+    };
+    auto peer = [&](const Datagram& d) { rig.Inject(0, 1, d); };
+    peer(wire_HereIAm(0, 0xF, rig.Address(0), code, archive, 1));
+    wrapper_Launch(WRAPPER_STATE_GAME);
+    frame();
+    frame();
+    ASSERT_EQ((uint32_t)GAMENET_JOIN, Gamenet_nState);
+    // Unit 0 chose the derby on mirrored track 0 before this cabinet chose anything.
+    peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0, 4, 9, -1, RACE_GAME_DERBY));
+    ASSERT_TRUE(until([] { return Wrapper_nState == WRAPPER_STATE_TRACK; }, 60));
+    EXPECT_EQ(RACE_GAME_DERBY, Wrapper_nGameSelected);
+    ASSERT_TRUE(until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 90));
+    EXPECT_EQ(9, Wrapper_nTrackSelected);
+    EXPECT_EQ(1, _nMirroredTrack);
+    Controls_InputState.fWheel = 2.0f * 0.43f - 1.0f; // choice 3: truck 7
+    confirm();
+    EXPECT_EQ(7, Wrapper_nTruckSelected);
+    ASSERT_TRUE(until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
+    Controls_InputState.fWheel = 0.6f; // manual
+    confirm();
+    ASSERT_TRUE(until([] { return Wrapper_nState == WRAPPER_STATE_WAIT; }, 25));
+    memset(&Wrapper_RaceDescription, 0, sizeof Wrapper_RaceDescription);
+    for (int i = 0; i < 30; i++)
+        frame();
+    EXPECT_EQ(0, Wrapper_RaceDescription.nNumContestants) << "the linked wait holds the race";
+    EXPECT_EQ(1, _wrapper_bLinkedWait);
+    // Unit 0 is ready with truck 4 and the automatic: the link launches both.
+    peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0x3, 4, 9, 1, RACE_GAME_DERBY));
+    frame();
+    peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0x3, 4, 9, 1, RACE_GAME_DERBY));
+    ASSERT_TRUE(until([] { return Wrapper_RaceDescription.nNumContestants != 0; }, 30));
+    const RaceDescription_t d = Wrapper_RaceDescription;
+    EXPECT_EQ(9, d.nTrack);
+    EXPECT_EQ(RACE_GAME_DERBY, d.nGameType);
+    ASSERT_EQ(8, d.nNumContestants);
+    EXPECT_EQ(2, d.nNumHumans);
+    EXPECT_EQ(1, d.nNumLinkedUnits);
+    EXPECT_EQ(0x8000, d.aContestants[6].nFlags) << "unit 0, automatic";
+    EXPECT_EQ(4, d.aContestants[6].nTruck);
+    EXPECT_EQ(0xC800, d.aContestants[7].nFlags) << "this cabinet's player, manual";
+    EXPECT_EQ(7, d.aContestants[7].nTruck);
+    EXPECT_EQ(0x200, d.aContestants[4].nFlags) << "a substitute for unit 2";
+    EXPECT_EQ(0x200, d.aContestants[5].nFlags) << "a substitute for unit 3";
+    // Unit 0 builds the same race from the same shared values, its own player at slot 6.
+    WrapperStartInput_t in;
+    memset(&in, 0, sizeof in);
+    in.nGame = RACE_GAME_DERBY;
+    in.nTrack = 9;
+    in.nDrones = 7;
+    in.nHumans = 0x2;
+    in.nOwnUnit = 0;
+    in.nOwnTruck = 4;
+    in.bOwnAutomatic = 1;
+    in.bLinked = 1;
+    in.anUnitTruck[1] = 7;
+    in.anUnitTranny[1] = 0;
+    in.anUnitTruck[0] = in.anUnitTruck[2] = in.anUnitTruck[3] = -1;
+    in.anUnitTranny[0] = in.anUnitTranny[2] = in.anUnitTranny[3] = -1;
+    RaceDescription_t other;
+    int slots[4];
+    _wrapper_BuildDescription(&in, &other, slots);
+    EXPECT_EQ(d.nTrack, other.nTrack);
+    EXPECT_EQ(d.nGameType, other.nGameType);
+    EXPECT_EQ(d.nNumContestants, other.nNumContestants);
+    for (int i = 0; i < 8; i++)
+    {
+        EXPECT_EQ(d.aContestants[i].nTruck, other.aContestants[i].nTruck) << i;
+        EXPECT_EQ(d.aContestants[i].nFlags & ~RACE_CONTESTANT_PLAYER,
+                  other.aContestants[i].nFlags & ~RACE_CONTESTANT_PLAYER)
+            << i;
+    }
+    EXPECT_EQ(0xC000, other.aContestants[6].nFlags);
+    EXPECT_EQ(0x8800, other.aContestants[7].nFlags);
+    mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
+    frame();
+    glidesim_Reset();
+    fesetround(FE_TONEAREST);
 }
 } // namespace
