@@ -756,6 +756,7 @@ static void _SelectTrack(void)
     if (_wrapper_nFrame <= 15)
         _DrawBackground2(_wrapper_nFrame);
     _DrawBackground(23);
+    _WorkRectFanMenu();
     _wrapper_SnapChoices(menu);
     int chosen = _wrapper_nChosen;
     const RectFanMenuEntry_t* ce = &menu->aEntries[chosen];
@@ -845,6 +846,7 @@ static void _SelectTruck(void)
     RectFanMenu_t* menu = &_TruckMenu;
     _wrapper_nFrame++;
     _DrawBackground(23);
+    _WorkRectFanMenu();
     if (_wrapper_nDoors > 0)
     {
         // The doors close over the truck screen; then the transmission screen follows.
@@ -991,7 +993,9 @@ void wrapper_Draw(void)
     gutil_ClearFrameBuffer3(0, 0, 0);
     if (_wrapper_nLockout > 0)
         _wrapper_nLockout--;
-    _WorkRectFanMenu();
+    // The track and truck screens run the fan menus over their background; the others first.
+    if (Wrapper_nState != WRAPPER_STATE_TRACK && Wrapper_nState != WRAPPER_STATE_TRUCK)
+        _WorkRectFanMenu();
     switch (Wrapper_nState)
     {
         case WRAPPER_STATE_TRUCK:

@@ -281,13 +281,14 @@ static void _wrapper_LoadRows(int first, int last)
         void* ob = obsys_ObjectExists(name) ? obsys_Load(name) : nullptr;
         if (!ob)
             continue;
-        if (obsys_IsObjectData(ob, 'T'))
+        // The archive's kind letter: a texture loads as its definition, a mesh as its data.
+        if (name[0] == 'T' || name[0] == 'M')
         {
             const TexDef_t* t = (const TexDef_t*)ob;
             a->nAspect = _wrapper_AspectCode(t->nWidth, t->nHeight);
             a->szName[0] = 'T';
         }
-        else if (obsys_IsObjectData(ob, 'G'))
+        else if (name[0] == 'G' && obsys_IsObjectData(ob, 'G'))
             a->szName[0] = 'G';
         else
             continue;

@@ -21,6 +21,7 @@
 #include "platform/glide/glidesim.h"
 #include "platform/win32/win32.h"
 #include "testsupport/call_order.h"
+#include "testsupport/enginerig.h"
 #include "testsupport/linkrig.h"
 #include "testsupport/netwire.h"
 #include "testsupport/temproot.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <filesystem>
 #include <cmath>
 #include <functional>
 #include <cstring>
@@ -765,6 +767,87 @@ TEST(SelectionLinked, TheFirstCabinetsGameAndTrackAreImposedAndBothBuildOneRace)
     EXPECT_EQ(0x8800, other.aContestants[7].nFlags);
     mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
     frame();
+    glidesim_Reset();
+    fesetround(FE_TONEAREST);
+}
+// Pictures of each screen, drawn from an archive of plain-coloured pictures: written as PNG files, with the
+// background's colour where nothing covers it.
+TEST(SelectionPictures, EachScreenIsDrawnFromItsPictures)
+{
+    TempRoot root;
+    plat_ClockInit(PLATCLOCK_SIMULATED);
+    cpuspeed_Init();
+    std::vector<unsigned char> arena(16u << 20, 0);
+    ASSERT_TRUE(enginerig_Start(arena));
+    network_Enable(0);
+    // Each picture a plain colour of its own (565): the backgrounds reddish, the rest by row.
+    r2gen::Archive a;
+    auto plain = [&](const char* name, int w, int h, uint16_t colour)
+    {
+        std::vector<uint8_t> texels((size_t)w * h * 2);
+        for (size_t i = 0; i < texels.size(); i += 2)
+            texels[i] = (uint8_t)colour, texels[i + 1] = (uint8_t)(colour >> 8);
+        a.texture(name, w, h, GR_TEXFMT_RGB_565, texels);
+    };
+    for (int row = 12; row < WRAPPER_NUM_ASSETS; row++)
+    {
+        char name[12];
+        _wrapper_AssetName(row, '_', 1, name);
+        bool background = (row >= 12 && row <= 15) || (row >= 23 && row <= 26) || (row >= 93 && row <= 96);
+        if (background)
+            plain(name, 256, 256, (uint16_t)(0x8000 | (row << 6)));
+        else
+            plain(name, 64, 32, (uint16_t)(0x001F | (row << 6)));
+    }
+    a.write(root.host("c", "SELPIC.R2"));
+    ASSERT_EQ(0, r2file_OpenForRead("c:\\selpic.r2"));
+    ASSERT_EQ(1, gameinit_ModuleInit());
+    OperatorSettings.bAdultMode = 1;
+    const std::string dir = ::testing::TempDir() + "trelvane_selection";
+    std::filesystem::create_directories(dir);
+    auto frames = [](int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            mproc_Dispatch(&Mproc_pSystemList);
+            mproc_Dispatch(&Mproc_pGameList);
+            mproc_Dispatch(&Mproc_pDrawList);
+            grBufferSwap(1);
+            Gameloop_nFrameCounter++;
+            Sleep(33);
+        }
+    };
+    auto shot = [&](const char* name, uint16_t background)
+    {
+        EXPECT_EQ(0, glidesim_WritePng((dir + "/" + name + ".png").c_str()));
+        // The top-left corner shows the first background picture.
+        EXPECT_EQ(background, glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, 2, 380)) << name;
+    };
+    wrapper_Launch(WRAPPER_STATE_GAME);
+    EXPECT_TRUE(_WrapperAssets[12].nFlags & WRAPPER_ASSET_LOADED);
+    frames(20);
+    shot("game", (uint16_t)(0x8000 | (12 << 6)));
+    wrapper_LockTrack(1 << 5, 1);
+    Controls_InputState.nEdges |= 0x200; // the mirror switch
+    wrapper_SetState(WRAPPER_STATE_TRACK);
+    frames(40);
+    EXPECT_EQ(1, _nMirroredTrack);
+    shot("track", (uint16_t)(0x8000 | (23 << 6)));
+    wrapper_SetState(WRAPPER_STATE_TRUCK);
+    frames(40);
+    shot("truck", (uint16_t)(0x8000 | (23 << 6)));
+    wrapper_SetState(WRAPPER_STATE_TRANNY);
+    frames(60);
+    shot("transmission", (uint16_t)(0x8000 | (23 << 6)));
+    Wrapper_nTrackSelected = 9;
+    Wrapper_nGameSelected = RACE_GAME_RACE;
+    wrapper_SetState(WRAPPER_STATE_WAIT);
+    frames(3);
+    shot("wait", (uint16_t)(0x8000 | (93 << 6)));
+    mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
+    frames(1);
+    r2file_Close();
+    network_Enable(1);
     glidesim_Reset();
     fesetround(FE_TONEAREST);
 }
