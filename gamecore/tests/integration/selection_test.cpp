@@ -798,6 +798,12 @@ TEST(SelectionPictures, EachScreenIsDrawnFromItsPictures)
             plain(name, 256, 256, (uint16_t)(0x8000 | (row << 6)));
         else
             plain(name, 64, 32, (uint16_t)(0x001F | (row << 6)));
+        // The German pictures of the game screen: the backgrounds blue.
+        if (row <= 18 && (_WrapperAssets[row].nFlags & WRAPPER_ASSET_NATIONAL))
+        {
+            _wrapper_AssetName(row, 'G', 1, name);
+            plain(name, 256, 256, (uint16_t)(0x001F | (row << 6)));
+        }
     }
     a.write(root.host("c", "SELPIC.R2"));
     ASSERT_EQ(0, r2file_OpenForRead("c:\\selpic.r2"));
@@ -844,6 +850,15 @@ TEST(SelectionPictures, EachScreenIsDrawnFromItsPictures)
     wrapper_SetState(WRAPPER_STATE_WAIT);
     frames(3);
     shot("wait", (uint16_t)(0x8000 | (93 << 6)));
+    // The game screen in German: its own pictures.
+    mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
+    frames(1);
+    OperatorSettings.nLanguage = 1;
+    wrapper_Launch(WRAPPER_STATE_GAME);
+    EXPECT_EQ('G', _wrapper_cNationality);
+    frames(20);
+    shot("game_german", (uint16_t)(0x001F | (12 << 6)));
+    OperatorSettings.nLanguage = 0;
     mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
     frames(1);
     r2file_Close();
