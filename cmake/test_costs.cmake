@@ -19,6 +19,7 @@ set(TRELVANE_TEST_COSTS
   "^Worlds/TruckDrive$" 15
   "^LinkbotRace$" 13
   "^AttractCycle$" 12
+  "^Selection$" 8
   "LinkbotKilled" 13
   "^SkyFrame$" 12
   "^MoviePlayer$" 30

@@ -14,7 +14,7 @@
 #include "gamecore/frontend/attractmovie_placeholder.h"
 #include "gamecore/frontend/camera.h"
 #include "gamecore/frontend/democam.h"
-#include "gamecore/frontend/wrapper_placeholder.h"
+#include "gamecore/frontend/wrapper.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race.h"
 #include "platform/sys/le.h"

@@ -7,6 +7,7 @@
 #include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/mvplayer.h"
+#include "gamecore/frontend/wrapper.h"
 #include "gamecore/track/tvision.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/race/race.h"
@@ -44,6 +45,10 @@ static void _HookRaceControl(void)
     Race_Hooks.pfnGetFadeLevel = camera_GetFadeLevel;
     Race_Hooks.pfnFadeOut = camera_FadeOut;
     Race_Hooks.pfnAttractLaunch = attract_Launch;
+    Race_Hooks.pfnWrapperLaunch = wrapper_Launch;
+    Race_Hooks.pfnWrapperLockTrack = wrapper_LockTrack;
+    Race_Hooks.pfnWrapperLockTruck = wrapper_LockTruck;
+    Race_Hooks.pfnWrapperUnloadAssets = wrapper_UnloadAssets;
     Race_Hooks.pfnCameraWork = camera_Work;
     Race_Hooks.pfnCameraDrawWorld = camera_DrawWorld;
 }

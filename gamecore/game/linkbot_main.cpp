@@ -3,13 +3,12 @@
 #include "gamecore/framework/audits.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/framework/racer.h"
-#include "gamecore/frontend/wrapper_placeholder.h"
+#include "gamecore/frontend/wrapper.h"
 #include "gamecore/race/race.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/link/gamenet_local.h"
 #include "platform/clock/clock.h"
 #include "platform/win32/win32.h"
-#include "vornt/base/trace_placeholder.h"
 #include "vornt/base/xmath.h"
 
 #include <cstdio>
@@ -202,11 +201,10 @@ static uint32_t _FoldChecksum(Racer_t* racer)
     return racer ? _anFold[racer->nSlot % RACE_MAX_CONTESTANTS] : 0;
 }
 
-static int _WatchCalls(const char* call)
+// The link's launch call to the selection screens: the race is agreed.
+static void _NetLaunched(void)
 {
-    if (!strcmp(call, "wrapper_NetLaunch"))
-        _bLaunched = 1;
-    return 1;
+    _bLaunched = 1;
 }
 
 static uint32_t _Mix(uint32_t h, uint32_t v)
@@ -236,7 +234,7 @@ static uint32_t _RaceStateRequest(int unit, uint32_t frame)
 // Works the link in the join state until the selection screen is told to launch: 0 when it never is.
 static int _AgreeOnRace(const LinkbotOptions_t* o, uint32_t expected)
 {
-    Placeholder_pTraceHook = _WatchCalls;
+    Gamenet_Hooks.pfnNetLaunch = _NetLaunched;
     gamenet_SetState(GAMENET_JOIN);
     // Track and game first; the transmission, which makes a unit ready, once every unit is choosing.
     gamenet_AssertGameSelection(o->nGame);

@@ -64,6 +64,25 @@ void racecam_LoadCameras(int kind, char letter)
 // PLACEHOLDER: the force-feedback effects replace this; silent, as it runs on the I/O thread.
 void ffbnew_DoFFB(void) {}
 
+// PLACEHOLDER: the force-feedback effects replace these; each records the request.
+FfbRequests_t Ffbnew_LastRequests = {0, 0.5f, 0.0f, 1};
+
+void ffbnew_SetFFBMode(int mode)
+{
+    Ffbnew_LastRequests.nMode = mode;
+}
+
+void ffbnew_SetFFBPosition(float position, float strength)
+{
+    Ffbnew_LastRequests.fPosition = position;
+    Ffbnew_LastRequests.fStrength = strength;
+}
+
+void ffbnew_SetFFBForceType(int type)
+{
+    Ffbnew_LastRequests.nForceType = type;
+}
+
 // PLACEHOLDER: the race cameras take every view; the call is reported.
 int racecam_SetHomeCamera(int view)
 {

@@ -22,6 +22,19 @@ int racecam_TW_CameraTag(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction
 void racecam_LoadCameras(int kind, char letter);
 // The steering force-feedback effects' step on every I/O tick.
 void ffbnew_DoFFB(void);
+// The last requests of the force-feedback calls below, kept by their stand-ins.
+typedef struct
+{
+    int nMode;       // 0 position hold, 1 the in-race force
+    float fPosition; // target of the position hold, 0..1
+    float fStrength; // its strength, 0..1
+    int nForceType;  // in-race force type 0..2
+} FfbRequests_t;
+extern FfbRequests_t Ffbnew_LastRequests;
+// PLACEHOLDER: each records its request.
+void ffbnew_SetFFBMode(int mode);
+void ffbnew_SetFFBPosition(float position, float strength);
+void ffbnew_SetFFBForceType(int type);
 // The home camera shows view 0, 1 or 2 of the player's truck; negative when refused.
 int racecam_SetHomeCamera(int view);
 // The camera jumps to its place at once.

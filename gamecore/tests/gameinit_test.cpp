@@ -16,7 +16,7 @@
 #include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/mvplayer.h"
 #include "gamecore/track/tvision.h"
-#include "gamecore/frontend/wrapper_placeholder.h"
+#include "gamecore/frontend/wrapper.h"
 #include "gamecore/hud/hud_placeholder.h"
 #include "gamecore/physics/physcoll_placeholder.h"
 #include "gamecore/race/carai.h"

@@ -4,17 +4,32 @@
 #include "gamecore/link/gamenet.h"
 #include "gamecore/link/gamenet_local.h"
 #include "gamecore/frontend/attract.h"
-#include "gamecore/frontend/wrapper_placeholder.h"
+#include "gamecore/frontend/wrapper.h"
 #include "gamecore/race/race.h"
 #include "testsupport/linkrig.h"
 #include "testsupport/netwire.h"
+#include "vornt/base/trace_placeholder.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+// The selection screens' three calls as the link's tests see them: each reported through the trace hook.
+inline void GamenetTraceAssertTrack(int track)
+{
+    placeholder_Trace("wrapper_AssertTrackSelection(%d)", track);
+}
+inline void GamenetTraceAssertGame(int game)
+{
+    placeholder_Trace("wrapper_AssertGameSelection(%d)", game);
+}
+inline void GamenetTraceNetLaunch()
+{
+    placeholder_Trace("wrapper_NetLaunch");
+}
+
 // Race control, the racers, attract mode and the selection screens hand the link their calls, as their module
-// starts do in the game.
+// starts do in the game; the selection screens' calls are then reported instead of changing the screens.
 inline void HookLinkToModulesAbove()
 {
     Gamenet_Hooks = {};
@@ -22,6 +37,9 @@ inline void HookLinkToModulesAbove()
     racer_ModuleInit();
     attract_ModuleInit();
     wrapper_ModuleInit();
+    Gamenet_Hooks.pfnAssertTrackSelection = GamenetTraceAssertTrack;
+    Gamenet_Hooks.pfnAssertGameSelection = GamenetTraceAssertGame;
+    Gamenet_Hooks.pfnNetLaunch = GamenetTraceNetLaunch;
 }
 
 // One cabinet (unit 0) with the link up; units 1-3 are known peers played by the test.

@@ -1,6 +1,6 @@
 // Linked race set-up: choices and their conflicts, the agreement, the launch and its repeat, hints and the
 // linked game types' race fields.
-#include "gamecore/frontend/wrapper_placeholder.h"
+#include "gamecore/frontend/wrapper.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/tests/gamenet_fixture.h"
 #include "vornt/base/trace_placeholder.h"

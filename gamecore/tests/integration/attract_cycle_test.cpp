@@ -1,6 +1,7 @@
 // Attract mode with the game modules started, frame by frame through the process lists: the walked cycle of
 // an unlinked cabinet, start presses through the credit gate, the continue countdown and linked states.
 #include "gamecore/frontend/attract_internal.h"
+#include "gamecore/frontend/wrapper.h"
 
 #include "console/cpuspeed.h"
 #include "console/network.h"
@@ -79,12 +80,13 @@ class AttractCycle : public ::testing::Test
             Frame();
         ASSERT_NE(ATTRACT_MODE_POWER_ON, _attract_nCurrentMode);
     }
+    // Selection screens started: their masters alive on the system list, on the game screen.
     static int Launched()
     {
         int n = 0;
-        for (const std::string& call : RecordedCalls)
-            n += call == "wrapper_Launch(3)";
-        return n;
+        for (MprocProcess_t* p = Mproc_pSystemList; p; p = p->pNext)
+            n += (p->nFlags & ~MPROC_FLAG_KILLED) == WRAPPER_MASTER_CLASS && !(p->nFlags & MPROC_FLAG_KILLED);
+        return n && Wrapper_nState == WRAPPER_STATE_GAME ? n : 0;
     }
     static void PressStart()
     {
@@ -183,6 +185,8 @@ TEST_F(AttractCycle, StartPressesThroughTheCreditGate)
             EXPECT_EQ(c.creditsAfter, coins_GetCurrentFullCredits());
         }
         mproc_KillAll(ATTRACT_CLASS, ATTRACT_CLASS);
+        mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
+        Frame(); // the killed processes leave the lists
         Controls_InputState.nEdges = 0;
     }
 }
@@ -245,6 +249,7 @@ TEST_F(AttractCycle, LaunchesAndCleanUpsKeepNoMemory)
     unsigned after = gameheap_GetSize();
     for (int i = 0; i < 3; i++)
     {
+        mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS); // the selection screens end, as at a race start
         attract_Launch(ATTRACT_MODE_CONTINUE, 0);
         Frames(40);
         PressStart();

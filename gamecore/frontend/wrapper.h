@@ -1,0 +1,60 @@
+// Selection screens: game type, track, truck and transmission chosen on the wheel, the secret codes, the
+// linked choice and the race start.
+#pragma once
+
+#include "gamecore/framework/race.h"
+#include "vornt/base/gametag.h"
+
+#include <cstdint>
+
+// Screens (Wrapper_nState).
+#define WRAPPER_STATE_TRUCK 0
+#define WRAPPER_STATE_TRACK 1
+#define WRAPPER_STATE_TRANNY 2
+#define WRAPPER_STATE_GAME 3
+#define WRAPPER_STATE_WAIT 4
+
+#define WRAPPER_CLASS 0x200u
+#define WRAPPER_MASTER_CLASS 0x8200u
+
+// The screen shown and the choices made (-1 before a choice).
+extern int Wrapper_nState;
+extern int Wrapper_nGameSelected;
+extern int Wrapper_nTrackSelected;
+extern int Wrapper_nTruckSelected;
+extern int Wrapper_bAutomatic; // the transmission choice: 1 automatic
+// Race options the secret codes switch.
+extern int Wrapper_bNoAi;
+extern int Wrapper_bNoCatchup;
+extern int Wrapper_bNoNitro;
+// The volumes record's template ("DWS_WRAPINF"): seven floats.
+extern const GameTagTemplateField_t wrapper_ReadWriteTemplate[];
+// The last race description handed to the race launch.
+extern RaceDescription_t Wrapper_RaceDescription;
+
+// Module table row: pointers and flags cleared, the game link handed its calls; 1.
+int wrapper_ModuleInit(void);
+// Reset list: fan menus back to their start, no secret-code marquee, material states set.
+void wrapper_Reset(void);
+// Enters the selection screens at a screen (3: the game type).
+void wrapper_Launch(int state);
+// Changes the screen (above 4: kept); returns the previous screen.
+int wrapper_SetState(int state);
+// Draw process of the screens: every frame.
+void wrapper_Draw(void);
+// Sets the locked word of the track (0..18) or truck (0..11) menu entries of each bit of mask.
+void wrapper_LockTrack(int mask, int lock);
+void wrapper_LockTruck(int mask, int lock);
+// Loads or releases an asset group (0..4; release: bit 4 also releases group 4's banks and slot).
+void wrapper_LoadAssets(int group);
+void wrapper_UnloadAssets(int group);
+// Selection music on and off; the loading music on, and faded out over frames.
+void wrapper_StartMusic(void);
+void wrapper_StopMusic(void);
+void wrapper_StartLoadingMusic(void);
+void wrapper_FadeOutLoadingSounds(int frames);
+// The link's calls: a linked unit's game type or track becomes this cabinet's (nothing when in no menu);
+// the linked wait may start the race.
+void wrapper_AssertGameSelection(int game);
+void wrapper_AssertTrackSelection(int track);
+void wrapper_NetLaunch(void);

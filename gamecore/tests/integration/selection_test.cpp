@@ -1,0 +1,869 @@
+// Selection screens with the game modules started, frame by frame on simulated time: a scripted player from
+// attract mode's start press to the race description, the time-outs, the secret codes and their panel, the
+// wheel's choices, the race description's table and the link's imposed choices.
+#include "gamecore/frontend/wrapper_internal.h"
+
+#include "console/cpuspeed.h"
+#include "console/network.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/framework/coins.h"
+#include "gamecore/framework/controls.h"
+#include "gamecore/framework/money.h"
+#include "gamecore/framework/mproc.h"
+#include "gamecore/framework/operator.h"
+#include "gamecore/frontend/attract_internal.h"
+#include "gamecore/game/game.h"
+#include "gamecore/game/gameinit.h"
+#include "gamecore/link/gamenet.h"
+#include "gamecore/race/race.h"
+#include "gamecore/track/tracks.h"
+#include "platform/clock/clock.h"
+#include "platform/glide/glidesim.h"
+#include "platform/win32/win32.h"
+#include "testsupport/call_order.h"
+#include "testsupport/enginerig.h"
+#include "testsupport/linkrig.h"
+#include "testsupport/netwire.h"
+#include "testsupport/temproot.h"
+#include "tools/r2gen.h"
+#include "vornt/base/r2file.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/base/trace_placeholder.h"
+#include "vornt/engine3d/glcount.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <filesystem>
+#include <cmath>
+#include <functional>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+alignas(16) unsigned char SelArena[4 << 20];
+
+class Selection : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        plat_ClockInit(PLATCLOCK_SIMULATED);
+        glidesim_Reset();
+        grGlideInit();
+        ASSERT_TRUE(grSstWinOpen(0, GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
+                                 GR_ORIGIN_LOWER_LEFT, 2, 1));
+        cpuspeed_Init();
+        ASSERT_EQ(1, gameheap_ModuleInit(SelArena, sizeof SelArena, 0));
+        obsys_ModuleInit(); // the object side, for the archives some cases open
+        network_Enable(0);  // an unlinked cabinet
+        ASSERT_EQ(1, gameinit_ModuleInit());
+        audits_SetCriticalData(0, 0, 0, 0);
+        RecordedCalls.clear();
+        Placeholder_pTraceHook = RecordCall;
+        Race_nNumDrones = 7;
+        Controls_InputState.nEdges = 0;
+        Controls_InputState.fWheel = 0.0f;
+    }
+    void TearDown() override
+    {
+        mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
+        mproc_KillAll(ATTRACT_CLASS, ATTRACT_CLASS);
+        Frame();
+        network_Enable(1);
+        Placeholder_pTraceHook = nullptr;
+        OperatorSettings.nFreePlay = 0;
+        Marquis_bModuleInitialized = 0;
+        glidesim_Reset();
+        fesetround(FE_TONEAREST);
+    }
+    // One frame of the process lists, as the main loop runs them, a thirtieth of a second apart.
+    static void Frame()
+    {
+        mproc_Dispatch(&Mproc_pSystemList);
+        mproc_Dispatch(&Mproc_pGameList);
+        mproc_Dispatch(&Mproc_pDrawList);
+        Gameloop_nFrameCounter++;
+        Sleep(33); // simulated time moves on to the next frame
+    }
+    static void Frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+            Frame();
+    }
+    // Runs frames until cond holds (at most n); true when it did.
+    template <class F> static bool Until(F cond, int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            if (cond())
+                return true;
+            Frame();
+        }
+        return cond();
+    }
+    static void Press(uint32_t bits)
+    {
+        Controls_InputState.nEdges |= bits;
+    }
+    // The wheel at a raw position u (0 left .. 1 right).
+    static void Wheel(float u)
+    {
+        Controls_InputState.fWheel = 2.0f * u - 1.0f;
+    }
+    static void Confirm()
+    {
+        Frames(16); // past the lock-out
+        Press(CONTROLS_THROTTLE_PRESSED);
+        Frame();
+    }
+    // The selection screens started from attract mode with a paid start.
+    void StartFromAttract()
+    {
+        OperatorSettings.PricingInfo.bCustomPricingOn = 1;
+        OperatorSettings.PricingInfo.nCP_CreditsToStart = 1;
+        OperatorSettings.PricingInfo.nCP_CreditsToContinue = 1;
+        OperatorSettings.PricingInfo.nCP_UnitsPerCredit = 1;
+        money_ModuleInit();
+        coins_RestoreCreditInfo(1, 0, 0);
+        game_StartButtonPushed(0);
+        for (int i = 0; i < 400 && _attract_nCurrentMode == ATTRACT_MODE_POWER_ON; i++)
+            Frame();
+        Frame();
+        Press(CONTROLS_THROTTLE_PRESSED);
+        Frames(3);
+        ASSERT_EQ(WRAPPER_STATE_GAME, Wrapper_nState);
+        ASSERT_EQ(0, coins_GetCurrentFullCredits());
+    }
+    // Frames until the race is launched (the master ends, the description is filled).
+    static bool RaceStarted(int n)
+    {
+        return Until([] { return Wrapper_RaceDescription.nNumContestants != 0; }, n);
+    }
+    TempRoot root;
+};
+
+TEST_F(Selection, AScriptedPlayerChoosesAMirroredTrackATruckAndTheManualTransmission)
+{
+    StartFromAttract();
+    memset(&Wrapper_RaceDescription, 0, sizeof Wrapper_RaceDescription);
+    Wheel(0.5f); // the race in the middle
+    Confirm();
+    EXPECT_EQ(RACE_GAME_RACE, Wrapper_nGameSelected);
+    Frames(3);
+    ASSERT_EQ(WRAPPER_STATE_TRACK, Wrapper_nState);
+    // Choice 1 (track 0, mirrored 9) with the mirror switch on.
+    Wheel(0.2f);
+    Frames(20);
+    Press(0x200);
+    Frame();
+    EXPECT_EQ(1, _nMirroredTrack);
+    EXPECT_EQ(1, _wrapper_nChosen);
+    Confirm();
+    EXPECT_EQ(9, Wrapper_nTrackSelected) << "the entry's alternate value";
+    Frames(6);
+    ASSERT_EQ(WRAPPER_STATE_TRUCK, Wrapper_nState);
+    Wheel(0.43f); // choice 3: truck 7
+    Frames(20);
+    Confirm();
+    EXPECT_EQ(7, Wrapper_nTruckSelected);
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
+    Wheel(0.8f); // manual
+    Confirm();
+    EXPECT_EQ(0, Wrapper_bAutomatic);
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_WAIT; }, 25));
+    ASSERT_TRUE(RaceStarted(40)) << "no announcer line waits: the race starts after the 15 frames";
+
+    const RaceDescription_t& d = Wrapper_RaceDescription;
+    EXPECT_EQ(9, d.nTrack);
+    EXPECT_EQ(Tracks_aInfo[9].nLapCount, d.nLaps);
+    EXPECT_EQ(RACE_GAME_RACE, d.nGameType);
+    const int T = Race_nNumDrones + 1;
+    ASSERT_EQ(T, d.nNumContestants);
+    EXPECT_EQ(1, d.nNumHumans);
+    EXPECT_EQ(0xC800, d.aContestants[T - 1].nFlags);
+    EXPECT_EQ(7, d.aContestants[T - 1].nTruck);
+    for (int i = 0; i < T - 1; i++)
+    {
+        EXPECT_EQ(0, d.aContestants[i].nFlags) << i;
+        EXPECT_LT(d.aContestants[i].nTruck, 16) << i;
+    }
+    // The computer trucks are the drone list's for the player's truck.
+    int16_t trucks[RACE_MAX_CONTESTANTS], paints[RACE_MAX_CONTESTANTS];
+    for (int i = 0; i < T; i++)
+        trucks[i] = i == T - 1 ? 7 : -1;
+    trucks_GenerateDroneList(trucks, paints, T);
+    for (int i = 0; i < T - 1; i++)
+        EXPECT_EQ(trucks[i], d.aContestants[i].nTruck) << i;
+    Frame();
+    int alive = 0;
+    MprocProcess_t* lists[3] = {Mproc_pSystemList, Mproc_pGameList, Mproc_pDrawList};
+    for (MprocProcess_t* p : lists)
+        for (; p; p = p->pNext)
+            alive += (p->nFlags & WRAPPER_CLASS) && !(p->nFlags & MPROC_FLAG_KILLED);
+    EXPECT_EQ(0, alive) << "no selection process is left";
+}
+
+TEST_F(Selection, WithoutInputTheTimeOutsGiveTheDefaults)
+{
+    StartFromAttract();
+    memset(&Wrapper_RaceDescription, 0, sizeof Wrapper_RaceDescription);
+    Wheel(0.1f); // the derby under the wheel
+    // The game screen confirms two seconds after its remainder read 00 (25 s).
+    ASSERT_TRUE(Until([] { return Wrapper_nGameSelected >= 0; }, 30 * 30));
+    EXPECT_EQ(RACE_GAME_DERBY, Wrapper_nGameSelected);
+    EXPECT_EQ(-2, _TimeoutCounter(28.0f, 0));
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRACK; }, 10));
+    // Track 5 is locked for a new player: the wheel on its choice is taken to the nearest other.
+    Wheel(0.99f);
+    Frames(30);
+    EXPECT_EQ(6, _wrapper_nChosen);
+    EXPECT_EQ(6, _wrapper_nCursor);
+    Wheel(0.1f); // back on the first choice, where the time-out finds it
+    ASSERT_TRUE(Until([] { return Wrapper_nTrackSelected >= 0; }, 20 * 30));
+    EXPECT_EQ(4, Wrapper_nTrackSelected) << "the default: the first selectable choice";
+    EXPECT_EQ(1u, _TrackMenu.aEntries[7].bLocked);
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 10));
+    // The truck screen confirms on the frame its remainder reads 00.
+    bool atZero = Until([] { return Wrapper_nTruckSelected >= 0; }, 20 * 30);
+    ASSERT_TRUE(atZero);
+    EXPECT_EQ(0, _TimeoutCounter(45.0f, 0));
+    EXPECT_EQ(2, Wrapper_nTruckSelected) << "choice 0";
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
+    Wheel(0.9f); // manual highlighted: the time-out still gives automatic
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_WAIT; }, 20 * 30));
+    EXPECT_EQ(1, Wrapper_bAutomatic);
+    ASSERT_TRUE(RaceStarted(40));
+    const RaceDescription_t& d = Wrapper_RaceDescription;
+    EXPECT_EQ(4, d.nTrack);
+    EXPECT_EQ(RACE_GAME_DERBY, d.nGameType);
+    // The derby of one cabinet: three substitutes for the absent units, the rest extras.
+    int T = d.nNumContestants;
+    ASSERT_EQ(8, T);
+    EXPECT_EQ(0xC000, d.aContestants[T - 1].nFlags);
+    EXPECT_EQ(2, d.aContestants[T - 1].nTruck);
+    for (int i = 0; i < T - 1; i++)
+        EXPECT_EQ(i >= T - 4 ? 0x200 : 0x1000, d.aContestants[i].nFlags) << i;
+}
+
+// A truck screen frame that skips the second reading 00 still times out (once).
+TEST_F(Selection, TheTruckScreenTimesOutAfterASkippedSecond)
+{
+    StartFromAttract();
+    wrapper_SetState(WRAPPER_STATE_TRUCK);
+    Frames(20); // past the lock-out
+    ASSERT_EQ(-1, Wrapper_nTruckSelected);
+    int left = _TimeoutCounter(45.0f, 0);
+    double before = _wrapper_Seconds();
+    Sleep(16000); // a stalled frame: 00 never shows
+    Frame();
+    EXPECT_GT(_wrapper_Seconds() - before, (double)left + 1.0);
+    EXPECT_EQ(5, Wrapper_nTruckSelected) << "the choice the wheel rested on";
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
+}
+
+TEST_F(Selection, TheWheelGivesTheChoiceAtOnceAndTheHighlightLags)
+{
+    StartFromAttract();
+    struct
+    {
+        float u;
+        int frames;
+        int cursor, chosen;
+    } cases[] = {
+        {0.5f, 30, 1, 1},  {0.0f, 1, 1, 0},  // a jump: the highlight moves 0.1 then a tenth
+        {0.0f, 30, 0, 0},  {0.99f, 1, 0, 2}, // settled, and the next jump
+        {0.99f, 30, 2, 2}, {1.0f, 1, 2, 2},  // u = 1 is clamped to the last choice
+        {0.34f, 30, 1, 1},
+    };
+    Frames(30);
+    for (const auto& c : cases)
+    {
+        Wheel(c.u);
+        Frames(c.frames);
+        EXPECT_EQ(c.chosen, _wrapper_nChosen) << c.u;
+        EXPECT_EQ(c.cursor, _wrapper_nCursor) << c.u;
+    }
+    EXPECT_EQ(-1, Wrapper_nGameSelected) << "no confirm";
+}
+
+// Every code on both screens: its answer, its cost and its effect.
+TEST_F(Selection, SecretCodesOnBothScreens)
+{
+    StartFromAttract();
+    wrapper_LockTrack(1 << 5, 1);
+    struct
+    {
+        int screen;
+        const char* code;
+        int linked;
+        int result;
+        const char* answer;
+        int giveBack;
+    } cases[] = {
+        {WRAPPER_STATE_TRACK, "123", 0, 1, "MUST BE MULTIPLAYER", 0},
+        {WRAPPER_STATE_TRACK, "123", 1, 0, "NO DRONES", 0},
+        {WRAPPER_STATE_TRUCK, "123", 1, 0, "DRONES ENABLED ", 0},
+        {WRAPPER_STATE_TRACK, "312", 0, 0, "NO CATCHUP", 0},
+        {WRAPPER_STATE_TRUCK, "231", 0, 0, "NO NITRO", 0},
+        {WRAPPER_STATE_TRUCK, "213", 0, 1, "TRACK CODE", 1},
+        {WRAPPER_STATE_TRACK, "213", 0, 0, "UNLOCK CLIFFHANGER", 0},
+        {WRAPPER_STATE_TRACK, "321", 0, 1, "TRUCK CODE", 1},
+        {WRAPPER_STATE_TRUCK, "321", 0, 0, "CHIEFTAIN", 0},
+        {WRAPPER_STATE_TRUCK, "321", 0, 0, "GENERAL", 0},
+        {WRAPPER_STATE_TRUCK, "132", 0, 0, "WILDCAT", 0},
+        {WRAPPER_STATE_TRUCK, "111", 0, 0, "HYENA", 0},
+        {WRAPPER_STATE_TRUCK, "333", 0, 0, "DUST DEVIL", 0},
+        {WRAPPER_STATE_TRUCK, "222", 0, 1, "INVALID CODE", 0},
+    };
+    char answer[64];
+    for (const auto& c : cases)
+    {
+        Wrapper_nState = c.screen;
+        Network_bEnabled = c.linked;
+        Gamenet_nOtherPlayers = c.linked ? 0x2u : 0u;
+        EXPECT_EQ(c.result, _EnterSecretCode(c.code, answer)) << c.code;
+        EXPECT_STREQ(c.answer, answer) << c.code;
+    }
+    Network_bEnabled = 0;
+    Gamenet_nOtherPlayers = 0;
+    EXPECT_EQ(-1, _EnterSecretCode(nullptr, answer));
+    EXPECT_EQ(0, Wrapper_bNoAi) << "on and off again";
+    EXPECT_EQ(1, Wrapper_bNoCatchup);
+    EXPECT_EQ(1, Wrapper_bNoNitro);
+    EXPECT_EQ(0u, _TrackMenu.aEntries[7].bLocked) << "track 5 unlocked";
+    EXPECT_EQ(0u, _TruckMenu.aEntries[0].bAltShown) << "a twin toggled twice";
+    EXPECT_EQ(1u, _TruckMenu.aEntries[1].bAltShown);
+    EXPECT_EQ(1u, _TruckMenu.aEntries[3].bAltShown);
+    EXPECT_EQ(1u, _TruckMenu.aEntries[6].bAltShown);
+    // The twins' codes are all different, three digits of 1, 2 and 3.
+    for (int i = 0; i < 8; i++)
+    {
+        ASSERT_EQ(3u, strlen(_wrapper_apszSecretCodes[i]));
+        EXPECT_EQ(3u, strspn(_wrapper_apszSecretCodes[i], "123"));
+        for (int j = 0; j < i; j++)
+            EXPECT_STRNE(_wrapper_apszSecretCodes[i], _wrapper_apszSecretCodes[j]);
+    }
+}
+
+// The panel on the track screen: eight attempts, the refusal, an abandoned panel, the frozen time-out.
+TEST_F(Selection, TheCodePanelCostsAttemptsAndFreezesTheTimeOut)
+{
+    StartFromAttract();
+    wrapper_SetState(WRAPPER_STATE_TRACK);
+    Marquis_bModuleInitialized = 1; // as when the marquee font loaded
+    _pSecretCodeMarquis = nullptr;
+    ASSERT_EQ(0, _InitSecretCodes());
+    EXPECT_EQ(-1, _InitSecretCodes());
+    wrapper_LockTrack(1 << 5, 1);
+    Frames(5);
+    Press(0x400);
+    Frame();
+    ASSERT_EQ(0, _nSecretCodeState);
+    int before = _TimeoutCounter(45.0f, 0);
+    double opened = _wrapper_Seconds();
+    Frames(8);
+    // The unlock code, one digit a few frames apart.
+    for (unsigned bit : {0x200u, 0x100u, 0x400u})
+    {
+        Frames(3);
+        Press(bit);
+    }
+    ASSERT_TRUE(Until([] { return _nSecretCodeState == -1; }, 200));
+    EXPECT_EQ(0u, _TrackMenu.aEntries[7].bLocked);
+    EXPECT_EQ(7, _nSecretCodesRemaining);
+    EXPECT_GT(_wrapper_Seconds() - opened, 1.5);
+    EXPECT_EQ(before, _TimeoutCounter(45.0f, 0)) << "frozen while the panel was open";
+    EXPECT_EQ(-1, Wrapper_nTrackSelected);
+    // An abandoned panel costs one.
+    Press(0x400);
+    Frame();
+    ASSERT_EQ(0, _nSecretCodeState);
+    ASSERT_TRUE(Until([] { return _nSecretCodeState == -1; }, 120));
+    EXPECT_EQ(6, _nSecretCodesRemaining);
+    // Use them up with an unknown code.
+    while (_nSecretCodesRemaining > 0)
+    {
+        int left = _nSecretCodesRemaining;
+        Press(0x400);
+        Frame();
+        ASSERT_EQ(0, _nSecretCodeState);
+        Frames(8);
+        for (int i = 0; i < 3; i++)
+        {
+            Frames(2);
+            Press(0x200); // "222": no code
+        }
+        ASSERT_TRUE(Until([] { return _nSecretCodeState == -1; }, 200));
+        ASSERT_EQ(left - 1, _nSecretCodesRemaining);
+    }
+    RecordedCalls.clear();
+    Press(0x400);
+    Frame();
+    EXPECT_EQ(-1, _nSecretCodeState) << "the refusal";
+}
+
+// The race description for the table's sets of humans, game types and computer trucks.
+TEST_F(Selection, TheRaceDescriptionTable)
+{
+    struct
+    {
+        const char* what;
+        int game, drones;
+        uint32_t humans; // other units
+        int own;
+        uint32_t hints;
+        int T, C, flags1, gameUsed;
+        uint16_t slotFlags[16];
+        int unitSlot[4];
+    } cases[] = {
+        {"solo race", 2, 3, 0, 0, 0, 4, 3, 0, 2, {0, 0, 0, 0xC000}, {3, -1, -1, -1}},
+        {"two linked, no drones", 2, 7, 0x2, 0, 1, 2, 0, 1, 2, {0xC000, 0x8800}, {0, 1, -1, -1}},
+        {"snag of three", 3, 7, 0x6, 0, 0, 4, 1, 0, 3, {0x200, 0xC000, 0x8800, 0x8000}, {1, 2, 3, 0}},
+        {"solo derby of 11 drones",
+         1,
+         11,
+         0,
+         0,
+         0,
+         12,
+         11,
+         0,
+         1,
+         {0x1000, 0x1000, 0x1000, 0x1000, 0x1000, 0x1000, 0x1000, 0x1000, 0x200, 0x200, 0x200, 0xC000},
+         {11, 8, 9, 10}},
+        {"solo derby, no drones", 1, 0, 0, 0, 0, 1, 0, 0, 1, {0xC000}, {0, -1, -1, -1}},
+        {"three linked, no drones", 2, 0, 0x6, 0, 0, 3, 0, 0, 2, {0xC000, 0x8800, 0x8000}, {0, 1, 2, -1}},
+        {"sixteen drones",
+         2,
+         16,
+         0,
+         0,
+         0,
+         16,
+         15,
+         0,
+         2,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC000},
+         {15, -1, -1, -1}},
+        {"unknown game", 9, 2, 0, 0, 0, 3, 2, 0, 2, {0, 0, 0xC000}, {2, -1, -1, -1}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WrapperStartInput_t in;
+        memset(&in, 0, sizeof in);
+        in.nGame = c.game;
+        in.nTrack = 3;
+        in.nDrones = c.drones;
+        in.nHumans = c.humans;
+        in.nOwnUnit = c.own;
+        in.nOwnTruck = 5;
+        in.bOwnAutomatic = 1;
+        in.nHints = c.hints;
+        in.bLinked = c.humans != 0;
+        for (int u = 0; u < 4; u++)
+        {
+            in.anUnitTruck[u] = u + 1;
+            in.anUnitTranny[u] = u == 1 ? 0 : 1;
+        }
+        RaceDescription_t d;
+        int slots[4];
+        EXPECT_EQ(c.gameUsed, _wrapper_BuildDescription(&in, &d, slots));
+        EXPECT_EQ(c.T, d.nNumContestants);
+        EXPECT_EQ(c.T, d.nNumShown);
+        EXPECT_EQ(c.T - c.C, d.nNumHumans);
+        EXPECT_EQ(c.T - c.C - 1, d.nNumLinkedUnits);
+        EXPECT_EQ(c.gameUsed, d.nGameType);
+        EXPECT_EQ(c.flags1, d.nFlags & 1);
+        EXPECT_EQ(3, d.nTrack);
+        EXPECT_EQ(Tracks_aInfo[3].nLapCount, d.nLaps);
+        EXPECT_EQ(Tracks_aInfo[3].nFlags & TRACKS_FLAG_RACE_FLAG ? 4 : 0, d.nFlags & 4) << "the track's flag";
+        for (int s = 0; s < c.T; s++)
+        {
+            EXPECT_EQ(c.slotFlags[s], d.aContestants[s].nFlags) << s;
+            EXPECT_LT(d.aContestants[s].nTruck, 16) << s;
+        }
+        for (int s = c.T; s < 16; s++)
+            EXPECT_EQ(0, d.aContestants[s].nFlags) << s;
+        for (int u = 0; u < 4; u++)
+            EXPECT_EQ(c.unitSlot[u], slots[u]) << u;
+        EXPECT_EQ(5, d.aContestants[slots[c.own]].nTruck) << "the own truck";
+    }
+}
+
+// Choices imposed by the link: the game at once even during the lock-out, the track once the lock-out ran
+// out, and a game or track in no menu changes nothing.
+TEST_F(Selection, TheLinksChoicesAreImposedAndUnknownOnesIgnored)
+{
+    StartFromAttract();
+    wrapper_AssertGameSelection(RACE_GAME_TEAM);
+    wrapper_AssertTrackSelection(17);
+    EXPECT_EQ(-1, _wrapper_nAssertedGame);
+    EXPECT_EQ(-1, _wrapper_nAssertedTrack);
+    EXPECT_EQ(-1, Wrapper_nTrackSelected);
+    wrapper_AssertGameSelection(RACE_GAME_SNAG_THE_FLAG);
+    Frame();
+    EXPECT_EQ(RACE_GAME_SNAG_THE_FLAG, Wrapper_nGameSelected);
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRACK; }, 45));
+    wrapper_AssertTrackSelection(14); // the mirrored form of choice 7 (track 5)
+    EXPECT_EQ(15, _wrapper_nAssertedTrack);
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 60));
+    EXPECT_EQ(14, Wrapper_nTrackSelected);
+    EXPECT_EQ(1, _nMirroredTrack);
+}
+// The volumes record: read when whole and in range, else every volume at its default.
+TEST_F(Selection, TheVolumesRecordOrItsDefaults)
+{
+    auto all = [](r2gen::Tagged& t, float confirm)
+    {
+        t.record()
+            .f("SELECTION_MUSIC_VOL", 200.0f)
+            .f("TITLE_VOL", 201.0f)
+            .f("SELECT_A_COURSE_VOL", 202.0f)
+            .f("SELECT_A_TRUCK_VOL", 203.0f)
+            .f("SELECT_A_TRANNY_VOL", 204.0f)
+            .f("SELECTION_PING_VOL", 205.0f)
+            .f("SELECTION_CONFIRM_VOL", confirm);
+    };
+    struct
+    {
+        const char* what;
+        std::function<void(r2gen::Tagged&)> fill;
+        int present, read;
+        float music, confirm;
+    } cases[] = {
+        {"whole", [&](r2gen::Tagged& t) { all(t, 230.0f); }, 1, 1, 200.0f, 230.0f},
+        {"missing", [](r2gen::Tagged&) {}, 0, 0, 255.0f, 0.0f},
+        {"above 255", [&](r2gen::Tagged& t) { all(t, 256.0f); }, 1, 0, 255.0f, 0.0f},
+        {"negative", [&](r2gen::Tagged& t) { all(t, -1.0f); }, 1, 0, 255.0f, 0.0f},
+        {"not a number", [&](r2gen::Tagged& t) { all(t, std::nanf("")); }, 1, 0, 255.0f, 0.0f},
+        {"infinite", [&](r2gen::Tagged& t) { all(t, INFINITY); }, 1, 0, 255.0f, 0.0f},
+        {"an integer where a float belongs",
+         [](r2gen::Tagged& t) { t.record().f("SELECTION_MUSIC_VOL", 100.0f).i("SELECTION_CONFIRM_VOL", 9); },
+         1, 0, 255.0f, 0.0f},
+        {"cut short",
+         [&](r2gen::Tagged& t)
+         {
+             all(t, 230.0f);
+             t.count(40);
+         },
+         1, 0, 255.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        r2gen::Archive a;
+        a.texture("TW_LOCK_A10", 16, 16, GR_TEXFMT_RGB_565, std::vector<uint8_t>(16 * 16 * 2, 1));
+        if (c.present)
+        {
+            r2gen::Tagged t;
+            c.fill(t);
+            a.tagged("DWS_WRAPINF", t);
+        }
+        a.write(root.host("c", "SEL.R2"));
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\sel.r2"));
+        EXPECT_EQ(c.read, _wrapper_ReadInfo());
+        r2file_Close();
+        EXPECT_EQ(c.music, WrapperInfo.fMusic);
+        EXPECT_EQ(c.read ? 201.0f : 255.0f, WrapperInfo.fTitle);
+        EXPECT_EQ(c.confirm, WrapperInfo.fConfirm);
+    }
+}
+
+// A fan menu flies its choices along the slots, stops each at its target, and with a countdown leaves the
+// list and is back at slot 0 when next added.
+TEST_F(Selection, FanMenusStopAtTheirTargetsAndLeaveAfterTheirCountdown)
+{
+    wrapper_Reset();
+    _wrapper_ClearMenuList();
+    RectFanMenu_t* m = &_TrackMenu;
+    ASSERT_EQ(1, _wrapper_AddMenu(m));
+    EXPECT_EQ(0, _wrapper_AddMenu(m)) << "once";
+    for (int f = 0; f < 60; f++)
+        _WorkRectFanMenu();
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(i * 1024, m->aEntries[i].nPathPos) << i;
+    EXPECT_EQ(0u, m->nMoving);
+    // Off the screen: every choice to the last slot, and never past it.
+    for (int i = 0; i < 8; i++)
+        m->aEntries[i].nTarget = 8 * 1024;
+    m->nCountdown = 90;
+    for (int f = 0; f < 89; f++)
+        _WorkRectFanMenu();
+    EXPECT_TRUE(_wrapper_MenuListed(m));
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(8 * 1024, m->aEntries[i].nPathPos) << i;
+    float x, y;
+    _wrapper_PathPosition(8 * 1024, &x, &y);
+    EXPECT_EQ(455.0f, x);
+    EXPECT_EQ(-75.0f, y);
+    _wrapper_PathPosition(0xFFFF, &x, &y);
+    EXPECT_EQ(-75.0f, y) << "held at the last slot";
+    _wrapper_PathPosition(1024 + 512, &x, &y);
+    EXPECT_EQ(57.0f, x);
+    EXPECT_EQ((190.0f + 265.0f) / 2, y);
+    _WorkRectFanMenu();
+    EXPECT_FALSE(_wrapper_MenuListed(m)) << "90 frames later";
+    for (int i = 0; i < 8; i++)
+    {
+        EXPECT_EQ(0, m->aEntries[i].nPathPos) << i;
+        EXPECT_EQ(i * 1024, m->aEntries[i].nTarget) << i;
+    }
+    // The nearest selectable choice: the lower one on a tie; none when all are locked.
+    wrapper_LockTrack(-1, 0);
+    wrapper_LockTrack((1 << 6) | (1 << 2), 1); // choices 3 and 4
+    EXPECT_EQ(2, _NearestOneThatIsEnabled(m, 3));
+    EXPECT_EQ(5, _NearestOneThatIsEnabled(m, 4));
+    wrapper_LockTrack(-1, 1);
+    EXPECT_EQ(-1, _NearestOneThatIsEnabled(m, 3));
+    wrapper_LockTrack(-1, 0);
+}
+
+// The archive names of the pictures in each language: only the rows with the language flag change; the
+// wait pictures come from the substitutes without adult mode.
+TEST_F(Selection, PictureNamesByLanguageAndAdultMode)
+{
+    struct
+    {
+        unsigned language;
+        char letter;
+    } langs[] = {{0, '_'}, {1, 'G'}, {2, 'F'}, {3, 'I'}, {4, 'S'}, {7, '_'}};
+    for (const auto& l : langs)
+    {
+        char c = _wrapper_NationalityFor(l.language);
+        EXPECT_EQ(l.letter, c) << l.language;
+        char name[12];
+        _wrapper_AssetName(12, c, 1, name);
+        EXPECT_EQ(std::string("TW") + l.letter + "MODE_A10", name);
+        _wrapper_AssetName(19, c, 1, name);
+        EXPECT_STREQ("TW_DMSD_A10", name) << "no language flag";
+        _wrapper_AssetName(93, c, 0, name);
+        EXPECT_EQ(std::string("TW") + l.letter + "BG06_A10", name);
+        _wrapper_AssetName(96, c, 1, name);
+        EXPECT_EQ(std::string("TW") + l.letter + "BG14_A10", name);
+    }
+    int flagged = 0;
+    for (int row = 0; row < WRAPPER_NUM_ASSETS; row++)
+        flagged += (_WrapperAssets[row].nFlags & WRAPPER_ASSET_NATIONAL) != 0;
+    EXPECT_EQ(7 + 7 + 9 + 2 + 12 + 8 + 4 + 4, flagged);
+    EXPECT_EQ(0, _WrapperAssets[WRAPPER_NUM_ASSETS].szName[0]);
+}
+// A cabinet (unit 1) linked with unit 0, which the test plays on the link: unit 0's game and track are
+// imposed here, this cabinet keeps its own truck and transmission, and once both are ready the link
+// launches the race; both cabinets build the same race with their own player at its rank.
+TEST(SelectionLinked, TheFirstCabinetsGameAndTrackAreImposedAndBothBuildOneRace)
+{
+    TempRoot root;
+    LinkRig rig({network_ContextRegions, gamenet_ContextRegions}, 1);
+    ASSERT_EQ(1, rig.StartUnit(0, 1));
+    ASSERT_EQ(1, gameheap_ModuleInit(SelArena, sizeof SelArena, 0));
+    obsys_ModuleInit();
+    glidesim_Reset();
+    grGlideInit();
+    ASSERT_TRUE(grSstWinOpen(0, GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
+                             GR_ORIGIN_LOWER_LEFT, 2, 1));
+    ASSERT_EQ(1, gameinit_ModuleInit());
+    Race_nNumDrones = 7;
+    Controls_InputState.nEdges = 0;
+    Controls_InputState.fWheel = 0.0f;
+    uint32_t code, archive;
+    network_GetVersion(&code, &archive, nullptr);
+    auto frame = [&]
+    {
+        mproc_Dispatch(&Mproc_pSystemList);
+        mproc_Dispatch(&Mproc_pGameList);
+        mproc_Dispatch(&Mproc_pDrawList);
+        Gameloop_nFrameCounter++;
+        rig.Advance(1.0 / 30.0);
+    };
+    auto until = [&](const std::function<bool()>& cond, int n)
+    {
+        for (int i = 0; i < n && !cond(); i++)
+            frame();
+        return cond();
+    };
+    auto confirm = [&]
+    {
+        for (int i = 0; i < 16; i++)
+            frame();
+        Controls_InputState.nEdges |= CONTROLS_THROTTLE_PRESSED;
+        frame();
+    };
+    auto peer = [&](const Datagram& d) { rig.Inject(0, 1, d); };
+    peer(wire_HereIAm(0, 0xF, rig.Address(0), code, archive, 1));
+    wrapper_Launch(WRAPPER_STATE_GAME);
+    frame();
+    frame();
+    ASSERT_EQ((uint32_t)GAMENET_JOIN, Gamenet_nState);
+    // Unit 0 chose the derby on mirrored track 0 before this cabinet chose anything.
+    peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0, 4, 9, -1, RACE_GAME_DERBY));
+    ASSERT_TRUE(until([] { return Wrapper_nState == WRAPPER_STATE_TRACK; }, 60));
+    EXPECT_EQ(RACE_GAME_DERBY, Wrapper_nGameSelected);
+    ASSERT_TRUE(until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 90));
+    EXPECT_EQ(9, Wrapper_nTrackSelected);
+    EXPECT_EQ(1, _nMirroredTrack);
+    Controls_InputState.fWheel = 2.0f * 0.43f - 1.0f; // choice 3: truck 7
+    confirm();
+    EXPECT_EQ(7, Wrapper_nTruckSelected);
+    ASSERT_TRUE(until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
+    Controls_InputState.fWheel = 0.6f; // manual
+    confirm();
+    ASSERT_TRUE(until([] { return Wrapper_nState == WRAPPER_STATE_WAIT; }, 25));
+    memset(&Wrapper_RaceDescription, 0, sizeof Wrapper_RaceDescription);
+    for (int i = 0; i < 30; i++)
+        frame();
+    EXPECT_EQ(0, Wrapper_RaceDescription.nNumContestants) << "the linked wait holds the race";
+    EXPECT_EQ(1, _wrapper_bLinkedWait);
+    // Unit 0 is ready with truck 4 and the automatic: the link launches both.
+    peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0x3, 4, 9, 1, RACE_GAME_DERBY));
+    frame();
+    peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0x3, 4, 9, 1, RACE_GAME_DERBY));
+    ASSERT_TRUE(until([] { return Wrapper_RaceDescription.nNumContestants != 0; }, 30));
+    const RaceDescription_t d = Wrapper_RaceDescription;
+    EXPECT_EQ(9, d.nTrack);
+    EXPECT_EQ(RACE_GAME_DERBY, d.nGameType);
+    ASSERT_EQ(8, d.nNumContestants);
+    EXPECT_EQ(2, d.nNumHumans);
+    EXPECT_EQ(1, d.nNumLinkedUnits);
+    EXPECT_EQ(0x8000, d.aContestants[6].nFlags) << "unit 0, automatic";
+    EXPECT_EQ(4, d.aContestants[6].nTruck);
+    EXPECT_EQ(0xC800, d.aContestants[7].nFlags) << "this cabinet's player, manual";
+    EXPECT_EQ(7, d.aContestants[7].nTruck);
+    EXPECT_EQ(0x200, d.aContestants[4].nFlags) << "a substitute for unit 2";
+    EXPECT_EQ(0x200, d.aContestants[5].nFlags) << "a substitute for unit 3";
+    // Unit 0 builds the same race from the same shared values, its own player at slot 6.
+    WrapperStartInput_t in;
+    memset(&in, 0, sizeof in);
+    in.nGame = RACE_GAME_DERBY;
+    in.nTrack = 9;
+    in.nDrones = 7;
+    in.nHumans = 0x2;
+    in.nOwnUnit = 0;
+    in.nOwnTruck = 4;
+    in.bOwnAutomatic = 1;
+    in.bLinked = 1;
+    in.anUnitTruck[1] = 7;
+    in.anUnitTranny[1] = 0;
+    in.anUnitTruck[0] = in.anUnitTruck[2] = in.anUnitTruck[3] = -1;
+    in.anUnitTranny[0] = in.anUnitTranny[2] = in.anUnitTranny[3] = -1;
+    RaceDescription_t other;
+    int slots[4];
+    _wrapper_BuildDescription(&in, &other, slots);
+    EXPECT_EQ(d.nTrack, other.nTrack);
+    EXPECT_EQ(d.nGameType, other.nGameType);
+    EXPECT_EQ(d.nNumContestants, other.nNumContestants);
+    for (int i = 0; i < 8; i++)
+    {
+        EXPECT_EQ(d.aContestants[i].nTruck, other.aContestants[i].nTruck) << i;
+        EXPECT_EQ(d.aContestants[i].nFlags & ~RACE_CONTESTANT_PLAYER,
+                  other.aContestants[i].nFlags & ~RACE_CONTESTANT_PLAYER)
+            << i;
+    }
+    EXPECT_EQ(0xC000, other.aContestants[6].nFlags);
+    EXPECT_EQ(0x8800, other.aContestants[7].nFlags);
+    mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
+    frame();
+    glidesim_Reset();
+    fesetround(FE_TONEAREST);
+}
+// Pictures of each screen, drawn from an archive of plain-coloured pictures: written as PNG files, with the
+// background's colour where nothing covers it.
+TEST(SelectionPictures, EachScreenIsDrawnFromItsPictures)
+{
+    TempRoot root;
+    plat_ClockInit(PLATCLOCK_SIMULATED);
+    cpuspeed_Init();
+    std::vector<unsigned char> arena(16u << 20, 0);
+    ASSERT_TRUE(enginerig_Start(arena));
+    network_Enable(0);
+    // Each picture a plain colour of its own (565): the backgrounds reddish, the rest by row.
+    r2gen::Archive a;
+    auto plain = [&](const char* name, int w, int h, uint16_t colour)
+    {
+        std::vector<uint8_t> texels((size_t)w * h * 2);
+        for (size_t i = 0; i < texels.size(); i += 2)
+            texels[i] = (uint8_t)colour, texels[i + 1] = (uint8_t)(colour >> 8);
+        a.texture(name, w, h, GR_TEXFMT_RGB_565, texels);
+    };
+    for (int row = 12; row < WRAPPER_NUM_ASSETS; row++)
+    {
+        char name[12];
+        _wrapper_AssetName(row, '_', 1, name);
+        bool background = (row >= 12 && row <= 15) || (row >= 23 && row <= 26) || (row >= 93 && row <= 96);
+        if (background)
+            plain(name, 256, 256, (uint16_t)(0x8000 | (row << 6)));
+        else
+            plain(name, 64, 32, (uint16_t)(0x001F | (row << 6)));
+        // The German pictures of the game screen: the backgrounds blue.
+        if (row <= 18 && (_WrapperAssets[row].nFlags & WRAPPER_ASSET_NATIONAL))
+        {
+            _wrapper_AssetName(row, 'G', 1, name);
+            plain(name, 256, 256, (uint16_t)(0x001F | (row << 6)));
+        }
+    }
+    a.write(root.host("c", "SELPIC.R2"));
+    ASSERT_EQ(0, r2file_OpenForRead("c:\\selpic.r2"));
+    ASSERT_EQ(1, gameinit_ModuleInit());
+    OperatorSettings.bAdultMode = 1;
+    const std::string dir = ::testing::TempDir() + "trelvane_selection";
+    std::filesystem::create_directories(dir);
+    auto frames = [](int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            mproc_Dispatch(&Mproc_pSystemList);
+            mproc_Dispatch(&Mproc_pGameList);
+            mproc_Dispatch(&Mproc_pDrawList);
+            grBufferSwap(1);
+            Gameloop_nFrameCounter++;
+            Sleep(33);
+        }
+    };
+    auto shot = [&](const char* name, uint16_t background)
+    {
+        EXPECT_EQ(0, glidesim_WritePng((dir + "/" + name + ".png").c_str()));
+        // The top-left corner shows the first background picture.
+        EXPECT_EQ(background, glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, 2, 380)) << name;
+    };
+    wrapper_Launch(WRAPPER_STATE_GAME);
+    EXPECT_TRUE(_WrapperAssets[12].nFlags & WRAPPER_ASSET_LOADED);
+    frames(20);
+    shot("game", (uint16_t)(0x8000 | (12 << 6)));
+    wrapper_LockTrack(1 << 5, 1);
+    Controls_InputState.nEdges |= 0x200; // the mirror switch
+    wrapper_SetState(WRAPPER_STATE_TRACK);
+    frames(40);
+    EXPECT_EQ(1, _nMirroredTrack);
+    shot("track", (uint16_t)(0x8000 | (23 << 6)));
+    wrapper_SetState(WRAPPER_STATE_TRUCK);
+    frames(40);
+    shot("truck", (uint16_t)(0x8000 | (23 << 6)));
+    wrapper_SetState(WRAPPER_STATE_TRANNY);
+    frames(60);
+    shot("transmission", (uint16_t)(0x8000 | (23 << 6)));
+    Wrapper_nTrackSelected = 9;
+    Wrapper_nGameSelected = RACE_GAME_RACE;
+    wrapper_SetState(WRAPPER_STATE_WAIT);
+    frames(3);
+    shot("wait", (uint16_t)(0x8000 | (93 << 6)));
+    // The game screen in German: its own pictures.
+    mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
+    frames(1);
+    OperatorSettings.nLanguage = 1;
+    wrapper_Launch(WRAPPER_STATE_GAME);
+    EXPECT_EQ('G', _wrapper_cNationality);
+    frames(20);
+    shot("game_german", (uint16_t)(0x001F | (12 << 6)));
+    OperatorSettings.nLanguage = 0;
+    mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
+    frames(1);
+    r2file_Close();
+    network_Enable(1);
+    glidesim_Reset();
+    fesetround(FE_TONEAREST);
+}
+} // namespace
