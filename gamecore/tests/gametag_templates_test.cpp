@@ -1,6 +1,7 @@
 // Every tagged-record template in the program passes the template check; the source is searched so that a
 // template added later without a place here fails.
 #include "gamecore/game/gameinit.h"
+#include "gamecore/track/destruct.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/physics/physdata.h"
 #include "gamecore/physics/surface.h"
@@ -34,6 +35,8 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"Trucks_TruckSoundReadWriteTemplate", Trucks_TruckSoundReadWriteTemplate},
     {"Tracks_TrackSoundReadWriteTemplate", Tracks_TrackSoundReadWriteTemplate},
     {"Race_aCheckPointTag", Race_aCheckPointTag},
+    {"__PartmapReadWriteTemplate", __PartmapReadWriteTemplate},
+    {"destruct_ReadWriteTemplate", destruct_ReadWriteTemplate},
 };
 
 // The templates the program's own sources define (tests and fuzz targets aside: they check their own).
