@@ -8,6 +8,7 @@
 #include "vornt/engine3d/init3dfx.h"
 #include "vornt/engine3d/light.h"
 #include "vornt/engine3d/mesh3d.h"
+#include "vornt/engine3d/plantsys.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
 #include "vornt/engine3d/tmem.h"
@@ -29,5 +30,6 @@ bool enginerig_Start(std::vector<unsigned char>& arena)
     fog_ModuleInit();
     mesh3d_ModuleInit();
     light_ModuleInit();
+    plantsys_ModuleInit();
     return true;
 }

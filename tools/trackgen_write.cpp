@@ -4,6 +4,7 @@
 #include "tools/trackgen.h"
 
 #include "tools/collgen.h"
+#include "tools/plantgen.h"
 #include "tools/worldgen.h"
 
 #include <algorithm>
@@ -308,6 +309,65 @@ meshgen::Mesh Gantry(const Track& t, float width)
     return m;
 }
 
+// A destructible fence of three parts, each an intact and a damaged group (ids 0x1000 + 2k and + 2k + 1): a
+// post, a rail on it and a plank on the rail, with collision spheres 0, 1 and 2.
+meshgen::Mesh Fence(const Track& t)
+{
+    meshgen::Mesh m;
+    m.materials.push_back({meshgen::kTextured, t.textures[kWallTex], 1, 1, 1, 1, 0, 0, 0, 1});
+    const std::array<meshgen::V3, 3> lo = {meshgen::V3{-0.5f, 0, -0.5f}, meshgen::V3{0.5f, 2, -0.25f},
+                                           meshgen::V3{0.5f, 3.5f, -0.25f}};
+    const std::array<meshgen::V3, 3> hi = {meshgen::V3{0.5f, 5, 0.5f}, meshgen::V3{8, 2.5f, 0.25f},
+                                           meshgen::V3{8, 4, 0.25f}};
+    m.groups.resize(6);
+    for (size_t k = 0; k < 3; k++)
+    {
+        m.groups[2 * k].id = (uint16_t)(0x1000 + 2 * k);
+        m.groups[2 * k + 1].id = (uint16_t)(0x1000 + 2 * k + 1);
+        meshgen::AddBox(m.groups[2 * k], 0, lo[k], hi[k]);
+        // The damaged part: the same board, its far end broken away.
+        meshgen::V3 broken = hi[k];
+        broken.x = k ? (lo[k].x + hi[k].x) / 2 : hi[k].x;
+        broken.y = k ? hi[k].y : hi[k].y * 0.7f;
+        meshgen::AddBox(m.groups[2 * k + 1], 0, lo[k], broken);
+        meshgen::Sphere sphere;
+        sphere.id = (uint16_t)k;
+        sphere.centre = {(lo[k].x + hi[k].x) / 2, (lo[k].y + hi[k].y) / 2, 0};
+        sphere.radius = std::max(hi[k].x - lo[k].x, hi[k].y - lo[k].y) / 2;
+        m.spheres.push_back(sphere);
+    }
+    return m;
+}
+
+// The fence's part map and descriptor: the post never breaks, the rail at a middling hit, the plank easily;
+// the fence dies after five strong hits on its post.
+void WriteFenceRecords(r2gen::Archive& archive, char letter)
+{
+    const std::string desc = std::string("D") + letter + "FENCE__00";
+    archive.tagged(std::string("D") + letter + "XDESC_AX0",
+                   r2gen::Tagged().record().str("DESCRIPTOR_FILENAME", desc));
+    const int parents[3] = {-1, 0, 1};
+    const float thresholds[3] = {1000.0f, 0.3f, 0.15f};
+    r2gen::Tagged t;
+    for (int k = 0; k < 3; k++)
+        t.record()
+            .i("PARENT", (uint32_t)(uint16_t)parents[k])
+            .i("NUM_PARTS", 3)
+            .i("PARTA_GROUPID", (uint32_t)(2 * k))
+            .i("PARTB_GROUPID", (uint32_t)(2 * k + 1))
+            .f("SHOCK_TRANSMISSION", 1.0f)
+            .f("SEPARATION_THRESHHOLD", thresholds[k])
+            .f("MASS", k ? 20.0f : 60.0f)
+            .f("MIN_COLLISION_STRENGTH_FOR_KILL", 0.4f)
+            .i("COLLISIONS_UNTIL_DIE", k ? 0xFFFF : 5)
+            .str("COLLISION_SPHERE_LIST", std::to_string(k));
+    archive.tagged(desc, t);
+}
+
+constexpr uint16_t kFenceType = 7;          // the game's destructible objects
+constexpr uint32_t kPlantOffset = 504;      // the world block's plant-package word
+constexpr uint32_t kPlantInstanceSize = 20; // a placed plant
+
 uint16_t Yaw(std::array<float, 2> forward)
 {
     return (uint16_t)((uint32_t)std::lround(std::atan2(forward[0], forward[1]) * 10430.378f) & 0xFFFF);
@@ -336,13 +396,13 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     b.sectorCount = n;
     b.edgeCount = (uint32_t)l.edges.size();
     b.connectionCount = (uint32_t)connections.size();
-    b.instanceCount = 1;
+    b.instanceCount = 2;
     b.sectors = w.grow(n * kSectorSize);
     b.edges = w.grow(b.edgeCount * kEdgeSize);
     b.connections = w.grow(b.connectionCount * kConnectionSize);
     b.tripwires = w.grow(kTripwireSize);
     b.fog = w.grow(kFogTableSize);
-    b.instances = w.grow(kInstanceSize);
+    b.instances = w.grow(2 * kInstanceSize);
 
     // The start gantry over the lap line, an instance of the letter's mesh drawn with sector 0.
     const std::string gantry = std::string("G") + t.letter + "TGANTRYP0";
@@ -360,6 +420,34 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     w.f32(b.instances + 28, 1.0f);                                   // scale
     w.f32(b.instances + 32, 1.0f);                                   // mass
     object.ref(gantry, b.instances + 36);
+
+    // A destructible fence beside the road after the lap line, activation-managed (class 1).
+    const std::string fence = std::string("G") + t.letter + "FENCE__P0";
+    if (!archive.find(fence))
+    {
+        meshgen::Write(archive, fence, Fence(t));
+        WriteFenceRecords(archive, t.letter);
+    }
+    const uint32_t fenceAt = b.instances + kInstanceSize;
+    const P3 verge = FloorPoint(l, first, 0.5f, 0.92f);
+    for (int i = 0; i < 3; i++)
+        w.f32(fenceAt + 4 * (uint32_t)i, verge[(size_t)i]);
+    w.u32(fenceAt + 12, (uint32_t)Yaw(Forward(l, first)) << 16);
+    w.u32(fenceAt + 16, (uint32_t)kCrateInstanceFlags << 16);     // angle z 0, flags
+    w.u32(fenceAt + 20, kFenceType | (uint32_t)(1u << 13) << 16); // id, activation word
+    w.f32(fenceAt + 28, 1.0f);
+    w.f32(fenceAt + 32, 50.0f);
+    object.ref(fence, fenceAt + 36);
+
+    // The plant package of the letter: a tree and a bush of the track's textures.
+    const std::string plants = std::string("F") + t.letter + "PLANTS_00";
+    if (!archive.find(plants))
+    {
+        plantgen::Package pkg = plantgen::Demo(t.letter);
+        pkg.textures = {t.textures[kWallTex], t.textures[kBannerTex]};
+        archive.object(plants, plantgen::Write(pkg));
+    }
+    object.ref(plants, kPlantOffset);
 
     // Header: the 16 starts in pairs behind the lap line, the counts and the arrays.
     w.u32(0, kStarts);
@@ -443,9 +531,21 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
         w.ptr(at + 84, b.mesh.group + k * meshgen::kGroupSize);
         if (k == 0)
         {
-            w.u32(at + 88, 1);
+            w.u32(at + 88, 2);
             w.ptr(at + 92, b.instances);
         }
+        // Plants on both verges: a tree on the left, bushes on the right.
+        const uint32_t placed = w.grow(3 * kPlantInstanceSize);
+        const float across[3] = {0.03f, 0.97f, 0.97f}, along[3] = {0.5f, 0.3f, 0.7f};
+        for (uint32_t i = 0; i < 3; i++)
+        {
+            const P3 p = FloorPoint(l, s, along[i], across[i]);
+            for (uint32_t c = 0; c < 3; c++)
+                w.f32(placed + i * kPlantInstanceSize + 4 * c, p[c]);
+            w.u32(placed + i * kPlantInstanceSize + 12, i ? 1u : 0u); // flags 0, its plant
+        }
+        w.u32(at + 224, 3);
+        w.ptr(at + 228, placed);
         for (uint32_t d = 0; d < 2; d++)
         {
             const std::vector<int>& list = lists[k][d];

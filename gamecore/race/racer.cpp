@@ -14,6 +14,7 @@
 #include "gamecore/track/gamecoll_placeholder.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/race/racer_local.h"
+#include "gamecore/track/plant.h"
 #include "gamecore/track/trackobj_placeholder.h"
 #include "gamecore/track/trucks.h"
 #include "gamecore/track/weather.h"
@@ -68,9 +69,16 @@ static int _CurrentView(void)
     return Racer_nCurrentCamera;
 }
 
+// The truck the plants bend away from.
+static const WorldOb_t* _PlayerTruck(void)
+{
+    return Racer_pPlayer ? Racer_pPlayer->pWorldOb : nullptr;
+}
+
 int racer_ModuleInit(void)
 {
     Gamenet_Hooks.pfnRacerChecksum = racer_CalcCheckSum;
+    Plant_Hooks.pfnCrushObject = _PlayerTruck;
     Audits_Hooks.pfnCurrentView = _CurrentView;
     Racer_fBaseFOV = 80.0f;
     Racer_fDeltaFOV = 5.0f;

@@ -2,6 +2,7 @@
 // template added later without a place here fails.
 #include "gamecore/frontend/wrapper.h"
 #include "gamecore/game/gameinit.h"
+#include "gamecore/track/destruct.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/physics/physdata.h"
 #include "gamecore/physics/surface.h"
@@ -36,6 +37,8 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"Tracks_TrackSoundReadWriteTemplate", Tracks_TrackSoundReadWriteTemplate},
     {"Race_aCheckPointTag", Race_aCheckPointTag},
     {"wrapper_ReadWriteTemplate", wrapper_ReadWriteTemplate},
+    {"__PartmapReadWriteTemplate", __PartmapReadWriteTemplate},
+    {"destruct_ReadWriteTemplate", destruct_ReadWriteTemplate},
 };
 
 // The templates the program's own sources define (tests and fuzz targets aside: they check their own).

@@ -1,6 +1,7 @@
 // Terrain: the attach's order and its failure without a world block, what becomes of each placed instance,
 // waterfalls, starts, the detach, and a track's water textures.
 #include "gamecore/physics/physics.h"
+#include "gamecore/track/destruct.h"
 #include "gamecore/tests/track_fixture.h"
 #include "tools/meshgen.h"
 #include "tools/worldgen.h"
@@ -39,7 +40,8 @@ bool TerrWasPrinted(const std::string& text)
     return false;
 }
 
-// A box of side 4 with or without a sphere round it.
+// A box of side 4 with or without a sphere round it; the box with the sphere is also a destructible of one
+// part (its group the part's).
 meshgen::Mesh TerrBox(bool sphere)
 {
     meshgen::Mesh m;
@@ -47,7 +49,10 @@ meshgen::Mesh TerrBox(bool sphere)
     m.groups.resize(1);
     meshgen::AddBox(m.groups[0], 0, {-2, 0, -2}, {2, 4, 2});
     if (sphere)
+    {
+        m.groups[0].id = DESTRUCT_GROUP_BASE;
         m.spheres.push_back(meshgen::BoundingSphere(m, 1));
+    }
     return m;
 }
 
@@ -61,6 +66,15 @@ r2gen::Archive TerrArchive(bool loop = true)
     worldgen::Write(a, "HMTTUNNELH0", w);
     meshgen::Write(a, kTerrBall, TerrBox(true));
     meshgen::Write(a, kTerrPlain, TerrBox(false));
+    // The destructibles' part map of track letter M and the one descriptor it names.
+    a.tagged("DMXDESC_AX0", r2gen::Tagged().record().str("DESCRIPTOR_FILENAME", "DTERRBOX_00"));
+    a.tagged("DTERRBOX_00", r2gen::Tagged()
+                                .record()
+                                .i("PARENT", 0xFFFF)
+                                .i("NUM_PARTS", 1)
+                                .f("SEPARATION_THRESHHOLD", 1)
+                                .f("MASS", 10)
+                                .str("COLLISION_SPHERE_LIST", "1"));
     return a;
 }
 
@@ -117,10 +131,13 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
     // The wheels learnt the surfaces (all ordinary ground without a track set).
     EXPECT_EQ(1u, physics_aWheelGround[0]);
     EXPECT_EQ(1u, physics_aWheelGround[SURFACE_NUM_TYPES - 1]);
-    ExpectCallOrder(RecordedCalls,
-                    {"waterfall_SpecifyDefaultTextures(4,0)", "destruct_TrackInit(M)",
-                     "race_LoadTrackCheckPoints(M)", "racecam_LoadCameras(1,M)"},
-                    {"destruct_TrackInit(M)", "racecam_LoadCameras(1,M)"});
+    ExpectCallOrder(
+        RecordedCalls,
+        {"waterfall_SpecifyDefaultTextures(4,0)", "race_LoadTrackCheckPoints(M)", "racecam_LoadCameras(1,M)"},
+        {"racecam_LoadCameras(1,M)"});
+    // The destructibles read the part map of the track's letter.
+    ASSERT_EQ(1, __nCountPartmapEntries);
+    EXPECT_STREQ("DTERRBOX_00", pPartMapFileList[0]);
     // The skid marks and the sparks have their pools.
     EXPECT_EQ(384u, skid_CountFreeChains());
     EXPECT_EQ(1024u, skid_CountFreeSegments());
@@ -212,7 +229,7 @@ TEST_F(Terrain, EachInstanceBecomesWhatItsTypeAndFlagsMake)
         {"power-up",                 2, 0,      1, true,  1, "powerup_Init", 1, 2, 0, ""},
         {"puddle",                   5, 0,      2, true,  1, "", 1, 5, 0, ""},
         {"collides",                 4, 0x4,    1, true,  1, "gamecoll_BuildCollisionObjectFromInstance(4)", 1, 4, 0x4, ""},
-        {"managed destructible",     7, 0x404,  1, true,  1, "destruct_instToImmdFunc", 2, 7, 0x404, ""},
+        {"managed destructible",     7, 0x404,  1, true,  1, "", 2, 7, 0x404, ""},
         {"managed, no spheres",      7, 0x404,  2, true,  1, "gamecoll_BuildCollisionObjectFromInstance(0)", 1, 0, 0x4,
          "Mesh has no collision sphere list, making static"},
         {"managed, outside",         8, 0x400,  1, false, 1, "", 1, 0, 0, "Dynamic object is not in world, making static"},
@@ -285,7 +302,7 @@ TEST_F(Terrain, KinematicAndDestructibleInstancesComeUnderTheActivation)
     EXPECT_EQ(0, placed[2].flags) << "a card stays a world object";
     EXPECT_EQ(records + 2, actsys_SectList[2].InstanceList.nCount);
     EXPECT_EQ(objects + 1, Worldob_List.nCount);
-    EXPECT_EQ((std::vector<std::string>{"destruct_instToImmdFunc"}), RecordedCalls);
+    EXPECT_TRUE(RecordedCalls.empty());
     EXPECT_EQ(nullptr, LastObject()->pUserObject) << "a card whose texture is no 2-D animation's stays plain";
 }
 

@@ -5,13 +5,8 @@
 #include "vornt/base/obsys.h"
 #include "vornt/base/trace_placeholder.h"
 
-// PLACEHOLDER: the plant and trigger modules replace these initialisers; each stand-in reports its call and
-// starts when the trace hook lets it.
-int plantsys_ModuleInit(void)
-{
-    return placeholder_Trace("plantsys_ModuleInit");
-}
-
+// PLACEHOLDER: the trigger module replaces this initialiser; the stand-in reports its call and starts when
+// the trace hook lets it.
 int trigger_ModuleInit(void)
 {
     return placeholder_Trace("trigger_ModuleInit");

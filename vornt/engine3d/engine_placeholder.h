@@ -22,5 +22,4 @@
 #include <cstdint>
 
 // Engine module initialisers (1 when the module started) ---------------------------------------------------
-int plantsys_ModuleInit(void);
 int trigger_ModuleInit(void);

@@ -3,6 +3,7 @@
 #include "vornt/engine3d/sysinit.h"
 
 #include "vornt/engine3d/engine_placeholder.h"
+#include "vornt/engine3d/plantsys.h"
 #include "vornt/engine3d/waterfall.h"
 #include "vornt/engine3d/world.h"
 #include "vornt/base/gameheap.h"

@@ -7,7 +7,7 @@
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/gutil.h"
 #include "vornt/engine3d/particle.h"
-#include "vornt/engine3d/plantsys_placeholder.h"
+#include "vornt/engine3d/plantsys.h"
 #include "vornt/engine3d/puddle.h"
 #include "vornt/engine3d/skid.h"
 #include "vornt/sound/sound.h"

@@ -55,7 +55,8 @@ TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 {
     Gutil_fScreenCoverageLimit = 0.0f;
     ASSERT_EQ(1, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"plantsys_ModuleInit", "trigger_ModuleInit"}), Calls);
+    EXPECT_EQ((std::vector<std::string>{"trigger_ModuleInit"}), Calls);
+    EXPECT_NE(nullptr, Obsys_Hooks.pfnLoadPlantPackage); // the plant packages took the loader's plant hook
     EXPECT_NE(-1, Particle_nCardPreset);            // the particles started and registered their card preset
     EXPECT_GT(Gutil_fScreenCoverageLimit, 0.0f);    // the waterfalls gave their mist a share of the screen
     EXPECT_NE(nullptr, Obsys_Hooks.pfnLoadTexture); // texture memory took the loader's texture handlers
@@ -80,9 +81,9 @@ TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 
 TEST_F(Sysinit, TheFirstFailingModuleStopsTheWalkAndClosesTheEngine)
 {
-    FailAt = "plantsys_ModuleInit";
+    FailAt = "trigger_ModuleInit";
     EXPECT_EQ(0, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"plantsys_ModuleInit"}), Calls);
+    EXPECT_EQ((std::vector<std::string>{"trigger_ModuleInit"}), Calls);
     Calls.clear();
     sysinit_ModuleClose(); // already closed
     EXPECT_TRUE(Calls.empty());

@@ -1,6 +1,8 @@
 // Every track of the track table attached from the demo archive the build writes, between the race launch's
 // two memory marks: after the detach and the roll-back both marks are as they were, and a track whose world
 // block is missing fails without leaving anything attached.
+#include "gamecore/track/destruct.h"
+#include "gamecore/track/plant.h"
 #include "gamecore/tests/track_fixture.h"
 #include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
@@ -87,9 +89,14 @@ TEST_F(TrackAttach, EveryTrackAttachesAndItsMemoryGoesBackWithTheMarks)
         EXPECT_EQ(1, Race(track));
         // The track letter reached the parts that load by it.
         const std::string letter(1, Tracks_aInfo[track].cTexChar);
-        ExpectCallOrder(RecordedCalls,
-                        {"destruct_TrackInit(" + letter + ")", "racecam_LoadCameras(1," + letter + ")"},
-                        {"destruct_TrackInit(" + letter + ")", "racecam_LoadCameras(1," + letter + ")"});
+        ExpectCallOrder(RecordedCalls, {"racecam_LoadCameras(1," + letter + ")"},
+                        {"racecam_LoadCameras(1," + letter + ")"});
+        // The destructibles read the part map of the letter, which names the letter's fence.
+        ASSERT_EQ(1, __nCountPartmapEntries);
+        EXPECT_EQ("D" + letter + "FENCE__00", std::string(pPartMapFileList[0]));
+        // Its plant package loaded and became the swaying plants' version list.
+        EXPECT_EQ(1, Plant_bRunning);
+        EXPECT_EQ(2u, Plant_nWorldPlants);
     }
     // And once more, after all of them rolled back.
     EXPECT_EQ(1, Race(0));
