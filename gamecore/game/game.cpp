@@ -5,7 +5,7 @@
 #include "gamecore/frontend/attract.h"
 #include "gamecore/frontend/camera.h"
 #include "gamecore/frontend/democam.h"
-#include "gamecore/frontend/democam.h"
+#include "gamecore/frontend/initials.h"
 #include "gamecore/frontend/mvplayer.h"
 #include "gamecore/track/tvision.h"
 #include "gamecore/game/gameinit.h"
@@ -44,6 +44,7 @@ static void _HookRaceControl(void)
     Race_Hooks.pfnGetFadeLevel = camera_GetFadeLevel;
     Race_Hooks.pfnFadeOut = camera_FadeOut;
     Race_Hooks.pfnAttractLaunch = attract_Launch;
+    Race_Hooks.pfnInitialsLaunch = initials_Launch;
     Race_Hooks.pfnCameraWork = camera_Work;
     Race_Hooks.pfnCameraDrawWorld = camera_DrawWorld;
 }
