@@ -871,8 +871,24 @@ static void _initials_StartEntry(void)
     Initials_fForceStrength = 0.2f;
 }
 
+// 1 when the archive holds every letter and the tyre.
+static int _initials_SceneInArchive(void)
+{
+    for (int i = 0; i < INITIALS_NUM_SYMBOLS; i++)
+    {
+        char name[16];
+        snprintf(name, sizeof name, "GWWINIT%02dP0", i);
+        if (!obsys_ObjectExists(name))
+            return 0;
+    }
+    return obsys_ObjectExists("GWWWHEEL_P0");
+}
+
 int initials_Launch(int raceValue, int lapTime, int tableIndex, int truck)
 {
+    // An entry that cannot be shown is refused before anything changes: race control goes on without it.
+    if (!(Race_PlayerInfo.nFlags & RACE_PLAYER_INITIALS) && !_initials_SceneInArchive())
+        return 0;
     _nRaceValue = raceValue;
     _nLapTime = lapTime;
     _nTable = tableIndex;

@@ -17,6 +17,9 @@ int carai_NumHuman = 0;
 Racer_t* carAI_curLeadHuman = nullptr;
 float carAI_leadHumanPosition = 0.0f;
 
+// PLACEHOLDER: the computer drivers read the all-out mode; meanwhile the demo scripts' signal only sets it.
+int carAI_ballsOutAI = 0;
+
 // PLACEHOLDER: the computer drivers' init and reset replace these; each reports the call.
 
 int carAI_ModuleInit(void)

@@ -11,6 +11,8 @@ extern int carai_NumHuman;
 extern Racer_t* carAI_curLeadHuman;
 // Where the leading human stands against the computer pack: 0 at its back, 1.0 or more ahead of it.
 extern float carAI_leadHumanPosition;
+// The all-out mode a demo script turns on and off (1: every computer driver at full effort).
+extern int carAI_ballsOutAI;
 // Module table row; nonzero when ready.
 int carAI_ModuleInit(void);
 // A reset with a result (ignored by the reset list): 1.

@@ -462,14 +462,16 @@ TEST_F(InitialsEntry, KnownInitialsShowTheBoardAtOnceAndTheCleanupGivesTheMemory
     initials_Cleanup();
 }
 
-TEST_F(InitialsEntry, AMissingTyreEndsTheLaunchWithItsMemoryBack)
+TEST_F(InitialsEntry, AMissingTyreRefusesTheLaunchBeforeAnythingChanges)
 {
     r2file_Close();
     ASSERT_EQ(0, r2file_OpenForRead("c:\\notyre.r2"));
-    const unsigned cost = ResetCost();
-    const unsigned before = gameheap_GetSize() - cost;
+    const unsigned before = gameheap_GetSize();
+    const int fade = camera_SetFadeLevel(77);
     EXPECT_EQ(0, initials_Launch(0, 1, 2, 1));
     EXPECT_EQ(before, gameheap_GetSize());
+    EXPECT_EQ(77, camera_GetFadeLevel()) << "the systems were not reset";
     EXPECT_EQ(0, Processes());
+    camera_SetFadeLevel(fade);
 }
 } // namespace
