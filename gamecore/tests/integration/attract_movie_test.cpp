@@ -17,6 +17,8 @@
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
 #include "tools/omfwrite.h"
+#include "tools/r2gen.h"
+#include "vornt/base/r2file.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/sound/sound.h"
@@ -58,6 +60,14 @@ class AttractMovies : public ::testing::Test
         cpuspeed_Init();
         ASSERT_TRUE(enginerig_Start(MovieCycleArena)); // the board, texture memory and the loaders
         network_Enable(0);
+        // The credits roll's script and music.
+        r2gen::Archive a;
+        std::string script = "Speed 20\nText TRELVANE\nText MOVIES BY THE MOVIE WRITER\nText THE END\n";
+        a.object("X_CREDITS__", std::vector<uint8_t>(script.begin(), script.end())).asText();
+        std::vector<int16_t> tone = r2gen::Tone(440.0, 44100, 2000, 8000);
+        a.object("S_CREDITS2_", r2gen::SampleData(tone, r2gen::SampleBytes(tone)));
+        a.write(root.host("c", "CREDITS.R2"));
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\credits.r2"));
         ASSERT_EQ(0, stream_StartThread());
         ASSERT_EQ(1, gameinit_ModuleInit());
         audits_SetCriticalData(0, 0, 0, 0);
@@ -67,6 +77,7 @@ class AttractMovies : public ::testing::Test
         mproc_KillAll(0, 0);
         mvplayer_CloseMovie();
         stream_ShutdownThread();
+        r2file_Close();
         network_Enable(1);
         glidesim_Reset();
         fesetround(FE_TONEAREST);
@@ -84,10 +95,10 @@ class AttractMovies : public ::testing::Test
         int legal;             // the legal lines were up while it showed
     };
     // The screens shown until the count of movie entries has been seen (at most 12000 frames).
-    static std::vector<Shown> Walk(int movies)
+    static std::vector<Shown> Walk(int movies, int until = -1)
     {
         std::vector<Shown> shown;
-        int seen = 0;
+        int seen = 0, ended = 0;
         game_StartButtonPushed(0);
         for (int frame = 0; frame < 12000; frame++)
         {
@@ -95,8 +106,9 @@ class AttractMovies : public ::testing::Test
             if (shown.empty() || shown.back().mode != _attract_nCurrentMode ||
                 shown.back().arg != _attract_nCurrentModeArg)
             {
-                if (seen == movies)
+                if (seen == movies && (until < 0 || ended))
                     break;
+                ended |= !shown.empty() && shown.back().mode == until;
                 shown.push_back({_attract_nCurrentMode, _attract_nCurrentModeArg, 0, 0});
                 seen += _attract_nCurrentMode == ATTRACT_MODE_MOVIE;
             }
@@ -125,10 +137,31 @@ TEST_F(AttractMovies, TheMovieEntriesPlayTheMoviesInTurnToTheirEnd)
         EXPECT_LE(shown[i].frames, kFrames + 40) << "and no longer";
         EXPECT_TRUE(shown[i].legal) << "open, and the play-list check suspended";
         if (i + 1 < shown.size())
+        {
             EXPECT_NE(ATTRACT_MODE_MOVIE, shown[i + 1].mode) << "the sequence goes on";
+        }
     }
     EXPECT_EQ((std::vector<int>{3, 4, 2, 3}), movies);
     EXPECT_EQ(-1, _attract_OpenMovieNumber());
+}
+
+// The credits roll's entry late in the sequence runs the roll from the archive to its end.
+TEST_F(AttractMovies, TheCreditsRollRunsInItsEntry)
+{
+    WriteMovies(false);
+    Start();
+    std::vector<Shown> shown = Walk(4, ATTRACT_MODE_CREDITS);
+    int rolls = 0;
+    for (size_t i = 0; i < shown.size(); i++)
+    {
+        if (shown[i].mode != ATTRACT_MODE_CREDITS)
+            continue;
+        rolls++;
+        EXPECT_GT(shown[i].frames, 30) << "faded in and rolled to the script's end";
+        ASSERT_LT(i + 1, shown.size());
+        EXPECT_EQ(ATTRACT_MODE_TITLE, shown[i + 1].mode) << "the sequence's next entry";
+    }
+    EXPECT_EQ(1, rolls);
 }
 
 TEST_F(AttractMovies, AMovieThePlayerRefusesShowsTheTitleAndKeepsNoMemory)
