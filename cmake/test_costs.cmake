@@ -23,6 +23,8 @@ set(TRELVANE_TEST_COSTS
   "LinkbotKilled" 13
   "^SkyFrame$" 12
   "^MoviePlayer$" 30
+  "^InitialsEntry$" 80
+  "^AttractMovies$" 14
   "^LinkbotProcesses$" 11
   "^GeneratedTracks$" 10
   "^Tracks/TrackLap$" 9

@@ -1,9 +1,11 @@
-// Fuzz target: attract mode's archive objects: every picture of its table with its aspect code, the marquee
-// font with a marquee drawn, the credits script parsed and rolled and the credits music read and checked.
+// Fuzz target: attract mode's and initials entry's archive objects: every picture of their tables with its
+// aspect code, the marquee font with a marquee drawn, the credits script parsed and rolled and the credits
+// music read and checked.
 #include "fuzz/fuzz_archive.h"
 #include "gamecore/frontend/attract_internal.h"
 #include "gamecore/frontend/camera.h"
 #include "gamecore/frontend/credits.h"
+#include "gamecore/frontend/initials.h"
 #include "gamecore/frontend/marquis.h"
 #include "gamecore/text/text.h"
 #include "vornt/base/obsys.h"
@@ -54,6 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(_AttractAsset[row].nAspect <= 6 || _AttractAsset[row].nAspect == ATTRACT_ASPECT_NONE);
             _attract_Draw2DAssetEZ(row, 0.0f, 399.0f);
         }
+        initials_LoadAssets();
+        for (int n = 0; n < INITIALS_NUM_ASSETS; n++)
+        {
+            FUZZ_CHECK(initials_AssetAspect(n) >= -1 && initials_AssetAspect(n) <= 6);
+            initials_DrawAsset(n, 256.0f, 155.0f, 8.0f, 1);
+        }
+        initials_ForgetAssets();
         marquis_ModuleInit();
         const Vec3_t corners[4] = {{{-99.0f, 60.0f, 250.0f}},
                                    {{98.0f, 60.0f, 250.0f}},
@@ -92,6 +101,8 @@ void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
     std::vector<int16_t> tone = r2gen::Tone(440.0, 44100, 2000, 8000);
     a.object("S_CREDITS2_", r2gen::SampleData(tone, r2gen::SampleBytes(tone)));
     a.texture("TW_STR1_A90", 256, 256, GR_TEXFMT_RGB_565, std::vector<uint8_t>(256 * 256 * 2, 0x40));
+    a.texture("TW_BULB_A10", 16, 16, GR_TEXFMT_RGB_565, std::vector<uint8_t>(16 * 16 * 2, 0x21));
+    a.texture("T_WINI1_A10", 64, 32, GR_TEXFMT_RGB_565, std::vector<uint8_t>(64 * 32 * 2, 0x30));
     a.texture("MSTSTAR1T20", 256, 256, GR_TEXFMT_ARGB_4444,
               std::vector<uint8_t>(r2gen::TexelBytes('M', 256, 256, GR_TEXFMT_ARGB_4444), 0xFF));
     seeds->push_back({"attract", fuzz_ArchiveInput(a)});

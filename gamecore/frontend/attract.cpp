@@ -11,7 +11,7 @@
 #include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/frontend/attract_internal.h"
-#include "gamecore/frontend/attractmovie_placeholder.h"
+#include "gamecore/frontend/attract_movie.h"
 #include "gamecore/frontend/camera.h"
 #include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/wrapper.h"
@@ -79,7 +79,6 @@ static int _attract_bHSExchangeRunning;
 static int _attract_nHSExchangeTable; // 0..41: race tables, then lap tables
 static float _attract_fHSExchangeTime;
 static float _attract_fHSLastSendTime;
-static int _attract_bCreditsRollStarted;
 static int _attract_nDemoTrack;
 static int _attract_nCoinSettle;        // frames since the last coin while coins wait to be written, else -1
 static unsigned _attract_nCoinsAudited; // coins of every slot in the audits when last looked at
@@ -119,7 +118,7 @@ static void _ResetUnitStates(void)
 
 void attract_Reset(void)
 {
-    _attract_bCreditsRollStarted = 0;
+    _attract_ForgetCreditsRoll();
 }
 
 int attract_ModuleInit(void)
@@ -350,7 +349,7 @@ void attract_Launch(int mode, int arg)
     _attract_pContinueGametext[0] = _attract_pContinueGametext[1] = nullptr;
     _attract_bPowerOnText = 0;
     _attract_ForgetHighScores();
-    _attract_RemoveLegalLines();
+    _attract_ForgetLegalLines();
     _attract_nDemoTrack = 0;
     _attract_nCurrentMode = 0;
     _attract_nCurrentModeArg = 0;
@@ -578,7 +577,7 @@ void _attract_PickMode(void)
 // The start press and the frame's work
 // ---------------------------------------------------------------------------------------------------------
 
-static void _attract_StartButtonPushed(void)
+void _attract_StartButtonPushed(void)
 {
     if (_NetworkOn())
         gamenet_SetState(ATTRACT_LINK_JOIN);

@@ -66,5 +66,6 @@ typedef struct
 {
     void (*pfnResetSystems)(void);         // the reset list
     void (*pfnSetOnPlayersDime)(int flag); // a paid game is starting (1) or not (0)
+    uint16_t (*pfnSelectFlags)(void);      // the race flags the selection screens chose (for demo races)
 } AttractHooks_t;
 extern AttractHooks_t Attract_Hooks;

@@ -105,6 +105,8 @@ int _attract_StartFrame(int k);
 int _attract_ReleaseFrame(int k);
 void _attract_Cleanup(void);
 void _attract_Work(void);
+// A paid start: the join state, the start sound, the player's record; the selection screens follow.
+void _attract_StartButtonPushed(void);
 // 1 when a linked unit is choosing its race (the join state).
 int _attract_SomeoneJoining(void);
 

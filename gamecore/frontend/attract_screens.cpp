@@ -5,7 +5,7 @@
 #include "gamecore/framework/money.h"
 #include "gamecore/framework/stringtab.h"
 #include "gamecore/frontend/attract_internal.h"
-#include "gamecore/frontend/attractmovie_placeholder.h"
+#include "gamecore/frontend/attract_movie.h"
 #include "gamecore/frontend/camera.h"
 #include "gamecore/track/tracks.h"
 #include "vornt/base/obsys.h"

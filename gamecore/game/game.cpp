@@ -3,9 +3,11 @@
 
 #include "gamecore/framework/racer.h"
 #include "gamecore/frontend/attract.h"
+#include "gamecore/frontend/attract_movie.h"
 #include "gamecore/frontend/camera.h"
 #include "gamecore/frontend/democam.h"
-#include "gamecore/frontend/democam.h"
+#include "gamecore/frontend/demscript.h"
+#include "gamecore/frontend/initials.h"
 #include "gamecore/frontend/mvplayer.h"
 #include "gamecore/frontend/wrapper.h"
 #include "gamecore/track/tvision.h"
@@ -36,6 +38,18 @@ static int _DemoMode(void)
     return democam_demoMode;
 }
 
+// A demo race follows its script, whose signals attract mode carries out.
+static void _DemoPreRaceInit(void)
+{
+    demscript_PreRaceInit();
+    demscript_RegisterSignalCB(attract_DemoScriptCallback);
+}
+
+static uint16_t _SelectFlags(void)
+{
+    return Game_nSelectFlags;
+}
+
 // Race control reaches the modules above it through its hooks.
 static void _HookRaceControl(void)
 {
@@ -49,8 +63,12 @@ static void _HookRaceControl(void)
     Race_Hooks.pfnWrapperLockTrack = wrapper_LockTrack;
     Race_Hooks.pfnWrapperLockTruck = wrapper_LockTruck;
     Race_Hooks.pfnWrapperUnloadAssets = wrapper_UnloadAssets;
+    Race_Hooks.pfnInitialsLaunch = initials_Launch;
     Race_Hooks.pfnCameraWork = camera_Work;
     Race_Hooks.pfnCameraDrawWorld = camera_DrawWorld;
+    Race_Hooks.pfnDemoScriptWork = demscript_Work;
+    Race_Hooks.pfnDemoCamWork = democam_Work;
+    Race_Hooks.pfnDemoPreRaceInit = _DemoPreRaceInit;
 }
 
 static void _SetOnPlayersDime(int flag)
@@ -63,6 +81,7 @@ int game_ModuleInit(void)
     _HookRaceControl();
     Attract_Hooks.pfnResetSystems = gameinit_ResetSystems;
     Attract_Hooks.pfnSetOnPlayersDime = _SetOnPlayersDime;
+    Attract_Hooks.pfnSelectFlags = _SelectFlags;
     Game_nMode = 0;
     Game_nLockFrameRate = 30;
     Game_bOnPlayersDime = 0;

@@ -18,7 +18,7 @@
 #include "gamecore/frontend/attract.h"
 #include "gamecore/frontend/credits.h"
 #include "gamecore/frontend/marquis.h"
-#include "gamecore/frontend/initials_placeholder.h"
+#include "gamecore/frontend/initials.h"
 #include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/mvplayer.h"
 #include "gamecore/track/destruct.h"

@@ -380,6 +380,8 @@ int race_Launch(RaceDescription_t* pDesc)
     clock_SetTimer(timer);
 
     race_SetContestants();
+    if (demo && Race_Hooks.pfnDemoPreRaceInit)
+        Race_Hooks.pfnDemoPreRaceInit();
     if (!demo)
     {
         audits_StartARace(pDesc, (Race_PlayerInfo.nFlags & RACE_PLAYER_CONTINUE) != 0,

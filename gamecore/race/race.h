@@ -108,6 +108,8 @@ typedef struct
     void (*pfnHudWork)(void);
     void (*pfnDemoScriptWork)(void);
     void (*pfnDemoCamWork)(void);
+    // A demo race's script loaded and its signal callback set, once the racers and the track are in.
+    void (*pfnDemoPreRaceInit)(void);
 } RaceHooks_t;
 
 extern RaceHooks_t Race_Hooks;

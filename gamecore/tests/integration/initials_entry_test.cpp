@@ -1,0 +1,477 @@
+// Initials entry with the game modules started, frame by frame through the process lists over a generated
+// archive of letters and a tyre: entries taken with the wheel and the buttons land in the tables and both
+// files, the word check and blanks, the time limit, the ending and the next mode, the known-initials board.
+#include "gamecore/frontend/initials.h"
+
+#include "console/cpuspeed.h"
+#include "console/network.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/framework/controls.h"
+#include "gamecore/framework/highscore.h"
+#include "gamecore/framework/mproc.h"
+#include "gamecore/frontend/attract_internal.h"
+#include "gamecore/frontend/camera.h"
+#include "gamecore/game/gameinit.h"
+#include "gamecore/race/race.h"
+#include "gamecore/race/race_local.h"
+#include "platform/clock/clock.h"
+#include "platform/glide/glidesim.h"
+#include "testsupport/call_order.h"
+#include "testsupport/enginerig.h"
+#include "testsupport/temproot.h"
+#include "tools/meshgen.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/base/r2file.h"
+#include "vornt/base/trace_placeholder.h"
+#include "vornt/engine3d/glcount.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A box standing for each wheel symbol and a tyre turning about y; with the tyre left out on request.
+r2gen::Archive InitialsArchive(bool tyre)
+{
+    r2gen::Archive a;
+    // The marquee font and the pictures behind the tyre and the board, plain light squares.
+    a.texture("MSTSTAR1T20", 256, 256, GR_TEXFMT_ARGB_4444,
+              std::vector<uint8_t>(r2gen::TexelBytes('M', 256, 256, GR_TEXFMT_ARGB_4444), 0xFF));
+    for (const char* name : {"T_WINI1_A10", "T_WINI2_A10", "T_WINI3_A10", "T_WINI4_A10", "TW_SCBG_A10",
+                             "TW_SCBG_A11", "TW_SCBG_A12", "TW_SCBG_A13"})
+        a.texture(name, 64, 64, GR_TEXFMT_RGB_565, std::vector<uint8_t>(64 * 64 * 2, 0x84));
+    meshgen::Mesh letter;
+    meshgen::Material m;
+    letter.materials.push_back(m);
+    letter.groups.resize(1);
+    meshgen::AddBox(letter.groups[0], 0, {-1, -0.2f, -1}, {1, 0.2f, 1});
+    for (int i = 0; i < INITIALS_NUM_SYMBOLS; i++)
+    {
+        char name[16];
+        snprintf(name, sizeof name, "GWWINIT%02dP0", i);
+        meshgen::Write(a, name, letter);
+    }
+    if (tyre)
+    {
+        meshgen::Mesh t;
+        meshgen::Material black;
+        black.red = black.green = black.blue = 0.3f;
+        t.materials.push_back(black);
+        t.groups.resize(1);
+        meshgen::AddCylinder(t.groups[0], 0, 0, {0, -1, 0}, 4.5f, 2.0f, 24);
+        meshgen::Write(a, "GWWWHEEL_P0", t);
+    }
+    return a;
+}
+
+class InitialsEntry : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        plat_ClockInit(PLATCLOCK_SIMULATED);
+        cpuspeed_Init();
+        arena.assign(16u << 20, 0);
+        ASSERT_TRUE(enginerig_Start(arena));
+        network_Enable(0);
+        InitialsArchive(true).write(root.host("c", "INIT.R2"));
+        InitialsArchive(false).write(root.host("c", "NOTYRE.R2"));
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\init.r2"));
+        ASSERT_EQ(1, gameinit_ModuleInit());
+        audits_SetCriticalData(0, 0, 0, 0);
+        race_ClearPlayerInfo();
+        race_ClearFreeRaceMarker();
+        highscore_RestoreDefaults();
+        Controls_InputState.fWheel = 0.0f;
+        Controls_InputState.nEdges = 0;
+        RecordedCalls.clear();
+        Placeholder_pTraceHook = RecordCall;
+    }
+    void TearDown() override
+    {
+        mproc_KillAll(0, 0);
+        Placeholder_pTraceHook = nullptr;
+        Controls_InputState.fWheel = 0.0f;
+        Controls_InputState.nEdges = 0;
+        r2file_Close();
+        network_Enable(1);
+        glidesim_Reset();
+        fesetround(FE_TONEAREST);
+    }
+    static void Frame()
+    {
+        mproc_Dispatch(&Mproc_pSystemList);
+        mproc_Dispatch(&Mproc_pGameList);
+        mproc_Dispatch(&Mproc_pDrawList);
+        Gameloop_nFrameCounter++;
+    }
+    static void Frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+            Frame();
+    }
+    // Rolls the wheel until symbol is at the front, lets it settle, and presses a button.
+    static void Take(int symbol)
+    {
+        for (int i = 0; i < 1000 && initials_FrontSymbol(Initials_fWheelPosition) != symbol; i++)
+        {
+            Controls_InputState.fWheel =
+                initials_FrontSymbol(Initials_fWheelPosition) < symbol ? 0.6f : -0.6f;
+            Frame();
+        }
+        Controls_InputState.fWheel = 0.0f;
+        Frames(12);
+        ASSERT_EQ(symbol, initials_FrontSymbol(Initials_fWheelPosition));
+        Controls_InputState.nEdges |= 0x800u;
+        Frame();
+    }
+    static int Symbol(char c)
+    {
+        for (int i = 0; i < INITIALS_NUM_SYMBOLS; i++)
+            if (initials_SelectionToAscii(i) == c)
+                return i;
+        return -1;
+    }
+    static int Processes()
+    {
+        int n = 0;
+        for (MprocProcess_t** list : {&Mproc_pSystemList, &Mproc_pGameList, &Mproc_pDrawList})
+            for (MprocProcess_t* p = *list; p; p = p->pNext)
+                n += (p->nFlags & INITIALS_CLASS) && !(p->nFlags & MPROC_FLAG_KILLED);
+        return n;
+    }
+    // What one run of the reset list keeps of the arena (the marquee font it loads again): not the mode's.
+    static unsigned ResetCost()
+    {
+        gameinit_ResetSystems();
+        const unsigned before = gameheap_GetSize();
+        gameinit_ResetSystems();
+        return before - gameheap_GetSize();
+    }
+    static std::string Initials(const HighScoreEntry_t& e)
+    {
+        return std::string(e.aInitials, 3);
+    }
+    // Non-black pixels of the back buffer in a box of the 512 x 384 screen.
+    static int Lit(int x0, int y0, int x1, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+                n += glidesim_ReadPixel(GR_BUFFER_BACKBUFFER, x, y) != 0;
+        return n;
+    }
+    static std::string Picture(const std::string& name)
+    {
+        const std::string dir = ::testing::TempDir() + "trelvane_initials";
+        std::filesystem::create_directories(dir);
+        grBufferSwap(0); // the picture is the front buffer
+        const std::string path = dir + "/" + name + ".png";
+        EXPECT_EQ(0, glidesim_WritePng(path.c_str()));
+        return path;
+    }
+    TempRoot root;
+    std::vector<unsigned char> arena;
+};
+
+TEST(InitialsWheel, SymbolsFrontAndDrawnRange)
+{
+    const struct
+    {
+        int symbol;
+        char c;
+    } symbols[] = {{0, 'A'},  {12, 'M'}, {25, 'Z'}, {26, '0'}, {35, '9'}, {36, '$'},
+                   {44, '_'}, {45, 'f'}, {46, 'e'}, {47, 0},   {-1, 0}};
+    for (const auto& s : symbols)
+        EXPECT_EQ(s.c, initials_SelectionToAscii(s.symbol)) << s.symbol;
+    const struct
+    {
+        float position;
+        int front, first;
+    } wheel[] = {
+        {0.73f, 12, 8},  // the start: 'M' at the front
+        {1.0f, 0, 0},    // all the way: 'A'; the nine from -4 clamped to 0
+        {0.0f, 46, 38},  // the other end: end; the nine from 43 clamped to 38
+        {0.75f, 11, 7},  // 11.5 rounds down
+        {0.76f, 11, 7},  // 11.04
+        {0.74f, 12, 8},  // 11.96
+        {-0.5f, 46, 38}, // outside the wheel: clamped
+    };
+    for (const auto& w : wheel)
+    {
+        EXPECT_EQ(w.front, initials_FrontSymbol(w.position)) << w.position;
+        EXPECT_EQ(w.first, initials_FirstDrawnSymbol(w.position)) << w.position;
+    }
+}
+
+TEST(InitialsWheel, StepsByTheWheelAndSnapsToASymbol)
+{
+    const struct
+    {
+        const char* what;
+        float position, wheel, after;
+        int settled;
+        float force;
+    } cases[] = {
+        {"a small turn right moves toward later symbols", 0.5f, 0.4f, 0.5f - 0.3f * 0.015f, 0, 0.2f},
+        {"a middle turn left", 0.5f, -0.6f, 0.5f + 0.5f * 0.015f, 0, 1.0f},
+        {"a full turn right", 0.5f, 1.0f, 0.5f - 0.7f * 0.015f, 0, -0.2f},
+        {"inside the dead band a tenth of the way", 10.6f / 46.0f, 0.2f, 10.6f / 46.0f + 0.04f / 46.0f, 1,
+         0.5f},
+        {"close to a symbol it snaps", 10.15f / 46.0f, 0.0f, 10.0f / 46.0f, 1, 0.5f},
+        {"stopped at the end of the wheel", 0.005f, 0.9f, 0.0f, 1, -0.2f},
+        {"stopped at the other end", 0.995f, -0.9f, 1.0f, 1, 1.2f},
+    };
+    for (const auto& c : cases)
+    {
+        int settled = -1;
+        float p = initials_WheelStep(c.position, c.wheel, &settled);
+        EXPECT_NEAR(c.after, p, 1e-6f) << c.what;
+        EXPECT_EQ(c.settled, settled) << c.what;
+        EXPECT_NEAR(c.force, Initials_fForcePosition, 1e-6f) << c.what;
+        EXPECT_FLOAT_EQ(0.2f, Initials_fForceStrength) << c.what;
+    }
+}
+
+TEST(InitialsWheel, TheWordCheck)
+{
+    const struct
+    {
+        const char *in, *out;
+    } cases[] = {{"ASS", "AAA"}, {"A$$", "AAA"}, {"FUK", "AAA"}, {"FUC", "AAA"},
+                 {"ASA", "ASA"}, {"AS ", "AS "}, {"SSA", "SSA"}, {"FU_", "FU_"}};
+    for (const auto& c : cases)
+    {
+        char s[3];
+        memcpy(s, c.in, 3);
+        initials_Validate(s);
+        EXPECT_EQ(std::string(c.out), std::string(s, 3)) << c.in;
+    }
+}
+
+TEST_F(InitialsEntry, ABCLandsInBothTablesAndFilesAndTheBoardHighlightsIt)
+{
+    for (int freeRace = 0; freeRace < 2; freeRace++)
+    {
+        SCOPED_TRACE(freeRace ? "after a won free race" : "after a race");
+        highscore_RestoreDefaults();
+        race_ClearPlayerInfo();
+        race_ClearFreeRaceMarker();
+        if (freeRace)
+            race_AwardFreeRace();
+        RecordedCalls.clear();
+        // A value between the third and fourth entries of track 3's race and lap tables.
+        const HighScoreTable_t* race = highscore_GetTrackTimes(3);
+        const HighScoreTable_t* lap = highscore_GetLapTimes(3);
+        const uint32_t raceValue =
+            (race->aHotTimes[2].nTimeHundredths + race->aHotTimes[3].nTimeHundredths) / 2;
+        const uint32_t lapValue = (lap->aHotTimes[2].nTimeHundredths + lap->aHotTimes[3].nTimeHundredths) / 2;
+        ASSERT_LT(race->aHotTimes[2].nTimeHundredths, raceValue);
+        ASSERT_LT(lap->aHotTimes[2].nTimeHundredths, lapValue);
+        std::remove(root.host("d", "HiSc1.nvr").c_str());
+        std::remove(root.host("d", "HiSc2.nvr").c_str());
+
+        ASSERT_EQ(1, initials_Launch((int)raceValue, (int)lapValue, 3, 5));
+        Frames(2);
+        EXPECT_GT(Processes(), 5);
+        EXPECT_EQ(12, initials_FrontSymbol(Initials_fWheelPosition)) << "'M' at the front";
+        Take(Symbol('A'));
+        Take(Symbol('B'));
+        EXPECT_EQ(2, Initials_nLettersTaken);
+        EXPECT_EQ(INITIALS_ENTERING, Initials_nEndingCountdown);
+        if (!freeRace)
+        {
+            Frame();
+            const int lit = Lit(0, 0, 512, 384);
+            const std::string shot = Picture("tyre");
+            EXPECT_GT(lit, 2000) << shot;
+        }
+        Take(Symbol('C'));
+        EXPECT_EQ(INITIALS_ENDING, Initials_nEndingCountdown) << "the third letter ends the entry";
+
+        EXPECT_EQ("ABC", Initials(race->aHotTimes[3]));
+        EXPECT_EQ(raceValue, race->aHotTimes[3].nTimeHundredths);
+        EXPECT_EQ(5, race->aHotTimes[3].nTruckId);
+        EXPECT_EQ("ABC", Initials(lap->aHotTimes[3]));
+        EXPECT_EQ(lapValue, lap->aHotTimes[3].nTimeHundredths);
+        EXPECT_EQ(3, Initials_nSlot);
+        EXPECT_EQ(0, Initials_nDisplayMode) << "the race store comes last";
+        EXPECT_EQ(3, Attract_nScoreToHighlight);
+        EXPECT_EQ(3, Attract_nHighScoreTrackToXmit);
+        EXPECT_NE(nullptr, strstr(Initials_aszBoard[4], " 4d ABC ")) << Initials_aszBoard[4];
+        EXPECT_TRUE(Race_PlayerInfo.nFlags & RACE_PLAYER_INITIALS);
+        EXPECT_EQ("ABC", std::string(Race_PlayerInfo.aInitials, 3));
+
+        // Each file alone holds the entry.
+        for (const char* drop : {"HiSc2.nvr", "HiSc1.nvr"})
+        {
+            ASSERT_FALSE(root.read("d", drop).empty()) << drop;
+            const std::string kept = root.read("d", drop);
+            std::remove(root.host("d", drop).c_str());
+            highscore_RestoreDefaults();
+            highscore_Read();
+            EXPECT_EQ("ABC", Initials(highscore_GetTrackTimes(3)->aHotTimes[3])) << "without " << drop;
+            EXPECT_EQ("ABC", Initials(highscore_GetLapTimes(3)->aHotTimes[3])) << "without " << drop;
+            root.write("d", drop, kept);
+        }
+
+        // The ending: the board from 155, then the next mode.
+        Frames(INITIALS_ENDING - INITIALS_BOARD);
+        EXPECT_EQ(INITIALS_BOARD, Initials_nEndingCountdown);
+        if (!freeRace)
+        {
+            Frames(8 - (int)(Gameloop_nFrameCounter & 7)); // a frame where the new row shows
+            Frame();
+            const int lit = Lit(0, 0, 512, 384);
+            const std::string shot = Picture("leaderboard");
+            EXPECT_GT(lit, 2000) << shot;
+        }
+        for (int i = 0; i < 200 && Processes(); i++)
+            Frame();
+        EXPECT_EQ(0, Processes());
+        if (freeRace)
+            EXPECT_EQ(1, (int)std::count(RecordedCalls.begin(), RecordedCalls.end(), "wrapper_Launch(3)"));
+        else
+        {
+            EXPECT_EQ(0, (int)std::count(RecordedCalls.begin(), RecordedCalls.end(), "wrapper_Launch(3)"));
+            EXPECT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode);
+        }
+        mproc_KillAll(0, 0);
+    }
+}
+
+// What the player does, and the initials stored in the lap table.
+TEST_F(InitialsEntry, BackEndBlanksTheWordCheckAndTheTimeLimit)
+{
+    const int B = INITIALS_SYMBOL_BACK, E = INITIALS_SYMBOL_END;
+    const struct
+    {
+        const char* what;
+        std::vector<int> symbols; // -1: wait for the time limit
+        const char* stored;
+    } cases[] = {
+        {"a refused word", {Symbol('A'), Symbol('S'), Symbol('S')}, "AAA"},
+        {"two letters and end: a blank, the check sees ASA", {Symbol('A'), Symbol('S'), E}, "AS "},
+        {"back takes the last letter away", {Symbol('X'), B, Symbol('Y'), Symbol('4'), Symbol('#')}, "Y4#"},
+        {"end at once keeps the start", {E}, "AAA"},
+        {"the time limit accepts what was taken", {Symbol('Q'), -1}, "Q  "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        highscore_RestoreDefaults();
+        race_ClearPlayerInfo();
+        ASSERT_EQ(1, initials_Launch(0, 1, 2, 1)); // a lap of a hundredth: first place
+        Frames(2);
+        for (int s : c.symbols)
+        {
+            if (s >= 0)
+            {
+                Take(s);
+                continue;
+            }
+            for (int i = 0; i < 700 && Initials_nEndingCountdown == INITIALS_ENTERING; i++)
+                Frame();
+        }
+        ASSERT_EQ(INITIALS_ENDING, Initials_nEndingCountdown);
+        EXPECT_EQ(std::string(c.stored), Initials(highscore_GetLapTimes(2)->aHotTimes[0]));
+        EXPECT_EQ(1, Initials_nDisplayMode);
+        initials_Cleanup();
+        mproc_KillAll(0, 0);
+    }
+}
+
+TEST_F(InitialsEntry, TheTimeLeftNeverPassesTheLimitAndAPressWhileTurningIsIgnored)
+{
+    ASSERT_EQ(1, initials_Launch(0, 1, 2, 1));
+    Frames(2);
+    Take(INITIALS_SYMBOL_BACK); // nothing to take away: 240 frames more, held to 600
+    EXPECT_EQ(0, Initials_nLettersTaken);
+    EXPECT_EQ(599, Initials_nTimeLeft);
+    Take(Symbol('K'));
+    EXPECT_EQ(599, Initials_nTimeLeft);
+    EXPECT_EQ(1, Initials_nLettersTaken);
+
+    // A press while the wheel turns: nothing taken, then or once it rests.
+    Controls_InputState.fWheel = 0.9f;
+    Frame();
+    Controls_InputState.nEdges |= 0x800u;
+    Frame();
+    Controls_InputState.fWheel = 0.0f;
+    Frames(12);
+    EXPECT_EQ(1, Initials_nLettersTaken);
+    EXPECT_EQ(0u, Controls_InputState.nEdges & INITIALS_BUTTONS);
+
+    // 600 frames of nothing end the entry.
+    int frames = 0;
+    while (Initials_nEndingCountdown == INITIALS_ENTERING && frames < 700)
+        Frame(), frames++;
+    EXPECT_EQ(0, Initials_nTimeLeft);
+    EXPECT_GT(frames, 500);
+    EXPECT_EQ("K  ", Initials(highscore_GetLapTimes(2)->aHotTimes[0]));
+}
+
+TEST_F(InitialsEntry, ButtonsInTheEndingSkipToTheNextStep)
+{
+    ASSERT_EQ(1, initials_Launch(0, 1, 2, 1));
+    Frames(2);
+    Take(INITIALS_SYMBOL_END);
+    ASSERT_EQ(INITIALS_ENDING, Initials_nEndingCountdown);
+    const int steps[][2] = {{200, 170}, {165, 155}, {100, 30}, {20, 20}};
+    for (const auto& s : steps)
+    {
+        while (Initials_nEndingCountdown > s[0] + 1)
+            Frame();
+        Controls_InputState.nEdges |= 0x1000000u;
+        Frame();
+        EXPECT_EQ(s[1], Initials_nEndingCountdown) << "pressed at " << s[0];
+    }
+    EXPECT_EQ(0, Initials_nPraise) << "the skip from 200 jumped over the praise";
+}
+
+TEST_F(InitialsEntry, KnownInitialsShowTheBoardAtOnceAndTheCleanupGivesTheMemoryBack)
+{
+    Race_PlayerInfo.nFlags |= RACE_PLAYER_INITIALS;
+    memcpy(Race_PlayerInfo.aInitials, "JOE", 3);
+    const unsigned cost = ResetCost();
+    const unsigned before = gameheap_GetSize() - cost;
+    ASSERT_EQ(1, initials_Launch(1, 0, 20, 2)); // a derby score of 1: below every entry
+    EXPECT_EQ(INITIALS_BOARD, Initials_nEndingCountdown);
+    EXPECT_EQ(3, Initials_nDisplayMode);
+    EXPECT_EQ(-1, Initials_nSlot);
+    EXPECT_STREQ("DEMOLITION DERBY", Initials_aszBoard[0]);
+    EXPECT_EQ(255, camera_GetFadeLevel()) << "the fade in is kept";
+    Frames(3);
+    initials_Cleanup();
+    EXPECT_EQ(before, gameheap_GetSize());
+    EXPECT_EQ(0, Processes());
+    mproc_KillAll(0, 0);
+
+    // A table without an option row: the board is titled by its track.
+    highscore_RestoreDefaults();
+    ASSERT_EQ(1, initials_Launch(99999, 0, 19, 2));
+    EXPECT_STREQ("BOMBS AWAY", Initials_aszBoard[0]);
+    EXPECT_NE(nullptr, strstr(Initials_aszBoard[1], " 1a JOE 099999")) << Initials_aszBoard[1];
+    initials_Cleanup();
+}
+
+TEST_F(InitialsEntry, AMissingTyreRefusesTheLaunchBeforeAnythingChanges)
+{
+    r2file_Close();
+    ASSERT_EQ(0, r2file_OpenForRead("c:\\notyre.r2"));
+    const unsigned before = gameheap_GetSize();
+    const int fade = camera_SetFadeLevel(77);
+    EXPECT_EQ(0, initials_Launch(0, 1, 2, 1));
+    EXPECT_EQ(before, gameheap_GetSize());
+    EXPECT_EQ(77, camera_GetFadeLevel()) << "the systems were not reset";
+    EXPECT_EQ(0, Processes());
+    camera_SetFadeLevel(fade);
+}
+} // namespace
