@@ -11,7 +11,7 @@
 #include "gamecore/frontend/attract_internal.h"
 #include "gamecore/frontend/camera.h"
 #include "gamecore/frontend/marquis.h"
-#include "gamecore/frontend/wrapper_placeholder.h"
+#include "gamecore/frontend/wrapper.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race.h"
 #include "gamecore/text/text.h"
