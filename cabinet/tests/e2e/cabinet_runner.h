@@ -42,7 +42,9 @@ struct RunRoot
 // Writes a script file for --script in the temporary folder and returns its path.
 inline std::string WriteScript(const std::string& name, const std::string& text)
 {
-    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    // The process id keeps the scripts of test runs side by side apart.
+    std::string path =
+        (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
     std::ofstream(path) << text;
     return path;
 }
