@@ -1,10 +1,10 @@
-// Fuzz target: the trucks' data in an archive: the tuning records read at every game start, and the wheel
-// measurements read from each truck's animation data.
+// Fuzz target: the trucks' data in an archive: the tuning records read at every game start, and each
+// truck's animation data parsed by the truck animation, its wheels posed and measured for the physics.
 #include "fuzz/fuzz_archive.h"
 #include "gamecore/physics/physdata.h"
 #include "gamecore/physics/physics.h"
-#include "gamecore/track/tranim_placeholder.h"
 #include "testsupport/buildpaths.h"
+#include "testsupport/truckwheels.h"
 #include "tools/r2build.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             const char* name = object.c_str();
             TruckWheelInfo_t wheels;
-            if (tranim_LoadWheelInfo(name, &wheels))
+            if (truckwheels_Load(name, &wheels))
                 (void)physics_CheckWheelInfo(&wheels);
         }
     }

@@ -91,10 +91,3 @@ ActsysImmd_t* kinai_AllocImmdFromDynamic(ActsysDynamic_t* dynamic)
 #undef _PLACEHOLDER_WORK
 #undef _PLACEHOLDER_DRAW
 #undef _PLACEHOLDER_CONVERSIONS
-
-int damage_InitMeshDamage(Mesh3d_t* mesh, void** out, int levels)
-{
-    (void)mesh, (void)levels;
-    *out = nullptr;
-    return 0;
-}

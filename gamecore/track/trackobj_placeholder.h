@@ -31,5 +31,3 @@ void destruct_Draw(WorldOb_t* ob);
 ActsysImmd_t* destruct_instToImmdFunc(WorldInstance_t* instance);
 ActsysDynamic_t* destruct_ImmdToDynamic(ActsysImmd_t* immediate);
 ActsysImmd_t* destruct_DynamicToImmd(ActsysDynamic_t* dynamic);
-// PLACEHOLDER: the mesh damage record of a truck model (*out stays null until mesh damage exists); 0.
-int damage_InitMeshDamage(Mesh3d_t* mesh, void** out, int levels);

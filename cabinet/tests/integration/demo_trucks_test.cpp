@@ -5,7 +5,8 @@
 // four trucks shows them apart.
 #include "gamecore/game/gameloop.h"
 #include "gamecore/physics/physics.h"
-#include "gamecore/track/tranim_placeholder.h"
+#include "gamecore/track/tranim.h"
+#include "testsupport/truckwheels.h"
 #include "gamecore/track/trucks.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
@@ -145,8 +146,8 @@ TEST_F(DemoTrucks, EveryTruckLoadsTheWayARacerLoadsItAndTheArenasComeBack)
         }
 
         TruckWheelInfo_t wheels[2];
-        ASSERT_EQ(1, tranim_LoadWheelInfo(WithChar(info.pszAnimName, 9, 'P').c_str(), &wheels[0]));
-        ASSERT_EQ(1, tranim_LoadWheelInfo(WithChar(info.pszAnimName, 9, 'H').c_str(), &wheels[1]));
+        ASSERT_EQ(1, truckwheels_Load(WithChar(info.pszAnimName, 9, 'P').c_str(), &wheels[0]));
+        ASSERT_EQ(1, truckwheels_Load(WithChar(info.pszAnimName, 9, 'H').c_str(), &wheels[1]));
         EXPECT_EQ(0, memcmp(&wheels[0], &wheels[1], sizeof wheels[0])) << "both levels pose the same wheels";
         for (int paint = 0; paint < info.nNumPaintSchemes; paint++)
         {
@@ -154,6 +155,16 @@ TEST_F(DemoTrucks, EveryTruckLoadsTheWayARacerLoadsItAndTheArenasComeBack)
             trucks_Init(t, paint, &ob, 0);
             ASSERT_TRUE(ob.pMesh) << "paint " << paint;
             ASSERT_TRUE(ob.pMesh->pLowerLodMesh) << "paint " << paint;
+            // The racer's animation record over the model: both levels, and the physics gets the same wheels.
+            TruckAnim_t* anim = nullptr;
+            tranim_LoadTruckAnimData(t, &anim, ob.pMesh);
+            ASSERT_TRUE(anim) << "paint " << paint;
+            ASSERT_TRUE(anim->pNext);
+            EXPECT_EQ(ob.pMesh->pLowerLodMesh, anim->pNext->pMesh);
+            EXPECT_NE(-1, anim->nBodyGroup);
+            TruckWheelInfo_t posed;
+            tranim_SetPhysicsInfo(anim, &posed, ob.pMesh);
+            EXPECT_EQ(0, memcmp(&posed, &wheels[0], sizeof posed)) << "paint " << paint;
             EXPECT_LT(ob.pMesh->pLowerLodMesh->nTriCount, ob.pMesh->nTriCount);
             ExpectWheelSpheres(ob.pMesh, wheels[0], "full");
             // The tyres wear the tyre texture, which the truck drawing swaps for its blurred companion.
