@@ -3,13 +3,24 @@
 #include "gamecore/track/tranim.h"
 
 #include "gamecore/physics/physics.h"
+#include "gamecore/track/damage.h"
+#include "platform/glide/glidesim.h"
+#include "testsupport/enginerig.h"
+#include "testsupport/temproot.h"
+#include "tools/meshgen.h"
 #include "tools/r2gen.h"
 #include "vornt/base/gameheap.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/base/vecmath.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/viewport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -380,5 +391,116 @@ TEST_F(TranimMud, MudThinsAlongTheCone)
     const Vec3_t point = {{3, 0, 0}}, dir = {{-4, 0, 0}};
     tranim_DirtApply(nullptr, &anim, 1.0f, &point, &dir, 0.25f, 0.0f);
     EXPECT_FLOAT_EQ(96.0f, levels[0]);
+}
+} // namespace
+
+namespace
+{
+// ---- Through the archive and the engine ----
+
+// A truck of boxes: four wheels, two axles and a body, with its animation object.
+r2gen::Archive TaTruckArchive()
+{
+    r2gen::Archive a;
+    meshgen::Mesh truck;
+    truck.materials.push_back({});
+    const uint16_t ids[] = {0, 100, 200, 300, 400, 500, 5096};
+    truck.groups.resize(7);
+    for (int g = 0; g < 7; g++)
+        truck.groups[(size_t)g].id = ids[g];
+    const float wx[] = {-5, 5, 5, -5}, wz[] = {8, 8, -7, -7};
+    for (int w = 0; w < 4; w++)
+        meshgen::AddBox(truck.groups[(size_t)w], 0, {wx[w] - 1, -5, wz[w] - 2}, {wx[w] + 1, -1, wz[w] + 2});
+    meshgen::AddBox(truck.groups[4], 0, {-4, -3.3f, 7.7f}, {4, -2.7f, 8.3f});
+    meshgen::AddBox(truck.groups[5], 0, {-4, -3.3f, -7.3f}, {4, -2.7f, -6.7f});
+    meshgen::AddBox(truck.groups[6], 0, {-4, -2, -9}, {4, 3, 9});
+    meshgen::Write(a, "GVVTSTDRWP0", truck);
+    a.object("XTATSTDRWP0", TaData(TaWheels(), TaWheelTracks()).v);
+    return a;
+}
+
+class TranimOnTheBoard : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(enginerig_Start(arena));
+        viewport_InitToFullScreen(55000.0f, 0x38E3);
+        tranim_ModuleInit();
+        TaTruckArchive().write(root.host("c", "TA.R2"));
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\ta.r2"));
+        mesh = (Mesh3d_t*)obsys_Load("GVVTSTDRWP0");
+        ASSERT_TRUE(mesh);
+        void* data = obsys_Load("XTATSTDRWP0");
+        ASSERT_TRUE(data);
+        anim = tranim_ParseLevel(data, obsys_GetObjectSize("XTATSTDRWP0"), mesh, 'P');
+        ASSERT_TRUE(anim);
+        worldob_InitMesh(&ob, mesh);
+        ob.fScale = 1;
+        ob.Orient.Pos = {{0, 0, 40}};
+        xfm_InitCameraLook(&cam, 0, 3, 0, 0, 3, 40);
+        xfm_BuildLookat(&cam.Xfm, &cam.Eye, &cam.Target, &cam.Up);
+        xfm_InitStack(&cam);
+        glidesim_SetTrace(1);
+    }
+    void TearDown() override
+    {
+        glidesim_SetTrace(0);
+        r2file_Close();
+        obsys_Reset();
+        init3dfx_Shutdown();
+        glidesim_Reset();
+    }
+    // Poses the wheels at rest and draws the truck under its world transform; the triangles drawn.
+    int Draw(void* damage)
+    {
+        tranim_InitFrameAnim(anim, mesh);
+        Vec3_t hubs[4];
+        for (int w = 0; w < 4; w++)
+            tranim_SetWheelInfo(anim, w, 0.0f, 0, 0, mesh, &hubs[w], nullptr);
+        tranim_HandleAxles(anim, &hubs[0], &hubs[1], &hubs[2], &hubs[3], mesh);
+        glidesim_ClearTrace();
+        const int depth = Xfm_nStackElements;
+        Xfm_t pose;
+        xfm_Push(orient_BuildXfm(&pose, &ob.Orient));
+        tranim_RenderTruck(anim, &ob, damage, 1);
+        xfm_Pop();
+        EXPECT_EQ(depth, Xfm_nStackElements);
+        return glidesim_TraceCount("grDrawTriangle");
+    }
+    TempRoot root;
+    std::vector<unsigned char> arena = std::vector<unsigned char>(8u << 20);
+    Mesh3d_t* mesh = nullptr;
+    TruckAnim_t* anim = nullptr;
+    WorldOb_t ob{};
+    XfmCamera_t cam{};
+};
+
+TEST_F(TranimOnTheBoard, TheTruckIsDrawnGroupByGroupAndNothingWithoutARecordOrOutOfView)
+{
+    const int drawn = Draw(nullptr);
+    EXPECT_GT(drawn, 12) << "the body and the wheels facing the camera";
+    TruckAnim_t* none = nullptr;
+    glidesim_ClearTrace();
+    tranim_RenderTruck(none, &ob, nullptr, 0);
+    EXPECT_EQ(0, glidesim_TraceCount("grDrawTriangle"));
+    ob.Orient.Pos = {{0, 0, -40}};
+    EXPECT_EQ(0, Draw(nullptr)) << "behind the camera";
+}
+
+TEST_F(TranimOnTheBoard, ADentedTruckDrawsItsCopyAndLeavesTheMeshAsLoaded)
+{
+    void* damage = nullptr;
+    ASSERT_EQ(0, damage_InitMeshDamage(mesh, &damage, 2));
+    const Mesh3d_t before = *mesh;
+    std::vector<Mesh3dVtxDef_t> vertices(mesh->pVtx, mesh->pVtx + mesh->nVtxCount);
+    const Vec3_t at = {{0, 3, -9}}, impact = {{0, -4, 4}};
+    damage_Damage(mesh, damage, &at, &impact, 6.0f);
+    const int drawn = Draw(damage);
+    EXPECT_GT(drawn, 12);
+    EXPECT_EQ(0, memcmp(&before, mesh, sizeof before));
+    // The drawing keeps its cache keys in the vertex records; the points are as loaded.
+    for (size_t v = 0; v < vertices.size(); v++)
+        EXPECT_EQ(0, memcmp(&vertices[v].Point, &mesh->pVtx[v].Point, sizeof(Vec3_t))) << v;
 }
 } // namespace
