@@ -239,3 +239,24 @@ TEST_F(Powerup, MotionPathsFollowTheFrameCounter)
     Gameloop_nFrameCounter = saved;
 }
 } // namespace
+
+namespace
+{
+TEST_F(Powerup, TheHandlerFindsThePowerUpEitherWayRoundAndCollectsByItsClass)
+{
+    WorldOb_t* ob = Place(PuFlags(0, false), 1);
+    SysColl_t pupSys = {}, truckSys = {};
+    pupSys.Class.nClass = POWERUP_COLL_KIND, pupSys.Class.nId = 12; // the second reserve's 10 s
+    truckSys.Class.nClass = 2;
+    WorldColl_t pup = {}, truck = {};
+    pup.pWorldOb = ob, pup.pGameData = &pupSys;
+    truck.pWorldOb = &truckObs[0], truck.pGameData = &truckSys;
+    Vec3_t v = {};
+    EXPECT_EQ(0, powerup_CollisionHandler(&truck, &pup, &v, &v, &v));
+    EXPECT_EQ(10.0f, racers[0].Boost.fAmount) << "the class record's type";
+    EXPECT_EQ(0.0f, racers[0].Nitro.fAmount);
+    racers[0].nLap = 2;
+    EXPECT_EQ(0, powerup_CollisionHandler(&pup, &truck, &v, &v, &v));
+    EXPECT_EQ(20.0f, racers[0].Boost.fAmount) << "the other way round, a lap later";
+}
+} // namespace
