@@ -1,12 +1,12 @@
-// Fuzz target: the trucks' data in an archive: the tuning records read at every game start, and the wheel
-// measurements read from each truck's animation data; last each truck whose record the archive changed drives
-// on a plane, and stays finite.
+// Fuzz target: the trucks' data in an archive: the tuning records read at every game start, and each
+// truck's animation data parsed by the truck animation, its wheels posed and measured for the physics; last
+// each truck whose record the archive changed drives on a plane, and stays finite.
 #include "fuzz/fuzz_archive.h"
 #include "fuzz/fuzz_drive.h"
 #include "gamecore/physics/physdata.h"
 #include "gamecore/physics/physics.h"
-#include "gamecore/track/tranim_placeholder.h"
 #include "testsupport/buildpaths.h"
+#include "testsupport/truckwheels.h"
 #include "tools/r2build.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             const char* name = object.c_str();
             TruckWheelInfo_t wheels;
-            if (tranim_LoadWheelInfo(name, &wheels))
+            if (truckwheels_Load(name, &wheels))
                 (void)physics_CheckWheelInfo(&wheels);
         }
     }

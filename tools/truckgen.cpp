@@ -417,10 +417,15 @@ std::string CameraName(const Truck& t)
     return std::string("D_TRUKCAM_") + t.id;
 }
 
+int FlameSet(int frame)
+{
+    return frame / kFlameSetFrames;
+}
+
 std::string FlameName(const Truck& t, int frame)
 {
     static const char kFrameChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    return "GVV_" + t.flame + "FL0" + kFrameChars[frame];
+    return "GVV_" + t.flame + "FL" + (char)('0' + FlameSet(frame)) + kFrameChars[frame];
 }
 
 std::string BlurredTireName(const std::string& tire)
@@ -678,10 +683,15 @@ Mesh FlameFrame(const Truck& t, int frame)
     Group g;
     g.id = kBodyGroup;
     const float flicker = 0.5f + 0.5f * std::sin(0.9f * (float)frame) * std::cos(0.37f * (float)frame);
+    // The burst grows out of the stacks, the loop flickers at full length, the fade dies down.
+    const float along = (float)(frame % kFlameSetFrames) / (float)(kFlameSetFrames - 1);
+    const float grow = FlameSet(frame) == 0   ? 0.4f + 0.8f * along
+                       : FlameSet(frame) == 1 ? 1.0f
+                                              : 1.0f - 0.8f * along;
     for (V3 tip : StackTips(t, FrameOf(t)))
         for (int layer = 0; layer < 2; layer++)
         {
-            const float length = (layer ? 1.4f : 2.4f) * (0.7f + 0.6f * flicker);
+            const float length = grow * (layer ? 1.4f : 2.4f) * (0.7f + 0.6f * flicker);
             const float radius = layer ? 0.22f : 0.4f;
             const V3 apex = Add(tip, {0, length, -0.45f * length});
             const int segments = 6;

@@ -25,8 +25,10 @@ constexpr uint16_t kBodyGroup = 5096;
 // Mesh light ids the racers look for: headlights and tail lights.
 constexpr uint32_t kHeadlightId = 100;
 constexpr uint32_t kTailLightId = 200;
-// The flame frames of a truck (the last character of its flame name, 'Z': 36) and the flame-trail frames.
+// The flame frames of a truck (the last character of its flame name, 'Z': 36) in three sets of twelve (a
+// burst, a loop, a fade; the set's digit is character 9 of a frame's name), and the flame-trail frames.
 constexpr int kFlameFrames = 36;
+constexpr int kFlameSetFrames = 12;
 constexpr int kFlameTrailFrames = 10;
 
 // One wheel at its pivot (model space: x to the side, y up, z ahead); up and down are the suspension's travel
@@ -97,6 +99,8 @@ std::string AnimName(const Truck& t, Level level);
 std::string ShadowName(const Truck& t);
 std::string SoundName(const Truck& t);
 std::string CameraName(const Truck& t);
+// The set 0..2 of flame frame 0..35, and the frame's name: character 9 the set, 10 the frame.
+int FlameSet(int frame);
 std::string FlameName(const Truck& t, int frame);
 // The tyre texture's blurred companion: character 10 '1' and character 9 moved ten letters on.
 std::string BlurredTireName(const std::string& tire);

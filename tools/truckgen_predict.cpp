@@ -4,7 +4,7 @@
 #include "tools/truckgen.h"
 
 #include "gamecore/physics/physics.h"
-#include "gamecore/track/tranim_placeholder.h"
+#include "gamecore/track/tranim.h"
 #include "gamecore/track/trucks.h"
 #include "platform/fs/fs.h"
 #include "tools/truckrig.h"
@@ -230,6 +230,20 @@ std::vector<uint8_t> DriveKey(const TruckPhysData_t* d, const TruckWheelInfo_t& 
     key.insert(key.end(), b, b + sizeof model->Bound);
     return key;
 }
+// The wheel data the truck's racer hands the physics: the model's animation object parsed over the model.
+int _WheelsOf(const char* animName, Mesh3d_t* model, TruckWheelInfo_t* out)
+{
+    std::string name = r2gen::Upper(animName);
+    void* data = obsys_Load(name.c_str());
+    TruckAnim_t* anim =
+        data ? tranim_ParseLevel(data, obsys_GetObjectSize(name.c_str()), model, name[9]) : nullptr;
+    for (int w = 0; anim && w < TRANIM_NUM_WHEELS; w++)
+        if (!tranim_GetWheelInfo(anim, w))
+            return 0;
+    if (anim)
+        tranim_SetPhysicsInfo(anim, out, model);
+    return anim != nullptr;
+}
 } // namespace
 
 GameRounding::GameRounding() : m_nMode(fegetround())
@@ -328,7 +342,7 @@ void MakePredictions(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::Side
         Mesh3d_t* model = (Mesh3d_t*)obsys_Load(r.model.c_str());
         obsys_SetSpecialMode(0, 0);
         TruckWheelInfo_t wheels;
-        if (!model || !tranim_LoadWheelInfo(Trucks_aInfo[r.truck].pszAnimName, &wheels))
+        if (!model || !_WheelsOf(Trucks_aInfo[r.truck].pszAnimName, model, &wheels))
             throw r2gen::DescError(r.where, "the truck's model or wheels do not load");
         const std::vector<uint8_t> key = DriveKey(physdata_GetDataByID(r.truck), wheels, model);
         auto found = driven.find(key);

@@ -12,7 +12,7 @@
 #include "gamecore/race/racer_local.h"
 #include "gamecore/track/gamecoll_placeholder.h"
 #include "gamecore/track/obstruct.h"
-#include "gamecore/track/tranim_placeholder.h"
+#include "gamecore/track/powerup.h"
 #include "gamecore/track/trucks.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/vecmath.h"

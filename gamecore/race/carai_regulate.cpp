@@ -6,7 +6,7 @@
 #include "gamecore/physics/physdata.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/race.h"
-#include "gamecore/track/tranim_placeholder.h"
+#include "gamecore/track/powerup.h"
 #include "vornt/engine3d/glcount.h"
 
 #include <cfloat>
@@ -100,15 +100,15 @@ float carAI_DetermineNitroAdjust(const Vec2_t* heading, const Vec3_t* position)
 {
     const Powerup_t* best = nullptr;
     float bestSq = FLT_MAX;
-    for (int i = 0; powerup_pupHead && i < powerup_numPUP; i++)
+    for (const Powerup_t* pup = powerup_pupHead; pup; pup = pup->pNext)
     {
-        const WorldOb_t* ob = powerup_pupHead[i].pWorldOb;
+        const WorldOb_t* ob = pup->pWorldOb;
         if (!ob)
             continue;
         float dx = ob->Orient.Pos.p[0] - position->p[0], dz = ob->Orient.Pos.p[2] - position->p[2];
         float sq = dx * dx + dz * dz;
         if (sq < bestSq)
-            bestSq = sq, best = &powerup_pupHead[i];
+            bestSq = sq, best = pup;
     }
     if (!best || bestSq >= 600.0f * 600.0f)
         return 0.0f;

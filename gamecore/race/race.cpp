@@ -14,6 +14,7 @@
 #include "gamecore/race/racealt_placeholder.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/race/racestat.h"
+#include "gamecore/track/powerup.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/tripwire.h"
@@ -69,6 +70,16 @@ static void _NoPath(void)
     Race_bDrones = 0;
 }
 
+static uint16_t _RaceState(void)
+{
+    return Race_pCurrentRace ? Race_pCurrentRace->nState : 0;
+}
+
+static Racer_t* _Player(void)
+{
+    return Racer_pPlayer;
+}
+
 int race_ModuleInit(void)
 {
     Race_pCurrentRace = nullptr;
@@ -84,6 +95,10 @@ int race_ModuleInit(void)
     Gamenet_Hooks.pfnSetRaceState = race_SetState;
     Terrain_Hooks.pfnLoadCheckPoints = race_LoadTrackCheckPoints;
     Terrain_Hooks.pfnNoPath = _NoPath;
+    Powerup_Hooks.pfnRaceState = _RaceState;
+    Powerup_Hooks.pfnPlayer = _Player;
+    Powerup_Hooks.pfnAddPower = racer_PowerUpAddPower;
+    Powerup_Hooks.pfnNitroMessage = race_SendPlayerMessage;
     tripwire_FunctionTable[TRIPWIRE_FN_CHECKPOINT] = race_TW_EntryPoint;
     return 1;
 }
@@ -331,6 +346,7 @@ int race_Launch(RaceDescription_t* pDesc)
     if (!race_NumRacers() || (!demo && !Racer_pPlayer))
         return _RefuseRace("no racer could be made");
 
+    powerup_SetDisabled(pDesc->nFlags & RACE_FLAG_NO_POWERUPS);
     gamenet_FillInAlternateGameInfo(pDesc);
     if (!racer_LoadRacerTags((pDesc->nFlags & RACE_FLAG_GAME_TYPE) ? (uint8_t)pDesc->nGameType : 2))
         _printfEmpty("Race: Unable to load racer tags\n");

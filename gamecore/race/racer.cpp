@@ -8,7 +8,9 @@
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/terrain.h"
-#include "gamecore/track/tranim_placeholder.h"
+#include "gamecore/track/damage.h"
+#include "gamecore/track/tranim.h"
+#include "gamecore/track/truckpup.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/carai.h"
 #include "gamecore/track/gamecoll_placeholder.h"
@@ -20,7 +22,6 @@
 #include "gamecore/track/weather.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
-#include "gamecore/track/tranim_placeholder.h"
 #include "gamecore/track/trucks.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/base/obsys.h"
@@ -260,11 +261,13 @@ Racer_t* racer_Init(const RaceContestant_t* contestant)
     Mesh3d_t* mesh = ob->pMesh;
     TruckWheelInfo_t wheels;
     memset(&wheels, 0, sizeof wheels);
-    tranim_LoadTruckAnimData(truck, &racer->pAnim, mesh);
-    if (racer->pAnim)
+    TruckAnim_t* anim = nullptr;
+    tranim_LoadTruckAnimData(truck, &anim, mesh);
+    racer->pAnim = anim;
+    if (anim)
     {
         ob->pDrawFcn = racer_Draw;
-        tranim_SetPhysicsInfo(racer->pAnim, &wheels, mesh);
+        tranim_SetPhysicsInfo(anim, &wheels, mesh);
     }
     // Without wheel data that can carry it the car cannot be driven: the contestant is left out, as when
     // memory is short.
@@ -489,21 +492,24 @@ void racer_Draw(WorldOb_t* ob)
     if (!racer)
         return;
     _UpdateRacerLights(racer);
-    tranim_InitFrameAnim(racer->pAnim, ob->pMesh);
+    TruckAnim_t* anim = (TruckAnim_t*)racer->pAnim;
+    Mesh3d_t* mesh = mesh3d_DetermineLod(ob->pMesh, nullptr);
+    tranim_InitFrameAnim(anim, mesh);
     LightMotif_t* glow = &Light_aLightMotifTable[RACER_GLOW_MOTIF];
     if (racer->Nitro.nState & (RACER_PUP_BURNING | RACER_PUP_LOCKED | RACER_PUP_EXHAUSTED))
         *glow = Light_aLightMotifTable[2 + (racer->nSlot & 3)];
     else
         *glow = LightMotif_t{0.0f, 0.0f, 0.0f, 0.0f};
     PhysicsCar_t* car = racer->pCar;
+    Vec3_t hubs[PHYSICS_NUM_TIRES] = {};
     for (int i = 0; i < PHYSICS_NUM_TIRES; i++)
     {
         uint16_t steer =
             i < 2 ? (uint16_t)(int)(car->pControls ? car->pControls->fWheel * 7281.0f : 0.0f) : 0;
-        tranim_SetWheelInfo(racer->pAnim, i, car->aTire[i].fSuspensionUnit, steer,
-                            (uint16_t)car->aTire[i].nRollAngle, ob->pMesh);
+        tranim_SetWheelInfo(anim, i, car->aTire[i].fSuspensionUnit, steer, (uint16_t)car->aTire[i].nRollAngle,
+                            mesh, &hubs[i], nullptr);
     }
-    tranim_HandleAxles(racer->pAnim, ob->pMesh);
+    tranim_HandleAxles(anim, &hubs[0], &hubs[1], &hubs[2], &hubs[3], mesh);
     float whiteSat = mesh3d_GetWhiteSat();
     if ((racer->nFlags & RACER_FLAGS_HUMANISH) && (car->nFlags & PHYSICS_FLAG_HEAVY_HIT))
     {
@@ -511,7 +517,7 @@ void racer_Draw(WorldOb_t* ob)
         if (pulse > whiteSat)
             mesh3d_SetWhiteSat(pulse);
     }
-    tranim_RenderTruck(racer->pAnim, ob, racer->pDamage, racer->pChrome);
+    tranim_RenderTruck(anim, ob, racer->pDamage, 0);
     mesh3d_SetWhiteSat(whiteSat);
 }
 

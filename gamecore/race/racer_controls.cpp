@@ -8,7 +8,6 @@
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/terrain.h"
-#include "gamecore/track/tranim_placeholder.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/carai.h"
@@ -19,7 +18,6 @@
 #include "gamecore/track/weather.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
-#include "gamecore/track/tranim_placeholder.h"
 #include "vornt/base/xclib.h"
 #include "vornt/engine3d/glcount.h"
 

@@ -12,7 +12,8 @@
 #include "gamecore/track/weather.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
-#include "gamecore/track/tranim_placeholder.h"
+#include "gamecore/track/powerup.h"
+#include "gamecore/track/truckpup.h"
 #include "vornt/engine3d/glcount.h"
 
 #include <cmath>
@@ -366,9 +367,9 @@ int racer_GetNitros(Racer_t* racer)
     const Vec3_t* at = &ob->Orient.Pos;
     float radius = ob->Tws.fCurrentRadius;
     int visited = 0;
-    for (int i = 0; i < powerup_numPUP && powerup_pupHead; i++, visited++)
+    Powerup_t* pup = powerup_pupHead;
+    for (int i = 0; i < powerup_numPUP && pup; i++, visited++, pup = pup->pNext)
     {
-        Powerup_t* pup = &powerup_pupHead[i];
         int kind = racer_IsPowerupANitro(pup->nType);
         if (!kind || !pup->pWorldOb || !powerup_CheckIfRacerCanCollect(pup->pWorldOb, ob))
             continue;
@@ -380,7 +381,7 @@ int racer_GetNitros(Racer_t* racer)
         float d2 = dx * dx + dz * dz + (kind == 3 ? dy * dy : 0.0f);
         float reach = radius + pup->fRadius;
         if (d2 < reach * reach)
-            powerup_CollisionHandler(pup, ob);
+            powerup_Touch(pup, ob);
     }
     return visited;
 }

@@ -27,7 +27,9 @@
 #include "gamecore/physics/surface.h"
 #include "gamecore/track/strobe.h"
 #include "gamecore/track/trackobj_placeholder.h"
-#include "gamecore/track/tranim_placeholder.h"
+#include "gamecore/track/powerup.h"
+#include "gamecore/track/tranim.h"
+#include "gamecore/track/flame_placeholder.h"
 #include "gamecore/track/tvision.h"
 #include "gamecore/track/weather.h"
 #include "vornt/engine3d/engine_placeholder.h"
@@ -225,19 +227,17 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     const std::vector<std::string> resets = {
         "obsys_Reset",   "particle_Reset", "shadow_Reset",   "camera_Reset",   "aixplode_Reset",
         "clock_Reset",   "destruct_Reset", "feedback_Reset", "gamecoll_Reset", "hud_Reset",
-        "money_Reset",   "nusky_Reset",    "physics_Reset",  "physcoll_Reset", "powerup_Reset",
-        "weather_Reset", "racecam_Reset",  "democam_Reset",  "racer_Reset",    "rsound_Reset",
-        "surface_Reset", "terrain_Reset",  "tranim_Reset",   "tracks_Reset",   "tripwire_Reset",
-        "trucks_Reset",  "flame_Reset",    "wrapper_Reset",  "announce_Reset", "mvplayer_Reset",
-        "tvision_Reset"};
-    // The game text's reset, between the race sounds' and the truck animations', shows in the text
-    // attributes.
+        "money_Reset",   "nusky_Reset",    "physics_Reset",  "physcoll_Reset", "weather_Reset",
+        "racecam_Reset", "democam_Reset",  "racer_Reset",    "rsound_Reset",   "surface_Reset",
+        "terrain_Reset", "tracks_Reset",   "tripwire_Reset", "trucks_Reset",   "flame_Reset",
+        "wrapper_Reset", "announce_Reset", "mvplayer_Reset", "tvision_Reset"};
+    // The game text's reset, between the race sounds' and the flames', shows in the text attributes.
     static std::vector<uint32_t> s_attr;
     s_attr.clear();
     Text_nAttr = 0;
     Placeholder_pTraceHook = [](const char* call)
     {
-        if (!strcmp(call, "rsound_Reset") || !strcmp(call, "tranim_Reset"))
+        if (!strcmp(call, "rsound_Reset") || !strcmp(call, "flame_Reset"))
             s_attr.push_back(Text_nAttr);
         return _RecordInitCall(call);
     };
@@ -252,6 +252,13 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
         std::find(std::begin(gameinit_ResetList), std::end(gameinit_ResetList), &tranim_Reset);
     ASSERT_NE(std::end(gameinit_ResetList), tranim);
     EXPECT_EQ(&genanim_Reset, *(tranim - 1));
+    EXPECT_EQ(&tracks_Reset, *(tranim + 1));
+    // The power-ups' reset (untraced) runs between the truck collisions' and the weather's.
+    const auto powerup =
+        std::find(std::begin(gameinit_ResetList), std::end(gameinit_ResetList), &powerup_Reset);
+    ASSERT_NE(std::end(gameinit_ResetList), powerup);
+    EXPECT_EQ(&physcoll_Reset, *(powerup - 1));
+    EXPECT_EQ(&weather_Reset, *(powerup + 1));
     // The strobes' reset (untraced) runs just before the surfaces'.
     const auto surface =
         std::find(std::begin(gameinit_ResetList), std::end(gameinit_ResetList), &surface_Reset);

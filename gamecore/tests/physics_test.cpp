@@ -1,7 +1,7 @@
 // Physics car set-up: the symmetric wheel set, static loads, tires, axles, rigid body and bound, the shared
 // tuning record's rewrites, refused wheel data, the accessors, and the stand-in wheel loader.
 #include "gamecore/tests/physics_fixture.h"
-#include "gamecore/track/tranim_placeholder.h"
+#include "testsupport/truckwheels.h"
 
 #include "vornt/base/vecmath.h"
 
@@ -315,7 +315,7 @@ TEST_F(PhysicsCar, Accessors)
     }
 }
 
-// The stand-in wheel loader over animation data the archive builder writes.
+// The truck animation's wheel data over animation data the archive builder writes.
 class WheelLoader : public ArchiveTest
 {
   protected:
@@ -339,7 +339,7 @@ TEST_F(WheelLoader, ReadsTheFourWheelsAndTheirTravelAtFullSuspension)
     Write(kTruck);
     TruckWheelInfo_t w;
     char* end = ObjectEnd();
-    ASSERT_EQ(1, tranim_LoadWheelInfo("XTATESTERP0", &w));
+    ASSERT_EQ(1, truckwheels_Load("XTATESTERP0", &w));
     EXPECT_EQ(end, ObjectEnd()) << "the object is dropped again";
     ExpectVec(-5.2f, -3.0f, 8.5f, w.aWheelPos[0]);
     ExpectVec(5.3f, -3.1f, -7.0f, w.aWheelPos[2]);
@@ -358,9 +358,9 @@ TEST_F(WheelLoader, MissingOrMalformedDataGivesNoWheels)
 {
     TruckWheelInfo_t w;
     Write(kTruck);
-    EXPECT_EQ(0, tranim_LoadWheelInfo("XTAOTHERSP0", &w));
-    EXPECT_EQ(0, tranim_LoadWheelInfo("XTATESTER", &w));
-    EXPECT_EQ(0, tranim_LoadWheelInfo(nullptr, &w));
+    EXPECT_EQ(0, truckwheels_Load("XTAOTHERSP0", &w));
+    EXPECT_EQ(0, truckwheels_Load("XTATESTER", &w));
+    EXPECT_EQ(0, truckwheels_Load(nullptr, &w));
 
     // Byte patches into the object's image (its data starts after the 4-byte kind word): the entry count,
     // an entry's size, the track count and a track's key count.
@@ -385,7 +385,7 @@ TEST_F(WheelLoader, MissingOrMalformedDataGivesNoWheels)
         r2gen::WriteOptions options;
         options.pokes.push_back({"XTATESTERP0", c.offset, c.bytes});
         Write(kTruck, options);
-        EXPECT_EQ(0, tranim_LoadWheelInfo("XTATESTERP0", &w)) << c.pszWhat;
+        EXPECT_EQ(0, truckwheels_Load("XTATESTERP0", &w)) << c.pszWhat;
     }
 }
 } // namespace

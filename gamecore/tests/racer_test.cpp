@@ -8,7 +8,7 @@
 #include "gamecore/race/race.h"
 #include "gamecore/race/racer_local.h"
 #include "gamecore/tests/physics_fixture.h"
-#include "gamecore/track/tranim_placeholder.h"
+#include "gamecore/track/truckpup.h"
 #include "vornt/base/trace_placeholder.h"
 #include "vornt/engine3d/glcount.h"
 
@@ -589,6 +589,11 @@ TEST_F(RacerCar, SlotsWithVisualTimersWaitForTheirAnimations)
     ASSERT_TRUE(visuals);
     racer.pPowerUpVisuals = visuals;
     racer_InitPowerUpVisuals(&racer);
+    // The second slot's filling animation runs frames 0..4.
+    PupTimer_t* filling = truckpup_GetUBERPup(visuals, 0, 1);
+    ASSERT_TRUE(filling);
+    filling->fStart = filling->fCurrent = 0.0f;
+    filling->fEnd = 4.0f;
     racer_PowerUpAddPower(&racer.Boost, 3.0f);
     int frames = 0;
     while (racer.Boost.nState != RACER_PUP_READY && frames < 50)

@@ -3,6 +3,7 @@
 #include "gamecore/physics/physics.h"
 #include "gamecore/track/destruct.h"
 #include "gamecore/tests/track_fixture.h"
+#include "gamecore/track/powerup.h"
 #include "tools/meshgen.h"
 #include "tools/worldgen.h"
 #include "vornt/engine3d/actsys.h"
@@ -226,7 +227,7 @@ TEST_F(Terrain, EachInstanceBecomesWhatItsTypeAndFlagsMake)
         {"out of range",            10, 0,      1, true,  0, "", 0, 10, 0, "Out of range object id 10, skipping"},
         {"scenery",                  0, 0,      2, true,  1, "", 1, 0, 0, ""},
         {"kinematic, not managed",   1, 0,      1, true,  0, "", 0, 1, 0, ""},
-        {"power-up",                 2, 0,      1, true,  1, "powerup_Init", 1, 2, 0, ""},
+        {"power-up",                 2, 0,      1, true,  1, "", 1, 2, 0, ""},
         {"puddle",                   5, 0,      2, true,  1, "", 1, 5, 0, ""},
         {"collides",                 4, 0x4,    1, true,  1, "gamecoll_BuildCollisionObjectFromInstance(4)", 1, 4, 0x4, ""},
         {"managed destructible",     7, 0x404,  1, true,  1, "", 2, 7, 0x404, ""},
@@ -243,6 +244,7 @@ TEST_F(Terrain, EachInstanceBecomesWhatItsTypeAndFlagsMake)
         Mesh3d_t* meshes[] = {nullptr, ball, plain, (Mesh3d_t*)(void*)s_notAMesh};
         WorldInstance_t* in = new WorldInstance_t(Instance(c.id, c.flags, meshes[c.mesh], c.inside));
         const unsigned objects = Worldob_List.nCount, records = actsys_SectList[2].InstanceList.nCount;
+        const int powerups = powerup_numPUP;
         RecordedCalls.clear();
         TerrPrinted.clear();
         EXPECT_EQ(c.result, terrain_LoadInstance(in, 0));
@@ -258,6 +260,8 @@ TEST_F(Terrain, EachInstanceBecomesWhatItsTypeAndFlagsMake)
         {
             EXPECT_TRUE(TerrWasPrinted(c.printed));
         }
+        // A placed power-up is listed for the racers' pick-ups.
+        EXPECT_EQ(powerups + (c.endId == 2 && c.to == 1), powerup_numPUP);
         if (c.to == 1)
         {
             WorldOb_t* ob = LastObject();

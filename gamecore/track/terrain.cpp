@@ -10,7 +10,7 @@
 #include "gamecore/track/plant.h"
 #include "gamecore/track/strobe.h"
 #include "gamecore/track/trackobj_placeholder.h"
-#include "gamecore/track/tranim_placeholder.h"
+#include "gamecore/track/powerup.h"
 #include "gamecore/track/weather.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/physics/physics.h"

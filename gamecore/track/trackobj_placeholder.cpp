@@ -22,10 +22,3 @@ ActsysImmd_t* kinai_AllocImmdFromDynamic(ActsysDynamic_t* dynamic)
 {
     return actsys_dwobToImmdFunc(dynamic);
 }
-
-int damage_InitMeshDamage(Mesh3d_t* mesh, void** out, int levels)
-{
-    (void)mesh, (void)levels;
-    *out = nullptr;
-    return 0;
-}

@@ -14,5 +14,3 @@
 void kinai_alloc_ai_instance(WorldOb_t* ob, WorldInstance_t* instance);
 ActsysDynamic_t* kinai_AllocDynamicFromImmd(ActsysImmd_t* immediate);
 ActsysImmd_t* kinai_AllocImmdFromDynamic(ActsysDynamic_t* dynamic);
-// PLACEHOLDER: the mesh damage record of a truck model (*out stays null until mesh damage exists); 0.
-int damage_InitMeshDamage(Mesh3d_t* mesh, void** out, int levels);

@@ -124,7 +124,10 @@ TEST(TruckgenModel, PaintsChangeOnlyColours)
     EXPECT_EQ("GVVTESTERP1", truckgen::ModelName(t, truckgen::Level::kFull, 1));
     EXPECT_EQ("GVVTESTERD0", truckgen::ModelName(t, truckgen::Level::kWreck, 0));
     EXPECT_EQ("XTATESTERH0", truckgen::AnimName(t, truckgen::Level::kLow));
-    EXPECT_EQ("GVV_TSTFL0Z", truckgen::FlameName(t, 35));
+    EXPECT_EQ("GVV_TSTFL2Z", truckgen::FlameName(t, 35));
+    EXPECT_EQ("GVV_TSTFL0B", truckgen::FlameName(t, 11)) << "a burst";
+    EXPECT_EQ("GVV_TSTFL1C", truckgen::FlameName(t, 12)) << "a loop, numbered on";
+    EXPECT_EQ("GVV_TSTFL2O", truckgen::FlameName(t, 24)) << "a fade";
     EXPECT_EQ("TVVTIRMONL1", truckgen::BlurredTireName(t.tire));
 }
 
@@ -156,7 +159,7 @@ TEST(TruckgenDescription, RefusesWhatTheObjectsCannotBeMadeOf)
         {
             EXPECT_NO_THROW(build());
             EXPECT_TRUE(a.find("GVVTESTERP0") && a.find("XTATESTERP0") && a.find("D_TRUKCAM_Q") &&
-                        a.find("GVV_TSTFL0Z") && a.find("TVVTESTER00") && a.find("DVSTESTER10"));
+                        a.find("GVV_TSTFL2Z") && a.find("TVVTESTER00") && a.find("DVSTESTER10"));
             continue;
         }
         try

@@ -8,6 +8,7 @@
 #include "vornt/engine3d/tmem.h"
 
 #include <cstddef>
+#include <cstring>
 
 static_assert(offsetof(Mesh3d_t, pLowerLodMesh) == OBSYS_LOWER_LOD_OFFSET, "the loader patches this word");
 static_assert(sizeof(Mesh3d_t) == OBSYS_MESH_SIZE, "the loader checks a mesh's size");
@@ -100,8 +101,32 @@ static int _IsTexture(const TexDef_t* def)
                     (at - first) % sizeof(TexDef_t) == 0);
 }
 
+// The bytes of the extra information: its header and the records after it, each {u32 id, u32 size with this
+// head (at least 8, whole words), payload}; 0 when a record does not lie inside the object.
+static unsigned _ExtraInfoSpan(const MeshObject_t* o, const Mesh3d_t* m)
+{
+    const Mesh3dExtraInfoHeader_t* h = m->infoHeader;
+    if (!h || !objcheck_InObject(o, h, 1, sizeof *h))
+        return sizeof(Mesh3dExtraInfoHeader_t);
+    const char* at = (const char*)(h + 1);
+    for (uint32_t i = 0; i < h->numExtraInfo; i++)
+    {
+        uint32_t head[2];
+        if (!objcheck_InObject(o, at, 2, 4))
+            return 0;
+        memcpy(head, at, sizeof head);
+        if (head[1] < sizeof head || head[1] % 4 || !objcheck_InObject(o, at, head[1] / 4, 4))
+            return 0;
+        at += head[1];
+    }
+    return (unsigned)(at - (const char*)h);
+}
+
 static int _CheckArrays(const MeshObject_t* o, const Mesh3d_t* m)
 {
+    const unsigned infoSpan = _ExtraInfoSpan(o, m);
+    if (!infoSpan)
+        return objcheck_Refuse(o, "extra information records do not lie inside the object");
     // clang-format off
     const struct { const void* p; uint32_t n; unsigned size; const char* what; } arrays[] = {
         {m->pGrp,           m->nGrpCount,           sizeof(Mesh3dGrpDef_t),   "groups"},
@@ -114,7 +139,7 @@ static int _CheckArrays(const MeshObject_t* o, const Mesh3d_t* m)
         {m->pVn,            m->nVnCount,            sizeof(Mesh3dVnDef_t),    "normals"},
         {m->pLt,            m->nLtCount,            sizeof(Mesh3dLightDef_t), "lights"},
         {m->pGlowCardArray, m->nGlowCardArrayCount, sizeof(LightGlowCard_t),  "glow cards"},
-        {m->infoHeader,     m->infoHeader ? 1u : 0u, sizeof(Mesh3dExtraInfoHeader_t), "extra information"},
+        {m->infoHeader,     m->infoHeader ? 1u : 0u, infoSpan,                        "extra information"},
     };
     // clang-format on
     const size_t count = sizeof arrays / sizeof arrays[0];

@@ -6,7 +6,7 @@
 #include "gamecore/game/gameloop.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/physics/physics.h"
-#include "gamecore/track/tranim_placeholder.h"
+#include "testsupport/truckwheels.h"
 #include "platform/win32/win32.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/ds1bench.h"
@@ -164,7 +164,7 @@ TEST_F(DemoArchiveLoad, EveryTruckHasItsOwnTuningAndWheelsACarSetsUpOn)
     {
         std::string name = std::string("XTA") + stems[i] + "P0";
         TruckWheelInfo_t wheels;
-        ASSERT_EQ(1, tranim_LoadWheelInfo(name.c_str(), &wheels)) << name;
+        ASSERT_EQ(1, truckwheels_Load(name.c_str(), &wheels)) << name;
         Mesh3d_t mesh = {};
         mesh.Bound.fBoundRadius = 18.0f;
         WorldOb_t ob = {};

@@ -3,7 +3,7 @@
 // driver; and it says where the truck goes: driven again with the truck rig from a standing start, at a set's
 // speed with a setting's steering, the truck stands where the samples say at the times they say.
 #include "gamecore/physics/physics.h"
-#include "gamecore/track/tranim_placeholder.h"
+#include "testsupport/truckwheels.h"
 #include "gamecore/track/trucks.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/temproot.h"
@@ -111,7 +111,7 @@ class DemoPredictions : public ::testing::Test
         obsys_SetSpecialMode(0, 0);
         TruckWheelInfo_t wheels;
         ASSERT_TRUE(model);
-        ASSERT_EQ(1, tranim_LoadWheelInfo(Trucks_aInfo[truck].pszAnimName, &wheels));
+        ASSERT_EQ(1, truckwheels_Load(Trucks_aInfo[truck].pszAnimName, &wheels));
         truckgen::GameRounding rounding;
         truckrig_Stop(&rig);
         const Vec3_t at = {{0, 10, 0}};

@@ -5,7 +5,10 @@
 // four trucks shows them apart.
 #include "gamecore/game/gameloop.h"
 #include "gamecore/physics/physics.h"
-#include "gamecore/track/tranim_placeholder.h"
+#include "gamecore/framework/racer.h"
+#include "gamecore/track/tranim.h"
+#include "gamecore/track/truckpup.h"
+#include "testsupport/truckwheels.h"
 #include "gamecore/track/trucks.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
@@ -130,7 +133,7 @@ TEST_F(DemoTrucks, EveryTruckLoadsTheWayARacerLoadsItAndTheArenasComeBack)
         void* system = sysmem_StartFrame();
 
         // Textures first, as the racers find them in texture memory: shadow, mud, tyre and its blurred
-        // companion; then the flame frames, all in set 0.
+        // companion; then the flame frames in their three sets of twelve.
         std::vector<std::string> names = {
             info.pszShadowName, info.pszDirtName, info.pszTireSwapTex,
             WithChar(WithChar(info.pszTireSwapTex, 10, '1').c_str(), 9, (char)(info.pszTireSwapTex[9] + 10))};
@@ -140,13 +143,27 @@ TEST_F(DemoTrucks, EveryTruckLoadsTheWayARacerLoadsItAndTheArenasComeBack)
         ASSERT_EQ('Z', info.pszFlameName[10]);
         for (int f = 0; f < 36; f++)
         {
-            const std::string name = WithChar(WithChar(info.pszFlameName, 9, '0').c_str(), 10, frames[f]);
+            const std::string name =
+                WithChar(WithChar(info.pszFlameName, 9, (char)('0' + f / 12)).c_str(), 10, frames[f]);
             EXPECT_TRUE(obsys_Load(name.c_str())) << name;
         }
+        // The power-up visuals find a flame set for each of the burning, locked-on and exhausted timers.
+        Racer_t racer = {};
+        racer.nWobId = (uint8_t)t;
+        void* timers = nullptr;
+        ASSERT_EQ(0, truckpup_InitGeneric(&racer, &timers));
+        for (int kind = 2; kind <= 4; kind++)
+        {
+            const PupTimer_t* timer = truckpup_GetUBERPup(timers, kind, 0);
+            ASSERT_TRUE(timer->pItems) << kind;
+            EXPECT_EQ(12u, timer->pItems->nFrames) << kind;
+            EXPECT_EQ(11.0f, timer->fEnd) << kind;
+        }
+        EXPECT_EQ(0.25f, truckpup_GetUBERPup(timers, 4, 0)->pItems->fLastEffects) << "the fade dims";
 
         TruckWheelInfo_t wheels[2];
-        ASSERT_EQ(1, tranim_LoadWheelInfo(WithChar(info.pszAnimName, 9, 'P').c_str(), &wheels[0]));
-        ASSERT_EQ(1, tranim_LoadWheelInfo(WithChar(info.pszAnimName, 9, 'H').c_str(), &wheels[1]));
+        ASSERT_EQ(1, truckwheels_Load(WithChar(info.pszAnimName, 9, 'P').c_str(), &wheels[0]));
+        ASSERT_EQ(1, truckwheels_Load(WithChar(info.pszAnimName, 9, 'H').c_str(), &wheels[1]));
         EXPECT_EQ(0, memcmp(&wheels[0], &wheels[1], sizeof wheels[0])) << "both levels pose the same wheels";
         for (int paint = 0; paint < info.nNumPaintSchemes; paint++)
         {
@@ -154,6 +171,16 @@ TEST_F(DemoTrucks, EveryTruckLoadsTheWayARacerLoadsItAndTheArenasComeBack)
             trucks_Init(t, paint, &ob, 0);
             ASSERT_TRUE(ob.pMesh) << "paint " << paint;
             ASSERT_TRUE(ob.pMesh->pLowerLodMesh) << "paint " << paint;
+            // The racer's animation record over the model: both levels, and the physics gets the same wheels.
+            TruckAnim_t* anim = nullptr;
+            tranim_LoadTruckAnimData(t, &anim, ob.pMesh);
+            ASSERT_TRUE(anim) << "paint " << paint;
+            ASSERT_TRUE(anim->pNext);
+            EXPECT_EQ(ob.pMesh->pLowerLodMesh, anim->pNext->pMesh);
+            EXPECT_NE(-1, anim->nBodyGroup);
+            TruckWheelInfo_t posed;
+            tranim_SetPhysicsInfo(anim, &posed, ob.pMesh);
+            EXPECT_EQ(0, memcmp(&posed, &wheels[0], sizeof posed)) << "paint " << paint;
             EXPECT_LT(ob.pMesh->pLowerLodMesh->nTriCount, ob.pMesh->nTriCount);
             ExpectWheelSpheres(ob.pMesh, wheels[0], "full");
             // The tyres wear the tyre texture, which the truck drawing swaps for its blurred companion.

@@ -77,7 +77,7 @@ TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
           // The trucks' models, wrecks and paints, animation data, sounds, cameras, shadows, flames and
           // textures (the first and last truck).
           "GVVRUMBLRP0", "GVVRUMBLRH0", "GVVRUMBLRD0", "GVVWRAITHP3", "GVVWRAITHH3", "GVVWRAITHD3",
-          "XTARUMBLRH0", "DVSRUMBLR10", "D_TRUKCAM_H", "D_TRUKCAM_J", "TVVWRAITH00", "GVV_WRAFL0Z",
+          "XTARUMBLRH0", "DVSRUMBLR10", "D_TRUKCAM_H", "D_TRUKCAM_J", "TVVWRAITH00", "GVV_WRAFL2Z",
           "TVVTIRMONB0", "TVVTIRMONL1", "TVV___MUD20", "TGFTRFLFX20", "TGFTRFLFX29"})
         EXPECT_NE(std::string::npos, out.find(std::string(" ") + name + "\n")) << name;
     // Per track letter: its surfaces (but '_', whose are the defaults), checkpoints, cameras, water frames,
