@@ -9,7 +9,9 @@
 #include "gamecore/frontend/mvplayer.h"
 #include "gamecore/track/tvision.h"
 #include "gamecore/game/gameinit.h"
+#include "gamecore/physics/physcoll.h"
 #include "gamecore/race/race.h"
+#include "gamecore/race/racealt_placeholder.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/trucks.h"
 
@@ -48,6 +50,26 @@ static void _HookRaceControl(void)
     Race_Hooks.pfnCameraDrawWorld = camera_DrawWorld;
 }
 
+static int _GameType(void)
+{
+    return Race_pCurrentRace ? Race_pCurrentRace->nGameType : -1;
+}
+
+static int _Linked(void)
+{
+    return Race_pCurrentRace && Race_pCurrentRace->nNumLinkedUnits;
+}
+
+// The truck responses reach the race and the racers through their hooks.
+static void _HookTruckResponses(void)
+{
+    Physcoll_Hooks.pfnAddCTFPoints = race_AddCTFPoints;
+    Physcoll_Hooks.pfnSnagTheFlag = racer_SnagTheFlag;
+    Physcoll_Hooks.pfnBombHandoff = racer_BombHandoff;
+    Physcoll_Hooks.pfnGameType = _GameType;
+    Physcoll_Hooks.pfnLinked = _Linked;
+}
+
 static void _SetOnPlayersDime(int flag)
 {
     Game_bOnPlayersDime = flag;
@@ -56,6 +78,7 @@ static void _SetOnPlayersDime(int flag)
 int game_ModuleInit(void)
 {
     _HookRaceControl();
+    _HookTruckResponses();
     Attract_Hooks.pfnResetSystems = gameinit_ResetSystems;
     Attract_Hooks.pfnSetOnPlayersDime = _SetOnPlayersDime;
     Game_nMode = 0;

@@ -11,7 +11,7 @@
 #include "gamecore/track/tranim_placeholder.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/carai_placeholder.h"
-#include "gamecore/track/gamecoll_placeholder.h"
+#include "gamecore/track/gamecoll.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/race/racer_local.h"
 #include "gamecore/track/trackobj_placeholder.h"
