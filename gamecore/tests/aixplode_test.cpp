@@ -83,8 +83,8 @@ TEST_F(Aixplode, APartDimsFromFrameThousandAndOneAndIsGoneAfterTenSixty)
         float level;
         int alive;
     };
-    const Case cases[] = {{0, 1.0f, 1},           {1000, 1.0f, 1}, {1001, 59.0f / 60.0f, 1}, {1030, 0.5f, 1},
-                          {1060, 0.0f, 1},        {1061, 0.0f, 0}};
+    const Case cases[] = {{0, 1.0f, 1},    {1000, 1.0f, 1}, {1001, 59.0f / 60.0f, 1},
+                          {1030, 0.5f, 1}, {1060, 0.0f, 1}, {1061, 0.0f, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.age);

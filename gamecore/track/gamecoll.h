@@ -92,7 +92,8 @@ typedef struct GameObjectSound_s
     GameCollContact_t aContact[GAMECOLL_NUM_CONTACTS];
 } GameObjectSound_t;
 
-static_assert(sizeof(WorldObjectCollision_t) == 14, "an instance's collision record is 14 bytes");
+static_assert(sizeof(WorldObjectCollision_t) == WORLD_INSTANCE_COLLISION_SIZE,
+              "an instance's collision record is 14 bytes");
 static_assert(sizeof(GameObjectSound_t) == 80, "an object's sound data is 80 bytes");
 
 typedef struct Racer_s Racer_t;
