@@ -25,6 +25,7 @@ moves_only=(
   "gamecore/race/racer.cpp"       # asks the object loader for a truck's chrome texture, which texture memory reads
   "gamecore/race/racer_modes.cpp" # asks it for the tag texture and the flag frames, handed on unread
   "gamecore/track/truckpup.cpp"   # asks the object loader for the flame meshes, which the mesh loader checks
+  "gamecore/race/aixplode.cpp"    # asks the object loader for the part meshes, which the mesh loader checks
 )
 
 fail=0

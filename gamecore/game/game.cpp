@@ -12,7 +12,9 @@
 #include "gamecore/frontend/wrapper.h"
 #include "gamecore/track/tvision.h"
 #include "gamecore/game/gameinit.h"
+#include "gamecore/physics/physcoll.h"
 #include "gamecore/race/race.h"
+#include "gamecore/race/racealt_placeholder.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/trucks.h"
 
@@ -71,6 +73,26 @@ static void _HookRaceControl(void)
     Race_Hooks.pfnDemoPreRaceInit = _DemoPreRaceInit;
 }
 
+static int _GameType(void)
+{
+    return Race_pCurrentRace ? Race_pCurrentRace->nGameType : -1;
+}
+
+static int _Linked(void)
+{
+    return Race_pCurrentRace && Race_pCurrentRace->nNumLinkedUnits;
+}
+
+// The truck responses reach the race and the racers through their hooks.
+static void _HookTruckResponses(void)
+{
+    Physcoll_Hooks.pfnAddCTFPoints = race_AddCTFPoints;
+    Physcoll_Hooks.pfnSnagTheFlag = racer_SnagTheFlag;
+    Physcoll_Hooks.pfnBombHandoff = racer_BombHandoff;
+    Physcoll_Hooks.pfnGameType = _GameType;
+    Physcoll_Hooks.pfnLinked = _Linked;
+}
+
 static void _SetOnPlayersDime(int flag)
 {
     Game_bOnPlayersDime = flag;
@@ -79,6 +101,7 @@ static void _SetOnPlayersDime(int flag)
 int game_ModuleInit(void)
 {
     _HookRaceControl();
+    _HookTruckResponses();
     Attract_Hooks.pfnResetSystems = gameinit_ResetSystems;
     Attract_Hooks.pfnSetOnPlayersDime = _SetOnPlayersDime;
     Attract_Hooks.pfnSelectFlags = _SelectFlags;

@@ -1,7 +1,7 @@
 // Truck arcade aids: the stabilizer that rights the truck (and pitches it in the air), the turn-out away from
 // a scraped wall and the decay of an impact's yaw kick, the booster surfaces, the track's heading at the
 // truck from the path network, and the over-steer and slide-to-lane figures.
-#include "gamecore/physics/physcoll_placeholder.h"
+#include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physics_local.h"
 
 #include "vornt/base/vecmath.h"

@@ -1,7 +1,7 @@
 // Truck ground tracking: the tire spheres against the world, the suspension taking what it can of the
 // penetration, the body lifted and tilted out of the rest, the secondary spheres, the surfaces under the
 // tires, and the car's placement on the ground.
-#include "gamecore/physics/physcoll_placeholder.h"
+#include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physics_local.h"
 
 #include "vornt/engine3d/collide.h"

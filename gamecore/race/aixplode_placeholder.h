@@ -1,12 +1,7 @@
-// Stand-in for the computer trucks' explosions (debris parts and their emitters) until their module exists.
+// Stand-in for the computer trucks' explosion emitters (smoke and flames) until they are built.
 #pragma once
 
 typedef struct Racer_s Racer_t;
 
-// PLACEHOLDER: the explosion module replaces this header and its file.
-// Every debris part and emitter forgotten for a new mode.
-void aixplode_Reset(void);
-// The racer's explosion emitters set up.
+// PLACEHOLDER: the racer's smoke and flame emitters set up; nothing meanwhile.
 void aixplode_emittersInit(Racer_t* racer);
-// Throws count debris parts off the racer's truck.
-void aixplode_SpewParts(int count, Racer_t* racer);

@@ -3,14 +3,15 @@
 #include "gamecore/race/carai.h"
 
 #include "gamecore/framework/race.h"
-#include "gamecore/physics/physcoll_placeholder.h"
+#include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physics.h"
+#include "gamecore/race/aixplode.h"
 #include "gamecore/race/aixplode_placeholder.h"
 #include "gamecore/race/carai_local.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/race/racer_local.h"
-#include "gamecore/track/gamecoll_placeholder.h"
+#include "gamecore/track/gamecoll.h"
 #include "gamecore/track/obstruct.h"
 #include "gamecore/track/powerup.h"
 #include "gamecore/track/trucks.h"
@@ -216,7 +217,7 @@ void carAI_InitCARAI(Racer_t* racer)
         return;
     float mass = racer->pCar ? racer->pCar->Body.fMass : 1.0f;
     if (!obstruct_Create(wreck, mass, CARAI_WRECK_GRAVITY, CARAI_WRECK_TYPE) ||
-        !gamecoll_BuildCollisionObjectFromId(CARAI_WRECK_COLLISION_ID, wreck, 0))
+        !gamecoll_BuildCollisionObjectFromId(wreck, CARAI_WRECK_COLLISION_ID, 0))
     {
         wreck->pMesh = nullptr;
         return;

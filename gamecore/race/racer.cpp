@@ -13,7 +13,7 @@
 #include "gamecore/track/truckpup.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/carai.h"
-#include "gamecore/track/gamecoll_placeholder.h"
+#include "gamecore/track/gamecoll.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/race/racer_local.h"
 #include "gamecore/track/plant.h"

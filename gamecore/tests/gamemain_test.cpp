@@ -11,7 +11,7 @@
 #include "gamecore/game/gamemain.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/race/race.h"
-#include "gamecore/track/gamecoll_placeholder.h"
+#include "gamecore/track/gamecoll.h"
 #include "gamecore/track/weather.h"
 #include "vornt/base/malloc_block.h"
 #include "vornt/sound/sound.h"
@@ -62,11 +62,14 @@ TEST(GamePhases, StartRunAndClose)
     EXPECT_EQ(0, GameRun());
     EXPECT_EQ(0x55, Game_nSelectFlags);
 
-    // The return-to-menus switch, pressed as the main loop prepares its first frame.
+    // The return-to-menus switch, seen by the controls check as the main loop draws its first frame.
     Placeholder_pTraceHook = [](const char* call)
     {
-        if (strcmp(call, "gamecoll_HookCollisionHandlers") == 0)
-            Controls_InputState.nButtons |= CONTROLS_MENUS; // seen by the first frame's controls check
+        if (strcmp(call, "hud_Draw") == 0)
+        {
+            Controls_InputState.nButtons |= CONTROLS_MENUS;
+            controls_CheckControls();
+        }
         return 1;
     };
     EXPECT_EQ(0, GameRun());

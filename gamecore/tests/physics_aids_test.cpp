@@ -172,13 +172,6 @@ TEST_F(Aids, TheStabilizerDampsRollAndPitchTheMoreTheFewerTiresTouch)
     }
 }
 
-// The calls the stand-ins receive.
-std::vector<std::string>& AidsCalls()
-{
-    static std::vector<std::string> calls;
-    return calls;
-}
-
 TEST_F(Aids, TheTurnOutYawsAwayFromTheWallOnlyNearTheLaneEdgesAndFades)
 {
     struct Case
@@ -229,16 +222,12 @@ TEST_F(Aids, TheTurnOutYawsAwayFromTheWallOnlyNearTheLaneEdgesAndFades)
     car.aTire[0].pSurface = &wall;
     car.aTire[0].ContactNormal_WS = Vec3_t{{-1, 0, 0}};
     car.nContact = 1;
-    AidsCalls().clear();
-    Placeholder_pTraceHook = [](const char* call)
-    {
-        AidsCalls().push_back(call);
-        return 1;
-    };
+    car.fTurnout = 0.0f;
+    const float yawBefore = car.Body.AngularMomentum_WS.p[1];
     _physics_ApplyTurnout(&car);
-    Placeholder_pTraceHook = nullptr;
-    EXPECT_EQ(std::vector<std::string>{"physcoll_CalcTurnOut"}, AidsCalls());
     EXPECT_EQ(-1.0f, car.WallDir.p[0]);
+    EXPECT_NE(0.0f, car.fTurnout) << "the collision responses asked for a turn-out";
+    EXPECT_NE(yawBefore, car.Body.AngularMomentum_WS.p[1]) << "and turned the truck along the wall";
 }
 
 TEST_F(Aids, AnImpactsYawKickIsAddedAndDiesAwayBelowAThousand)

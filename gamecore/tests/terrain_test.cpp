@@ -2,6 +2,7 @@
 // waterfalls, starts, the detach, and a track's water textures.
 #include "gamecore/physics/physics.h"
 #include "gamecore/track/destruct.h"
+#include "gamecore/track/gamecoll.h"
 #include "gamecore/tests/track_fixture.h"
 #include "gamecore/track/powerup.h"
 #include "tools/meshgen.h"
@@ -219,6 +220,7 @@ TEST_F(Terrain, EachInstanceBecomesWhatItsTypeAndFlagsMake)
         int to;           // 0 nothing, 1 a world object, 2 an activation record
         uint16_t endId, endFlags;
         const char* printed;
+        const char* coll = nullptr; // the name in its collision record, or none
     };
     // clang-format off
     const Case cases[] = {
@@ -229,10 +231,11 @@ TEST_F(Terrain, EachInstanceBecomesWhatItsTypeAndFlagsMake)
         {"kinematic, not managed",   1, 0,      1, true,  0, "", 0, 1, 0, ""},
         {"power-up",                 2, 0,      1, true,  1, "", 1, 2, 0, ""},
         {"puddle",                   5, 0,      2, true,  1, "", 1, 5, 0, ""},
-        {"collides",                 4, 0x4,    1, true,  1, "gamecoll_BuildCollisionObjectFromInstance(4)", 1, 4, 0x4, ""},
+        {"collides",                 4, 0x4,    1, true,  1, "", 1, 4, 0x4, "", "SMLNITRO"},
+        {"collides, no record",      4, 0x4,    1, true,  1, "", 0, 4, 0x4, ""},
         {"managed destructible",     7, 0x404,  1, true,  1, "", 2, 7, 0x404, ""},
-        {"managed, no spheres",      7, 0x404,  2, true,  1, "gamecoll_BuildCollisionObjectFromInstance(0)", 1, 0, 0x4,
-         "Mesh has no collision sphere list, making static"},
+        {"managed, no spheres",      7, 0x404,  2, true,  1, "", 0, 0, 0x4,
+         "Mesh has no collision sphere list, making static", "SMLNITRO"},
         {"managed, outside",         8, 0x400,  1, false, 1, "", 1, 0, 0, "Dynamic object is not in world, making static"},
         {"managed scenery",          0, 0x400,  1, true,  1, "", 1, 0, 0, "Dynamic object is not in world, making static"},
         {"managed kinematic",        1, 0x400,  1, true,  1, "", 2, 1, 0x400, ""},
@@ -243,6 +246,12 @@ TEST_F(Terrain, EachInstanceBecomesWhatItsTypeAndFlagsMake)
         SCOPED_TRACE(c.what);
         Mesh3d_t* meshes[] = {nullptr, ball, plain, (Mesh3d_t*)(void*)s_notAMesh};
         WorldInstance_t* in = new WorldInstance_t(Instance(c.id, c.flags, meshes[c.mesh], c.inside));
+        if (c.coll)
+        {
+            WorldObjectCollision_t* rec = new WorldObjectCollision_t{0, 255, 255, {}, 0};
+            memcpy(rec->szObjectId, c.coll, 8);
+            in->pObjectCollision = rec;
+        }
         const unsigned objects = Worldob_List.nCount, records = actsys_SectList[2].InstanceList.nCount;
         const int powerups = powerup_numPUP;
         RecordedCalls.clear();
@@ -345,15 +354,23 @@ TEST_F(Terrain, AnObjectWhoseCollisionFailsStaysOutOfTheWorld)
 {
     Start(TerrArchive());
     Attach();
-    Placeholder_pTraceHook = [](const char* call)
-    {
-        RecordCall(call);
-        return std::string(call).rfind("gamecoll_", 0) == 0 ? 0 : 1;
-    };
+    // A barrel needs a rigid body to collide: without one its collision fails and it stays out.
+    WorldObjectCollision_t barrel = {0, 255, 255, {'B', 'A', 'R', 'R', 'E', 'L', '_', '_', 0}, 0};
     WorldInstance_t in = Instance(0, 0x4, ball);
+    in.pObjectCollision = &barrel;
     const unsigned objects = Worldob_List.nCount;
     EXPECT_EQ(1, terrain_LoadInstance(&in, 0));
     EXPECT_EQ(objects, Worldob_List.nCount);
+    // With its body it stands in the world, at rest until something hits it.
+    WorldInstance_t withBody = Instance(0, 0x4 | 0x8, ball);
+    withBody.pObjectCollision = &barrel;
+    EXPECT_EQ(1, terrain_LoadInstance(&withBody, 0));
+    ASSERT_EQ(objects + 1, Worldob_List.nCount);
+    WorldOb_t* ob = LastObject();
+    ASSERT_NE(nullptr, ob->pWorldColl);
+    EXPECT_NE(0u, ob->nFlags & WORLDOB_FLAG_AT_REST);
+    EXPECT_EQ(0, ob->pWorldColl->nFlags & WORLDCOLL_FLAG_TERRAIN) << "a resting object meets no terrain";
+    worldob_Delete(ob);
 }
 
 TEST_F(Terrain, WaterfallsOnlyFromRecordsOfKindZero)

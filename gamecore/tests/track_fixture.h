@@ -7,6 +7,7 @@
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/frontend/democam.h"
 #include "gamecore/race/race.h"
+#include "gamecore/track/gamecoll.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/physics/surface.h"
 #include "gamecore/track/terrain.h"
@@ -93,6 +94,7 @@ class TrackRig
     static void LaunchResets()
     {
         surface_Reset();
+        gamecoll_Reset();
         nusky_Reset();
         camera_Reset();
         trucks_Reset();

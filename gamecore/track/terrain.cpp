@@ -2,7 +2,7 @@
 // world objects or activation records, the racers' starts and the detach.
 #include "gamecore/track/terrain.h"
 
-#include "gamecore/track/gamecoll_placeholder.h"
+#include "gamecore/track/gamecoll.h"
 #include "gamecore/track/cardanim.h"
 #include "gamecore/track/genanim.h"
 #include "gamecore/track/destruct.h"

@@ -81,6 +81,9 @@ struct WorldConnection_s
     WorldTripWire_t* tripwire_id_array;
 };
 
+// The size of an instance's collision record (the game reads its fields).
+#define WORLD_INSTANCE_COLLISION_SIZE 14
+
 typedef struct WorldInstance_s
 {
     Vec3_t pos;

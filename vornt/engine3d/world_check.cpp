@@ -5,6 +5,7 @@
 
 #include "vornt/engine3d/collide.h"
 #include "vornt/engine3d/wavegen.h"
+#include "vornt/engine3d/worldob.h"
 #include "vornt/base/objcheck.h"
 #include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/paths.h"
@@ -184,6 +185,24 @@ static int _CheckWater(const WorldObject_t* o)
     return 1;
 }
 
+// The game's records of each instance: its collision record and, when its object sound data says it is longer
+// than the emitter head, the whole of it inside the object.
+static int _CheckInstanceRecords(const WorldObject_t* o)
+{
+    const WorldBlock_t* b = o->pBlock;
+    for (uint32_t i = 0; i < b->nInstances; i++)
+    {
+        const WorldInstance_t* in = &b->pInstances[i];
+        if (in->pObjectCollision && !_InObject(o, in->pObjectCollision, 1, WORLD_INSTANCE_COLLISION_SIZE))
+            return _Refuse(o, "instance %u's collision record does not lie inside the object", (unsigned)i);
+        const ObjectSoundEmitters_t* os = (const ObjectSoundEmitters_t*)in->pObjectSound;
+        if (os && _InObject(o, os, 1, sizeof *os) && os->nReserved > sizeof *os &&
+            !_InObject(o, os, 1, os->nReserved))
+            return _Refuse(o, "instance %u's object sound data does not lie inside the object", (unsigned)i);
+    }
+    return 1;
+}
+
 int world_ValidateBlock(const void* object, unsigned size, const char* name)
 {
     WorldObject_t o = {{(const char*)object, size, name ? name : "?", "World", World_pfnPrint},
@@ -191,7 +210,7 @@ int world_ValidateBlock(const void* object, unsigned size, const char* name)
     if (!object || ((uintptr_t)object & 3) || size < sizeof(WorldBlock_t))
         return _Refuse(&o, "the object cannot hold a world block");
     const WorldBlock_t* b = o.pBlock;
-    if (!_CheckArrays(&o, b) || !_CheckConnections(&o) || !_CheckWater(&o))
+    if (!_CheckArrays(&o, b) || !_CheckConnections(&o) || !_CheckWater(&o) || !_CheckInstanceRecords(&o))
         return 0;
     for (uint32_t i = 0; i < b->nSectors; i++)
         if (!_CheckSector(&o, &b->pSectors[i], i))

@@ -5,6 +5,7 @@
 #include "vornt/base/sysmem.h"
 #include "vornt/engine3d/wavegen.h"
 #include "vornt/engine3d/world.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <cmath>
 #include <cstring>
@@ -232,6 +233,39 @@ TEST_F(World, WaterRecordsOutsideTheBlockOrNotFiniteAreRefused)
     EXPECT_EQ(0, world_ValidateBlock(block, size, "HWORLD___00"));
     EXPECT_TRUE(Printed("waterfall 0 holds a value that is not finite"));
     block->nWaterfalls = 0;
+    block->pInstances[0] = kept;
+
+    // The game's records of an instance lie inside the object, the whole of a sound record whose head says
+    // it is longer than the head too.
+    alignas(4) static unsigned char s_far[80];
+    ObjectSoundEmitters_t* head = (ObjectSoundEmitters_t*)(void*)block->anUnused3;
+    struct RecordCase
+    {
+        const char* what;
+        void* collision;
+        uint16_t soundSize; // 0: no sound record
+        const char* message;
+    };
+    const RecordCase records[] = {
+        {"a collision record inside", block->anUnused3, 0, nullptr},
+        {"a collision record outside", s_far, 0, "instance 0's collision record does not lie inside"},
+        {"a sound head", nullptr, 8, nullptr},
+        {"sound data beyond the object", nullptr, 0xFFF0,
+         "instance 0's object sound data does not lie inside"},
+    };
+    for (const RecordCase& c : records)
+    {
+        Messages().clear();
+        *head = ObjectSoundEmitters_t{0, c.soundSize, nullptr};
+        block->pInstances[0].pObjectCollision = c.collision;
+        block->pInstances[0].pObjectSound = c.soundSize ? head : nullptr;
+        EXPECT_EQ(c.message ? 0 : 1, world_ValidateBlock(block, size, "HWORLD___00")) << c.what;
+        if (c.message)
+        {
+            EXPECT_TRUE(Printed(c.message)) << c.what;
+        }
+    }
+    *head = ObjectSoundEmitters_t{};
     block->pInstances[0] = kept;
 }
 

@@ -10,7 +10,7 @@
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
-#include "gamecore/track/gamecoll_placeholder.h"
+#include "gamecore/track/gamecoll.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/text/text.h"

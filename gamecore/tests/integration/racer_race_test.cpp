@@ -7,7 +7,7 @@
 #include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racer_local.h"
-#include "gamecore/track/gamecoll_placeholder.h"
+#include "gamecore/track/gamecoll.h"
 #include "gamecore/track/trucks.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/truckrig.h"
