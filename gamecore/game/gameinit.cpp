@@ -28,6 +28,7 @@
 #include "gamecore/hud/hud_placeholder.h"
 #include "gamecore/physics/physcoll_placeholder.h"
 #include "gamecore/race/carai_placeholder.h"
+#include "gamecore/race/ffbnew.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/gamecoll_placeholder.h"

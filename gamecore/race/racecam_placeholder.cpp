@@ -1,7 +1,6 @@
-// Stand-ins for the race cameras, race sounds and force-feedback effects until their modules exist.
+// Stand-ins for the race cameras and race sounds until their modules exist.
 #include "gamecore/race/racecam_placeholder.h"
 
-#include "gamecore/framework/controls.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/tripwire.h"
 #include "vornt/base/trace_placeholder.h"
@@ -12,15 +11,6 @@ int racecam_ModuleInit(void)
     Terrain_Hooks.pfnLoadCameras = racecam_LoadCameras;
     tripwire_FunctionTable[TRIPWIRE_FN_CAMERA_TAG] = racecam_TW_CameraTag;
     return placeholder_Trace("racecam_ModuleInit");
-}
-
-// PLACEHOLDER: the force feedback's init replaces this; it hands the controls its calls and reports the
-// call.
-int feedback_ModuleInit(void)
-{
-    Controls_Hooks.pfnDoFFB = ffbnew_DoFFB;
-    Controls_Hooks.pfnResetFeedback = feedback_Reset;
-    return placeholder_Trace("feedback_ModuleInit");
 }
 
 int rsound_ModuleInit(void)
@@ -36,11 +26,6 @@ void racecam_Reset(void)
 void rsound_Reset(void)
 {
     placeholder_Trace("rsound_Reset");
-}
-
-void feedback_Reset(void)
-{
-    placeholder_Trace("feedback_Reset");
 }
 
 void racecam_PostWork(void)
@@ -60,9 +45,6 @@ void racecam_LoadCameras(int kind, char letter)
 {
     placeholder_Trace("racecam_LoadCameras(%d,%c)", kind, letter);
 }
-
-// PLACEHOLDER: the force-feedback effects replace this; silent, as it runs on the I/O thread.
-void ffbnew_DoFFB(void) {}
 
 // PLACEHOLDER: the race cameras take every view; the call is reported.
 int racecam_SetHomeCamera(int view)

@@ -1,5 +1,4 @@
-// Stand-ins for the race cameras, the trucks' race sounds and the steering force-feedback effects until their
-// modules exist.
+// Stand-ins for the race cameras and the trucks' race sounds until their modules exist.
 #pragma once
 
 #include "vornt/engine3d/world.h"
@@ -7,21 +6,17 @@
 
 #include <cstdint>
 
-// PLACEHOLDER: the race cameras, race sounds and force-feedback modules replace this header and its file.
+// PLACEHOLDER: the race cameras and race sounds replace this header and its file.
 int racecam_ModuleInit(void);
 int rsound_ModuleInit(void);
-int feedback_ModuleInit(void);
 void racecam_Reset(void);
 void rsound_Reset(void);
-void feedback_Reset(void);
 // The race cameras' work after the frame's drawing.
 void racecam_PostWork(void);
 // The race cameras' tag (tripwire function 3).
 int racecam_TW_CameraTag(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction);
 // The race cameras: kind 1 those of the track letter.
 void racecam_LoadCameras(int kind, char letter);
-// The steering force-feedback effects' step on every I/O tick.
-void ffbnew_DoFFB(void);
 // The home camera shows view 0, 1 or 2 of the player's truck; negative when refused.
 int racecam_SetHomeCamera(int view);
 // The camera jumps to its place at once.

@@ -20,6 +20,7 @@
 #include "gamecore/hud/hud_placeholder.h"
 #include "gamecore/physics/physcoll_placeholder.h"
 #include "gamecore/race/carai_placeholder.h"
+#include "gamecore/race/ffbnew.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/gamecoll_placeholder.h"
@@ -268,8 +269,10 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     std::remove(root.host("d", "HiSc1.nvr").c_str());
     std::remove(root.host("d", "HiSc2.nvr").c_str());
     InitCalls.clear();
+    ffbnew_CurHitVal = 0.5f; // a pending hit the feedback's reset forgets
     gameinit_ModuleClose();
-    EXPECT_EQ((std::vector<std::string>{"feedback_Reset"}), InitCalls);
+    EXPECT_EQ(0.0f, ffbnew_CurHitVal.load());
+    EXPECT_EQ(&feedback_Reset, gameinit_ResetList[11]);
     EXPECT_EQ(10049u, root.read("d", "HiSc1.nvr").size());
     EXPECT_EQ(10049u, root.read("d", "HiSc2.nvr").size());
     EXPECT_EQ(&gamenet_ModuleClose, gameinit_CloseList[1]);
