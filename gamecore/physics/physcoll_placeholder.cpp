@@ -22,3 +22,11 @@ void physcoll_Reset(void)
 {
     placeholder_Trace("physcoll_Reset");
 }
+
+PhyscollWallCollideFcn_t Physcoll_pfnWallCollide;
+
+// PLACEHOLDER: keeps the callback for the collision responses, which will call it.
+void physcoll_SetWallCollideCallback(PhyscollWallCollideFcn_t fn)
+{
+    Physcoll_pfnWallCollide = fn;
+}

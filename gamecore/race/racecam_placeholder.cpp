@@ -1,4 +1,4 @@
-// Stand-ins for the race cameras and race sounds until their modules exist.
+// Stand-ins for the race cameras until their module exists.
 #include "gamecore/race/racecam_placeholder.h"
 
 #include "gamecore/track/terrain.h"
@@ -13,19 +13,9 @@ int racecam_ModuleInit(void)
     return placeholder_Trace("racecam_ModuleInit");
 }
 
-int rsound_ModuleInit(void)
-{
-    return placeholder_Trace("rsound_ModuleInit");
-}
-
 void racecam_Reset(void)
 {
     placeholder_Trace("racecam_Reset");
-}
-
-void rsound_Reset(void)
-{
-    placeholder_Trace("rsound_Reset");
 }
 
 void racecam_PostWork(void)
@@ -63,18 +53,4 @@ void racecam_Teleport(void)
 void racecam_SetUnitSteadyCam(float blend)
 {
     (void)blend;
-}
-
-// PLACEHOLDER: a truck has no race sounds yet; reports the truck.
-void rsound_InitRacerSound(Racer_t* racer, int truck)
-{
-    (void)racer;
-    placeholder_Trace("rsound_InitRacerSound(%d)", truck);
-}
-
-// PLACEHOLDER: no nitro sound yet; silent, as it runs every frame.
-void rsound_Nitro(Racer_t* racer, uint32_t state)
-{
-    (void)racer;
-    (void)state;
 }

@@ -1,4 +1,4 @@
-// Stand-ins for the race cameras and the trucks' race sounds until their modules exist.
+// Stand-ins for the race cameras until their module exists.
 #pragma once
 
 #include "vornt/engine3d/world.h"
@@ -6,11 +6,9 @@
 
 #include <cstdint>
 
-// PLACEHOLDER: the race cameras and race sounds replace this header and its file.
+// PLACEHOLDER: the race cameras replace this header and its file.
 int racecam_ModuleInit(void);
-int rsound_ModuleInit(void);
 void racecam_Reset(void);
-void rsound_Reset(void);
 // The race cameras' work after the frame's drawing.
 void racecam_PostWork(void);
 // The race cameras' tag (tripwire function 3).
@@ -25,7 +23,3 @@ void racecam_Teleport(void);
 void racecam_SetUnitSteadyCam(float blend);
 
 typedef struct Racer_s Racer_t;
-// The race sounds of a new racer's truck.
-void rsound_InitRacerSound(Racer_t* racer, int truck);
-// The nitro sound follows the nitro slot's state.
-void rsound_Nitro(Racer_t* racer, uint32_t state);

@@ -7,6 +7,7 @@
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/rsound.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/tranim_placeholder.h"
 #include "gamecore/physics/physics.h"

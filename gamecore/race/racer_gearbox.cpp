@@ -12,6 +12,7 @@
 #include "gamecore/track/weather.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/rsound.h"
 #include "gamecore/track/tranim_placeholder.h"
 #include "vornt/engine3d/glcount.h"
 

@@ -9,7 +9,7 @@
 #include "gamecore/link/gamenet.h"
 #include "gamecore/framework/highscore.h"
 #include "gamecore/framework/racer.h"
-#include "gamecore/frontend/announce_placeholder.h"
+#include "gamecore/frontend/announce.h"
 #include "gamecore/frontend/attract.h"
 #include "gamecore/frontend/credits.h"
 #include "gamecore/frontend/marquis.h"
@@ -23,6 +23,7 @@
 #include "gamecore/race/ffbnew.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/rsound.h"
 #include "gamecore/track/gamecoll_placeholder.h"
 #include "gamecore/track/genanim.h"
 #include "gamecore/physics/surface.h"
@@ -177,8 +178,9 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow25LeavesTheRestUnstarte
                     {"gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
                      "coins_ModuleInit", "race_ModuleInit", "racecam_ModuleInit", "announce_ModuleInit"},
-                    {"racecam_ModuleInit", "announce_ModuleInit"});
-    EXPECT_EQ(8u, Tvision_EventQueue.nCount); // the last row, the storm, built its schedule
+                    {"racecam_ModuleInit"});
+    EXPECT_EQ(&announce_Work, Race_Hooks.pfnAnnounceWork); // the announcer's row ran
+    EXPECT_EQ(8u, Tvision_EventQueue.nCount);              // the last row, the storm, built its schedule
     // A missing game-settings record leaves the sound defaults alone.
     EXPECT_EQ(0, memcmp(&before, &sound_SysInfo, sizeof before));
     EXPECT_EQ(1u, Gamenet_bEnabled); // the game link started on the transport
@@ -200,7 +202,9 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow25LeavesTheRestUnstarte
     std::remove(root.host("d", "HiSc2.nvr").c_str());
     InitCalls.clear();
     FailingCall = "racecam_ModuleInit";
+    Race_Hooks.pfnAnnounceWork = nullptr;
     EXPECT_EQ(0, gameinit_ModuleInit());
+    EXPECT_EQ(nullptr, Race_Hooks.pfnAnnounceWork) << "the announcer's row stays unstarted";
     EXPECT_EQ("_printfEmpty: Game module init failure in module RACECAM!\n", InitCalls.back());
     for (const std::string& call : InitCalls)
     {
@@ -230,20 +234,22 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
         "surface_Reset", "terrain_Reset",  "tranim_Reset",   "tracks_Reset",   "tripwire_Reset",
         "trucks_Reset",  "flame_Reset",    "wrapper_Reset",  "announce_Reset", "mvplayer_Reset",
         "tvision_Reset"};
-    // The game text's reset, between the race sounds' and the truck animations', shows in the text
-    // attributes.
+    // The game text's reset, after the race cameras' and the race sounds' (row 25) and before the truck
+    // animations', shows in the text attributes.
     static std::vector<uint32_t> s_attr;
     s_attr.clear();
     Text_nAttr = 0;
     Placeholder_pTraceHook = [](const char* call)
     {
-        if (!strcmp(call, "rsound_Reset") || !strcmp(call, "tranim_Reset"))
+        if (!strcmp(call, "racecam_Reset") || !strcmp(call, "tranim_Reset"))
             s_attr.push_back(Text_nAttr);
         return _RecordInitCall(call);
     };
     gameinit_ResetSystems();
     Placeholder_pTraceHook = _RecordInitCall;
-    ExpectCallOrder(InitCalls, resets, {"carAI_Reset", "announce_Reset"});
+    ExpectCallOrder(InitCalls, resets, {"carAI_Reset"});
+    EXPECT_EQ(&announce_Reset, gameinit_ResetList[37]);
+    EXPECT_EQ(&rsound_Reset, gameinit_ResetList[25]);
     EXPECT_EQ(&collide_Reset, gameinit_ResetList[0]);  // the collision queries first, untraced
     EXPECT_EQ(&particle_Reset, gameinit_ResetList[3]); // the particles after the renderer, untraced
     EXPECT_EQ(&shadow_Reset, gameinit_ResetList[4]);   // and the shadows
