@@ -363,6 +363,7 @@ int racer_Delete(Racer_t* racer)
 
 void racer_CleanUpAfterRace(Racer_t* racer)
 {
+    rsound_StopRacerSound(racer);
     physics_DetachFFBWheel(racer->pCar);
 }
 

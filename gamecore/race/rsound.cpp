@@ -61,8 +61,27 @@ int rsound_ModuleInit(void)
     return 1;
 }
 
+static int _EngineSoundCallback(Sound_t* s);
+static int _ShockCallback(Sound_t* s);
+static int _SustainableSoundCallback(Sound_t* s);
+static int _NitroCallback(Sound_t* s);
+
 void rsound_Reset(void)
 {
+    // No sound of the last race may call back into records that are about to be reused or released.
+    for (int n = 0; n < SOUND_POOL_SIZE; n++)
+    {
+        Sound_t* s = sound_GetListed(n);
+        if (!s)
+            break;
+        SoundCallbackFunc_t cb = s->pCallback;
+        if (cb == _EngineSoundCallback || cb == _ShockCallback || cb == _SustainableSoundCallback ||
+            cb == _NitroCallback)
+        {
+            s->pCallback = nullptr;
+            s->pUserData = nullptr;
+        }
+    }
     linklist_InitRoot(&Rsound_FreeList, offsetof(RsoundSustainable_t, link));
     memset(Rsound_aPool, 0, sizeof Rsound_aPool);
     for (RsoundSustainable_t& r : Rsound_aPool)
@@ -98,6 +117,8 @@ int rsound_InitRacerSound(Racer_t* racer, int truck)
     const TruckSoundCategory_t* engine = _Category(truck, _RSOUND_CAT_ENGINE);
     int n = engine ? (int)engine->nNumEntries : 0;
     rs->nEngineLod = (n == 3 || n == 4) ? 2 : 0;
+    if (!rs->nEngineLod)
+        rs->nSoundFlags |= RSOUND_NO_ENGINE;
     for (int i = 0; i < 4; i++)
     {
         RacerEngineSound_t* e = &rs->aEngine[i];
@@ -364,7 +385,7 @@ static void _DoEngineSounds(Racer_t* racer)
             e.pSound = nullptr;
         return;
     }
-    if ((rs->nSoundFlags & RSOUND_ENGINE_FAILED) || !racer->pCar)
+    if ((rs->nSoundFlags & (RSOUND_ENGINE_FAILED | RSOUND_NO_ENGINE)) || !racer->pCar)
         return;
     int player = _IsPlayer(racer), demo = _Demo();
     float unit = racer->pCar->fEnginePitch * 255.0f;
@@ -720,8 +741,7 @@ void rsound_DoSound(Racer_t* racer)
         int rank = _RankFromCamera(racer, &d2);
         lod = (rank > 3 || d2 > _RSOUND_FAR_DISTANCE) ? 0 : 1;
     }
-    if (racer->Sound.nEngineLod != 0 || lod == 0)
-        rsound_SetEngineType(racer, racer->Sound.nEngineLod == 0 && lod ? 0 : lod);
+    rsound_SetEngineType(racer, lod);
     rsound_SetMaxSustainableSounds(racer, lod);
     if (racer->nFlags & RACER_FLAG_STARTED)
         _DoGroundSounds(racer);
@@ -828,4 +848,25 @@ int rsound_Nitro(Racer_t* racer, uint32_t state)
     if (rs->nNitroState == RSOUND_NITRO_PLAYING)
         rs->nNitroState = RSOUND_NITRO_FADING;
     return 0;
+}
+
+void rsound_StopRacerSound(Racer_t* racer)
+{
+    if (!racer)
+        return;
+    RacerSound_t* rs = &racer->Sound;
+    for (RacerEngineSound_t& e : rs->aEngine)
+        _StopEngine(&e);
+    void** handles[2] = {&rs->pShockSound, &rs->pNitroSound};
+    for (void** p : handles)
+        if (Sound_t* s = (Sound_t*)*p)
+        {
+            *p = nullptr;
+            s->pCallback = nullptr;
+            sound_StopSound(s);
+        }
+    rs->nNitroState = RSOUND_NITRO_IDLE;
+    if (rs->Sustainable.nStructOffset == offsetof(RsoundSustainable_t, link))
+        while (RsoundSustainable_t* r = _Rec(linklist_GetHead(&rs->Sustainable)))
+            _ToPool(racer, r);
 }

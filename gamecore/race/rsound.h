@@ -23,7 +23,8 @@ struct Sound_s;
 #define RSOUND_FADING 0x4
 #define RSOUND_FIXED_PAN 0x8
 // Racer sound flags.
-#define RSOUND_ENGINE_FAILED 0x1
+#define RSOUND_ENGINE_FAILED 0x1 // an engine sample failed to start: no more engine sound this race
+#define RSOUND_NO_ENGINE 0x2     // the truck's table cannot make engine sound
 // Nitro sound states.
 #define RSOUND_NITRO_IDLE 0
 #define RSOUND_NITRO_PLAYING 3
@@ -55,7 +56,7 @@ extern int Rsound_bModuleOn;
 
 // Module table row "RSOUND": with the sound layer up, resets and turns the module on; 1.
 int rsound_ModuleInit(void);
-// Reset list row: the pool of 128 records, all free.
+// Reset list row: stops every sound the module started and makes the pool of 128 records, all free.
 void rsound_Reset(void);
 // A new racer's sounds from its truck's tables; 1, or 0 when the module is off.
 int rsound_InitRacerSound(Racer_t* racer, int truck);
@@ -77,5 +78,8 @@ void rsound_ReleaseSustainableSound(Racer_t* racer, uint32_t key, int fadeFrames
 // The engine samples' pitch values for engine value v (0..511): out[0..3], 0 silent; the lower sample of
 // the cross-faded pair, or -1 when the band has none.
 int rsound_EngineBands(int v, float out[4]);
+// Stops every sound of the racer (engine, shock, nitro) and returns its records to the pool; its sounds'
+// callbacks are cleared, so that nothing points into a racer whose memory goes.
+void rsound_StopRacerSound(Racer_t* racer);
 // Records held by the racer.
 int rsound_CountSustainable(const Racer_t* racer);

@@ -239,7 +239,9 @@ TEST_F(Announce, ChoicesPreferFreshLinesByWeightAndFactor)
             << c.last1 << "/" << c.last4;
         AnnQueue q = Queue();
         if (!c.said)
+        {
             EXPECT_TRUE(q.empty());
+        }
         else
         {
             ASSERT_EQ(1u, q.size());
@@ -323,7 +325,9 @@ TEST_F(AnnounceRace, CleanFastTurnsArePraisedAndWallHitsSpoilThem)
         int lines = DriveThroughTurn(c.speed, c.wall);
         EXPECT_EQ(c.praise, c.wall ? 0 : lines) << c.speed << (c.wall ? " with a wall hit" : "");
         if (c.wall)
+        {
             EXPECT_EQ(1, announce_GetAnnounceQueueLength()) << "the wall line instead of the praise";
+        }
     }
 }
 
@@ -377,7 +381,9 @@ TEST_F(AnnounceRace, APassAlongTheOtherTrucksTrailIsAnnouncedOnlyAgainstAContest
             if (announce_announceStates[0].nQuietStamp == now)
                 passes++;
             if (f >= 7 && f <= 12)
+            {
                 EXPECT_EQ(f - 7, announce_announceStates[0].nSegment) << "tracked along the trail";
+            }
         }
         EXPECT_EQ(c.lines, passes) << c.otherSpeed;
         EXPECT_EQ(c.lines, announce_GetAnnounceQueueLength()) << c.otherSpeed;

@@ -152,6 +152,18 @@ TEST_F(Rsound, AtValue51OnlyTheFirstSampleSoundsAndAt52ThePairCrossFades)
     rsound_DoSound(racer.get());
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(nullptr, Engine(i)) << i;
+    // Near the microphone again it is heard with one sample, the band's.
+    orient.Pos.p[0] = 10.0f;
+    rsound_DoSound(racer.get());
+    EXPECT_EQ(1, racer->Sound.nEngineLod);
+    ASSERT_NE(nullptr, Engine(0));
+    for (int i = 1; i < 4; i++)
+        EXPECT_EQ(nullptr, Engine(i)) << i;
+    // The race's end stops everything and hands the records back.
+    Sound_t* last = Engine(0);
+    rsound_StopRacerSound(racer.get());
+    EXPECT_EQ(nullptr, Engine(0));
+    EXPECT_TRUE(last->nInternalFlags & SOUND_INT_ENDED);
 }
 
 TEST_F(Rsound, SustainableSoundsMergeByMaskedKeyAndKeepPriorityOrder)
