@@ -347,7 +347,7 @@ void racer_Clear(Racer_t* racer, WorldOb_t* ob, int slot, int paintChar, int hum
 void racer_FinalSetup(Racer_t* racer);
 // Takes a computer truck out of play; 0 when it was already hidden; the local player is left as it is.
 int racer_Delete(Racer_t* racer);
-// After the race: the force-feedback wheel leaves the car.
+// After the race: the truck's race sounds stop and the force-feedback wheel leaves the car.
 void racer_CleanUpAfterRace(Racer_t* racer);
 // Drops the truck onto the ground below it.
 void racer_PlaceCarOnGround(Racer_t* racer);

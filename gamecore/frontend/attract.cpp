@@ -16,6 +16,7 @@
 #include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/wrapper.h"
 #include "gamecore/link/gamenet.h"
+#include "gamecore/race/ffbnew.h"
 #include "gamecore/race/race.h"
 #include "platform/sys/le.h"
 #include "vornt/base/obsys.h"
@@ -327,6 +328,8 @@ void attract_Launch(int mode, int arg)
     _attract_SetupDisplay();
     money_SetInfoStart();
     operator_SetVolumeMode(0);
+    ffbnew_SetFFBMode(FFBNEW_MODE_SERVO); // the wheel held loosely at its centre
+    ffbnew_SetFFBPosition(0.5f, 0.0f);
     sound_SetSysinfoProfile(1);
     clock_StartClock();
     _attract_nMasterTask = 0;

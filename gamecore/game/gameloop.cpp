@@ -9,6 +9,7 @@
 #include "gamecore/framework/controls.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/hud/hud_placeholder.h"
+#include "gamecore/race/ffbnew.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/framework/mproc.h"
@@ -208,6 +209,7 @@ void gameloop_Start(void)
         light_GenerateMotifs();
         worldob_CallAllWorkFcns(1);
         mproc_Dispatch(&Mproc_pGameList);
+        ffbnew_PublishFrame();
         shadow_PerFrameStart();
         mproc_Dispatch(&Mproc_pDrawList);
 

@@ -4,6 +4,7 @@
 #include "gamecore/race/race_local.h"
 #include "gamecore/race/racealt_placeholder.h"
 #include "gamecore/race/racestat.h"
+#include "gamecore/race/rsound.h"
 #include "gamecore/track/tracks.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/base/gametag.h"
@@ -380,6 +381,9 @@ void race_UpdateDynamics(void)
     if (!race_DemoMode())
         _UpdateFOV();
     race_SetContestants();
+    for (int i = 0; i < RACE_MAX_CONTESTANTS; i++) // the trucks' sounds follow what they did this frame
+        if (Race_pRacerByRank[i])
+            rsound_DoSound(Race_pRacerByRank[i]);
 }
 
 // The effects budget: the player always, then the trucks nearest ahead along the track.

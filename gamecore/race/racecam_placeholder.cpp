@@ -1,7 +1,6 @@
-// Stand-ins for the race cameras, race sounds and force-feedback effects until their modules exist.
+// Stand-ins for the race cameras until their module exists.
 #include "gamecore/race/racecam_placeholder.h"
 
-#include "gamecore/framework/controls.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/tripwire.h"
 #include "vornt/base/trace_placeholder.h"
@@ -14,33 +13,9 @@ int racecam_ModuleInit(void)
     return placeholder_Trace("racecam_ModuleInit");
 }
 
-// PLACEHOLDER: the force feedback's init replaces this; it hands the controls its calls and reports the
-// call.
-int feedback_ModuleInit(void)
-{
-    Controls_Hooks.pfnDoFFB = ffbnew_DoFFB;
-    Controls_Hooks.pfnResetFeedback = feedback_Reset;
-    return placeholder_Trace("feedback_ModuleInit");
-}
-
-int rsound_ModuleInit(void)
-{
-    return placeholder_Trace("rsound_ModuleInit");
-}
-
 void racecam_Reset(void)
 {
     placeholder_Trace("racecam_Reset");
-}
-
-void rsound_Reset(void)
-{
-    placeholder_Trace("rsound_Reset");
-}
-
-void feedback_Reset(void)
-{
-    placeholder_Trace("feedback_Reset");
 }
 
 void racecam_PostWork(void)
@@ -59,28 +34,6 @@ int racecam_TW_CameraTag(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction
 void racecam_LoadCameras(int kind, char letter)
 {
     placeholder_Trace("racecam_LoadCameras(%d,%c)", kind, letter);
-}
-
-// PLACEHOLDER: the force-feedback effects replace this; silent, as it runs on the I/O thread.
-void ffbnew_DoFFB(void) {}
-
-// PLACEHOLDER: the force-feedback effects replace these; each records the request.
-FfbRequests_t Ffbnew_LastRequests = {0, 0.5f, 0.0f, 1};
-
-void ffbnew_SetFFBMode(int mode)
-{
-    Ffbnew_LastRequests.nMode = mode;
-}
-
-void ffbnew_SetFFBPosition(float position, float strength)
-{
-    Ffbnew_LastRequests.fPosition = position;
-    Ffbnew_LastRequests.fStrength = strength;
-}
-
-void ffbnew_SetFFBForceType(int type)
-{
-    Ffbnew_LastRequests.nForceType = type;
 }
 
 // PLACEHOLDER: the race cameras take every view; the call is reported.
@@ -106,18 +59,4 @@ void racecam_SetUnitSteadyCam(float blend)
 void racecam_SetTargetRacer(Racer_t* racer)
 {
     (void)racer;
-}
-
-// PLACEHOLDER: a truck has no race sounds yet; reports the truck.
-void rsound_InitRacerSound(Racer_t* racer, int truck)
-{
-    (void)racer;
-    placeholder_Trace("rsound_InitRacerSound(%d)", truck);
-}
-
-// PLACEHOLDER: no nitro sound yet; silent, as it runs every frame.
-void rsound_Nitro(Racer_t* racer, uint32_t state)
-{
-    (void)racer;
-    (void)state;
 }

@@ -7,6 +7,7 @@
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/rsound.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/damage.h"
 #include "gamecore/track/tranim.h"
@@ -373,6 +374,7 @@ int racer_Delete(Racer_t* racer)
 
 void racer_CleanUpAfterRace(Racer_t* racer)
 {
+    rsound_StopRacerSound(racer);
     physics_DetachFFBWheel(racer->pCar);
 }
 

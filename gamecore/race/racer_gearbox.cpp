@@ -14,6 +14,7 @@
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/powerup.h"
 #include "gamecore/track/truckpup.h"
+#include "gamecore/race/rsound.h"
 #include "vornt/engine3d/glcount.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "console/ledpanel.h"
 #include "console/tests/controls_board_fixture.h"
 #include "gamecore/game/gameloop.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/ffbnew.h"
 #include "vornt/base/trace_placeholder.h"
 #include "testsupport/call_order.h"
 
@@ -24,6 +24,7 @@ class Controls : public ControlsBoardTest
         RecordedCalls.clear();
         Placeholder_pTraceHook = RecordCall;
         Gameloop_bKill = 0;
+        Controls_Hooks.pfnDoFFB = nullptr; // the game's own force, without the effects of an earlier test
         ASSERT_EQ(1, controls_ModuleInit());
     }
     void TearDown() override
@@ -158,8 +159,9 @@ TEST_F(Controls, TheLatchWorkIsNestedAndStopsAtClose)
     EXPECT_FLOAT_EQ(1.0f, Controls_RawState.fWheel);
 
     feedback_ModuleInit(); // the force feedback hands the controls its reset
+    ffbnew_CurHitVal = -0.5f;
     controls_ModuleClose();
-    EXPECT_EQ(1, Count("feedback_Reset"));
+    EXPECT_EQ(0.0f, ffbnew_CurHitVal.load());
     SetInputs(0, 0, 0);
     EXPECT_FLOAT_EQ(1.0f, Controls_RawState.fWheel);
 }

@@ -9,7 +9,7 @@
 #include "gamecore/link/gamenet.h"
 #include "gamecore/framework/highscore.h"
 #include "gamecore/framework/racer.h"
-#include "gamecore/frontend/announce_placeholder.h"
+#include "gamecore/frontend/announce.h"
 #include "gamecore/frontend/attract.h"
 #include "gamecore/frontend/credits.h"
 #include "gamecore/frontend/marquis.h"
@@ -23,6 +23,8 @@
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/gamecoll.h"
+#include "gamecore/race/ffbnew.h"
+#include "gamecore/race/rsound.h"
 #include "gamecore/track/genanim.h"
 #include "gamecore/physics/surface.h"
 #include "gamecore/track/strobe.h"
@@ -178,8 +180,9 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow25LeavesTheRestUnstarte
                     {"gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
                      "coins_ModuleInit", "race_ModuleInit", "racecam_ModuleInit", "announce_ModuleInit"},
-                    {"racecam_ModuleInit", "announce_ModuleInit"});
-    EXPECT_EQ(8u, Tvision_EventQueue.nCount); // the last row, the storm, built its schedule
+                    {"racecam_ModuleInit"});
+    EXPECT_EQ(&announce_Work, Race_Hooks.pfnAnnounceWork); // the announcer's row ran
+    EXPECT_EQ(8u, Tvision_EventQueue.nCount);              // the last row, the storm, built its schedule
     // A missing game-settings record leaves the sound defaults alone.
     EXPECT_EQ(0, memcmp(&before, &sound_SysInfo, sizeof before));
     EXPECT_EQ(1u, Gamenet_bEnabled); // the game link started on the transport
@@ -201,7 +204,9 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow25LeavesTheRestUnstarte
     std::remove(root.host("d", "HiSc2.nvr").c_str());
     InitCalls.clear();
     FailingCall = "racecam_ModuleInit";
+    Race_Hooks.pfnAnnounceWork = nullptr;
     EXPECT_EQ(0, gameinit_ModuleInit());
+    EXPECT_EQ(nullptr, Race_Hooks.pfnAnnounceWork) << "the announcer's row stays unstarted";
     EXPECT_EQ("_printfEmpty: Game module init failure in module RACECAM!\n", InitCalls.back());
     for (const std::string& call : InitCalls)
     {
@@ -276,8 +281,10 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     std::remove(root.host("d", "HiSc1.nvr").c_str());
     std::remove(root.host("d", "HiSc2.nvr").c_str());
     InitCalls.clear();
+    ffbnew_CurHitVal = 0.5f; // a pending hit the feedback's reset forgets
     gameinit_ModuleClose();
-    EXPECT_EQ((std::vector<std::string>{"feedback_Reset"}), InitCalls);
+    EXPECT_EQ(0.0f, ffbnew_CurHitVal.load());
+    EXPECT_EQ(&feedback_Reset, gameinit_ResetList[11]);
     EXPECT_EQ(10049u, root.read("d", "HiSc1.nvr").size());
     EXPECT_EQ(10049u, root.read("d", "HiSc2.nvr").size());
     EXPECT_EQ(&gamenet_ModuleClose, gameinit_CloseList[1]);

@@ -209,7 +209,8 @@ TEST_F(DemoTrucks, EveryTruckLoadsTheWayARacerLoadsItAndTheArenasComeBack)
         for (int c = 0; c < TRUCKS_NUM_CATEGORIES; c++)
         {
             const TruckSoundCategory_t& cat = info.aTruckSoundCategory[c];
-            EXPECT_EQ(3u, cat.nNumEntries) << "category " << c;
+            // The engine's four samples (one per band), three of every other kind.
+            EXPECT_EQ(c == 0 ? 4u : 3u, cat.nNumEntries) << "category " << c;
             for (uint32_t e = 0; e < cat.nNumEntries; e++)
                 EXPECT_TRUE(sample_GetSampleById(cat.aTableEntry[e].nSampleId))
                     << "category " << c << " entry " << e << " sample " << std::hex
