@@ -25,7 +25,7 @@
 #include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/mvplayer.h"
 #include "gamecore/frontend/wrapper_placeholder.h"
-#include "gamecore/hud/hud_placeholder.h"
+#include "gamecore/hud/hud.h"
 #include "gamecore/physics/physcoll_placeholder.h"
 #include "gamecore/race/carai_placeholder.h"
 #include "gamecore/race/race.h"

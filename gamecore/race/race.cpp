@@ -11,7 +11,7 @@
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/carai_placeholder.h"
 #include "gamecore/race/race_local.h"
-#include "gamecore/race/racealt_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/race/racestat.h"
 #include "gamecore/track/terrain.h"
@@ -206,6 +206,8 @@ void race_ReleaseRaceData(int demo)
     racer_Reset();
     Racer_pPlayer = nullptr; // the player's racer went with the race's memory
     race_ClearPlayerMessages();
+    race_ForgetStartMarquis();
+    race_AltGameReset();
     memset(Race_pRacerByRank, 0, sizeof Race_pRacerByRank);
     if (Race_pCurrentRace)
         for (int i = 0; i < RACE_MAX_CONTESTANTS; i++)
@@ -392,8 +394,12 @@ int race_Launch(RaceDescription_t* pDesc)
     race_ClearFreeRaceMarker();
 
     Race_bOnTrack = 1;
+    race_InitStartMarquis(pDesc->nTrack);
     if (!demo)
+    {
         race_InitHud();
+        race_InitScoreBox();
+    }
     carai_NumHuman = pDesc->nNumHumans;
     carai_NumAI = race_NumRacers() - pDesc->nNumHumans;
     if (!demo)
@@ -421,6 +427,7 @@ void race_ClearRaceVars(void)
     }
     race_ClearPlayerMessages();
     race_ClearResults();
+    race_AltGameReset();
     Race_bStareAtStats = 1;
     Race_nAbortAndLaunchAttract = -1;
 }

@@ -17,7 +17,8 @@
 #include "gamecore/frontend/mvplayer.h"
 #include "gamecore/track/tvision.h"
 #include "gamecore/frontend/wrapper_placeholder.h"
-#include "gamecore/hud/hud_placeholder.h"
+#include "gamecore/hud/hud.h"
+#include "gamecore/framework/money.h"
 #include "gamecore/physics/physcoll_placeholder.h"
 #include "gamecore/race/carai_placeholder.h"
 #include "gamecore/race/race.h"
@@ -223,12 +224,11 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
 {
     const std::vector<std::string> resets = {
         "obsys_Reset",   "particle_Reset", "shadow_Reset",   "camera_Reset",   "carAI_Reset",
-        "clock_Reset",   "destruct_Reset", "feedback_Reset", "gamecoll_Reset", "hud_Reset",
-        "money_Reset",   "nusky_Reset",    "physics_Reset",  "physcoll_Reset", "powerup_Reset",
-        "weather_Reset", "racecam_Reset",  "democam_Reset",  "racer_Reset",    "rsound_Reset",
-        "surface_Reset", "terrain_Reset",  "tranim_Reset",   "tracks_Reset",   "tripwire_Reset",
-        "trucks_Reset",  "flame_Reset",    "wrapper_Reset",  "announce_Reset", "mvplayer_Reset",
-        "tvision_Reset"};
+        "clock_Reset",   "destruct_Reset", "feedback_Reset", "gamecoll_Reset", "money_Reset",
+        "nusky_Reset",   "physics_Reset",  "physcoll_Reset", "powerup_Reset",  "weather_Reset",
+        "racecam_Reset", "democam_Reset",  "racer_Reset",    "rsound_Reset",   "surface_Reset",
+        "terrain_Reset", "tranim_Reset",   "tracks_Reset",   "tripwire_Reset", "trucks_Reset",
+        "flame_Reset",   "wrapper_Reset",  "announce_Reset", "mvplayer_Reset", "tvision_Reset"};
     // The game text's reset, between the race sounds' and the truck animations', shows in the text
     // attributes.
     static std::vector<uint32_t> s_attr;
@@ -257,6 +257,10 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     ASSERT_NE(std::end(gameinit_ResetList), surface);
     EXPECT_EQ(&strobe_Reset, *(surface - 1));
     EXPECT_EQ(&marquis_Reset, gameinit_ResetList[22]); // the marquee font, untraced
+    // The HUD's reset (untraced) between the game collisions' and the money's.
+    EXPECT_EQ(&gamecoll_Reset, gameinit_ResetList[13]);
+    EXPECT_EQ(&hud_Reset, gameinit_ResetList[14]);
+    EXPECT_EQ(&money_Reset, gameinit_ResetList[15]);
     EXPECT_EQ((std::vector<uint32_t>{0, TEXT_ATTR_QUEUE | TEXT_ATTR_UNUSED_4}), s_attr);
     EXPECT_EQ(GAMEINIT_NUM_RESETS, (int)(sizeof gameinit_ResetList / sizeof gameinit_ResetList[0]) - 1);
     EXPECT_EQ(nullptr, gameinit_ResetList[GAMEINIT_NUM_RESETS]);
