@@ -1,6 +1,8 @@
 // The alternate game types' rules (points, ranks, the flag's last-place rule, the bomb's explosions) and the
 // race's HUD feed pieces that need no board: the bomb ticks, the stuck help, the start banner's corners.
+#include "gamecore/framework/operator.h"
 #include "gamecore/framework/race.h"
+#include "gamecore/hud/hud.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/race_local.h"
 #include "gamecore/race/racer_local.h"
@@ -234,4 +236,96 @@ TEST_F(RaceAltGame, TwoCabinetsPassTheBombAtTheSameFrame)
     }
     EXPECT_EQ(handOff[0], handOff[1]);
     EXPECT_EQ(immunities[0], immunities[1]);
+}
+
+// The HUD feed from the player's truck
+// --------------------------------------------------------------------------
+
+namespace
+{
+std::vector<uint32_t> FeedAnnounced;
+void _FeedAnnounce(uint32_t phrase, int, int, int, int)
+{
+    FeedAnnounced.push_back(phrase);
+}
+} // namespace
+
+class RaceHudFeedRun : public RaceAltGame
+{
+  protected:
+    void SetUp() override
+    {
+        RaceAltGame::SetUp();
+        hud_ModuleInit(); // the HUD's hooks for race control
+        _hud_bHudInitialized = 1;
+        Race_Hooks.pfnAnnounce = _FeedAnnounce;
+        FeedAnnounced.clear();
+        Gameloop_nDeltaFrames = 1;
+        race.nFlags = 0;
+        race.nGameType = RACE_GAME_RACE;
+    }
+    void TearDown() override
+    {
+        Race_Hooks.pfnAnnounce = nullptr;
+        RaceAltGame::TearDown();
+        hud_Reset();
+    }
+};
+
+TEST_F(RaceHudFeedRun, TheGaugesFollowTheTruckInTheOperatorsUnit)
+{
+    Humans(1, RACE_GAME_RACE);
+    race.nNumShown = 7;
+    race_InitHud();
+    racers[0].fDisplaySpeed = 57.4f;
+    racers[0].nPlace = 3;
+    for (auto [mph, shown] : {std::pair{1, 57}, {0, 92}})
+    {
+        OperatorSettings.bShowMilesPerHour = mph;
+        race_UpdateHud();
+        EXPECT_EQ(shown, _hud_nMPH) << mph;
+    }
+    OperatorSettings.bShowMilesPerHour = 1;
+}
+
+TEST_F(RaceHudFeedRun, TheStuckHelpSpeaksAt225450And675FramesAndStartsOver)
+{
+    Humans(1, RACE_GAME_RACE);
+    race_InitHud();
+    Racer_t* r = &racers[0];
+    r->Controls.fThrottle = 0.0f;
+    car.fUnitSpeed = 0.0f;
+    struct Case
+    {
+        int nFrame; // after this many stuck frames
+        std::vector<uint32_t> announced;
+    } cases[] = {
+        {225, {}},
+        {226, {0x6537798Cu}},
+        {450, {0x6537798Cu}},
+        {451, {0x6537798Cu, 0x60277D40u}},
+        {675, {0x6537798Cu, 0x60277D40u}},
+        {676, {0x6537798Cu, 0x60277D40u, 0xB235D536u}},
+        {676 + 226, {0x6537798Cu, 0x60277D40u, 0xB235D536u, 0x6537798Cu}},
+    };
+    int frame = 0;
+    for (const Case& c : cases)
+    {
+        while (frame < c.nFrame)
+        {
+            race_UpdateHud();
+            frame++;
+        }
+        EXPECT_EQ(c.announced, FeedAnnounced) << c.nFrame;
+    }
+    // More throttle starts the count over.
+    FeedAnnounced.clear();
+    for (int i = 0; i < 200; i++)
+        race_UpdateHud();
+    r->Controls.fThrottle = 0.5f;
+    race_UpdateHud();
+    r->Controls.fThrottle = 0.0f;
+    for (int i = 0; i < 200; i++)
+        race_UpdateHud();
+    EXPECT_TRUE(FeedAnnounced.empty());
 }
