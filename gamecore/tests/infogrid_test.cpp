@@ -1,6 +1,8 @@
 // Info grids (sizes, setters' codes, widths, flashing, hidden grids, the title printed as text) and the
 // race's player messages (one at a time, four lights), both over the game text on the software board.
+#include "gamecore/framework/mproc.h"
 #include "gamecore/link/gamenet.h"
+#include "gamecore/race/race_local.h"
 #include "gamecore/race/race.h"
 #include "gamecore/tests/text_fixture.h"
 #include "vornt/engine3d/glcount.h"
@@ -246,4 +248,34 @@ TEST_F(RaceMessages, ASecondMessageReplacesTheFirstAndAMessageHasFourLights)
     // Without a loaded race nothing shows.
     Race_bOnTrack = 0;
     EXPECT_EQ(nullptr, race_SendPlayerMessage("NONE", 1));
+}
+
+TEST_F(RaceMessages, TheScoreBoxCatchesUpWithThePointsAndHidesAtTheFinish)
+{
+    mproc_ModuleInit();
+    race.nFlags = RACE_FLAG_GAME_TYPE;
+    race.nGameType = RACE_GAME_SNAG_THE_FLAG;
+    race_AltGameReset();
+    Racer_t player = {};
+    Racer_pPlayer = &player;
+    race_InitScoreBox();
+    InfoGrid_t* box = race_ScoreBox();
+    ASSERT_NE(nullptr, box);
+    EXPECT_STREQ("SNAG THE FLAG", box->pszTitle);
+    EXPECT_STREQ("SCORE", box->pRows[0].pCells[0].pszText);
+    race_AddCTFPoints(500);
+    // 200 a frame while the gap is 200 or more, then 50 a frame.
+    for (int shown : {200, 400, 450, 500, 500})
+    {
+        race_UpdateScoreBox();
+        EXPECT_EQ(shown, race_ShownPoints());
+        EXPECT_EQ(std::to_string(shown), box->pRows[0].pCells[1].pszText);
+    }
+    EXPECT_FALSE(box->nFlags & INFOGRID_FLAG_HIDDEN);
+    player.nFlags |= RACE_RACER_FINISHED;
+    race_UpdateScoreBox();
+    EXPECT_TRUE(box->nFlags & INFOGRID_FLAG_HIDDEN);
+    mproc_KillAll(MPROC_CLASS_RACE, MPROC_CLASS_RACE);
+    race_AltGameReset();
+    Racer_pPlayer = nullptr;
 }
