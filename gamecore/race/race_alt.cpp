@@ -496,8 +496,7 @@ static void _AltGameEndWatcher(void)
         if (r && _HumanClass(r))
             race_FinishResults(r);
     }
-    if (Mproc_pCurrent)
-        mproc_Kill(Mproc_pCurrent);
+    mproc_Suicide();
 }
 
 void race_StartAltGameEnd(void)

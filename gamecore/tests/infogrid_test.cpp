@@ -1,5 +1,7 @@
 // Info grids (sizes, setters' codes, widths, flashing, hidden grids, the title printed as text) and the
 // race's player messages (one at a time, four lights), both over the game text on the software board.
+#include "console/network.h"
+#include "gamecore/framework/clock.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race_local.h"
@@ -278,4 +280,56 @@ TEST_F(RaceMessages, TheScoreBoxCatchesUpWithThePointsAndHidesAtTheFinish)
     mproc_KillAll(MPROC_CLASS_RACE, MPROC_CLASS_RACE);
     race_AltGameReset();
     Racer_pPlayer = nullptr;
+}
+
+TEST_F(RaceMessages, TheEndgameBoxListsThePlayerThenTheOthersByPointsAndGrows)
+{
+    mproc_ModuleInit();
+    clock_ModuleInit();
+    race.nFlags = RACE_FLAG_GAME_TYPE;
+    race.nGameType = RACE_GAME_DERBY;
+    race.nNumContestants = 3;
+    race_AltGameReset();
+    Racer_t humans[3] = {};
+    const uint16_t hold[3] = {5, 7, 9};
+    for (int i = 0; i < 3; i++)
+    {
+        humans[i].nFlags = RACE_RACER_HUMAN | RACER_FLAG_STARTED | RACE_RACER_FINISHED;
+        humans[i].nHoldScore = hold[i];
+        humans[i].nRaceByte = humans[i].nPlace = (uint8_t)(2 - i);
+        humans[i].nSlot = (uint8_t)i;
+        race.aContestants[i].pRacer = &humans[i];
+        Race_pRacerByRank[2 - i] = &humans[i];
+    }
+    Racer_pPlayer = &humans[0];
+    Network_nUnitId = 1;
+    race_AddCTFPoints(777);
+    Race_bStareAtStats = 1;
+    race_StartAltGameEnd();
+    EXPECT_EQ(0, Race_bStareAtStats) << "the game master waits for the stats";
+    mproc_Dispatch(&Mproc_pGameList);
+    InfoGrid_t* box = race_EndgameBox();
+    ASSERT_NE(nullptr, box);
+    EXPECT_STREQ("CAR 2", box->pszTitle);
+    EXPECT_STREQ("YOUR SCORE", box->pRows[0].pCells[0].pszText);
+    EXPECT_STREQ("777", box->pRows[0].pCells[1].pszText);
+    // The others, more points first: the third contestant (9 held) before the second (7).
+    EXPECT_STREQ(std::to_string(race_CalcDerbyPoints(&humans[2])).c_str(), box->pRows[1].pCells[1].pszText);
+    EXPECT_STREQ(std::to_string(race_CalcDerbyPoints(&humans[1])).c_str(), box->pRows[2].pCells[1].pszText);
+    EXPECT_EQ(nullptr, box->pRows[3].pCells[0].pszText);
+    // Hidden for 30 frames, then growing by 0.04 a frame from 0.02 up to 0.28.
+    for (int i = 0; i < 30; i++)
+        mproc_Dispatch(&Mproc_pDrawList);
+    EXPECT_TRUE(box->nFlags & INFOGRID_FLAG_HIDDEN);
+    mproc_Dispatch(&Mproc_pDrawList);
+    EXPECT_FALSE(box->nFlags & INFOGRID_FLAG_HIDDEN);
+    EXPECT_FLOAT_EQ(0.06f, box->fScale);
+    for (int i = 0; i < 20; i++)
+        mproc_Dispatch(&Mproc_pDrawList);
+    EXPECT_FLOAT_EQ(0.28f, box->fScale);
+    mproc_KillAll(MPROC_CLASS_RACE, MPROC_CLASS_RACE);
+    race_AltGameReset();
+    memset(Race_pRacerByRank, 0, sizeof Race_pRacerByRank);
+    Racer_pPlayer = nullptr;
+    Network_nUnitId = 0;
 }
