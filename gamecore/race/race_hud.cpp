@@ -376,6 +376,15 @@ static void _FeedGameType(Racer_t* racer, const RaceDescription_t* d)
         RACE_HUD(pfnSetPlayerWithCTFFlag, _Unit(d->pBombHolder));
 }
 
+// The warning's record goes back to the sound pool when it ends: the handle is forgotten then, so that a
+// later stop never reaches another sound.
+static int _LowNitroSoundCallback(Sound_t* sound)
+{
+    if ((sound->nInternalFlags & SOUND_INT_ENDED) && sound == Race_pLowNitroSound)
+        Race_pLowNitroSound = nullptr;
+    return 0;
+}
+
 static void _FeedNitro(Racer_t* racer)
 {
     const RacerPowerUp_t* n = &racer->Nitro;
@@ -397,7 +406,11 @@ static void _FeedNitro(Racer_t* racer)
     if (f < 0.15f)
     {
         if (!Race_pLowNitroSound)
+        {
+            sound_PlayEZ_pCallbackFunc = _LowNitroSoundCallback;
             Race_pLowNitroSound = sound_PlayEZ(RACE_SND_LOW_NITRO, 200, 128, 255, 1, nullptr);
+            sound_PlayEZ_pCallbackFunc = nullptr;
+        }
         if (!Race_pLowNitroMessage)
             race_SendLowNitroMessage();
     }
