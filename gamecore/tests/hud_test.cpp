@@ -508,3 +508,20 @@ TEST_F(HudBoard, NothingIsDrawnBeforeTheHudStarts)
     EXPECT_EQ(LEDPANEL_MODE_CLEAR, ledpanel_ModeGet());
     EXPECT_FALSE(Lit(330, 110));
 }
+
+TEST_F(HudBoard, TheDialInKilometresAndTheRowsThatFailStayUnloaded)
+{
+    StartHud(true, false, false);
+    EXPECT_STREQ("TH_RPMS_A20", _hud_Asset[HUD_ASSET_DIAL].szName);
+    EXPECT_TRUE(_hud_Asset[HUD_ASSET_DIGITS].nFlags & HUD_ASSET_LOADED);
+    EXPECT_EQ(GR_ASPECT_1x1, _hud_Asset[HUD_ASSET_DIGITS].nAspect);
+    EXPECT_EQ(GR_ASPECT_2x1, _hud_Asset[HUD_ASSET_DIAL].nAspect);
+    EXPECT_FALSE(_hud_Asset[HUD_ASSET_NEEDLE].nFlags & HUD_ASSET_LOADED);
+    // With the speed in km/h the dial's row names the km/h dial, which this archive lacks.
+    OperatorSettings.bShowMilesPerHour = 0;
+    hud_Reset();
+    hud_InitHud();
+    EXPECT_STREQ("TH_RPMK_A20", _hud_Asset[HUD_ASSET_DIAL].szName);
+    EXPECT_FALSE(_hud_Asset[HUD_ASSET_DIAL].nFlags & HUD_ASSET_LOADED);
+    OperatorSettings.bShowMilesPerHour = 1;
+}
