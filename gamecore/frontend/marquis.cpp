@@ -2,6 +2,8 @@
 // whole or cut at the panel's sides through the engine's clipped triangles.
 #include "gamecore/frontend/marquis.h"
 
+#include "gamecore/race/race.h"
+
 #include "vornt/base/obsys.h"
 #include "vornt/base/sysmem.h"
 #include "vornt/base/xfm.h"
@@ -72,10 +74,23 @@ static void _BuildMaterialState(void)
     s->bTileS = s->bTileT = 0;
 }
 
+// Race control's start banner reaches the marquees through its hooks.
+static void _HookRaceControl(void)
+{
+    RaceMarquisHooks_t& h = Race_MarquisHooks;
+    h.pfnNew = [](const Vec3_t* corners, float width, int letters) -> void*
+    { return marquis_New(corners, width, letters); };
+    h.pfnSetText = [](void* m, const char* text) { return marquis_SetText((Marquis_t*)m, text); };
+    h.pfnSetPos = [](void* m, uint16_t ticks) { return marquis_SetPos((Marquis_t*)m, ticks); };
+    h.pfnGetPosToCenter = [](void* m) { return marquis_GetPosToCenter((Marquis_t*)m); };
+    h.pfnDraw = [](void* m) { return marquis_Draw((Marquis_t*)m); };
+}
+
 int marquis_ModuleInit(void)
 {
     marquis_Reset();
     _BuildMaterialState();
+    _HookRaceControl();
     return 1;
 }
 

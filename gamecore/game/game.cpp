@@ -14,7 +14,6 @@
 #include "gamecore/game/gameinit.h"
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racealt_placeholder.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/trucks.h"
 
@@ -83,10 +82,16 @@ static int _Linked(void)
     return Race_pCurrentRace && Race_pCurrentRace->nNumLinkedUnits;
 }
 
+// Derby points for a heavy hit; the running total is the race's own business.
+static void _AddCTFPoints(int points)
+{
+    (void)race_AddCTFPoints(points);
+}
+
 // The truck responses reach the race and the racers through their hooks.
 static void _HookTruckResponses(void)
 {
-    Physcoll_Hooks.pfnAddCTFPoints = race_AddCTFPoints;
+    Physcoll_Hooks.pfnAddCTFPoints = _AddCTFPoints;
     Physcoll_Hooks.pfnSnagTheFlag = racer_SnagTheFlag;
     Physcoll_Hooks.pfnBombHandoff = racer_BombHandoff;
     Physcoll_Hooks.pfnGameType = _GameType;

@@ -26,7 +26,7 @@
 #include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/mvplayer.h"
 #include "gamecore/frontend/wrapper.h"
-#include "gamecore/hud/hud_placeholder.h"
+#include "gamecore/hud/hud.h"
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"

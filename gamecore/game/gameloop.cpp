@@ -8,7 +8,7 @@
 #include "gamecore/game/gameinit.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/link/gamenet.h"
-#include "gamecore/hud/hud_placeholder.h"
+#include "gamecore/hud/hud.h"
 #include "gamecore/race/ffbnew.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/gamecoll.h"

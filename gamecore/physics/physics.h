@@ -431,3 +431,5 @@ void physics_CalcSpinout(PhysicsCar_t* car, float blend);
 // Once a frame: works the spins, counts the frames the truck faces backwards and turns it round after five;
 // 0 while it is counted as facing backwards, else 1.
 int physics_TrackDrivingDirection(PhysicsCar_t* car);
+// The tire effects of a frame: dust, skid marks and sparks from the tires' contact state.
+void physics_PostProcessTires(PhysicsCar_t* car);

@@ -11,7 +11,7 @@
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/carai.h"
 #include "gamecore/race/race_local.h"
-#include "gamecore/race/racealt_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/race/racestat.h"
 #include "gamecore/track/powerup.h"
@@ -98,7 +98,7 @@ int race_ModuleInit(void)
     Powerup_Hooks.pfnRaceState = _RaceState;
     Powerup_Hooks.pfnPlayer = _Player;
     Powerup_Hooks.pfnAddPower = racer_PowerUpAddPower;
-    Powerup_Hooks.pfnNitroMessage = race_SendPlayerMessage;
+    Powerup_Hooks.pfnNitroMessage = race_SendNitroMessage;
     tripwire_FunctionTable[TRIPWIRE_FN_CHECKPOINT] = race_TW_EntryPoint;
     return 1;
 }
@@ -221,6 +221,8 @@ void race_ReleaseRaceData(int demo)
     racer_Reset();
     Racer_pPlayer = nullptr; // the player's racer went with the race's memory
     race_ClearPlayerMessages();
+    race_ForgetStartMarquis();
+    race_AltGameReset();
     memset(Race_pRacerByRank, 0, sizeof Race_pRacerByRank);
     if (Race_pCurrentRace)
         for (int i = 0; i < RACE_MAX_CONTESTANTS; i++)
@@ -410,8 +412,12 @@ int race_Launch(RaceDescription_t* pDesc)
     race_ClearFreeRaceMarker();
 
     Race_bOnTrack = 1;
+    race_InitStartMarquis(pDesc->nTrack);
     if (!demo)
+    {
         race_InitHud();
+        race_InitScoreBox();
+    }
     gAutoDrive = 1;
     int derby = (pDesc->nFlags & RACE_FLAG_GAME_TYPE) && pDesc->nGameType == RACE_GAME_DERBY;
     carAI_BlowUpHumans(derby);
@@ -442,6 +448,7 @@ void race_ClearRaceVars(void)
     }
     race_ClearPlayerMessages();
     race_ClearResults();
+    race_AltGameReset();
     Race_bStareAtStats = 1;
     Race_nAbortAndLaunchAttract = -1;
 }

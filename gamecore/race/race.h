@@ -114,6 +114,44 @@ typedef struct
 
 extern RaceHooks_t Race_Hooks;
 
+// The HUD's calls race control makes each frame and at the start and end of a race; the HUD fills it at its
+// module start, and a null member does nothing.
+typedef struct
+{
+    int (*pfnInitHud)(void);
+    int (*pfnInitLapDisplay)(int laps);
+    int (*pfnLapTime)(unsigned lap, const int* time);
+    int (*pfnSetRPM)(float fraction);
+    int (*pfnSetMPH)(int speed);
+    int (*pfnSetGear)(int gear);
+    int (*pfnSetShiftNowPulse)(unsigned pulse);
+    int (*pfnSetAutoTrans)(int on);
+    int (*pfnSetNitro)(float fraction);
+    int (*pfnSetNitroFlash)(int bit);
+    int (*pfnSetUnitNitroShock)(float fraction);
+    int (*pfnSetDamage)(float fraction);
+    int (*pfnSetDamageFlashRate)(unsigned rate);
+    int (*pfnEnableDamageGaugeDisplay)(int on);
+    int (*pfnEnableBombClockDisplay)(int on);
+    int (*pfnSetRank)(int place);
+    int (*pfnSetNumRacers)(int count);
+    int (*pfnSetRacersAhead)(int count);
+    int (*pfnSetClockSeconds)(int seconds);
+    int (*pfnSetBombClockSeconds)(int seconds);
+    int (*pfnSetPlayerWithCTFFlag)(unsigned unit);
+    int (*pfnSetRPMGaugeScale)(float scale);
+    int (*pfnSetPlaceGaugeScale)(float scale);
+    int (*pfnSetClockGaugeScale)(float scale);
+    int (*pfnSetNitroGaugeScale)(float scale);
+    int (*pfnRPMGaugeGoTo)(float x, float y, uint32_t frames, uint32_t type);
+    int (*pfnNitroGaugeGoTo)(float x, float y, uint32_t frames, uint32_t type);
+    int (*pfnPlaceGaugeGoTo)(float x, float y, uint32_t frames, uint32_t type);
+    int (*pfnClockGaugeGoTo)(float x, float y, uint32_t frames, uint32_t type);
+    int (*pfnFlagIconGoTo)(float x, float y, float z, uint32_t frames, uint32_t type);
+} RaceHudHooks_t;
+
+extern RaceHudHooks_t Race_HudHooks;
+
 // Race globals ---------------------------------------------------------------------------------------------
 extern RaceDescription_t* Race_pCurrentRace;
 extern Racer_t* Race_pRacerByRank[RACE_MAX_CONTESTANTS];
@@ -242,3 +280,96 @@ int race_GetRacerRank(Racer_t* racer);
 void race_DoEndingAnnounce(int won);
 // The finish message of a kind for the player.
 void race_FinishMessage(int kind);
+
+// HUD feed, player messages and start banner (race_hud.cpp) ---------------------------------------------
+#define RACE_MESSAGE_LIGHTS 4
+#define RACE_NUM_BANNER_TRACKS 19
+
+typedef struct _GameText_s GameText_t;
+typedef struct InfoGrid_s InfoGrid_t;
+
+// The corners of a track's start banner: top-left, top-right, bottom-right, bottom-left.
+typedef struct
+{
+    float fX1, fX2, fYTop, fYBottom, fZ1, fZ2;
+} RaceBanner_t;
+
+// What race control calls in the marquee module for the start banner; the marquee module fills it at its
+// start, and a null member does nothing.
+typedef struct
+{
+    void* (*pfnNew)(const Vec3_t* corners, float letterWidth, int maxLetters);
+    int (*pfnSetText)(void* marquee, const char* text);
+    int (*pfnSetPos)(void* marquee, uint16_t ticks);
+    uint16_t (*pfnGetPosToCenter)(void* marquee);
+    int (*pfnDraw)(void* marquee);
+} RaceMarquisHooks_t;
+extern RaceMarquisHooks_t Race_MarquisHooks;
+
+// The player-message template back to its defaults.
+void race_InitPlayerMessage(void);
+// Shows text (copy: into the template's 40-character buffer) as the one player message, replacing the
+// current one; the message, or null without a loaded race, in a demo race or when the text pool is empty.
+GameText_t* race_SendPlayerMessage(const char* text, int copy);
+// The current message removed and the light count reset.
+void race_ClearPlayerMessages(void);
+// The message's callback: 2 when it ended (no current message then), else 1.
+int race_PlayerMessageCallback(GameText_t* entry);
+// The next light slot of the current message (0..3), or -1 after the fourth.
+int race_GetNextPlayerMessageLight(void);
+// The current player message, or null.
+GameText_t* race_CurrentPlayerMessage(void);
+void race_SendCheckPointMessage(void);
+void race_SendFreeRaceMessage(void);
+void race_SendShortcutMessage(void);
+// Nitro kinds 0..2 add 3, 3 and 6 seconds.
+void race_SendNitroMessage(int kind);
+void race_SendNitroWarningMessage(void);
+void race_SendLowNitroMessage(void);
+// Who carries the flag, or the bomb, now (the player: "YOU GOT ...").
+void race_SendFlagMessage(void);
+void race_SendBombMessage(void);
+// The HUD set up at launch (its gauges sliding in) and moved out at the finish.
+void race_InitHud(void);
+void race_HudExit(void);
+// The HUD fed from the player's truck; once a frame by the monitor.
+void race_UpdateHud(void);
+// The bomb tick's period in frames for the frames left on the bomb, 0 for none.
+int race_BombTickPeriod(int framesLeft);
+// The countdown text's zoom, its callback.
+void race_CountdownTextCallback(GameText_t* text);
+// A track's banner corners: 1, or 0 for a track without a banner.
+int race_BannerCorners(unsigned track, RaceBanner_t* out);
+// The start banner of track: 0; -1 track above 18, -2 banner exists, -3 no banner for the track, -4 marquee
+// not made, -5 text refused, -6 position refused.
+int race_InitStartMarquis(unsigned track);
+// Draw-list process: the banner shows the game clock.
+void race_WorkAndDrawStartMarquis(void);
+
+// Alternate game types (race_alt.cpp) -------------------------------------------------------------------
+extern int Race_nBombTimer;
+extern float Race_fUnitBombTimer;
+
+// Game-list process: the bomb timer, the tires, each racer's counters, the flag and bomb rules.
+void race_AltGameWork(void);
+// Adds to the player's points counter; 0.
+int race_AddCTFPoints(int points);
+// The player's points counter.
+int race_GetCTFPoints(void);
+// Points of a racer in each game type.
+int race_CalcDerbyPoints(const Racer_t* racer);
+int race_CalcCTFPoints(const Racer_t* racer);
+int race_CalcBombPoints(const Racer_t* racer);
+// The racer's points in the running game type (0 outside the alternate games).
+int race_AltGamePoints(const Racer_t* racer);
+// 0-based rank by points among the human-class racers in the running game type.
+int race_AltGameRank(const Racer_t* racer);
+// 1 in a race whose game-type rules are the derby, snag the flag or bombs away.
+int race_IsAltGame(void);
+// A human-driven racer finished: the end watcher of the alternate game starts (once).
+void race_StartAltGameEnd(void);
+// The score box and the endgame box (for tests): null while none.
+InfoGrid_t* race_ScoreBox(void);
+InfoGrid_t* race_EndgameBox(void);
+// The score box's points shown.
+int race_ShownPoints(void);

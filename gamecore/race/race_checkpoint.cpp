@@ -2,7 +2,7 @@
 // list by progress, the catch-up of trailing humans, the field of view and the effects budget.
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/race_local.h"
-#include "gamecore/race/racealt_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racestat.h"
 #include "gamecore/race/rsound.h"
 #include "gamecore/track/tracks.h"
@@ -27,6 +27,7 @@ uint16_t Race_nFOVAngle;
 
 // The highest lap entry written so far, and the smoothed field-of-view term.
 static int Race_nLapTimeIndex = -1;
+static int Race_bLapRunning; // the lap at Race_nLapTimeIndex has begun and not yet ended
 static float Race_fFOVTerm;
 
 // Announcer phrases of the checkpoints and the laps to go.
@@ -115,6 +116,7 @@ void race_ClearLapTimes(void)
     Race_pLapTimeArray = nullptr;
     Race_pBestLap = nullptr;
     Race_nLapTimeIndex = -1;
+    Race_bLapRunning = 0;
     Race_fFOVTerm = 0.0f;
 }
 
@@ -139,6 +141,7 @@ static void _LapBegins(int lap)
         return;
     _StoreTime(&Race_pLapTimeArray[3 * lap], &Clock_GameClock);
     Race_nLapTimeIndex = lap;
+    Race_bLapRunning = 1;
 }
 
 // Lap lap is complete: its entry becomes its duration, the best lap follows.
@@ -148,6 +151,8 @@ static void _LapCompleted(int lap)
     if (!Race_pLapTimeArray || !d || lap < 0 || lap >= d->nLaps || lap > Race_nLapTimeIndex)
         return;
     uint8_t* entry = &Race_pLapTimeArray[3 * lap];
+    if (lap == Race_nLapTimeIndex)
+        Race_bLapRunning = 0;
     ClockTime_t start = _EntryTime(entry);
     ClockTime_t split;
     unsigned hundredths = clock_CalcSplitTime(&split, &start, &Clock_GameClock);
@@ -165,6 +170,16 @@ static void _LapCompleted(int lap)
 void race_StartPlayerLap(void)
 {
     _LapBegins(0);
+}
+
+int race_CurrentLapTime(int* lap, ClockTime_t* out)
+{
+    if (!Race_pLapTimeArray || !Race_bLapRunning || Race_nLapTimeIndex < 0)
+        return 0;
+    const ClockTime_t start = _EntryTime(&Race_pLapTimeArray[3 * Race_nLapTimeIndex]);
+    clock_CalcSplitTime(out, &start, &Clock_GameClock);
+    *lap = Race_nLapTimeIndex;
+    return 1;
 }
 
 // The lap line
@@ -221,7 +236,7 @@ void race_CheckPointHitRacer(Racer_t* racer, int forward)
     }
     if (player)
     {
-        race_SendPlayerMessage(RACE_MSG_CHECKPOINT);
+        race_SendCheckPointMessage();
         _LapBegins(lap);
     }
     RaceCheckPoint_t* cp = &Race_aCheckPoint[k];

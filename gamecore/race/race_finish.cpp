@@ -135,6 +135,8 @@ int race_GetRacerRank(Racer_t* racer)
     if (!racer || !d)
         return -1;
     int human = (racer->nFlags & RACE_RACER_HUMAN_CLASS) != 0;
+    if (human && (racer->nFlags & RACE_RACER_FINISHED) && race_IsAltGame())
+        return race_AltGameRank(racer);
     if (d->nNumRanked < 2)
     {
         if (!human || (racer->nFlags & RACE_RACER_FINISHED))
@@ -302,7 +304,7 @@ void race_FinishResults(Racer_t* racer)
     Race_nHighScoreTable = table;
     if (table >= 0)
     {
-        int score = table <= 17 ? (int)clock_TimeToHundredths(&Race_Time) : 0;
+        int score = table <= 17 ? (int)clock_TimeToHundredths(&Race_Time) : race_AltGamePoints(racer);
         int slot = highscore_FindBestRaceSlot((unsigned)score, table, 0);
         Race_nRaceSlot = slot;
         if (slot != -1)
@@ -389,10 +391,12 @@ void race_RacerFinished(Racer_t* racer)
     if (racer->nFlags & RACE_RACER_HUMAN)
     {
         race_RequestState(RACE_STATE_HUMAN_FINISHED);
+        race_StartAltGameEnd();
         if (racer == Racer_pPlayer && !race_DemoMode())
         {
             Race_Time = Clock_GameClock;
             clock_StopClock();
+            race_HudExit();
         }
     }
     if (!_Alternate(d))

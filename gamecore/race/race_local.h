@@ -21,3 +21,13 @@ void race_FinishResults(Racer_t* racer);
 int race_PlayerFinishOrder(void);
 // Human places given at the finish so far.
 int race_HumanPlacesGiven(void);
+// The running lap and its time so far on the game clock: 1, or 0 while no lap runs.
+int race_CurrentLapTime(int* lap, ClockTime_t* out);
+// The score box follows the player's points (alternate game types).
+void race_UpdateScoreBox(void);
+// The start banner forgotten with the race's memory.
+void race_ForgetStartMarquis(void);
+// The alternate game types' state back to its start (every launch).
+void race_AltGameReset(void);
+// The player's score box in an alternate game (not in a demo race).
+void race_InitScoreBox(void);

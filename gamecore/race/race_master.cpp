@@ -8,7 +8,7 @@
 #include "gamecore/framework/mproc.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race_local.h"
-#include "gamecore/race/racealt_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racertag_placeholder.h"
 #include "gamecore/text/text.h"
 #include "gamecore/track/tracks.h"
@@ -69,6 +69,11 @@ static void _ShowCountdown(const char* text)
     Race_pszCountdown = text;
     if (text)
         Race_pCountdownText = text_gametext_AddStringEZ(text, 256.0f, 192.0f);
+    if (Race_pCountdownText)
+    {
+        Race_pCountdownText->pfnCallback = race_CountdownTextCallback;
+        Race_pCountdownText->nFlags |= GAMETEXT_FLAG_DRAW_CALLBACK;
+    }
 }
 
 const char* race_CountdownText(void)
@@ -189,7 +194,7 @@ static void _race_FreeRaceNotice(void)
     for (int i = 0; i < 4; i++)
         Race_bCountText[i] = 1;
     if (!race_DemoMode() && race_FreeRaceOn(-1))
-        race_SendPlayerMessage(RACE_MSG_FREE_RACE);
+        race_SendFreeRaceMessage();
     mproc_Sleep(_race_StarterCountdown, 1);
 }
 

@@ -6,7 +6,7 @@
 #include "gamecore/framework/race.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racealt_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racer_local.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/base/obsys.h"

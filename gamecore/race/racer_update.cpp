@@ -15,7 +15,7 @@
 #include "gamecore/track/trackobj_placeholder.h"
 #include "gamecore/track/trucks.h"
 #include "gamecore/track/weather.h"
-#include "gamecore/race/racealt_placeholder.h"
+#include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/base/vecmath.h"

@@ -17,9 +17,10 @@
 #include "gamecore/frontend/mvplayer.h"
 #include "gamecore/track/tvision.h"
 #include "gamecore/frontend/wrapper.h"
-#include "gamecore/hud/hud_placeholder.h"
+#include "gamecore/hud/hud.h"
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/race/carai.h"
+#include "gamecore/framework/money.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
 #include "gamecore/track/gamecoll.h"
@@ -270,6 +271,10 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
     ASSERT_NE(std::end(gameinit_ResetList), surface);
     EXPECT_EQ(&strobe_Reset, *(surface - 1));
     EXPECT_EQ(&marquis_Reset, gameinit_ResetList[22]); // the marquee font, untraced
+    // The HUD's reset (untraced) between the game collisions' and the money's.
+    EXPECT_EQ(&gamecoll_Reset, gameinit_ResetList[13]);
+    EXPECT_EQ(&hud_Reset, gameinit_ResetList[14]);
+    EXPECT_EQ(&money_Reset, gameinit_ResetList[15]);
     EXPECT_EQ((std::vector<uint32_t>{0, TEXT_ATTR_QUEUE | TEXT_ATTR_UNUSED_4}), s_attr);
     EXPECT_EQ(GAMEINIT_NUM_RESETS, (int)(sizeof gameinit_ResetList / sizeof gameinit_ResetList[0]) - 1);
     EXPECT_EQ(nullptr, gameinit_ResetList[GAMEINIT_NUM_RESETS]);

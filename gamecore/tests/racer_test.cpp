@@ -706,25 +706,19 @@ TEST_F(RacerCar, DerbyHitsAndKillsScoreAndTheBombCannotBounceBack)
     race.nGameType = RACE_GAME_DERBY;
     Race_pCurrentRace = &race;
     Racer_pPlayer = &racer;
-    std::vector<std::string> calls;
-    static std::vector<std::string>* s_calls;
-    s_calls = &calls;
-    Placeholder_pTraceHook = [](const char* call)
-    {
-        s_calls->push_back(call);
-        return 1;
-    };
     Racer_t human;
     Make(&human, 1);
+    // The player's points counter takes the kill's and the damage's points.
+    const int before = race_GetCTFPoints();
     racer_TrackDamageIDid(&racer, 2.0f, 0, &human);
     EXPECT_FLOAT_EQ(15.0f, racer.fDerbyPoints);
+    EXPECT_EQ(before, race_GetCTFPoints()) << "damage dealt waits for the next frame";
     racer_TrackDamageIDid(&racer, 0.01f, 1, &human);
     EXPECT_EQ(2, racer.nSnatches);
-    EXPECT_EQ(std::vector<std::string>{"race_AddCTFPoints(4000)"}, calls);
-    calls.clear();
+    EXPECT_EQ(before + 4000, race_GetCTFPoints());
     racer_UpdateMultiPlayerModes(&racer);
     EXPECT_EQ(15, racer.nHoldScore);
-    EXPECT_EQ(std::vector<std::string>{"race_AddCTFPoints(1500)"}, calls);
+    EXPECT_EQ(before + 4000 + 1500, race_GetCTFPoints());
 
     race.nGameType = RACE_GAME_BOMBS_AWAY;
     racer.nFlags |= RACER_FLAG_BOMB_HOLDER;

@@ -235,3 +235,81 @@ int text_gametext_Draw(int layer);
 unsigned text_gametext_ActiveCount(void);
 unsigned text_gametext_FreeTextCount(void);
 unsigned text_gametext_FreeLightCount(void);
+
+// ---------------------------------------------------------------------------------------------------------
+// Info grids: a title over up to 16 rows of up to 8 cells, drawn each frame by text_infogrid_Draw. A grid
+// and every string its setters copy live in the system-memory frame text_infogrid_New opens and leaves open;
+// the caller releases an enclosing frame to free it (replaced strings are not reclaimed before that).
+// ---------------------------------------------------------------------------------------------------------
+
+#define INFOGRID_MAX_ROWS 16
+#define INFOGRID_MAX_COLUMNS 8
+#define INFOGRID_FLAG_TITLE_FLASH 0x1
+#define INFOGRID_FLAG_HIDDEN 0x2
+#define INFOGRID_FLAG_RIGHT 0x4
+#define INFOGRID_CELL_FLASH 0x1
+#define INFOGRID_JUSTIFY_LEFT 0
+#define INFOGRID_JUSTIFY_CENTRE 1
+#define INFOGRID_JUSTIFY_RIGHT 2
+
+typedef struct
+{
+    uint16_t nFlags; // INFOGRID_CELL_FLASH
+    uint8_t nJustify;
+    ARGBf_t Color; // blue, green, red, alpha
+    char* pszText;
+    uint16_t nCapacity;
+    float fWidth; // measured when drawn
+} InfoGridCell_t;
+
+typedef struct
+{
+    uint32_t nFlags;
+    float fScale;
+    uint16_t nFont;
+    uint16_t nColumns;
+    InfoGridCell_t* pCells;
+} InfoGridRow_t;
+
+typedef struct InfoGrid_s
+{
+    uint32_t nFlags; // INFOGRID_FLAG_*
+    float fScale;
+    float fX, fY; // horizontal centre (right edge when right-justified) and vertical centre
+    char* pszTitle;
+    ARGBf_t TitleColor;
+    float fTitleScale;
+    uint16_t nTitleFont;
+    uint16_t nRows, nColumns;
+    InfoGridRow_t* pRows;
+    float* pfColumnWidths; // -w marks a fixed width w
+    TexDef_t* pBackground;
+    float fBackgroundMargin;
+} InfoGrid_t;
+
+// A grid of rows x columns (1..16 x 1..8) in a new system-memory frame; null for a bad size or short memory.
+InfoGrid_t* text_infogrid_New(int rows, int columns);
+// Setters: 0; -1 null grid; -2 row or column (or a scale outside 0..10) refused; -3 memory short or a
+// justification above 2. Colours come as red, green, blue, alpha.
+int text_infogrid_SetCellData(InfoGrid_t* grid, int row, int column, const char* text);
+int text_infogrid_SetScale(InfoGrid_t* grid, float scale);
+int text_infogrid_SetTitleScale(InfoGrid_t* grid, float scale);
+int text_infogrid_SetBackground(InfoGrid_t* grid, TexDef_t* texture, float margin);
+int text_infogrid_SetTitle(InfoGrid_t* grid, const char* text, int font);
+int text_infogrid_SetPos(InfoGrid_t* grid, float x, float y);
+int text_infogrid_SetTitleColor(InfoGrid_t* grid, float r, float g, float b, float a);
+int text_infogrid_SetCellColor(InfoGrid_t* grid, int row, int column, float r, float g, float b, float a);
+int text_infogrid_SetCellFlash(InfoGrid_t* grid, int row, int column, int on);
+int text_infogrid_SetCellJustify(InfoGrid_t* grid, int row, int column, unsigned justify);
+int text_infogrid_EnableDraw(InfoGrid_t* grid, int on);
+int text_infogrid_EnableRightJustify(InfoGrid_t* grid, int on);
+int text_infogrid_FixColumnWidth(InfoGrid_t* grid, int column, float width);
+// The column's stored width (negative when fixed); the smallest positive normal float for a null grid or a
+// column out of range.
+float text_infogrid_GetColumnWidth(InfoGrid_t* grid, int column);
+// Raw width and height of row r (-1 the title): -1.0 null grid, -2.0 row out of range. The width also widens
+// the row's measured columns.
+float _InfogridCalcRawRowWidth(InfoGrid_t* grid, int r);
+float _InfogridCalcRawRowHeight(InfoGrid_t* grid, int r);
+// Measures the grid and, unless hidden, prints its title and cells and queues its background: 0, -1 null.
+int text_infogrid_Draw(InfoGrid_t* grid);

@@ -4,9 +4,10 @@
 
 #include "console/cl_io_comm.h"
 #include "console/cpuspeed.h"
+#include "console/ledpanel.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/game/gameinit.h"
-#include "gamecore/hud/hud_placeholder.h"
+#include "gamecore/hud/hud.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,9 +57,15 @@ void _Log(const char* call)
     Calls.push_back(call);
 }
 
+// The HUD draws its speed onto the LED panel's digits: the panel blanked after the lens flare and showing a
+// number at the race cameras' post-work logs the HUD's drawing between them.
 int _Record(const char* call)
 {
+    if (!strcmp(call, "racecam_PostWork") && ledpanel_ModeGet() == LEDPANEL_MODE_NUMBER)
+        _Log("hud_Draw");
     _Log(call);
+    if (!strcmp(call, "nusky_LensFlare"))
+        ledpanel_DigitsClear();
     if (KillAtCall == call && --KillAfter == 0)
         Gameloop_bKill = 1;
     return 1;
@@ -183,6 +191,7 @@ class Gameloop : public ::testing::Test
     {
         KillAtCall = kill;
         KillAfter = n;
+        _hud_bHudInitialized = 1; // a race's HUD: it draws every frame
         gameloop_Start();
     }
     TempRoot root;

@@ -65,6 +65,9 @@ void _RrWrapper(int mode)
 
 // The scripted player: once green it gains 30 ft a frame and crosses the lap line every 20 frames; the
 // computer trucks stand. The observer notes texts, requests and the live processes.
+// Driving frames the racers' statistics counted for the player when it finished.
+uint32_t RrStatFrames;
+
 void _RrScript(void)
 {
     RrFrames++;
@@ -87,8 +90,11 @@ void _RrScript(void)
     {
         race_CheckPointHitRacer(Racer_pPlayer, 1);
         if (Racer_pPlayer->nFlags & RACE_RACER_FINISHED)
+        {
             for (int i = 0; i < 6; i++)
                 RrFinishLines.push_back(race_FinishMessageLine(i));
+            RrStatFrames = Racer_pPlayer->nStatFrames;
+        }
     }
 }
 
@@ -111,6 +117,7 @@ class RaceRun : public ::testing::Test
         Race_Hooks.pfnWrapperLaunch = _RrWrapper;
         RrEvents.clear();
         RrFinishLines.clear();
+        RrStatFrames = 0;
         RrMaxProcesses = 0;
         RrFrames = 0;
         RrGreenRequestTicks = -1;
@@ -207,9 +214,14 @@ TEST_F(RaceRun, ADevelopmentRaceCountsDownRunsItsLapsFinishesAndHandsOver)
         time++;
     // laps + 1 crossings 20 frames apart from 10 frames after the green: about 2 s a lap
     EXPECT_EQ("Race time: 00:0", RrFinishLines[time].substr(0, 15)) << RrFinishLines[time];
-    // No driving frame was counted in this scripted race: the rating is the first place's alone, shown at
-    // most 99.9.
-    EXPECT_EQ("Your performance rating: 99.9", RrFinishLines[time + 1]);
+    // The race's game-type work counts every racer's driving frames; the scripted truck never drove the laps
+    // it was credited with, so its rating falls below a first place's alone (99.9), not below the 35.0 floor.
+    EXPECT_GT(RrStatFrames, 0u);
+    const std::string rating = "Your performance rating: ";
+    ASSERT_EQ(rating, RrFinishLines[time + 1].substr(0, rating.size()));
+    const double shown = std::stod(RrFinishLines[time + 1].substr(rating.size()));
+    EXPECT_LT(shown, 99.9);
+    EXPECT_GE(shown, 35.0);
     EXPECT_GE(laps, 1u);
 
     EXPECT_EQ(nullptr, Race_pCurrentRace);

@@ -1,0 +1,331 @@
+// The alternate game types' rules (points, ranks, the flag's last-place rule, the bomb's explosions) and the
+// race's HUD feed pieces that need no board: the bomb ticks, the stuck help, the start banner's corners.
+#include "gamecore/framework/operator.h"
+#include "gamecore/framework/race.h"
+#include "gamecore/hud/hud.h"
+#include "gamecore/race/race.h"
+#include "gamecore/race/race_local.h"
+#include "gamecore/race/racer_local.h"
+#include "gamecore/tests/physics_fixture.h"
+#include "vornt/engine3d/glcount.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(RaceAltPoints, EachGameTypesPointsFromItsCounters)
+{
+    struct Case
+    {
+        const char* pszName;
+        int (*pfn)(const Racer_t*);
+        uint16_t nHold, nSnatches;
+        int16_t nTag;
+        uint32_t nFlags;
+        uint8_t nRaceByte, nPlace;
+        int nPoints;
+    } cases[] = {
+        {"derby, finished first", race_CalcDerbyPoints, 12, 2, 1, RACE_RACER_FINISHED, 0, 3, 6400},
+        {"derby, unfinished", race_CalcDerbyPoints, 12, 2, 1, 0, 0, 0, 5400},
+        {"derby, finished second", race_CalcDerbyPoints, 12, 2, 1, RACE_RACER_FINISHED, 1, 0, 5400},
+        {"flag: 65 s held, 3 snags", race_CalcCTFPoints, 1950, 3, 0, 0, 0, 0, 1500 + 13000},
+        {"flag: held at the finish, first", race_CalcCTFPoints, 59, 0, 0,
+         RACE_RACER_FINISHED | RACER_FLAG_FLAG_HOLDER, 0, 0, 200 + 2000 + 1000},
+        {"bomb: 2 survived, 31 s held", race_CalcBombPoints, 930, 2, 0, 0, 0, 0, 100 * (40 + 31)},
+        {"bomb: held at the finish, second", race_CalcBombPoints, 0, 0, 0,
+         RACE_RACER_FINISHED | RACER_FLAG_BOMB_HOLDER, 0, 1, 2000},
+    };
+    for (const Case& c : cases)
+    {
+        Racer_t r = {};
+        r.nHoldScore = c.nHold;
+        r.nSnatches = c.nSnatches;
+        r.nTagHighlightFrames = c.nTag;
+        r.nFlags = c.nFlags;
+        r.nRaceByte = c.nRaceByte;
+        r.nPlace = c.nPlace;
+        EXPECT_EQ(c.nPoints, c.pfn(&r)) << c.pszName;
+    }
+}
+
+TEST(RaceHudFeed, BombTicksQuickenAsTheBombRunsDown)
+{
+    struct Case
+    {
+        int nFramesLeft, nPeriod;
+    } cases[] = {{600, 0}, {300, 0}, {299, 30}, {150, 30}, {149, 15}, {100, 15}, {90, 15}, {89, 10}, {0, 10}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.nPeriod, race_BombTickPeriod(c.nFramesLeft)) << c.nFramesLeft;
+}
+
+TEST(RaceHudFeed, TheStartBannerHangsOverTracks0To7AndTheirMirrors)
+{
+    RaceBanner_t b, m;
+    ASSERT_EQ(1, race_BannerCorners(0, &b));
+    EXPECT_FLOAT_EQ(1011.15f, b.fX1);
+    EXPECT_FLOAT_EQ(-1087.85f, b.fZ2);
+    // Track 9 is track 0 mirrored: x negated and the two ends swapped.
+    ASSERT_EQ(1, race_BannerCorners(9, &m));
+    EXPECT_FLOAT_EQ(-b.fX2, m.fX1);
+    EXPECT_FLOAT_EQ(-b.fX1, m.fX2);
+    EXPECT_FLOAT_EQ(b.fZ2, m.fZ1);
+    EXPECT_FLOAT_EQ(b.fZ1, m.fZ2);
+    EXPECT_FLOAT_EQ(b.fYTop, m.fYTop);
+    ASSERT_EQ(1, race_BannerCorners(16, &m));
+    RaceBanner_t seven;
+    race_BannerCorners(7, &seven);
+    EXPECT_FLOAT_EQ(-seven.fX1, m.fX2);
+    for (unsigned none : {8u, 17u, 18u, 19u, 255u})
+        EXPECT_EQ(0, race_BannerCorners(none, &m)) << none;
+    // Without a banner for the track the race goes on: only a code.
+    EXPECT_EQ(-3, race_InitStartMarquis(8));
+    EXPECT_EQ(-1, race_InitStartMarquis(19));
+}
+
+// Racers of an alternate game on one shared test truck.
+class RaceAltGame : public physicstest::CarTest
+{
+  protected:
+    void SetUp() override
+    {
+        CarTest::SetUp();
+        glcount_SetTargetFrameRate(2);
+        racer_ModuleInit();
+        race = {};
+        race.nFlags = RACE_FLAG_GAME_TYPE;
+        Race_pCurrentRace = &race;
+        memset(Race_pRacerByRank, 0, sizeof Race_pRacerByRank);
+        race_AltGameReset();
+        race_SetState(RACE_STATE_GREEN);
+    }
+    void TearDown() override
+    {
+        Race_pCurrentRace = nullptr;
+        Racer_pPlayer = nullptr;
+        memset(Race_pRacerByRank, 0, sizeof Race_pRacerByRank);
+        race_AltGameReset();
+    }
+    // n human racers in rank order, started, on the shared truck.
+    void Humans(int n, int gameType)
+    {
+        race.nGameType = (int8_t)gameType;
+        race.nNumContestants = (uint8_t)n;
+        race.nNumRanked = (uint8_t)n;
+        for (int i = 0; i < n; i++)
+        {
+            racer_Clear(&racers[i], &ob, i, '0', 1);
+            racers[i].pCar = &car;
+            racers[i].nFlags = RACER_FLAG_HUMAN | RACER_FLAG_STARTED;
+            racers[i].nPlace = racers[i].nRaceByte = (uint8_t)i;
+            race.aContestants[i].pRacer = &racers[i];
+            Race_pRacerByRank[i] = &racers[i];
+        }
+        Racer_pPlayer = &racers[0];
+    }
+    RaceDescription_t race;
+    Racer_t racers[4];
+};
+
+TEST_F(RaceAltGame, EqualPointsRankByTheBetterHumanPlace)
+{
+    Humans(3, RACE_GAME_DERBY);
+    racers[0].nHoldScore = 10;
+    racers[1].nHoldScore = 20;
+    racers[2].nHoldScore = 20;
+    racers[1].nRaceByte = 2;
+    racers[2].nRaceByte = 1;
+    EXPECT_EQ(0, race_AltGameRank(&racers[2]));
+    EXPECT_EQ(1, race_AltGameRank(&racers[1]));
+    EXPECT_EQ(2, race_AltGameRank(&racers[0]));
+}
+
+TEST_F(RaceAltGame, TheFlagLeavesLastPlaceOnlyWhenTheLeaderIsMoreThan200FeetAhead)
+{
+    struct Case
+    {
+        float fBehind;
+        bool bLoses;
+    } cases[] = {{150.0f, false}, {250.0f, true}};
+    for (const Case& c : cases)
+    {
+        Humans(2, RACE_GAME_SNAG_THE_FLAG);
+        Racer_t* leader = &racers[0];
+        Racer_t* last = &racers[1];
+        last->nFlags |= RACER_FLAG_FLAG_HOLDER;
+        leader->fRaceDistance = 1000.0f;
+        last->fRaceDistance = 1000.0f - c.fBehind;
+        last->nTagHighlightFrames = 180; // a flag carried for a while: its snag timer at 6 s
+        int frames = 0;
+        while (frames < 30 * 20 && !(leader->nFlags & RACER_FLAG_FLAG_HOLDER))
+        {
+            race_AltGameWork();
+            frames++;
+        }
+        EXPECT_EQ(c.bLoses, (leader->nFlags & RACER_FLAG_FLAG_HOLDER) != 0) << c.fBehind;
+        if (c.bLoses)
+            EXPECT_EQ(180, frames) << "after 6 s";
+        else
+            EXPECT_EQ(last, race.pFlagHolder) << "kept indefinitely";
+    }
+}
+
+TEST_F(RaceAltGame, TheBombPassesToWhoeverTookPartInAHandOffLeastRecently)
+{
+    Humans(3, RACE_GAME_BOMBS_AWAY);
+    racers[0].nFlags |= RACER_FLAG_BOMB_HOLDER;
+    // The immunities count down a frame at a time; the smaller one marks the older hand-off.
+    racers[1].nKeepImmunity = 30000;
+    racers[2].nKeepImmunity = 20000;
+    Racer_pPlayer = &racers[1];
+    const int before = race_GetCTFPoints();
+    int frames = 0;
+    while (frames < 30 * 25 && (racers[0].nFlags & RACER_FLAG_BOMB_HOLDER))
+    {
+        race_AltGameWork();
+        frames++;
+    }
+    EXPECT_EQ(600, frames) << "20 s";
+    EXPECT_TRUE(racers[2].nFlags & RACER_FLAG_BOMB_HOLDER);
+    EXPECT_FALSE(racers[1].nFlags & RACER_FLAG_BOMB_HOLDER);
+    // Both non-holders survived one explosion, the player among them earning 2000 points; the holder none.
+    EXPECT_EQ(1, racers[1].nSnatches);
+    EXPECT_EQ(1, racers[2].nSnatches);
+    EXPECT_EQ(0, racers[0].nSnatches);
+    EXPECT_EQ(before + 2000, race_GetCTFPoints());
+    EXPECT_EQ(racers[0].nKeepImmunity, racers[2].nKeepImmunity) << "both took part in this hand-off";
+    EXPECT_EQ(600, Race_nBombTimer);
+}
+
+TEST_F(RaceAltGame, WithNobodyToTakeTheBombNobodySurvivesAnExplosion)
+{
+    Humans(2, RACE_GAME_BOMBS_AWAY);
+    racers[0].nFlags |= RACER_FLAG_BOMB_HOLDER;
+    racers[1].nFlags |= RACE_RACER_FINISHED;
+    Racer_pPlayer = &racers[1];
+    const int before = race_GetCTFPoints();
+    for (int i = 0; i < 30 * 45; i++)
+        race_AltGameWork();
+    EXPECT_TRUE(racers[0].nFlags & RACER_FLAG_BOMB_HOLDER);
+    EXPECT_EQ(0, racers[1].nSnatches) << "no survival credit without an explosion";
+    EXPECT_EQ(before, race_GetCTFPoints());
+}
+
+TEST_F(RaceAltGame, TwoCabinetsPassTheBombAtTheSameFrame)
+{
+    // Each cabinet runs the same rules on the same shared records: the hand-off falls on the same frame and
+    // leaves the same records behind.
+    std::vector<int> handOff;
+    std::vector<std::vector<int16_t>> immunities;
+    for (int cabinet = 0; cabinet < 2; cabinet++)
+    {
+        race_AltGameReset();
+        Humans(3, RACE_GAME_BOMBS_AWAY);
+        Racer_pPlayer = &racers[cabinet]; // a different local player on each
+        racers[1].nFlags |= RACER_FLAG_BOMB_HOLDER;
+        Gameloop_nFrameCounter = 1000u * (unsigned)cabinet; // the cabinets' own frame counters differ
+        int frame = 0;
+        while (frame < 700 && (racers[1].nFlags & RACER_FLAG_BOMB_HOLDER))
+        {
+            race_AltGameWork();
+            Gameloop_nFrameCounter++;
+            frame++;
+        }
+        handOff.push_back(frame);
+        immunities.push_back({racers[0].nKeepImmunity, racers[1].nKeepImmunity, racers[2].nKeepImmunity});
+    }
+    EXPECT_EQ(handOff[0], handOff[1]);
+    EXPECT_EQ(immunities[0], immunities[1]);
+}
+
+// The HUD feed from the player's truck
+// --------------------------------------------------------------------------
+
+namespace
+{
+std::vector<uint32_t> FeedAnnounced;
+void _FeedAnnounce(uint32_t phrase, int, int, int, int)
+{
+    FeedAnnounced.push_back(phrase);
+}
+} // namespace
+
+class RaceHudFeedRun : public RaceAltGame
+{
+  protected:
+    void SetUp() override
+    {
+        RaceAltGame::SetUp();
+        hud_ModuleInit(); // the HUD's hooks for race control
+        _hud_bHudInitialized = 1;
+        Race_Hooks.pfnAnnounce = _FeedAnnounce;
+        FeedAnnounced.clear();
+        Gameloop_nDeltaFrames = 1;
+        race.nFlags = 0;
+        race.nGameType = RACE_GAME_RACE;
+    }
+    void TearDown() override
+    {
+        Race_Hooks.pfnAnnounce = nullptr;
+        RaceAltGame::TearDown();
+        hud_Reset();
+    }
+};
+
+TEST_F(RaceHudFeedRun, TheGaugesFollowTheTruckInTheOperatorsUnit)
+{
+    Humans(1, RACE_GAME_RACE);
+    race.nNumShown = 7;
+    race_InitHud();
+    racers[0].fDisplaySpeed = 57.4f;
+    racers[0].nPlace = 3;
+    for (auto [mph, shown] : {std::pair{1, 57}, {0, 92}})
+    {
+        OperatorSettings.bShowMilesPerHour = mph;
+        race_UpdateHud();
+        EXPECT_EQ(shown, _hud_nMPH) << mph;
+    }
+    OperatorSettings.bShowMilesPerHour = 1;
+}
+
+TEST_F(RaceHudFeedRun, TheStuckHelpSpeaksAt225450And675FramesAndStartsOver)
+{
+    Humans(1, RACE_GAME_RACE);
+    race_InitHud();
+    Racer_t* r = &racers[0];
+    r->Controls.fThrottle = 0.0f;
+    car.fUnitSpeed = 0.0f;
+    struct Case
+    {
+        int nFrame; // after this many stuck frames
+        std::vector<uint32_t> announced;
+    } cases[] = {
+        {225, {}},
+        {226, {0x6537798Cu}},
+        {450, {0x6537798Cu}},
+        {451, {0x6537798Cu, 0x60277D40u}},
+        {675, {0x6537798Cu, 0x60277D40u}},
+        {676, {0x6537798Cu, 0x60277D40u, 0xB235D536u}},
+        {676 + 226, {0x6537798Cu, 0x60277D40u, 0xB235D536u, 0x6537798Cu}},
+    };
+    int frame = 0;
+    for (const Case& c : cases)
+    {
+        while (frame < c.nFrame)
+        {
+            race_UpdateHud();
+            frame++;
+        }
+        EXPECT_EQ(c.announced, FeedAnnounced) << c.nFrame;
+    }
+    // More throttle starts the count over.
+    FeedAnnounced.clear();
+    for (int i = 0; i < 200; i++)
+        race_UpdateHud();
+    r->Controls.fThrottle = 0.5f;
+    race_UpdateHud();
+    r->Controls.fThrottle = 0.0f;
+    for (int i = 0; i < 200; i++)
+        race_UpdateHud();
+    EXPECT_TRUE(FeedAnnounced.empty());
+}
