@@ -22,3 +22,16 @@ void physcoll_Reset(void)
 {
     placeholder_Trace("physcoll_Reset");
 }
+
+void physcoll_WallSpraySparks(PhysicsCar_t*, const Vec3_t*)
+{
+    // PLACEHOLDER: no sparks are thrown; the call is traced.
+    placeholder_Trace("physcoll_WallSpraySparks");
+}
+
+void physcoll_StopScrapeSound(PhysicsCar_t* car)
+{
+    // PLACEHOLDER: the sound is not stopped, only forgotten; the call is traced.
+    car->pScrapeSound = NULL;
+    placeholder_Trace("physcoll_StopScrapeSound");
+}

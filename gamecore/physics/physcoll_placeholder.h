@@ -12,3 +12,9 @@ void physcoll_CalcTurnOut(PhysicsCar_t* car, const Vec3_t* normal);
 // PLACEHOLDER: the module table and reset list rows of the truck collision responses.
 int physcoll_ModuleInit(void);
 void physcoll_Reset(void);
+
+// PLACEHOLDER for the sparks of a truck scraping a wall: traced as "physcoll_WallSpraySparks"; no sparks.
+void physcoll_WallSpraySparks(PhysicsCar_t* car, const Vec3_t* point);
+// PLACEHOLDER for stopping the scrape sound: traced as "physcoll_StopScrapeSound"; the car's sound is
+// forgotten.
+void physcoll_StopScrapeSound(PhysicsCar_t* car);

@@ -156,8 +156,18 @@ int tranim_LoadWheelInfo(const char* name, TruckWheelInfo_t* out)
 
 // PLACEHOLDER: each module's own init and reset replace these rows; a stub reports the call.
 
+// The mud the physics throws lands on the truck animation of the world object's racer.
+static void _tranim_DirtApplyToTruck(WorldOb_t* worldOb, float strength, const Vec3_t* point,
+                                     const Vec3_t* direction, float spread, float floor)
+{
+    const Racer_t* racer = worldOb ? (const Racer_t*)worldOb->pUserObject : NULL;
+    tranim_DirtApply(worldOb, racer ? racer->pAnim : NULL, strength, point, direction, spread, floor);
+}
+
 int tranim_ModuleInit(void)
 {
+    // PLACEHOLDER: fills the physics' mud hook with the stand-in's tranim_DirtApply; the call is traced.
+    Physics_Hooks.pfnDirtApply = _tranim_DirtApplyToTruck;
     return placeholder_Trace("tranim_ModuleInit");
 }
 
@@ -332,4 +342,11 @@ void powerup_Collect(int type, Powerup_t* pup, WorldOb_t* truck)
 {
     (void)pup, (void)truck;
     placeholder_Trace("powerup_Collect(%d)", type);
+}
+
+void tranim_DirtApply(WorldOb_t*, void*, float strength, const Vec3_t*, const Vec3_t*, float spread,
+                      float floor)
+{
+    // PLACEHOLDER: no mud lands on the truck; the call is traced.
+    placeholder_Trace("tranim_DirtApply %.4f %.2f %.0f", (double)strength, (double)spread, (double)floor);
 }

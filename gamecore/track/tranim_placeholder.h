@@ -72,3 +72,8 @@ int powerup_CheckIfRacerCanCollect(WorldOb_t* pup, WorldOb_t* truck);
 void powerup_CollisionHandler(Powerup_t* pup, WorldOb_t* truck);
 // PLACEHOLDER: a power-up of type given to the truck (a start-line nitro: type 3, no placed power-up).
 void powerup_Collect(int type, Powerup_t* pup, WorldOb_t* truck);
+
+// PLACEHOLDER for the mud thrown on a truck: the truck keeps no mud meanwhile; traced as
+// "tranim_DirtApply <strength> <spread> <floor>" (strength with four decimals).
+void tranim_DirtApply(WorldOb_t* worldOb, void* anim, float strength, const Vec3_t* point,
+                      const Vec3_t* direction, float spread, float floor);
