@@ -1,6 +1,7 @@
 // The tire effects of a truck driven on a generated strip: a sliding truck lays skid segments a foot apart
-// and throws mud from the surface, a tire in the air lays none after its grace frames, and the same drive
-// gives the same marks and mud bit for bit.
+// and throws mud from the surface, a tire in the air lays none, and the same drive
+// gives the same marks and mud bit for bit; the marks' strengths, the mud batches, the missing flame frames
+// and the scrape sound's bytes.
 #include "gamecore/physics/physics_local.h"
 #include "gamecore/physics/surface.h"
 #include "testsupport/truckrig.h"
@@ -8,6 +9,8 @@
 #include "vornt/base/linklist.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/skid.h"
+#include "vornt/sound/sound.h"
+#include "vornt/base/vecmath.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +138,7 @@ TEST_F(TireEffects, ASlidingTruckLaysMarksAFootApartAndThrowsMud)
     }
 }
 
-TEST_F(TireEffects, ATireInTheAirKeepsMarkingForSixFramesThenLaysNone)
+TEST_F(TireEffects, ATireInTheAirLaysNoMarkOrMudAndCountsItsFrames)
 {
     Slide(20);
     // Per case: the frames the tires have been in the air.
@@ -199,6 +202,154 @@ TEST_F(TireEffects, TheSameDriveGivesTheSameMarksAndMudBitForBit)
     EXPECT_EQ(counts[0], counts[1]);
     ASSERT_EQ(runs[0].size(), runs[1].size());
     EXPECT_EQ(0, memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(float)));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(TireEffects, AMarkIsAsStrongAsTheTireSlidesSpinsOrLocks)
+{
+    Surface_t* dirt = surface_GetSurface(0);
+    dirt->Skid.fBaseAlpha = 0.0f; // no fade: the strength is the intensity itself
+    dirt->Skid.fFadeMin = 0.0f;
+    // Per case: side slip, long slip, unit speed and speed; the mark's strength (0: none).
+    struct Case
+    {
+        float fSide, fLong, fUnitSpeed, fSpeed, fStrength;
+    } cases[] = {
+        {0.5f, 0.0f, 0.5f, 50.0f, 0.16955f},  // ((0.5 - 0.15) x 1.1764706)^2
+        {0.3f, 0.0f, 0.5f, 50.0f, 0.0f},      // 0.031: below the faintest mark
+        {0.0f, 0.5f, 0.5f, 50.0f, 0.69136f},  // spinning: 2f - f^2, f = 0.4 x 1.1111112
+        {0.0f, -0.5f, 0.5f, 50.0f, 0.22222f}, // braking: unit speed x 0.4444
+        {0.0f, -0.5f, 0.5f, 0.05f, 0.0f},     // braking at a stand-still
+        {0.0f, 0.05f, 0.5f, 50.0f, 0.0f},     // rolling
+    };
+    for (const Case& c : cases)
+    {
+        PhysicsTire_t* t = &rig.Car.aTire[2];
+        t->pSkidChain = nullptr;
+        t->nFlags |= TIRE_FLAG_TOUCHING;
+        t->nSurface = 0;
+        t->pSurface = dirt;
+        t->fSideSlip = c.fSide;
+        t->fLongSlip = c.fLong;
+        rig.Car.fUnitSpeed = c.fUnitSpeed;
+        rig.Car.fSpeed = c.fSpeed;
+        unsigned before = UsedSegments();
+        _physics_HandleTireSkids(t, &rig.Car);
+        const SkidChain_t* chain = (const SkidChain_t*)t->pSkidChain;
+        if (c.fStrength == 0.0f)
+        {
+            EXPECT_EQ(before, UsedSegments()) << c.fSide << " " << c.fLong;
+            continue;
+        }
+        ASSERT_NE(nullptr, chain) << c.fSide << " " << c.fLong;
+        const SkidSegment_t* s = (const SkidSegment_t*)linklist_GetTail(&chain->Segments);
+        ASSERT_NE(nullptr, s);
+        EXPECT_NEAR(c.fStrength, s->fStrength, 1e-4f) << c.fSide << " " << c.fLong;
+        // The mark lies a third of a foot up the contact's normal, across the tire's travel.
+        EXPECT_NEAR(t->ContactPos_WS.p[1] + 0.3333f, s->Pos.p[1], 1e-4f);
+    }
+}
+
+TEST_F(TireEffects, MudGoesToTheTruckInBatchesAndAtOnceWhenItsSignTurns)
+{
+    PhysicsTire_t* t = &rig.Car.aTire[3];
+    Surface_t* dirt = surface_GetSurface(0);
+    t->pSurface = dirt;
+    t->fDirt = 0.0f;
+    t->nDirtSamples = 0;
+    t->fLongSlip = 0.0f;
+    t->fSideSlip = 1.0f; // o = 1
+    t->fSlipState = 0.0f;
+    // Travelling straight along the side's outward axis: s = 1 and r = dirt x 0.05.
+    const Vec3_t* x = (const Vec3_t*)rig.Ob.Orient.Rot.m[0];
+    t->TravelDir_WS = *x;
+    if (t->nFlags & TIRE_FLAG_PLUS_X)
+        vec3_Scale1(&t->TravelDir_WS, -1.0f);
+    dirt->fDirtSprayScale = 1.0f;
+    FxMud.clear();
+    _physics_HandleTireDirt(&rig.Car, t);
+    _physics_HandleTireDirt(&rig.Car, t);
+    EXPECT_TRUE(FxMud.empty()) << "0.1 gathered, not yet thrown";
+    EXPECT_NEAR(0.1f, t->fDirt, 1e-5f);
+    _physics_HandleTireDirt(&rig.Car, t);
+    ASSERT_EQ(9u, FxMud.size()) << "0.15 is past 0.12: thrown";
+    EXPECT_NEAR(0.15f, FxMud[0], 1e-5f);
+    EXPECT_EQ(0.0f, t->fDirt);
+    EXPECT_EQ(0u, t->nDirtSamples);
+    _physics_HandleTireDirt(&rig.Car, t);
+    dirt->nFlags |= 0x8; // a surface that cleans the truck
+    _physics_HandleTireDirt(&rig.Car, t);
+    ASSERT_EQ(18u, FxMud.size()) << "the turn of sign throws what was gathered first";
+    EXPECT_NEAR(0.05f, FxMud[9], 1e-5f);
+    EXPECT_NEAR(-0.05f, t->fDirt, 1e-5f);
+    dirt->nFlags &= ~0x8u;
+}
+
+TEST_F(TireEffects, WithoutFlameFramesNoFlameTrailIsLaid)
+{
+    physics_InitFlameTrail(); // the strip's archive has no flame frames
+    EXPECT_EQ(0, physics_GetFlameTrailFrameCount());
+    physics_UpdateFlameTrailAnim();
+    // A rear tire under nitro lays its surface's mark, never a flame trail without a texture.
+    Surface_t* dirt = surface_GetSurface(0);
+    PhysicsTire_t* t = &rig.Car.aTire[2];
+    t->pSkidChain = nullptr;
+    t->nFlags |= TIRE_FLAG_TOUCHING;
+    t->pSurface = dirt;
+    t->nSurface = 0;
+    t->fSideSlip = 0.0f;
+    t->fLongSlip = 0.5f;
+    rig.Car.bNitro = 1;
+    rig.Car.fUnitSpeed = 0.8f;
+    _physics_HandleTireSkids(t, &rig.Car);
+    const SkidChain_t* chain = (const SkidChain_t*)t->pSkidChain;
+    ASSERT_NE(nullptr, chain);
+    const SkidSegment_t* s = (const SkidSegment_t*)linklist_GetTail(&chain->Segments);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ((const void*)&dirt->Skid, (const void*)s->pSkidType);
+    EXPECT_NE(nullptr, s->pSkidType->pTexture);
+}
+
+TEST_F(TireEffects, TheScrapeSoundStaysWithinItsBytesAndStopsWhenTheScrapeEnds)
+{
+    Surface_t wall{};
+    Sound_t sound{};
+    PhysicsCar_t* car = &rig.Car;
+    car->pScrapeSurface = &wall;
+    car->pScrapeSound = &sound;
+    car->bScraping = 1;
+    car->fUnitSpeed = 1.0f;
+    // Per case: base volume and pitch, their steps per unit speed (signed 16-bit); the bytes expected.
+    struct Case
+    {
+        uint8_t nVol, nPitch;
+        int16_t nDeltaVol, nDeltaPitch;
+        uint8_t nExpectVol, nExpectPitch;
+    } cases[] = {{100, 120, 50, -20, 150, 100}, {200, 10, 1000, -300, 255, 0}, {0, 255, -5, 5, 0, 255}};
+    for (const Case& c : cases)
+    {
+        wall.ScrapeSound.nVol = c.nVol;
+        wall.ScrapeSound.nPitch = c.nPitch;
+        wall.ScrapeSound.nDeltaVol = (uint8_t)c.nDeltaVol;
+        wall.ScrapeSound.nPad11 = (uint8_t)((uint16_t)c.nDeltaVol >> 8);
+        wall.ScrapeSound.nDeltaPitch = (uint8_t)c.nDeltaPitch;
+        wall.ScrapeSound.nPad13 = (uint8_t)((uint16_t)c.nDeltaPitch >> 8);
+        car->nScrapeSteps = 5;
+        _physics_HandleWallScrape(car);
+        EXPECT_EQ(c.nExpectVol, sound.nHomeVolume) << (int)c.nDeltaVol;
+        EXPECT_EQ(c.nExpectPitch, sound.nHomePitch) << (int)c.nDeltaPitch;
+        EXPECT_EQ(4, car->nScrapeSteps);
+    }
+    car->nScrapeSteps = 1;
+    _physics_HandleWallScrape(car);
+    EXPECT_EQ(0, car->nScrapeSteps);
+    EXPECT_EQ(nullptr, car->pScrapeSurface);
+    EXPECT_EQ(0u, car->bScraping);
+    EXPECT_EQ(nullptr, car->pScrapeSound) << "the scrape sound was stopped";
 }
 
 } // namespace
