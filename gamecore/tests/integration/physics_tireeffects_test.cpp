@@ -1,6 +1,6 @@
 // The tire effects of a truck driven on a generated strip: a sliding truck lays skid segments a foot apart
-// and throws mud from the surface, a tire in the air lays none, and the same drive
-// gives the same marks and mud bit for bit; the marks' strengths, the mud batches, the missing flame frames
+// and throws mud from the surface, a tire in the air lays none, the same drive gives the same marks and mud
+// bit for bit; the marks' strengths, the mud batches, no flame frames, and the scrape sound's bytes.
 // and the scrape sound's bytes.
 #include "gamecore/physics/physics_local.h"
 #include "gamecore/physics/surface.h"
