@@ -24,6 +24,7 @@ moves_only=(
   "tools/truckgen_predict.cpp"  # hands objects the builder wrote itself to the game's loaders, which have targets
   "gamecore/race/racer.cpp"       # asks the object loader for a truck's chrome texture, which texture memory reads
   "gamecore/race/racer_modes.cpp" # asks it for the tag texture and the flag frames, handed on unread
+  "gamecore/physics/physics_tireeffects.cpp" # asks it for the flame trail's frame textures, handed on unread
 )
 
 fail=0

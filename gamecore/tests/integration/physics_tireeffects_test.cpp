@@ -80,8 +80,7 @@ class TireEffects : public ::testing::Test
     void Frame()
     {
         glcount_Advance(1, 0);
-        truckrig_Frame(&rig);
-        physics_PostProcessTires(&rig.Car);
+        truckrig_Frame(&rig); // the drive step and the tire effects
     }
     // Up to speed straight on, then the wheel thrown over hard: the truck slides.
     void Slide(int frames)
