@@ -26,6 +26,7 @@ moves_only=(
   "gamecore/race/racer_modes.cpp" # asks it for the tag texture and the flag frames, handed on unread
   "gamecore/track/truckpup.cpp"   # asks the object loader for the flame meshes, which the mesh loader checks
   "gamecore/race/aixplode.cpp"    # asks the object loader for the part meshes, which the mesh loader checks
+  "gamecore/physics/physics_tireeffects.cpp" # asks it for the flame trail's frame textures, handed on unread
 )
 
 fail=0

@@ -142,6 +142,7 @@ void truckrig_Frame(TruckRig_t* rig)
 {
     physics_SetOverPerformance(&rig->Car, 0.0f);
     physics_Drive(&rig->Car);
+    physics_PostProcessTires(&rig->Car);
     truckrig_TrackPath(rig);
 }
 

@@ -59,7 +59,8 @@ int truckrig_StartModel(TruckRig_t* rig, Mesh3d_t* model, int truck, const Vec3_
 // The start signal: the car may move (flag 0x20000000) and its body's x and z are unlocked.
 void truckrig_Release(TruckRig_t* rig);
 // One frame of the truck as its racer runs it, the frame counter advanced by the caller: no catch-up boost,
-// the drive step, then the path sector (flag 0x1 on a change) and progress and the driving direction.
+// the drive step, the tire effects, then the path sector (flag 0x1 on a change) and progress and the driving
+// direction.
 void truckrig_Frame(TruckRig_t* rig);
 // The racer's path tracking after a drive step: the sector found from the last (the car's sector and flag
 // 0x1 on a change), the progress into it, the driving direction; nothing off the path network.

@@ -8,16 +8,11 @@
 #include <cmath>
 #include <cstring>
 
-#define PHYSICS_NUM_FLAME_FRAMES 10
 #define PHYSICS_MIN_REACH 31.777779f // the least reach of a truck's bound, ft
 
 // The physics cars, and the trucks whose tire spheres collide.
 static LinkRoot_t Physics_CarList;
 static LinkRoot_t Physics_TireCollList;
-// The flame-trail skid frames and the one in use.
-static int Physics_nFlameFrames;
-static void* Physics_pFlameFrame;
-static void* Physics_apFlameFrame[PHYSICS_NUM_FLAME_FRAMES];
 
 int physics_ModuleInit(void)
 {
@@ -28,9 +23,7 @@ void physics_Reset(void)
 {
     memset(&Physics_CarList, 0, sizeof Physics_CarList);
     memset(&Physics_TireCollList, 0, sizeof Physics_TireCollList);
-    Physics_nFlameFrames = 0;
-    Physics_pFlameFrame = NULL;
-    memset(Physics_apFlameFrame, 0, sizeof Physics_apFlameFrame);
+    _physics_ResetTireEffects();
 }
 
 // Set-up --------------------------------------------------------------------------------------------------

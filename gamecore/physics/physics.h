@@ -314,11 +314,27 @@ static_assert(offsetof(PhysicsCar_t, Body) == 48 && offsetof(PhysicsCar_t, aTire
 // Per surface type: 1 when wheels stand on it (its flags have none of SURFACE_FLAG_NOT_GROUND).
 extern uint32_t physics_aWheelGround[SURFACE_NUM_TYPES];
 
+// The calls the physics makes into the modules above it; a null member does nothing.
+typedef struct PhysicsHooks_s
+{
+    // Mud of strength thrown on the truck of the world object from point along direction (model space), in
+    // a cone of spread; the truck's dirt levels change within floor..255. The truck animation fills it.
+    void (*pfnDirtApply)(WorldOb_t* worldOb, float strength, const Vec3_t* point, const Vec3_t* direction,
+                         float spread, float floor);
+} PhysicsHooks_t;
+extern PhysicsHooks_t Physics_Hooks;
+
 // Module ----------------------------------------------------------------------------------------------------
 // Game module row; returns 1.
 int physics_ModuleInit(void);
 // Reset list row: clears the module's lists and the flame-trail state.
 void physics_Reset(void);
+// At a race's launch: the flame trail's frames loaded, up to the first that does not load, and its skid type.
+void physics_InitFlameTrail(void);
+// Per frame: the flame trail shows the frame of the frame counter; nothing without frames.
+void physics_UpdateFlameTrailAnim(void);
+// The flame trail's frames that loaded (0 before physics_InitFlameTrail or after physics_Reset).
+int physics_GetFlameTrailFrameCount(void);
 
 // Set-up ----------------------------------------------------------------------------------------------------
 // 1 when the wheel data can carry a car: finite, with a wheelbase, both track widths and both radii non-zero.

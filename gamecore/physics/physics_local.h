@@ -78,8 +78,29 @@ void _physics_CalcPathHeading(PhysicsCar_t* car);
 
 // A crash motion's substep: the body turned from its start orientation by the angles so far.
 void _physics_TurnCrashBody(PhysicsCar_t* car);
-// The dirt a tire throws on landing after a jump (tire effects).
+// Tire effects
+// ------------------------------------------------------------------------------------------------
+typedef struct SkidSegment_s SkidSegment_t;
+// The landing of a tire after more than five steps in the air: landing mud gathered by how squarely the
+// truck's end comes down, thrown on the truck in batches of 0.12.
 void _physics_HandleLandingDirt(PhysicsCar_t* car, PhysicsTire_t* tire);
+// Throws the gathered landing mud on the truck from the bound box corner by the tire; clears the gathering.
+void _physics_ApplyLandingDirt(PhysicsCar_t* car, PhysicsTire_t* tire);
+// Extends the tire's skid chain by a segment per foot travelled: a flame trail on boosters and behind
+// burning nitro, else a mark as strong as the tire slides, spins or locks; in the air for six frames more.
+void _physics_HandleTireSkids(PhysicsTire_t* tire, PhysicsCar_t* car);
+// A skid segment on a puddle follows the water's surface, a third of a foot above it.
+void _physics_UpdateWaterSkid(SkidSegment_t* skid);
+// The surface's particles and the tire's mud for a sliding, spinning, braking or landing tire.
+void _physics_SpawnTireDust(PhysicsCar_t* car, PhysicsTire_t* tire);
+// Gathers the mud a tire throws on the truck; flushes it at 0.12 or when its sign changes.
+void _physics_HandleTireDirt(PhysicsCar_t* car, PhysicsTire_t* tire);
+// Throws the gathered tire mud on the truck behind the wheel; clears the gathering.
+void _physics_ApplyTireDirt(PhysicsCar_t* car, PhysicsTire_t* tire);
+// Counts the wall scrape down (its end stops the sound); while scraping, sparks and the sound moved.
+void _physics_HandleWallScrape(PhysicsCar_t* car);
+// Forgets the flame trail's frames and its skid type.
+void _physics_ResetTireEffects(void);
 
 // A forward gear's top speed as a share of the truck's; 0 for gear 0 and gears out of range.
 float _physics_CalcGearTopShare(const TruckPhysData_t* d, int g);

@@ -2,6 +2,7 @@
 // their keys, the wheel data handed to the physics and the mud thrown on the body.
 #include "gamecore/track/tranim.h"
 
+#include "gamecore/framework/racer.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/track/trucks.h"
 #include "vornt/base/obsys.h"
@@ -26,8 +27,18 @@ float tranim_blurAmt;
 static int _nLoadDepth = -1;
 static int _nMudDepth = -1;
 
+// The mud the physics throws lands on the truck animation of the world object's racer.
+static void _tranim_DirtApplyToTruck(WorldOb_t* worldOb, float strength, const Vec3_t* point,
+                                     const Vec3_t* direction, float spread, float floor)
+{
+    const Racer_t* racer = worldOb ? (const Racer_t*)worldOb->pUserObject : NULL;
+    tranim_DirtApply(worldOb, racer ? (TruckAnim_t*)racer->pAnim : NULL, strength, point, direction, spread,
+                     floor);
+}
+
 int tranim_ModuleInit(void)
 {
+    Physics_Hooks.pfnDirtApply = _tranim_DirtApplyToTruck;
     tranim_Reset();
     return 1;
 }

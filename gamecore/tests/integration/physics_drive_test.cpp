@@ -495,41 +495,54 @@ TEST_P(TruckDrive, ALongJumpsLandingGainsSpeedWhenSquareAndLosesItWhenTilted)
     }
 }
 
+// The mud the landing throws on the truck, as the truck animation receives it: the direction's z per call.
+std::vector<float> LandingDirtDirZ;
+void RecordLandingDirt(WorldOb_t*, float, const Vec3_t*, const Vec3_t* direction, float, float)
+{
+    LandingDirtDirZ.push_back(direction->p[2]);
+}
+
 TEST_P(TruckDrive, TiresLandingFromTheAirTakeAnImpactAndThrowDirtAfterFiveSteps)
 {
-    RecordedCalls.clear();
-    Placeholder_pTraceHook = RecordCall;
     for (int i = 0; i < kRestFrames; i++)
         Frame();
-    // Per case: the tires' steps in the air before this one (the tire stage counts this one too), and the
-    // landing-dirt calls.
+    // Enough dirt that each landing tire's mud goes to the truck at once.
+    surface_GetSurface(0)->fDirtSprayScale = 10.0f;
+    Physics_Hooks.pfnDirtApply = RecordLandingDirt;
+    // Per case: the tires' steps in the air before this one (the tire stage counts this one too), the truck's
+    // pitch as it comes down (16-bit angle units) and the landing-dirt calls: the end that comes down first
+    // throws mud, the front tires' mud thrown back (direction z < 0), the rear tires' forward.
     struct Case
     {
         uint16_t nTireAirSteps;
+        int nPitch;
         size_t nDirtCalls;
-    } cases[] = {{0, 0}, {4, 0}, {5, 4}};
+    } cases[] = {{0, 0x300, 0}, {4, 0x300, 0}, {5, 0x300, 2}, {5, -0x300, 2}};
     for (const Case& c : cases)
     {
-        RecordedCalls.clear();
+        LandingDirtDirZ.clear();
         vec3_Set(&rig.Car.Body.LinearVelocity_WS, 0.0f, -40.0f, 0.0f);
         for (PhysicsTire_t& t : rig.Car.aTire)
             t.nAirSteps = c.nTireAirSteps;
+        Mtx3_t pitch, rot = rig.Ob.Orient.Rot;
+        mtx3_Multi3x3Times3x3(&rig.Ob.Orient.Rot, mtx3_SO_BuildRotX(&pitch, c.nPitch), &rot);
+        int noseUp = rig.Ob.Orient.Rot.m[2][1] > 0.0f;
         // The tire stage counts a touching tire's air steps out before the landing looks at them: the tires
         // are let go for this step.
         rig.Car.nContact = rig.Car.nContact2 = 0;
         Frame();
-        size_t dirt = 0;
-        for (const std::string& call : RecordedCalls)
-            dirt += call == "_physics_HandleLandingDirt";
-        EXPECT_EQ(c.nDirtCalls, dirt) << c.nTireAirSteps;
+        EXPECT_EQ(c.nDirtCalls, LandingDirtDirZ.size()) << c.nTireAirSteps << " " << c.nPitch;
+        for (float z : LandingDirtDirZ)
+            EXPECT_EQ(noseUp, z > 0.0f) << "the tires of the end that came down first throw the mud";
         for (const PhysicsTire_t& t : rig.Car.aTire)
         {
             EXPECT_GT(t.fLandingImpact, 0.0f) << "it came down";
             EXPECT_LT(t.fLandingImpact, 0.2f);
         }
-        for (int i = 0; i < 10; i++)
+        for (int i = 0; i < 30; i++)
             Frame();
     }
+    Physics_Hooks.pfnDirtApply = nullptr;
 }
 
 // Allocation
