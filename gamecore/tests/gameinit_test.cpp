@@ -1,5 +1,11 @@
 // Game start, reset and close tables, the floating-point mode and the development race start.
 #include "gamecore/game/gameinit.h"
+#include "gamecore/framework/flasher.h"
+#include "gamecore/track/destruct.h"
+#include "gamecore/track/nusky.h"
+#include "gamecore/track/terrain.h"
+#include "gamecore/track/tripwire.h"
+#include "vornt/base/obsys.h"
 #include "gamecore/text/text.h"
 #include "vornt/engine3d/glcount.h"
 
@@ -228,54 +234,40 @@ TEST_F(Gameinit, GameStartMeasuresTheProcessorAgain)
 }
 
 TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
-// The computer drivers' reset shows as the truck explosions' (its last step).
 {
-    const std::vector<std::string> resets = {
-        "obsys_Reset",   "particle_Reset", "shadow_Reset",   "camera_Reset",   "aixplode_Reset",
-        "clock_Reset",   "destruct_Reset", "feedback_Reset", "gamecoll_Reset", "hud_Reset",
-        "money_Reset",   "nusky_Reset",    "physics_Reset",  "physcoll_Reset", "weather_Reset",
-        "racecam_Reset", "democam_Reset",  "racer_Reset",    "rsound_Reset",   "surface_Reset",
-        "terrain_Reset", "tracks_Reset",   "tripwire_Reset", "trucks_Reset",   "flame_Reset",
-        "wrapper_Reset", "announce_Reset", "mvplayer_Reset", "tvision_Reset"};
-    // The game text's reset, between the race sounds' and the flames', shows in the text attributes.
+    // The list in its fixed order. Three rows wrap a module's reset in one of the list's own (the computer
+    // drivers', the card animations', the game text's): they are checked by what they do.
+    const GameinitFunc_t order[] = {
+        collide_Reset,  obsys_Reset,    mesh3d_Reset,   particle_Reset, shadow_Reset,   camera_Reset,
+        nullptr,        nullptr,        clock_Reset,    controls_Reset, destruct_Reset, feedback_Reset,
+        flasher_Init,   gamecoll_Reset, hud_Reset,      money_Reset,    nusky_Reset,    physics_Reset,
+        physcoll_Reset, powerup_Reset,  weather_Reset,  racecam_Reset,  marquis_Reset,  democam_Reset,
+        racer_Reset,    rsound_Reset,   strobe_Reset,   surface_Reset,  terrain_Reset,  nullptr,
+        genanim_Reset,  tranim_Reset,   tracks_Reset,   tripwire_Reset, trucks_Reset,   flame_Reset,
+        wrapper_Reset,  announce_Reset, mvplayer_Reset, tvision_Reset};
+    ASSERT_EQ((size_t)GAMEINIT_NUM_RESETS, sizeof order / sizeof order[0]);
+    for (int i = 0; i < GAMEINIT_NUM_RESETS; i++)
+        if (order[i])
+            EXPECT_EQ(order[i], gameinit_ResetList[i]) << "row " << i;
+        else
+            EXPECT_NE(nullptr, gameinit_ResetList[i]) << "row " << i;
+    // The game text's reset, between the race cameras' and the flames', shows in the text attributes; the
+    // computer drivers' in their cleared counts.
     static std::vector<uint32_t> s_attr;
     s_attr.clear();
     Text_nAttr = 0;
+    carai_NumAI = 5;
     Placeholder_pTraceHook = [](const char* call)
     {
-        if (!strcmp(call, "rsound_Reset") || !strcmp(call, "flame_Reset"))
+        if (!strcmp(call, "racecam_Reset") || !strcmp(call, "flame_Reset"))
             s_attr.push_back(Text_nAttr);
         return _RecordInitCall(call);
     };
     gameinit_ResetSystems();
     Placeholder_pTraceHook = _RecordInitCall;
-    ExpectCallOrder(InitCalls, resets, {"aixplode_Reset", "announce_Reset"});
-    EXPECT_EQ(&collide_Reset, gameinit_ResetList[0]);  // the collision queries first, untraced
-    EXPECT_EQ(&particle_Reset, gameinit_ResetList[3]); // the particles after the renderer, untraced
-    EXPECT_EQ(&shadow_Reset, gameinit_ResetList[4]);   // and the shadows
-    // The frame-animated objects' reset (untraced) runs just before the truck animations'.
-    const auto tranim =
-        std::find(std::begin(gameinit_ResetList), std::end(gameinit_ResetList), &tranim_Reset);
-    ASSERT_NE(std::end(gameinit_ResetList), tranim);
-    EXPECT_EQ(&genanim_Reset, *(tranim - 1));
-    EXPECT_EQ(&tracks_Reset, *(tranim + 1));
-    // The power-ups' reset (untraced) runs between the truck collisions' and the weather's.
-    const auto powerup =
-        std::find(std::begin(gameinit_ResetList), std::end(gameinit_ResetList), &powerup_Reset);
-    ASSERT_NE(std::end(gameinit_ResetList), powerup);
-    EXPECT_EQ(&physcoll_Reset, *(powerup - 1));
-    EXPECT_EQ(&weather_Reset, *(powerup + 1));
-    // The strobes' reset (untraced) runs just before the surfaces'.
-    const auto surface =
-        std::find(std::begin(gameinit_ResetList), std::end(gameinit_ResetList), &surface_Reset);
-    ASSERT_NE(std::end(gameinit_ResetList), surface);
-    EXPECT_EQ(&strobe_Reset, *(surface - 1));
-    EXPECT_EQ(&marquis_Reset, gameinit_ResetList[22]); // the marquee font, untraced
-    // The HUD's reset (untraced) between the game collisions' and the money's.
-    EXPECT_EQ(&gamecoll_Reset, gameinit_ResetList[13]);
-    EXPECT_EQ(&hud_Reset, gameinit_ResetList[14]);
-    EXPECT_EQ(&money_Reset, gameinit_ResetList[15]);
+    ExpectCallOrder(InitCalls, {"racecam_Reset", "flame_Reset"}, {});
     EXPECT_EQ((std::vector<uint32_t>{0, TEXT_ATTR_QUEUE | TEXT_ATTR_UNUSED_4}), s_attr);
+    EXPECT_EQ(0, carai_NumAI);
     EXPECT_EQ(GAMEINIT_NUM_RESETS, (int)(sizeof gameinit_ResetList / sizeof gameinit_ResetList[0]) - 1);
     EXPECT_EQ(nullptr, gameinit_ResetList[GAMEINIT_NUM_RESETS]);
 
