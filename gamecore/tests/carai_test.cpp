@@ -336,6 +336,9 @@ struct CaiRacer
         r.pCar = &car;
         r.pWorldOb = &ob;
         r.Ai.Wreck.pMesh = &wreckMesh;
+        // The launch of an exploding truck reads its car's object and pose.
+        car.pWorldOb = &ob;
+        car.Body.pOrient = &ob.Orient;
     }
 };
 

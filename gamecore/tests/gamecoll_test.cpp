@@ -2,7 +2,9 @@
 // the plain objects' terrain response.
 #include "gamecore/track/gamecoll.h"
 
+#include "gamecore/framework/racer.h"
 #include "gamecore/physics/physcoll.h"
+#include "gamecore/track/powerup.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/mesh3d.h"
 #include "vornt/engine3d/motion.h"
@@ -212,6 +214,13 @@ TEST_F(GameColl, AFloatingNitroAboveATruckIsNotTaken)
     WorldOb_t truck{}, nitro{};
     Motion_t unused{};
     MakeObject(&truck, &unused, false, 0.0f);
+    // A human racer in its first lap, and a power-up nobody has taken: only the height decides.
+    static Racer_t s_racer;
+    s_racer = Racer_t{};
+    s_racer.nFlags = RACER_FLAG_HUMAN;
+    s_racer.nLap = 1;
+    truck.pUserObject = &s_racer;
+    Powerup_t pup{};
     mesh.Bound.nNumBoundPoints = 8;
     mesh.Bound.aBoundPoints[2].p[1] = 6.0f; // the truck's top is 6 ft up
     struct Case
@@ -231,6 +240,7 @@ TEST_F(GameColl, AFloatingNitroAboveATruckIsNotTaken)
         SCOPED_TRACE(c.height);
         MakeObject(&nitro, &unused, false, c.height);
         nitro.fModelBoundRadius = 2.0f;
+        nitro.pUserObject = &pup;
         WorldObjectCollision_t rec = {0, GAMECOLL_NO_OVERRIDE, GAMECOLL_NO_OVERRIDE, {}, 0};
         memcpy(rec.szObjectId, c.name, 8);
         WorldInstance_t instance{};

@@ -2,6 +2,7 @@
 // archive of letters and a tyre: entries taken with the wheel and the buttons land in the tables and both
 // files, the word check and blanks, the time limit, the ending and the next mode, the known-initials board.
 #include "gamecore/frontend/initials.h"
+#include "gamecore/frontend/wrapper.h"
 
 #include "console/cpuspeed.h"
 #include "console/network.h"
@@ -333,14 +334,23 @@ TEST_F(InitialsEntry, ABCLandsInBothTablesAndFilesAndTheBoardHighlightsIt)
             const std::string shot = Picture("leaderboard");
             EXPECT_GT(lit, 2000) << shot;
         }
-        for (int i = 0; i < 200 && Processes(); i++)
+        // The selection screens share the front end's process class: the game screen's master tells them.
+        auto selection = []
+        {
+            for (MprocProcess_t* p = Mproc_pSystemList; p; p = p->pNext)
+                if (p->nFlags == WRAPPER_MASTER_CLASS)
+                    return Wrapper_nState == WRAPPER_STATE_GAME;
+            return false;
+        };
+        // At the countdown's end the next mode starts.
+        for (int i = 0; i < 200 && Initials_nEndingCountdown > 0; i++)
             Frame();
-        EXPECT_EQ(0, Processes());
+        Frame();
         if (freeRace)
-            EXPECT_EQ(1, (int)std::count(RecordedCalls.begin(), RecordedCalls.end(), "wrapper_Launch(3)"));
+            EXPECT_TRUE(selection()) << "the selection screens start on the game screen";
         else
         {
-            EXPECT_EQ(0, (int)std::count(RecordedCalls.begin(), RecordedCalls.end(), "wrapper_Launch(3)"));
+            EXPECT_FALSE(selection());
             EXPECT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode);
         }
         mproc_KillAll(0, 0);
