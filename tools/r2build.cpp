@@ -719,6 +719,36 @@ static void _MakeSkyDome(const Entry& e, Archive& archive, SideFiles&)
     skygen::WriteDome(archive, e.name(), d);
 }
 
+// block NAME size=X,Y,Z [colour=R,G,B]: a loose part's model (a G name): one box of one colour about its
+// centre, with its bounding sphere as the collision sphere.
+static void _MakeBlock(const Entry& e, Archive& archive, SideFiles&)
+{
+    if (!e.body.empty())
+        throw DescError(e.body[0].where, "a block has no body lines");
+    if (e.name()[0] != 'G')
+        throw DescError(e.head.where, "a block's name begins with G");
+    Params p(e.head, 2);
+    std::vector<double> size = p.numbers("size");
+    std::vector<double> colour = p.has("colour") ? p.numbers("colour") : std::vector<double>{0.5, 0.5, 0.5};
+    p.finish();
+    if (size.size() != 3 || colour.size() != 3)
+        throw DescError(e.head.where, "size is X,Y,Z and colour R,G,B");
+    for (double v : size)
+        if (!(v > 0 && v <= 100))
+            throw DescError(e.head.where, "each size is above 0 and at most 100 feet");
+    for (double v : colour)
+        if (!(v >= 0 && v <= 1))
+            throw DescError(e.head.where, "each colour is 0-1");
+    meshgen::Mesh m;
+    m.materials.push_back({0, "", (float)colour[0], (float)colour[1], (float)colour[2], 1, 0, 0, 0, 1});
+    m.groups.resize(1);
+    m.groups[0].id = 1;
+    const float x = (float)size[0] / 2, y = (float)size[1] / 2, z = (float)size[2] / 2;
+    meshgen::AddBox(m.groups[0], 0, {-x, -y, -z}, {x, y, z});
+    m.spheres.push_back(meshgen::BoundingSphere(m, 0));
+    meshgen::Write(archive, e.name(), m);
+}
+
 // skytexture NAME picture=P [size=64] [colour=R,G,B] [seed=N]: one of the sky's pictures as a T texture, or
 // as an M texture with its mip chain.
 static void _MakeSkyTexture(const Entry& e, Archive& archive, SideFiles&)
@@ -814,6 +844,10 @@ const GeneratorDef kGenerators[] = {
      "                                a generated loop track's world block (an H name): a fence along the\n"
      "                                first N sectors, a terrain light, a crate, a glass panel in sector S,\n"
      "                                fog on the edge before sector S; with their textures and meshes"},
+    {"block", _MakeBlock,
+     "block NAME size=X,Y,Z [colour=R,G,B]\n"
+     "                                a loose part's model (a G name): one box of one colour about its\n"
+     "                                centre, its bounding sphere the collision sphere"},
     {"skydome", _MakeSkyDome,
      "skydome NAME texture=T [radius=1000] [rings=8] [segments=16] [lowest=100]\n"
      "                                the sky's dome (a G name): rings from the zenith down to lowest degrees,\n"

@@ -16,15 +16,15 @@
 
 // clang-format off
 AixplodePartInfo_t aixplode_PartsInfo[AIXPLODE_NUM_PART_INFO] = {
-    {"XPFANBLADE0", nullptr, 0x5A1C0001u}, // a fan blade
-    {"XPCOGSMALL0", nullptr, 0x5A1C0002u}, // cog wheels
-    {"XPCOGLARGE0", nullptr, 0x5A1C0003u},
-    {"XPCOGTWIN_0", nullptr, 0x5A1C0004u},
-    {"XPFLYWHEEL0", nullptr, 0x5A1C0005u}, // a flywheel
-    {"XPSHOCKFRT0", nullptr, 0x5A1C0006u}, // shock absorbers
-    {"XPSHOCKREA0", nullptr, 0x5A1C0007u},
-    {"XPSHOCKSPR0", nullptr, 0x5A1C0008u},
-    {"XPMUFFLER_0", nullptr, 0x5A1C0009u}, // a muffler
+    {"GPFANBLADE0", nullptr, 0x5A1C0001u}, // a fan blade
+    {"GPCOGSMALL0", nullptr, 0x5A1C0002u}, // cog wheels
+    {"GPCOGLARGE0", nullptr, 0x5A1C0003u},
+    {"GPCOGTWIN_0", nullptr, 0x5A1C0004u},
+    {"GPFLYWHEEL0", nullptr, 0x5A1C0005u}, // a flywheel
+    {"GPSHOCKFRT0", nullptr, 0x5A1C0006u}, // shock absorbers
+    {"GPSHOCKREA0", nullptr, 0x5A1C0007u},
+    {"GPSHOCKSPR0", nullptr, 0x5A1C0008u},
+    {"GPMUFFLER_0", nullptr, 0x5A1C0009u}, // a muffler
 };
 // clang-format on
 const float aixplode_numPartInfo = (float)AIXPLODE_NUM_PART_INFO;
