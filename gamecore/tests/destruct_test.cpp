@@ -118,7 +118,9 @@ TEST_F(Destruct, AHitShocksTheTreeAndBreaksPartsOffWithWhatHangsFromThem)
         EXPECT_NEAR(parts + 0.01f - 0.01f * (float)c.broken, st->fBodyMass, 1e-3f)
             << "the mass went with the pieces";
         if (c.broken)
+        {
             EXPECT_LT(st->fBodyMass, mass);
+        }
     }
 }
 
