@@ -62,10 +62,11 @@ TEST(GamePhases, StartRunAndClose)
     EXPECT_EQ(0, GameRun());
     EXPECT_EQ(0x55, Game_nSelectFlags);
 
-    // The return-to-menus switch, seen by the controls check as the main loop draws its first frame.
+    // The return-to-menus switch, seen by the controls check as the main loop draws its first frame (after
+    // the race cameras' post-frame step).
     Placeholder_pTraceHook = [](const char* call)
     {
-        if (strcmp(call, "hud_Draw") == 0)
+        if (strcmp(call, "racecam_PostWork") == 0)
         {
             Controls_InputState.nButtons |= CONTROLS_MENUS;
             controls_CheckControls();

@@ -17,6 +17,7 @@
 #include "vornt/base/vecmath.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/world.h"
+#include "vornt/engine3d/syscoll.h"
 #include "vornt/engine3d/worldob.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,15 @@ void AddRaceTruck(r2gen::Archive& a)
     r2gen::BuildEntries(entries, a, files);
 }
 
+// Takes a racer's truck out of the world, and its wreck's collision record, which a race keeps until its
+// end: a test that releases the racer's memory before then must take it out too.
+void Forget(Racer_t* r)
+{
+    worldob_Delete(r->pWorldOb);
+    if (r->Ai.Wreck.pWorldColl)
+        syscoll_Delete((SysColl_t*)r->Ai.Wreck.pWorldColl->pGameData);
+}
+
 class RacerRace : public ::testing::Test
 {
   protected:
@@ -60,7 +70,7 @@ class RacerRace : public ::testing::Test
     void TearDown() override
     {
         for (Racer_t* r : made)
-            worldob_Delete(r->pWorldOb);
+            Forget(r);
         made.clear();
         Racer_pPlayer = nullptr;
         Network_bEnabled = enabled;
@@ -134,7 +144,7 @@ TEST_F(RacerRace, EachContestantEntryGivesItsFlagsReservesAndDrivers)
         EXPECT_EQ(&r->Controls, r->pCar->pControls);
         EXPECT_TRUE(r->pPathSector) << "on the path from the start";
         EXPECT_TRUE(r->pAnim);
-        worldob_Delete(r->pWorldOb);
+        Forget(r);
         made.clear();
         sysmem_fReleaseFrame(mark);
     }
@@ -301,7 +311,7 @@ TEST_F(RacerRace, PickUpsLiftALostStuckOrFlyingTruckAheadAndASecondRequestIsIgno
         EXPECT_EQ(dest, racer->pPickupSector);
         racer->pCar->nFlags &= ~PHYSICS_FLAG_UPSIDE_DOWN;
         ExpectLanded(racer, 300);
-        worldob_Delete(racer->pWorldOb);
+        Forget(racer);
         made.clear();
         sysmem_fReleaseFrame(mark);
     }
