@@ -63,7 +63,12 @@ bool fuzz_DriveStaysFinite(int truck, int frames)
     glcount_Set(10);
     auto rig = std::make_unique<TruckRig_t>();
     Vec3_t pos = {{0.0f, 5.0f, 0.0f}};
-    FUZZ_CHECK(truckrig_Start(rig.get(), truck, &pos, 0, &Truckrig_kWheels) == 1);
+    // A surface that is no ground (its flag) leaves the truck nothing to stand on: nothing is driven then.
+    if (truckrig_Start(rig.get(), truck, &pos, 0, &Truckrig_kWheels) != 1)
+    {
+        world_Deattach();
+        return true;
+    }
     truckrig_Release(rig.get());
     rig->Controls.nGear = 1;
     rig->Controls.fThrottle = 1.0f;

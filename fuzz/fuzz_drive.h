@@ -3,7 +3,7 @@
 
 // Drives truck id for frames at full throttle with the wheel hard over on a flat plane of surface type 0, as
 // the tuning and surface records stand (nothing is read again). Starts the engine in an arena of its own, so
-// it is called after the target is done with its archive; the truck that cannot be set down on the plane
-// stops the run. True when the car's moving values stayed finite and its top
+// it is called after the target is done with its archive; a truck that cannot be set down on the plane is
+// not driven. True when the car's moving values stayed finite and its top
 // speed above 0.
 bool fuzz_DriveStaysFinite(int truck, int frames);

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     World_ppParticleTypes = s_table;
     World_nParticleTypes = sizeof kTypeIds / sizeof kTypeIds[0];
-    if (r2file_OpenForRead("c:\\surfaces.r2") == 0)
+    const bool opened = r2file_OpenForRead("c:\\surfaces.r2") == 0;
+    if (opened)
     {
         surface_Reset();
         surface_LoadTrack('M');
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Whatever record was accepted, a truck on it stays finite: each different one in turn is the plane's.
     std::vector<Surface_t> driven;
-    for (int n = 0; n < SURFACE_NUM_TYPES && (int)driven.size() < kDrivenSurfaces; n++)
+    for (int n = 0; opened && n < SURFACE_NUM_TYPES && (int)driven.size() < kDrivenSurfaces; n++)
     {
         const Surface_t* s = surface_GetSurface(n);
         bool seen = false;

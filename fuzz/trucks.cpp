@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     fuzz_StartLoader();
     r2file_ModuleInit();
-    if (r2file_OpenForRead("c:\\trucks.r2") == 0)
+    const bool opened = r2file_OpenForRead("c:\\trucks.r2") == 0;
+    if (opened)
     {
         // A record is taken only when it is clean and usable: every truck keeps data with a top speed.
         physdata_ReadDataFromR2();
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     obsys_Reset();
 
     // A record that would poison the step does so within a few frames.
-    for (int id = 0; id < PHYSDATA_NUM_TRUCKS; id++)
+    for (int id = 0; opened && id < PHYSDATA_NUM_TRUCKS; id++)
         if (memcmp(&Physdata_aTruck[id], &Physdata_aDefaultTruck[id], sizeof Physdata_aTruck[id]) != 0)
             FUZZ_CHECK(fuzz_DriveStaysFinite(id, kDriveFrames));
     return 0;

@@ -253,7 +253,7 @@ static int _CheckTree(const DestructDesc_t* descs, int parts)
             return 0;
         // Walking up from i must reach a root within parts steps.
         int at = i, steps = 0;
-        while (at >= 0 && steps <= parts)
+        while (at >= 0 && at < parts && steps <= parts)
             at = descs[at].nParent, steps++;
         if (at >= 0)
             return 0;
