@@ -148,6 +148,15 @@ bool ShowsText(const std::vector<uint8_t>& rgb, unsigned width, int column, int 
     return true;
 }
 
+// The pictures a run wrote into its shots folder.
+std::vector<std::string> Pictures(const std::string& shots)
+{
+    std::vector<std::string> pictures;
+    for (const auto& f : std::filesystem::directory_iterator(shots))
+        pictures.push_back(f.path().string());
+    return pictures;
+}
+
 TEST(CabinetMenus, TheScreenShowsTheOperatorMenu)
 {
     RunRoot root;
@@ -159,9 +168,7 @@ TEST(CabinetMenus, TheScreenShowsTheOperatorMenu)
     std::filesystem::remove(file);
     EXPECT_EQ(0, r.status) << r.output;
     // Without --shot-every only the last frame is kept: the operator menu at the power-off.
-    std::vector<std::string> pictures;
-    for (const auto& f : std::filesystem::directory_iterator(shots))
-        pictures.push_back(f.path().string());
+    std::vector<std::string> pictures = Pictures(shots);
     ASSERT_EQ(1u, pictures.size()) << r.output;
     unsigned width = 0, height = 0;
     std::vector<uint8_t> rgb = ReadPng(pictures[0], &width, &height);
@@ -209,9 +216,7 @@ TEST(CabinetMenus, TheCriticalAuditsPageShowsTheGameInProgressFlagTheBoardHeld)
                                               "' --script '" + file + "'");
     std::filesystem::remove(file);
     EXPECT_EQ(0, r.status) << r.output;
-    std::vector<std::string> pictures;
-    for (const auto& f : std::filesystem::directory_iterator(shots))
-        pictures.push_back(f.path().string());
+    std::vector<std::string> pictures = Pictures(shots);
     ASSERT_EQ(1u, pictures.size()) << r.output;
     unsigned width = 0, height = 0;
     std::vector<uint8_t> rgb = ReadPng(pictures[0], &width, &height);
