@@ -4,7 +4,6 @@
 #include "console/cl_io_comm.h"
 #include "corvlink/corvlink.h"
 #include "platform/win32/win32.h"
-#include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/engine3d/glcount.h"
 
 #include <cstdio>

@@ -4,7 +4,6 @@
 #include "gamecore/framework/flasher.h"
 
 #include "vornt/base/dbgprint.h"
-#include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/base/xmath.h"
 

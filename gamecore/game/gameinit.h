@@ -1,7 +1,6 @@
 // Game start, reset and close: the module table, the reset list, the close list and the floating-point mode.
 #pragma once
 
-#include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/base/gametag.h"
 #include "vornt/sound/sound.h"
 

@@ -23,13 +23,17 @@
 #include "console/main.h"
 #include "platform/glide/glide.h"
 #include "vornt/base/dbgprint.h"
-#include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/glidestall.h"
 #include "vornt/engine3d/gutil.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/material.h"
 #include "vornt/engine3d/tmem.h"
+#include "vornt/engine3d/actsys.h"
+#include "vornt/engine3d/particle.h"
+#include "vornt/engine3d/scissor.h"
+#include "vornt/engine3d/shadow.h"
+#include "vornt/engine3d/viewport.h"
 
 #include <atomic>
 #include <cstdio>

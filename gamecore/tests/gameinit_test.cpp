@@ -41,7 +41,6 @@
 #include "gamecore/track/flame_placeholder.h"
 #include "gamecore/track/tvision.h"
 #include "gamecore/track/weather.h"
-#include "vornt/engine3d/engine_placeholder.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/trucks.h"
@@ -55,6 +54,7 @@
 #include "vornt/base/gameheap.h"
 #include "vornt/base/trace_placeholder.h"
 #include "vornt/base/xclib.h"
+#include "vornt/engine3d/shadow.h"
 
 #include <gtest/gtest.h>
 

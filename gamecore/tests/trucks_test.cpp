@@ -1,7 +1,6 @@
 // Trucks: the truck table against its rows, the drone list's choices and result bits, the truck sound
 // categories read from tagged records, the truck model on a world object and its shadow.
 #include "gamecore/framework/racer.h"
-#include "vornt/engine3d/engine_placeholder.h"
 #include "gamecore/track/trucks.h"
 #include "tools/meshgen.h"
 #include "tools/r2gen.h"
@@ -9,6 +8,7 @@
 #include "vornt/sound/sound.h"
 #include "vornt/tests/archive_fixture.h"
 #include "vornt/base/trace_placeholder.h"
+#include "vornt/engine3d/shadow.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,6 @@
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/tripwire.h"
 #include "vornt/base/dbgprint.h"
-#include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/engine3d/motion.h"
 #include "vornt/base/obsys.h"
 #include "vornt/engine3d/paths.h"

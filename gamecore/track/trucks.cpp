@@ -4,10 +4,10 @@
 
 #include "gamecore/track/terrain.h"
 #include "vornt/base/dbgprint.h"
-#include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/base/obsys.h"
 #include "vornt/sound/sound.h"
 #include "vornt/base/sysmem.h"
+#include "vornt/engine3d/shadow.h"
 
 #include <cstdarg>
 #include <cstddef>

@@ -2,7 +2,6 @@
 // drawn as translucent triangles from a per-frame vertex heap.
 #include "vornt/engine3d/light.h"
 
-#include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/engine3d/mesh3d.h"
 #include "vornt/base/obsys.h"
 #include "vornt/engine3d/viewport.h"

@@ -4,9 +4,9 @@
 #include "vornt/sound/sound.h"
 
 #include "vornt/engine3d/blit.h"
-#include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/shadow.h"
 #include "vornt/engine3d/mesh3d_internal.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/sysmem.h"

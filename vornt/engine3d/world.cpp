@@ -1,8 +1,10 @@
 // World: attaching and detaching the world block, the per-sector cache, and the sector queries (point and
 // circle in a sector, how far into it, searches by connections and by scan).
 #include "vornt/engine3d/world.h"
+#include "vornt/engine3d/particle.h"
+#include "vornt/engine3d/worldob.h"
+#include "vornt/engine3d/worldcoll.h"
 
-#include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/engine3d/waterfall.h"
 #include "vornt/engine3d/gutil.h"
 #include "vornt/base/obsys.h"

@@ -5,7 +5,6 @@
 #include "vornt/engine3d/shadow.h"
 #include "vornt/engine3d/worldob.h"
 
-#include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/engine3d/world.h"
 #include "vornt/base/trace_placeholder.h"
 #include "vornt/base/vecmath.h"

@@ -5,7 +5,9 @@
 
 #include "platform/clock/clock.h"
 #include "vornt/base/blkalloc.h"
-#include "vornt/engine3d/engine_placeholder.h"
+#include "vornt/engine3d/particle.h"
+#include "vornt/engine3d/sysinit_table.h"
+#include "vornt/engine3d/trigger.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/material.h"
 #include "vornt/engine3d/mesh3d.h"
@@ -23,12 +25,23 @@ namespace
 {
 alignas(16) unsigned char Arena[2 * 1024 * 1024]; // the mesh caches take about 1 MB
 std::vector<std::string> Calls;
-std::string FailAt; // the stand-in of this name reports failure
 
 int _Record(const char* call)
 {
     Calls.push_back(call);
-    return FailAt != call;
+    return 1;
+}
+
+// Table entries a test puts in place of real modules' starts.
+int _FailingStart(void)
+{
+    Calls.push_back("failing start");
+    return 0;
+}
+int _LaterStart(void)
+{
+    Calls.push_back("later start");
+    return 1;
 }
 
 class Sysinit : public ::testing::Test
@@ -37,7 +50,6 @@ class Sysinit : public ::testing::Test
     void SetUp() override
     {
         Calls.clear();
-        FailAt.clear();
         Placeholder_pTraceHook = _Record;
         plat_ClockInit(PLATCLOCK_SIMULATED); // the test and the streaming thread take turns
         ASSERT_EQ(0, stream_StartThread());  // the streaming module starts only with its thread idle
@@ -55,7 +67,7 @@ TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 {
     Gutil_fScreenCoverageLimit = 0.0f;
     ASSERT_EQ(1, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"trigger_ModuleInit"}), Calls);
+    EXPECT_TRUE(Calls.empty()) << "every engine module is real: no stand-in was called";
     EXPECT_NE(nullptr, Obsys_Hooks.pfnLoadPlantPackage); // the plant packages took the loader's plant hook
     EXPECT_NE(-1, Particle_nCardPreset);            // the particles started and registered their card preset
     EXPECT_GT(Gutil_fScreenCoverageLimit, 0.0f);    // the waterfalls gave their mist a share of the screen
@@ -81,9 +93,16 @@ TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
 
 TEST_F(Sysinit, TheFirstFailingModuleStopsTheWalkAndClosesTheEngine)
 {
-    FailAt = "trigger_ModuleInit";
+    int at = 0;
+    while (sysinit_ModuleInitTable[at] != trigger_ModuleInit)
+        at++;
+    SysinitModuleInit_t saved[2] = {sysinit_ModuleInitTable[at], sysinit_ModuleInitTable[at + 1]};
+    sysinit_ModuleInitTable[at] = _FailingStart;
+    sysinit_ModuleInitTable[at + 1] = _LaterStart;
     EXPECT_EQ(0, sysinit_ModuleInit(Arena, sizeof Arena));
-    EXPECT_EQ((std::vector<std::string>{"trigger_ModuleInit"}), Calls);
+    sysinit_ModuleInitTable[at] = saved[0];
+    sysinit_ModuleInitTable[at + 1] = saved[1];
+    EXPECT_EQ((std::vector<std::string>{"failing start"}), Calls) << "the walk stops at the failure";
     Calls.clear();
     sysinit_ModuleClose(); // already closed
     EXPECT_TRUE(Calls.empty());

@@ -22,7 +22,6 @@
 #include "testsupport/call_order.h"
 #include "testsupport/temproot.h"
 #include "vornt/base/dbgprint.h"
-#include "vornt/engine3d/engine_placeholder.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/material.h"
