@@ -15,16 +15,17 @@
 namespace
 {
 constexpr float kPlaneHalf = 2000.0f;
+} // namespace
 
-// The car's moving values finite, and its top speed above 0 (the speeds are scaled by it).
-bool _CarSound(const PhysicsCar_t& car)
+bool fuzz_CarFinite(const PhysicsCar_t& car)
 {
-    if (!(car.fTopSpeed > 0.0f))
-        return false;
     const float values[] = {car.fSpeed,
                             car.fFwdSpeed,
+                            car.fUnitSpeed,
                             car.fRpm,
+                            car.fPedal,
                             car.fSteerAngle,
+                            car.fWeightShift,
                             car.Body.LinearVelocity_WS.p[0],
                             car.Body.LinearVelocity_WS.p[1],
                             car.Body.LinearVelocity_WS.p[2],
@@ -49,7 +50,6 @@ bool _CarSound(const PhysicsCar_t& car)
             return false;
     return true;
 }
-} // namespace
 
 bool fuzz_DriveStaysFinite(int truck, int frames)
 {
@@ -78,7 +78,7 @@ bool fuzz_DriveStaysFinite(int truck, int frames)
     {
         glcount_Advance(1, 0);
         truckrig_Frame(rig.get());
-        finite = _CarSound(rig->Car);
+        finite = rig->Car.fTopSpeed > 0.0f && fuzz_CarFinite(rig->Car);
     }
     truckrig_Stop(rig.get());
     world_Deattach();

@@ -1,5 +1,6 @@
 // Fuzz target: control words from the game link, six words a frame, taken by a racer's control step and
 // driven by its drive step on a flat plane; whatever the words, the car stays finite.
+#include "fuzz/fuzz_drive.h"
 #include "fuzz/fuzz_support.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physics.h"
@@ -41,36 +42,6 @@ struct Rig
         truckrig_Save(&rig, &start);
     }
 };
-
-// Every float the drive step computes from the controls, finite.
-bool CarFinite(const PhysicsCar_t& c)
-{
-    const float values[] = {c.fFwdSpeed,
-                            c.fSpeed,
-                            c.fUnitSpeed,
-                            c.fRpm,
-                            c.fPedal,
-                            c.fSteerAngle,
-                            c.fWeightShift,
-                            c.Body.LinearVelocity_WS.p[0],
-                            c.Body.LinearVelocity_WS.p[1],
-                            c.Body.LinearVelocity_WS.p[2],
-                            c.Body.AngularVelocity_WS.p[0],
-                            c.Body.AngularVelocity_WS.p[1],
-                            c.Body.AngularVelocity_WS.p[2],
-                            c.Body.Quat.p[0],
-                            c.Body.Quat.p[3],
-                            c.pWorldOb->Orient.Pos.p[0],
-                            c.pWorldOb->Orient.Pos.p[1],
-                            c.pWorldOb->Orient.Pos.p[2]};
-    for (float v : values)
-        if (!std::isfinite(v))
-            return false;
-    for (const PhysicsTire_t& t : c.aTire)
-        if (!std::isfinite(t.fSpin) || !std::isfinite(t.fShock) || !std::isfinite(t.fSuspensionUnit))
-            return false;
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -104,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         glcount_Advance(1, 0);
         racer_DriveCar(racer);
         truckrig_TrackPath(&s_rig.rig);
-        FUZZ_CHECK(CarFinite(s_rig.rig.Car));
+        FUZZ_CHECK(fuzz_CarFinite(s_rig.rig.Car));
     }
     return 0;
 }
