@@ -5,6 +5,7 @@
 #include "tools/fontgen.h"
 #include "tools/r2synth.h"
 #include "tools/skygen.h"
+#include "tools/taggen.h"
 #include "tools/texgen.h"
 #include "tools/trackgen.h"
 #include "tools/truckgen.h"
@@ -856,6 +857,9 @@ const GeneratorDef kGenerators[] = {
      "skytexture NAME picture=sun|glow|ring|spot|clouds [size=64] [colour=R,G,B] [seed=1]\n"
      "                                a picture of the sky as a square ARGB 4444 texture (a T name) or with its\n"
      "                                mip chain (an M name): a sun, lens-flare sprites, or clouds that tile"},
+    {"racertags", taggen::Make,
+     "racertags NAME [team]           the racer-tag texture (a T name): sixteen 64 x 64 cells, units in both\n"
+     "                                colours, blink cells, computer trucks, the flag carrier, edge arrows"},
     {"texture", texgen::Make,
      "texture NAME pattern=P [size=64] [height=] [colour=R,G,B] [accent=R,G,B] [seed=1] [frame=0]\n"
      "                                a texture drawn at build time (a T name, or M with its mip chain); P is\n"

@@ -301,6 +301,11 @@ typedef struct RacerHooks_s
 {
     void (*pfnAnnounce)(int kind, int a, int b, int priority, uint32_t sample); // an announcement
     void (*pfnInit3dFlag)(void** frames, int count); // the HUD's carried flag or bomb frames
+    void (*pfnSetFlag3DScale)(float scale);          // the HUD's scale of the carried model
+    // The announcer's word on a hit between two trucks, one of them human-like: the velocities before it,
+    // which truck moved into the other, and each one's signed change of speed.
+    void (*pfnCollideAnnounce)(Racer_t* a, Racer_t* b, const Vec3_t* velA, const Vec3_t* velB, int aHits,
+                               int bHits, float impactA, float impactB);
 } RacerHooks_t;
 extern RacerHooks_t Racer_Hooks;
 
@@ -472,6 +477,10 @@ void* racer_PlayExplosion(Racer_t* racer);
 void racer_TrackDamageIDid(Racer_t* racer, float hit, int destroyed, Racer_t* other);
 // 1 when the tag texture loaded for the game type.
 int racer_LoadRacerTags(uint8_t gameType);
+// Draw-list process: the tags over the trucks of the race (a process argument, unused).
+void racer_DrawAllRacerTags(void* process);
+// Draws the racer's tag over its truck or at the screen edge; 1 when handled.
+int racer_ShowRacerTag(Racer_t* racer);
 void racer_Load3dFlag(void);
 void racer_Load3dBomb(void);
 // The carried flag's or bomb's frames loaded for the race; their count.

@@ -68,6 +68,7 @@ int announce_ModuleInit(void)
     Race_Hooks.pfnAnnounce = _RaceAnnounce;
     Race_Hooks.pfnAnnounceWork = announce_Work;
     Racer_Hooks.pfnAnnounce = _RacerAnnounce;
+    Racer_Hooks.pfnCollideAnnounce = announce_CollideCB;
     return 1;
 }
 

@@ -342,6 +342,7 @@ static void _HookRaceControl(void)
 {
     Race_Hooks.pfnHudWork = hud_Work;
     Racer_Hooks.pfnInit3dFlag = [](void** frames, int count) { hud_Init3dFlag(frames, count); };
+    Racer_Hooks.pfnSetFlag3DScale = [](float scale) { (void)hud_SetFlag3DScale(scale); };
     RaceHudHooks_t& h = Race_HudHooks;
     h.pfnInitHud = hud_InitHud;
     h.pfnInitLapDisplay = hud_InitLapDisplay;

@@ -34,6 +34,7 @@ static int Aixplode_nNextPart;
 
 void aixplode_Reset(void)
 {
+    aixplode_CopyLayouts();
     linklist_InitRoot(&aixplode_activeParts, offsetof(AixplodePart_t, Link));
     aixplode_partsBlock = InitBlockAlloc(sizeof(AixplodePart_t), AIXPLODE_NUM_PARTS, 1);
     for (int i = 0; aixplode_partsBlock && i < AIXPLODE_NUM_PARTS; i++)

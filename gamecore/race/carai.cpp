@@ -6,7 +6,6 @@
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/aixplode.h"
-#include "gamecore/race/aixplode_placeholder.h"
 #include "gamecore/race/carai_local.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam_placeholder.h"

@@ -10,8 +10,10 @@
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/aixplode.h"
+#include "gamecore/race/ffbnew.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racestat.h"
+#include "vornt/engine3d/motion.h"
 #include "vornt/sound/sound.h"
 
 #include <cfloat>
@@ -205,8 +207,11 @@ void carAI_CollideCB(Racer_t* a, Racer_t* b, const Vec3_t* pa, const Vec3_t* pb,
     if (!a || !b || !a->pCar || !b->pCar)
         return;
     float ta = _Change(pa, a), tb = _Change(pb, b);
+    ffbnew_HumanCollide(a, b, ta, tb);
     if ((a->nFlags & RACER_FLAGS_HUMANISH) || (b->nFlags & RACER_FLAGS_HUMANISH))
     {
+        if (Racer_Hooks.pfnCollideAnnounce)
+            Racer_Hooks.pfnCollideAnnounce(a, b, pa, pb, aHits, bHits, bHits ? -ta : ta, aHits ? -tb : tb);
         if (aHits && !bHits)
             ta *= 0.5f;
         else if (bHits && !aHits)
@@ -218,7 +223,17 @@ void carAI_CollideCB(Racer_t* a, Racer_t* b, const Vec3_t* pa, const Vec3_t* pb,
 
 void carAI_CollideRacerAndWob(Racer_t* racer, WorldOb_t* ob, const Vec3_t* vr, const Vec3_t* vo)
 {
-    (void)racer, (void)ob, (void)vr, (void)vo; // the force feedback of the hit waits for its module
+    if (!racer || !ob || !racer->pCar || !(racer->nFlags & RACER_FLAG_HUMAN))
+        return;
+    float ta = vr ? _Change(vr, racer) : 0.0f, tb = 0.0f;
+    if (vo)
+    {
+        const Vec3_t zero = {{0.0f, 0.0f, 0.0f}};
+        const Vec3_t* v = ob->pMotion ? &ob->pMotion->LinearVelocity_WS : &zero;
+        float dx = vo->p[0] - v->p[0], dy = vo->p[1] - v->p[1], dz = vo->p[2] - v->p[2];
+        tb = sqrtf(dx * dx + dy * dy + dz * dz);
+    }
+    ffbnew_HumanCollideWithWOB(racer, ob, ta, tb);
 }
 
 void carAI_CollideResponseCB(void* a, void* b, void* c, void* d, void* e, void* f, void* g)

@@ -9,7 +9,7 @@
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race_local.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racertag_placeholder.h"
+#include "gamecore/race/aixplode.h"
 #include "gamecore/text/text.h"
 #include "gamecore/track/tracks.h"
 #include "vornt/base/dbgprint.h"
@@ -298,7 +298,7 @@ typedef struct
 } RaceProcess_t;
 
 // The race's processes in the order they are made (each list runs its newest first). The race cameras,
-// the computer drivers' explosions, the destructibles, plants, weather, flames, particles and power-ups
+// the destructibles, plants, weather, flames, particles and power-ups
 // have no race work yet.
 // clang-format off
 static const RaceProcess_t Race_aProcesses[] = {
@@ -307,6 +307,7 @@ static const RaceProcess_t Race_aProcesses[] = {
     {0, race_UpdateTripwires,        RACE_PROC_ALWAYS},
     {0, sound_Work,                  RACE_PROC_ALWAYS},
     {0, text_gametext_Work,          RACE_PROC_ALWAYS},
+    {0, aixplode_Work,               RACE_PROC_ALWAYS},
     {0, actsys_Work,                 RACE_PROC_ALWAYS},
     {0, _AnnounceWork,               RACE_PROC_ALWAYS},
     {0, gamenet_Work,                RACE_PROC_NET},

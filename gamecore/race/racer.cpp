@@ -512,6 +512,11 @@ void racer_Draw(WorldOb_t* ob)
                             mesh, &hubs[i], nullptr);
     }
     tranim_HandleAxles(anim, &hubs[0], &hubs[1], &hubs[2], &hubs[3], mesh);
+    // The flash after a return to the track dims the truck toward half, fading back over 30 frames.
+    Mesh3dAmbient_t ambient;
+    mesh3d_GetAmbientLightState(&ambient);
+    if (racer->nFlashFrames)
+        mesh3d_SetAmbientEffects(racer_FlashLevel(racer->nFlashFrames));
     float whiteSat = mesh3d_GetWhiteSat();
     if ((racer->nFlags & RACER_FLAGS_HUMANISH) && (car->nFlags & PHYSICS_FLAG_HEAVY_HIT))
     {
@@ -519,8 +524,20 @@ void racer_Draw(WorldOb_t* ob)
         if (pulse > whiteSat)
             mesh3d_SetWhiteSat(pulse);
     }
-    tranim_RenderTruck(anim, ob, racer->pDamage, 0);
+    if ((racer->nFlags & RACER_FLAGS_HUMANISH) && racer->Ai.nExplodePhase >= RACER_WRECK_DRAW_PHASE &&
+        racer->Ai.Wreck.pMesh)
+        mesh3d_DrawWithLod(racer->Ai.Wreck.pMesh, 0xF, 1, 0);
+    else
+        tranim_RenderTruck(anim, ob, racer->pDamage, 0);
     mesh3d_SetWhiteSat(whiteSat);
+    mesh3d_SetAmbientLightState(&ambient);
+    racer_DrawCarried(racer);
+}
+
+float racer_FlashLevel(unsigned frames)
+{
+    float k = fminf((float)frames / 30.0f, 1.0f);
+    return 1.0f - k + 0.5f * k;
 }
 
 int racer_DemoMode(void)

@@ -10,6 +10,7 @@
 
 #define RACER_PATH_LOST_FRAMES 10
 #define RACER_STUCK_FRAMES 60
+#define RACER_WRECK_DRAW_PHASE 30 // an exploded human-like truck is drawn as its wreck from here
 
 // Physics car flags the racer sets.
 #define RACER_CAR_DOWNSHIFT 0x10
@@ -32,6 +33,25 @@ typedef struct RacerPickup_s
     int bLastPos;   // LastPos is set
 } RacerPickup_t;
 
+// Tag cells.
+#define RACERTAG_CELL_BOMB 7
+#define RACERTAG_CELL_HUMAN_BLINK 8
+#define RACERTAG_CELL_COMPUTER 9
+#define RACERTAG_CELL_COMPUTER_BLINK 10
+#define RACERTAG_CELL_FLAG 11
+#define RACERTAG_CELL_ARROW_BOTTOM 12
+#define RACERTAG_CELL_ARROW_RIGHT 13
+#define RACERTAG_CELL_ARROW_TOP 14 // also the pointer under a tag in view
+#define RACERTAG_CELL_ARROW_LEFT 15
+
+// Where an edge tag goes: its centre and size on the screen, and its arrow's cell and centre.
+typedef struct RacerTagPlace_s
+{
+    float fX, fY, fSize;
+    int nArrow;
+    float fArrowX, fArrowY;
+} RacerTagPlace_t;
+
 // The racer module's copy of the latched controls.
 extern ControlsInputState_t Controls_Local;
 
@@ -45,12 +65,31 @@ void racer_InitPowerUpVisuals(Racer_t* racer);
 int racer_PupTimerIndex(uint32_t state);
 // 0 not a nitro; 1 types 1..3, 2 types 4..6, 3 types 7..9.
 int racer_IsPowerupANitro(int type);
+// The ambient effect of the truck drawn frames into its flash after a return to the track.
+float racer_FlashLevel(unsigned frames);
 // The white saturation of the heavy-hit pulse at frame.
 float racer_HeavyHitPulse(unsigned frame);
 // Lap and race distance from the racer's path sector at fraction into it.
 void racer_UpdateDistances(Racer_t* racer, float fraction);
 // The view of a frame's view edges (0x200 over 0x100 over 0x400), all of them consumed; -1 for none.
 int racer_TakeViewEdges(uint32_t* edges);
+// Springs the carried flag's yaw toward the side the truck slides to and its pitch with the forward speed
+// (lateral and forward in feet per second, top the truck's top speed).
+void racer_SpringFlag(Racer_t* racer, float lateral, float forward, float top);
+// Draws the flag or bomb the racer carries, in the truck's frame.
+void racer_DrawCarried(Racer_t* racer);
+// The texture coordinates (texels) of a tag cell's top-left corner.
+void racer_NumToST(int cell, float* s, float* t);
+// The tag cell of the racer in the game type at frame.
+int racer_TagCell(const Racer_t* racer, int gameType, unsigned frame);
+// The edge tag of a truck at camera-space cam: 0 when none is drawn this frame (too far, or blinking close
+// behind), else its place on the screen.
+int racer_OffscreenTagPlace(const Vec3_t* cam, float size, float scale, float margin, unsigned frame,
+                            RacerTagPlace_t* out);
+// The loaded tag texture, or null.
+void* racer_TagTexture(void);
+// The tags' material and fade levels back to their defaults.
+void racer_ResetTagDrawing(void);
 // The tags' module state back to its defaults.
 void racer_ResetTags(void);
 // 1 in attract mode's demo race.

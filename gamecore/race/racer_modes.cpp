@@ -6,15 +6,18 @@
 #include "gamecore/framework/race.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/race.h"
 #include "gamecore/race/racer_local.h"
+#include "gamecore/track/trucks.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/sysmem.h"
 #include "vornt/base/xmath.h"
+#include "vornt/base/xfm.h"
 #include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/mesh3d.h"
 #include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/worldcoll.h"
+#include "vornt/sound/sound.h"
 
 #include <cmath>
 #include <cstring>
@@ -32,6 +35,11 @@
 #define RACER_DERBY_POINTS 100
 #define RACER_KILL_POINTS 2000
 #define RACER_EXPLOSION_PARTICLE 81
+#define RACER_EXPLOSION_SAMPLE 0x7376DFABu
+#define RACER_EXPLOSION_SOUND_FLAGS 0x202Cu
+#define RACER_EXPLOSION_LIFE 25
+#define RACER_BOMB_SCALE 1.6f
+#define RACER_BOMB_AMBIENT 0.85f
 #define RACER_NUM_CATEGORIES 8
 #define RACER_TAG_CELLS 16
 #define RACER_MAX_FRAMES 36 // base-36 digits
@@ -43,7 +51,6 @@ static void* _pTagTexture;
 static void** _apFlagFrames;
 static int _nFlagFrames;
 static float _fFlagClock;
-static float _afTagFade[RACE_MAX_CONTESTANTS];
 
 void racer_ResetTags(void)
 {
@@ -51,7 +58,12 @@ void racer_ResetTags(void)
     _apFlagFrames = nullptr;
     _nFlagFrames = 0;
     _fFlagClock = 0.0f;
-    memset(_afTagFade, 0, sizeof _afTagFade);
+    racer_ResetTagDrawing();
+}
+
+void* racer_TagTexture(void)
+{
+    return _pTagTexture;
 }
 
 static int _Running(const Racer_t* racer)
@@ -168,10 +180,31 @@ void racer_BombExplode(Racer_t* racer)
 
 void* racer_PlayExplosion(Racer_t* racer)
 {
-    // The spawn waits for the particles: without the explosion's type there is nothing to spawn.
-    (void)racer;
-    (void)particle_FindById(RACER_EXPLOSION_PARTICLE);
-    return nullptr;
+    ParticleType_t* type = particle_FindById(RACER_EXPLOSION_PARTICLE);
+    if (!type || !racer->pWorldOb)
+        return nullptr;
+    Vec3_t model, at;
+    racer_CalcBombPos(&model, racer);
+    orient_TransformModelPointToWorldspace(&at, &model, &racer->pWorldOb->Orient);
+    sound_PlayEZ_SysvolCategory = 0;
+    Sound_t* boom = sound_PlayEZ(RACER_EXPLOSION_SAMPLE, 255, 128, 240, 1, &at);
+    if (boom)
+        boom->nFlags |= RACER_EXPLOSION_SOUND_FLAGS;
+    sound_SetEZToDefaults();
+    // The blast drifts with the truck, barely rising.
+    Vec3_t vel = {{0.0f, 0.0f, 0.0f}};
+    if (racer->pCar)
+        vec3_CalcScale1(&vel, &racer->pCar->Body.LinearVelocity_WS, Gameloop_fTargetFrameTime);
+    vel.p[1] *= 0.1f;
+    Particle_t* t = &Particle_EZParticle;
+    t->nFlags = PARTICLE_FLAG_CARD_XLUCENT;
+    t->fAlpha = 255.0f;
+    t->nFrame = (int16_t)(type->nFrames ? type->nFrames - 1 : 0);
+    t->nLife = RACER_EXPLOSION_LIFE;
+    t->fSizeRate = 0.1f;
+    Particle_t* p = particle_SpawnEZ(type, &at, &vel);
+    particle_SetEZDefaults();
+    return p;
 }
 
 void racer_TrackDamageIDid(Racer_t* racer, float hit, int destroyed, Racer_t* other)
@@ -265,6 +298,77 @@ int racer_LoadRacerTags(uint8_t gameType)
         Racer_Hooks.pfnInit3dFlag)
         Racer_Hooks.pfnInit3dFlag(_apFlagFrames, _nFlagFrames);
     return _pTagTexture != nullptr;
+}
+
+// A spring angle (16-bit units as a float) moved by gain of the wrapped way to its target.
+static float _Spring(float angle, float target, float gain)
+{
+    float diff = target - angle;
+    diff -= 65536.0f * floorf((diff + 32768.0f) / 65536.0f);
+    float out = angle + gain * diff;
+    return out - 65536.0f * floorf(out / 65536.0f);
+}
+
+void racer_SpringFlag(Racer_t* racer, float lateral, float forward, float top)
+{
+    float lat = top > 0.0f ? fminf(fabsf(lateral) / top, 1.0f) : 0.0f;
+    racer->fFlagYaw = _Spring(racer->fFlagYaw, lateral > 0.0f ? 32768.0f : 0.0f, 0.4f * lat);
+    float s = top > 0.0f ? fminf(fmaxf(forward / top, -1.0f), 1.0f) : 0.0f;
+    float shaped = s >= 0.0f ? 2.0f * s - s * s : (s + 2.0f) * s;
+    float a = fabsf(s);
+    racer->fFlagPitch = _Spring(racer->fFlagPitch, 8192.0f * shaped, 0.6f * a + 0.1f * (1.0f - a));
+}
+
+// Draws a carried model at the truck-frame point, turned by yaw then pitch.
+static void _DrawCarriedModel(Mesh3d_t* mesh, const Vec3_t* at, int yaw, int pitch)
+{
+    if (!mesh)
+        return;
+    Xfm_t x;
+    xfm_BuildRotYXZ_XlatFromVec(&x, yaw, pitch, 0, at);
+    xfm_Push(&x);
+    mesh3d_DrawWithLod(mesh, 0xF, 1, 0);
+    xfm_Pop();
+}
+
+void racer_DrawCarried(Racer_t* racer)
+{
+    if (!_apFlagFrames || _nFlagFrames <= 0 || !racer->pCar || !racer->pWorldOb)
+        return;
+    PhysicsCar_t* car = racer->pCar;
+    if (racer->nFlags & RACER_FLAG_FLAG_HOLDER)
+    {
+        const TruckPhysData_t* d = car->pTruckData;
+        float top = d ? d->TOP_SPEED_MPH * PHYSICS_MPH_TO_FPS : 0.0f;
+        Vec3_t v;
+        orient_TransformWorldVecToModelspace(&v, &car->Body.LinearVelocity_WS, &racer->pWorldOb->Orient);
+        racer_SpringFlag(racer, v.p[0], v.p[2], top);
+        float u = fminf(fmaxf(car->fUnitSpeed, 0.0f), 1.0f);
+        float q = 2.0f * u - u * u;
+        _fFlagClock += (30.0f * q + 15.0f * (1.0f - q)) * Gameloop_fTargetFrameTime;
+        _fFlagClock -= (float)_nFlagFrames * floorf(_fFlagClock / (float)_nFlagFrames);
+        int frame = xmath_Trunc(_fFlagClock) % _nFlagFrames;
+        const Vec3_t* at = &Trucks_aFlagPos_MS[racer->nWobId & (TRUCKS_NUM_TRUCKS - 1)];
+        _DrawCarriedModel((Mesh3d_t*)_apFlagFrames[frame], at, xmath_Trunc(racer->fFlagYaw),
+                          xmath_Trunc(racer->fFlagPitch));
+    }
+    else if (racer->nFlags & RACER_FLAG_BOMB_HOLDER)
+    {
+        if (Racer_Hooks.pfnSetFlag3DScale)
+            Racer_Hooks.pfnSetFlag3DScale(RACER_BOMB_SCALE);
+        Vec3_t at;
+        racer_CalcBombPos(&at, racer);
+        Mesh3dAmbient_t saved;
+        int local = racer == Racer_pPlayer;
+        if (local)
+        {
+            mesh3d_GetAmbientLightState(&saved);
+            mesh3d_SetAmbientEffects(RACER_BOMB_AMBIENT);
+        }
+        _DrawCarriedModel((Mesh3d_t*)_apFlagFrames[0], &at, 0, 0);
+        if (local)
+            mesh3d_SetAmbientLightState(&saved);
+    }
 }
 
 // Performance

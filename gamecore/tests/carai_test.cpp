@@ -512,6 +512,44 @@ TEST(CarAICollide, DamageExplosionsTheLimitAndHumanImmunity)
     carAI_Reset();
 }
 
+// The announcer hears of a hit when one truck is human-like, each truck's change of speed signed negative
+// when the other one moved into it.
+struct CaiHeard
+{
+    int nCalls;
+    int aHits, bHits;
+    float fImpactA, fImpactB;
+};
+static CaiHeard CaiHeard_Last;
+
+TEST(CarAICollide, TheAnnouncerHearsOfHitsWithAHumanAndWhoRammedWhom)
+{
+    carAI_Reset();
+    CaiHeard_Last = CaiHeard{};
+    Racer_Hooks.pfnCollideAnnounce =
+        [](Racer_t*, Racer_t*, const Vec3_t*, const Vec3_t*, int aHits, int bHits, float ia, float ib)
+    {
+        CaiHeard_Last.nCalls++;
+        CaiHeard_Last.aHits = aHits, CaiHeard_Last.bHits = bHits;
+        CaiHeard_Last.fImpactA = ia, CaiHeard_Last.fImpactB = ib;
+    };
+    CaiRacer a(RACER_FLAG_HUMAN, 0.0f, 1), b(0, 0.0f, 2);
+    const Vec3_t pa = {{100.0f, 0.0f, 0.0f}}, pb = {{0.0f, 0.0f, -40.0f}};
+    carAI_CollideCB(&a.r, &b.r, &pa, &pb, 1, 0, 1.0f, 1.0f); // a rammed b
+    EXPECT_EQ(1, CaiHeard_Last.nCalls);
+    EXPECT_FLOAT_EQ(100.0f, CaiHeard_Last.fImpactA) << "the rammer's own change, as it was before halving";
+    EXPECT_FLOAT_EQ(-40.0f, CaiHeard_Last.fImpactB) << "b was hit";
+    carAI_CollideCB(&b.r, &a.r, &pb, &pa, 0, 1, 1.0f, 1.0f); // a rammed b, listed second
+    EXPECT_EQ(2, CaiHeard_Last.nCalls);
+    EXPECT_FLOAT_EQ(-40.0f, CaiHeard_Last.fImpactA);
+    EXPECT_FLOAT_EQ(100.0f, CaiHeard_Last.fImpactB);
+    CaiRacer c(0, 0.0f, 3);
+    carAI_CollideCB(&b.r, &c.r, &pb, &pa, 1, 1, 1.0f, 1.0f);
+    EXPECT_EQ(2, CaiHeard_Last.nCalls) << "two computer trucks: nothing to say";
+    Racer_Hooks.pfnCollideAnnounce = nullptr;
+    carAI_Reset();
+}
+
 TEST(CarAIDifficulty, ScoreScales)
 {
     struct Case

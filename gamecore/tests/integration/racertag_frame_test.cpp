@@ -1,0 +1,100 @@
+// Racer tags drawn through the engine on the software board over a generated track: a tag over each truck
+// ahead of the camera and an edge tag for the truck behind it, kept as a picture.
+#include "gamecore/framework/race.h"
+#include "gamecore/framework/racer.h"
+#include "gamecore/link/gamenet_local.h"
+#include "gamecore/race/race.h"
+#include "gamecore/race/racer_local.h"
+#include "platform/glide/glidesim.h"
+#include "testsupport/worldframe.h"
+#include "tools/taggen.h"
+#include "vornt/engine3d/worldob.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Pixels of the square around (x, y) that differ between two pictures (rows as the board counts them, up).
+int TagFrameChanged(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int x, int y, int half)
+{
+    int n = 0;
+    for (int yy = y - half; yy <= y + half; yy++)
+        for (int xx = x - half; xx <= x + half; xx++)
+        {
+            if (xx < 0 || yy < 0 || xx >= worldframe::kWidth || yy >= worldframe::kHeight)
+                continue;
+            size_t i = (size_t)yy * worldframe::kWidth + (size_t)xx;
+            n += a[i] != b[i];
+        }
+    return n;
+}
+
+TEST(RacerTagFrame, TagsShowOverTheTrucksAheadAndAtTheEdgeForOneBehind)
+{
+    worldframe::Scene scene(worldframe::FirstTrack(),
+                            [](r2gen::Archive& a) {
+                                a.texture("TW_RTAG_A20", taggen::kSize, taggen::kSize, GR_TEXFMT_ARGB_4444,
+                                          taggen::TagTexels(false));
+                            });
+    racer_ModuleInit();
+    uint8_t savedMap[16];
+    memcpy(savedMap, Gamenet_anContestantMap, sizeof savedMap);
+    RaceDescription_t race{};
+    race.nGameType = RACE_GAME_DERBY;
+    Race_pCurrentRace = &race;
+    Racer_pPlayer = nullptr;
+    ASSERT_EQ(1, racer_LoadRacerTags(RACE_GAME_DERBY));
+
+    // Three trucks ahead on the loop and one behind the camera.
+    const Vec3_t eye = {{200.0f, 12.0f, -40.0f}}, target = {{200.0f, 8.0f, 60.0f}};
+    const Vec3_t at[4] = {{{200.0f, 0.0f, 40.0f}},
+                          {{188.0f, 0.0f, 80.0f}},
+                          {{212.0f, 0.0f, 110.0f}},
+                          {{200.0f, 0.0f, -160.0f}}};
+    Racer_t racers[4]{};
+    WorldOb_t obs[4]{};
+    for (int i = 0; i < 4; i++)
+    {
+        orient_ZeroRotAndPos(&obs[i].Orient);
+        obs[i].Orient.Pos = at[i];
+        racers[i].pWorldOb = &obs[i];
+        racers[i].nSlot = (uint8_t)i;
+        racers[i].nFlags = RACER_FLAG_HUMAN;
+        Gamenet_anContestantMap[i] = (uint8_t)i;
+        race.aContestants[i].pRacer = &racers[i];
+    }
+    race.nNumContestants = 4;
+    scene.Look(eye, target);
+    scene.Frame();
+    const std::vector<uint16_t> bare = worldframe::Scene::Picture();
+    scene.overlay = [] { racer_DrawAllRacerTags(nullptr); };
+    scene.Frame();
+    const std::vector<uint16_t> tagged = worldframe::Scene::Picture();
+    ASSERT_EQ(0, glidesim_WritePng((scene.Root().path() + "/racer_tags.png").c_str()));
+
+    for (int i = 0; i < 3; i++)
+    {
+        Vec3_t over = at[i];
+        over.p[1] += 15.0f;
+        const std::array<float, 2> s = worldframe::Scene::Screen(over);
+        SCOPED_TRACE(i);
+        ASSERT_GT(s[0], 0.0f);
+        ASSERT_LT(s[0], (float)worldframe::kWidth);
+        EXPECT_GT(TagFrameChanged(bare, tagged, (int)s[0], (int)s[1], 4), 20) << "a tag over truck " << i;
+    }
+    // The truck behind: its tag at the bottom edge, 50 pixels in, over the centre line.
+    EXPECT_GT(TagFrameChanged(bare, tagged, worldframe::kWidth / 2, 50, 10), 20) << "the edge tag";
+    // Nothing far from every tag changes.
+    EXPECT_EQ(0, TagFrameChanged(bare, tagged, 20, worldframe::kHeight - 20, 8));
+
+    memcpy(Gamenet_anContestantMap, savedMap, sizeof savedMap);
+    Race_pCurrentRace = nullptr;
+    racer_ResetTags();
+}
+} // namespace
