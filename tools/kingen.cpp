@@ -1,7 +1,7 @@
 // Kinematic-model generator: the model object's bytes and the demo figure.
 #include "tools/kingen.h"
 
-#include "tools/r2gen.h"
+#include "tools/meshgen.h"
 
 namespace kingen
 {
@@ -68,5 +68,35 @@ Model DemoFigure()
     m.anims = {walk, look};
     m.candidates[1] = {{2, 4000}};
     return m;
+}
+std::string WriteDemo(r2gen::Archive& archive, char letter)
+{
+    const std::string key = std::string("FIGUR") + letter;
+    const std::string special = "GXX" + key + "P0", model = "XKO" + key + "P0";
+    const std::string mesh = std::string("G") + letter + "FIGURE_P0";
+    if (archive.find(model))
+        return special;
+    meshgen::Mesh m;
+    meshgen::Material coat, skin;
+    coat.red = 0.2f, coat.green = 0.3f, coat.blue = 0.8f;
+    skin.red = 0.9f, skin.green = 0.7f, skin.blue = 0.5f;
+    m.materials = {coat, skin};
+    m.groups.resize(4);
+    for (uint16_t g = 0; g < 4; g++)
+        m.groups[g].id = g;
+    // The body stands on its base; the head and arms hang from their joints (neck 5.8 up, shoulders 4.8 up
+    // and 1.2 to each side).
+    meshgen::AddBox(m.groups[0], 0, {-0.9f, 0.0f, -0.5f}, {0.9f, 5.5f, 0.5f});
+    meshgen::AddBox(m.groups[1], 1, {-0.5f, 0.0f, -0.5f}, {0.5f, 1.2f, 0.5f});
+    meshgen::AddBox(m.groups[2], 0, {-0.3f, -2.5f, -0.3f}, {0.3f, 0.0f, 0.3f});
+    meshgen::AddBox(m.groups[3], 0, {-0.3f, -2.5f, -0.3f}, {0.3f, 0.0f, 0.3f});
+    meshgen::Write(archive, mesh, m);
+    archive.object(model, Write(DemoFigure())).ref(mesh, kMeshOffset);
+    // The loader loads the named object too: a mesh of the body alone.
+    meshgen::Mesh body = m;
+    body.groups.resize(1);
+    meshgen::Write(archive, special, body);
+    archive.find(special)->asSpecial();
+    return special;
 }
 } // namespace kingen

@@ -3,8 +3,11 @@
 // demo figure the generated tracks place.
 #pragma once
 
+#include "tools/r2gen.h"
+
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kingen
@@ -60,4 +63,8 @@ constexpr uint32_t kMeshOffset = 4;
 // The demo figure: a body (group 0) with a head and two arms (groups 1..3) on three joints; the arms swing
 // in a looping walk (animation 1), the head turns now and then (animation 2, chosen at random for slot 1).
 Model DemoFigure();
+// Writes the demo figure of a track letter once: its kin mesh ("G" + letter + "FIGURE_P0": body, head and
+// arms, each joint's group in the joint's own frame), its model ("XKOFIGUR" + letter + "P0") and the
+// special object its instances name ("GXXFIGUR" + letter + "P0"); that name.
+std::string WriteDemo(r2gen::Archive& archive, char letter);
 } // namespace kingen

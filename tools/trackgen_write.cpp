@@ -4,6 +4,7 @@
 #include "tools/trackgen.h"
 
 #include "tools/collgen.h"
+#include "tools/kingen.h"
 #include "tools/plantgen.h"
 #include "tools/worldgen.h"
 
@@ -365,6 +366,7 @@ void WriteFenceRecords(r2gen::Archive& archive, char letter)
 }
 
 constexpr uint16_t kFenceType = 7;          // the game's destructible objects
+constexpr uint16_t kFigureType = 1;         // the game's kinematic figures
 constexpr uint32_t kPlantOffset = 504;      // the world block's plant-package word
 constexpr uint32_t kPlantInstanceSize = 20; // a placed plant
 
@@ -396,13 +398,13 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     b.sectorCount = n;
     b.edgeCount = (uint32_t)l.edges.size();
     b.connectionCount = (uint32_t)connections.size();
-    b.instanceCount = 2;
+    b.instanceCount = 3;
     b.sectors = w.grow(n * kSectorSize);
     b.edges = w.grow(b.edgeCount * kEdgeSize);
     b.connections = w.grow(b.connectionCount * kConnectionSize);
     b.tripwires = w.grow(kTripwireSize);
     b.fog = w.grow(kFogTableSize);
-    b.instances = w.grow(2 * kInstanceSize);
+    b.instances = w.grow(b.instanceCount * kInstanceSize);
 
     // The start gantry over the lap line, an instance of the letter's mesh drawn with sector 0.
     const std::string gantry = std::string("G") + t.letter + "TGANTRYP0";
@@ -438,6 +440,19 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     w.f32(fenceAt + 28, 1.0f);
     w.f32(fenceAt + 32, 50.0f);
     object.ref(fence, fenceAt + 36);
+
+    // A kinematic figure on the left verge opposite the fence, walking in place; its mesh word names its
+    // model.
+    const uint32_t figureAt = fenceAt + kInstanceSize;
+    const P3 stand = FloorPoint(l, first, 0.5f, 0.06f);
+    for (int i = 0; i < 3; i++)
+        w.f32(figureAt + 4 * (uint32_t)i, stand[(size_t)i]);
+    w.u32(figureAt + 12, (uint32_t)Yaw(Forward(l, first)) << 16);
+    w.u32(figureAt + 16, (uint32_t)kCrateInstanceFlags << 16);
+    w.u32(figureAt + 20, kFigureType | (uint32_t)(1u << 13) << 16); // meander mode, path 0, class 0
+    w.f32(figureAt + 28, 1.0f);
+    w.f32(figureAt + 32, 1.0f);
+    object.ref(kingen::WriteDemo(archive, t.letter), figureAt + 36);
 
     // The plant package of the letter: a tree and a bush of the track's textures.
     const std::string plants = std::string("F") + t.letter + "PLANTS_00";
@@ -531,7 +546,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
         w.ptr(at + 84, b.mesh.group + k * meshgen::kGroupSize);
         if (k == 0)
         {
-            w.u32(at + 88, 2);
+            w.u32(at + 88, b.instanceCount);
             w.ptr(at + 92, b.instances);
         }
         // Plants on both verges: a tree on the left, bushes on the right.
