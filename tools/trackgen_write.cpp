@@ -6,6 +6,7 @@
 #include "tools/collgen.h"
 #include "tools/kingen.h"
 #include "tools/plantgen.h"
+#include "tools/trackobjgen.h"
 #include "tools/worldgen.h"
 
 #include <algorithm>
@@ -398,7 +399,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     b.sectorCount = n;
     b.edgeCount = (uint32_t)l.edges.size();
     b.connectionCount = (uint32_t)connections.size();
-    b.instanceCount = 3;
+    b.instanceCount = 5;
     b.sectors = w.grow(n * kSectorSize);
     b.edges = w.grow(b.edgeCount * kEdgeSize);
     b.connections = w.grow(b.connectionCount * kConnectionSize);
@@ -453,6 +454,23 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     w.f32(figureAt + 28, 1.0f);
     w.f32(figureAt + 32, 1.0f);
     object.ref(kingen::WriteDemo(archive, t.letter), figureAt + 36);
+
+    // Two strobe lamps at the road's sides after the lap line: on 10 frames and off 20, and a slower one.
+    const std::string strobe = trackobjgen::WriteStrobeLamp(archive, t.letter);
+    const uint32_t strobeArgs[2] = {trackobjgen::StrobeArgs(10, 20, 0, 0),
+                                    trackobjgen::StrobeArgs(30, 30, 5, 2)};
+    for (uint32_t k = 0; k < 2; k++)
+    {
+        const uint32_t at = figureAt + (k + 1) * kInstanceSize;
+        const P3 side = FloorPoint(l, first, 0.15f, k ? 0.98f : 0.02f);
+        for (int i = 0; i < 3; i++)
+            w.f32(at + 4 * (uint32_t)i, side[(size_t)i]);
+        w.u32(at + 20, trackobjgen::kStrobeType);
+        w.u32(at + 24, strobeArgs[k]);
+        w.f32(at + 28, 1.0f);
+        w.f32(at + 32, 1.0f);
+        object.ref(strobe, at + 36);
+    }
 
     // The plant package of the letter: a tree and a bush of the track's textures.
     const std::string plants = std::string("F") + t.letter + "PLANTS_00";

@@ -1,9 +1,11 @@
-// The kinematic figure of the generated tracks: its model registered at the attach, the activation making
-// the figure when the viewer stands in its sector and releasing it (its place written back) when the viewer
-// goes away; drawn at two frames of its walk, the arms are seen in other places; attach and detach leave the
-// memory marks as they were.
+// The placed objects of the generated tracks. The kinematic figure: its model registered at the attach, the
+// activation making the figure when the viewer stands in its sector and releasing it (its place written
+// back) when the viewer goes away; drawn at two frames of its walk, the arms are seen in other places; attach
+// and detach leave the memory marks as they were. The strobe lamps at the lap line: on 10 and off 20 frames,
+// and on 30 and off 30 frames from a phase.
 #include "gamecore/tests/track_fixture.h"
 #include "gamecore/track/kinai.h"
+#include "gamecore/track/strobe.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/worldframe.h"
@@ -11,6 +13,7 @@
 #include "vornt/base/xfm.h"
 #include "vornt/engine3d/actsys.h"
 #include "vornt/engine3d/glcount.h"
+#include "vornt/base/linklist.h"
 #include "vornt/engine3d/light.h"
 #include "vornt/engine3d/mesh3d.h"
 
@@ -123,5 +126,29 @@ TEST_F(KinFigure, TheActivationMakesAWalkingFigureNearTheViewerAndReleasesItFarA
         EXPECT_EQ(objects, obsys_StartFrame());
         EXPECT_EQ(system, sysmem_StartFrame());
     }
+}
+TEST_F(KinFigure, TheLapLineHasTwoStrobeLampsOnTheirCycles)
+{
+    LaunchResets();
+    ASSERT_EQ(1, terrain_Attach(0));
+    std::vector<const Strobe_t*> strobes;
+    for (WorldOb_t* ob = (WorldOb_t*)linklist_GetHead(&Worldob_List); ob;
+         ob = (WorldOb_t*)linklist_GetNext(&Worldob_List, ob))
+        if (ob->nUserId == 6 && ob->pUserObject)
+            strobes.push_back((const Strobe_t*)ob->pUserObject);
+    ASSERT_EQ(2u, strobes.size());
+    const Strobe_t* fast = strobes[0]->nOn == 10 ? strobes[0] : strobes[1];
+    const Strobe_t* slow = fast == strobes[0] ? strobes[1] : strobes[0];
+    EXPECT_EQ(20u, fast->nOff);
+    EXPECT_EQ(0u, fast->nPhase);
+    EXPECT_TRUE(fast->nFlags & STROBE_FLAG_HAS_LIGHT) << "the lamp's light is what flashes";
+    EXPECT_EQ(30u, slow->nOn);
+    EXPECT_EQ(30u, slow->nOff);
+    EXPECT_EQ(15u, slow->nPhase) << "five steps of three frames";
+    // Full at the end of the on part, nearly dark late in the off part.
+    EXPECT_FLOAT_EQ(1.0f, strobe_CycleIntensity(fast, 10));
+    EXPECT_LT(strobe_CycleIntensity(fast, 29), 0.05f);
+    EXPECT_LT(strobe_CycleIntensity(fast, 2), 0.5f) << "rising";
+    terrain_Done();
 }
 } // namespace
