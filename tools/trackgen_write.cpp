@@ -368,6 +368,8 @@ void WriteFenceRecords(r2gen::Archive& archive, char letter)
 
 constexpr uint16_t kFenceType = 7;          // the game's destructible objects
 constexpr uint16_t kFigureType = 1;         // the game's kinematic figures
+constexpr uint16_t kInstCollides = 0x4;     // instance flags: a game collision object
+constexpr uint16_t kInstRigidBody = 0x8;    // ... a rigid body
 constexpr uint32_t kPlantOffset = 504;      // the world block's plant-package word
 constexpr uint32_t kPlantInstanceSize = 20; // a placed plant
 
@@ -399,7 +401,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     b.sectorCount = n;
     b.edgeCount = (uint32_t)l.edges.size();
     b.connectionCount = (uint32_t)connections.size();
-    b.instanceCount = 5;
+    b.instanceCount = 7;
     b.sectors = w.grow(n * kSectorSize);
     b.edges = w.grow(b.edgeCount * kEdgeSize);
     b.connections = w.grow(b.connectionCount * kConnectionSize);
@@ -470,6 +472,31 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
         w.f32(at + 28, 1.0f);
         w.f32(at + 32, 1.0f);
         object.ref(strobe, at + 36);
+    }
+
+    // A barrel and a box on the right verge past the fence, loose: they tumble when hit and settle again.
+    const std::array<std::string, 2> loose = trackobjgen::WriteObstructions(archive, t.letter);
+    const uint32_t kinds[2] = {trackobjgen::kBarrelKind, trackobjgen::kBoxKind};
+    for (uint32_t k = 0; k < 2; k++)
+    {
+        const uint32_t at = figureAt + (k + 3) * kInstanceSize;
+        const P3 verge = FloorPoint(l, first, k ? 0.85f : 0.75f, 0.93f);
+        for (int i = 0; i < 3; i++)
+            w.f32(at + 4 * (uint32_t)i, verge[(size_t)i]);
+        w.u32(at + 16, (uint32_t)(kInstCollides | kInstRigidBody) << 16);
+        w.u32(at + 20, trackobjgen::kObstructionType);
+        w.u32(at + 24, kinds[k]);
+        w.f32(at + 28, 1.0f);
+        w.f32(at + 32, k ? 30.0f : 40.0f);
+        object.ref(loose[k], at + 36);
+        // Its collision record: no flags, the id's own class and terrain contact, the id by name.
+        const uint32_t coll = w.grow(16);
+        w.u32(coll, 0xFFFFu << 16);
+        const char* id = k ? "PYLON___" : "BARREL__";
+        for (uint32_t c = 0; c < 8; c += 4)
+            w.u32(coll + 4 + c, (uint32_t)(uint8_t)id[c] | (uint32_t)(uint8_t)id[c + 1] << 8 |
+                                    (uint32_t)(uint8_t)id[c + 2] << 16 | (uint32_t)(uint8_t)id[c + 3] << 24);
+        w.ptr(at + 44, coll);
     }
 
     // The plant package of the letter: a tree and a bush of the track's textures.

@@ -1,4 +1,4 @@
-// Track-object generator: the strobe lamp.
+// Track-object generator: the strobe lamp and the obstructions.
 #include "tools/trackobjgen.h"
 
 #include "tools/meshgen.h"
@@ -28,5 +28,33 @@ std::string WriteStrobeLamp(r2gen::Archive& archive, char letter)
     m.lights.push_back(light);
     meshgen::Write(archive, name, m);
     return name;
+}
+std::array<std::string, 2> WriteObstructions(r2gen::Archive& archive, char letter)
+{
+    const std::array<std::string, 2> names = {std::string("G") + letter + "BARREL_P0",
+                                              std::string("G") + letter + "LOOSEBXP0"};
+    if (archive.find(names[0]))
+        return names;
+    meshgen::Material red, wood;
+    red.red = 0.8f, red.green = 0.15f, red.blue = 0.1f;
+    wood.red = 0.6f, wood.green = 0.45f, wood.blue = 0.25f;
+    meshgen::Mesh barrel;
+    barrel.materials = {red};
+    barrel.groups.resize(1);
+    meshgen::AddCylinder(barrel.groups[0], 0, 0, {0, 0, 0}, 1.2f, 3.5f, 10);
+    meshgen::Sphere s;
+    s.centre = {0, 1.75f, 0};
+    s.radius = 1.8f;
+    barrel.spheres.push_back(s);
+    meshgen::Write(archive, names[0], barrel);
+    meshgen::Mesh box;
+    box.materials = {wood};
+    box.groups.resize(1);
+    meshgen::AddBox(box.groups[0], 0, {-1.5f, 0, -1.5f}, {1.5f, 3, 1.5f});
+    s.centre = {0, 1.5f, 0};
+    s.radius = 2.1f;
+    box.spheres.push_back(s);
+    meshgen::Write(archive, names[1], box);
+    return names;
 }
 } // namespace trackobjgen

@@ -2,9 +2,11 @@
 // activation making the figure when the viewer stands in its sector and releasing it (its place written
 // back) when the viewer goes away; drawn at two frames of its walk, the arms are seen in other places; attach
 // and detach leave the memory marks as they were. The strobe lamps at the lap line: on 10 and off 20 frames,
-// and on 30 and off 30 frames from a phase.
+// and on 30 and off 30 frames from a phase. The loose barrel and box on the right verge: obstructions of
+// their kinds with bodies and collision records.
 #include "gamecore/tests/track_fixture.h"
 #include "gamecore/track/kinai.h"
+#include "gamecore/track/obstruct.h"
 #include "gamecore/track/strobe.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
@@ -149,6 +151,29 @@ TEST_F(KinFigure, TheLapLineHasTwoStrobeLampsOnTheirCycles)
     EXPECT_FLOAT_EQ(1.0f, strobe_CycleIntensity(fast, 10));
     EXPECT_LT(strobe_CycleIntensity(fast, 29), 0.05f);
     EXPECT_LT(strobe_CycleIntensity(fast, 2), 0.5f) << "rising";
+    terrain_Done();
+}
+TEST_F(KinFigure, TheRightVergeHasALooseBarrelAndBox)
+{
+    LaunchResets();
+    ASSERT_EQ(1, terrain_Attach(0));
+    std::vector<WorldOb_t*> loose;
+    for (WorldOb_t* ob = (WorldOb_t*)linklist_GetHead(&Worldob_List); ob;
+         ob = (WorldOb_t*)linklist_GetNext(&Worldob_List, ob))
+        if (ob->nUserId == 4)
+            loose.push_back(ob);
+    ASSERT_EQ(2u, loose.size());
+    int kinds = 0;
+    for (WorldOb_t* ob : loose)
+    {
+        const ObstructData_t* rec = (const ObstructData_t*)ob->pUserObject;
+        ASSERT_NE(nullptr, rec);
+        EXPECT_NE(nullptr, ob->pMotion) << "a body to tumble with";
+        EXPECT_NE(nullptr, ob->pWorldColl) << "a collision record to be hit through";
+        EXPECT_EQ(ob->pWorkFcn, obstruct_Work);
+        kinds |= (rec->pPhys == &__aPhysData[3] ? 1 : 0) | (rec->pPhys == &__aPhysData[6] ? 2 : 0);
+    }
+    EXPECT_EQ(3, kinds) << "a barrel (kind 3) and a box (kind 6)";
     terrain_Done();
 }
 } // namespace
