@@ -4,7 +4,9 @@
 #include "tools/trackgen.h"
 
 #include "tools/collgen.h"
+#include "tools/kingen.h"
 #include "tools/plantgen.h"
+#include "tools/trackobjgen.h"
 #include "tools/worldgen.h"
 
 #include <algorithm>
@@ -365,6 +367,9 @@ void WriteFenceRecords(r2gen::Archive& archive, char letter)
 }
 
 constexpr uint16_t kFenceType = 7;          // the game's destructible objects
+constexpr uint16_t kFigureType = 1;         // the game's kinematic figures
+constexpr uint16_t kInstCollides = 0x4;     // instance flags: a game collision object
+constexpr uint16_t kInstRigidBody = 0x8;    // ... a rigid body
 constexpr uint32_t kPlantOffset = 504;      // the world block's plant-package word
 constexpr uint32_t kPlantInstanceSize = 20; // a placed plant
 
@@ -396,13 +401,13 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     b.sectorCount = n;
     b.edgeCount = (uint32_t)l.edges.size();
     b.connectionCount = (uint32_t)connections.size();
-    b.instanceCount = 2;
+    b.instanceCount = 7;
     b.sectors = w.grow(n * kSectorSize);
     b.edges = w.grow(b.edgeCount * kEdgeSize);
     b.connections = w.grow(b.connectionCount * kConnectionSize);
     b.tripwires = w.grow(kTripwireSize);
     b.fog = w.grow(kFogTableSize);
-    b.instances = w.grow(2 * kInstanceSize);
+    b.instances = w.grow(b.instanceCount * kInstanceSize);
 
     // The start gantry over the lap line, an instance of the letter's mesh drawn with sector 0.
     const std::string gantry = std::string("G") + t.letter + "TGANTRYP0";
@@ -438,6 +443,61 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     w.f32(fenceAt + 28, 1.0f);
     w.f32(fenceAt + 32, 50.0f);
     object.ref(fence, fenceAt + 36);
+
+    // A kinematic figure on the left verge opposite the fence, walking in place; its mesh word names its
+    // model.
+    const uint32_t figureAt = fenceAt + kInstanceSize;
+    const P3 stand = FloorPoint(l, first, 0.5f, 0.06f);
+    for (int i = 0; i < 3; i++)
+        w.f32(figureAt + 4 * (uint32_t)i, stand[(size_t)i]);
+    w.u32(figureAt + 12, (uint32_t)Yaw(Forward(l, first)) << 16);
+    w.u32(figureAt + 16, (uint32_t)kCrateInstanceFlags << 16);
+    w.u32(figureAt + 20, kFigureType | (uint32_t)(1u << 13) << 16); // meander mode, path 0, class 0
+    w.f32(figureAt + 28, 1.0f);
+    w.f32(figureAt + 32, 1.0f);
+    object.ref(kingen::WriteDemo(archive, t.letter), figureAt + 36);
+
+    // Two strobe lamps at the road's sides after the lap line: on 10 frames and off 20, and a slower one.
+    const std::string strobe = trackobjgen::WriteStrobeLamp(archive, t.letter);
+    const uint32_t strobeArgs[2] = {trackobjgen::StrobeArgs(10, 20, 0, 0),
+                                    trackobjgen::StrobeArgs(30, 30, 5, 2)};
+    for (uint32_t k = 0; k < 2; k++)
+    {
+        const uint32_t at = figureAt + (k + 1) * kInstanceSize;
+        const P3 side = FloorPoint(l, first, 0.15f, k ? 0.98f : 0.02f);
+        for (int i = 0; i < 3; i++)
+            w.f32(at + 4 * (uint32_t)i, side[(size_t)i]);
+        w.u32(at + 20, trackobjgen::kStrobeType);
+        w.u32(at + 24, strobeArgs[k]);
+        w.f32(at + 28, 1.0f);
+        w.f32(at + 32, 1.0f);
+        object.ref(strobe, at + 36);
+    }
+
+    // A barrel and a box on the right verge past the fence, loose: they tumble when hit and settle again.
+    const std::array<std::string, 2> loose = trackobjgen::WriteObstructions(archive, t.letter);
+    const uint32_t kinds[2] = {trackobjgen::kBarrelKind, trackobjgen::kBoxKind};
+    for (uint32_t k = 0; k < 2; k++)
+    {
+        const uint32_t at = figureAt + (k + 3) * kInstanceSize;
+        const P3 verge = FloorPoint(l, first, k ? 0.85f : 0.75f, 0.93f);
+        for (int i = 0; i < 3; i++)
+            w.f32(at + 4 * (uint32_t)i, verge[(size_t)i]);
+        w.u32(at + 16, (uint32_t)(kInstCollides | kInstRigidBody) << 16);
+        w.u32(at + 20, trackobjgen::kObstructionType);
+        w.u32(at + 24, kinds[k]);
+        w.f32(at + 28, 1.0f);
+        w.f32(at + 32, k ? 30.0f : 40.0f);
+        object.ref(loose[k], at + 36);
+        // Its collision record: no flags, the id's own class and terrain contact, the id by name.
+        const uint32_t coll = w.grow(16);
+        w.u32(coll, 0xFFFFu << 16);
+        const char* id = k ? "PYLON___" : "BARREL__";
+        for (uint32_t c = 0; c < 8; c += 4)
+            w.u32(coll + 4 + c, (uint32_t)(uint8_t)id[c] | (uint32_t)(uint8_t)id[c + 1] << 8 |
+                                    (uint32_t)(uint8_t)id[c + 2] << 16 | (uint32_t)(uint8_t)id[c + 3] << 24);
+        w.ptr(at + 44, coll);
+    }
 
     // The plant package of the letter: a tree and a bush of the track's textures.
     const std::string plants = std::string("F") + t.letter + "PLANTS_00";
@@ -531,7 +591,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
         w.ptr(at + 84, b.mesh.group + k * meshgen::kGroupSize);
         if (k == 0)
         {
-            w.u32(at + 88, 2);
+            w.u32(at + 88, b.instanceCount);
             w.ptr(at + 92, b.instances);
         }
         // Plants on both verges: a tree on the left, bushes on the right.

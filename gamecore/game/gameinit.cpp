@@ -37,7 +37,7 @@
 #include "gamecore/track/cardanim.h"
 #include "gamecore/track/genanim.h"
 #include "gamecore/track/strobe.h"
-#include "gamecore/track/trackobj_placeholder.h"
+#include "gamecore/track/kinai.h"
 #include "gamecore/track/destruct.h"
 #include "gamecore/track/powerup.h"
 #include "gamecore/track/tranim.h"

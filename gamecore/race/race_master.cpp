@@ -11,6 +11,8 @@
 #include "gamecore/race/race.h"
 #include "gamecore/race/aixplode.h"
 #include "gamecore/text/text.h"
+#include "gamecore/track/destruct.h"
+#include "gamecore/track/plant.h"
 #include "gamecore/track/tracks.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/engine3d/actsys.h"
@@ -298,8 +300,7 @@ typedef struct
 } RaceProcess_t;
 
 // The race's processes in the order they are made (each list runs its newest first). The race cameras,
-// the destructibles, plants, weather, flames, particles and power-ups
-// have no race work yet.
+// weather, flames, particles and power-ups have no race work yet.
 // clang-format off
 static const RaceProcess_t Race_aProcesses[] = {
     // draw  work                        when
@@ -314,6 +315,8 @@ static const RaceProcess_t Race_aProcesses[] = {
     {0, _CameraWork,                 RACE_PROC_ALWAYS},
     {0, _DemoScriptWork,             RACE_PROC_DEMO},
     {0, _DemoCamWork,                RACE_PROC_DEMO},
+    {0, destruct_GeneralWork,        RACE_PROC_ALWAYS},
+    {0, plant_Update,                RACE_PROC_ALWAYS},
     {0, race_AltGameWork,            RACE_PROC_ALWAYS},
     {0, _WorldCollWork,              RACE_PROC_ALWAYS},
     {0, gamenet_Work,                RACE_PROC_NET},

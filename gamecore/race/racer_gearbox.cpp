@@ -7,7 +7,7 @@
 #include "gamecore/physics/physics.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/race/racer_local.h"
-#include "gamecore/track/trackobj_placeholder.h"
+#include "gamecore/track/kinai.h"
 #include "gamecore/track/trucks.h"
 #include "gamecore/track/weather.h"
 #include "gamecore/race/race.h"

@@ -35,7 +35,7 @@
 #include "gamecore/track/genanim.h"
 #include "gamecore/physics/surface.h"
 #include "gamecore/track/strobe.h"
-#include "gamecore/track/trackobj_placeholder.h"
+#include "gamecore/track/kinai.h"
 #include "gamecore/track/powerup.h"
 #include "gamecore/track/tranim.h"
 #include "gamecore/track/flame_placeholder.h"

@@ -2,6 +2,7 @@
 // joints from their channels.
 #include "gamecore/track/kin.h"
 
+#include <cmath>
 #include <cstring>
 
 void kin_InitInstance(KinInstance_t* kin, const KinModel_t* model, uint32_t seed)
@@ -152,9 +153,8 @@ void kin_advance_frames(KinInstance_t* kin)
             const float last = follow->nFrames ? (float)follow->nFrames - 1.0f : 0.0f;
             if (second)
                 frame = frame < last ? frame : last;
-            else
-                while (follow->nFrames && frame >= (float)follow->nFrames)
-                    frame -= (float)follow->nFrames;
+            else if (follow->nFrames && frame >= (float)follow->nFrames)
+                frame = fmodf(frame, (float)follow->nFrames);
             s->fFrame = frame;
             continue;
         }
@@ -166,8 +166,7 @@ void kin_advance_frames(KinInstance_t* kin)
                 s->fFrame = frames - 1.0f;
             }
             else
-                while (s->fFrame >= frames)
-                    s->fFrame -= frames;
+                s->fFrame = fmodf(s->fFrame, frames); // one step, however far past the end
         }
     }
 }
@@ -213,7 +212,7 @@ void kin_render_frames(KinInstance_t* kin)
                                                                              : key->fLast - key->fFirst;
             int angle[3];
             for (int i = 0; i < 3; i++)
-                angle[i] = (int)((key->afStart[i] + t * key->afRate[i]) * KIN_DEGREES_TO_ANGLE);
+                angle[i] = (int)(fmodf(key->afStart[i] + t * key->afRate[i], 360.0f) * KIN_DEGREES_TO_ANGLE);
             xfmlite_CreateRandomRotZYXNoT(&kin->aJoint[ch->nJoint], angle[2], angle[1], angle[0]);
         }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gamecore/track/xfmlite.h"
+#include "vornt/engine3d/mesh3d.h"
 
 #include <cstdint>
 
@@ -10,6 +11,18 @@
 #define KIN_MAX_JOINTS 32 // the engine's groups of a kin mesh with their own transform
 #define KIN_DEGREES_TO_ANGLE 182.04167f
 #define KIN_NO_ANIM (-1)
+#define KIN_MAX_LEVELS 4        // levels of detail with their own joint instructions
+#define KIN_MAX_INSTRUCTIONS 96 // joint instructions of one level
+#define KIN_MAX_ANIMS 64
+#define KIN_MAX_KEYS 255 // keys of one channel (the slot remembers a key in a byte)
+#define KIN_MAX_CANDIDATES 32
+#define KIN_MAX_CHANCE 32767
+#define KIN_MODEL_VERSION 1
+#define KIN_BASE_HEIGHT 7.3f // the figure's root sits this far above its placement
+
+// Joint instructions: push the joint's matrix (its group takes the new top), or pop.
+#define KIN_INSTR_PUSH 0
+#define KIN_INSTR_POP 1
 
 // Slot flags.
 #define KIN_SLOT_FOLLOW_ON 0x1 // switches to the follow-on animation at the end
@@ -52,10 +65,24 @@ typedef struct KinCandidate_s
     uint32_t nChance;
 } KinCandidate_t;
 
-// A kinematic model: its joints' rest matrices, animations and each slot's candidates.
+typedef struct KinInstr_s
+{
+    uint8_t nOp;    // KIN_INSTR_*
+    uint8_t nJoint; // a push's joint
+    uint8_t nGroup; // a push's mesh group, posed by the joint
+    uint8_t nPad;
+} KinInstr_t;
+
+// A kinematic model: its mesh, its joints' rest matrices, each level's joint instructions, animations and
+// each slot's candidates.
 typedef struct KinModel_s
 {
     char szName[12];
+    Mesh3d_t* pMesh;
+    uint32_t nLevels;
+    uint32_t anInstr[KIN_MAX_LEVELS];
+    const KinInstr_t* apInstr[KIN_MAX_LEVELS];
+    uint32_t nLive; // figures of the model alive
     uint32_t nKind; // 2: a non-animal figure
     uint32_t nJoints;
     Xfmlite_t aRest[KIN_MAX_JOINTS];
@@ -86,6 +113,26 @@ typedef struct KinInstance_s
     KinSlot_t aSlots[KIN_NUM_SLOTS];
     Xfmlite_t aJoint[KIN_MAX_JOINTS]; // the posed joints
 } KinInstance_t;
+
+// The archive's kinematic model object ("XKO" + the 6-character key + "P0"), little-endian words:
+//   0 version (1), 4 the mesh (a reference to a G object), 8 kind, 12 joints (1..32), 16 levels (1..4),
+//   20 animations (0..64), then
+//   joints x 12 floats: each joint's rest matrix (rows X, Y, Z axes, then the translation);
+//   per level: instruction count (1..96), then words (op | joint << 8 | group << 16): pushes and pops
+//     balanced, never below the root, at most 32 deep;
+//   per animation: id, default slot (0..10), speed, frames, two follow-on ids (-1 none), channels (at most
+//     the joints), then per channel: joint, key count (1..255), then keys of 8 floats {first, last, start X,
+//     Y, Z, rate X, Y, Z} with first <= last;
+//   per slot (11): candidate count (0..32), then {animation id, chance 1..32767} pairs.
+// Every float is finite and within +-1e6; at most 1,000,000 frames. The model, or NULL when the bytes break a
+// rule; allocated in system memory.
+KinModel_t* kin_ParseModel(const void* data, unsigned size);
+// Forgets the registered models (at each track attach).
+void kin_ResetModels(void);
+// Registers the model object of each kinematic key the world's load met; the number registered.
+int kin_RegisterModels(void);
+// The registered model whose key is at this address (an instance's mesh word), or NULL.
+KinModel_t* kin_FindModel(const void* key);
 
 // A figure of model with every slot empty; seed starts its generator.
 void kin_InitInstance(KinInstance_t* kin, const KinModel_t* model, uint32_t seed);

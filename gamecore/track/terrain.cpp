@@ -9,7 +9,7 @@
 #include "gamecore/track/obstruct.h"
 #include "gamecore/track/plant.h"
 #include "gamecore/track/strobe.h"
-#include "gamecore/track/trackobj_placeholder.h"
+#include "gamecore/track/kinai.h"
 #include "gamecore/track/powerup.h"
 #include "gamecore/track/weather.h"
 #include "gamecore/track/nusky.h"
@@ -140,6 +140,8 @@ int terrain_Load(const char* worldObjectName)
         Terrain_Hooks.pfnNoPath(); // no path, no computer-driven trucks
     plant_Init(block->pPlantData);
     skid_Init(0, 0, 0);
+    kinai_Reset();
+    kin_RegisterModels();
     terrain_LoadObjects(0);
     return 1;
 }
@@ -186,10 +188,10 @@ static void _MakeStatic(WorldInstance_t* instance)
 }
 
 // The activation record of an activation-managed instance filed in its sector: 1, or 0 (the instance made
-// static) when it cannot be managed.
+// static) when it cannot be managed. A kinematic figure has no mesh of its own here (NULL): its model has.
 static int _FileForActivation(WorldInstance_t* instance, const Mesh3d_t* mesh)
 {
-    if (!mesh->pCollSphereList && (instance->flags & TERRAIN_INST_COLLIDES))
+    if (mesh && !mesh->pCollSphereList && (instance->flags & TERRAIN_INST_COLLIDES))
     {
         _printfEmpty("terrain_LoadInstance: Mesh has no collision sphere list, making static...\r\n");
         _MakeStatic(instance);
@@ -229,6 +231,9 @@ static void _AddBody(WorldOb_t* ob, const WorldInstance_t* instance)
 int terrain_LoadInstance(WorldInstance_t* instance, int arg)
 {
     (void)arg;
+    // A kinematic instance's mesh word is the key of its model, never a mesh: it lives only under activation.
+    if (instance->id == TERRAIN_TYPE_KINEMATIC && kin_FindModel(instance->mesh))
+        return (instance->flags & TERRAIN_INST_ACTIVATION) && _FileForActivation(instance, nullptr);
     // The mesh word of an archive's instance is trusted only when it is a mesh the loader loaded.
     Mesh3d_t* mesh = instance->mesh && obsys_IsObjectData(instance->mesh, 'G') ? instance->mesh : nullptr;
     if (!mesh)
@@ -304,6 +309,8 @@ void terrain_Done(void)
         Terrain_bWorldAttached = 0;
         Terrain_szTrackName[0] = '\0';
     }
+    kinai_Reset();
+    kin_ResetModels();
     paths_Reset();
     skid_Reset();
     spark_Reset();

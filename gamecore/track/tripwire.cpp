@@ -3,7 +3,7 @@
 #include "gamecore/track/tripwire.h"
 
 #include "gamecore/track/genanim.h"
-#include "gamecore/track/trackobj_placeholder.h"
+#include "gamecore/track/kinai.h"
 #include "gamecore/framework/racer.h"
 #include "vornt/base/dbgprint.h"
 

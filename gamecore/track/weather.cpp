@@ -4,7 +4,7 @@
 
 #include "gamecore/track/nusky.h"
 #include "gamecore/track/genanim.h"
-#include "gamecore/track/trackobj_placeholder.h"
+#include "gamecore/track/kinai.h"
 #include "gamecore/track/weather_internal.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/base/vecmath.h"

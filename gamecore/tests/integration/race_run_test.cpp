@@ -13,6 +13,8 @@
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/physics/physics.h"
+#include "gamecore/track/destruct.h"
+#include "gamecore/track/plant.h"
 #include "gamecore/track/tracks.h"
 #include "platform/clock/clock.h"
 #include "platform/glide/glidesim.h"
@@ -68,9 +70,16 @@ void _RrWrapper(int mode)
 // Driving frames the racers' statistics counted for the player when it finished.
 uint32_t RrStatFrames;
 
+// The track objects' race work seen in the game list while the race ran: bit 0 the plants, bit 1 the
+// destructibles.
+int RrTrackObjectWork;
+
 void _RrScript(void)
 {
     RrFrames++;
+    for (const MprocProcess_t* p = Mproc_pGameList; p; p = p->pNext)
+        RrTrackObjectWork |=
+            (p->pStartFunc == plant_Update ? 1 : 0) | (p->pStartFunc == destruct_GeneralWork ? 2 : 0);
     if (Mproc_nActive > RrMaxProcesses)
         RrMaxProcesses = Mproc_nActive;
     RaceDescription_t* d = Race_pCurrentRace;
@@ -123,6 +132,7 @@ class RaceRun : public ::testing::Test
         RrGreenRequestTicks = -1;
         RrLastText = nullptr;
         RrFramesSinceGreen = -1;
+        RrTrackObjectWork = 0;
     }
     void TearDown() override
     {
@@ -231,6 +241,7 @@ TEST_F(RaceRun, ADevelopmentRaceCountsDownRunsItsLapsFinishesAndHandsOver)
     EXPECT_EQ(freeBytes, sysmem_GetSize());
     EXPECT_LE(RrMaxProcesses, 50);
     EXPECT_GE(RrMaxProcesses, 15) << "the race's lists ran";
+    EXPECT_EQ(3, RrTrackObjectWork) << "the plants and the destructibles are worked in the race";
 }
 } // namespace
 
