@@ -5,6 +5,7 @@
 // skipped, naming what is missing.
 #include "cabinet/tests/e2e/cabinet_runner.h"
 #include "gamecore/track/tracks.h"
+#include "platform/sys/sanitizer.h"
 #include "testsupport/wavfile.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,10 @@ class CabinetCycle : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
+        // The sanitized cabinet under the emulator would take most of CI's time for minutes of race; the
+        // normal build runs the cycle, the sanitizer build runs the race's modules in their own tests.
+        if (PLAT_ASAN)
+            return;
         s_root = new RunRoot();
         std::string script = std::to_string(kCyCoinAt) + "s coin 0 " + std::to_string(kCyCoins) + "\n";
         for (double t = kCyStartAt; t <= kCyChoicesTo; t += 2.0)
@@ -208,10 +213,17 @@ class CabinetCycle : public ::testing::Test
             s_shots.push_back(shot.path().filename().string());
         std::sort(s_shots.begin(), s_shots.end());
     }
+    void SetUp() override
+    {
+        if (!s_run)
+            GTEST_SKIP() << "the whole cycle is run by the build without the sanitizer";
+    }
     static void TearDownTestSuite()
     {
         delete s_run;
         delete s_root;
+        s_run = nullptr;
+        s_root = nullptr;
         s_shots.clear();
     }
     static std::string Shot(const std::string& name)
