@@ -251,7 +251,6 @@ TEST_F(CabinetCycle, TheScreenShowsAttractModeThenTheRaceThenAttractModeAgain)
     ASSERT_FALSE(s_shots.empty()) << s_run->output;
     // Attract mode before the coins: something is drawn (its texts at least), never the race's world.
     bool attractShown = false;
-    CyPicture race;
     int raceFrame = -1, lastRaceFrame = -1;
     for (const std::string& name : s_shots)
     {
