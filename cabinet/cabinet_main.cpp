@@ -2,6 +2,7 @@
 #include "cabinet/archive_install.h"
 #include "cabinet/cabinet_modules.h"
 #include "cabinet/options.h"
+#include "cabinet/racelog.h"
 #include "console/cpuspeed.h"
 #include "console/exe_checksum.h"
 #include "console/htwintap.h"
@@ -241,6 +242,9 @@ int main(int argc, char** argv)
     std::string why;
     if (!opt.script.empty() && iob_ScriptLoad(opt.script.c_str(), &Cabinet_Script, &why) != 0)
         return _Fail("script " + opt.script + ": " + why);
+
+    if (!opt.raceLog.empty() && cabinet_RaceLogOpen(opt.raceLog.c_str()) != 0)
+        return _Fail("cannot write the race log " + opt.raceLog);
 
     plat_ClockInit(opt.fast ? PLATCLOCK_SIMULATED : PLATCLOCK_REAL);
     _PowerOffOnSignals();

@@ -57,6 +57,8 @@ const OptDef_s kOptions[] = {
     {"cpu", OPT_TEXT, "WHICH     processor the hardware check reads: sim (a 400 MHz family 6) or host"},
     {"cpu-vendor-check", OPT_SWITCH, "measure only a \"GenuineIntel\" processor's clock, as the board did"},
     {"draw-threads", OPT_COUNT, "N 3D board drawing threads 1-16 (default: one per core, at most 4)"},
+    {"race-log", OPT_TEXT,
+     "FILE write each lockstep checksum of a linked race to FILE (frame, contestant, sum)"},
     {"race", OPT_TEXT,
      "T,K,D     start a race at once on track T (0-18), truck K (0-15), D computer trucks (0-15)"},
 };
@@ -115,6 +117,8 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
         opt->script = value;
     else if (name == "archive")
         opt->archive = value;
+    else if (name == "race-log")
+        opt->raceLog = value;
     else if (name == "unit")
         opt->unit = (int)n;
     else if (name == "net-pattern")

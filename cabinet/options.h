@@ -19,6 +19,7 @@ struct CabinetOptions_s
     std::string sound = "sdl";               // sdl, wav:FILE or none
     std::string cpu = "sim";                 // processor the hardware check reads: sim or host
     bool cpuVendorCheck = false;             // measure the clock of a "GenuineIntel" processor only
+    std::string raceLog;                     // the linked race's lockstep checksums go to this file ("" none)
     int drawThreads = 0; // the 3D board's drawing threads (0: cabinet_DrawThreads decides)
     // A development race started at once (--race TRACK,TRUCK,DRONES): -1 none.
     int raceTrack = -1;

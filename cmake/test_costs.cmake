@@ -7,6 +7,7 @@
 # runs in the order it was added.
 set(TRELVANE_TEST_COSTS
   "^RaceRun$" 700
+  "^CabinetCycle$" 600
   "^CameraFly$" 55
   "^CabinetRun$" 45
   "^DemoArchiveBuild$" 39

@@ -20,7 +20,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     EXPECT_EQ("", _Args({"--root", "/tmp/r", "--headless", "--fast", "--frames", "90", "--seconds=2.5", "--shots",
                          "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
                          "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check", "--archive",
-                         "x.r2", "--draw-threads", "3"},
+                         "x.r2", "--draw-threads", "3", "--race-log", "sums.txt"},
                         &opt));
     // clang-format on
     EXPECT_EQ("/tmp/r", opt.root);
@@ -39,6 +39,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     EXPECT_EQ("x.r2", opt.archive);
     EXPECT_EQ(3, opt.drawThreads);
     EXPECT_EQ(3, cabinet_DrawThreads(opt));
+    EXPECT_EQ("sums.txt", opt.raceLog);
 }
 
 TEST(CabinetOptions, TheBoardDrawsOnThreadsByDefaultAndOneKeepsOne)
@@ -72,6 +73,8 @@ TEST(CabinetOptions, BadOptionsAreRefused)
         {"--cpu", "amd"},
         {"--draw-threads", "0"},
         {"--draw-threads", "17"},
+        {"--race-log"},
+        {"--race-log", ""},
     };
     for (const auto& args : bad)
     {

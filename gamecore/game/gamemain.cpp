@@ -22,6 +22,8 @@
 #define GAME_SOUND_BUFFERS 8192
 #define GAME_SAMPLE_RATE 44100
 
+void (*Gamemain_pfnModulesStarted)(void);
+
 int GameInit(void)
 {
     Gameloop_bKill = 0;
@@ -66,6 +68,8 @@ int GameRun(void)
         _printfEmpty(">>> Game module initialization failed.\n");
         return 0;
     }
+    if (Gamemain_pfnModulesStarted)
+        Gamemain_pfnModulesStarted();
     Race_bDrones = settings->bDronesOn;
     Race_nNumDrones = settings->nNumDrones;
     Game_nSelectFlags = 0;

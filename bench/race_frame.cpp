@@ -1,0 +1,189 @@
+// The whole race frame and the headless race: a development race on a generated track with eleven computer
+// trucks and the player's truck (driven by a computer driver too) through the main loop, every frame's work
+// timed from one frame to the next (racers, computer drivers, physics, collisions, effects, HUD, drawing at
+// 512x400 on the software board), on 1, 2 and 4 drawing threads; and the cabinet program running a race of
+// three minutes of cabinet time headless on the simulated clock, in wall seconds.
+#include "console/cpuspeed.h"
+#include "console/network.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/framework/mproc.h"
+#include "gamecore/game/game.h"
+#include "gamecore/game/gameinit.h"
+#include "gamecore/game/gameloop.h"
+#include "gamecore/race/carai.h"
+#include "gamecore/race/race.h"
+#include "platform/clock/clock.h"
+#include "platform/glide/glidesim.h"
+#include "testsupport/buildpaths.h"
+#include "testsupport/enginerig.h"
+#include "testsupport/temproot.h"
+#include "vornt/base/r2file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr int kTrack = 0;
+constexpr int kDrones = 11;
+constexpr int kWarmFrames = 30;      // frames timed only once this many ran after the green light
+constexpr int kTimedFrames = 240;    // frames timed per run
+constexpr int kLastStartFrame = 900; // a race that is not green by then is not measured
+
+using RfClock = std::chrono::steady_clock;
+
+struct RfRun
+{
+    int frames = 0;       // frames since the race started
+    int greenFrames = -1; // frames since the green light
+    int timed = 0;        // frames timed
+    double seconds = 0.0; // their wall time
+    bool handedOver = false;
+    RfClock::time_point last;
+} Rf;
+
+// Runs once a frame in the game list: hands the player's truck to a computer driver, counts, and times the
+// frames from one pass to the next (one whole frame of work and drawing), ending the loop when done.
+void _RfFrame(void)
+{
+    RfClock::time_point now = RfClock::now();
+    Rf.frames++;
+    if (!Rf.handedOver && Racer_pPlayer)
+    {
+        carAI_HumanToAI(Racer_pPlayer);
+        Racer_pPlayer->pRacingControlFcn = carAI_GenerateControls;
+        Rf.handedOver = true;
+    }
+    if (Race_pCurrentRace && race_TestState(RACE_STATE_GREEN))
+        Rf.greenFrames++;
+    // The first frame of each run has no frame before it in this run.
+    if (Rf.greenFrames > kWarmFrames && Rf.last != RfClock::time_point())
+    {
+        Rf.seconds += std::chrono::duration<double>(now - Rf.last).count();
+        Rf.timed++;
+    }
+    Rf.last = now;
+    if (Rf.timed >= kTimedFrames || !Race_pCurrentRace || (Rf.greenFrames < 0 && Rf.frames > kLastStartFrame))
+        Gameloop_bKill = 1;
+}
+
+// Hand-overs at the race's end stop the loop.
+void _RfAttract(int, int)
+{
+    Gameloop_bKill = 1;
+}
+void _RfWrapper(int)
+{
+    Gameloop_bKill = 1;
+}
+
+// The race, started once for the program: later runs time later frames of the same race.
+bool _RfStart(std::string* why)
+{
+    static TempRoot s_root;
+    static std::vector<unsigned char> s_arena(16u << 20, 0);
+    static int s_started = 0;
+    if (s_started)
+        return s_started > 0;
+    s_started = -1;
+    plat_ClockInit(PLATCLOCK_SIMULATED);
+    cpuspeed_Init();
+    if (!enginerig_Start(s_arena))
+        return *why = "the board did not open", false;
+    network_Enable(0);
+    std::error_code ec;
+    std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), s_root.host("c", "PZ3.R2"),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec || r2file_OpenForRead("c:\\pz3.r2") != 0 || gameinit_ModuleInit() != 1)
+        return *why = "the demo archive did not open (is the cabinet built?)", false;
+    audits_SetCriticalData(0, 0, 0, 0);
+    Race_Hooks.pfnAttractLaunch = _RfAttract;
+    Race_Hooks.pfnWrapperLaunch = _RfWrapper;
+    Race_nNumDrones = kDrones;
+    Game_nSelectTrack = kTrack;
+    Game_nSelectTruck = 0;
+    if (game_StartButtonPushed(1) != 1 || !Race_pCurrentRace)
+        return *why = "the race did not start", false;
+    mproc_Create(&Mproc_pGameList, _RfFrame, 0);
+    s_started = 1;
+    return true;
+}
+
+void BM_RaceFrame(benchmark::State& state)
+{
+    std::string why = "the race did not start";
+    if (!_RfStart(&why))
+    {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    glidesim_SetDrawThreads((int)state.range(0));
+    const int racers = race_NumRacers();
+    Rf.timed = 0;
+    Rf.seconds = 0.0;
+    for (auto _ : state)
+    {
+        // One run of the loop: (the first time) the start and countdown, then the timed frames.
+        Gameloop_bKill = 0;
+        Rf.last = RfClock::time_point();
+        gameloop_Start();
+        state.SetIterationTime(Rf.seconds > 0.0 ? Rf.seconds : 1e-9);
+    }
+    if (Rf.timed < kTimedFrames)
+        state.SkipWithError("the race ended or never went green before the frames were timed");
+    state.counters["fps"] = Rf.timed ? (double)Rf.timed / Rf.seconds : 0.0;
+    state.counters["ms_per_frame"] = Rf.timed ? Rf.seconds * 1000.0 / Rf.timed : 0.0;
+    state.counters["racers"] = racers;
+    glidesim_SetDrawThreads(1);
+}
+// The three runs time consecutive stretches of one race.
+BENCHMARK(BM_RaceFrame)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The cabinet program running a development race on the generated first track with eleven computer trucks
+// for three minutes of cabinet time, headless and silent on the simulated clock: its wall time.
+void BM_HeadlessRace(benchmark::State& state)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "trelvane-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data()))
+    {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    unsigned pid = (unsigned)getpid();
+    std::string net = "127." + std::to_string(1 + pid % 250) + "." + std::to_string(pid / 250 % 250) + ".%d";
+    std::string command = buildpaths_Binary("cabinet/cabinet") + " --headless --fast --sound none --root '" +
+                          dir + "' --net-pattern " + net + " --race " + std::to_string(kTrack) + ",0," +
+                          std::to_string(kDrones) + " --seconds 180 >/dev/null 2>&1";
+    double wall = 0.0;
+    for (auto _ : state)
+    {
+        auto t0 = RfClock::now();
+        int status = system(command.c_str());
+        double w = std::chrono::duration<double>(RfClock::now() - t0).count();
+        if (status != 0)
+        {
+            state.SkipWithError("the cabinet program did not run (is it built?)");
+            break;
+        }
+        state.SetIterationTime(w);
+        wall += w;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    state.counters["wall_s"] = state.iterations() ? wall / (double)state.iterations() : 0.0;
+    state.counters["cabinet_s_per_wall_s"] = wall > 0.0 ? 180.0 * (double)state.iterations() / wall : 0.0;
+}
+BENCHMARK(BM_HeadlessRace)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace

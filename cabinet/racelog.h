@@ -1,0 +1,7 @@
+// The linked race's lockstep checksums written to a file, frame by frame, so that cabinets can be compared.
+#pragma once
+
+// Opens (truncating) the file the checksums go to and has each checksum the lockstep takes written to it,
+// "<synchronised counter> <contestant> <checksum>" a line, once the game modules start; 0, or -1 when the
+// file cannot be written.
+int cabinet_RaceLogOpen(const char* path);

@@ -1,0 +1,339 @@
+// A player's whole cycle in one cabinet run in simulated time: power-on, attract mode, coins, the start
+// button through the credit gate, the selection screens, a race against eleven computer trucks, its end, and
+// back to attract mode; what the screen showed, what the speaker played and what the records hold after a
+// restart in the same root. Steps that need front-end content the demo archive does not carry yet are
+// skipped, naming what is missing.
+#include "cabinet/tests/e2e/cabinet_runner.h"
+#include "gamecore/track/tracks.h"
+#include "platform/sys/sanitizer.h"
+#include "testsupport/wavfile.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kCyCoins = 6;         // coins into the left slot
+constexpr double kCyCoinAt = 13.0;  // after the power-on screens
+constexpr double kCyStartAt = 15.0; // the start button, then again through the selection screens
+constexpr double kCyChoicesTo = 27.0;
+constexpr double kCyGasAt = 30.0; // full gas from here (no steering: the race's time runs out)
+constexpr double kCyRunSeconds = 170.0;
+constexpr int kCyShotEvery = 90; // a picture every three seconds
+
+std::string _CyFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t _CyWord(const std::string& s, size_t at)
+{
+    if (at + 4 > s.size())
+        return 0xFFFFFFFFu;
+    return (unsigned char)s[at] | (unsigned char)s[at + 1] << 8 | (unsigned char)s[at + 2] << 16 |
+           (uint32_t)(unsigned char)s[at + 3] << 24;
+}
+
+// The first word after a record array's header ("name", version, count, size) in a record file; the audits
+// keep the player statistics' games played there. 0xFFFFFFFF when the array is not found.
+uint32_t _CyFirstWordOf(const std::string& file, const char* name)
+{
+    size_t at = file.find(name);
+    return at == std::string::npos ? 0xFFFFFFFFu : _CyWord(file, at + 16);
+}
+
+// The left slot's coins: the system statistics' first word array (after the "_int" header of 5 words).
+uint32_t _CyLeftCoins(const std::string& file)
+{
+    static const char kHeader[] = {'_', 'i', 'n', 't', 1, 0, 0, 0, 5, 0, 0, 0, 4, 0, 0, 0};
+    size_t system = file.find("Syst");
+    size_t at =
+        system == std::string::npos ? system : file.find(std::string(kHeader, sizeof kHeader), system);
+    return at == std::string::npos ? 0xFFFFFFFFu : _CyWord(file, at + sizeof kHeader);
+}
+
+// A picture's share of pixels that are not black, and of those that are grey or blue-grey sky (the race's
+// world), 0..1; negative when the picture cannot be read.
+struct CyPicture
+{
+    double lit = -1.0;
+    unsigned width = 0, height = 0;
+};
+
+CyPicture _CyLook(const std::string& path)
+{
+    CyPicture p;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return p;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+        return p;
+    size_t lit = 0, n = (size_t)image.width * image.height;
+    for (size_t i = 0; i < n; i++)
+        lit += (rgb[i * 3] | rgb[i * 3 + 1] | rgb[i * 3 + 2]) > 16;
+    p.lit = (double)lit / (double)n;
+    p.width = image.width;
+    p.height = image.height;
+    return p;
+}
+
+// The frame number of a picture's name "frame-NNNNNN.png".
+int _CyFrameOf(const std::string& name)
+{
+    return std::atoi(name.c_str() + 6);
+}
+
+// Root-mean-square level of a stretch of a WAV's samples, seconds from..to.
+double _CyLevel(const WavFile& wav, double from, double to)
+{
+    size_t a = (size_t)(from * wav.rate) * wav.channels, b = (size_t)(to * wav.rate) * wav.channels;
+    b = std::min(b, wav.samples.size());
+    double sum = 0.0;
+    for (size_t i = a; i < b; i++)
+        sum += (double)wav.samples[i] * wav.samples[i];
+    return b > a ? std::sqrt(sum / (double)(b - a)) : 0.0;
+}
+
+// The object names of an archive's directory, upper case: read on their own here (the entry count in the
+// header at 0x2C, entries of 76 bytes at 2 MB, a size at 4 and an 11-character name at 12; a size of 0 is an
+// empty slot), apart from the game's archive reader.
+std::set<std::string> _CyObjectNames(const std::string& path)
+{
+    std::set<std::string> names;
+    const std::string file = _CyFile(path);
+    const uint32_t count = _CyWord(file, 0x2C);
+    const size_t dir = 0x200000, size = 76;
+    for (uint32_t i = 0; count != 0xFFFFFFFFu && i < count && dir + (i + 1) * size <= file.size(); i++)
+    {
+        const size_t e = dir + i * size;
+        if (_CyWord(file, e + 4) == 0)
+            continue;
+        std::string name = file.substr(e + 12, 11);
+        name = name.substr(0, name.find('\0'));
+        for (char& ch : name)
+            ch = (char)toupper((unsigned char)ch);
+        names.insert(name);
+    }
+    return names;
+}
+
+// What the archive installed in a root carries of the front end's content, by the objects' names.
+struct CyContent
+{
+    bool opened = false;
+    std::string missingAttract, missingSelection, missingInitials, missingDemo;
+};
+
+CyContent _CyArchiveContent(const std::string& root)
+{
+    CyContent c;
+    const std::set<std::string> names = _CyObjectNames(root + "/c/pz3.r2");
+    c.opened = !names.empty();
+    auto need = [&names](std::string* missing, std::initializer_list<std::string> wanted)
+    {
+        for (const std::string& name : wanted)
+            if (!names.count(name))
+                *missing += (missing->empty() ? "" : ", ") + name;
+    };
+    need(&c.missingAttract, {"TW_LOGO_A10", "TW_STR1_A90", "TW_CHMP_A90"});
+    need(&c.missingSelection, {"DWS_WRAPINF", "TW_MODE_A10"});
+    need(&c.missingInitials, {"GWWWHEEL_P0", "GWWINIT00P0", "TW_HSBRDA10"});
+    // A demo race's script is the track's world's name with an O in front.
+    std::string demo = Tracks_aInfo[0].pszTrackObName;
+    for (char& ch : demo)
+        ch = (char)toupper((unsigned char)ch);
+    if (!demo.empty())
+        demo[0] = 'O';
+    need(&c.missingDemo, {demo});
+    return c;
+}
+
+// The content check reads the archive the cabinet installs: it opens it and finds what the archive has (the
+// first track's world), so that a skip names only what is really missing.
+TEST(CabinetCycleContent, TheContentCheckReadsTheInstalledArchive)
+{
+    RunRoot root;
+    ASSERT_FALSE(root.path.empty());
+    std::filesystem::create_directories(root.path + "/c");
+    std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.path + "/c/pz3.r2");
+    const std::set<std::string> names = _CyObjectNames(root.path + "/c/pz3.r2");
+    std::string world = Tracks_aInfo[0].pszTrackObName;
+    for (char& ch : world)
+        ch = (char)toupper((unsigned char)ch);
+    EXPECT_EQ(1u, names.count(world)) << "the first track's world is there";
+    EXPECT_EQ(1u, names.count("D_GAME_DATA"));
+    EXPECT_EQ(0u, names.count("NO_SUCH_OBJ"));
+    EXPECT_TRUE(_CyArchiveContent(root.path).opened);
+    EXPECT_FALSE(_CyArchiveContent(root.path + "/nowhere").opened);
+}
+
+// Presses and releases the start button at time t.
+std::string _CyStart(double t)
+{
+    return std::to_string(t) + "s press 0x800\n" + std::to_string(t + 0.1) + "s release 0x800\n";
+}
+
+class CabinetCycle : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        // The sanitized cabinet under the emulator would take most of CI's time for minutes of race; the
+        // normal build runs the cycle, the sanitizer build runs the race's modules in their own tests.
+        if (PLAT_ASAN)
+            return;
+        s_root = new RunRoot();
+        std::string script = std::to_string(kCyCoinAt) + "s coin 0 " + std::to_string(kCyCoins) + "\n";
+        for (double t = kCyStartAt; t <= kCyChoicesTo; t += 2.0)
+            script += _CyStart(t);
+        script += std::to_string(kCyGasAt) + "s analog 1 255\n";
+        std::string file = WriteScript("trelvane-cycle.script", script);
+        s_run = new RunResult(RunCabinetIn(
+            s_root->path, "--headless --fast --seconds " + std::to_string(kCyRunSeconds) + " --shot-every " +
+                              std::to_string(kCyShotEvery) + " --sound wav:'" + s_root->path +
+                              "/speaker.wav' --script '" + file + "'"));
+        std::filesystem::remove(file);
+        std::error_code ec;
+        for (const auto& shot : std::filesystem::directory_iterator(s_root->path + "/shots", ec))
+            s_shots.push_back(shot.path().filename().string());
+        std::sort(s_shots.begin(), s_shots.end());
+    }
+    void SetUp() override
+    {
+        if (!s_run)
+            GTEST_SKIP() << "the whole cycle is run by the build without the sanitizer";
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_run;
+        delete s_root;
+        s_run = nullptr;
+        s_root = nullptr;
+        s_shots.clear();
+    }
+    static std::string Shot(const std::string& name)
+    {
+        return s_root->path + "/shots/" + name;
+    }
+    static RunRoot* s_root;
+    static RunResult* s_run;
+    static std::vector<std::string> s_shots;
+};
+RunRoot* CabinetCycle::s_root;
+RunResult* CabinetCycle::s_run;
+std::vector<std::string> CabinetCycle::s_shots;
+
+TEST_F(CabinetCycle, TheRunPowersOffCleanlyAfterTheWholeCycle)
+{
+    ASSERT_EQ(0, s_run->status) << s_run->output;
+    PowerOff p = ReadPowerOff(s_run->output);
+    ASSERT_TRUE(p.found) << s_run->output;
+    EXPECT_GT(p.frames, (unsigned)(kCyRunSeconds * 30 * 0.8)) << "the game loop ran the whole time";
+}
+
+TEST_F(CabinetCycle, TheScreenShowsAttractModeThenTheRaceThenAttractModeAgain)
+{
+    ASSERT_FALSE(s_shots.empty()) << s_run->output;
+    // Attract mode before the coins: something is drawn (its texts at least), never the race's world.
+    bool attractShown = false;
+    int raceFrame = -1, lastRaceFrame = -1;
+    for (const std::string& name : s_shots)
+    {
+        CyPicture p = _CyLook(Shot(name));
+        ASSERT_EQ(512u, p.width) << name;
+        ASSERT_EQ(400u, p.height) << name;
+        const int frame = _CyFrameOf(name);
+        if (frame < kCyCoinAt * 30 && p.lit > 0.0)
+            attractShown = true;
+        // The race's world fills most of the screen; no front-end screen of the demo archive does.
+        if (p.lit > 0.6)
+        {
+            if (raceFrame < 0)
+                raceFrame = frame;
+            lastRaceFrame = frame;
+        }
+    }
+    EXPECT_TRUE(attractShown) << "attract mode drew something before the coins";
+    ASSERT_GE(raceFrame, 0) << "a race was drawn";
+    EXPECT_GT(raceFrame, kCyStartAt * 30) << "the race comes after the start button";
+    // The race ended (its time ran out: the player drives straight on) and attract mode came back.
+    const CyPicture last = _CyLook(Shot(s_shots.back()));
+    EXPECT_LT(lastRaceFrame, _CyFrameOf(s_shots.back())) << "the race is over by the power-off";
+    EXPECT_LT(last.lit, 0.6) << s_shots.back() << " is not the race";
+}
+
+TEST_F(CabinetCycle, TheSpeakerPlaysDuringTheRace)
+{
+    WavFile wav;
+    ASSERT_TRUE(ReadWavFile(s_root->path + "/speaker.wav", &wav)) << s_run->output;
+    ASSERT_GT(wav.rate, 0);
+    // Engines and the announcer in the race's first half minute, once the green light is long past.
+    const double raceLevel = _CyLevel(wav, kCyGasAt + 20.0, kCyGasAt + 50.0);
+    EXPECT_GT(raceLevel, 100.0) << "the race is heard";
+}
+
+TEST_F(CabinetCycle, TheRecordsHoldTheCoinsAndTheRaceAfterARestart)
+{
+    // A restart in the same root, briefly: the records as the next power-on reads them.
+    RunResult again = RunCabinetIn(s_root->path, "--headless --fast --sound none --seconds 2");
+    ASSERT_EQ(0, again.status) << again.output;
+    const std::string audits = _CyFile(s_root->path + "/d/audt1.nvr");
+    EXPECT_EQ((uint32_t)kCyCoins, _CyLeftCoins(audits)) << "every coin counted";
+    EXPECT_EQ(1u, _CyFirstWordOf(audits, "Play")) << "one game played";
+    // The race history's header: CRC, version, then the races stored (16 bits).
+    const std::string history = _CyFile(s_root->path + "/d/racestat.pri");
+    ASSERT_GE(history.size(), 8u);
+    EXPECT_EQ(1, (unsigned char)history[6] | (unsigned char)history[7] << 8) << "the race is in the history";
+}
+
+TEST_F(CabinetCycle, AttractModeShowsItsPicturesAMovieAndADemoRace)
+{
+    CyContent c = _CyArchiveContent(s_root->path);
+    ASSERT_TRUE(c.opened);
+    if (!c.missingAttract.empty() || !c.missingDemo.empty())
+        GTEST_SKIP() << "the archive lacks attract mode's pictures (" << c.missingAttract
+                     << ") or a demo race's script (" << c.missingDemo << ")";
+    // With pictures, attract mode's screens fill the screen: before the coins or in the run's last half
+    // minute, once the race is over.
+    ASSERT_FALSE(s_shots.empty());
+    double most = 0.0;
+    const int lastStretch = _CyFrameOf(s_shots.back()) - 30 * 30;
+    for (const std::string& name : s_shots)
+        if (_CyFrameOf(name) < kCyCoinAt * 30 || _CyFrameOf(name) > lastStretch)
+            most = std::max(most, _CyLook(Shot(name)).lit);
+    EXPECT_GT(most, 0.5) << "a full attract picture";
+}
+
+TEST_F(CabinetCycle, TheSelectionScreensShowTheirPictures)
+{
+    CyContent c = _CyArchiveContent(s_root->path);
+    ASSERT_TRUE(c.opened);
+    if (!c.missingSelection.empty())
+        GTEST_SKIP() << "the archive lacks the selection screens' assets (" << c.missingSelection << ")";
+    EXPECT_EQ(std::string::npos, s_run->output.find("Wrapper: asset")) << "every asset loaded";
+}
+
+TEST_F(CabinetCycle, AHighScoreGoesThroughInitialsEntryOntoTheBoard)
+{
+    CyContent c = _CyArchiveContent(s_root->path);
+    ASSERT_TRUE(c.opened);
+    if (!c.missingInitials.empty())
+        GTEST_SKIP() << "the archive lacks initials entry's letters and tyre (" << c.missingInitials << ")";
+    GTEST_SKIP() << "the scripted player drives straight on and never finishes: a finishing drive is needed";
+}
+} // namespace
