@@ -294,6 +294,8 @@ int main(int argc, char** argv)
     Operator_nUnitOverride = opt.unit;
     snprintf(plat_NetConfig()->szAddressFormat, sizeof plat_NetConfig()->szAddressFormat, "%s",
              opt.netPattern.c_str());
+    // Linked programs on simulated time each run at their own pace: their link waits in real time.
+    plat_NetConfig()->bHostTime = opt.fast && opt.unit >= 0;
     main_SetFrameLimit((unsigned)opt.frames);
     HardwareCaps_pProbe = opt.cpu == "host" ? &CpuProbe_Host : &CpuProbe_Simulated;
     HardwareCaps_bMeasureAnyVendor = opt.cpuVendorCheck ? 0 : 1;

@@ -195,10 +195,18 @@ static void _ResetUnits(void)
     }
 }
 
+// The link's clock: platform time, or the host's where linked programs each keep their own simulated time.
+static uint64_t _ClockNs(void)
+{
+    if (plat_ClockMode() == PLATCLOCK_SIMULATED && plat_NetConfig()->bHostTime)
+        return plat_ClockHostNowNs();
+    return plat_ClockNowNs();
+}
+
 static void _StartClock(void)
 {
     _Net.nTimerNs = 0;
-    _Net.nLastClockNs = plat_ClockNowNs();
+    _Net.nLastClockNs = _ClockNs();
 }
 
 static int _ArchiveOpen(void)
@@ -374,7 +382,7 @@ void network_SetBuildIdentity(uint32_t codeChecksum, uint32_t archiveChecksum)
 // The clock adds up the platform's nanoseconds in 64 bits, so it keeps its resolution over any uptime.
 double network_UpdateNetworkTimer(void)
 {
-    uint64_t now = plat_ClockNowNs();
+    uint64_t now = _ClockNs();
     if (now > _Net.nLastClockNs)
     {
         _Net.nTimerNs += now - _Net.nLastClockNs;

@@ -47,6 +47,9 @@ void plat_ClockInit(PlatClockMode_e mode);
 PlatClockMode_e plat_ClockMode(void);
 // Nanoseconds of platform time since plat_ClockInit.
 uint64_t plat_ClockNowNs(void);
+// Nanoseconds of the host's monotonic clock, whatever the source: for what must follow wall time in a
+// simulated run (the link between cabinet programs that each keep their own simulated time).
+uint64_t plat_ClockHostNowNs(void);
 // Manual clock only: moves time on by ns and wakes every sleeper, timer and wait that became due; returns
 // once every thread it woke, and every thread started or woken by a platform call (SetEvent, ...) since
 // the last advance, has come to rest again: waiting, ended, or polling (reading the clock or polling a

@@ -1070,6 +1070,14 @@ uint64_t plat_ClockNowNs(void)
     return ClockRead();
 }
 
+uint64_t plat_ClockHostNowNs(void)
+{
+    static const std::chrono::steady_clock::time_point s_base = std::chrono::steady_clock::now();
+    return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                          s_base)
+        .count();
+}
+
 // Waits until no thread is settling any more.
 static void _Settle(Guard& lk)
 {

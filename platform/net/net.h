@@ -119,6 +119,7 @@ typedef struct PlatNetConfig_s
     int nUnitAddressBase;        // the %d is this plus the unit number
     char szBroadcastAddress[16]; // where a datagram to several units goes when the pattern is not loopback
     int bLoopbackOnly;           // refuse every bind and destination outside 127.0.0.0/8
+    int bHostTime; // simulated time: the link's waits and clock follow the host's clock (linked programs)
 } PlatNetConfig_t;
 
 // The settings in use (defaults: "127.0.200.%d", base 10, "255.255.255.255", loopback only); writable.

@@ -192,7 +192,9 @@ static int _WaitReadable(SOCKET s, uint32_t timeoutUs)
         return SOCKET_ERROR;
     struct pollfd p = {s, POLLIN, 0};
     int n;
-    if (plat_ClockMode() == PLATCLOCK_REAL)
+    // A linked cabinet program on simulated time waits for its peers in real time, as they run in theirs.
+    if (plat_ClockMode() == PLATCLOCK_REAL ||
+        (plat_ClockMode() == PLATCLOCK_SIMULATED && plat_NetConfig()->bHostTime))
     {
         struct timespec t = {(time_t)(timeoutUs / 1000000u), (long)(timeoutUs % 1000000u) * 1000};
         n = ::ppoll(&p, 1, &t, nullptr);
