@@ -92,6 +92,7 @@ typedef struct NetworkState_s
     double fLastPulse;
     uint64_t nTimerNs; // the network clock
     uint64_t nLastClockNs;
+    int bLastClockHost; // nLastClockNs was read from the host's clock
 } NetworkState_t;
 
 uint32_t Network_nUnitId = 0;
@@ -196,16 +197,20 @@ static void _ResetUnits(void)
 }
 
 // The link's clock: platform time, or the host's where linked programs each keep their own simulated time.
+static int _ClockIsHost(void)
+{
+    return plat_ClockMode() == PLATCLOCK_SIMULATED && plat_NetConfig()->bHostTime;
+}
+
 static uint64_t _ClockNs(void)
 {
-    if (plat_ClockMode() == PLATCLOCK_SIMULATED && plat_NetConfig()->bHostTime)
-        return plat_ClockHostNowNs();
-    return plat_ClockNowNs();
+    return _ClockIsHost() ? plat_ClockHostNowNs() : plat_ClockNowNs();
 }
 
 static void _StartClock(void)
 {
     _Net.nTimerNs = 0;
+    _Net.bLastClockHost = _ClockIsHost();
     _Net.nLastClockNs = _ClockNs();
 }
 
@@ -383,6 +388,12 @@ void network_SetBuildIdentity(uint32_t codeChecksum, uint32_t archiveChecksum)
 double network_UpdateNetworkTimer(void)
 {
     uint64_t now = _ClockNs();
+    // A change of source starts counting afresh from its present reading: the two clocks' readings differ.
+    if (_ClockIsHost() != _Net.bLastClockHost)
+    {
+        _Net.bLastClockHost = _ClockIsHost();
+        _Net.nLastClockNs = now;
+    }
     if (now > _Net.nLastClockNs)
     {
         _Net.nTimerNs += now - _Net.nLastClockNs;

@@ -1,11 +1,15 @@
 // The network transport: datagram layout, sending rules, the receive pass and its checks, HereIAm, roll call.
 #include "console/network.h"
+#include "platform/clock/clock.h"
+#include "platform/net/net.h"
 #include "testsupport/linkrig.h"
 #include "testsupport/netwire.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 // One cabinet (unit 0) on the in-memory network; the tests play its peers.
@@ -500,6 +504,19 @@ TEST_F(Transport, ClockKeepsItsResolutionOverDaysOfUptime)
     EXPECT_EQ(0x2u, network_UnitsIveHeardFromIn(0.010));
     rig.Advance(0.002);
     EXPECT_EQ(0u, network_UnitsIveHeardFromIn(0.010));
+}
+
+// Linked cabinet programs on simulated time each keep their own time: the link's clock follows the host's.
+TEST(TransportClock, OnSimulatedTimeTheLinksClockCanKeepTheHostsTime)
+{
+    plat_ClockInit(PLATCLOCK_SIMULATED);
+    plat_NetConfigDefaults();
+    plat_NetConfig()->bHostTime = 1;
+    double before = network_UpdateNetworkTimer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    double after = network_UpdateNetworkTimer();
+    plat_NetConfigDefaults();
+    EXPECT_GE(after - before, 0.030) << "the host's 30 ms passed on the link's clock";
 }
 
 TEST(TransportState, DisabledTransportDoesNothing)
