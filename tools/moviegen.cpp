@@ -16,6 +16,28 @@ constexpr int kWidth = 512, kHeight = 384;
 constexpr int kHorizon = 170;
 constexpr double kRate = 44100.0;
 
+// A sine from a table of one turn, for the pixels and samples: a sine a pixel is slow under the emulator
+// the 32-bit builder runs in.
+constexpr int kSineSteps = 4096;
+double Sine(double radians)
+{
+    static double s_table[kSineSteps];
+    static bool s_bFilled = false;
+    if (!s_bFilled)
+    {
+        for (int i = 0; i < kSineSteps; i++)
+            s_table[i] = sin(2 * M_PI * i / kSineSteps);
+        s_bFilled = true;
+    }
+    const long step = lrint(radians * (kSineSteps / (2 * M_PI)));
+    return s_table[(unsigned long)step & (kSineSteps - 1)];
+}
+
+double Cosine(double radians)
+{
+    return Sine(radians + M_PI / 2);
+}
+
 uint16_t Rgb(double r, double g, double b)
 {
     auto c = [](double v) { return (int)(v < 0 ? 0 : v > 1 ? 31 : v * 31.0 + 0.5); };
@@ -29,7 +51,7 @@ uint16_t RoadPixel(int x, int y, int frame)
     if (y < kHorizon)
     {
         const double t = (double)y / kHorizon;
-        const double sx = 256 + 40 * sin(frame * 0.02), sy = 110 + frame * 0.25;
+        const double sx = 256 + 40 * Sine(frame * 0.02), sy = 110 + frame * 0.25;
         const double d2 = (x - sx) * (x - sx) + (y - sy) * (y - sy);
         if (d2 < 40 * 40)
             return Rgb(1.0, 0.9 - 0.2 * t, 0.4);
@@ -59,9 +81,9 @@ uint16_t RoadPixel(int x, int y, int frame)
 uint8_t FlagIndex(int x, int y, int frame)
 {
     const double phase = x * 0.03 + y * 0.01 - frame * 0.2;
-    const double wave = 14 * sin(phase);
+    const double wave = 14 * Sine(phase);
     const int cx = (int)floor((x + 64) / 48.0), cy = (int)floor((y + wave + 48) / 48.0);
-    const double light = 0.5 + 0.5 * cos(phase);
+    const double light = 0.5 + 0.5 * Cosine(phase);
     return (uint8_t)(((cx + cy) & 1) << 7 | (int)(light * 127.0));
 }
 
@@ -71,7 +93,7 @@ uint32_t FlagPalette(int index, int frame)
     const double light = 0.35 + 0.65 * (index & 127) / 127.0;
     const double base = index & 128 ? 0.95 : 0.12;
     const double hue = frame * 0.05;
-    const double tint[3] = {0.5 + 0.5 * sin(hue), 0.5 + 0.5 * sin(hue + 2.1), 0.5 + 0.5 * sin(hue + 4.2)};
+    const double tint[3] = {0.5 + 0.5 * Sine(hue), 0.5 + 0.5 * Sine(hue + 2.1), 0.5 + 0.5 * Sine(hue + 4.2)};
     uint32_t rgb = 0;
     for (int k = 0; k < 3; k++)
     {
@@ -86,11 +108,22 @@ uint32_t FlagPalette(int index, int frame)
 uint16_t HillsPixel(int x, int y, int frame)
 {
     static const double kSpeed[3] = {0.5, 1.5, 4.0}, kBase[3] = {170, 230, 300};
+    // The ridges' heights of the frame, column by column, worked out once a picture.
+    static double s_ridge[3][kWidth];
+    static int s_nFrame = -1;
+    if (frame != s_nFrame)
+    {
+        for (int k = 0; k < 3; k++)
+            for (int c = 0; c < kWidth; c++)
+            {
+                const double u = c + frame * kSpeed[k] + k * 137;
+                s_ridge[k][c] = kBase[k] - 40 * Sine(u * 0.011 + k) - 18 * Sine(u * 0.037 + 2 * k);
+            }
+        s_nFrame = frame;
+    }
     for (int k = 2; k >= 0; k--)
     {
-        const double u = x + frame * kSpeed[k] + k * 137;
-        const double ridge = kBase[k] - 40 * sin(u * 0.011 + k) - 18 * sin(u * 0.037 + 2 * k);
-        if (y >= ridge)
+        if (y >= s_ridge[k][x & (kWidth - 1)])
         {
             const double d = 1.0 - k * 0.3;
             return Rgb(0.25 * d + 0.1, 0.45 * d + 0.15, 0.3 * d + 0.2);
@@ -106,9 +139,9 @@ int16_t DriveSample(uint32_t n)
 {
     const double t = fmod(n / kRate, 8.0);
     const double phase = 2 * M_PI * (55 * t + 55.0 / 16.0 * t * t);
-    const double hum = 0.5 * sin(phase) + 0.25 * sin(2 * phase) + 0.12 * sin(3 * phase);
+    const double hum = 0.5 * Sine(phase) + 0.25 * Sine(2 * phase) + 0.12 * Sine(3 * phase);
     const double k = fmod(t, 0.5);
-    const double kick = exp(-k * 18) * sin(2 * M_PI * (50 * k + 60 * (1 - exp(-k * 30)) / 30.0));
+    const double kick = exp(-k * 18) * Sine(2 * M_PI * (50 * k + 60 * (1 - exp(-k * 30)) / 30.0));
     return (int16_t)lrint(9000 * hum + 12000 * kick);
 }
 
@@ -119,7 +152,7 @@ int16_t FanfareSample(uint32_t n)
     const double t = n / kRate;
     const int note = (int)(t / 0.25) % 4;
     const double in = fmod(t, 0.25);
-    const double tone = sin(2 * M_PI * kNotes[note] * t) + 0.3 * sin(4 * M_PI * kNotes[note] * t);
+    const double tone = Sine(2 * M_PI * kNotes[note] * t) + 0.3 * Sine(4 * M_PI * kNotes[note] * t);
     return (int16_t)lrint(11000 * tone * exp(-in * 6) * (in < 0.005 ? in / 0.005 : 1.0));
 }
 
@@ -160,7 +193,7 @@ OmfMovieSpec_t Spec(const OmfContent_t* content, int bits, int seconds, bool sou
     if (sound)
         spec.streams.push_back(OmfStreamSpec_t{OMF_SOUND});
     spec.frames = seconds * 30;
-    spec.pictureEvery = 2;
+    spec.pictureEvery = 3;
     spec.content = content;
     return spec;
 }

@@ -882,7 +882,7 @@ const GeneratorDef kGenerators[] = {
     {"movie", moviegen::Make,
      "movie FILE scene=road|flag|hills [bits=16] [seconds=4] [sound=drive|fanfare|none]\n"
      "                                an attract movie written beside the archive: its pictures drawn (8-bit\n"
-     "                                palettised or 16-bit, a new one every second frame), its sound synthesized"},
+     "                                palettised or 16-bit, a new one every third frame), its sound synthesized"},
     {"demoscript", demogen::Make,
      "demoscript ONAME world=HNAME [seconds=50] [speed=80]\n"
      "                                a demo race's camera script for a world block a track entry wrote before:\n"
