@@ -30,6 +30,13 @@ std::string cabinet_BuiltFontImage(void)
     return _BesideProgram(FONT_IMAGE_NAME);
 }
 
+const char* const Cabinet_apszMovieFiles[CABINET_NUM_MOVIES] = {"movie2.omf", "movie3.omf", "movie4.omf"};
+
+std::string cabinet_BuiltMovie(int i)
+{
+    return i >= 0 && i < CABINET_NUM_MOVIES ? _BesideProgram(Cabinet_apszMovieFiles[i]) : std::string();
+}
+
 // 1 when both files hold the same bytes.
 static bool _SameBytes(const std::string& a, const std::string& b)
 {
@@ -131,11 +138,23 @@ int cabinet_PrepareArchive(const std::string& named, const std::string& built, c
     return _Install(source, target, "the data archive", note);
 }
 
-int cabinet_PrepareFontImage(const std::string& built, const std::string& target, std::string* note)
+// A file the build writes beside the program, installed when it is there.
+static int _InstallBuilt(const std::string& built, const std::string& target, const std::string& what,
+                         std::string* note)
 {
     note->clear();
     std::error_code ec;
     if (built.empty() || !fs::is_regular_file(built, ec))
         return 0;
-    return _Install(built, target, "the font's accent image", note);
+    return _Install(built, target, what, note);
+}
+
+int cabinet_PrepareFontImage(const std::string& built, const std::string& target, std::string* note)
+{
+    return _InstallBuilt(built, target, "the font's accent image", note);
+}
+
+int cabinet_PrepareMovie(const std::string& built, const std::string& target, std::string* note)
+{
+    return _InstallBuilt(built, target, "the movie", note);
 }

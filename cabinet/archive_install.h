@@ -27,3 +27,15 @@ std::string cabinet_BuiltFontImage(void);
 // root keeps what it has, and without one the game draws no accent marks. Returns 0 with *note set to a line
 // for the terminal ("" when there is nothing to say), or -2 when the copy fails.
 int cabinet_PrepareFontImage(const std::string& built, const std::string& target, std::string* note);
+
+// The attract movies the build writes beside the cabinet program ("movie2.omf" to "movie4.omf"), and the
+// host path of movie i (0 .. CABINET_NUM_MOVIES - 1) there; "" when the program's own path cannot be read.
+#define CABINET_NUM_MOVIES 3
+extern const char* const Cabinet_apszMovieFiles[CABINET_NUM_MOVIES];
+std::string cabinet_BuiltMovie(int i);
+
+// Puts a built movie on drive C: (target, a host path) as the accent image is put there: copied when the
+// target is missing or differs; a missing built movie is not a fault (attract mode plays the movies it
+// finds). Returns 0 with *note set to a line for the terminal ("" when there is nothing to say), or -2 when
+// the copy fails.
+int cabinet_PrepareMovie(const std::string& built, const std::string& target, std::string* note);

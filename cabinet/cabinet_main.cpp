@@ -226,6 +226,21 @@ int main(int argc, char** argv)
     }
     if (!note.empty())
         _Say(note);
+    // The attract movies beside it.
+    for (int i = 0; i < CABINET_NUM_MOVIES; i++)
+    {
+        char moviePath[PLAT_MAX_PATH];
+        const std::string dosName = std::string("C:\\") + Cabinet_apszMovieFiles[i];
+        if (plat_MapPath(dosName.c_str(), moviePath, sizeof moviePath) != 0)
+            return _Fail("no place for the movie " + dosName + " in " + opt.root);
+        if (cabinet_PrepareMovie(cabinet_BuiltMovie(i), moviePath, &note) != 0)
+        {
+            _Say(note);
+            return 2;
+        }
+        if (!note.empty())
+            _Say(note);
+    }
     R2file_pfnPrint = _PrintDiagnostic;
     Network_pfnSocketsRefused = _PrintLinkRefused;
     Sample_pfnPrint = _PrintDiagnostic;

@@ -3,7 +3,8 @@
 # font files they name, so that a fresh clone of the same code takes the archive in a moment (the builder
 # runs 10 s under the emulator, 25 s sanitized).
 # cmake -DBUILDER=r2build -DDESCRIPTION=pz3.r2d -DDATA=folder -DOUTDIR=folder -DARCHIVE=pz3.r2
-#       -DACCENTS=NEWFONT.RAW [-DCACHE=folder] -P archive_cache.cmake
+#       -DACCENTS=NEWFONT.RAW [-DSIDEFILES=a,b,..] [-DCACHE=folder] -P archive_cache.cmake
+# SIDEFILES names the other files the builder writes beside the archive (the movies), kept with it.
 set(keep 6) # entries kept: the newest used
 
 # The key: the builder's hash, then every file of the description's folder and every font file named in it.
@@ -27,6 +28,10 @@ foreach(f ${data})
 endforeach()
 string(SHA256 key "${manifest}")
 set(outputs ${ARCHIVE} ${ACCENTS})
+if(SIDEFILES)
+  string(REPLACE "," ";" sides "${SIDEFILES}")
+  list(APPEND outputs ${sides})
+endif()
 
 string(TIMESTAMP now "%s" UTC)
 set(entry ${CACHE}/${key})

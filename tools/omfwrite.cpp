@@ -52,16 +52,21 @@ Bytes_t Compress(const Bytes_t& in)
     return out;
 }
 
+uint16_t Pixel16(const OmfContent_t* c, int x, int y, int frame)
+{
+    return c && c->pfnPixel16 ? c->pfnPixel16(x, y, frame) : omfwrite_Pixel16(x, y, frame);
+}
+
 // A picture block: (palette,) the four packed sizes, the pieces padded to 4.
-Bytes_t PictureBlock(int bits, int frame, OmfFault_e fault)
+Bytes_t PictureBlock(const OmfContent_t* c, int bits, int frame, OmfFault_e fault)
 {
     Bytes_t block;
     if (bits == 8)
         for (int i = 0; i < 256; i++)
-            Put32(&block, omfwrite_Palette(i, frame));
+            Put32(&block, c && c->pfnPalette ? c->pfnPalette(i, frame) : omfwrite_Palette(i, frame));
     Bytes_t pieces[4];
     for (int p = 0; p < 4; p++)
-        pieces[p] = Compress(omfwrite_Piece(bits, frame, p));
+        pieces[p] = Compress(omfwrite_Piece(bits, frame, p, c));
     if (fault == OMF_FAULT_TRUNCATED_LZO)
         pieces[0].resize(pieces[0].size() - 4);
     if (fault == OMF_FAULT_PIECE_OVER_HALF)
@@ -78,25 +83,25 @@ Bytes_t PictureBlock(int bits, int frame, OmfFault_e fault)
     return block;
 }
 
-Bytes_t RawPicture(int width, int height, int frame)
+Bytes_t RawPicture(const OmfContent_t* c, int width, int height, int frame)
 {
     Bytes_t b;
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
         {
-            uint16_t p = omfwrite_Pixel16(x, y, frame);
+            uint16_t p = Pixel16(c, x, y, frame);
             b.push_back((uint8_t)p);
             b.push_back((uint8_t)(p >> 8));
         }
     return b;
 }
 
-Bytes_t Samples(uint32_t first, uint32_t count, uint32_t total, bool tone)
+Bytes_t Samples(const OmfContent_t* c, uint32_t first, uint32_t count, uint32_t total, bool tone)
 {
     Bytes_t b;
     for (uint32_t n = first; n < first + count; n++)
     {
-        int16_t s = n < total ? omfwrite_Sample(n, tone) : 0;
+        int16_t s = n >= total ? 0 : c && c->pfnSample ? c->pfnSample(n) : omfwrite_Sample(n, tone);
         b.push_back((uint8_t)s);
         b.push_back((uint8_t)((uint16_t)s >> 8));
     }
@@ -133,12 +138,12 @@ StreamData_s MakeStream(const OmfMovieSpec_t& spec, const OmfStreamSpec_t& s, bo
         if (picture && omfwrite_HasPicture(spec, f))
         {
             OmfFault_e fault = firstPicture && f == 1 ? spec.fault : OMF_FAULT_NONE;
-            b = full ? PictureBlock(s.kind == OMF_PICTURE8 ? 8 : 16, f, fault)
-                     : RawPicture(s.width, s.height, f);
+            b = full ? PictureBlock(spec.content, s.kind == OMF_PICTURE8 ? 8 : 16, f, fault)
+                     : RawPicture(spec.content, s.width, s.height, f);
         }
         else if (s.kind == OMF_SOUND && f == 0)
         {
-            b = Samples(0, kPcmBlock0 / 2, total, spec.tone);
+            b = Samples(spec.content, 0, kPcmBlock0 / 2, total, spec.tone);
             if (spec.fault == OMF_FAULT_SOUND_BLOCK0)
                 b.insert(b.end(), 4, 0);
         }
@@ -146,7 +151,7 @@ StreamData_s MakeStream(const OmfMovieSpec_t& spec, const OmfStreamSpec_t& s, bo
         {
             const uint32_t k = (uint32_t)(f - 15) / 30;
             if ((k + 1) * 44100u < total)
-                b = Samples((k + 1) * 44100u, kPcmThird / 2, total, spec.tone);
+                b = Samples(spec.content, (k + 1) * 44100u, kPcmThird / 2, total, spec.tone);
         }
         else if (s.kind == OMF_OTHER)
             b.assign((size_t)(f == 0 ? 64 : 8 + 4 * (f % 5)), (uint8_t)(0xA0 + f));
@@ -171,7 +176,7 @@ uint32_t omfwrite_Palette(int index, int frame)
     return (uint32_t)(((index * 7 + frame) & 255) << 16 | ((index * 3) & 255) << 8 | ((255 - index) & 255));
 }
 
-std::vector<uint8_t> omfwrite_Piece(int bits, int frame, int piece)
+std::vector<uint8_t> omfwrite_Piece(int bits, int frame, int piece, const OmfContent_t* content)
 {
     const int x0 = (piece & 1) * 256;
     const int y0 = piece < 2 ? 0 : 256;
@@ -180,10 +185,11 @@ std::vector<uint8_t> omfwrite_Piece(int bits, int frame, int piece)
         for (int x = 0; x < 256; x++)
         {
             if (bits == 8)
-                b.push_back(omfwrite_Index8(x0 + x, y0 + (int)y, frame));
+                b.push_back(content && content->pfnIndex8 ? content->pfnIndex8(x0 + x, y0 + (int)y, frame)
+                                                          : omfwrite_Index8(x0 + x, y0 + (int)y, frame));
             else
             {
-                uint16_t p = omfwrite_Pixel16(x0 + x, y0 + (int)y, frame);
+                uint16_t p = Pixel16(content, x0 + x, y0 + (int)y, frame);
                 b.push_back((uint8_t)p);
                 b.push_back((uint8_t)(p >> 8));
             }

@@ -41,6 +41,15 @@ typedef struct OmfStreamSpec_s
     int blocks = -1;     // -1: one per frame
 } OmfStreamSpec_t;
 
+// Pictures and sound of a movie's own in place of the test patterns; a null function keeps its pattern.
+typedef struct OmfContent_s
+{
+    uint16_t (*pfnPixel16)(int x, int y, int frame); // ARGB 1555
+    uint8_t (*pfnIndex8)(int x, int y, int frame);
+    uint32_t (*pfnPalette)(int index, int frame); // 0x00RRGGBB
+    int16_t (*pfnSample)(uint32_t n);             // sample n at 44100 Hz
+} OmfContent_t;
+
 typedef struct OmfMovieSpec_s
 {
     std::vector<OmfStreamSpec_t> streams;
@@ -48,6 +57,7 @@ typedef struct OmfMovieSpec_s
     int pictureEvery = 1; // a new picture every so many frames (and at the last); the others are empty
     bool tone = false;    // sound: a 440 Hz tone rather than the test ramp
     OmfFault_e fault = OMF_FAULT_NONE;
+    const OmfContent_t* content = nullptr; // null: the test patterns
 } OmfMovieSpec_t;
 
 // The movie file's bytes.
@@ -59,8 +69,9 @@ bool omfwrite_File(const std::string& path, const OmfMovieSpec_t& spec);
 uint16_t omfwrite_Pixel16(int x, int y, int frame);
 uint8_t omfwrite_Index8(int x, int y, int frame);
 uint32_t omfwrite_Palette(int index, int frame);
-// Piece 0..3 of picture f unpacked (rows of 256 pixels; 16-bit pixels little-endian).
-std::vector<uint8_t> omfwrite_Piece(int bits, int frame, int piece);
+// Piece 0..3 of picture f unpacked (rows of 256 pixels; 16-bit pixels little-endian), of the content's
+// pictures when given.
+std::vector<uint8_t> omfwrite_Piece(int bits, int frame, int piece, const OmfContent_t* content = nullptr);
 // Whether frame f of the movie carries a new picture.
 bool omfwrite_HasPicture(const OmfMovieSpec_t& spec, int frame);
 // The picture shown at frame f: the last frame that carried one.

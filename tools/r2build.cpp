@@ -7,6 +7,8 @@
 #include "tools/skygen.h"
 #include "tools/taggen.h"
 #include "tools/texgen.h"
+#include "tools/demogen.h"
+#include "tools/moviegen.h"
 #include "tools/trackgen.h"
 #include "tools/truckgen.h"
 #include "tools/worldgen.h"
@@ -881,6 +883,15 @@ const GeneratorDef kGenerators[] = {
     {"soundlist", trackgen::MakeSoundList,
      "soundlist NAME files=LIST,... [music=ID:VOL:PITCH:PRIORITY,...] [voices=...]\n"
      "                                a track's sound list: the sample lists it loads, its music and voices"},
+    {"movie", moviegen::Make,
+     "movie FILE scene=road|flag|hills [bits=16] [seconds=4] [sound=drive|fanfare|none]\n"
+     "                                an attract movie written beside the archive: its pictures drawn (8-bit\n"
+     "                                palettised or 16-bit, a new one every third frame), its sound synthesized"},
+    {"demoscript", demogen::Make,
+     "demoscript ONAME world=HNAME [seconds=50] [speed=80]\n"
+     "                                a demo race's camera script for a world block a track entry wrote before:\n"
+     "                                racers followed, turns ahead of the leaders (expected at speed ft/s), and\n"
+     "                                the signals for the boards, a freeze, the all-out drivers and the slogans"},
     {nullptr, nullptr, nullptr},
 };
 // clang-format on

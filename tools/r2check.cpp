@@ -258,6 +258,9 @@ class Checker
             case 'D':
                 CheckTagged(e, data);
                 break;
+            case 'O':
+                CheckScript(e, data);
+                break;
             case 'G':
             case 'H':
                 if (e.size < (e.name[0] == 'H' ? kWorldMeshOffset : 0) + kMeshSize)
@@ -297,6 +300,58 @@ class Checker
             }
             else if (word != 0)
                 Warning(where, "external reference word holds " + Hex(word));
+        }
+    }
+
+    // A demo script: the count, then 152-byte keyframes (frame, flags, look-at, offset, distance, the eye's
+    // locks, heading, elevation, smoothing, a signal and its two words).
+    void CheckScript(const Entry& e, const uint8_t* data)
+    {
+        constexpr uint32_t kKey = 152, kMaxFrame = 10 * 60 * 30, kFollow = 0x7F7FFFFF;
+        static const uint32_t kFloats[] = {8, 12, 16, 24, 28, 32, 36, 56, 60, 68};
+        const uint32_t count = e.size >= 4 ? Le32(data) : 0;
+        if (e.size < 4 || count > (e.size - 4) / kKey || 4 + kKey * count != e.size)
+        {
+            Error(e.name, "a demo script of " + std::to_string(e.size) +
+                              " bytes is not 4 + 152 x its count " + std::to_string(count));
+            return;
+        }
+        if (m_options.listScripts)
+            m_out << e.name << ": " << count << " keyframes\n";
+        int32_t previous = 0;
+        for (uint32_t k = 0; k < count; k++)
+        {
+            const uint8_t* key = data + 4 + kKey * k;
+            const std::string where = e.name + " keyframe " + std::to_string(k);
+            const int32_t frame = static_cast<int32_t>(Le32(key));
+            if (frame < previous || frame > static_cast<int32_t>(kMaxFrame))
+                Error(where, "frame " + std::to_string(frame) + " out of order or past ten minutes");
+            previous = frame;
+            float f[sizeof kFloats / sizeof kFloats[0]];
+            for (size_t i = 0; i < sizeof kFloats / sizeof kFloats[0]; i++)
+            {
+                const uint32_t bits = Le32(key + kFloats[i]);
+                memcpy(&f[i], &bits, sizeof f[i]);
+                if (!(f[i] == f[i] && f[i] - f[i] == 0.0f) && !(i == 0 && bits == kFollow))
+                    Error(where, "the float at " + std::to_string(kFloats[i]) + " is not finite");
+            }
+            if (!m_options.listScripts)
+                continue;
+            std::ostringstream line;
+            line << "    " << frame << " flags " << Hex(Le32(key + 4));
+            if (Le32(key + 8) == kFollow)
+                line << " follow racer " << f[1];
+            else
+                line << " look-at " << f[0] << "," << f[1] << "," << f[2];
+            line << " offset " << f[3] << "," << f[4] << "," << f[5] << " distance " << f[6] << " heading "
+                 << f[7] << " elevation " << f[8] << " smoothing " << f[9] << " locks " << Le32(key + 44)
+                 << "," << Le32(key + 48) << "," << Le32(key + 52);
+            const int32_t a = static_cast<int32_t>(Le32(key + 80)), b = static_cast<int32_t>(Le32(key + 84));
+            if (Le32(key + 4) & 0x2000)
+                line << " signal " << static_cast<int32_t>(Le32(key + 76)) << " at "
+                     << static_cast<int16_t>(a & 0xFFFF) << " p " << ((uint32_t)a >> 16) << ","
+                     << (b & 0xFFFF) << "," << ((uint32_t)b >> 16);
+            m_out << line.str() << "\n";
         }
     }
 

@@ -9,9 +9,10 @@ namespace r2gen
 {
 struct CheckOptions
 {
-    bool listRefs = false;   // print each object's references
-    bool listTagged = false; // print the items of tagged-record objects
-    bool quiet = false;      // print only findings and the summary
+    bool listRefs = false;    // print each object's references
+    bool listTagged = false;  // print the items of tagged-record objects
+    bool quiet = false;       // print only findings and the summary
+    bool listScripts = false; // print the keyframes of demo scripts (O objects)
 };
 
 struct CheckReport
@@ -24,7 +25,8 @@ struct CheckReport
     uint32_t checksum = 0; // the directory checksum
 };
 
-// Lists the archive at hostPath to out and checks header, directory, every image, reference and
-// tagged-record stream; findings are lines starting "error: " or "warning: ".
+// Lists the archive at hostPath to out and checks header, directory, every image, reference, tagged-record
+// stream and demo script (its size 4 + 152 x count, frames ascending to ten minutes, floats finite); findings
+// are lines starting "error: " or "warning: ".
 CheckReport CheckArchive(const std::string& hostPath, std::ostream& out, const CheckOptions& options = {});
 } // namespace r2gen

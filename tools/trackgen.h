@@ -221,6 +221,9 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
 // surfaces'), checkpoints ("D" letter "TCHECKPT0") and cameras ("D_TRAKCAM_" letter, "D_" letter "CONFINE1",
 // "D_" letter "SPRINGC1").
 void WriteLetter(r2gen::Archive& archive, const Track& t, const Layout& l);
+// The track a track entry wrote under a world block's name (its mirror's too), for the entries that follow
+// it; null when none did.
+const Track* Described(const std::string& name);
 // The archive builder's track entry: the description, its mirror when named, and the letter's records.
 void Make(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
 // The archive builder's sound list entry: "soundlist NAME files=A,B music=ID:VOL:PITCH:PRIORITY,..

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace trackgen
 {
@@ -373,6 +374,15 @@ void WriteLetter(r2gen::Archive& archive, const Track& t, const Layout& l)
     archive.tagged("D_" + letter + "SPRINGC1", springs);
 }
 
+// The tracks written so far, by world block name.
+static std::map<std::string, Track> s_described;
+
+const Track* Described(const std::string& name)
+{
+    auto found = s_described.find(name);
+    return found == s_described.end() ? nullptr : &found->second;
+}
+
 void Make(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles&)
 {
     std::string mirror;
@@ -383,8 +393,12 @@ void Make(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles&)
     try
     {
         WriteWorld(archive, name, t);
+        s_described[name] = t;
         if (!mirror.empty())
+        {
             WriteWorld(archive, mirror, Mirrored(t));
+            s_described[mirror] = Mirrored(t);
+        }
         WriteLetter(archive, t, Lay(t));
     }
     catch (const std::invalid_argument& x)

@@ -117,4 +117,36 @@ TEST(ArchiveInstall, TheAccentImageIsCopiedWhenItDiffersAndKeptWhenNoneWasBuilt)
     EXPECT_EQ(-2, cabinet_PrepareFontImage(built, root.host("c", "none/NEWFONT.RAW"), &note));
     EXPECT_NE(std::string::npos, note.find("cannot install the font's accent image")) << note;
 }
+
+TEST(ArchiveInstall, EachBuiltMovieIsBesideTheProgramAndCopiedWhenItDiffers)
+{
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    for (int i = 0; i < CABINET_NUM_MOVIES; i++)
+    {
+        EXPECT_EQ(self, std::filesystem::path(cabinet_BuiltMovie(i)).parent_path());
+        EXPECT_EQ("movie" + std::to_string(i + 2) + ".omf",
+                  std::filesystem::path(cabinet_BuiltMovie(i)).filename().string());
+    }
+    EXPECT_EQ("", cabinet_BuiltMovie(-1));
+    EXPECT_EQ("", cabinet_BuiltMovie(CABINET_NUM_MOVIES));
+
+    TempRoot root;
+    const std::string built = root.host("a", "movie3.omf"), target = root.host("c", "movie3.omf");
+    std::string note = "stale";
+    // Nothing built: no movie, no fault, nothing said.
+    EXPECT_EQ(0, cabinet_PrepareMovie(built, target, &note));
+    EXPECT_EQ("", note);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    root.write("a", "movie3.omf", "LI_OKOLB one");
+    EXPECT_EQ(0, cabinet_PrepareMovie(built, target, &note));
+    EXPECT_NE(std::string::npos, note.find("installed the movie")) << note;
+    EXPECT_EQ("LI_OKOLB one", root.read("c", "movie3.omf"));
+    EXPECT_EQ(0, cabinet_PrepareMovie(built, target, &note));
+    EXPECT_EQ("", note);
+    root.write("a", "movie3.omf", "LI_OKOLB two");
+    EXPECT_EQ(0, cabinet_PrepareMovie(built, target, &note));
+    EXPECT_EQ("LI_OKOLB two", root.read("c", "movie3.omf")) << "a newer build's movie replaces the old";
+    EXPECT_EQ(-2, cabinet_PrepareMovie(built, root.host("c", "none/movie3.omf"), &note));
+    EXPECT_NE(std::string::npos, note.find("cannot install the movie")) << note;
+}
 } // namespace

@@ -352,6 +352,10 @@ void racer_Clear(Racer_t* racer, WorldOb_t* ob, int slot, int paintChar, int hum
 void racer_FinalSetup(Racer_t* racer);
 // Takes a computer truck out of play; 0 when it was already hidden; the local player is left as it is.
 int racer_Delete(Racer_t* racer);
+// Holds the truck out of a demo race (attract mode's player, who has not put a coin in): its collision object
+// inactive (flag 0x1), its control, racing-control and dynamics steps cleared, so that it neither drives nor
+// meets the others. A null racer or one without a world object is left alone.
+void racer_HoldOutOfDemo(Racer_t* racer);
 // After the race: the truck's race sounds stop and the force-feedback wheel leaves the car.
 void racer_CleanUpAfterRace(Racer_t* racer);
 // Drops the truck onto the ground below it.

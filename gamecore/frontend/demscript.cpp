@@ -3,8 +3,8 @@
 #include "gamecore/frontend/demscript.h"
 
 #include "gamecore/framework/race.h"
+#include "gamecore/framework/racer.h"
 #include "gamecore/frontend/democam.h"
-#include "gamecore/frontend/demorace_placeholder.h"
 #include "gamecore/race/race.h"
 #include "gamecore/track/tracks.h"
 #include "platform/sys/le.h"

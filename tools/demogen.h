@@ -1,0 +1,65 @@
+// Demo script generator: a demo race's camera script for a generated track, its keyframes made from the
+// track's centre line: following racers from every side, looking at the turns the leaders come to, and the
+// signals attract mode answers (the all-out drivers, both score boards, a freeze, both kinds of slogan).
+#pragma once
+
+#include "tools/r2build.h"
+#include "tools/trackgen.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace demogen
+{
+constexpr int kKeyframeBytes = 152;
+constexpr uint32_t kFollowRacer = 0x7F7FFFFF; // look-at x's bits: follow the racer numbered by look-at y
+
+// Keyframe flags.
+enum : uint32_t
+{
+    kLookAt = 0x0001,
+    kOffset = 0x0004,
+    kDistance = 0x0008,
+    kHeading = 0x0100,
+    kElevation = 0x0200,
+    kSmoothing = 0x0800,
+    kSignal = 0x2000,
+};
+
+// Signal codes.
+enum : int32_t
+{
+    kAllOut = 0,
+    kRaceBoard = 1,
+    kLapBoard = 2,
+    kFreeze = 3,
+    kScrollSlogan = 6,
+    kWordSlogan = 7,
+};
+
+struct Keyframe
+{
+    int32_t frame = 0;
+    uint32_t flags = 0;
+    std::array<float, 3> lookAt{}; // or x's bits kFollowRacer and y the racer number
+    std::array<float, 3> offset{};
+    float distance = 0;
+    std::array<int32_t, 3> lock{};
+    float heading = 0, elevation = 0, smoothing = 0;
+    int32_t signal = 0;
+    int32_t signalA = 0; // the frame it acts at (low 16 bits, signed: negative turns it off) and p1 (high)
+    int32_t signalB = 0; // p2 (low) and p3 (high)
+};
+
+// The script for the track: seconds long (30 frames each), its turn shots placed where the leaders are
+// expected, driving at speed feet a second from the lap line. Throws std::invalid_argument when the track
+// cannot be laid out or the length is not 45 to 60 seconds.
+std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, float speed);
+// The script object's bytes: the count, then each keyframe's 152-byte record, little-endian.
+std::vector<uint8_t> Bytes(const std::vector<Keyframe>& keys);
+// The archive builder's demo script entry: "demoscript ONAME world=HNAME [seconds=50] [speed=80]", the script
+// of a world block a track entry wrote before it, named O and the world block's name from its second letter.
+void Make(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
+} // namespace demogen

@@ -1,0 +1,224 @@
+// Demo script generator: a script's keyframes in order over its length, every signal switched on and off
+// again, turn shots on the road ahead of the leaders, the bytes the game's own check accepts, the entries it
+// refuses, and the archive checker's listing and refusal of a script.
+#include "gamecore/frontend/demscript.h"
+#include "tools/demogen.h"
+#include "tools/r2build.h"
+#include "tools/r2check.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+// An oval: straights of 800 ft along z at x = 0 and x = -400, half circles of 200 ft between them.
+trackgen::Track DemoOval()
+{
+    trackgen::Track t;
+    t.letter = 'Q';
+    t.width = 40;
+    const float r = 200, pi = 3.14159265f;
+    for (float z : {0.0f, 200.0f, 400.0f})
+        t.points.push_back({0, z});
+    for (int i = 1; i < 6; i++)
+        t.points.push_back({-r + r * std::cos(pi * (float)i / 6), 400 + r * std::sin(pi * (float)i / 6)});
+    for (float z : {400.0f, 200.0f, 0.0f, -200.0f, -400.0f})
+        t.points.push_back({-2 * r, z});
+    for (int i = 1; i < 6; i++)
+        t.points.push_back({-r - r * std::cos(pi * (float)i / 6), -400 - r * std::sin(pi * (float)i / 6)});
+    for (float z : {-400.0f, -200.0f})
+        t.points.push_back({0, z});
+    return t;
+}
+
+bool DemoFollows(const demogen::Keyframe& k)
+{
+    uint32_t bits;
+    memcpy(&bits, &k.lookAt[0], sizeof bits);
+    return bits == demogen::kFollowRacer;
+}
+
+TEST(DemoScriptGen, KeyframesRunInOrderOverTheLengthAndEverySignalGoesOnAndOff)
+{
+    for (int seconds : {45, 50, 60})
+    {
+        const std::vector<demogen::Keyframe> keys = demogen::Script(DemoOval(), seconds, 80);
+        ASSERT_GE(keys.size(), 10u);
+        EXPECT_EQ(0, keys.front().frame);
+        EXPECT_EQ(seconds * 30, keys.back().frame);
+        std::map<int, int> on, off; // code -> the frame it acts at
+        for (size_t i = 0; i < keys.size(); i++)
+        {
+            if (i > 0)
+            {
+                EXPECT_GT(keys[i].frame, keys[i - 1].frame) << "keyframe " << i;
+            }
+            if (!(keys[i].flags & demogen::kSignal))
+                continue;
+            const int at = (int16_t)(keys[i].signalA & 0xFFFF);
+            EXPECT_GE(std::abs(at), keys[i].frame) << "a signal acts at or after its keyframe";
+            (at > 0 ? on : off)[keys[i].signal] = std::abs(at);
+        }
+        // The last keyframe only ends the script: its event part never runs.
+        EXPECT_FALSE(keys.back().flags & demogen::kSignal);
+        for (int code : {demogen::kAllOut, demogen::kRaceBoard, demogen::kLapBoard, demogen::kFreeze,
+                         demogen::kScrollSlogan, demogen::kWordSlogan})
+        {
+            ASSERT_TRUE(on.count(code) && off.count(code)) << "signal " << code;
+            EXPECT_LT(on[code], off[code]) << "signal " << code;
+            EXPECT_LT(off[code], seconds * 30 - 30) << "off before the end's fade, signal " << code;
+        }
+    }
+}
+
+TEST(DemoScriptGen, TurnShotsLookAtTheRoadAtATurnAndTheRestFollowRacers)
+{
+    const trackgen::Track t = DemoOval();
+    const trackgen::Layout l = trackgen::Lay(t);
+    int turns = 0;
+    for (const demogen::Keyframe& k : demogen::Script(t, 50, 80))
+    {
+        ASSERT_TRUE(k.flags & demogen::kLookAt);
+        if (DemoFollows(k))
+        {
+            EXPECT_GE(k.lookAt[1], 1.0f) << "a computer driver, never the player held out";
+            EXPECT_LE(k.lookAt[1], 11.0f);
+            continue;
+        }
+        turns++;
+        // On the road: within half its width of a loop sector's middle, in one of the half circles.
+        float nearest = 1e30f;
+        for (int s = 0; s < l.loopSectors; s++)
+        {
+            const trackgen::P3 p = trackgen::FloorPoint(l, l.sectors[(size_t)s], 0.5f, 0.5f);
+            nearest = std::min(nearest, std::hypot(p[0] - k.lookAt[0], p[2] - k.lookAt[2]));
+        }
+        EXPECT_LT(nearest, t.width / 2) << "frame " << k.frame;
+        EXPECT_TRUE(k.lookAt[2] > 350 || k.lookAt[2] < -350) << "a turn, frame " << k.frame;
+        EXPECT_GE(k.smoothing, 1.0f) << "a turn shot cuts";
+    }
+    EXPECT_EQ(3, turns);
+}
+
+TEST(DemoScriptGen, TheGamesCheckAcceptsTheBytesAndTakesEveryField)
+{
+    const std::vector<demogen::Keyframe> keys = demogen::Script(DemoOval(), 52, 80);
+    const std::vector<uint8_t> bytes = demogen::Bytes(keys);
+    ASSERT_EQ(4 + 152 * keys.size(), bytes.size());
+    ASSERT_EQ((int)keys.size(), demscript_Check(bytes.data(), (unsigned)bytes.size()));
+    // The fields land where the game reads them: the record's frame, flags, distance and signal words.
+    for (size_t i = 0; i < keys.size(); i++)
+    {
+        const uint8_t* r = bytes.data() + 4 + 152 * i;
+        int32_t frame, signalA;
+        float distance, heading;
+        memcpy(&frame, r, 4);
+        memcpy(&distance, r + 36, 4);
+        memcpy(&heading, r + 56, 4);
+        memcpy(&signalA, r + 80, 4);
+        EXPECT_EQ(keys[i].frame, frame);
+        EXPECT_EQ(keys[i].distance, distance);
+        EXPECT_EQ(keys[i].heading, heading);
+        EXPECT_EQ(keys[i].signalA, signalA);
+    }
+    // One byte short is refused.
+    EXPECT_EQ(-1, demscript_Check(bytes.data(), (unsigned)bytes.size() - 1));
+}
+
+TEST(DemoScriptGen, LengthsSpeedsAndEntriesItRefuses)
+{
+    EXPECT_THROW(demogen::Script(DemoOval(), 44, 80), std::invalid_argument);
+    EXPECT_THROW(demogen::Script(DemoOval(), 61, 80), std::invalid_argument);
+    EXPECT_THROW(demogen::Script(DemoOval(), 50, 0), std::invalid_argument);
+    EXPECT_THROW(demogen::Script(DemoOval(), 50, NAN), std::invalid_argument);
+
+    // The track's thirteen textures first, as a track entry needs them.
+    static const char* const roles[13] = {"road", "dirt",  "mud",    "gravel",  "water", "ramp",  "wall",
+                                          "rock", "fence", "ground", "foliage", "bark",  "banner"};
+    const char kinds[] = "MMTMTTMMTMTTM";
+    std::string track, line = "    textures";
+    for (int r = 0; r < 13; r++)
+    {
+        const std::string name =
+            std::string(1, kinds[r]) + "QDEM" + std::string(1, (char)('A' + r)) + "___A0";
+        track += "texture " + name + " pattern=ground size=8\n";
+        line += std::string(" ") + roles[r] + "=" + name;
+    }
+    track += "track HQTDEMOGNH0 letter=Q mirror=HQTDEMOGNH1\n" + line + "\n";
+    for (const trackgen::ControlPoint& p : DemoOval().points)
+        track += "    point " + std::to_string(p.x) + " " + std::to_string(p.z) + "\n";
+    struct Case
+    {
+        const char* entry;
+        bool built;
+    } cases[] = {
+        {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH0", true},
+        {"demoscript OQTDEMOGNH1 world=HQTDEMOGNH1 seconds=45 speed=60", true},
+        {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH1", false}, // not the world's own name
+        {"demoscript OQTOTHER_H0 world=HQTOTHER_H0", false}, // no track wrote it
+        {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH0 seconds=30", false},
+        {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH0 colour=1", false},
+        {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH0\n    point 1 2", false},
+    };
+    for (const Case& c : cases)
+    {
+        r2gen::Archive a;
+        r2gen::SideFiles files;
+        const std::string text = track + c.entry + "\n";
+        if (!c.built)
+        {
+            EXPECT_THROW(r2gen::BuildEntries(r2gen::ParseDescription(text, "demo.r2d", "."), a, files),
+                         r2gen::DescError)
+                << c.entry;
+            continue;
+        }
+        ASSERT_NO_THROW(r2gen::BuildEntries(r2gen::ParseDescription(text, "demo.r2d", "."), a, files))
+            << c.entry;
+        const std::string name = std::string(c.entry).substr(11, 11);
+        const r2gen::Object* o = a.find(name);
+        ASSERT_NE(nullptr, o) << name;
+    }
+}
+
+TEST(DemoScriptGen, TheArchiveCheckerListsAScriptAndRefusesABrokenOne)
+{
+    const std::string dir = ::testing::TempDir();
+    std::vector<uint8_t> good = demogen::Bytes(demogen::Script(DemoOval(), 50, 80));
+    std::vector<uint8_t> late = good, nan = good, shortened = good;
+    const int32_t pastTen = 10 * 60 * 30 + 1;
+    memcpy(&late[late.size() - 152], &pastTen, 4);
+    const uint32_t nanBits = 0x7FC00000;
+    memcpy(&nan[4 + 152 * 1 + 36], &nanBits, 4);
+    shortened.resize(shortened.size() - 4);
+    struct Case
+    {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+        int errors;
+    } cases[] = {{"good", &good, 0}, {"late", &late, 1}, {"nan", &nan, 1}, {"short", &shortened, 1}};
+    for (const Case& c : cases)
+    {
+        r2gen::Archive a;
+        a.object("OQTDEMOGNH0", *c.bytes);
+        const std::string path = dir + "/demogen_" + c.name + ".r2";
+        a.write(path);
+        std::ostringstream out;
+        r2gen::CheckOptions options;
+        options.listScripts = true;
+        EXPECT_EQ(c.errors, r2gen::CheckArchive(path, out, options).errors) << c.name << "\n" << out.str();
+        if (c.errors == 0)
+        {
+            EXPECT_NE(std::string::npos, out.str().find("follow racer 1")) << out.str();
+        }
+        std::filesystem::remove(path);
+    }
+}
+} // namespace
