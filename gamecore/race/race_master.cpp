@@ -11,10 +11,14 @@
 #include "gamecore/race/race.h"
 #include "gamecore/race/racertag_placeholder.h"
 #include "gamecore/text/text.h"
+#include "gamecore/track/flame.h"
 #include "gamecore/track/tracks.h"
+#include "gamecore/track/tvision.h"
+#include "gamecore/track/weather.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/engine3d/actsys.h"
 #include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/worldcoll.h"
 #include "vornt/sound/sound.h"
 
@@ -284,11 +288,15 @@ static void _WorldCollWork(void)
     worldcoll_Work();
 }
 
+#define RACE_STORM_TRACK 0 // the tunnel's track and its mirror
+#define RACE_STORM_TRACK_MIRROR 9
+
 // When a process of the table is made.
 #define RACE_PROC_ALWAYS 0
 #define RACE_PROC_NET 1
 #define RACE_PROC_DEMO 2
 #define RACE_PROC_NOT_DEMO 3
+#define RACE_PROC_STORM 4 // the tracks the storm runs on
 
 typedef struct
 {
@@ -298,8 +306,7 @@ typedef struct
 } RaceProcess_t;
 
 // The race's processes in the order they are made (each list runs its newest first). The race cameras,
-// the computer drivers' explosions, the destructibles, plants, weather, flames, particles and power-ups
-// have no race work yet.
+// the computer drivers' explosions, the destructibles, plants and power-ups have no race work yet.
 // clang-format off
 static const RaceProcess_t Race_aProcesses[] = {
     // draw  work                        when
@@ -307,12 +314,15 @@ static const RaceProcess_t Race_aProcesses[] = {
     {0, race_UpdateTripwires,        RACE_PROC_ALWAYS},
     {0, sound_Work,                  RACE_PROC_ALWAYS},
     {0, text_gametext_Work,          RACE_PROC_ALWAYS},
+    {0, tvision_Work,                RACE_PROC_STORM},
     {0, actsys_Work,                 RACE_PROC_ALWAYS},
     {0, _AnnounceWork,               RACE_PROC_ALWAYS},
     {0, gamenet_Work,                RACE_PROC_NET},
     {0, _CameraWork,                 RACE_PROC_ALWAYS},
     {0, _DemoScriptWork,             RACE_PROC_DEMO},
     {0, _DemoCamWork,                RACE_PROC_DEMO},
+    {0, weather_Work,                RACE_PROC_ALWAYS},
+    {0, flame_Work,                  RACE_PROC_ALWAYS},
     {0, race_AltGameWork,            RACE_PROC_ALWAYS},
     {0, _WorldCollWork,              RACE_PROC_ALWAYS},
     {0, gamenet_Work,                RACE_PROC_NET},
@@ -321,6 +331,8 @@ static const RaceProcess_t Race_aProcesses[] = {
     {0, race_UpdateState,            RACE_PROC_ALWAYS},
     {0, race_UpdateDynamics,         RACE_PROC_ALWAYS},
     {1, race_FxResourceAllocation,   RACE_PROC_ALWAYS},
+    {1, particle_Work,               RACE_PROC_ALWAYS},
+    {1, weather_Draw,                RACE_PROC_ALWAYS},
     {1, race_WorkAndDrawStartMarquis, RACE_PROC_ALWAYS},
     {0, gamenet_Work,                RACE_PROC_NET},
     {1, _DrawTags,                   RACE_PROC_NOT_DEMO},
@@ -338,6 +350,9 @@ static int _Wanted(int when, int demo)
             return demo;
         case RACE_PROC_NOT_DEMO:
             return !demo;
+        case RACE_PROC_STORM:
+            return Race_pCurrentRace && (Race_pCurrentRace->nTrack == RACE_STORM_TRACK ||
+                                         Race_pCurrentRace->nTrack == RACE_STORM_TRACK_MIRROR);
         default:
             return 1;
     }
