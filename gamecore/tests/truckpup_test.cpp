@@ -202,7 +202,8 @@ TEST_F(Truckpup, TheRaceTalliesTrucksWithAndWithoutFlamesAndSaysOnceWhichAreMiss
     ASSERT_EQ(0, truckpup_InitGeneric(&racer, &out));
     Name("");
     ASSERT_EQ(0, truckpup_InitGeneric(&racer, &out));
-    Name("GVV_TS\x1b" "FL05");
+    Name("GVV_TS\x1b"
+         "FL05");
     ASSERT_EQ(-1, truckpup_InitGeneric(&racer, &out));
     Name("GVV_NONEL05");
     ASSERT_EQ(-1, truckpup_InitGeneric(&racer, &out));
