@@ -5,6 +5,7 @@
 
 #include "tools/collgen.h"
 #include "tools/plantgen.h"
+#include "tools/trackgen_powerup.h"
 #include "tools/worldgen.h"
 
 #include <algorithm>
@@ -396,13 +397,13 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     b.sectorCount = n;
     b.edgeCount = (uint32_t)l.edges.size();
     b.connectionCount = (uint32_t)connections.size();
-    b.instanceCount = 2;
+    b.instanceCount = 2 + kPowerups; // the gantry and the fence in sector 0, then the power-ups
     b.sectors = w.grow(n * kSectorSize);
     b.edges = w.grow(b.edgeCount * kEdgeSize);
     b.connections = w.grow(b.connectionCount * kConnectionSize);
     b.tripwires = w.grow(kTripwireSize);
     b.fog = w.grow(kFogTableSize);
-    b.instances = w.grow(2 * kInstanceSize);
+    b.instances = w.grow(b.instanceCount * kInstanceSize);
 
     // The start gantry over the lap line, an instance of the letter's mesh drawn with sector 0.
     const std::string gantry = std::string("G") + t.letter + "TGANTRYP0";
@@ -438,6 +439,10 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     w.f32(fenceAt + 28, 1.0f);
     w.f32(fenceAt + 32, 50.0f);
     object.ref(fence, fenceAt + 36);
+
+    // The power-ups, one in each of their sectors, after sector 0's two.
+    const std::vector<PowerupPlace> powerups = PlacePowerups(l);
+    WritePowerups(archive, object, w, l, powerups, b.instances + 2 * kInstanceSize);
 
     // The plant package of the letter: a tree and a bush of the track's textures.
     const std::string plants = std::string("F") + t.letter + "PLANTS_00";
@@ -534,6 +539,12 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
             w.u32(at + 88, 2);
             w.ptr(at + 92, b.instances);
         }
+        for (size_t i = 0; i < powerups.size(); i++)
+            if (powerups[i].sector == (int)k)
+            {
+                w.u32(at + 88, 1);
+                w.ptr(at + 92, b.instances + (2 + (uint32_t)i) * kInstanceSize);
+            }
         // Plants on both verges: a tree on the left, bushes on the right.
         const uint32_t placed = w.grow(3 * kPlantInstanceSize);
         const float across[3] = {0.03f, 0.97f, 0.97f}, along[3] = {0.5f, 0.3f, 0.7f};
