@@ -5,6 +5,7 @@
 
 #include "tools/collgen.h"
 #include "tools/plantgen.h"
+#include "tools/trackgen_particles.h"
 #include "tools/trackgen_powerup.h"
 #include "tools/worldgen.h"
 
@@ -443,6 +444,9 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     // The power-ups, one in each of their sectors, after sector 0's two.
     const std::vector<PowerupPlace> powerups = PlacePowerups(l);
     WritePowerups(archive, object, w, l, powerups, b.instances + 2 * kInstanceSize);
+
+    // The cards the tyres throw up, of the ids the surfaces name.
+    WriteParticleTypes(archive, object, w);
 
     // The plant package of the letter: a tree and a bush of the track's textures.
     const std::string plants = std::string("F") + t.letter + "PLANTS_00";
