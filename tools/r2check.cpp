@@ -18,6 +18,11 @@ namespace
 {
 constexpr uint32_t kMeshSize = 220;        // a mesh record
 constexpr uint32_t kWorldMeshOffset = 556; // a world block's embedded mesh
+// A world block's particle types: the count and table words of its header, the 88-byte records, and the
+// sizes of the particles' function tables the records index.
+constexpr uint32_t kParticleCountAt = 516, kParticleTableAt = 520, kParticleTypeSize = 88;
+constexpr uint32_t kMaxParticleTypes = 256, kMaxParticleFrames = 256;
+constexpr int kParticleFcns[4] = {4, 1, 3, 1}; // card, mesh, work, collide
 
 // Its own byte-order read, on purpose: the checker shares no code with the reader and writer it checks.
 uint32_t Le32(const uint8_t* p)
@@ -265,7 +270,50 @@ class Checker
             case 'H':
                 if (e.size < (e.name[0] == 'H' ? kWorldMeshOffset : 0) + kMeshSize)
                     Error(e.name, "too small to hold a mesh");
+                else if (e.name[0] == 'H')
+                    CheckParticleTypes(e, data);
                 break;
+        }
+    }
+
+    // A world block's particle types: the table and each type's frame lists inside the data, the collision
+    // mesh among the frames (or none), the function indexes within their tables (or none), finite values.
+    void CheckParticleTypes(const Entry& e, const uint8_t* data)
+    {
+        const uint32_t n = Le32(data + kParticleCountAt), table = Le32(data + kParticleTableAt);
+        if (!n)
+            return;
+        if (n > kMaxParticleTypes || table > e.size || n * kParticleTypeSize > e.size - table)
+        {
+            Error(e.name, std::to_string(n) + " particle types do not lie inside the data");
+            return;
+        }
+        auto inside = [&](uint32_t at, uint32_t count)
+        { return at == 0 || (at <= e.size && count * 4 <= e.size - at); };
+        for (uint32_t i = 0; i < n; i++)
+        {
+            const uint8_t* t = data + table + i * kParticleTypeSize;
+            const std::string where = e.name + " particle type " + std::to_string(i);
+            const uint32_t frames = t[48] | t[49] << 8;
+            const int collision = static_cast<int16_t>(t[50] | t[51] << 8);
+            if (frames > kMaxParticleFrames || !inside(Le32(t + 52), frames) || !inside(Le32(t + 56), frames))
+                Error(where, "its " + std::to_string(frames) + " frames do not lie inside the data");
+            if (collision >= 0 && Le32(t + 56) && collision >= static_cast<int>(frames))
+                Error(where, "collision mesh " + std::to_string(collision) + " of " + std::to_string(frames) +
+                                 " frames");
+            for (int k = 0; k < 4; k++)
+            {
+                const int f = static_cast<int16_t>(t[80 + 2 * k] | t[81 + 2 * k] << 8);
+                if (f < -1 || f >= kParticleFcns[k])
+                    Error(where, "function " + std::to_string(f) + " of table " + std::to_string(k) +
+                                     " is not one of its " + std::to_string(kParticleFcns[k]));
+            }
+            for (uint32_t at = 60; at < 80; at += 4)
+            {
+                const uint32_t bits = Le32(t + at);
+                if ((bits & 0x7F800000u) == 0x7F800000u)
+                    Error(where, "value at byte " + std::to_string(at) + " is not finite");
+            }
         }
     }
 

@@ -212,7 +212,8 @@ Track Read(const r2gen::Entry& e, std::string& mirror)
     return t;
 }
 
-// The track's 20 surface types: friction scaled by its grip, dust thrown up from the loose ones.
+// The track's 20 surface types: friction scaled by its grip, dust thrown up from the loose ones, spray from
+// the water, smoke from the booster strip.
 r2gen::Tagged Surfaces(const Track& t)
 {
     // clang-format off
@@ -222,7 +223,7 @@ r2gen::Tagged Surfaces(const Track& t)
         {    0,      0.9f,  0.72f, 0.035f, 1,    0x100 }, // 21 dirt
         {    0x8,    0.68f, 0.5f,  0.09f,  1.6f, 0x101 }, // 22 mud
         {    0,      0.82f, 0.62f, 0.045f, 0.8f, 0x102 }, // 23 gravel
-        {    0x4,    0.62f, 0.48f, 0.13f,  0,    0     }, // 24 a water crossing
+        {    0x4,    0.62f, 0.48f, 0.13f,  0,    0x104 }, // 24 a water crossing: spray
         {    0,      0.95f, 0.8f,  0.02f,  0,    0     }, // 25 a jump's ramp
         {    0x10,   0.3f,  0.2f,  0,      0,    0     }, // 26 walls
         {    0x10,   0.35f, 0.25f, 0,      0,    0     }, // 27 fences on their barrier
@@ -230,9 +231,9 @@ r2gen::Tagged Surfaces(const Track& t)
         {    0x10,   0.3f,  0.2f,  0,      0,    0     }, // 29 tunnel walls
         {    0,      0.75f, 0.6f,  0.06f,  0.6f, 0x100 }, // 30 grass
         {    0,      0.7f,  0.55f, 0.08f,  1.2f, 0x100 }, // 31 sand
-        {    0,      0.6f,  0.45f, 0.05f,  0.7f, 0x102 }, // 32 snow
+        {    0,      0.6f,  0.45f, 0.05f,  0.7f, 0x105 }, // 32 snow
         {    0,      0.25f, 0.15f, 0.004f, 0,    0     }, // 33 ice
-        {    0x40,   1,     0.85f, 0.01f,  0,    0     }, // 34 booster
+        {    0x40,   1,     0.85f, 0.01f,  0,    0x106 }, // 34 booster: smoke
         {    0,      0.85f, 0.7f,  0.01f,  0,    0     }, // 35 metal plate
         {    0,      0.9f,  0.75f, 0.02f,  0,    0     }, // 36 wooden bridge
         {    0x10,   0.5f,  0.4f,  0,      0,    0     }, // 37 tyre barriers

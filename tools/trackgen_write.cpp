@@ -6,6 +6,8 @@
 #include "tools/collgen.h"
 #include "tools/kingen.h"
 #include "tools/plantgen.h"
+#include "tools/trackgen_particles.h"
+#include "tools/trackgen_powerup.h"
 #include "tools/trackobjgen.h"
 #include "tools/worldgen.h"
 
@@ -368,6 +370,7 @@ void WriteFenceRecords(r2gen::Archive& archive, char letter)
 
 constexpr uint16_t kFenceType = 7;          // the game's destructible objects
 constexpr uint16_t kFigureType = 1;         // the game's kinematic figures
+constexpr uint32_t kSector0Instances = 7;   // gantry, fence, figure, two strobes, barrel, box
 constexpr uint16_t kInstCollides = 0x4;     // instance flags: a game collision object
 constexpr uint16_t kInstRigidBody = 0x8;    // ... a rigid body
 constexpr uint32_t kPlantOffset = 504;      // the world block's plant-package word
@@ -401,7 +404,9 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     b.sectorCount = n;
     b.edgeCount = (uint32_t)l.edges.size();
     b.connectionCount = (uint32_t)connections.size();
-    b.instanceCount = 7;
+    // Sector 0's instances (the gantry, the fence, the figure, two strobes, a barrel and a box), then the
+    // power-ups.
+    b.instanceCount = kSector0Instances + kPowerups;
     b.sectors = w.grow(n * kSectorSize);
     b.edges = w.grow(b.edgeCount * kEdgeSize);
     b.connections = w.grow(b.connectionCount * kConnectionSize);
@@ -498,6 +503,12 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
                                     (uint32_t)(uint8_t)id[c + 2] << 16 | (uint32_t)(uint8_t)id[c + 3] << 24);
         w.ptr(at + 44, coll);
     }
+    // The power-ups, one in each of their sectors, after sector 0's.
+    const std::vector<PowerupPlace> powerups = PlacePowerups(l);
+    WritePowerups(archive, object, w, l, powerups, b.instances + kSector0Instances * kInstanceSize);
+
+    // The cards the tyres throw up, of the ids the surfaces name.
+    WriteParticleTypes(archive, object, w);
 
     // The plant package of the letter: a tree and a bush of the track's textures.
     const std::string plants = std::string("F") + t.letter + "PLANTS_00";
@@ -591,9 +602,15 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
         w.ptr(at + 84, b.mesh.group + k * meshgen::kGroupSize);
         if (k == 0)
         {
-            w.u32(at + 88, b.instanceCount);
+            w.u32(at + 88, kSector0Instances);
             w.ptr(at + 92, b.instances);
         }
+        for (size_t i = 0; i < powerups.size(); i++)
+            if (powerups[i].sector == (int)k)
+            {
+                w.u32(at + 88, 1);
+                w.ptr(at + 92, b.instances + (kSector0Instances + (uint32_t)i) * kInstanceSize);
+            }
         // Plants on both verges: a tree on the left, bushes on the right.
         const uint32_t placed = w.grow(3 * kPlantInstanceSize);
         const float across[3] = {0.03f, 0.97f, 0.97f}, along[3] = {0.5f, 0.3f, 0.7f};

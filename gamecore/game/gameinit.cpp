@@ -41,7 +41,7 @@
 #include "gamecore/track/destruct.h"
 #include "gamecore/track/powerup.h"
 #include "gamecore/track/tranim.h"
-#include "gamecore/track/flame_placeholder.h"
+#include "gamecore/track/flame.h"
 #include "gamecore/track/tvision.h"
 #include "gamecore/track/weather.h"
 #include "gamecore/framework/mproc.h"

@@ -9,6 +9,7 @@
 #include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/link/gamenet.h"
+#include "gamecore/physics/physics.h"
 #include "gamecore/race/carai.h"
 #include "gamecore/race/race_local.h"
 #include "gamecore/race/race.h"
@@ -365,6 +366,7 @@ int race_Launch(RaceDescription_t* pDesc)
         return _RefuseRace("the track did not attach");
     Race_fTrackLength = paths_TrackPathGetLength(0);
     race_InitSecretPathInfo();
+    physics_InitFlameTrail();
 
     int starts = World_pWorld ? (int)World_pWorld->nStarts : 0;
     int count = race_NumRacers();

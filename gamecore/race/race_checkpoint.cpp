@@ -389,6 +389,7 @@ void race_UpdateDynamics(void)
     if (!Race_pCurrentRace)
         return;
     race_CalcCatchupSettings();
+    physics_UpdateFlameTrailAnim();
     for (int i = 0; i < RACE_MAX_CONTESTANTS; i++)
         if (Race_pRacerByRank[i])
             racer_UpdateDynamics(Race_pRacerByRank[i]);

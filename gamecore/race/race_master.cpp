@@ -12,11 +12,16 @@
 #include "gamecore/race/aixplode.h"
 #include "gamecore/text/text.h"
 #include "gamecore/track/destruct.h"
+#include "gamecore/track/flame.h"
 #include "gamecore/track/plant.h"
+#include "gamecore/track/powerup.h"
 #include "gamecore/track/tracks.h"
+#include "gamecore/track/tvision.h"
+#include "gamecore/track/weather.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/engine3d/actsys.h"
 #include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/worldcoll.h"
 #include "vornt/sound/sound.h"
 
@@ -286,11 +291,15 @@ static void _WorldCollWork(void)
     worldcoll_Work();
 }
 
+#define RACE_STORM_TRACK 0 // the tunnel's track and its mirror
+#define RACE_STORM_TRACK_MIRROR 9
+
 // When a process of the table is made.
 #define RACE_PROC_ALWAYS 0
 #define RACE_PROC_NET 1
 #define RACE_PROC_DEMO 2
 #define RACE_PROC_NOT_DEMO 3
+#define RACE_PROC_STORM 4 // the tracks the storm runs on
 
 typedef struct
 {
@@ -299,8 +308,7 @@ typedef struct
     int nWhen;
 } RaceProcess_t;
 
-// The race's processes in the order they are made (each list runs its newest first). The race cameras,
-// weather, flames, particles and power-ups have no race work yet.
+// The race's processes in the order they are made (each list runs its newest first).
 // clang-format off
 static const RaceProcess_t Race_aProcesses[] = {
     // draw  work                        when
@@ -308,6 +316,7 @@ static const RaceProcess_t Race_aProcesses[] = {
     {0, race_UpdateTripwires,        RACE_PROC_ALWAYS},
     {0, sound_Work,                  RACE_PROC_ALWAYS},
     {0, text_gametext_Work,          RACE_PROC_ALWAYS},
+    {0, tvision_Work,                RACE_PROC_STORM},
     {0, aixplode_Work,               RACE_PROC_ALWAYS},
     {0, actsys_Work,                 RACE_PROC_ALWAYS},
     {0, _AnnounceWork,               RACE_PROC_ALWAYS},
@@ -317,6 +326,8 @@ static const RaceProcess_t Race_aProcesses[] = {
     {0, _DemoCamWork,                RACE_PROC_DEMO},
     {0, destruct_GeneralWork,        RACE_PROC_ALWAYS},
     {0, plant_Update,                RACE_PROC_ALWAYS},
+    {0, weather_Work,                RACE_PROC_ALWAYS},
+    {0, flame_Work,                  RACE_PROC_ALWAYS},
     {0, race_AltGameWork,            RACE_PROC_ALWAYS},
     {0, _WorldCollWork,              RACE_PROC_ALWAYS},
     {0, gamenet_Work,                RACE_PROC_NET},
@@ -324,7 +335,10 @@ static const RaceProcess_t Race_aProcesses[] = {
     {1, _HudWork,                    RACE_PROC_NOT_DEMO},
     {0, race_UpdateState,            RACE_PROC_ALWAYS},
     {0, race_UpdateDynamics,         RACE_PROC_ALWAYS},
+    {0, powerup_MotionModeUpdate,    RACE_PROC_ALWAYS},
     {1, race_FxResourceAllocation,   RACE_PROC_ALWAYS},
+    {1, particle_Work,               RACE_PROC_ALWAYS},
+    {1, weather_Draw,                RACE_PROC_ALWAYS},
     {1, race_WorkAndDrawStartMarquis, RACE_PROC_ALWAYS},
     {0, gamenet_Work,                RACE_PROC_NET},
     {1, _DrawTags,                   RACE_PROC_NOT_DEMO},
@@ -342,6 +356,9 @@ static int _Wanted(int when, int demo)
             return demo;
         case RACE_PROC_NOT_DEMO:
             return !demo;
+        case RACE_PROC_STORM:
+            return Race_pCurrentRace && (Race_pCurrentRace->nTrack == RACE_STORM_TRACK ||
+                                         Race_pCurrentRace->nTrack == RACE_STORM_TRACK_MIRROR);
         default:
             return 1;
     }

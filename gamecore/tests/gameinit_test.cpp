@@ -38,7 +38,7 @@
 #include "gamecore/track/kinai.h"
 #include "gamecore/track/powerup.h"
 #include "gamecore/track/tranim.h"
-#include "gamecore/track/flame_placeholder.h"
+#include "gamecore/track/flame.h"
 #include "gamecore/track/tvision.h"
 #include "gamecore/track/weather.h"
 #include "gamecore/framework/mproc.h"
@@ -251,23 +251,29 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
             EXPECT_EQ(order[i], gameinit_ResetList[i]) << "row " << i;
         else
             EXPECT_NE(nullptr, gameinit_ResetList[i]) << "row " << i;
-    // The game text's reset, between the race cameras' and the flames', shows in the text attributes; the
-    // computer drivers' in their cleared counts.
+    // The game text's reset, after the race cameras' (row 21, traced) and before the flames' (row 35, pinned
+    // above), shows in the text attributes; the computer drivers' in their cleared counts; the flames' in
+    // their cleared tallies.
     static std::vector<uint32_t> s_attr;
     s_attr.clear();
     Text_nAttr = 0;
     carai_NumAI = 5;
+    flame_NoteLoad("GVV_TRKFL2Z", 0);
+    flame_Work();
     Placeholder_pTraceHook = [](const char* call)
     {
-        if (!strcmp(call, "racecam_Reset") || !strcmp(call, "flame_Reset"))
+        if (!strcmp(call, "racecam_Reset"))
             s_attr.push_back(Text_nAttr);
         return _RecordInitCall(call);
     };
     gameinit_ResetSystems();
     Placeholder_pTraceHook = _RecordInitCall;
-    ExpectCallOrder(InitCalls, {"racecam_Reset", "flame_Reset"}, {});
+    ExpectCallOrder(InitCalls, {"racecam_Reset"}, {});
+    s_attr.push_back(Text_nAttr);
     EXPECT_EQ((std::vector<uint32_t>{0, TEXT_ATTR_QUEUE | TEXT_ATTR_UNUSED_4}), s_attr);
     EXPECT_EQ(0, carai_NumAI);
+    EXPECT_EQ(0, flame_TrucksWithoutFlames());
+    EXPECT_EQ(0, flame_Reported());
     EXPECT_EQ(GAMEINIT_NUM_RESETS, (int)(sizeof gameinit_ResetList / sizeof gameinit_ResetList[0]) - 1);
     EXPECT_EQ(nullptr, gameinit_ResetList[GAMEINIT_NUM_RESETS]);
 

@@ -3,6 +3,7 @@
 #include "gamecore/track/powerup.h"
 
 #include "gamecore/framework/racer.h"
+#include "gamecore/track/gamecoll.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/syscoll.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -57,8 +59,9 @@ class Powerup : public ::testing::Test
     // A placed power-up with the placement flag word and collision type.
     WorldOb_t* Place(uint32_t flags, uint16_t type = 1)
     {
-        classes.push_back(CollClass_t{});
-        classes.back().nId = type;
+        // The placement's 14-byte collision record names the type; its override bytes are not the type.
+        classes.push_back(WorldObjectCollision_t{0, GAMECOLL_NO_OVERRIDE, GAMECOLL_NO_OVERRIDE, {}, 0});
+        memcpy(classes.back().szObjectId, gamecoll_MapObjectIdToName((int16_t)type), 8);
         instances.push_back(WorldInstance_t{});
         instances.back().args = flags;
         instances.back().pObjectCollision = &classes.back();
@@ -68,7 +71,7 @@ class Powerup : public ::testing::Test
         return ob;
     }
     std::vector<unsigned char> arena = std::vector<unsigned char>(1u << 20);
-    std::deque<CollClass_t> classes;
+    std::deque<WorldObjectCollision_t> classes;
     std::deque<WorldInstance_t> instances;
     std::deque<WorldOb_t> obs;
     Racer_t racers[2];
@@ -79,6 +82,38 @@ uint32_t PuFlags(int lap, bool once, int motion = 0)
 {
     return (uint32_t)lap << POWERUP_PLACE_LAP_SHIFT | (once ? POWERUP_PLACE_ONCE : 0u) |
            (uint32_t)motion << POWERUP_PLACE_MOTION_SHIFT;
+}
+
+TEST_F(Powerup, TheTypeIsTheOneTheCollisionRecordNames)
+{
+    // Name, override bytes (which once were read as the type) -> type; names of other objects give none.
+    const struct
+    {
+        const char* name;
+        uint8_t classOverride, terrainOverride;
+        int type;
+    } cases[] = {
+        {"SMLNITRO", GAMECOLL_NO_OVERRIDE, GAMECOLL_NO_OVERRIDE, 1},
+        {"LEXTSTIR", 6, 0, 18},
+        {"SMLNITRO", 6, 0, 1},
+        {"HUMRACER", 6, 0, 0},
+        {"NOSUCHID", 3, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        WorldObjectCollision_t rec = {0, c.classOverride, c.terrainOverride, {}, 0};
+        memcpy(rec.szObjectId, c.name, 8);
+        WorldInstance_t instance = {};
+        instance.pObjectCollision = &rec;
+        WorldOb_t ob = {};
+        powerup_Init(&ob, &instance);
+        ASSERT_EQ(&ob, powerup_pupHead->pWorldOb) << c.name;
+        EXPECT_EQ(c.type, powerup_pupHead->nType) << c.name;
+    }
+    WorldInstance_t bare = {};
+    WorldOb_t ob = {};
+    powerup_Init(&ob, &bare);
+    EXPECT_EQ(0, powerup_pupHead->nType) << "no collision record";
 }
 
 TEST_F(Powerup, PlacementFlagsGiveTheRestrictionsAndThePowerUpIsListedNewestFirst)

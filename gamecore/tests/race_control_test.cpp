@@ -5,12 +5,17 @@
 
 #include "gamecore/framework/clock.h"
 #include "gamecore/framework/highscore.h"
+#include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/race_local.h"
+#include "gamecore/track/flame.h"
+#include "gamecore/track/tvision.h"
+#include "gamecore/track/weather.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/sysmem.h"
+#include "vornt/engine3d/particle.h"
 
 #include <gtest/gtest.h>
 
@@ -492,4 +497,45 @@ TEST_F(RaceControl, ARaceWithoutThisCabinetsPlayerIsRefusedAndGoesToAttractMode)
     EXPECT_EQ((std::vector<std::pair<int, int>>{{10, 0}}), RcAttract);
     EXPECT_EQ(system, sysmem_StartFrame());
     EXPECT_EQ(objects, obsys_StartFrame());
+}
+
+// The functions of a process list, in run order.
+static std::vector<MprocFunc_t> RcListed(MprocProcess_t* p)
+{
+    std::vector<MprocFunc_t> v;
+    for (; p; p = p->pNext)
+        v.push_back(p->pStartFunc);
+    return v;
+}
+
+TEST_F(RaceControl, TheRaceRunsWeatherFlamesAndParticlesEverywhereAndTheStormOnlyOnItsTracks)
+{
+    struct
+    {
+        int track;
+        bool storm;
+    } const cases[] = {{0, true}, {9, true}, {2, false}, {18, false}, {8, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.track);
+        mproc_ModuleInit();
+        Start(2, {kPlayer, 0}, 0);
+        desc.nTrack = (uint8_t)c.track;
+        ASSERT_TRUE(race_CreateMaster());
+        mproc_Dispatch(&Mproc_pSystemList); // the master's first frame makes the race's processes
+        const std::vector<MprocFunc_t> game = RcListed(Mproc_pGameList), draw = RcListed(Mproc_pDrawList);
+        auto count = [](const std::vector<MprocFunc_t>& v, MprocFunc_t f)
+        { return std::count(v.begin(), v.end(), f); };
+        EXPECT_EQ(c.storm ? 1 : 0, count(game, tvision_Work));
+        EXPECT_EQ(1, count(game, weather_Work));
+        EXPECT_EQ(1, count(game, flame_Work));
+        EXPECT_EQ(1, count(draw, particle_Work));
+        EXPECT_EQ(1, count(draw, weather_Draw));
+        // Made in the race's order, the effects budget, the particles, the weather's drawing: the list runs
+        // its newest first.
+        auto at = [&](MprocFunc_t f) { return std::find(draw.begin(), draw.end(), f) - draw.begin(); };
+        EXPECT_LT(at(weather_Draw), at(particle_Work));
+        EXPECT_LT(at(particle_Work), at(race_FxResourceAllocation));
+        mproc_KillAll(0, 0);
+    }
 }

@@ -3,6 +3,7 @@
 #include "gamecore/track/truckpup.h"
 
 #include "gamecore/framework/racer.h"
+#include "gamecore/track/flame.h"
 #include "gamecore/track/trucks.h"
 #include "tools/meshgen.h"
 #include "vornt/tests/archive_fixture.h"
@@ -188,5 +189,41 @@ TEST_F(Truckpup, AThirdGapReleasesTheFlamesAndForgetsThem)
     EXPECT_EQ(3u, truckpup_GetUBERPup(out, 2, 0)->pItems->nFrames);
     EXPECT_EQ(0u, truckpup_GetUBERPup(out, 2, 0)->pItems->nMode);
     EXPECT_EQ(nullptr, truckpup_GetUBERPup(out, 3, 0)->pItems);
+}
+
+TEST_F(Truckpup, TheRaceTalliesTrucksWithAndWithoutFlamesAndSaysOnceWhichAreMissing)
+{
+    WriteFrames({"00", "01", "02"});
+    ASSERT_EQ(1, flame_ModuleInit());
+    void* out = nullptr;
+    // A truck whose flames load, one without a flame name (nothing to load, not counted), two whose frames
+    // are missing; the first missing name is told, its control byte shown as '?'.
+    Name("GVV_TSTFL02");
+    ASSERT_EQ(0, truckpup_InitGeneric(&racer, &out));
+    Name("");
+    ASSERT_EQ(0, truckpup_InitGeneric(&racer, &out));
+    Name("GVV_TS\x1b"
+         "FL05");
+    ASSERT_EQ(-1, truckpup_InitGeneric(&racer, &out));
+    Name("GVV_NONEL05");
+    ASSERT_EQ(-1, truckpup_InitGeneric(&racer, &out));
+    EXPECT_EQ(1, flame_TrucksWithFlames());
+    EXPECT_EQ(2, flame_TrucksWithoutFlames());
+    EXPECT_EQ(0, flame_Reported());
+    testing::internal::CaptureStdout();
+    flame_Work();
+    flame_Work();
+    EXPECT_EQ("FLAME: 2 truck(s) race without flames (GVV_TS?FL05)\n",
+              testing::internal::GetCapturedStdout());
+    EXPECT_EQ(1, flame_Reported());
+    // The next race starts from nothing and, with every truck's flames loaded, says nothing.
+    flame_Reset();
+    EXPECT_EQ(0, flame_TrucksWithoutFlames());
+    Name("GVV_TSTFL02");
+    ASSERT_EQ(0, truckpup_InitGeneric(&racer, &out));
+    testing::internal::CaptureStdout();
+    flame_Work();
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(1, flame_TrucksWithFlames());
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/racer.h"
+#include "gamecore/track/gamecoll.h"
 #include "gamecore/track/genanim.h"
 #include "gamecore/track/terrain.h"
 #include "vornt/base/sysmem.h"
@@ -111,8 +112,10 @@ void powerup_Init(WorldOb_t* ob, WorldInstance_t* instance)
     pup->nLap = (uint8_t)((flags >> POWERUP_PLACE_LAP_SHIFT) & POWERUP_PLACE_LAP_MASK);
     pup->bOnce = (flags & POWERUP_PLACE_ONCE) ? 1 : 0;
     pup->nMotion = (uint8_t)((flags >> POWERUP_PLACE_MOTION_SHIFT) & POWERUP_PLACE_MOTION_MASK);
-    const CollClass_t* cls = (const CollClass_t*)instance->pObjectCollision;
-    pup->nType = cls && cls->nId >= 1 && cls->nId <= POWERUP_NUM_TYPES ? (uint8_t)cls->nId : 0;
+    // The placement's collision record names the power-up's type ("SMLNITRO" .. "LEXTSTIR").
+    const WorldObjectCollision_t* rec = (const WorldObjectCollision_t*)instance->pObjectCollision;
+    const int id = rec ? gamecoll_MapObjectNameToId(rec->szObjectId) : 0;
+    pup->nType = id >= 1 && id <= POWERUP_NUM_TYPES ? (uint8_t)id : 0;
     pup->fRadius = reach;
     pup->Base = ob->Orient;
     pup->pWorldOb = ob;

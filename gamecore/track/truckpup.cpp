@@ -4,6 +4,7 @@
 
 #include "gamecore/framework/racer.h"
 #include "gamecore/track/cardanim.h"
+#include "gamecore/track/flame.h"
 #include "gamecore/track/trucks.h"
 #include "vornt/base/obsys.h"
 #include "vornt/engine3d/mesh3d.h"
@@ -117,7 +118,9 @@ int truckpup_InitGeneric(Racer_t* racer, void** out)
     if (truck < 0 || truck >= TRUCKS_NUM_TRUCKS || !Trucks_aInfo[truck].pszFlameName[0])
         return 0;
     uint32_t mode = (racer->nFlags & TRUCKPUP_FLAME_MODE_FLAG) ? 1u : 0u;
-    return _LoadFlames(timers, Trucks_aInfo[truck].pszFlameName, mode);
+    int result = _LoadFlames(timers, Trucks_aInfo[truck].pszFlameName, mode);
+    flame_NoteLoad(Trucks_aInfo[truck].pszFlameName, result == 0);
+    return result;
 }
 
 int truckpup_InitUBERTypes(Racer_t* racer, void** out)

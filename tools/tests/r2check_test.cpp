@@ -243,6 +243,62 @@ int RunDump(const std::string& args, std::string& out)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A world block of one particle type of two frames (both texture words pointing at the same texture) at the
+// end of its data, changed by the case's edit of the type's bytes or the header's count.
+TEST(R2check, AWorldBlocksParticleTypesAreReadByTheirOwnChecks)
+{
+    constexpr uint32_t kTable = 556 + 220, kFrames = kTable + 88, kSize = kFrames + 8;
+    auto put32 = [](std::vector<uint8_t>& d, uint32_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; i++)
+            d[at + i] = (uint8_t)(v >> 8 * i);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> edit;
+        const char* finding; // "" clean
+    } cases[] = {
+        {"intact", [](std::vector<uint8_t>&) {}, ""},
+        {"too many types", [&](std::vector<uint8_t>& d) { put32(d, 516, 2); }, "2 particle types do not lie"},
+        {"frames past the data", [&](std::vector<uint8_t>& d) { d[kTable + 48] = 3; },
+         "its 3 frames do not lie"},
+        {"collision mesh past the frames",
+         [&](std::vector<uint8_t>& d)
+         { put32(d, kTable + 48, 2 | 2u << 16), put32(d, kTable + 56, kFrames); },
+         "collision mesh 2 of 2 frames"},
+        {"card function 4", [&](std::vector<uint8_t>& d) { d[kTable + 80] = 4; }, "function 4 of table 0"},
+        {"work function -2", [&](std::vector<uint8_t>& d) { put32(d, kTable + 84, 0xFFFE); },
+         "function -2 of table 2"},
+        {"gravity not finite", [&](std::vector<uint8_t>& d) { put32(d, kTable + 60, 0x7F800000u); },
+         "value at byte 60 is not finite"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> d(kSize);
+        put32(d, 516, 1);
+        put32(d, 520, kTable);
+        put32(d, kTable + 40, 0x100);
+        put32(d, kTable + 48, 2 | 0xFFFFu << 16); // two frames, no collision mesh
+        put32(d, kTable + 52, kFrames);
+        put32(d, kTable + 84, 1 | 0xFFFFu << 16); // work 1, no collision function
+        c.edit(d);
+        Archive a;
+        a.texture("TTEX_____A0", 2, 2, 5, {0, 1, 2, 3}, {0xFF0000, 0x00FF00});
+        a.object("HWORLD___00", d).internal(520).ref("TTEX_____A0", kFrames).ref("TTEX_____A0", kFrames + 4);
+        std::string out;
+        const r2gen::CheckReport report = Check(a, {}, out);
+        if (!c.finding[0])
+        {
+            EXPECT_EQ(0, report.errors) << out;
+            continue;
+        }
+        EXPECT_EQ(1, report.errors) << out;
+        EXPECT_NE(std::string::npos, out.find(c.finding)) << out;
+    }
+}
+
 TEST(R2check, TheProgramExitsByWhatItFound)
 {
     TempRoot root;

@@ -1,0 +1,19 @@
+// Track generator, particle types: the cards the tyres throw up on each kind of ground (dust, mud, gravel,
+// grass, water spray, snow, booster smoke), written into a world block with their card textures.
+#pragma once
+
+#include "tools/r2gen.h"
+#include "tools/worldgen.h"
+
+#include <cstdint>
+
+namespace trackgen
+{
+// Particle types of every generated world block, ids kFirstParticleId onward.
+constexpr uint32_t kFirstParticleId = 0x100;
+constexpr uint32_t kParticleTypes = 7;
+
+// Writes the card textures into the archive when missing, appends the particle types to the block and sets
+// the block header's particle type count and pointer.
+void WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worldgen::BlockWriter& w);
+} // namespace trackgen
