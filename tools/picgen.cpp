@@ -474,6 +474,8 @@ void MakePicture(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFile
     if (size.size() != 2 || !_PowerOfTwo((uint32_t)size[0]) || !_PowerOfTwo((uint32_t)size[1]) ||
         size[0] != std::floor(size[0]) || size[1] != std::floor(size[1]))
         throw DescError(e.head.where, "size is W,H, each a power of two 8-256");
+    if (size[0] > 8 * size[1] || size[1] > 8 * size[0])
+        throw DescError(e.head.where, "a picture's sides are at most 8:1 apart");
     if (names.size() != 1 && names.size() != 2 && names.size() != 4)
         throw DescError(e.head.where, "tiles names one more tile (side by side) or three (two by two)");
     for (const std::string& n : names)

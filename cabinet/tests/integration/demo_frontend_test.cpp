@@ -10,8 +10,11 @@
 #include "vornt/base/gameheap.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
+#include "vornt/engine3d/gutil.h"
 #include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/material.h"
 #include "vornt/engine3d/tmem.h"
+#include "vornt/engine3d/viewport.h"
 #include "vornt/sound/dsound.h"
 #include "vornt/sound/sample.h"
 #include "vornt/sound/sound.h"
@@ -41,6 +44,9 @@ class DemoFrontEnd : public ::testing::Test
         obsys_ModuleInit();
         tmem_ModuleInit();
         tmem_Init();
+        material_ModuleInit();
+        gutil_ModuleInit();
+        viewport_InitToFullScreen(400.0f, 0x38E3);
         r2file_ModuleInit();
         ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
     }
@@ -87,6 +93,34 @@ TEST_F(DemoFrontEnd, EveryAttractPictureLoadsWithAnAspectTheScreensDraw)
     ASSERT_NE(nullptr, font);
     EXPECT_EQ(256u, font->nWidth);
     EXPECT_EQ(256u, font->nHeight);
+}
+
+TEST_F(DemoFrontEnd, TheTitleScreenIsDrawnWholeAcrossItsFourTiles)
+{
+    _attract_ScreensInit();
+    _attract_UnloadAssets(0xFFFF, -1);
+    ASSERT_EQ(1, _attract_LoadAssets(ATTRACT_GROUP_SCREENS, -1));
+    _attract_DrawBackground(1, 255, 255, 1);
+    grBufferSwap(0);
+    const std::string dir = buildpaths_Binary("pictures");
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/attract_title.png";
+    ASSERT_EQ(0, glidesim_WritePng(path.c_str()));
+    _attract_UnloadAssets(0xFFFF, -1);
+    // The road's white dashes lie across the two lower tiles, which run off the screen's bottom and right
+    // edges: each dash where it was drawn, the road dark around it.
+    // Rows count from the top of the picture; the board's from the bottom of the 400-row screen.
+    auto white = [](int x, int row)
+    {
+        const unsigned p = glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, 399 - row);
+        return (p >> 11) >= 28 && ((p >> 5) & 63) >= 56 && (p & 31) >= 28;
+    };
+    for (int x0 : {40, 160, 292, 412})
+    {
+        EXPECT_TRUE(white(x0 + 30, 343)) << "dash at " << x0 << ", picture in " << path;
+        EXPECT_FALSE(white(x0 + 30, 330)) << "road above the dash at " << x0;
+        EXPECT_FALSE(white(x0 - 10, 343)) << "road before the dash at " << x0;
+    }
 }
 
 TEST_F(DemoFrontEnd, EverySelectionRowIsThereInEachLanguageWithAndWithoutAdultMode)
