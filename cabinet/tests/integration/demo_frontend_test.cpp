@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -190,12 +192,14 @@ class DemoFrontEndSounds : public ::testing::Test
         std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "pz3.r2"));
         bench.reset(new Ds1Bench());
         ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
+        bench->Frames(11);
         ASSERT_EQ(1, gameheap_ModuleInit(FrontArena, sizeof FrontArena, 0));
         ASSERT_EQ(1, obsys_ModuleInit());
         ASSERT_EQ(1, r2file_ModuleInit());
         ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
         ASSERT_EQ(1, sample_ModuleInit());
         ASSERT_EQ(1, sound_ModuleInit());
+        sound_Enable(1);
     }
     void TearDown() override
     {
@@ -233,6 +237,34 @@ TEST_F(DemoFrontEndSounds, EveryBankLoadsAndHoldsTheSoundsPlayed)
         Sample_t* s = sample_GetSampleById(id);
         ASSERT_NE(nullptr, s) << std::hex << id;
         EXPECT_GT(s->nNumSamples, 500u) << std::hex << id;
+    }
+}
+
+TEST_F(DemoFrontEndSounds, TheMusicAndCuesOfTheSelectionAndInitialsReachTheChip)
+{
+    for (const char* bank : {"DG_SOUND100", "DW_SOUND100", "DW_SOUND600", "DW_SOUND200", "DW_SOUND500"})
+        ASSERT_GT(sample_Load(bank), 0) << bank;
+    // clang-format off
+    const struct { uint32_t id; const char* what; } sounds[] = {
+        {WRAPPER_SAMPLE_MUSIC, "selection music"}, {WRAPPER_SAMPLE_CONFIRM, "confirm"},
+        {WRAPPER_SAMPLE_LOADING_MUSIC, "loading music"}, {0xB272BBF0u, "initials music"},
+        {0x262A03B1u, "letter taken"},
+    };
+    // clang-format on
+    for (const auto& s : sounds)
+    {
+        Sound_t* voice = sound_PlayEZ(s.id, 255, 128, 255, 0, nullptr);
+        ASSERT_NE(nullptr, voice) << s.what;
+        sound_Work();
+        const size_t from = bench->out.size();
+        bench->Frames(12);
+        int loudest = 0;
+        for (size_t i = from; i < bench->out.size(); i++)
+            loudest = std::max(loudest, std::abs((int)bench->out[i]));
+        EXPECT_GT(loudest, 1000) << s.what << " is heard";
+        sound_StopSound(voice);
+        sound_Work();
+        bench->Frames(4);
     }
 }
 } // namespace
