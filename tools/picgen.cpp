@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -598,5 +600,25 @@ void MakeModelCopy(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFi
     r2gen::Object copy = *src;
     r2gen::Object& o = archive.object(e.name(), copy.data);
     o.refs = copy.refs;
+}
+
+void MakeScript(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles&)
+{
+    if (!e.body.empty())
+        throw DescError(e.body[0].where, "a script has no body lines");
+    if (e.name()[0] != 'X')
+        throw DescError(e.head.where, "a script's name begins with X");
+    Params p(e.head, 2);
+    const std::string file = p.text("file");
+    p.finish();
+    if (file.empty() || file.find('/') != std::string::npos || file[0] == '.')
+        throw DescError(e.head.where, "file names a file beside the description");
+    std::ifstream in(e.dir.empty() ? file : e.dir + "/" + file, std::ios::binary);
+    if (!in)
+        throw DescError(e.head.where, "cannot read " + file);
+    std::vector<uint8_t> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty() || std::any_of(text.begin(), text.end(), [](uint8_t c) { return c == 0 || c > 126; }))
+        throw DescError(e.head.where, file + " is empty or not plain text");
+    archive.object(e.name(), text).asText();
 }
 } // namespace picgen

@@ -66,4 +66,7 @@ void MakeGlyphModel(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideF
 void MakeTyre(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
 // modelcopy NAME from=OTHER: a copy of a model already in the archive under another name.
 void MakeModelCopy(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
+// script NAME file=FILE: a text object (an X name, such as the credits roll) read from a plain-text file
+// beside the description.
+void MakeScript(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
 } // namespace picgen

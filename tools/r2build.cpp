@@ -896,6 +896,9 @@ const GeneratorDef kGenerators[] = {
      "                                a tyre lying on its side (a G name), its axis along y"},
     {"modelcopy", picgen::MakeModelCopy,
      "modelcopy NAME from=OTHER       a copy of a G model made earlier, under another name"},
+    {"script", picgen::MakeScript,
+     "script NAME file=FILE           a text object (an X name) read from a plain-text file beside the\n"
+     "                                description"},
     {nullptr, nullptr, nullptr},
 };
 // clang-format on

@@ -4,6 +4,8 @@
 #include "tools/picgen.h"
 #include "tools/r2build.h"
 
+#include "testsupport/temproot.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,11 +17,11 @@ namespace
 {
 using r2gen::Archive;
 
-Archive PicBuild(const std::string& text)
+Archive PicBuild(const std::string& text, const std::string& dir = ".")
 {
     Archive a;
     r2gen::SideFiles files;
-    r2gen::BuildEntries(r2gen::ParseDescription(text, "pic.r2d", "."), a, files);
+    r2gen::BuildEntries(r2gen::ParseDescription(text, "pic.r2d", dir), a, files);
     return a;
 }
 
@@ -194,6 +196,27 @@ TEST(Picgen, SymbolsAreBuiltOfBlocksInTheirOwnShapes)
     }
 }
 
+TEST(Picgen, AScriptIsItsFileAsAText)
+{
+    TempRoot root;
+    root.write("c", "roll.txt", "Speed 20\nText THE END\n");
+    root.write("c", "bad.txt", std::string("Text \0", 6));
+    Archive a = PicBuild("script X_CREDITS__ file=roll.txt\n", root.path() + "/c");
+    const r2gen::Object* o = a.find("X_CREDITS__");
+    ASSERT_NE(nullptr, o);
+    EXPECT_EQ(std::string("Speed 20\nText THE END\n"), std::string(o->data.begin(), o->data.end()));
+    EXPECT_TRUE(o->text);
+    try
+    {
+        PicBuild("script X_CREDITS__ file=bad.txt\n", root.path() + "/c");
+        ADD_FAILURE() << "a file with a NUL is refused";
+    }
+    catch (const r2gen::DescError& e)
+    {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("bad.txt is empty or not plain text"));
+    }
+}
+
 TEST(Picgen, FaultsAreRefusedWithTheirLine)
 {
     const std::string pic = "picture TTESTPIC_A10 size=16,16\n";
@@ -222,6 +245,9 @@ TEST(Picgen, FaultsAreRefusedWithTheirLine)
         {"glyphmodel GTESTSYMAP0 symbol=A\n    x\n",   "pic.r2d:2: a glyph model has no body lines"},
         {"tyre GTESTTYREP0 segments=4\n",              "pic.r2d:1: radius and height above 0"},
         {"modelcopy GTESTCOPYP0 from=GNOTHEREP0\n",    "pic.r2d:1: from names a G model made earlier"},
+        {"script DTESTSCRIPT file=a.txt\n",            "pic.r2d:1: a script's name begins with X"},
+        {"script XTESTSCRIPT file=../a.txt\n",         "pic.r2d:1: file names a file beside the description"},
+        {"script XTESTSCRIPT file=none.txt\n",         "pic.r2d:1: cannot read none.txt"},
     };
     // clang-format on
     for (const auto& c : cases)

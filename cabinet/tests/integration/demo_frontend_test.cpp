@@ -156,6 +156,30 @@ TEST_F(DemoFrontEnd, EverySelectionRowIsThereInEachLanguageWithAndWithoutAdultMo
     EXPECT_EQ(5 * 2 * (WRAPPER_NUM_ASSETS - 12), pictures);
 }
 
+TEST_F(DemoFrontEnd, TheCreditsRollHasItsScriptBackdropAndMusic)
+{
+    for (const char* name : {"TW_CRS1_A10", "TW_CRS2_A10", "TW_CRS3_A10", "TW_CRS4_A10"})
+        EXPECT_TRUE(Drawable(name));
+    ASSERT_TRUE(obsys_ObjectExists("X_CREDITS__"));
+    const unsigned scriptSize = obsys_GetObjectSize("X_CREDITS__");
+    const char* script = (const char*)obsys_Load("X_CREDITS__");
+    ASSERT_NE(nullptr, script);
+    const std::string text(script, scriptSize);
+    for (const char* keyword :
+         {"Speed ", "Color ", "Size ", "Separation ", "Signal 0 ", "Signal 1 ", "Text "})
+        EXPECT_NE(std::string::npos, text.find(keyword)) << keyword;
+    // The music: its byte count, even and the rest of the object, then at most 30 s of 16-bit mono at 44,100
+    // Hz.
+    const unsigned size = obsys_GetObjectSize("S_CREDITS2_");
+    const uint8_t* music = (const uint8_t*)obsys_Load("S_CREDITS2_");
+    ASSERT_NE(nullptr, music);
+    const unsigned bytes = music[0] | music[1] << 8 | music[2] << 16 | (unsigned)music[3] << 24;
+    EXPECT_EQ(0u, bytes % 2);
+    EXPECT_LE(bytes, size - 4);
+    EXPECT_GT(bytes, 44100u * 2 * 5);
+    EXPECT_LE(bytes, 44100u * 2 * 30);
+}
+
 TEST_F(DemoFrontEnd, TheSelectionVolumesReadFromTheirRecord)
 {
     ASSERT_EQ(1, _wrapper_ReadInfo());
