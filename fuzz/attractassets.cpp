@@ -2,6 +2,7 @@
 // aspect code, the marquee font with a marquee drawn, the credits script parsed and rolled and the credits
 // music read and checked.
 #include "fuzz/fuzz_archive.h"
+#include "tools/r2build.h"
 #include "gamecore/frontend/attract_internal.h"
 #include "gamecore/frontend/camera.h"
 #include "gamecore/frontend/credits.h"
@@ -110,4 +111,20 @@ void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
     odd.object("X_CREDITS__", std::vector<uint8_t>{'T', 'e', 'x', 't', ' ', '%', 's'});
     odd.object("S_CREDITS2_", std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4});
     seeds->push_back({"odd", fuzz_ArchiveInput(odd)});
+    // The pictures as the demo archive draws them: an opaque title tile through its palette, a logo with
+    // alpha, the marquee font with its mip chain, a symbol of blocks and the tyre.
+    r2gen::Archive drawn;
+    r2gen::SideFiles files;
+    r2gen::BuildEntries(r2gen::ParseDescription("picture TW_STR1_A90 size=64,64\n"
+                                                "    gradient E07020 301050\n"
+                                                "    text 32 32 20 F0C020 \"TRELVANE\"\n"
+                                                "picture TW_LOGO_A10 size=64,16\n"
+                                                "    bar 0 2 64 12 A0000000\n"
+                                                "picture MSTSTAR1T20 size=256,256\n"
+                                                "    text 16 16 26 FFFFFF \"A\"\n"
+                                                "glyphmodel GWWINIT00P0 symbol=A\n"
+                                                "tyre GWWWHEEL_P0 segments=8\n",
+                                                "seed.r2d", "."),
+                        drawn, files);
+    seeds->push_back({"drawn", fuzz_ArchiveInput(drawn)});
 }

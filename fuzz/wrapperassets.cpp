@@ -1,12 +1,14 @@
 // Fuzz target: the selection screens' archive objects: every picture and display model of their table loaded
 // by group with its aspect code, each drawn once, and the volumes record read and checked.
 #include "fuzz/fuzz_archive.h"
+#include "tools/r2build.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/frontend/wrapper_internal.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
 #include "vornt/engine3d/gutil.h"
 #include "vornt/engine3d/material.h"
+#include "vornt/engine3d/mesh3d.h"
 #include "vornt/engine3d/tmem.h"
 #include "vornt/engine3d/viewport.h"
 
@@ -19,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_WriteArchive(s_path, data, size);
 
     fuzz_StartMeshLoader();
+    // The vertex caches the display models are drawn through (in this input's heap).
+    FUZZ_CHECK(mesh3d_ModuleInit() == 1);
     material_ModuleInit();
     gutil_ModuleInit();
     viewport_InitToFullScreen(12000.0f, 14563);
@@ -80,4 +84,17 @@ void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
     odd.tagged("DWS_WRAPINF", bad);
     odd.object("TW_MODE_A10", std::vector<uint8_t>{1, 2, 3, 4});
     seeds->push_back({"odd", fuzz_ArchiveInput(odd)});
+    // The pictures as the demo archive draws them: a background tile through its palette in five languages,
+    // a button with alpha, a display model.
+    r2gen::Archive drawn;
+    r2gen::SideFiles files;
+    r2gen::BuildEntries(r2gen::ParseDescription("picture TW_BG01_A10 size=64,64 national\n"
+                                                "    gradient 182050 000010\n"
+                                                "    text 32 32 14 F0C020 \"RACE\" de=\"RENNEN\"\n"
+                                                "picture TW_BTN1_A10 size=32,32\n"
+                                                "    disc 16 16 14 C02020\n"
+                                                "tyre GWSEL_T00P0 segments=8\n",
+                                                "seed.r2d", "."),
+                        drawn, files);
+    seeds->push_back({"drawn", fuzz_ArchiveInput(drawn)});
 }

@@ -3,6 +3,7 @@
 #include "tools/r2build.h"
 
 #include "tools/fontgen.h"
+#include "tools/picgen.h"
 #include "tools/r2synth.h"
 #include "tools/skygen.h"
 #include "tools/taggen.h"
@@ -892,6 +893,27 @@ const GeneratorDef kGenerators[] = {
      "                                a demo race's camera script for a world block a track entry wrote before:\n"
      "                                racers followed, turns ahead of the leaders (expected at speed ft/s), and\n"
      "                                the signals for the boards, a freeze, the all-out drivers and the slogans"},
+    {"picture", picgen::MakePicture,
+     "picture NAME size=W,H [tiles=NAME,..] [national] [face=FILE]\n"
+     "                                a picture (a T name, ARGB 4444, row 0 at the top) drawn from layers;\n"
+     "                                tiles: drawn two W x H tiles wide (one more name) or two by two (three)\n"
+     "                                national also writes it in German, French, Italian and Spanish\n"
+     "                                (character 2 G, F, I, S) from the texts' de= fr= it= es=\n"
+     "    fill COLOUR | gradient TOP BOTTOM [across] | frame WIDTH COLOUR | bar X Y W H COLOUR\n"
+     "    disc X Y R COLOUR | ring X Y R WIDTH COLOUR | arrow X Y SIZE left|right|up|down COLOUR\n"
+     "    text X Y SIZE COLOUR \"WORDS\" [left] [shadow=COLOUR] [de= fr= it= es=]\n"
+     "                                colours RRGGBB or AARRGGBB; text centred on X, Y unless left"},
+    {"glyphmodel", picgen::MakeGlyphModel,
+     "glyphmodel NAME symbol=C [height=3.2] [depth=0.6] [colour=RRGGBB] [face=FILE]\n"
+     "                                a symbol of the font built of blocks (a G name), facing +z"},
+    {"tyre", picgen::MakeTyre,
+     "tyre NAME [radius=4.9] [height=3] [segments=32] [colour=RRGGBB]\n"
+     "                                a tyre lying on its side (a G name), its axis along y"},
+    {"modelcopy", picgen::MakeModelCopy,
+     "modelcopy NAME from=OTHER       a copy of a G model made earlier, under another name"},
+    {"script", picgen::MakeScript,
+     "script NAME file=FILE           a text object (an X name) read from a plain-text file beside the\n"
+     "                                description"},
     {nullptr, nullptr, nullptr},
 };
 // clang-format on

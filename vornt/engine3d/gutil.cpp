@@ -129,10 +129,14 @@ static void _Lerp(GrVertex* out, const GrVertex* a, const GrVertex* b, float t, 
     out->g = a->g + (b->g - a->g) * t;
     out->b = a->b + (b->b - a->b) * t;
     out->a = a->a + (b->a - a->a) * t;
-    if (tmu >= 0 && tmu < GLIDE_NUM_TMU)
+    // Every unit's coordinates: the board may sample a unit other than the one the texture was selected on
+    // (a texture on unit 1 reaches the pixels through unit 0), and a corner that kept its first vertex's
+    // coordinates there drew the picture sheared.
+    (void)tmu;
+    for (int u = 0; u < GLIDE_NUM_TMU; u++)
     {
-        out->tmuvtx[tmu].sow = a->tmuvtx[tmu].sow + (b->tmuvtx[tmu].sow - a->tmuvtx[tmu].sow) * t;
-        out->tmuvtx[tmu].tow = a->tmuvtx[tmu].tow + (b->tmuvtx[tmu].tow - a->tmuvtx[tmu].tow) * t;
+        out->tmuvtx[u].sow = a->tmuvtx[u].sow + (b->tmuvtx[u].sow - a->tmuvtx[u].sow) * t;
+        out->tmuvtx[u].tow = a->tmuvtx[u].tow + (b->tmuvtx[u].tow - a->tmuvtx[u].tow) * t;
     }
 }
 

@@ -124,6 +124,10 @@ class RaceRun : public ::testing::Test
         audits_SetCriticalData(0, 0, 0, 0);
         Race_Hooks.pfnAttractLaunch = _RrAttract;
         Race_Hooks.pfnWrapperLaunch = _RrWrapper;
+        // The demo archive holds initials entry's scene: a new best time would go on to it, which runs until
+        // its own countdown ends and hands over to attract mode past these hooks. The race's own hand-over is
+        // what is tested here.
+        Race_Hooks.pfnInitialsLaunch = nullptr;
         RrEvents.clear();
         RrFinishLines.clear();
         RrStatFrames = 0;

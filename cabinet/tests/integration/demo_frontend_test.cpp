@@ -1,0 +1,294 @@
+// The front end's content in the demo archive the build writes: attract mode's pictures, the selection
+// screens' models and pictures in every language with their volumes and sounds, and initials entry's
+// symbols, tyre and sounds, each loaded by the game's own loaders.
+#include "gamecore/frontend/attract_internal.h"
+#include "gamecore/frontend/wrapper_internal.h"
+#include "platform/glide/glidesim.h"
+#include "testsupport/buildpaths.h"
+#include "testsupport/ds1bench.h"
+#include "testsupport/temproot.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/material.h"
+#include "vornt/engine3d/tmem.h"
+#include "vornt/engine3d/viewport.h"
+#include "vornt/sound/dsound.h"
+#include "vornt/sound/sample.h"
+#include "vornt/sound/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace
+{
+alignas(16) unsigned char FrontArena[24u << 20];
+
+class DemoFrontEnd : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "pz3.r2"));
+        glidesim_Reset();
+        init3dfx_ModuleInit();
+        ASSERT_EQ(0, init3dfx_Init(1, nullptr, 0));
+        ASSERT_EQ(1, gameheap_ModuleInit(FrontArena, sizeof FrontArena, 0));
+        obsys_ModuleInit();
+        tmem_ModuleInit();
+        tmem_Init();
+        material_ModuleInit();
+        gutil_ModuleInit();
+        viewport_InitToFullScreen(400.0f, 0x38E3);
+        r2file_ModuleInit();
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
+    }
+    void TearDown() override
+    {
+        r2file_Close();
+        obsys_Reset();
+        Obsys_Hooks = ObsysHooks_t{};
+        init3dfx_Shutdown();
+        glidesim_Reset();
+    }
+
+    // A texture the board can draw as a quad: sides of 8 to 256 texels at most 8:1 apart.
+    static ::testing::AssertionResult Drawable(const char* name)
+    {
+        if (!obsys_ObjectExists(name))
+            return ::testing::AssertionFailure() << name << " is not in the archive";
+        const TexDef_t* t = (const TexDef_t*)obsys_Load(name);
+        if (!t)
+            return ::testing::AssertionFailure() << name << " does not load as a texture";
+        const unsigned w = t->nWidth, h = t->nHeight, lo = w < h ? w : h, hi = w < h ? h : w;
+        if (lo < 8 || hi > 256 || hi / lo > 8 || (w & (w - 1)) || (h & (h - 1)))
+            return ::testing::AssertionFailure() << name << " is " << w << "x" << h;
+        return ::testing::AssertionSuccess();
+    }
+    TempRoot root;
+};
+
+TEST_F(DemoFrontEnd, EveryAttractPictureLoadsWithAnAspectTheScreensDraw)
+{
+    _attract_UnloadAssets(0xFFFF, -1);
+    unsigned mark = obsys_StartFrame();
+    ASSERT_EQ(1, _attract_LoadAssets(ATTRACT_GROUP_SCREENS | ATTRACT_GROUP_DEMO | ATTRACT_GROUP_CHROMA, -1));
+    for (int i = 0; i < ATTRACT_NUM_ASSETS; i++)
+    {
+        const AttractAsset_t& a = _AttractAsset[i];
+        EXPECT_TRUE(a.nFlags & 1) << "row " << i << " " << a.szName;
+        EXPECT_LT(a.nAspect, 7) << "row " << i << " " << a.szName;
+    }
+    _attract_UnloadAssets(0xFFFF, -1);
+    obsys_ReleaseFrame(mark);
+    // The marquee's font: the 256 x 256 sheet of 32 x 32 cells.
+    const TexDef_t* font = (const TexDef_t*)obsys_Load("MSTSTAR1T20");
+    ASSERT_NE(nullptr, font);
+    EXPECT_EQ(256u, font->nWidth);
+    EXPECT_EQ(256u, font->nHeight);
+}
+
+TEST_F(DemoFrontEnd, TheTitleScreenIsDrawnWholeAcrossItsFourTiles)
+{
+    _attract_ScreensInit();
+    _attract_UnloadAssets(0xFFFF, -1);
+    ASSERT_EQ(1, _attract_LoadAssets(ATTRACT_GROUP_SCREENS, -1));
+    _attract_DrawBackground(1, 255, 255, 1);
+    grBufferSwap(0);
+    const std::string dir = buildpaths_Binary("pictures");
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/attract_title.png";
+    ASSERT_EQ(0, glidesim_WritePng(path.c_str()));
+    _attract_UnloadAssets(0xFFFF, -1);
+    // The road's white dashes lie across the two lower tiles, which run off the screen's bottom and right
+    // edges: each dash where it was drawn, the road dark around it.
+    // Rows count from the top of the picture; the board's from the bottom of the 400-row screen.
+    auto white = [](int x, int row)
+    {
+        const unsigned p = glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, 399 - row);
+        return (p >> 11) >= 28 && ((p >> 5) & 63) >= 56 && (p & 31) >= 28;
+    };
+    for (int x0 : {40, 160, 292, 412})
+    {
+        EXPECT_TRUE(white(x0 + 30, 343)) << "dash at " << x0 << ", picture in " << path;
+        EXPECT_FALSE(white(x0 + 30, 330)) << "road above the dash at " << x0;
+        EXPECT_FALSE(white(x0 - 10, 343)) << "road before the dash at " << x0;
+    }
+}
+
+TEST_F(DemoFrontEnd, EverySelectionRowIsThereInEachLanguageWithAndWithoutAdultMode)
+{
+    int models = 0, pictures = 0;
+    for (unsigned language = 0; language < 5; language++)
+        for (int adult = 0; adult < 2; adult++)
+        {
+            // One screen set at a time, as the selection screens load them.
+            unsigned mark = obsys_StartFrame();
+            for (int row = 0; row < WRAPPER_NUM_ASSETS; row++)
+            {
+                char name[12];
+                _wrapper_AssetName(row, _wrapper_NationalityFor(language), adult, name);
+                if (name[0] == 'G')
+                {
+                    void* ob = obsys_ObjectExists(name) ? obsys_Load(name) : nullptr;
+                    ASSERT_NE(nullptr, ob) << name;
+                    EXPECT_TRUE(obsys_IsObjectData(ob, 'G')) << name;
+                    models++;
+                }
+                else
+                {
+                    EXPECT_TRUE(Drawable(name)) << "row " << row << " language " << language;
+                    pictures++;
+                }
+            }
+            obsys_ReleaseFrame(mark);
+        }
+    EXPECT_EQ(5 * 2 * 12, models);
+    EXPECT_EQ(5 * 2 * (WRAPPER_NUM_ASSETS - 12), pictures);
+}
+
+TEST_F(DemoFrontEnd, TheCreditsRollHasItsScriptBackdropAndMusic)
+{
+    for (const char* name : {"TW_CRS1_A10", "TW_CRS2_A10", "TW_CRS3_A10", "TW_CRS4_A10"})
+        EXPECT_TRUE(Drawable(name));
+    ASSERT_TRUE(obsys_ObjectExists("X_CREDITS__"));
+    const unsigned scriptSize = obsys_GetObjectSize("X_CREDITS__");
+    const char* script = (const char*)obsys_Load("X_CREDITS__");
+    ASSERT_NE(nullptr, script);
+    const std::string text(script, scriptSize);
+    for (const char* keyword :
+         {"Speed ", "Color ", "Size ", "Separation ", "Signal 0 ", "Signal 1 ", "Text "})
+        EXPECT_NE(std::string::npos, text.find(keyword)) << keyword;
+    // The music: its byte count, even and the rest of the object, then at most 30 s of 16-bit mono at 44,100
+    // Hz.
+    const unsigned size = obsys_GetObjectSize("S_CREDITS2_");
+    const uint8_t* music = (const uint8_t*)obsys_Load("S_CREDITS2_");
+    ASSERT_NE(nullptr, music);
+    const unsigned bytes = music[0] | music[1] << 8 | music[2] << 16 | (unsigned)music[3] << 24;
+    EXPECT_EQ(0u, bytes % 2);
+    EXPECT_LE(bytes, size - 4);
+    EXPECT_GT(bytes, 44100u * 2 * 5);
+    EXPECT_LE(bytes, 44100u * 2 * 30);
+}
+
+TEST_F(DemoFrontEnd, TheSelectionVolumesReadFromTheirRecord)
+{
+    ASSERT_EQ(1, _wrapper_ReadInfo());
+    EXPECT_EQ(200.0f, WrapperInfo.fMusic);
+    EXPECT_EQ(255.0f, WrapperInfo.fConfirm);
+    EXPECT_EQ(220.0f, WrapperInfo.fPing);
+}
+
+TEST_F(DemoFrontEnd, InitialsEntryFindsEveryDistinctSymbolAndItsTyre)
+{
+    std::string previous;
+    for (int i = 0; i < 47; i++)
+    {
+        char name[16];
+        snprintf(name, sizeof name, "GWWINIT%02dP0", i);
+        void* ob = obsys_ObjectExists(name) ? obsys_Load(name) : nullptr;
+        ASSERT_NE(nullptr, ob) << name;
+        EXPECT_TRUE(obsys_IsObjectData(ob, 'G')) << name;
+    }
+    void* tyre = obsys_ObjectExists("GWWWHEEL_P0") ? obsys_Load("GWWWHEEL_P0") : nullptr;
+    ASSERT_NE(nullptr, tyre);
+    EXPECT_TRUE(obsys_IsObjectData(tyre, 'G'));
+    for (const char* name : {"T_WINI1_A10", "T_WINI2_A10", "T_WINI3_A10", "T_WINI4_A10", "TW_CHMP_A10",
+                             "TW_CHMP_A11", "TW_LAPS_A10", "TW_LAPS_A11", "TW_HSPB_A10", "TW_HSPC_A10"})
+        EXPECT_TRUE(Drawable(name));
+}
+
+// The front end's sample banks hold every sound the front end plays.
+class DemoFrontEndSounds : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "pz3.r2"));
+        bench.reset(new Ds1Bench());
+        ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
+        bench->Frames(11);
+        ASSERT_EQ(1, gameheap_ModuleInit(FrontArena, sizeof FrontArena, 0));
+        ASSERT_EQ(1, obsys_ModuleInit());
+        ASSERT_EQ(1, r2file_ModuleInit());
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
+        ASSERT_EQ(1, sample_ModuleInit());
+        ASSERT_EQ(1, sound_ModuleInit());
+        sound_Enable(1);
+    }
+    void TearDown() override
+    {
+        r2file_Close();
+        dsound_UnInitDS();
+        bench.reset();
+    }
+    TempRoot root;
+    std::unique_ptr<Ds1Bench> bench;
+};
+
+TEST_F(DemoFrontEndSounds, EveryBankLoadsAndHoldsTheSoundsPlayed)
+{
+    for (const char* bank : {"DG_SOUND100", "DW_SOUND100", "DW_SOUND700", "DW_SOUND400", "DW_SOUND600",
+                             "DW_SOUND200", "DW_SOUND701", "DW_SOUND500"})
+        EXPECT_GT(sample_Load(bank), 0) << bank;
+    // clang-format off
+    static const uint32_t ids[] = {
+        0x7608683Du, 0x96C209FDu,                                           // attract: start, continue
+        WRAPPER_SAMPLE_MUSIC, WRAPPER_SAMPLE_LOADING_MUSIC, WRAPPER_SAMPLE_PING, WRAPPER_SAMPLE_CONFIRM,
+        WRAPPER_SAMPLE_CLICK, WRAPPER_SAMPLE_REFUSE, WRAPPER_SAMPLE_DIGIT, WRAPPER_SAMPLE_CAUTION,
+        0x63E151FAu, 0x052141F7u, 0x4C12D691u, 0xF548E3DEu, 0x42CF990Au,    // greeting, voices, doors
+        0x967EBA6Eu, 0x7D36E788u, 0xC97CC3BEu,                              // lever, automatic, manual
+        0x32331F47u, 0x06B2FCD0u, 0x85BF3E66u,                              // the three games
+        0x57D7B929u, 0x9E83D7B5u, 0xF7F39C5Eu, 0x26753AB9u, 0x326D6793u,    // the eight tracks
+        0x15370AAAu, 0xE0A9CAF6u, 0x68445E9Eu,
+        0x0B0A9083u, 0xE084491Cu, 0x7264CEA4u, 0x66DF27E6u, 0x9E41CCEBu,    // the twelve trucks
+        0x6A263B26u, 0x38039B81u, 0x03EBB9BCu, 0x90F62C9Eu, 0x2412957Du, 0x2A1ECB0Bu, 0xB6719E49u,
+        0xB272BBF0u, 0x54F188E4u, 0x262A03B1u,                              // initials: music, tick, taken
+        0x3D41E803u, 0xCD95A1C0u, 0xF630D610u,                              // praise
+    };
+    // clang-format on
+    for (uint32_t id : ids)
+    {
+        Sample_t* s = sample_GetSampleById(id);
+        ASSERT_NE(nullptr, s) << std::hex << id;
+        EXPECT_GT(s->nNumSamples, 500u) << std::hex << id;
+    }
+}
+
+TEST_F(DemoFrontEndSounds, TheMusicAndCuesOfTheSelectionAndInitialsReachTheChip)
+{
+    for (const char* bank : {"DG_SOUND100", "DW_SOUND100", "DW_SOUND600", "DW_SOUND200", "DW_SOUND500"})
+        ASSERT_GT(sample_Load(bank), 0) << bank;
+    // clang-format off
+    const struct { uint32_t id; const char* what; } sounds[] = {
+        {WRAPPER_SAMPLE_MUSIC, "selection music"}, {WRAPPER_SAMPLE_CONFIRM, "confirm"},
+        {WRAPPER_SAMPLE_LOADING_MUSIC, "loading music"}, {0xB272BBF0u, "initials music"},
+        {0x262A03B1u, "letter taken"},
+    };
+    // clang-format on
+    for (const auto& s : sounds)
+    {
+        Sound_t* voice = sound_PlayEZ(s.id, 255, 128, 255, 0, nullptr);
+        ASSERT_NE(nullptr, voice) << s.what;
+        sound_Work();
+        const size_t from = bench->out.size();
+        bench->Frames(12);
+        int loudest = 0;
+        for (size_t i = from; i < bench->out.size(); i++)
+            loudest = std::max(loudest, std::abs((int)bench->out[i]));
+        EXPECT_GT(loudest, 1000) << s.what << " is heard";
+        sound_StopSound(voice);
+        sound_Work();
+        bench->Frames(4);
+    }
+}
+} // namespace
