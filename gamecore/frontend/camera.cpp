@@ -4,6 +4,7 @@
 
 #include "gamecore/frontend/democam.h"
 #include "gamecore/race/race.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/track/weather.h"
@@ -66,8 +67,30 @@ static float _CameraSpeed(void)
     return Camera_fCameraSpeed;
 }
 
+// The race cameras' view: the eye and look-at point as they computed them, no anchors, no confinement of
+// the camera's own (theirs keeps the eye out of walls).
+static Camera_t _RacecamCamera;
+
+static void _RacecamSetView(const Vec3_t* eye, const Vec3_t* lookat, const Vec3_t* up, const float factors[5])
+{
+    Camera_t* c = &_RacecamCamera;
+    c->nFlags = 0;
+    c->pTargetAnchor = c->pPosAnchor = NULL;
+    c->TargetOffset = *lookat;
+    c->PosOffset = *eye;
+    c->UpVec = *up;
+    c->fTargetXZFactor = factors[0];
+    c->fPosXZFactor = factors[1];
+    c->fTargetYFactor = factors[2];
+    c->fPosYFactor = factors[3];
+    c->fUpFactor = factors[4];
+    camera_SetCamera(c);
+}
+
 int camera_ModuleInit(void)
 {
+    Racecam_Hooks.pfnSetView = _RacecamSetView;
+    Racecam_Hooks.pfnForce = camera_Force;
     _CameraCachedDefault = _DefaultCamera;
     Terrain_Hooks.pfnInitConfinement = camera_InitSurfaceTypeConfinementInfo;
     Weather_Hooks.pfnCameraSpeed = _CameraSpeed;

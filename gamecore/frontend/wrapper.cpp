@@ -16,7 +16,7 @@
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "vornt/engine3d/gutil.h"
 #include "vornt/engine3d/light.h"
 #include "vornt/engine3d/material.h"

@@ -9,7 +9,7 @@
 #include "gamecore/frontend/wrapper_internal.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/trucks.h"
 #include "platform/glide/glide.h"

@@ -30,7 +30,7 @@
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/race/ffbnew.h"
 #include "gamecore/race/rsound.h"

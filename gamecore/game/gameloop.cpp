@@ -10,7 +10,7 @@
 #include "gamecore/link/gamenet.h"
 #include "gamecore/hud/hud.h"
 #include "gamecore/race/ffbnew.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/track/nusky.h"

@@ -8,7 +8,7 @@
 #include "gamecore/race/aixplode.h"
 #include "gamecore/race/carai_local.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/race/racer_local.h"
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/track/obstruct.h"

@@ -13,7 +13,7 @@
 #include "gamecore/race/carai.h"
 #include "gamecore/race/race_local.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/race/racestat.h"
 #include "gamecore/track/powerup.h"
 #include "gamecore/track/terrain.h"
@@ -31,6 +31,8 @@
 #include <cstring>
 
 RaceHooks_t Race_Hooks;
+float Race_fPreraceCamRadius;
+int Race_nKeptView = 1;
 
 RaceDescription_t* Race_pCurrentRace;
 Racer_t* Race_pRacerByRank[RACE_MAX_CONTESTANTS];
@@ -360,6 +362,7 @@ int race_Launch(RaceDescription_t* pDesc)
     }
     sound_SetBlockMask(-1);
 
+    Racecam_bConfinementEnabled = 0;
     Race_bCatchupEnabled = !(pDesc->nFlags & RACE_FLAG_NO_CATCHUP) && !demo;
 
     if (!terrain_Attach(pDesc->nTrack))
@@ -399,6 +402,7 @@ int race_Launch(RaceDescription_t* pDesc)
     }
     clock_SetTimer(timer);
 
+    race_InitRaceCameras(demo);
     race_SetContestants();
     if (demo && Race_Hooks.pfnDemoPreRaceInit)
         Race_Hooks.pfnDemoPreRaceInit();
@@ -435,6 +439,27 @@ int race_Launch(RaceDescription_t* pDesc)
     }
     obsys_ClearLoadInterrupt();
     return 1;
+}
+
+void race_InitRaceCameras(int demo)
+{
+    racecam_SetTargetRacer(Racer_pPlayer);
+    racecam_CreateSurfaceIgnoreTable();
+    if (demo)
+        return;
+    int view = (Race_PlayerInfo.nFlags & RACE_PLAYER_CONTINUE) ? Race_nKeptView : 1;
+    racer_SetCameraView((unsigned short)view, 0);
+    racecam_SetState(RACECAM_STATE_PRERACE);
+    const WorldOb_t* ob = Racer_pPlayer ? Racer_pPlayer->pWorldOb : nullptr;
+    Race_fPreraceCamRadius = ob && ob->pMesh ? ob->pMesh->Bound.fBoundRadius : 0.0f;
+    racecam_SetPreraceCam(Race_fPreraceCamRadius, 27307, 13652, nullptr, 0);
+}
+
+void race_FinishCamera(void)
+{
+    Race_nKeptView = Racer_nCurrentCamera;
+    Racecam_fSettingsInterpolationFactor = 0.15f;
+    racecam_SetTrackCamera(racecam_GetTrackCameraIdByName("GAMEOVER"));
 }
 
 void race_ClearRaceVars(void)

@@ -257,6 +257,10 @@ void race_CalcCatchupSettings(void);
 void race_UpdateDynamics(void);
 // Draw-list process: the trucks that carry the full or reduced effects.
 void race_FxResourceAllocation(void);
+// The racer's index among the contestants ordered by squared distance from the current camera's eye
+// (nearest 0) and that squared distance to *distance when asked; -1 with no race, no camera or an unknown
+// racer. The order is built once a frame, on first use.
+int race_RacerPositionFromCamera(const Racer_t* racer, float* distance);
 // The truck's speed in ft/s (0 without a truck).
 float race_RacerSpeed(const Racer_t* racer);
 // The effects level the budget gave the racer this frame: 3 full, 2 reduced, 0 none.

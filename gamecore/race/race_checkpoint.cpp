@@ -8,7 +8,9 @@
 #include "gamecore/track/tracks.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/base/gametag.h"
+#include "vornt/base/xfm.h"
 #include "vornt/base/xmath.h"
+#include "vornt/engine3d/glcount.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -449,4 +451,66 @@ int race_FxLevel(const Racer_t* racer)
         if (racer && Race_pRacerByRank[i] == racer)
             return Race_anFxLevel[i];
     return 0;
+}
+
+// Contestants by distance from the camera
+// --------------------------------------------------------------------
+
+static const Racer_t* Race_apByCamera[RACE_MAX_CONTESTANTS];
+static float Race_afCameraDist2[RACE_MAX_CONTESTANTS];
+static int Race_nByCamera;
+static unsigned Race_nByCameraFrame = ~0u;
+static const XfmCamera_t* Race_pByCameraCam;
+static const RaceDescription_t* Race_pByCameraRace;
+
+// The contestants' trucks sorted by squared distance from the eye (insertion sort: ties keep grid order).
+static void _SortByCamera(const RaceDescription_t* d, const Vec3_t* eye)
+{
+    Race_nByCamera = 0;
+    for (int i = 0; i < d->nNumContestants && i < RACE_MAX_CONTESTANTS; i++)
+    {
+        const Racer_t* r = d->aContestants[i].pRacer;
+        if (!r || !r->pWorldOb)
+            continue;
+        float d2 = 0.0f;
+        for (int k = 0; k < 3; k++)
+        {
+            float v = r->pWorldOb->Orient.Pos.p[k] - eye->p[k];
+            d2 += v * v;
+        }
+        if (!(d2 == d2))
+            d2 = 3.0e38f; // a truck with no sane place counts as farthest
+        int at = Race_nByCamera++;
+        while (at > 0 && Race_afCameraDist2[at - 1] > d2)
+        {
+            Race_apByCamera[at] = Race_apByCamera[at - 1];
+            Race_afCameraDist2[at] = Race_afCameraDist2[at - 1];
+            at--;
+        }
+        Race_apByCamera[at] = r;
+        Race_afCameraDist2[at] = d2;
+    }
+}
+
+int race_RacerPositionFromCamera(const Racer_t* racer, float* distance)
+{
+    const RaceDescription_t* d = Race_pCurrentRace;
+    const XfmCamera_t* cam = Xfm_pStackCam;
+    if (!d || !cam || !racer)
+        return -1;
+    if (Race_nByCameraFrame != Gameloop_nFrameCounter || Race_pByCameraCam != cam || Race_pByCameraRace != d)
+    {
+        _SortByCamera(d, &cam->Eye);
+        Race_nByCameraFrame = Gameloop_nFrameCounter;
+        Race_pByCameraCam = cam;
+        Race_pByCameraRace = d;
+    }
+    for (int i = 0; i < Race_nByCamera; i++)
+        if (Race_apByCamera[i] == racer)
+        {
+            if (distance)
+                *distance = Race_afCameraDist2[i];
+            return i;
+        }
+    return -1;
 }

@@ -397,6 +397,7 @@ void race_RacerFinished(Racer_t* racer)
             Race_Time = Clock_GameClock;
             clock_StopClock();
             race_HudExit();
+            race_FinishCamera();
         }
     }
     if (!_Alternate(d))

@@ -7,6 +7,15 @@
 int race_DemoMode(void);
 // Everything the race loaded released, as at a race's end (demo: no history, no selection-screen assets).
 void race_ReleaseRaceData(int demo);
+// The bounding radius of the player's truck: the pre-race camera's tether length (set by the launch).
+extern float Race_fPreraceCamRadius;
+// The player's truck view kept for a continue.
+extern int Race_nKeptView;
+// The race cameras' pre-race set-up of the launch: follow the player, confinement off, the view, the first
+// pre-race place.
+void race_InitRaceCameras(int demo);
+// The player finished: the view kept for a continue, the finish camera swinging in slowly.
+void race_FinishCamera(void);
 // The race master process created in the system list; 0 when no process record was free.
 int race_CreateMaster(void);
 // The free-race marker cleared (every launch).

@@ -10,6 +10,7 @@
 #include "gamecore/race/race_local.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/aixplode.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/text/text.h"
 #include "gamecore/track/destruct.h"
 #include "gamecore/track/flame.h"
@@ -114,6 +115,8 @@ static void _race_StarterGo(void)
         Race_nStartGameFrame = Gameloop_nFrameCounter ? Gameloop_nFrameCounter : 1;
         _printfEmpty("Game started at frame %d\n", (int)Gameloop_nFrameCounter);
         race_ClearState(RACE_STATE_COUNT_GO);
+        racecam_SetState(RACECAM_STATE_RACE);
+        Racecam_bConfinementEnabled = 1;
         clock_StartAll();
         race_StartPlayerLap();
         for (int i = 0; i < RACE_MAX_CONTESTANTS; i++)
@@ -218,12 +221,16 @@ void race_DoPreraceCamScript(void)
         if (Race_nPreraceCountdown < 0)
             Race_nPreraceCountdown = 0;
     }
+    // Frames the race view takes to settle after a view change, for views 0, 1 and 2.
+    static const int kViewMove[3] = {4, 10, 10};
+    static const Vec3_t kNoOffset = {{0.0f, 0.0f, 0.0f}};
     switch (Race_nPreraceStep)
     {
         case 0:
         case 1:
             if (Race_nPreraceCountdown == 0)
             {
+                racecam_SetPreraceCam(Race_fPreraceCamRadius, 5461, 13652, &kNoOffset, 30);
                 Race_nPreraceStep = 2;
                 Race_nPreraceCountdown = 30;
             }
@@ -231,14 +238,23 @@ void race_DoPreraceCamScript(void)
         case 2:
             if (Race_nPreraceCountdown == 0)
             {
+                racecam_SetPreraceCam(RACECAM_HOME_LENGTH, RACECAM_HOME_ANGLE, RACECAM_HOME_ANGLE, nullptr,
+                                      15);
                 race_RequestState(RACE_STATE_CAMERA_DONE);
                 Race_nPreraceStep = 3;
                 Race_nPreraceCountdown = 15;
             }
             break;
         case 3:
+            if (Racer_bChangeViews)
+            {
+                int move = kViewMove[Racer_nCurrentCamera % 3];
+                racecam_SetPreraceCam(RACECAM_HOME_LENGTH, RACECAM_HOME_ANGLE, RACECAM_HOME_ANGLE, nullptr,
+                                      Race_nPreraceCountdown > move ? Race_nPreraceCountdown : move);
+            }
             break;
         default:
+            racecam_SetPreraceCam(RACECAM_HOME_LENGTH, RACECAM_HOME_ANGLE, RACECAM_HOME_ANGLE, nullptr, 0);
             race_RequestState(RACE_STATE_CAMERA_DONE);
             mproc_Suicide();
             break;
@@ -324,6 +340,7 @@ static const RaceProcess_t Race_aProcesses[] = {
     {0, _CameraWork,                 RACE_PROC_ALWAYS},
     {0, _DemoScriptWork,             RACE_PROC_DEMO},
     {0, _DemoCamWork,                RACE_PROC_DEMO},
+    {0, racecam_Work,                RACE_PROC_NOT_DEMO},
     {0, destruct_GeneralWork,        RACE_PROC_ALWAYS},
     {0, plant_Update,                RACE_PROC_ALWAYS},
     {0, weather_Work,                RACE_PROC_ALWAYS},

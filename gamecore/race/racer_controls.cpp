@@ -6,7 +6,7 @@
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/physics/physics.h"
@@ -17,7 +17,7 @@
 #include "gamecore/track/trucks.h"
 #include "gamecore/track/weather.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "vornt/base/xclib.h"
 #include "vornt/engine3d/glcount.h"
 

@@ -11,7 +11,7 @@
 #include "gamecore/track/trucks.h"
 #include "gamecore/track/weather.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/track/powerup.h"
 #include "gamecore/track/truckpup.h"
 #include "gamecore/race/rsound.h"

@@ -5,7 +5,7 @@
 
 #include "gamecore/framework/controls.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/powerup.h"
 #include "gamecore/physics/physics.h"
@@ -16,7 +16,7 @@
 #include "gamecore/track/trucks.h"
 #include "gamecore/track/weather.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/base/vecmath.h"
 #include "vornt/engine3d/collide.h"

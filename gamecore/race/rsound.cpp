@@ -737,9 +737,12 @@ void rsound_DoSound(Racer_t* racer)
     int lod = 2;
     if (!_IsPlayer(racer))
     {
-        float d2;
-        int rank = _RankFromCamera(racer, &d2);
-        lod = (rank > 3 || d2 > _RSOUND_FAR_DISTANCE) ? 0 : 1;
+        // By the race's order from the camera's eye; without a camera, by distance from the microphone.
+        float d2 = 0.0f;
+        int index = race_RacerPositionFromCamera(racer, &d2);
+        if (index < 0)
+            index = _RankFromCamera(racer, &d2) - 1;
+        lod = (index > 3 || d2 > _RSOUND_FAR_DISTANCE) ? 0 : 1;
     }
     rsound_SetEngineType(racer, lod);
     rsound_SetMaxSustainableSounds(racer, lod);

@@ -28,7 +28,7 @@
 #include "gamecore/race/carai.h"
 #include "gamecore/framework/money.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/race/ffbnew.h"
 #include "gamecore/race/rsound.h"
@@ -186,10 +186,10 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow25LeavesTheRestUnstarte
     ExpectCallOrder(InitCalls,
                     {"gametag_ReadGameTagFile(D_GAME_DATA)",
                      "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
-                     "coins_ModuleInit", "race_ModuleInit", "racecam_ModuleInit", "announce_ModuleInit"},
-                    {"racecam_ModuleInit"});
-    EXPECT_EQ(&announce_Work, Race_Hooks.pfnAnnounceWork); // the announcer's row ran
-    EXPECT_EQ(8u, Tvision_EventQueue.nCount);              // the last row, the storm, built its schedule
+                     "coins_ModuleInit", "race_ModuleInit", "racecam_ModuleInit", "announce_ModuleInit"});
+    EXPECT_EQ(&racecam_LoadCameras, Terrain_Hooks.pfnLoadCameras); // the race cameras' row ran
+    EXPECT_EQ(&announce_Work, Race_Hooks.pfnAnnounceWork);         // the announcer's row ran
+    EXPECT_EQ(8u, Tvision_EventQueue.nCount); // the last row, the storm, built its schedule
     // A missing game-settings record leaves the sound defaults alone.
     EXPECT_EQ(0, memcmp(&before, &sound_SysInfo, sizeof before));
     EXPECT_EQ(1u, Gamenet_bEnabled); // the game link started on the transport
@@ -206,13 +206,17 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow25LeavesTheRestUnstarte
     EXPECT_FLOAT_EQ(1e-9f, Xclib_fSecsPerCycle);
 
     // The rows after the failing one stay unstarted: the stand-ins are not called, and the high scores, whose
-    // start writes their files when there are none, write nothing.
+    // start writes their files when there are none, write nothing. The race cameras' row fails in a copy of
+    // the table (the module itself always starts).
     std::remove(root.host("d", "HiSc1.nvr").c_str());
     std::remove(root.host("d", "HiSc2.nvr").c_str());
     InitCalls.clear();
-    FailingCall = "racecam_ModuleInit";
+    static GameinitModule_t s_table[GAMEINIT_NUM_MODULES + 1];
+    memcpy(s_table, gameinit_ModuleTable, sizeof s_table);
+    ASSERT_STREQ("RACECAM", s_table[24].pszName);
+    s_table[24].pInit = [] { return _RecordInitCall("racecam_ModuleInit") * 0; };
     Race_Hooks.pfnAnnounceWork = nullptr;
-    EXPECT_EQ(0, gameinit_ModuleInit());
+    EXPECT_EQ(0, gameinit_StartModules(s_table));
     EXPECT_EQ(nullptr, Race_Hooks.pfnAnnounceWork) << "the announcer's row stays unstarted";
     EXPECT_EQ("_printfEmpty: Game module init failure in module RACECAM!\n", InitCalls.back());
     for (const std::string& call : InitCalls)
@@ -251,26 +255,18 @@ TEST_F(Gameinit, ResetsRunInTheirFixedOrderAndCloseWritesBeforeTheCloseList)
             EXPECT_EQ(order[i], gameinit_ResetList[i]) << "row " << i;
         else
             EXPECT_NE(nullptr, gameinit_ResetList[i]) << "row " << i;
-    // The game text's reset, after the race cameras' (row 21, traced) and before the flames' (row 35, pinned
-    // above), shows in the text attributes; the computer drivers' in their cleared counts; the flames' in
-    // their cleared tallies.
-    static std::vector<uint32_t> s_attr;
-    s_attr.clear();
+    // The game text's reset shows in the text attributes after the list; the race cameras' in their emptied
+    // diagnostic queue; the computer drivers' in their cleared counts; the flames' in their cleared tallies.
     Text_nAttr = 0;
     carai_NumAI = 5;
     flame_NoteLoad("GVV_TRKFL2Z", 0);
     flame_Work();
-    Placeholder_pTraceHook = [](const char* call)
-    {
-        if (!strcmp(call, "racecam_Reset"))
-            s_attr.push_back(Text_nAttr);
-        return _RecordInitCall(call);
-    };
+    const Vec3_t point = {{1.0f, 2.0f, 3.0f}};
+    racecam_DrawPoint(&point, 1.0f);
+    ASSERT_EQ(1, racecam_CountPoints());
     gameinit_ResetSystems();
-    Placeholder_pTraceHook = _RecordInitCall;
-    ExpectCallOrder(InitCalls, {"racecam_Reset"}, {});
-    s_attr.push_back(Text_nAttr);
-    EXPECT_EQ((std::vector<uint32_t>{0, TEXT_ATTR_QUEUE | TEXT_ATTR_UNUSED_4}), s_attr);
+    EXPECT_EQ(TEXT_ATTR_QUEUE | TEXT_ATTR_UNUSED_4, Text_nAttr);
+    EXPECT_EQ(0, racecam_CountPoints());
     EXPECT_EQ(0, carai_NumAI);
     EXPECT_EQ(0, flame_TrucksWithoutFlames());
     EXPECT_EQ(0, flame_Reported());

@@ -18,9 +18,11 @@
 #include "vornt/sound/stream.h"
 #include "vornt/base/trace_placeholder.h"
 #include "vornt/base/wintap.h"
+#include "vornt/base/dbgprint.h"
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstring>
 
 namespace
@@ -58,23 +60,21 @@ TEST(GamePhases, StartRunAndClose)
 
     // A game module that fails to start: no development choices, no main loop.
     Game_nSelectFlags = 0x55;
-    Placeholder_pTraceHook = [](const char* call) { return strcmp(call, "racecam_ModuleInit") == 0 ? 0 : 1; };
+    Placeholder_pTraceHook = [](const char* call) { return strcmp(call, "flame_ModuleInit") == 0 ? 0 : 1; };
     EXPECT_EQ(0, GameRun());
     EXPECT_EQ(0x55, Game_nSelectFlags);
 
-    // The return-to-menus switch, seen by the controls check as the main loop draws its first frame (after
-    // the race cameras' post-frame step).
-    Placeholder_pTraceHook = [](const char* call)
+    // The return-to-menus switch, pressed once attract mode's launch has run the reset list (the surfaces'
+    // reset reports the missing default surfaces a second time): the main loop's controls check sees it.
+    Placeholder_pTraceHook = nullptr;
+    Dbgprint_pfnWatch = [](const char* text)
     {
-        if (strcmp(call, "racecam_PostWork") == 0)
-        {
+        static int s_nSurfaceReports;
+        if (strncmp(text, "Surface:", 8) == 0 && ++s_nSurfaceReports == 2)
             Controls_InputState.nButtons |= CONTROLS_MENUS;
-            controls_CheckControls();
-        }
-        return 1;
     };
     EXPECT_EQ(0, GameRun());
-    Placeholder_pTraceHook = nullptr;
+    Dbgprint_pfnWatch = nullptr;
     EXPECT_EQ(0, sound_bEnabled);
     EXPECT_EQ(0, Race_bDrones);
     EXPECT_EQ(5, Race_nNumDrones);
@@ -94,5 +94,6 @@ TEST(GamePhases, StartRunAndClose)
     stream_ShutdownThread();
     plat_Ds1Remove();
     plat_NetConfigDefaults();
+    fesetenv(FE_DFL_ENV); // the game's truncating float mode ends with the test
 }
 } // namespace

@@ -1,5 +1,6 @@
 // Every tagged-record template in the program passes the template check; the source is searched so that a
 // template added later without a place here fails.
+#include "gamecore/race/racecam.h"
 #include "gamecore/frontend/wrapper.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/track/destruct.h"
@@ -39,6 +40,9 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"wrapper_ReadWriteTemplate", wrapper_ReadWriteTemplate},
     {"__PartmapReadWriteTemplate", __PartmapReadWriteTemplate},
     {"destruct_ReadWriteTemplate", destruct_ReadWriteTemplate},
+    {"Racecam_aReadWriteTemplate", Racecam_aReadWriteTemplate},
+    {"Racecam_aSpringTemplate", Racecam_aSpringTemplate},
+    {"Racecam_aConfinementTemplate", Racecam_aConfinementTemplate},
 };
 
 // The templates the program's own sources define (tests and fuzz targets aside: they check their own).

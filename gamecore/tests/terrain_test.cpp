@@ -129,7 +129,14 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
 {
     Start(TerrArchive());
     physics_aWheelGround[0] = physics_aWheelGround[SURFACE_NUM_TYPES - 1] = 7;
+    // The race cameras' loader, seen through the track's hook.
+    Terrain_Hooks.pfnLoadCameras = [](int kind, char letter)
+    {
+        placeholder_Trace("racecam_LoadCameras(%d,%c)", kind, letter);
+        racecam_LoadCameras(kind, letter);
+    };
     ASSERT_EQ(1, terrain_Attach(0));
+    Terrain_Hooks.pfnLoadCameras = racecam_LoadCameras;
     // The wheels learnt the surfaces (all ordinary ground without a track set).
     EXPECT_EQ(1u, physics_aWheelGround[0]);
     EXPECT_EQ(1u, physics_aWheelGround[SURFACE_NUM_TYPES - 1]);

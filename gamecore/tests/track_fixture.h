@@ -4,7 +4,7 @@
 #pragma once
 
 #include "gamecore/frontend/camera.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/frontend/democam.h"
 #include "gamecore/race/race.h"
 #include "gamecore/track/gamecoll.h"

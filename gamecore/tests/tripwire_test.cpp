@@ -2,7 +2,7 @@
 // truck driven around a generated track crossing its lap line.
 #include "gamecore/track/tripwire.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 
 #include "gamecore/framework/racer.h"
 #include "vornt/tests/world_fixture.h"

@@ -10,7 +10,7 @@
 #include "gamecore/hud/hud.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race.h"
-#include "gamecore/race/racecam_placeholder.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
@@ -28,6 +28,7 @@
 #include "vornt/base/trace_placeholder.h"
 #include "vornt/engine3d/actsys.h"
 #include "vornt/engine3d/worldob.h"
+#include "vornt/sound/sound.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ namespace
 alignas(16) unsigned char Arena[256 * 1024];
 
 std::vector<std::string> Calls;
+void (*SavedDrawSphere)(const Vec3_t*, float, uint16_t);
 std::string KillAtCall; // the kill flag is set when this call has been seen KillAfter times
 int KillAfter;
 
@@ -56,15 +58,27 @@ void _Log(const char* call)
     Calls.push_back(call);
 }
 
-// The HUD draws its speed onto the LED panel's digits: the panel blanked after the lens flare and showing a
-// number at the race cameras' post-work logs the HUD's drawing between them.
+int _Record(const char* call);
+
+// The race cameras' post-work shows as the diagnostic point queued at the lens flare being drawn. The HUD
+// draws its speed onto the LED panel's digits: the panel blanked after the lens flare and showing a number
+// there logs the HUD's drawing between them.
+void _RecordPostWork(const Vec3_t*, float, uint16_t)
+{
+    if (ledpanel_ModeGet() == LEDPANEL_MODE_NUMBER)
+        _Log("hud_Draw");
+    _Record("racecam_PostWork");
+}
+
 int _Record(const char* call)
 {
-    if (!strcmp(call, "racecam_PostWork") && ledpanel_ModeGet() == LEDPANEL_MODE_NUMBER)
-        _Log("hud_Draw");
     _Log(call);
     if (!strcmp(call, "nusky_LensFlare"))
+    {
         ledpanel_DigitsClear();
+        const Vec3_t origin = {{0.0f, 0.0f, 0.0f}};
+        racecam_DrawPoint(&origin, 1.0f);
+    }
     if (KillAtCall == call && --KillAfter == 0)
         Gameloop_bKill = 1;
     return 1;
@@ -155,6 +169,9 @@ class Gameloop : public ::testing::Test
         ASSERT_EQ(1, gameinit_ModuleInit());
         Race_pCurrentRace = &Race; // the lockstep shows in the race state it applies at each frame's end
         Gamenet_Hooks.pfnSetRaceState = _RecordRaceState;
+        SavedDrawSphere = Sound_Hooks.pfnDrawSphere;
+        Sound_Hooks.pfnDrawSphere = _RecordPostWork;
+        Racecam_bDrawTarget = 1;
         audits_SetCriticalData(0, 0, 0, 0); // the EEPROM answered at once
         Calls.clear();
         KillAtCall.clear();
@@ -178,6 +195,8 @@ class Gameloop : public ::testing::Test
     {
         Race_pCurrentRace = nullptr;
         Gamenet_Hooks.pfnSetRaceState = race_SetState;
+        Sound_Hooks.pfnDrawSphere = SavedDrawSphere;
+        Racecam_bDrawTarget = 0;
         linklist_Remove(&Worldob_List, &Ob);
         network_Enable(1);
         Placeholder_pTraceHook = nullptr;

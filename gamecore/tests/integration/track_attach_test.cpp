@@ -89,8 +89,10 @@ TEST_F(TrackAttach, EveryTrackAttachesAndItsMemoryGoesBackWithTheMarks)
         EXPECT_EQ(1, Race(track));
         // The track letter reached the parts that load by it.
         const std::string letter(1, Tracks_aInfo[track].cTexChar);
-        ExpectCallOrder(RecordedCalls, {"racecam_LoadCameras(1," + letter + ")"},
-                        {"racecam_LoadCameras(1," + letter + ")"});
+        // The track's cameras loaded: the generator's four, the finish camera first.
+        EXPECT_EQ(4, Racecam_nNumTrackCameras);
+        EXPECT_EQ(0, racecam_GetTrackCameraIdByName("GAMEOVER"));
+        EXPECT_EQ(3, racecam_GetTrackCameraIdByName("BLIMP"));
         // The destructibles read the part map of the letter, which names the letter's fence.
         ASSERT_EQ(1, __nCountPartmapEntries);
         EXPECT_EQ("D" + letter + "FENCE__00", std::string(pPartMapFileList[0]));
