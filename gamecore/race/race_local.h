@@ -29,5 +29,9 @@ void race_UpdateScoreBox(void);
 void race_ForgetStartMarquis(void);
 // The alternate game types' state back to its start (every launch).
 void race_AltGameReset(void);
+// Makes the race's own microphone current, at the sound settings' radius (the launch).
+void race_StartMicrophone(void);
+// The race's microphone moved to the player's truck, facing where it travels (not in a demo race).
+void race_MicrophoneFollowsPlayer(void);
 // The player's score box in an alternate game (not in a demo race).
 void race_InitScoreBox(void);
