@@ -454,6 +454,22 @@ TEST_F(RaceControl, ATeamMemberOverTheLineFinishesBothTeamsWinnersFirst)
     }
 }
 
+TEST(RaceControlExit, AFinishedHumanEndsTheRaceAfterTwoSecondsUnlinkedAndFiveLinked)
+{
+    struct Case
+    {
+        const char* what;
+        int playerFinished, linkedUnits, seconds;
+    } cases[] = {
+        {"the player finished, unlinked", 1, 0, 2},
+        {"the player finished, linked to one cabinet", 1, 1, 5},
+        {"the player finished, linked to three", 1, 3, 5},
+        {"another human finished first, unlinked", 0, 0, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.seconds, race_ExitDelaySeconds(c.playerFinished, c.linkedUnits)) << c.what;
+}
+
 struct RcCatchupCase
 {
     float gap; // the human's distance behind the leading human
