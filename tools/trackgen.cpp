@@ -559,7 +559,82 @@ Layout Lay(const Track& t)
     return l;
 }
 
-pathgen::Network Path(const Layout& l)
+// The pace hints --------------------------------------------------------------------------------------
+
+namespace
+{
+// The sector the chain leads into (branch 0 at a fork), or -1 at the end of a chain that stops.
+int _Ahead(const Layout& l, int k)
+{
+    const Sector& s = l.sectors[(size_t)k];
+    return s.next.empty() ? -1 : s.next[0];
+}
+} // namespace
+
+std::vector<Pace> PaceHints(const Layout& l, float grip)
+{
+    const size_t n = l.sectors.size();
+    std::vector<V2> fwd(n);
+    std::vector<float> len(n);
+    for (size_t k = 0; k < n; k++)
+    {
+        fwd[k] = Forward(l, l.sectors[k]);
+        len[k] = std::max(l.sectors[k].s1 - l.sectors[k].s0, 1.0f);
+    }
+    // Each sector's bend: its turn over the next kBendArc feet as a radius, and the side the road turns to
+    // (+1 toward the edges' right ends).
+    std::vector<float> radius(n, kStraightRadius);
+    std::vector<int> side(n, 0);
+    for (size_t k = 0; k < n; k++)
+    {
+        float arc = 0;
+        int m = (int)k;
+        for (int step = 0; step < 64 && arc < kBendArc; step++)
+        {
+            const int next = _Ahead(l, m);
+            if (next < 0)
+                break;
+            arc += len[(size_t)m];
+            m = next;
+        }
+        const V2 a = fwd[k], b = fwd[(size_t)m];
+        const float turn = std::fabs(std::atan2(a[0] * b[1] - a[1] * b[0], a[0] * b[0] + a[1] * b[1]));
+        if (arc > 0 && turn > 1e-4f)
+            radius[k] = std::min(arc / turn, kStraightRadius);
+        const Edge& e = l.edges[(size_t)l.sectors[k].lead];
+        const V2 across = {e.right[0] - e.left[0], e.right[2] - e.left[2]};
+        side[k] = (b[0] - a[0]) * across[0] + (b[1] - a[1]) * across[1] > 0 ? 1 : -1;
+    }
+    // The pace at a sector: the slowest the bends within reach ahead allow, after the speed given up on the
+    // way to them.
+    const float lateral = kLateralGrip * grip, top = kPaceTopSpeed;
+    auto corner = [&](size_t k) { return std::sqrt(lateral * radius[k]); };
+    std::vector<Pace> pace(n);
+    for (size_t k = 0; k < n; k++)
+    {
+        float allowed = top, d = 0;
+        bool straight = true;
+        int m = (int)k;
+        for (int step = 0; step < 64 && m >= 0 && d < kNitroReach; step++)
+        {
+            const float v = corner((size_t)m);
+            if (d < kBrakeReach)
+                allowed = std::min(allowed, std::sqrt(v * v + 2 * kLiftDecel * d));
+            straight &= v >= top;
+            d += len[(size_t)m];
+            m = _Ahead(l, m);
+        }
+        Pace& p = pace[k];
+        if (allowed < top)
+            p.throttle = (uint8_t)std::clamp((int)std::lround(31 * allowed / top), 1, 30);
+        if (corner(k) < kLaneShare * top)
+            p.lane = side[k] > 0 ? kHintLaneRight : kHintLaneLeft;
+        p.nitro = straight && d >= kNitroReach;
+    }
+    return pace;
+}
+
+pathgen::Network Path(const Layout& l, float grip)
 {
     pathgen::Network net;
     // The loop's last sector ends on an edge record of its own at the lap line (closing): the path
@@ -580,8 +655,10 @@ pathgen::Network Path(const Layout& l)
         }
         return it->second;
     };
-    // Lanes by truck (middle, 0.2, 0.8), a slip index by sector, nitro on the sector after a join.
+    // Lanes by truck (middle, 0.2, 0.8) where the road lets them spread, a slip index by sector, and the
+    // pace the road ahead allows (PaceHints): a throttle level, the inside lane, nitro.
     static const uint32_t kLanes[3] = {0, 0x2, 0x1};
+    const std::vector<Pace> pace = PaceHints(l, grip);
     for (size_t i = 0; i < l.sectors.size(); i++)
     {
         const Sector& s = l.sectors[i];
@@ -601,8 +678,11 @@ pathgen::Network Path(const Layout& l)
             p.branchStart |= (int)i == before + 1 || (!loop && s.prev[0] == before);
             nitro |= (int)i == after + 1;
         }
+        const Pace& at = pace[i];
+        nitro |= at.nitro;
         for (uint32_t k = 0; k < pathgen::kRacers; k++)
-            p.racer[k] = kLanes[k % 3] | (uint32_t)(i % 4) << 3 | (nitro ? 0x4000u : 0u);
+            p.racer[k] = (at.lane ? at.lane : kLanes[k % 3]) | (uint32_t)(i % 4) << 3 |
+                         (uint32_t)at.throttle << kHintThrottleShift | (nitro ? kHintNitro : 0u);
         net.sectors.push_back(p);
     }
     return net;

@@ -196,8 +196,26 @@ std::array<float, 2> Forward(const Layout& l, const Sector& s);
 // Lays the track out. Throws std::invalid_argument for a description that cannot be laid out: too few
 // points, a sector that is not convex, sectors that overlap, a shortcut or stretch out of range.
 Layout Lay(const Track& t);
-// The path network of the layout: one path sector per world sector, the loop first, each shortcut a branch.
-pathgen::Network Path(const Layout& l);
+// The computer drivers' hints for one sector (the words of every truck alike but for the spread of lanes).
+struct Pace
+{
+    uint8_t throttle = 0; // 0 full throttle, else 1..30 of 31: the pace the bends ahead allow
+    uint32_t lane = 0;    // kHintLaneLeft or kHintLaneRight toward the inside of a bend, 0 free
+    bool nitro = false;   // a straight for kNitroReach feet ahead
+};
+// The hint word's fields (the game's computer drivers read them).
+constexpr uint32_t kHintLaneRight = 0x1, kHintLaneLeft = 0x2, kHintThrottleShift = 9, kHintNitro = 0x4000;
+// The pace figures: the fastest truck's top speed (415 mph in ft/s), the sideways grip of a truck on a road
+// of grip 1 (ft/s^2), the speed it sheds over a foot lifting off (ft/s^2), how far ahead it slows for a bend,
+// the arc a sector's bend is measured over, the radius counted as straight, the straight nitro needs, and
+// the share of the top speed below which a bend's pace sends the trucks to its inside.
+constexpr float kPaceTopSpeed = 608, kLateralGrip = 272, kLiftDecel = 110, kBrakeReach = 400, kBendArc = 100,
+                kStraightRadius = 1e5f, kNitroReach = 450, kLaneShare = 0.75f;
+// The hints of every sector of the layout on a road of that grip (the track's surfaces' friction scale).
+std::vector<Pace> PaceHints(const Layout& l, float grip = 1);
+// The path network of the layout: one path sector per world sector, the loop first, each shortcut a branch,
+// with the pace hints for a road of that grip.
+pathgen::Network Path(const Layout& l, float grip = 1);
 // The display lists of each sector: [0] looking forward, [1] looking back; each the sector first, then the
 // sectors seen from it within sight (walls of kSightHeight and over block the view), nearest first.
 std::vector<std::array<std::vector<int>, 2>> DisplayLists(const Layout& l, float sight);

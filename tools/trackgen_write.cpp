@@ -658,7 +658,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     const collgen::Surface collision = BuildCollision(l);
     b.collisionTris = (uint32_t)collision.tris.size();
     collgen::WriteWorld(object, collision);
-    b.path = pathgen::WriteNetwork(object, Path(l));
+    b.path = pathgen::WriteNetwork(object, Path(l, t.grip));
     return b;
 }
 } // namespace trackgen

@@ -322,6 +322,7 @@ int race_Launch(RaceDescription_t* pDesc)
     Race_pCurrentRace = pDesc;
     Race_nCheckPointBonus = (uint16_t)(OperatorSettings.aTrackSettings[pDesc->nTrack].nBonusCheckpointTime +
                                        OperatorSettings.nBonusCheckpointTime);
+    race_StartMicrophone();
     racer_LoadTrackInfo(pDesc->nTrack);
     if (Race_Hooks.pfnSetFPUMode)
         Race_Hooks.pfnSetFPUMode(0);

@@ -157,6 +157,8 @@ extern RaceDescription_t* Race_pCurrentRace;
 extern Racer_t* Race_pRacerByRank[RACE_MAX_CONTESTANTS];
 extern RacePlayerInfo_t Race_PlayerInfo;
 extern int Race_bCatchupEnabled;
+// The race's own listener, current from the launch on; the player's truck carries it (race_AltGameWork).
+extern struct SoundMicrophone_s Race_Microphone;
 extern float Race_fTrackLength;
 extern uint16_t Race_nCheckPointBonus;
 extern int Race_bOnTrack;

@@ -8,7 +8,9 @@
 #include "gamecore/text/text.h"
 #include "console/network.h"
 #include "vornt/base/obsys.h"
+#include "vornt/sound/sound.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -266,6 +268,41 @@ void race_AltGameWork(void)
             if (r->nFlags & RACER_FLAG_BOMB_HOLDER)
                 Race_nBombTimer = RACE_BOMB_FRAMES;
         }
+    }
+    if (!race_DemoMode())
+        race_MicrophoneFollowsPlayer();
+}
+
+// The race's microphone
+// -------------------------------------------------------------------------------------------------
+
+SoundMicrophone_t Race_Microphone;
+
+void race_StartMicrophone(void)
+{
+    Race_Microphone = SoundMicrophone_t{};
+    Race_Microphone.fRadius = sound_SysInfo.fMicRadius > 0.0f ? sound_SysInfo.fMicRadius : 800.0f;
+    Race_Microphone.fFacingZ = 1.0f;
+    sound_SetMicrophone(&Race_Microphone);
+}
+
+void race_MicrophoneFollowsPlayer(void)
+{
+    SoundMicrophone_t* mic = sound_GetMicrophone();
+    const Racer_t* r = Racer_pPlayer;
+    if (mic != &Race_Microphone || !r || !r->pWorldOb)
+        return;
+    mic->Position = r->pWorldOb->Orient.Pos;
+    const PhysicsCar_t* car = r->pCar;
+    if (!car)
+        return;
+    // Where the truck travels; standing still, where it faces.
+    const Vec2_t dir = car->fSpeed > 1.0f ? car->VelDir : car->Facing;
+    const float len = sqrtf(dir.p[0] * dir.p[0] + dir.p[1] * dir.p[1]);
+    if (len > 1e-3f && std::isfinite(len))
+    {
+        mic->fFacingX = dir.p[0] / len;
+        mic->fFacingZ = dir.p[1] / len;
     }
 }
 

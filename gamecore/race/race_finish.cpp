@@ -350,6 +350,82 @@ void race_FinishResults(Racer_t* racer)
 // The finish
 // -------------------------------------------------------------------------------------------------
 
+// Team races
+// -------------------------------------------------------------------------------------------------
+
+static int _LinkedTeamRace(const RaceDescription_t* d)
+{
+    return (d->nFlags & RACE_FLAG_GAME_TYPE) && d->nGameType == RACE_GAME_TEAM && d->nNumLinkedUnits > 0;
+}
+
+// The team of a racer in the description's team list (members 0 and 1 one team, 2 and 3 the other); -1
+// when it is on neither.
+static int _TeamOf(const RaceDescription_t* d, const Racer_t* racer)
+{
+    for (int i = 0; i < 4; i++)
+        if (d->apTeamRacers[i] == racer)
+            return i / 2;
+    return -1;
+}
+
+// A team member finished with its team: finished if it was not, the place and the next human place; the
+// player's clock stops and it hears and reads its team's result.
+static void _TeamFinish(Racer_t* racer, int place, int won)
+{
+    if (!racer)
+        return;
+    if (!(racer->nFlags & RACE_RACER_FINISHED))
+    {
+        racer_SetFinishState(racer);
+        racer->nFlags |= RACE_RACER_FINISHED;
+        if (racer == Racer_pPlayer)
+            Race_nPlayerFinishOrder = Race_nFinishCounter;
+        Race_nFinishCounter++;
+    }
+    racer->nPlace = (uint8_t)place;
+    racer->nRaceByte = (uint8_t)Race_nHumanPlaceCounter++;
+    if (racer != Racer_pPlayer || race_DemoMode())
+        return;
+    Race_Time = Clock_GameClock;
+    clock_StopClock();
+    race_HudExit();
+    Race_nPlayerRank = won ? 0 : 1;
+    if (won)
+    {
+        Race_nStinger = RACE_STINGER_WIN;
+        Race_fStingerSecs = 4.0f;
+        race_DoEndingAnnounce(1);
+        if (race_FreeRaceOn(Race_nPlayerFinishOrder - 1))
+            race_AwardFreeRace();
+        race_FinishMessage(RACE_FINISH_WIN);
+    }
+    else
+    {
+        race_DoEndingAnnounce(0);
+        race_FinishMessage(RACE_FINISH_LOSS);
+        Race_nStinger = RACE_STINGER_LOSE;
+        Race_fStingerSecs = 3.5f;
+    }
+}
+
+// The first human-class member of a team over the line wins the race for its team: both of its members take
+// the current place, both of the other team the next. 0 when the racer is on no team (it finishes alone).
+static int _TeamRaceFinished(RaceDescription_t* d, Racer_t* racer)
+{
+    const int team = _TeamOf(d, racer);
+    if (team < 0)
+        return 0;
+    race_RequestState(RACE_STATE_HUMAN_FINISHED);
+    Race_pWinner = racer;
+    Race_WinningTime = Clock_GameClock;
+    const int place = Race_nPlaceCounter++;
+    for (int i = 0; i < 2; i++)
+        _TeamFinish(d->apTeamRacers[2 * team + i], place, 1);
+    for (int i = 0; i < 2; i++)
+        _TeamFinish(d->apTeamRacers[2 * (1 - team) + i], place + 1, 0);
+    return 1;
+}
+
 void race_RacerFinished(Racer_t* racer)
 {
     RaceDescription_t* d = Race_pCurrentRace;
@@ -362,6 +438,8 @@ void race_RacerFinished(Racer_t* racer)
     Race_nFinishCounter++;
     int human = (racer->nFlags & RACE_RACER_HUMAN_CLASS) != 0;
     if ((racer->nFlags & RACE_RACER_NOT_COUNTED) || (!human && d->nNumRanked >= 2))
+        return;
+    if (human && _LinkedTeamRace(d) && _TeamRaceFinished(d, racer))
         return;
 
     int n = race_NumRacers();

@@ -38,5 +38,12 @@ void race_UpdateScoreBox(void);
 void race_ForgetStartMarquis(void);
 // The alternate game types' state back to its start (every launch).
 void race_AltGameReset(void);
+// Seconds the race runs on once a human has finished: 2 after the player's finish in an unlinked race,
+// else 5 (linked cabinets, or another human finished first).
+int race_ExitDelaySeconds(int playerFinished, int linkedUnits);
+// Makes the race's own microphone current, at the sound settings' radius (the launch).
+void race_StartMicrophone(void);
+// The race's microphone moved to the player's truck, facing where it travels (not in a demo race).
+void race_MicrophoneFollowsPlayer(void);
 // The player's score box in an alternate game (not in a demo race).
 void race_InitScoreBox(void);

@@ -543,6 +543,11 @@ static void _RaceOver(void)
     mproc_Sleep(_race_GameMaster, 1);
 }
 
+int race_ExitDelaySeconds(int playerFinished, int linkedUnits)
+{
+    return playerFinished && linkedUnits == 0 ? 2 : 5;
+}
+
 static void _race_Monitor(void)
 {
     RaceDescription_t* d = Race_pCurrentRace;
@@ -588,7 +593,7 @@ static void _race_Monitor(void)
     {
         if (race_TestState(RACE_STATE_HUMAN_FINISHED))
         {
-            int delay = (race_PlayerFinishOrder() >= 0 && d->nNumLinkedUnits == 0) ? 2 : 5;
+            int delay = race_ExitDelaySeconds(race_PlayerFinishOrder() >= 0, d->nNumLinkedUnits);
             if (Race_nSecondsLeft >= delay)
                 clock_SetExitDelay(delay);
         }

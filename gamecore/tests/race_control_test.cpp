@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -392,6 +393,86 @@ TEST_F(RaceControl, ThePlayersFinishGivesStingerTableBestLapAndFreeRace)
                   race_FinishMessageLine(c.ahead == 0 ? (c.free ? 2 : 1) : 2));
         Race_PlayerInfo.nFlags = 0;
     }
+}
+
+struct RcTeamCase
+{
+    const char* what;
+    int finisher;              // racer index over the line first
+    std::vector<int> places;   // each of the four humans' places after
+    std::vector<int> finished; // each one finished
+    int playerRank;            // the player is racer 1
+    uint32_t stinger;
+    const char* firstLine; // the player's finish message
+};
+
+TEST_F(RaceControl, ATeamMemberOverTheLineFinishesBothTeamsWinnersFirst)
+{
+    // Four linked humans and two computer trucks; racers 0 and 1 one team, 2 and 3 the other.
+    const RcTeamCase cases[] = {
+        {"the player's team mate wins it for both", 0, {0, 0, 1, 1}, {1, 1, 1, 1}, 0, 0xADC2EB2Cu, "WINNER!"},
+        {"the other team wins, the player loses with its mate",
+         3,
+         {1, 1, 0, 0},
+         {1, 1, 1, 1},
+         1,
+         0xEE41F433u,
+         "You placed"},
+    };
+    for (const RcTeamCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Start(6, {kHuman, kPlayer, kHuman, kHuman, 0, 0}, 1);
+        desc.nGameType = RACE_GAME_TEAM;
+        desc.nNumLinkedUnits = 3; // as the link counts three other cabinets
+        desc.nNumRanked = 4;
+        for (int i = 0; i < 4; i++)
+            desc.apTeamRacers[i] = &racers[i];
+        for (int i = 0; i < 6; i++)
+            racers[i].nLap = 0;
+        Clock_GameClock = ClockTime_t{1, 2, 3};
+        // A computer truck crosses first: with several players ranked it takes no place.
+        racers[4].fRaceDistance = 3000.0f;
+        race_CheckPointHitRacer(&racers[4], 1);
+        racers[c.finisher].fRaceDistance = 2000.0f;
+        race_CheckPointHitRacer(&racers[c.finisher], 1);
+        for (int i = 0; i < 4; i++)
+        {
+            EXPECT_EQ(c.places[i], racers[i].nPlace) << i;
+            EXPECT_EQ(c.finished[i], (racers[i].nFlags & RACE_RACER_FINISHED) != 0) << i;
+        }
+        std::vector<int> humanPlaces;
+        for (int i = 0; i < 4; i++)
+            humanPlaces.push_back(racers[i].nRaceByte);
+        std::sort(humanPlaces.begin(), humanPlaces.end());
+        EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), humanPlaces) << "each human its own human place";
+        EXPECT_EQ(&racers[c.finisher], Race_pWinner);
+        EXPECT_EQ(c.playerRank, Race_nPlayerRank);
+        EXPECT_EQ(c.stinger, Race_nStinger);
+        EXPECT_GE(race_PlayerFinishOrder(), 0) << "the player finished with its team";
+        EXPECT_TRUE(desc.nRequestedState & RACE_STATE_HUMAN_FINISHED);
+        EXPECT_EQ(std::string(c.firstLine), race_FinishMessageLine(0));
+        EXPECT_EQ(0, racers[5].nFlags & RACE_RACER_FINISHED) << "the computer truck still racing";
+        // The others crossing later change nothing.
+        race_CheckPointHitRacer(&racers[c.finisher ^ 1], 1);
+        EXPECT_EQ(c.places[c.finisher ^ 1], racers[c.finisher ^ 1].nPlace);
+    }
+}
+
+TEST(RaceControlExit, AFinishedHumanEndsTheRaceAfterTwoSecondsUnlinkedAndFiveLinked)
+{
+    struct Case
+    {
+        const char* what;
+        int playerFinished, linkedUnits, seconds;
+    } cases[] = {
+        {"the player finished, unlinked", 1, 0, 2},
+        {"the player finished, linked to one cabinet", 1, 1, 5},
+        {"the player finished, linked to three", 1, 3, 5},
+        {"another human finished first, unlinked", 0, 0, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.seconds, race_ExitDelaySeconds(c.playerFinished, c.linkedUnits)) << c.what;
 }
 
 struct RcCatchupCase

@@ -7,7 +7,10 @@
 #include "gamecore/race/race_local.h"
 #include "gamecore/race/racer_local.h"
 #include "gamecore/tests/physics_fixture.h"
+#include "testsupport/ds1bench.h"
 #include "vornt/engine3d/glcount.h"
+#include "vornt/sound/dsound.h"
+#include "vornt/sound/sound.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +212,60 @@ TEST_F(RaceAltGame, WithNobodyToTakeTheBombNobodySurvivesAnExplosion)
     EXPECT_TRUE(racers[0].nFlags & RACER_FLAG_BOMB_HOLDER);
     EXPECT_EQ(0, racers[1].nSnatches) << "no survival credit without an explosion";
     EXPECT_EQ(before, race_GetCTFPoints());
+}
+
+namespace
+{
+int RaceAltDemo;
+int _RaceAltDemoMode(void)
+{
+    return RaceAltDemo;
+}
+} // namespace
+
+TEST_F(RaceAltGame, TheRacesMicrophoneRidesOnThePlayersTruckOutsideDemoRaces)
+{
+    Ds1Bench bench;
+    ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
+    ASSERT_EQ(1, sound_ModuleInit());
+    sound_Enable(1);
+    Humans(2, RACE_GAME_RACE);
+    Racer_pPlayer = &racers[1]; // the shared truck stands for the player's
+    race_StartMicrophone();
+    ASSERT_EQ(&Race_Microphone, sound_GetMicrophone());
+    EXPECT_FLOAT_EQ(1.0f / (Race_Microphone.fRadius * Race_Microphone.fRadius), Race_Microphone.fOoRadius2);
+    Race_Hooks.pfnDemoMode = _RaceAltDemoMode;
+    struct Case
+    {
+        const char* what;
+        int demo;
+        float speed, velX, velZ;
+        float x, z;         // where the truck stands
+        float faceX, faceZ; // the microphone's facing after the frame
+        float micX, micZ;   // and its place
+    } cases[] = {
+        {"moving: where it travels", 0, 40.0f, 0.6f, 0.8f, 120.0f, -35.0f, 0.6f, 0.8f, 120.0f, -35.0f},
+        {"standing: where it faces", 0, 0.0f, 1.0f, 0.0f, -50.0f, 10.0f, 0.0f, 1.0f, -50.0f, 10.0f},
+        {"a demo race leaves it to the demo camera", 1, 40.0f, 1.0f, 0.0f, 900.0f, 900.0f, 0.0f, 1.0f, -50.0f,
+         10.0f},
+    };
+    for (const Case& c : cases)
+    {
+        RaceAltDemo = c.demo;
+        car.fSpeed = c.speed;
+        car.VelDir = {{c.velX, c.velZ}};
+        car.Facing = {{0.0f, 1.0f}};
+        ob.Orient.Pos = {{c.x, 3.0f, c.z}};
+        race_AltGameWork();
+        EXPECT_FLOAT_EQ(c.micX, Race_Microphone.Position.p[0]) << c.what;
+        EXPECT_FLOAT_EQ(c.micZ, Race_Microphone.Position.p[2]) << c.what;
+        EXPECT_NEAR(c.faceX, Race_Microphone.fFacingX, 1e-6f) << c.what;
+        EXPECT_NEAR(c.faceZ, Race_Microphone.fFacingZ, 1e-6f) << c.what;
+    }
+    Race_Hooks.pfnDemoMode = nullptr;
+    sound_Reset();
+    EXPECT_NE(&Race_Microphone, sound_GetMicrophone()) << "the next mode hears through the default one";
+    dsound_UnInitDS();
 }
 
 TEST_F(RaceAltGame, TwoCabinetsPassTheBombAtTheSameFrame)

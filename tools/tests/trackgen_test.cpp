@@ -146,6 +146,56 @@ TEST(TrackGen, AShortcutForksFromTheLoopWhereItWidensAndJoinsItAgain)
     EXPECT_EQ(0x4000u, net.sectors[(size_t)after + 1].racer[0] & 0x4000) << "nitro after the join";
 }
 
+TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStraights)
+{
+    // The stadium's straights run up the right (x = 0) and down the left; its half circles of 250 ft bend
+    // left, toward the infield, on the way round.
+    struct Case
+    {
+        const char* what;
+        float x, z;    // a sector's middle
+        bool slowed;   // a throttle level below full
+        uint32_t lane; // the inside lane in a bend, else the trucks' spread
+        bool nitro;
+    } cases[] = {
+        {"the top bend's apex", -250, 550, true, trackgen::kHintLaneLeft, false},
+        {"the bottom bend's apex", -250, -550, true, trackgen::kHintLaneLeft, false},
+        {"the left straight's start, 450 ft of it ahead", -500, 250, false, 0, true},
+        {"the right straight, its bend beyond the brake reach but not the nitro reach", 0, -176, false, 0,
+         false},
+        {"the straight's end, the bend in the brake reach", 0, 126, true, 0, false},
+    };
+    Track t = Stadium();
+    const Layout l = trackgen::Lay(t);
+    const pathgen::Network net = trackgen::Path(l);
+    for (const Case& c : cases)
+    {
+        const int k = SectorNear(l, c.x, c.z);
+        const uint32_t w = net.sectors[(size_t)k].racer[0];
+        const uint32_t level = w >> trackgen::kHintThrottleShift & 31;
+        EXPECT_EQ(c.slowed, level != 0) << c.what << ": level " << level;
+        EXPECT_EQ(c.lane, w & 3) << c.what;
+        EXPECT_EQ(c.nitro, (w & trackgen::kHintNitro) != 0) << c.what;
+        if (c.lane)
+            for (uint32_t r = 1; r < pathgen::kRacers; r++)
+                EXPECT_EQ(c.lane, net.sectors[(size_t)k].racer[r] & 3) << c.what << ": every truck";
+    }
+    // Through the bend the level is the one the bend's radius allows: lower than on its approach, lower on
+    // a slipperier road, and the mirrored track holds the other side.
+    const int apex = SectorNear(l, -250, 550), approach = SectorNear(l, 0, 250);
+    const auto level = [](const pathgen::Network& n, int k)
+    { return (int)(n.sectors[(size_t)k].racer[0] >> trackgen::kHintThrottleShift & 31); };
+    EXPECT_LT(level(net, apex), level(net, approach));
+    const int expected =
+        (int)std::lround(31 * std::sqrt(trackgen::kLateralGrip * 250) / trackgen::kPaceTopSpeed);
+    EXPECT_NEAR(expected, level(net, apex), 2) << "about the pace of a 250-ft bend";
+    EXPECT_LT(level(trackgen::Path(l, 0.5f), apex), level(net, apex));
+    const Layout m = trackgen::Lay(trackgen::Mirrored(t));
+    const pathgen::Network mirrored = trackgen::Path(m);
+    EXPECT_EQ(trackgen::kHintLaneRight, mirrored.sectors[(size_t)apex].racer[0] & 3);
+    EXPECT_EQ(level(net, apex), level(mirrored, apex));
+}
+
 TEST(TrackGen, JumpsAndWaterCrossingsShapeTheFloorAndItsSurfaces)
 {
     Track t = Stadium();

@@ -1,0 +1,184 @@
+// A full field on the generated tracks: eleven computer drivers and the guided player race the track's laps
+// from the countdown to the results, launched as the cabinet launches a race, on the demo archive in
+// simulated time; no computer truck leaves the road, and the field finishes in a plausible spread.
+#include "gamecore/race/race.h"
+
+#include "console/cpuspeed.h"
+#include "console/network.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/framework/controls.h"
+#include "gamecore/framework/mproc.h"
+#include "gamecore/game/game.h"
+#include "gamecore/game/gameinit.h"
+#include "gamecore/game/gameloop.h"
+#include "gamecore/race/carai.h"
+#include "gamecore/track/tracks.h"
+#include "platform/clock/clock.h"
+#include "platform/glide/glidesim.h"
+#include "testsupport/buildpaths.h"
+#include "testsupport/enginerig.h"
+#include "testsupport/temproot.h"
+#include "vornt/base/r2file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+// What one race saw.
+struct RfRun
+{
+    int frames = 0;           // frames of the race's game list
+    int pickups = 0;          // computer trucks picked up off the road
+    int handOvers = 0;        // the game master's hand-overs
+    float playerDistance = 0; // the player's race distance when it finished
+    float trackLength = 0;
+    float spacing = 0;             // the track's pack spacing
+    std::vector<float> aiDistance; // each computer truck's race distance at the player's finish
+    std::vector<int> pickedUp;     // by computer truck
+    int finishFrame = -1;
+};
+RfRun RfNow;
+const int RfFrameCap = 30 * 60 * 8; // eight minutes of race
+
+void _RfHandOver(int, int)
+{
+    RfNow.handOvers++;
+    Gameloop_bKill = 1;
+}
+void _RfWrapper(int)
+{
+    RfNow.handOvers++;
+    Gameloop_bKill = 1;
+}
+
+// The guided player and the watcher of the computer trucks, every frame of the game list.
+void _RfDrive(void)
+{
+    RaceDescription_t* d = Race_pCurrentRace;
+    if (!d)
+        return;
+    if (++RfNow.frames > RfFrameCap)
+        Gameloop_bKill = 1;
+    Racer_t* player = Racer_pPlayer;
+    if (player && !(player->nFlags & RACE_RACER_FINISHED))
+    {
+        RacerControls_t c = player->Controls;
+        carai_GuideControls(player, &c);
+        Controls_InputState.fWheel = c.fWheel;
+        Controls_InputState.fThrottle = race_TestState(RACE_STATE_GREEN) ? c.fThrottle : 0.0f;
+        Controls_InputState.fBrake = c.fBrake;
+    }
+    size_t k = 0;
+    for (int i = 0; i < d->nNumContestants; i++)
+    {
+        Racer_t* r = d->aContestants[i].pRacer;
+        if (!r || r == player)
+            continue;
+        if (RfNow.pickedUp.size() <= k)
+            RfNow.pickedUp.push_back(0);
+        if (r->nPickupActive == 1)
+        {
+            RfNow.pickups++;
+            RfNow.pickedUp[k]++;
+        }
+        k++;
+    }
+    if (player && (player->nFlags & RACE_RACER_FINISHED) && RfNow.finishFrame < 0)
+    {
+        RfNow.finishFrame = RfNow.frames;
+        RfNow.playerDistance = player->fRaceDistance;
+        RfNow.trackLength = Race_fTrackLength;
+        for (int i = 0; i < d->nNumContestants; i++)
+        {
+            Racer_t* r = d->aContestants[i].pRacer;
+            if (r && r != player)
+                RfNow.aiDistance.push_back(r->fRaceDistance);
+        }
+    }
+}
+
+class RaceField : public ::testing::TestWithParam<int>
+{
+  protected:
+    void SetUp() override
+    {
+        plat_ClockInit(PLATCLOCK_SIMULATED);
+        cpuspeed_Init();
+        arena.assign(16u << 20, 0);
+        ASSERT_TRUE(enginerig_Start(arena));
+        network_Enable(0);
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "PZ3.R2"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
+        ASSERT_EQ(1, gameinit_ModuleInit());
+        audits_SetCriticalData(0, 0, 0, 0);
+        Race_Hooks.pfnAttractLaunch = _RfHandOver;
+        Race_Hooks.pfnWrapperLaunch = _RfWrapper;
+    }
+    void TearDown() override
+    {
+        Controls_InputState.fWheel = Controls_InputState.fThrottle = Controls_InputState.fBrake = 0.0f;
+        r2file_Close();
+        network_Enable(1);
+        glidesim_Reset();
+        fesetround(FE_TONEAREST);
+    }
+    RfRun Race(int track)
+    {
+        RfNow = RfRun{};
+        Race_nNumDrones = 11;
+        Game_nSelectTrack = track;
+        Game_nSelectTruck = 0;
+        EXPECT_EQ(1, game_StartButtonPushed(1));
+        EXPECT_EQ(12, race_NumRacers());
+        // A row without a spacing drives with row 0's (the test track's).
+        RfNow.spacing = carAI_TrackInfo[track][CARAI_TI_SPACING] > 0
+                            ? carAI_TrackInfo[track][CARAI_TI_SPACING]
+                            : carAI_TrackInfo[0][CARAI_TI_SPACING];
+        mproc_Create(&Mproc_pGameList, _RfDrive, 0);
+        gameloop_Start();
+        Gameloop_bKill = 0;
+        mproc_KillAll(0, 0xFFFFFFFFu); // the watcher, and a race the frame cap stopped
+        return RfNow;
+    }
+    TempRoot root;
+    std::vector<unsigned char> arena;
+};
+
+// Disabled: under the emulator a whole race of twelve trucks takes far longer than the suite's budget (one
+// track's race had not ended after 25 minutes on a loaded machine); run it natively with
+// --gtest_also_run_disabled_tests.
+TEST_P(RaceField, DISABLED_ElevenComputerTrucksRaceThePlayerWithoutLeavingTheRoad)
+{
+    const int track = GetParam();
+    const RfRun a = Race(track);
+    std::string standings;
+    for (float dist : a.aiDistance)
+        standings += std::to_string((int)dist) + " ";
+    RecordProperty("pickups", a.pickups);
+    RecordProperty("standings", standings);
+    RecordProperty("player", (int)a.playerDistance);
+    ASSERT_GE(a.finishFrame, 0) << "the player finished within the frame cap";
+    EXPECT_EQ(1, a.handOvers) << "the game master handed over once";
+    EXPECT_EQ(0, a.pickups) << "no computer truck left the road";
+    ASSERT_EQ(11u, a.aiDistance.size());
+    float lead = 0;
+    for (float dist : a.aiDistance)
+    {
+        EXPECT_GE(dist, 2 * a.trackLength) << "every computer truck covered two laps";
+        lead = std::max(lead, dist);
+    }
+    for (float dist : a.aiDistance)
+        EXPECT_LT(lead - dist, 11 * a.spacing) << "none far behind the leading one";
+    EXPECT_LT(std::fabs(lead - a.playerDistance), a.spacing) << "the leading computer truck near the player";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 18));
+} // namespace
