@@ -1,6 +1,7 @@
 // The game phases: the game block is required, the host settings reach the game, and the close reports
 // the sound layer's state.
 #include "console/htwintap.h"
+#include "console/network.h"
 #include "platform/clock/clock.h"
 #include "platform/hw/ds1.h"
 #include "platform/net/net.h"
@@ -16,7 +17,6 @@
 #include "vornt/base/malloc_block.h"
 #include "vornt/sound/sound.h"
 #include "vornt/sound/stream.h"
-#include "vornt/base/trace_placeholder.h"
 #include "vornt/base/wintap.h"
 #include "vornt/base/dbgprint.h"
 
@@ -58,15 +58,18 @@ TEST(GamePhases, StartRunAndClose)
     EXPECT_EQ(1, Gameloop_bFPS);
     EXPECT_EQ(1, sound_bEnabled);
 
-    // A game module that fails to start: no development choices, no main loop.
+    // A game module that fails to start (the game link, with linked play on and no network started): no
+    // development choices, no main loop.
     Game_nSelectFlags = 0x55;
-    Placeholder_pTraceHook = [](const char* call) { return strcmp(call, "flame_ModuleInit") == 0 ? 0 : 1; };
+    network_Enable(0);
+    network_Reset(); // the link closed
+    network_Enable(1);
     EXPECT_EQ(0, GameRun());
+    ASSERT_EQ(1, network_ModuleInit());
     EXPECT_EQ(0x55, Game_nSelectFlags);
 
     // The return-to-menus switch, pressed once attract mode's launch has run the reset list (the surfaces'
     // reset reports the missing default surfaces a second time): the main loop's controls check sees it.
-    Placeholder_pTraceHook = nullptr;
     Dbgprint_pfnWatch = [](const char* text)
     {
         static int s_nSurfaceReports;

@@ -17,6 +17,7 @@
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race.h"
 #include "gamecore/track/tracks.h"
+#include "gamecore/track/trucks.h"
 #include "platform/clock/clock.h"
 #include "platform/glide/glidesim.h"
 #include "platform/win32/win32.h"
