@@ -10,7 +10,7 @@
 #include "gamecore/race/racestat.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/base/obsys.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/paths.h"
 #include "vornt/engine3d/worldob.h"

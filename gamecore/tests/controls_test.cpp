@@ -6,7 +6,7 @@
 #include "console/tests/controls_board_fixture.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/race/ffbnew.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "testsupport/call_order.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ class Controls : public ControlsBoardTest
     {
         ControlsBoardTest::SetUp();
         RecordedCalls.clear();
-        Placeholder_pTraceHook = RecordCall;
+        Calltrace_pHook = RecordCall;
         Gameloop_bKill = 0;
         Controls_Hooks.pfnDoFFB = nullptr; // the game's own force, without the effects of an earlier test
         ASSERT_EQ(1, controls_ModuleInit());
@@ -30,7 +30,7 @@ class Controls : public ControlsBoardTest
     void TearDown() override
     {
         controls_ModuleClose();
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         ControlsBoardTest::TearDown();
     }
     static int Count(const std::string& call)

@@ -52,7 +52,7 @@
 #include "testsupport/temproot.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/base/gameheap.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/base/xclib.h"
 #include "vornt/engine3d/shadow.h"
 
@@ -93,12 +93,12 @@ class Gameinit : public ::testing::Test
         ASSERT_EQ(1, gameheap_ModuleInit(Arena, sizeof Arena, 0));
         InitCalls.clear();
         FailingCall.clear();
-        Placeholder_pTraceHook = _RecordInitCall;
+        Calltrace_pHook = _RecordInitCall;
         Dbgprint_pfnWatch = _RecordPrint;
     }
     void TearDown() override
     {
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         Dbgprint_pfnWatch = nullptr;
         fesetround(FE_TONEAREST);
     }

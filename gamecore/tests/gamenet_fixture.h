@@ -8,7 +8,7 @@
 #include "gamecore/race/race.h"
 #include "testsupport/linkrig.h"
 #include "testsupport/netwire.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +17,15 @@
 // The selection screens' three calls as the link's tests see them: each reported through the trace hook.
 inline void GamenetTraceAssertTrack(int track)
 {
-    placeholder_Trace("wrapper_AssertTrackSelection(%d)", track);
+    calltrace_Note("wrapper_AssertTrackSelection(%d)", track);
 }
 inline void GamenetTraceAssertGame(int game)
 {
-    placeholder_Trace("wrapper_AssertGameSelection(%d)", game);
+    calltrace_Note("wrapper_AssertGameSelection(%d)", game);
 }
 inline void GamenetTraceNetLaunch()
 {
-    placeholder_Trace("wrapper_NetLaunch");
+    calltrace_Note("wrapper_NetLaunch");
 }
 
 // Race control, the racers, attract mode and the selection screens hand the link their calls, as their module

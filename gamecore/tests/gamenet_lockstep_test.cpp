@@ -6,7 +6,7 @@
 #include "gamecore/race/race.h"
 #include "gamecore/tests/gamenet_fixture.h"
 #include "platform/clock/clock.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "testsupport/call_order.h"
 
 #include <functional>
@@ -63,7 +63,7 @@ class GamenetLockstep : public Gamenet
     void TearDown() override
     {
         plat_NetFakeSetIdle(nullptr, nullptr);
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         Race_pCurrentRace = nullptr;
     }
 
@@ -173,7 +173,7 @@ TEST_F(GamenetLockstep, LostControlsAreAskedForAgainUntilTheyCome)
 
 TEST_F(GamenetLockstep, RaceStateBitsAreTalliedFromWhatTravelledWithTheControls)
 {
-    Placeholder_pTraceHook = RecordCall;
+    Calltrace_pHook = RecordCall;
     StartRace(0x2);
     const struct
     {

@@ -3,7 +3,7 @@
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/highscore.h"
 #include "gamecore/tests/gamenet_fixture.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "testsupport/call_order.h"
 
 #include <cstdio>
@@ -26,13 +26,13 @@ class GamenetReliable : public Gamenet
     {
         Gamenet::SetUp();
         RecordedCalls.clear();
-        Placeholder_pTraceHook = RecordCall;
+        Calltrace_pHook = RecordCall;
         Gamenet_Hooks.pfnAttractState = _RecordAttractState;
         highscore_RestoreDefaults();
     }
     void TearDown() override
     {
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         highscore_RestoreDefaults();
     }
 };

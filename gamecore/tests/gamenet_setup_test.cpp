@@ -3,7 +3,7 @@
 #include "gamecore/frontend/wrapper.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/tests/gamenet_fixture.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "testsupport/call_order.h"
 
 #include <cmath>
@@ -28,11 +28,11 @@ class GamenetSetup : public Gamenet
     {
         Gamenet::SetUp();
         RecordedCalls.clear();
-        Placeholder_pTraceHook = RecordCall;
+        Calltrace_pHook = RecordCall;
     }
     void TearDown() override
     {
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
     }
 
     // This unit in the join state with every choice made: truck 0, track 3, automatic, a race.
@@ -88,7 +88,7 @@ TEST(GamenetSetupPair, DifferentTracksEndOnTheLowerUnitsTrack)
     run(10); // each unit hears the other's HereIAm
     std::vector<std::string> calls[2];
     static std::vector<std::string>* s_pCalls;
-    Placeholder_pTraceHook = [](const char* call)
+    Calltrace_pHook = [](const char* call)
     {
         s_pCalls->push_back(call);
         return 1;
@@ -108,7 +108,7 @@ TEST(GamenetSetupPair, DifferentTracksEndOnTheLowerUnitsTrack)
             rig.Advance(0.01);
             gamenet_Work();
         }
-    Placeholder_pTraceHook = nullptr;
+    Calltrace_pHook = nullptr;
     for (int u = 0; u < 2; u++)
     {
         rig.Use(u);

@@ -4,7 +4,7 @@
 #include "gamecore/tests/physics_fixture.h"
 
 #include "vornt/engine3d/syscoll.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/base/vecmath.h"
 #include "vornt/engine3d/worldcoll.h"
 

@@ -9,7 +9,7 @@
 #include "gamecore/race/racer_local.h"
 #include "gamecore/tests/physics_fixture.h"
 #include "gamecore/track/truckpup.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/engine3d/glcount.h"
 
 #include <cmath>
@@ -38,7 +38,7 @@ class RacerCar : public physicstest::CarTest
     {
         Racer_pPlayer = nullptr;
         Race_pCurrentRace = nullptr;
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
     }
     void Make(Racer_t* r, int human)
     {

@@ -5,7 +5,7 @@
 #include "tools/r2gen.h"
 #include "vornt/engine3d/collide.h"
 #include "vornt/tests/archive_fixture.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/engine3d/world.h"
 
 #include <gtest/gtest.h>
@@ -399,7 +399,7 @@ class SurfaceSpawn : public ::testing::Test
             t.GroundFrame.m[k][k] = 1.0f;
         t.ContactPos_WS = Vec3_t{{10.0f, 0.0f, 5.0f}};
         SurfaceClear();
-        Placeholder_pTraceHook = [](const char* call)
+        Calltrace_pHook = [](const char* call)
         {
             SurfaceTraces().push_back(call);
             return 1;
@@ -407,7 +407,7 @@ class SurfaceSpawn : public ::testing::Test
     }
     void TearDown() override
     {
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         World_ppParticleTypes = nullptr;
         World_nParticleTypes = 0;
         particle_Reset();

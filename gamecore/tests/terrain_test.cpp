@@ -132,7 +132,7 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
     // The race cameras' loader, seen through the track's hook.
     Terrain_Hooks.pfnLoadCameras = [](int kind, char letter)
     {
-        placeholder_Trace("racecam_LoadCameras(%d,%c)", kind, letter);
+        calltrace_Note("racecam_LoadCameras(%d,%c)", kind, letter);
         racecam_LoadCameras(kind, letter);
     };
     ASSERT_EQ(1, terrain_Attach(0));

@@ -23,7 +23,7 @@
 #include "vornt/engine3d/motion.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/engine3d/world.h"
 #include "vornt/engine3d/worldob.h"
 
@@ -75,12 +75,12 @@ class TrackRig
         ASSERT_EQ(0, r2file_OpenForRead("c:\\tracks.r2"));
         LaunchResets();
         RecordedCalls.clear();
-        Placeholder_pTraceHook = RecordCall;
+        Calltrace_pHook = RecordCall;
     }
 
     void Stop()
     {
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         terrain_Done();
         Race_bDrones = 1;
         r2file_Close();

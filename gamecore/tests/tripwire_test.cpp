@@ -6,7 +6,7 @@
 
 #include "gamecore/framework/racer.h"
 #include "vornt/tests/world_fixture.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/engine3d/worldob.h"
 
 #include <gtest/gtest.h>
@@ -204,12 +204,12 @@ class TripwireOnTrack : public WorldFixture
         Attach(w);
         ASSERT_NE(nullptr, block);
         Traced.clear();
-        Placeholder_pTraceHook = _Trace;
+        Calltrace_pHook = _Trace;
     }
     void TearDown() override
     {
         tripwire_FunctionTable[TRIPWIRE_FN_CHECKPOINT] = race_TW_EntryPoint;
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         tripwire_TurnSystemOff();
         WorldFixture::TearDown();
     }

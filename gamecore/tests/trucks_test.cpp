@@ -7,7 +7,7 @@
 #include "vornt/base/obsys.h"
 #include "vornt/sound/sound.h"
 #include "vornt/tests/archive_fixture.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/engine3d/shadow.h"
 
 #include <gtest/gtest.h>
@@ -277,7 +277,7 @@ class TruckArchive : public ArchiveTest
     {
         sound_bEnabled = wasEnabled, Sound_bModuleInitialized = wasStarted;
         trucks_Reset();
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         Trucks_pfnConsole = PrintLog::Ignore;
         ArchiveTest::TearDown();
     }

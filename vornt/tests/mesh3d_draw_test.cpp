@@ -6,7 +6,7 @@
 #include "vornt/engine3d/worldob.h"
 
 #include "vornt/engine3d/world.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/base/vecmath.h"
 
 #include <functional>

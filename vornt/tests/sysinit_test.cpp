@@ -13,7 +13,7 @@
 #include "vornt/engine3d/mesh3d.h"
 #include "vornt/base/obsys.h"
 #include "vornt/sound/stream.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/base/xmath.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ class Sysinit : public ::testing::Test
     void SetUp() override
     {
         Calls.clear();
-        Placeholder_pTraceHook = _Record;
+        Calltrace_pHook = _Record;
         plat_ClockInit(PLATCLOCK_SIMULATED); // the test and the streaming thread take turns
         ASSERT_EQ(0, stream_StartThread());  // the streaming module starts only with its thread idle
     }
@@ -58,7 +58,7 @@ class Sysinit : public ::testing::Test
     {
         sysinit_ModuleClose();
         stream_ShutdownThread();
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         Obsys_Hooks = ObsysHooks_t{};
     }
 };

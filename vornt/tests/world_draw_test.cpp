@@ -6,7 +6,7 @@
 #include "vornt/engine3d/glcount.h"
 #include "vornt/sound/sound.h"
 #include "vornt/base/sysmem.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/engine3d/skid.h"
 #include "vornt/engine3d/spark.h"
 #include "vornt/engine3d/worldob.h"
@@ -37,7 +37,7 @@ class WorldDraw : public WorldOn<MeshDrawTest>
         Attach(w);
         ASSERT_NE(nullptr, block);
         StandInCalls.clear();
-        Placeholder_pTraceHook = _Trace;
+        Calltrace_pHook = _Trace;
         mesh3d_SetAmbientLight2(0, 0, 0, 0);
         spark_ModuleInit();
         ASSERT_EQ(1, spark_Init(8));
@@ -48,7 +48,7 @@ class WorldDraw : public WorldOn<MeshDrawTest>
     {
         spark_Reset();
         skid_Reset();
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         worldob_Free();
         Worldob_pfnPrint = PrintLog::Ignore;
         WorldOn<MeshDrawTest>::TearDown();

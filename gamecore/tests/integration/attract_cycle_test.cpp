@@ -19,7 +19,7 @@
 #include "testsupport/call_order.h"
 #include "testsupport/temproot.h"
 #include "vornt/base/gameheap.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/engine3d/glcount.h"
 
 #include <gtest/gtest.h>
@@ -50,12 +50,12 @@ class AttractCycle : public ::testing::Test
         ASSERT_EQ(1, gameinit_ModuleInit());
         audits_SetCriticalData(0, 0, 0, 0);
         RecordedCalls.clear();
-        Placeholder_pTraceHook = RecordCall;
+        Calltrace_pHook = RecordCall;
     }
     void TearDown() override
     {
         network_Enable(1);
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         OperatorSettings.nFreePlay = 0;
         glidesim_Reset();
         fesetround(FE_TONEAREST);

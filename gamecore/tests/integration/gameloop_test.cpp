@@ -25,7 +25,7 @@
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/material.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/engine3d/actsys.h"
 #include "vornt/engine3d/worldob.h"
 #include "vornt/sound/sound.h"
@@ -88,10 +88,10 @@ int _Record(const char* call)
 void _RecordSwap(const FxU16*, int, int, int, int)
 {
     for (const std::string& call : glidesim_Trace())
-        if (Placeholder_pTraceHook && call.rfind("grDrawTriangle", 0) == 0)
-            Placeholder_pTraceHook(call.c_str());
-    if (Placeholder_pTraceHook && !glidesim_Trace().empty())
-        Placeholder_pTraceHook(glidesim_Trace().back().c_str());
+        if (Calltrace_pHook && call.rfind("grDrawTriangle", 0) == 0)
+            Calltrace_pHook(call.c_str());
+    if (Calltrace_pHook && !glidesim_Trace().empty())
+        Calltrace_pHook(glidesim_Trace().back().c_str());
     glidesim_ClearTrace();
 }
 
@@ -175,7 +175,7 @@ class Gameloop : public ::testing::Test
         audits_SetCriticalData(0, 0, 0, 0); // the EEPROM answered at once
         Calls.clear();
         KillAtCall.clear();
-        Placeholder_pTraceHook = _Record;
+        Calltrace_pHook = _Record;
         Dbgprint_pfnWatch = _RecordPrint;
         worldob_ModuleInit();
         worldob_Init(&Ob)->pWorkFcn = _ObjectWork;
@@ -199,7 +199,7 @@ class Gameloop : public ::testing::Test
         Racecam_bDrawTarget = 0;
         linklist_Remove(&Worldob_List, &Ob);
         network_Enable(1);
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         glidesim_Reset();
         Dbgprint_pfnWatch = nullptr;
         fesetround(FE_TONEAREST);
@@ -338,7 +338,7 @@ TEST_F(Gameloop, EachFrameLastsAtLeastAThirtiethOfASecondAndOverrunsAreCounted)
     };
     s_nSlowFrames = 1;
     mproc_Create(&Mproc_pGameList, slow, 0);
-    Placeholder_pTraceHook = nullptr; // 1800 frames: count them, do not record them
+    Calltrace_pHook = nullptr; // 1800 frames: count them, do not record them
     KillAtCall.clear();
 
     GameloopFrameStats_t before, after;

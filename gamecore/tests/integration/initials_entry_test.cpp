@@ -23,7 +23,7 @@
 #include "tools/meshgen.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/base/r2file.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/engine3d/glcount.h"
 
 #include <gtest/gtest.h>
@@ -93,12 +93,12 @@ class InitialsEntry : public ::testing::Test
         Controls_InputState.fWheel = 0.0f;
         Controls_InputState.nEdges = 0;
         RecordedCalls.clear();
-        Placeholder_pTraceHook = RecordCall;
+        Calltrace_pHook = RecordCall;
     }
     void TearDown() override
     {
         mproc_KillAll(0, 0);
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         Controls_InputState.fWheel = 0.0f;
         Controls_InputState.nEdges = 0;
         r2file_Close();

@@ -12,7 +12,7 @@
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/base/obsys.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/base/vecmath.h"
 
 #include <cinttypes>
@@ -64,7 +64,7 @@ class TruckDrive : public ::testing::TestWithParam<DriveWorld>
     }
     void TearDown() override
     {
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         truckrig_Stop(&rig);
         paths_Reset();
         scene.reset();

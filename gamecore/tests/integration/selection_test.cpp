@@ -30,7 +30,7 @@
 #include "vornt/base/r2file.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/gameheap.h"
-#include "vornt/base/trace_placeholder.h"
+#include "testsupport/calltrace.h"
 #include "vornt/engine3d/glcount.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ class Selection : public ::testing::Test
         ASSERT_EQ(1, gameinit_ModuleInit());
         audits_SetCriticalData(0, 0, 0, 0);
         RecordedCalls.clear();
-        Placeholder_pTraceHook = RecordCall;
+        Calltrace_pHook = RecordCall;
         Race_nNumDrones = 7;
         Controls_InputState.nEdges = 0;
         Controls_InputState.fWheel = 0.0f;
@@ -75,7 +75,7 @@ class Selection : public ::testing::Test
         mproc_KillAll(ATTRACT_CLASS, ATTRACT_CLASS);
         Frame();
         network_Enable(1);
-        Placeholder_pTraceHook = nullptr;
+        Calltrace_pHook = nullptr;
         OperatorSettings.nFreePlay = 0;
         Marquis_bModuleInitialized = 0;
         glidesim_Reset();
