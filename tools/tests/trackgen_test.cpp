@@ -177,8 +177,10 @@ TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStr
         EXPECT_EQ(c.lane, w & 3) << c.what;
         EXPECT_EQ(c.nitro, (w & trackgen::kHintNitro) != 0) << c.what;
         if (c.lane)
+        {
             for (uint32_t r = 1; r < pathgen::kRacers; r++)
                 EXPECT_EQ(c.lane, net.sectors[(size_t)k].racer[r] & 3) << c.what << ": every truck";
+        }
     }
     // Through the bend the level is the one the bend's radius allows: lower than on its approach, lower on
     // a slipperier road, and the mirrored track holds the other side.
