@@ -6,6 +6,7 @@
 #include "platform/win32/win32.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <cstring>
@@ -192,12 +193,23 @@ static int _WaitReadable(SOCKET s, uint32_t timeoutUs)
         return SOCKET_ERROR;
     struct pollfd p = {s, POLLIN, 0};
     int n;
-    // A linked cabinet program on simulated time waits for its peers in real time, as they run in theirs.
-    if (plat_ClockMode() == PLATCLOCK_REAL ||
-        (plat_ClockMode() == PLATCLOCK_SIMULATED && plat_NetConfig()->bHostTime))
+    if (plat_ClockMode() == PLATCLOCK_REAL)
     {
         struct timespec t = {(time_t)(timeoutUs / 1000000u), (long)(timeoutUs % 1000000u) * 1000};
         n = ::ppoll(&p, 1, &t, nullptr);
+    }
+    else if (plat_ClockMode() == PLATCLOCK_SIMULATED && plat_NetConfig()->bHostTime)
+    {
+        // A linked cabinet program on simulated time waits for its peers in real time, as they run in
+        // theirs, a millisecond at a time: between looks the platform's other threads (which may be the ones
+        // to answer the peers) get their turn through a platform sleep.
+        struct timespec t = {0, (long)std::min<uint32_t>(timeoutUs, 1000u) * 1000};
+        n = ::ppoll(&p, 1, &t, nullptr);
+        if (n == 0)
+        {
+            Sleep(1);
+            n = ::poll(&p, 1, 0);
+        }
     }
     else
     {
