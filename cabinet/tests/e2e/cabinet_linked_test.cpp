@@ -51,11 +51,11 @@ std::string _LnScript(int from)
     return s + "f" + std::to_string(from + 630) + " analog 1 255\n";
 }
 
-// Disabled: on the emulated 32-bit machine under load the cabinets could not be brought into one race. On
-// the real clock the I/O board's watchdog resets a cabinet whose frames stall while a race loads; on the
-// simulated clock (--fast) the link's timer follows each process's own clock, so a cabinet waiting for a
-// slower one sees its time-outs pass at once and drops it. The link's timer needs the host's clock under
-// --fast (or the board's watchdog more time) before this can run.
+// Disabled: on the emulated 32-bit machine the four cabinets do not get into one race. Under --fast each
+// keeps the link's clock and waits in real time, and the waits for slower peers while the race loads run
+// the simulated I/O board's watchdog out, which resets the cabinet ("WD Kill"); on the real clock the same
+// happens. A race frame under the emulator also takes about a second, so the race would not finish within
+// the bound. Run it where 32-bit programs run natively, with --gtest_also_run_disabled_tests.
 TEST(CabinetLinked, DISABLED_FourCabinetsRaceInLockstepAndThreeFinishWhenOneIsKilled)
 {
     unsigned pid = (unsigned)getpid();
