@@ -442,6 +442,8 @@ class Checker
         }
         static const uint32_t words[7] = {0, 1, 1, 2, 3, 9, 16};
         uint32_t count = Le32(data + 4);
+        if (m_options.listTagged && !m_options.quiet)
+            m_out << "    " << e.name << ": tagged, " << count << " items\n";
         for (uint32_t i = 0; i < count; i++)
         {
             std::string where = e.name + " item " + std::to_string(i), tag, text;

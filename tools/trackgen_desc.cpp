@@ -212,6 +212,80 @@ Track Read(const r2gen::Entry& e, std::string& mirror)
     return t;
 }
 
+// The sound keys of track surface n: its roll, slide or skid, peel-out and wall scrape samples (the general
+// bank DG_SOUND300) with their thresholds; 0 is no sound.
+static void _SurfaceSounds(r2gen::Tagged& tag, size_t n)
+{
+    enum : uint32_t
+    {
+        DIRT = 0x524F4C31,
+        GRAVEL = 0x524F4C32,
+        ROAD = 0x524F4C33,
+        WATER = 0x524F4C34
+    };
+    enum : uint32_t
+    {
+        SLIDE = 0x534C4431,
+        SKID = 0x534B4431,
+        PEEL = 0x50454C31,
+        SCRAPE = 0x53435231
+    };
+    // clang-format off
+    static const struct { uint32_t roll, pitch, slide, skid, peel, scrape; } kSounds[20] = {
+        { ROAD,   110, 0,     SKID, SKID, 0      }, // 20 asphalt
+        { DIRT,   115, SLIDE, 0,    PEEL, 0      }, // 21 dirt
+        { DIRT,   90,  SLIDE, 0,    PEEL, 0      }, // 22 mud
+        { GRAVEL, 110, SLIDE, 0,    PEEL, 0      }, // 23 gravel
+        { WATER,  110, SLIDE, 0,    0,    0      }, // 24 water
+        { ROAD,   130, 0,     SKID, SKID, 0      }, // 25 ramp
+        { 0,      0,   0,     0,    0,    SCRAPE }, // 26 walls
+        { 0,      0,   0,     0,    0,    SCRAPE }, // 27 fences
+        { 0,      0,   0,     0,    0,    0      }, // 28 rock faces, silent
+        { 0,      0,   0,     0,    0,    SCRAPE }, // 29 tunnel walls
+        { DIRT,   125, SLIDE, 0,    PEEL, 0      }, // 30 grass
+        { DIRT,   100, SLIDE, 0,    PEEL, 0      }, // 31 sand
+        { DIRT,   130, SLIDE, 0,    PEEL, 0      }, // 32 snow
+        { ROAD,   100, 0,     SKID, 0,    0      }, // 33 ice
+        { ROAD,   120, 0,     SKID, SKID, 0      }, // 34 booster
+        { ROAD,   160, 0,     SKID, SKID, 0      }, // 35 metal plate
+        { ROAD,   140, 0,     SKID, SKID, 0      }, // 36 wooden bridge
+        { 0,      0,   0,     0,    0,    SCRAPE }, // 37 tyre barriers
+        { 0,      0,   0,     0,    0,    SCRAPE }, // 38 crowd barriers
+        { 0,      0,   0,     0,    0,    0      }, // 39 below the track
+    };
+    // clang-format on
+    const auto& k = kSounds[n];
+    auto sound = [&](const std::string& key, uint32_t id, uint32_t vol, uint32_t pitch, uint32_t priority,
+                     uint32_t deltaVol, uint32_t deltaPitch)
+    {
+        tag.i(key + "_ID", id)
+            .i(key + "_VOL", vol)
+            .i(key + "_PITCH", pitch)
+            .i(key + "_PRIORITY", priority)
+            .i(key + "_DELTA_VOL", deltaVol)
+            .i(key + "_DELTA_PITCH", deltaPitch);
+    };
+    if (k.roll)
+        sound("SOUND", k.roll, 35, k.pitch, 60, 145, 50);
+    if (k.slide)
+        sound("SLIDE_SOUND", k.slide, 70, 110, 80, 185, 40);
+    if (k.skid)
+        sound("SKID_SOUND", k.skid, 70, 118, 90, 185, 20);
+    if (k.peel)
+        sound("PEELOUT_SOUND", k.peel, 60, 115, 85, 195, 25);
+    if (k.roll)
+        tag.f("SLIDE_MIN_SLIDE", 0.35f)
+            .f("SLIDE_MIN_SPEED", 0.05f)
+            .f("SLIDE_MAX_SLIDE", 1)
+            .f("SLIDE_OO_SLIDE_RANGE", 1 / 0.65f)
+            .f("SKID_MIN_SLIDE", 0.25f)
+            .f("SKID_MIN_SPEED", 0.05f)
+            .f("SKID_OO_SKID_RANGE", 2)
+            .f("PEELOUT_MIN_PEELOUT", 0.3f);
+    if (k.scrape)
+        sound("SCRAPE_SOUND", k.scrape, 90, 110, 100, 165, 60);
+}
+
 // The track's 20 surface types: friction scaled by its grip, dust thrown up from the loose ones, spray from
 // the water, smoke from the booster strip.
 r2gen::Tagged Surfaces(const Track& t)
@@ -267,6 +341,7 @@ r2gen::Tagged Surfaces(const Track& t)
                 .f("SPAWN_PARTICLE_DELTA_SIZE", 0.08f)
                 .f("SPAWN_PARTICLE_DELTA_ALPHA", -6)
                 .i("SPAWN_PARTICLE_LIFESPAN", 30);
+        _SurfaceSounds(tag, (size_t)(&s - kSurfaces));
     }
     return tag;
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,6 +95,56 @@ TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
             names.insert(names.end(), {"D" + l + "TSURFACE0", "D" + l + "SLIST_A11"});
         for (const std::string& name : names)
             EXPECT_NE(std::string::npos, out.find(std::string(" ") + name + "\n")) << name;
+    }
+}
+
+// Every sound a surface names (roll, slide, skid, peel-out, scrape, impacts), of the default surfaces and of
+// each track letter's, is a sample of a general bank the game loads at start; the ground sounds and the
+// wall scrape exist at all.
+TEST(DemoArchiveBuild, EverySurfaceSoundIsASampleOfAGeneralBank)
+{
+    std::string out;
+    ASSERT_EQ(0, RunProgram(buildpaths_Binary("r2dump") + " --tagged '" + kBuilt + "'", &out)) << out;
+    std::set<uint32_t> banked;
+    std::map<std::string, std::vector<std::pair<std::string, uint32_t>>> named; // surface set -> key, id
+    std::istringstream lines(out);
+    std::string line, object;
+    while (std::getline(lines, line))
+    {
+        std::istringstream words(line);
+        std::string key, eq;
+        long long value = 0;
+        if (!(words >> key))
+            continue;
+        if (key.size() > 1 && key.back() == ':' && line.find(": tagged,") != std::string::npos)
+            object = key.substr(0, key.size() - 1); // the object whose records follow
+        if (!(words >> eq >> value) || eq != "=")
+            continue;
+        const uint32_t id = (uint32_t)value;
+        const bool bank = object.compare(0, 8, "DG_SOUND") == 0;
+        const bool surfaces = object.size() == 11 && object.compare(2, 9, "TSURFACE0") == 0;
+        const std::string tail = "SOUND_ID";
+        if (bank && key == "SAMPLE_ID")
+            banked.insert(id);
+        else if (surfaces && key.size() >= tail.size() &&
+                 key.compare(key.size() - tail.size(), tail.size(), tail) == 0 && id != 0)
+            named[object].push_back({key, id});
+    }
+    ASSERT_FALSE(banked.empty());
+    // The default set and the nine track letters' sets.
+    ASSERT_EQ(10u, named.size());
+    for (const auto& [set, keys] : named)
+    {
+        std::set<std::string> kinds;
+        for (const auto& [key, id] : keys)
+        {
+            kinds.insert(key);
+            EXPECT_TRUE(banked.count(id))
+                << set << " " << key << " plays 0x" << std::hex << id << ", which no general bank holds";
+        }
+        for (const char* kind :
+             {"SOUND_ID", "SLIDE_SOUND_ID", "SKID_SOUND_ID", "PEELOUT_SOUND_ID", "SCRAPE_SOUND_ID"})
+            EXPECT_TRUE(kinds.count(kind)) << set << " has no " << kind;
     }
 }
 
