@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -245,6 +246,56 @@ TEST_F(DemoFrontEnd, EveryHudRowLoadsWithItsAspectInMilesAndInKilometres)
     OperatorSettings.bShowMilesPerHour = savedMph;
     // The alternate games' score box background.
     EXPECT_TRUE(Drawable("TW_STATBX20"));
+}
+
+TEST_F(DemoFrontEnd, TheHudIsDrawnOverAFrameWithItsGaugesWhereTheRaceMovesThem)
+{
+    mproc_ModuleInit();
+    text_ModuleInit();
+    unsigned mark = obsys_StartFrame();
+    void* memory = sysmem_StartFrame();
+    hud_ModuleInit();
+    hud_InitHud();
+    hud_InitLapDisplay(3);
+    // The gauges where a race puts them: the rev counter top left, the nitro gauge top right.
+    hud_RPMGaugeGoTo(0, 399, 0, HUD_MOVE_STILL);
+    hud_NitroGaugeGoTo(384, 399, 0, HUD_MOVE_STILL);
+    hud_EnableDamageGaugeDisplay(1);
+    hud_SetAutoTrans(1);
+    hud_SetMPH(88);
+    hud_SetRPM(0.6f);
+    hud_SetNitro(1.0f);
+    hud_SetDamage(0.5f);
+    for (int i = 0; i < 24; i++)
+        hud_Work();
+    gutil_ClearFrameBuffer3(40, 60, 40);
+    hud_Draw();
+    text_Flush();
+    grBufferSwap(0);
+    const std::string dir = buildpaths_Binary("pictures");
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/race_hud.png";
+    ASSERT_EQ(0, glidesim_WritePng(path.c_str()));
+    mproc_KillAll(MPROC_CLASS_RACE, MPROC_CLASS_RACE);
+    hud_Reset();
+    sysmem_fReleaseFrame(memory);
+    obsys_ReleaseFrame(mark);
+    // Channels of the 565 pixel at (x, y), y up from the screen's bottom, each scaled to 0..255.
+    auto channels = [](int x, int y)
+    {
+        const unsigned p = glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, y);
+        return std::array<int, 3>{(int)(p >> 11) * 255 / 31, (int)(p >> 5 & 63) * 255 / 63,
+                                  (int)(p & 31) * 255 / 31};
+    };
+    // The dial's light rim, 60 pixels above its centre (64, 335), and its dark face inside.
+    const auto rim = channels(64, 395), face = channels(64, 375);
+    EXPECT_GT(rim[0], 150) << "picture in " << path;
+    EXPECT_LT(face[0], 60) << "picture in " << path;
+    // A full tank's fill is green in the nitro ring's left half around the gauge's centre (432, 351) at scale
+    // 0.75.
+    const auto fill = channels(432 - 30, 351);
+    EXPECT_GT(fill[1], 150) << "picture in " << path;
+    EXPECT_LT(fill[0], 80) << "picture in " << path;
 }
 
 // The front end's sample banks hold every sound the front end plays.
