@@ -1,8 +1,12 @@
 // The front end's content in the demo archive the build writes: attract mode's pictures, the selection
 // screens' models and pictures in every language with their volumes and sounds, and initials entry's
-// symbols, tyre and sounds, each loaded by the game's own loaders.
+// symbols, tyre and sounds, and the race HUD's pictures and sounds, each loaded by the game's own loaders.
 #include "gamecore/frontend/attract_internal.h"
 #include "gamecore/frontend/wrapper_internal.h"
+#include "gamecore/framework/mproc.h"
+#include "gamecore/framework/operator.h"
+#include "gamecore/hud/hud.h"
+#include "gamecore/text/text.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/ds1bench.h"
@@ -10,6 +14,7 @@
 #include "vornt/base/gameheap.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
+#include "vornt/base/sysmem.h"
 #include "vornt/engine3d/gutil.h"
 #include "vornt/engine3d/init3dfx.h"
 #include "vornt/engine3d/material.h"
@@ -22,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +213,91 @@ TEST_F(DemoFrontEnd, InitialsEntryFindsEveryDistinctSymbolAndItsTyre)
         EXPECT_TRUE(Drawable(name));
 }
 
+TEST_F(DemoFrontEnd, EveryHudRowLoadsWithItsAspectInMilesAndInKilometres)
+{
+    mproc_ModuleInit();
+    text_ModuleInit();
+    const int savedMph = OperatorSettings.bShowMilesPerHour;
+    for (int mph : {1, 0})
+    {
+        OperatorSettings.bShowMilesPerHour = mph;
+        unsigned mark = obsys_StartFrame();
+        void* memory = sysmem_StartFrame();
+        hud_ModuleInit();
+        hud_InitHud();
+        for (int row = 0; row < HUD_NUM_ASSETS; row++)
+        {
+            const HudAsset_t& a = _hud_Asset[row];
+            EXPECT_TRUE(a.nFlags & HUD_ASSET_LOADED) << "row " << row << " " << a.szName << " mph " << mph;
+            EXPECT_GE(a.nAspect, 0) << a.szName;
+            EXPECT_LE(a.nAspect, 6) << a.szName;
+        }
+        EXPECT_STREQ(mph ? "TH_RPMS_A20" : "TH_RPMK_A20", _hud_Asset[HUD_ASSET_DIAL].szName);
+        // The speed's digit sheet is cut in cells of 64 texels, four across.
+        const TexDef_t* digits = (const TexDef_t*)_hud_Asset[HUD_ASSET_DIGITS].pObject;
+        ASSERT_NE(nullptr, digits);
+        EXPECT_EQ(256u, digits->nWidth);
+        EXPECT_EQ(256u, digits->nHeight);
+        mproc_KillAll(MPROC_CLASS_RACE, MPROC_CLASS_RACE);
+        hud_Reset();
+        sysmem_fReleaseFrame(memory);
+        obsys_ReleaseFrame(mark);
+    }
+    OperatorSettings.bShowMilesPerHour = savedMph;
+    // The alternate games' score box background.
+    EXPECT_TRUE(Drawable("TW_STATBX20"));
+}
+
+TEST_F(DemoFrontEnd, TheHudIsDrawnOverAFrameWithItsGaugesWhereTheRaceMovesThem)
+{
+    mproc_ModuleInit();
+    text_ModuleInit();
+    unsigned mark = obsys_StartFrame();
+    void* memory = sysmem_StartFrame();
+    hud_ModuleInit();
+    hud_InitHud();
+    hud_InitLapDisplay(3);
+    // The gauges where a race puts them: the rev counter top left, the nitro gauge top right.
+    hud_RPMGaugeGoTo(0, 399, 0, HUD_MOVE_STILL);
+    hud_NitroGaugeGoTo(384, 399, 0, HUD_MOVE_STILL);
+    hud_EnableDamageGaugeDisplay(1);
+    hud_SetAutoTrans(1);
+    hud_SetMPH(88);
+    hud_SetRPM(0.6f);
+    hud_SetNitro(1.0f);
+    hud_SetDamage(0.5f);
+    for (int i = 0; i < 24; i++)
+        hud_Work();
+    gutil_ClearFrameBuffer3(40, 60, 40);
+    hud_Draw();
+    text_Flush();
+    grBufferSwap(0);
+    const std::string dir = buildpaths_Binary("pictures");
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/race_hud.png";
+    ASSERT_EQ(0, glidesim_WritePng(path.c_str()));
+    mproc_KillAll(MPROC_CLASS_RACE, MPROC_CLASS_RACE);
+    hud_Reset();
+    sysmem_fReleaseFrame(memory);
+    obsys_ReleaseFrame(mark);
+    // Channels of the 565 pixel at (x, y), y up from the screen's bottom, each scaled to 0..255.
+    auto channels = [](int x, int y)
+    {
+        const unsigned p = glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, y);
+        return std::array<int, 3>{(int)(p >> 11) * 255 / 31, (int)(p >> 5 & 63) * 255 / 63,
+                                  (int)(p & 31) * 255 / 31};
+    };
+    // The dial's light rim, 60 pixels above its centre (64, 335), and its dark face inside.
+    const auto rim = channels(64, 395), face = channels(64, 375);
+    EXPECT_GT(rim[0], 150) << "picture in " << path;
+    EXPECT_LT(face[0], 60) << "picture in " << path;
+    // A full tank's fill is green in the nitro ring's left half around the gauge's centre (432, 351) at scale
+    // 0.75.
+    const auto fill = channels(432 - 30, 351);
+    EXPECT_GT(fill[1], 150) << "picture in " << path;
+    EXPECT_LT(fill[0], 80) << "picture in " << path;
+}
+
 // The front end's sample banks hold every sound the front end plays.
 class DemoFrontEndSounds : public ::testing::Test
 {
@@ -237,8 +328,8 @@ class DemoFrontEndSounds : public ::testing::Test
 
 TEST_F(DemoFrontEndSounds, EveryBankLoadsAndHoldsTheSoundsPlayed)
 {
-    for (const char* bank : {"DG_SOUND100", "DW_SOUND100", "DW_SOUND700", "DW_SOUND400", "DW_SOUND600",
-                             "DW_SOUND200", "DW_SOUND701", "DW_SOUND500"})
+    for (const char* bank : {"DG_SOUND100", "DG_SOUND200", "DW_SOUND100", "DW_SOUND700", "DW_SOUND400",
+                             "DW_SOUND600", "DW_SOUND200", "DW_SOUND701", "DW_SOUND500"})
         EXPECT_GT(sample_Load(bank), 0) << bank;
     // clang-format off
     static const uint32_t ids[] = {
@@ -254,6 +345,7 @@ TEST_F(DemoFrontEndSounds, EveryBankLoadsAndHoldsTheSoundsPlayed)
         0x6A263B26u, 0x38039B81u, 0x03EBB9BCu, 0x90F62C9Eu, 0x2412957Du, 0x2A1ECB0Bu, 0xB6719E49u,
         0xB272BBF0u, 0x54F188E4u, 0x262A03B1u,                              // initials: music, tick, taken
         0x3D41E803u, 0xCD95A1C0u, 0xF630D610u,                              // praise
+        0xBE909A16u, 0xC1021F27u, 0x91D9CFB5u,                              // HUD: bomb clock, low nitro
     };
     // clang-format on
     for (uint32_t id : ids)
@@ -266,13 +358,15 @@ TEST_F(DemoFrontEndSounds, EveryBankLoadsAndHoldsTheSoundsPlayed)
 
 TEST_F(DemoFrontEndSounds, TheMusicAndCuesOfTheSelectionAndInitialsReachTheChip)
 {
-    for (const char* bank : {"DG_SOUND100", "DW_SOUND100", "DW_SOUND600", "DW_SOUND200", "DW_SOUND500"})
+    for (const char* bank :
+         {"DG_SOUND100", "DG_SOUND200", "DW_SOUND100", "DW_SOUND600", "DW_SOUND200", "DW_SOUND500"})
         ASSERT_GT(sample_Load(bank), 0) << bank;
     // clang-format off
     const struct { uint32_t id; const char* what; } sounds[] = {
         {WRAPPER_SAMPLE_MUSIC, "selection music"}, {WRAPPER_SAMPLE_CONFIRM, "confirm"},
         {WRAPPER_SAMPLE_LOADING_MUSIC, "loading music"}, {0xB272BBF0u, "initials music"},
         {0x262A03B1u, "letter taken"},
+        {0xBE909A16u, "bomb clock tick"}, {0xC1021F27u, "bomb clock tock"}, {0x91D9CFB5u, "low nitro"},
     };
     // clang-format on
     for (const auto& s : sounds)
