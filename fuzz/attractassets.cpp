@@ -12,37 +12,15 @@
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
 #include "vornt/base/sysmem.h"
-#include "vornt/engine3d/gutil.h"
-#include "vornt/engine3d/init3dfx.h"
-#include "vornt/engine3d/material.h"
-#include "vornt/engine3d/tmem.h"
-#include "vornt/engine3d/viewport.h"
 
 #include <string>
-
-namespace
-{
-void _Start()
-{
-    init3dfx_ModuleInit();
-    FUZZ_CHECK(init3dfx_Init(1, nullptr, 0) == 0);
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string s_path = fuzz_Root() + "/c/ATTRACT.R2";
-    static bool s_bStarted = (_Start(), true);
-    (void)s_bStarted;
     fuzz_WriteArchive(s_path, data, size);
 
-    fuzz_StartLoader();
-    tmem_ModuleInit();
-    tmem_Init();
-    material_ModuleInit();
-    gutil_ModuleInit();
-    viewport_InitToFullScreen(12000.0f, 14563);
-    r2file_ModuleInit();
+    fuzz_StartPictureLoader();
     text_ModuleInit();
     camera_ModuleInit();
     credits_ModuleInit();

@@ -2,11 +2,14 @@
 #include "fuzz/fuzz_archive.h"
 
 #include "vornt/base/gameheap.h"
+#include "vornt/engine3d/gutil.h"
 #include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/material.h"
 #include "vornt/engine3d/mesh3d.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
 #include "vornt/engine3d/tmem.h"
+#include "vornt/engine3d/viewport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +37,8 @@ void fuzz_StartLoader(void)
     obsys_ClearLoadInterrupt();
 }
 
-void fuzz_StartMeshLoader(void)
+// The software board, opened once for the run.
+static void _OpenBoard(void)
 {
     static bool s_bBoard = false;
     if (!s_bBoard)
@@ -43,6 +47,23 @@ void fuzz_StartMeshLoader(void)
         FUZZ_CHECK(init3dfx_Init(1, nullptr, 0) == 0);
         s_bBoard = true;
     }
+}
+
+void fuzz_StartPictureLoader(void)
+{
+    _OpenBoard();
+    fuzz_StartLoader();
+    tmem_ModuleInit();
+    tmem_Init();
+    material_ModuleInit();
+    gutil_ModuleInit();
+    viewport_InitToFullScreen(12000.0f, 14563);
+    r2file_ModuleInit();
+}
+
+void fuzz_StartMeshLoader(void)
+{
+    _OpenBoard();
     fuzz_StartGameHeap();
     Obsys_Hooks = ObsysHooks_t{};
     tmem_ModuleInit();

@@ -12,6 +12,10 @@ void fuzz_WriteArchive(const std::string& hostPath, const uint8_t* data, size_t 
 void fuzz_StartGameHeap(void);
 // The game heap started afresh and the object loader on it with no hooks, for a target that loads objects.
 void fuzz_StartLoader(void);
+// The software board opened once for the run, the loader started with no hooks, and texture memory, the
+// materials, the 2D drawing and a full-screen viewport started afresh, with the archive reader closed: for
+// the targets that load and draw pictures.
+void fuzz_StartPictureLoader(void);
 // The software board opened once for the run; then the game heap, texture memory and the object loader
 // started afresh, with the mesh check and fix-up as the loader's mesh hook and the archive reader closed.
 void fuzz_StartMeshLoader(void);

@@ -208,34 +208,34 @@ static void _DefaultCameras(RacecamSettings_t* cameras, int count)
         _DefaultCamera(&cameras[i], i);
 }
 
+// The offsets of a camera record's keyed float fields: checked when read, eased toward their targets.
+// clang-format off
+static const size_t _aSettingFloats[] = {
+    offsetof(RacecamSettings_t, fTetherLength),          offsetof(RacecamSettings_t, fHeight),
+    offsetof(RacecamSettings_t, fAngle),                 offsetof(RacecamSettings_t, fRollDampening),
+    offsetof(RacecamSettings_t, fTetherElasticity),      offsetof(RacecamSettings_t, fPositionInterpolation),
+    offsetof(RacecamSettings_t, fTargetInterpolation),   offsetof(RacecamSettings_t, fPositionYInterpolation),
+    offsetof(RacecamSettings_t, fTargetYInterpolation),  offsetof(RacecamSettings_t, fAngleInterpolation),
+    offsetof(RacecamSettings_t, fRollInterpolation),     offsetof(RacecamSettings_t, LocalTether.p[0]),
+    offsetof(RacecamSettings_t, LocalTether.p[1]),       offsetof(RacecamSettings_t, LocalTether.p[2]),
+    offsetof(RacecamSettings_t, LocalOffset.p[0]),       offsetof(RacecamSettings_t, LocalOffset.p[1]),
+    offsetof(RacecamSettings_t, LocalOffset.p[2]),       offsetof(RacecamSettings_t, fLocalOffsetWeight),
+    offsetof(RacecamSettings_t, fLookaheadPointWeight),  offsetof(RacecamSettings_t, fLookaheadDist),
+    offsetof(RacecamSettings_t, fLookaheadBaseDist),     offsetof(RacecamSettings_t, fVelocityLookaheadDist),
+    offsetof(RacecamSettings_t, fVelocityLookaheadWeight),
+};
+// clang-format on
+
+static float _SettingFloat(const RacecamSettings_t* c, size_t offset)
+{
+    return *(const float*)((const char*)c + offset);
+}
+
 // Every float of a camera record's keyed fields is finite.
 static int _CameraFinite(const RacecamSettings_t* c)
 {
-    const float* fields[] = {&c->fTetherElasticity,
-                             &c->fTetherLength,
-                             &c->fRollDampening,
-                             &c->fPositionInterpolation,
-                             &c->fTargetInterpolation,
-                             &c->fPositionYInterpolation,
-                             &c->fTargetYInterpolation,
-                             &c->fAngleInterpolation,
-                             &c->fRollInterpolation,
-                             &c->fHeight,
-                             &c->fAngle,
-                             &c->LocalTether.p[0],
-                             &c->LocalTether.p[1],
-                             &c->LocalTether.p[2],
-                             &c->LocalOffset.p[0],
-                             &c->LocalOffset.p[1],
-                             &c->LocalOffset.p[2],
-                             &c->fLocalOffsetWeight,
-                             &c->fLookaheadPointWeight,
-                             &c->fLookaheadDist,
-                             &c->fLookaheadBaseDist,
-                             &c->fVelocityLookaheadDist,
-                             &c->fVelocityLookaheadWeight};
-    for (const float* p : fields)
-        if (!std::isfinite(*p))
+    for (size_t offset : _aSettingFloats)
+        if (!std::isfinite(_SettingFloat(c, offset)))
             return 0;
     return 1;
 }
@@ -638,33 +638,10 @@ static void _InterpolateRacecamSettings(float k)
 {
     RacecamSettings_t* c = &_CurrentRacecamSettings;
     const RacecamSettings_t* t = &_TargetSettings;
-    float* cur[] = {&c->fTetherLength,
-                    &c->fHeight,
-                    &c->fAngle,
-                    &c->fRollDampening,
-                    &c->fTetherElasticity,
-                    &c->fPositionInterpolation,
-                    &c->fTargetInterpolation,
-                    &c->fPositionYInterpolation,
-                    &c->fTargetYInterpolation,
-                    &c->fAngleInterpolation,
-                    &c->fRollInterpolation,
-                    &c->LocalTether.p[0],
-                    &c->LocalTether.p[1],
-                    &c->LocalTether.p[2],
-                    &c->LocalOffset.p[0],
-                    &c->LocalOffset.p[1],
-                    &c->LocalOffset.p[2],
-                    &c->fLocalOffsetWeight,
-                    &c->fLookaheadPointWeight,
-                    &c->fLookaheadDist,
-                    &c->fLookaheadBaseDist,
-                    &c->fVelocityLookaheadDist,
-                    &c->fVelocityLookaheadWeight};
-    for (float* f : cur)
+    for (size_t offset : _aSettingFloats)
     {
-        const float* target = (const float*)((const char*)t + ((const char*)f - (const char*)c));
-        *f += k * (*target - *f);
+        float* f = (float*)((char*)c + offset);
+        *f += k * (_SettingFloat(t, offset) - *f);
     }
     c->nLookaheadTLPF = t->nLookaheadTLPF < 0 ? 0 : t->nLookaheadTLPF > 3 ? 3 : t->nLookaheadTLPF;
 }
