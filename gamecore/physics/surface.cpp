@@ -196,6 +196,24 @@ static void _ConvertParticleTypes(void)
         }
 }
 
+// The values the drive step scales forces, gravity and speed limits with, and the ranges it stays finite in:
+// far wider than any ground, not so wide that a step's forces overflow.
+typedef struct
+{
+    size_t nOffset;
+    float fLow, fHigh;
+} _SurfaceRange_t;
+static const _SurfaceRange_t _aPhysicsRanges[] = {
+    {offsetof(Surface_t, fPeakFriction), 0.0f, 16.0f},
+    {offsetof(Surface_t, fSlipFriction), 0.0f, 16.0f},
+    {offsetof(Surface_t, fResistance), 0.0f, 1.0f},
+    {offsetof(Surface_t, fBoosterPatch), -16.0f, 16.0f},
+    {offsetof(Surface_t, fBoosterMaxVel), -1000.0f, 1000.0f},
+    {offsetof(Surface_t, fAntiGravity), -16.0f, 16.0f},
+    {offsetof(Surface_t, fGravityRestore), -16.0f, 16.0f},
+    {offsetof(Surface_t, fSlideDrag), -16.0f, 16.0f},
+};
+
 int surface_IsUsable(const Surface_t* s)
 {
     for (const GameTagTemplateField_t* row = __SurfaceReadWriteTemplate; row->szName[0]; row++)
@@ -206,9 +224,15 @@ int surface_IsUsable(const Surface_t* s)
             if (!std::isfinite(f))
                 return 0;
         }
+    for (const _SurfaceRange_t& range : _aPhysicsRanges)
+    {
+        float f;
+        memcpy(&f, (const char*)s + range.nOffset, sizeof f);
+        if (f < range.fLow || f > range.fHigh)
+            return 0;
+    }
     const float r = s->fResistance;
-    return s->fPeakFriction >= 0.0f && s->fSlipFriction >= 0.0f && r >= 0.0f && r < 1.0f &&
-           r * s->fSlipFriction < 1.0f;
+    return r < 1.0f && r * s->fSlipFriction < 1.0f;
 }
 
 // Records of the read the physics cannot use take the preset again: a bad record of the archive must not

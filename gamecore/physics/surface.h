@@ -159,8 +159,9 @@ int surface_LoadTrack(char letter);
 // The current group preset and filled from the tagged-record object name (up to 20 records); a record the
 // physics cannot use (surface_IsUsable) is preset again, with a diagnostic; 1.
 int surface_LoadTrackSurfaces(const char* name);
-// 1 when every float of the record is finite, both frictions are not negative and the resistance, also
-// times the slip friction of a locked wheel, lies in 0 up to below 1 (the top speed stays positive).
+// 1 when every float of the record is finite, the frictions (0 to 16), boosters, gravity and slide drag lie
+// where the drive step stays finite, and the resistance, also times the slip friction of a locked wheel, lies
+// in 0 up to below 1 (the top speed stays positive).
 int surface_IsUsable(const Surface_t* s);
 // Loads the skid texture of every record received; records without one get none.
 void surface_LoadSkidTextures(void);

@@ -100,13 +100,21 @@ TEST(SurfaceFormula, RandomOperandIsBelowOneAndTireValuesNeedACar)
     EXPECT_FLOAT_EQ(0.0f, surface_EvaluateFormula("s", 5.0f, car.get(), 4)); // no tire 4
 }
 
-// Records of a set: record i holds PEAK_FRICTION first + i and, on every third, a slide drag of 5.
+// The peak friction that marks record i of a set starting at first: within the frictions a record may
+// hold, and exact in binary.
+float SurfaceMark(float first, int i)
+{
+    return (first + (float)i) / 64.0f;
+}
+
+// Records of a set: record i holds the peak friction SurfaceMark(first, i) and, on every third, a slide drag
+// of 5.
 Tagged SurfaceSetOf(int records, float first)
 {
     Tagged t;
     for (int i = 0; i < records; i++)
     {
-        t.record().f("PEAK_FRICTION", first + (float)i).i("FLAGS", 0x100u + (uint32_t)i);
+        t.record().f("PEAK_FRICTION", SurfaceMark(first, i)).i("FLAGS", 0x100u + (uint32_t)i);
         if (i % 3 == 0)
             t.f("SLIDE_DRAG", 5.0f);
     }
@@ -157,7 +165,7 @@ TEST_F(Surfaces, DefaultsLoadAndATrackSetOverridesItsTwenty)
     EXPECT_EQ(20, Surface_nDefaultCount);
     for (int n = 0; n < 20; n++)
     {
-        EXPECT_EQ(100.0f + (float)n, surface_GetSurface(n)->fPeakFriction) << n;
+        EXPECT_EQ(SurfaceMark(100, n), surface_GetSurface(n)->fPeakFriction) << n;
         EXPECT_EQ(0x100u + (unsigned)n, surface_GetSurface(n)->nFlags) << n;
         EXPECT_STREQ("Unused", surface_GetSurface(n)->szName) << "no key writes the label";
     }
@@ -170,8 +178,8 @@ TEST_F(Surfaces, DefaultsLoadAndATrackSetOverridesItsTwenty)
     EXPECT_EQ(40, Surface_nTrackCount);
     for (int n = 0; n < 20; n++)
     {
-        EXPECT_EQ(100.0f + (float)n, surface_GetSurface(n)->fPeakFriction) << "defaults stay, " << n;
-        EXPECT_EQ(200.0f + (float)n, surface_GetSurface(20 + n)->fPeakFriction) << n;
+        EXPECT_EQ(SurfaceMark(100, n), surface_GetSurface(n)->fPeakFriction) << "defaults stay, " << n;
+        EXPECT_EQ(SurfaceMark(200, n), surface_GetSurface(20 + n)->fPeakFriction) << n;
     }
     EXPECT_EQ(5.0f, surface_GetSurface(38)->fSlideDrag); // record 18 of the set
 
@@ -179,7 +187,7 @@ TEST_F(Surfaces, DefaultsLoadAndATrackSetOverridesItsTwenty)
     EXPECT_EQ(1, surface_LoadTrack('O'));
     EXPECT_EQ(23, Surface_nTrackCount);
     for (int n = 0; n < 3; n++)
-        EXPECT_EQ(300.0f + (float)n, surface_GetSurface(20 + n)->fPeakFriction) << n;
+        EXPECT_EQ(SurfaceMark(300, n), surface_GetSurface(20 + n)->fPeakFriction) << n;
     ExpectPreset(23, 40);
 
     // No set for the track: the group as preset.
@@ -187,10 +195,10 @@ TEST_F(Surfaces, DefaultsLoadAndATrackSetOverridesItsTwenty)
     EXPECT_STREQ("DQTSURFACE0", surface_CurrentTrackSpecificFile);
     EXPECT_EQ(20, Surface_nTrackCount);
     ExpectPreset(20, 40);
-    EXPECT_EQ(119.0f, surface_GetSurface(19)->fPeakFriction);
+    EXPECT_EQ(SurfaceMark(100, 19), surface_GetSurface(19)->fPeakFriction);
 
     surface_Reset();
-    EXPECT_EQ(119.0f, surface_GetSurface(19)->fPeakFriction);
+    EXPECT_EQ(SurfaceMark(100, 19), surface_GetSurface(19)->fPeakFriction);
     EXPECT_EQ(0, Surface_nTrackCount);
     EXPECT_STREQ("", surface_CurrentTrackSpecificFile);
 }
@@ -226,6 +234,9 @@ TEST_F(Surfaces, RecordsThePhysicsCannotUseArePresetAgain)
         {"SLIDE_DRAG",       nan,    0},
         {"ANTI_GRAVITY",     -inf,   0},
         {"BOOSTER_PATCH",    3.0f,   1},
+        {"PEAK_FRICTION",    5e11f,  0}, // forces that overflow within a step
+        {"ANTI_GRAVITY",     1e9f,   0},
+        {"BOOSTER_MAX_VEL",  1e30f,  0},
         {"SKID_FADE_KILL",   nan,    0},
     };
     // clang-format on
