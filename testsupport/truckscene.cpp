@@ -8,6 +8,7 @@
 #include "gamecore/race/racecam.h"
 #include "gamecore/track/damage.h"
 #include "gamecore/track/gamecoll.h"
+#include "gamecore/track/genanim.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/track/powerup.h"
 #include "gamecore/track/terrain.h"
@@ -64,6 +65,7 @@ Scene::Scene(int track) : m_arena(kArenaBytes)
     democam_ModuleInit();
     tranim_ModuleInit();
     powerup_ModuleInit();
+    genanim_ModuleInit();
     viewport_InitToFullScreen(55000.0f, 0x38E3);
     glcount_Set(10);
     if (r2file_OpenForRead("c:\\pz3.r2") != 0)

@@ -1,6 +1,6 @@
 // Truck generator: the prediction data's byte layout and its refusals, the models' groups and collision
-// spheres per level, the mud mapping and lamp glow cards of the drawn levels, paints that change colours only,
-// names, and descriptions the builder refuses.
+// spheres per level, the mud mapping and lamp glow cards of the drawn levels, paints that change colours
+// only, names, and descriptions the builder refuses.
 #include "tools/truckgen.h"
 
 #include "tools/r2build.h"
