@@ -146,15 +146,22 @@ struct Built
     uint32_t coordCount = 0;
 };
 
+// A group's triangles in the order the mesh stores them: by material, otherwise as given.
+std::vector<Triangle> SortedByMaterial(const Group& g)
+{
+    std::vector<Triangle> sorted = g.tris;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Triangle& x, const Triangle& y) { return x.material < y.material; });
+    return sorted;
+}
+
 Built BuildTables(const Mesh& m)
 {
     Built b;
     b.coords.resize(m.materials.size());
     for (const Group& g : m.groups)
     {
-        std::vector<Triangle> sorted = g.tris;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const Triangle& x, const Triangle& y) { return x.material < y.material; });
+        const std::vector<Triangle> sorted = SortedByMaterial(g);
         b.groupLists.push_back({(uint32_t)b.lists.size(), 0});
         b.groupExtent.emplace_back();
         for (const Triangle& t : sorted)
@@ -234,6 +241,15 @@ Layout PlanOf(const Mesh& m, const Built& b)
     l.collSurface = place(m.collisionSurface ? 1 : 0, kCollSurfaceSize);
     l.collVertex = place(l.collVertices, 12);
     l.collTri = place(l.collTris, kCollTriSize);
+    l.glowCards = (uint32_t)m.glowCards.size();
+    l.glowCard = place(l.glowCards, kGlowCardSize);
+    l.extraInfo = place(m.extraInfo.empty() ? 0 : 1, 4);
+    for (const ExtraInfo& e : m.extraInfo)
+    {
+        if (e.payload.size() % 4)
+            throw std::invalid_argument("an extra-information record holds whole words");
+        place(1, kExtraInfoHeadSize + (uint32_t)e.payload.size());
+    }
     l.size = at;
     return l;
 }
@@ -290,9 +306,9 @@ void WriteHeader(Writer& w, const Mesh& m, const Built& b, const Layout& l)
     w.bound(b.meshExtent);
     w.ptr(l.sphereList, !m.spheres.empty());
     w.ptr(l.collSurface, m.collisionSurface);
-    w.out.u32(0); // glow cards
-    w.out.u32(0);
-    w.out.u32(0); // extra information
+    w.out.u32(l.glowCards);
+    w.ptr(l.glowCard, l.glowCards);
+    w.ptr(l.extraInfo, !m.extraInfo.empty());
     w.out.f32(m.switchDistance * m.switchDistance);
     w.named(m.lowerDetail);
 }
@@ -401,6 +417,28 @@ void WriteCollision(Writer& w, const Mesh& m, const Built& b, const Layout& l)
         WriteCollTri(w, m, b, t);
 }
 
+// The glow cards (flags, id, position, direction, colour blue, green, red, alpha, scale, depth tug, a
+// run-time word), then the extra information: its record count and the records.
+void WriteGlowAndInfo(Writer& w, const Mesh& m)
+{
+    for (const GlowCard& c : m.glowCards)
+    {
+        w.out.u32(c.flags).u32(c.id);
+        w.v3(c.position);
+        w.v3(c.direction);
+        w.out.f32(c.blue).f32(c.green).f32(c.red).f32(c.alpha).f32(c.scale).f32(c.zTug).f32(0.0f);
+    }
+    if (m.extraInfo.empty())
+        return;
+    w.out.u32((uint32_t)m.extraInfo.size());
+    for (const ExtraInfo& e : m.extraInfo)
+    {
+        w.out.u32(e.id).u32(kExtraInfoHeadSize + (uint32_t)e.payload.size());
+        for (uint8_t byte : e.payload)
+            w.out.u8(byte);
+    }
+}
+
 Writer WriteAll(const Mesh& m, Layout* layout, uint32_t base)
 {
     Built b = BuildTables(m);
@@ -411,15 +449,16 @@ Writer WriteAll(const Mesh& m, Layout* layout, uint32_t base)
     WriteGroups(w, m, b, l);
     WriteElements(w, m, b);
     WriteCollision(w, m, b, l);
+    WriteGlowAndInfo(w, m);
     if (w.out.size() != l.size)
         throw std::logic_error("mesh layout and bytes disagree");
     if (layout)
     {
         *layout = l;
-        for (uint32_t* at :
-             {&layout->group, &layout->list, &layout->tri, &layout->material, &layout->vertex, &layout->coord,
-              &layout->vertexLight, &layout->normal, &layout->light, &layout->sphereList, &layout->sphere,
-              &layout->collSurface, &layout->collVertex, &layout->collTri})
+        for (uint32_t* at : {&layout->group, &layout->list, &layout->tri, &layout->material, &layout->vertex,
+                             &layout->coord, &layout->vertexLight, &layout->normal, &layout->light,
+                             &layout->sphereList, &layout->sphere, &layout->collSurface, &layout->collVertex,
+                             &layout->collTri, &layout->glowCard, &layout->extraInfo})
             *at += base;
     }
     return w;
@@ -532,6 +571,17 @@ void AddWheel(Group& g, int treadMaterial, int hubMaterial, V3 centre, float rad
              [](float a) {
                  return V3{0, std::cos(a), std::sin(a)};
              });
+}
+
+std::vector<Triangle> StoredTriangles(const Mesh& m)
+{
+    std::vector<Triangle> out;
+    for (const Group& g : m.groups)
+    {
+        const std::vector<Triangle> sorted = SortedByMaterial(g);
+        out.insert(out.end(), sorted.begin(), sorted.end());
+    }
+    return out;
 }
 
 Mesh LowDetailOf(const Mesh& m)

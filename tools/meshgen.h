@@ -27,6 +27,8 @@ constexpr uint32_t kSphereSize = 20;
 constexpr uint32_t kCollSurfaceSize = 16;
 constexpr uint32_t kCollTriSize = 80;
 constexpr uint32_t kLowerDetailOffset = 216;
+constexpr uint32_t kGlowCardSize = 60;
+constexpr uint32_t kExtraInfoHeadSize = 8; // a record's id and its size with this head
 
 // Material flag bits the generator writes.
 constexpr uint16_t kTextured = 0x0001;
@@ -80,6 +82,22 @@ struct Light
     uint8_t flags = 0, type = 0, motif = 1, focus = 0;
 };
 
+// A glow card: a bright sprite the drawing puts at a point of the mesh (a lamp), facing the camera.
+struct GlowCard
+{
+    uint32_t flags = 0, id = 0; // flags: the light module's glow-card bits; id: the group it belongs to
+    V3 position, direction;
+    float red = 1, green = 1, blue = 1, alpha = 1;
+    float scale = 1, zTug = 0;
+};
+
+// An extra-information record: an id other modules look for and its payload (whole words).
+struct ExtraInfo
+{
+    uint32_t id = 0;
+    std::vector<uint8_t> payload;
+};
+
 struct Sphere
 {
     uint16_t id = 0, flags = 0;
@@ -100,6 +118,8 @@ struct Mesh
     float switchDistance = 0;      // camera distance beyond which the lower level is drawn
     uint32_t vertexIntensity = 0x3F800000; // every vertex's intensity word: 1.0f, or a packed colour
     std::array<float, 4> motifWeights{};   // every vertex-lighting record's motif weights
+    std::vector<GlowCard> glowCards;
+    std::vector<ExtraInfo> extraInfo;
 };
 
 // Where the records of a written mesh lie in its object's data (size: the mesh's own bytes), and how many of
@@ -107,9 +127,10 @@ struct Mesh
 struct Layout
 {
     uint32_t group = 0, list = 0, tri = 0, material = 0, vertex = 0, coord = 0, vertexLight = 0, normal = 0,
-             light = 0, sphereList = 0, sphere = 0, collSurface = 0, collVertex = 0, collTri = 0, size = 0;
+             light = 0, sphereList = 0, sphere = 0, collSurface = 0, collVertex = 0, collTri = 0,
+             glowCard = 0, extraInfo = 0, size = 0;
     uint32_t groups = 0, lists = 0, tris = 0, materials = 0, vertices = 0, coords = 0, vertexLights = 0,
-             normals = 0, lights = 0, spheres = 0, collVertices = 0, collTris = 0;
+             normals = 0, lights = 0, spheres = 0, collVertices = 0, collTris = 0, glowCards = 0;
 };
 
 // Faces of a box, for leaving some out.
@@ -132,6 +153,9 @@ void AddCylinder(Group& g, int sideMaterial, int capMaterial, V3 base, float rad
 // A wheel turning about x around centre: a tread of treadMaterial and two hubs of hubMaterial.
 void AddWheel(Group& g, int treadMaterial, int hubMaterial, V3 centre, float radius, float width,
               int segments);
+// The mesh's triangles in the order the written mesh stores them (group by group, each group's sorted by
+// material), for records that hold one entry per stored triangle.
+std::vector<Triangle> StoredTriangles(const Mesh& m);
 // A low-detail companion: one box over each group's extent, with the group's id and first material.
 Mesh LowDetailOf(const Mesh& m);
 // A sphere around every point of the mesh.

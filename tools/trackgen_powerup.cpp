@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace trackgen
 {
@@ -17,21 +18,28 @@ constexpr uint32_t kCollisionRecord = 16; // 14 bytes, kept 4-aligned
 constexpr uint8_t kNoOverride = 255;
 constexpr uint32_t kLapShift = 17, kOnce = 0x100000, kMotionShift = 21;
 
+constexpr uint32_t kAnimated = 0x1;   // placement flag: the model's frame animation runs
+constexpr uint32_t kAnimRate = 200;   // its frames per draw, in hundredths
+constexpr uint32_t kAnimFrames = 200; // the animation's frames 0..199
+constexpr float kAnimBob = 0.6f;      // feet the canister rises and falls
+constexpr uint16_t kCanisterGroup = 1;
+
 struct Kind
 {
     const char* coll;  // collision name
     const char* model; // G name
     float height;      // feet
     float red, green, blue;
+    bool animated; // turns and bobs by its frame animation, not the shared spin
 };
 
 // clang-format off
 const Kind kKinds[] = {
-    {"SMLNITRO", "GGPNITRO_S0", 1.6f, 0.2f, 0.45f, 0.95f},
-    {"MEDNITRO", "GGPNITRO_M0", 2.2f, 0.15f, 0.35f, 0.9f},
-    {"LRGNITRO", "GGPNITRO_L0", 2.8f, 0.1f, 0.25f, 0.85f},
-    {"SFLTNTRO", "GGPFLTNITS0", 1.6f, 0.3f, 0.85f, 0.95f},
-    {"SMSPKTIR", "GGPSPKTIRS0", 1.4f, 0.95f, 0.55f, 0.1f},
+    {"SMLNITRO", "GGPNITRO_S0", 1.6f, 0.2f,  0.45f, 0.95f, false},
+    {"MEDNITRO", "GGPNITRO_M0", 2.2f, 0.15f, 0.35f, 0.9f,  false},
+    {"LRGNITRO", "GGPNITRO_L0", 2.8f, 0.1f,  0.25f, 0.85f, false},
+    {"SFLTNTRO", "GGPFLTNITS0", 1.6f, 0.3f,  0.85f, 0.95f, true},
+    {"SMSPKTIR", "GGPSPKTIRS0", 1.4f, 0.95f, 0.55f, 0.1f,  false},
 };
 // Each placement: its kind, share of the loop, lap (0 every lap), once-only, motion mode (0 still).
 const struct
@@ -50,13 +58,42 @@ const struct
 };
 // clang-format on
 
+// The frame-animation object of a model's top level of detail: "X?A" over the model's name, 'P' at 9.
+std::string AnimName(const char* model)
+{
+    std::string name = model;
+    name[0] = 'X', name[2] = 'A', name[9] = 'P';
+    return name;
+}
+
+// The canister's animation: one entry and one track for its group, turning once about y over the frames in
+// four quarter turns (the loader closes the turn with the first key's angles) and rising and falling once.
+std::vector<uint8_t> CanisterAnimation()
+{
+    r2gen::Bytes b;
+    b.u32(1).u16(0).u16(8).u32(kCanisterGroup);
+    constexpr int kTurns = 5, kMoves = 2;
+    const int half = (int)kAnimFrames / 2, last = (int)kAnimFrames - 1;
+    b.u32(1).u32(kMoves).u32(kTurns).u32(kCanisterGroup).u32(0).u32(0);
+    const float step = kAnimBob / (float)half;
+    b.u16(0).u16((uint32_t)(half - 1)).f32(0).f32(0).f32(0).f32(0).f32(step).f32(0);
+    b.u16((uint32_t)half).u16((uint32_t)last).f32(0).f32(kAnimBob).f32(0).f32(0).f32(-step).f32(0);
+    for (int k = 0; k < kTurns; k++)
+    {
+        const int first = k * last / (kTurns - 1),
+                  end = k + 1 < kTurns ? (k + 1) * last / (kTurns - 1) : last;
+        b.u16((uint32_t)first).u16((uint32_t)end).f32(0).f32(16384.0f * (float)k).f32(0).f32(0).f32(0).f32(0);
+    }
+    return b.v;
+}
+
 meshgen::Mesh Canister(const Kind& k)
 {
     meshgen::Mesh m;
     m.materials.push_back({0, "", k.red, k.green, k.blue, 1, 0.6f, 0.4f, 0, 1});
     m.materials.push_back({0, "", 0.9f, 0.9f, 0.92f, 1, 0.8f, 0.6f, 0, 2});
     m.groups.resize(1);
-    m.groups[0].id = 1;
+    m.groups[0].id = kCanisterGroup;
     const float r = 0.5f, h = k.height / 2;
     meshgen::AddBox(m.groups[0], 0, {-r, -h, -r}, {r, h * 0.7f, r});
     meshgen::AddBox(m.groups[0], 1, {-r * 0.6f, h * 0.7f, -r * 0.6f}, {r * 0.6f, h, r * 0.6f});
@@ -95,7 +132,11 @@ void WritePowerups(r2gen::Archive& archive, r2gen::Object& object, worldgen::Blo
 {
     for (const Kind& k : kKinds)
         if (!archive.find(k.model))
+        {
             meshgen::Write(archive, k.model, Canister(k));
+            if (k.animated)
+                archive.object(AnimName(k.model), CanisterAnimation());
+        }
     const uint32_t records = w.grow((uint32_t)places.size() * kCollisionRecord);
     for (size_t i = 0; i < places.size(); i++)
     {
@@ -116,7 +157,7 @@ void WritePowerups(r2gen::Archive& archive, r2gen::Object& object, worldgen::Blo
             w.f32(in + 4 * c, pos[c]);
         w.u32(in + 16, (uint32_t)kCollides << 16); // angle z 0, flags
         w.u32(in + 20, kPowerupType);              // id, args2 0
-        w.u32(in + 24, p.flags);
+        w.u32(in + 24, p.flags | (kind->animated ? kAnimated | kAnimRate << 1 : 0u));
         w.f32(in + 28, 1.0f);
         w.f32(in + 32, 1.0f);
         object.ref(kind->model, in + 36);

@@ -29,6 +29,9 @@ constexpr int kFullWheelSegments = 14, kLowWheelSegments = 8;
 constexpr uint32_t kShadowWidth = 32, kShadowHeight = 64;
 constexpr uint32_t kTireWidth = 64, kTireHeight = 16; // around the tread, across it
 constexpr uint32_t kMudSide = 64, kFlameTrailSide = 32;
+constexpr uint32_t kMudInfoId = 0x2000;       // the body's mud mapping, an extra-information record
+constexpr float kMudUnmapped = 3.4028235e38f; // a mud-mapping record the mud pass skips
+constexpr float kMudRepeat = 4;               // feet the mud texture spans once
 
 // Sample ids of the general engine bank: an engine family's three loops ("ENA1".."ENC3"), the nitro burst,
 // two suspension thumps, and the two crashes of the impacts bank.
@@ -443,6 +446,56 @@ std::string PredictionName(const std::string& modelName)
 
 // Models --------------------------------------------------------------------------------------------------
 
+// Glow cards on the body at the head and tail lamps, each seen from its own side only.
+void AddLampGlow(Mesh& m, const Frame& f)
+{
+    constexpr uint32_t kFacing = 0x3; // shown from the front of the lamp, fading with the angle
+    for (float s : {-1.0f, 1.0f})
+    {
+        meshgen::GlowCard head;
+        head.flags = kFacing, head.id = kBodyGroup;
+        head.position = {s * (f.w - 0.9f), f.top - 1.0f, f.front + 0.25f};
+        head.direction = {0, 0, 1};
+        head.red = 1, head.green = 0.95f, head.blue = 0.75f, head.scale = 1.4f;
+        meshgen::GlowCard tail = head;
+        tail.position = {s * (f.w - 0.9f), f.top - 0.7f, f.back - 0.25f};
+        tail.direction = {0, 0, -1};
+        tail.green = 0.15f, tail.blue = 0.1f, tail.scale = 0.9f;
+        m.glowCards.push_back(head);
+        m.glowCards.push_back(tail);
+    }
+}
+
+// The mud mapping: three (s, t) pairs per stored triangle, the body's projected along its face's main axis
+// (the texture once every kMudRepeat feet), every other group's marked unmapped.
+std::vector<uint8_t> MudMapping(const Mesh& m)
+{
+    r2gen::Bytes b;
+    const std::vector<Triangle> tris = meshgen::StoredTriangles(m);
+    const size_t body = m.groups.empty() || m.groups[0].id != kBodyGroup ? 0 : m.groups[0].tris.size();
+    for (size_t i = 0; i < tris.size(); i++)
+    {
+        if (i >= body)
+        {
+            for (int k = 0; k < 6; k++)
+                b.f32(kMudUnmapped);
+            continue;
+        }
+        const Triangle& t = tris[i];
+        const V3 a = t.c[0].p, e1 = {t.c[1].p.x - a.x, t.c[1].p.y - a.y, t.c[1].p.z - a.z},
+                 e2 = {t.c[2].p.x - a.x, t.c[2].p.y - a.y, t.c[2].p.z - a.z};
+        const V3 n = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+        const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+        for (const Corner& c : t.c)
+        {
+            const float u = ax >= ay && ax >= az ? c.p.z : c.p.x;
+            const float v = ay >= ax && ay >= az ? c.p.z : c.p.y;
+            b.f32(u / kMudRepeat).f32(v / kMudRepeat);
+        }
+    }
+    return b.v;
+}
+
 Mesh Model(const Truck& t, Level level, int paint)
 {
     CheckTruck(t);
@@ -503,6 +556,11 @@ Mesh Model(const Truck& t, Level level, int paint)
             m.lights.push_back(head);
             m.lights.push_back(tail);
         }
+    }
+    if (!wreck)
+    {
+        AddLampGlow(m, f);
+        m.extraInfo.push_back({kMudInfoId, MudMapping(m)});
     }
     return m;
 }

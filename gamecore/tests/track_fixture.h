@@ -8,6 +8,7 @@
 #include "gamecore/frontend/democam.h"
 #include "gamecore/race/race.h"
 #include "gamecore/track/gamecoll.h"
+#include "gamecore/track/genanim.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/physics/surface.h"
 #include "gamecore/track/terrain.h"
@@ -93,6 +94,7 @@ class TrackRig
     // The resets of the modules the attach uses, which the race launch runs before it attaches a track.
     static void LaunchResets()
     {
+        genanim_Reset(); // the animated objects listed by the last attach are gone with it
         surface_Reset();
         gamecoll_Reset();
         nusky_Reset();

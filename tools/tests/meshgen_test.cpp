@@ -1,6 +1,6 @@
-// Mesh generator: the bytes of a box against the hand-worked layout, closed outward shapes, disjoint
-// coordinate ranges, collision triangles whose point test works, companions, refusals, and archives that
-// the checker passes.
+// Mesh generator: the bytes of a box against the hand-worked layout, glow cards and extra information after
+// the collision records, the stored triangle order, closed outward shapes, disjoint coordinate ranges,
+// collision triangles whose point test works, companions, refusals, and archives that the checker passes.
 #include "tools/meshgen.h"
 
 #include "testsupport/temproot.h"
@@ -308,6 +308,73 @@ TEST(Meshgen, RefusesMeshesTheFormatCannotHold)
         r2gen::Archive a;
         EXPECT_THROW(meshgen::Write(a, c.name, m), std::invalid_argument) << c.what;
     }
+}
+
+TEST(Meshgen, GlowCardsAndExtraInformationFollowTheCollisionRecords)
+{
+    Mesh m = Box();
+    m.spheres.push_back({1, 0, 2.5f, {0, 2, 0}});
+    meshgen::GlowCard card;
+    card.flags = 3, card.id = 3, card.position = {0, 4, 3}, card.direction = {0, 0, 1};
+    card.red = 1, card.green = 0.5f, card.blue = 0.25f, card.alpha = 0.75f, card.scale = 1.5f, card.zTug = 2;
+    m.glowCards = {card, card};
+    m.glowCards[1].id = 4;
+    m.extraInfo.push_back({0x2000, std::vector<uint8_t>(8, 0xAB)});
+    m.extraInfo.push_back({0x77, {}});
+    r2gen::Archive a;
+    meshgen::Layout l = meshgen::Write(a, "GCRATE___H0", m);
+    const std::vector<uint8_t>& d = a.find("GCRATE___H0")->data;
+    const uint32_t glow = l.sphere + 20, info = glow + 2 * 60;
+    EXPECT_EQ(glow, l.glowCard);
+    EXPECT_EQ(info, l.extraInfo);
+    EXPECT_EQ(info + 4 + 16 + 8, d.size());
+    EXPECT_EQ((std::vector<uint32_t>{2, glow, info}),
+              (std::vector<uint32_t>{U32(d, 200), U32(d, 204), U32(d, 208)}));
+    // A card: flags, id, position, direction, colour blue, green, red, alpha, scale, tug, a run-time word.
+    EXPECT_EQ(3u, U32(d, glow));
+    EXPECT_EQ(3u, U32(d, glow + 4));
+    EXPECT_EQ(4u, U32(d, glow + 60 + 4));
+    EXPECT_FLOAT_EQ(4.0f, F32(d, glow + 12));
+    EXPECT_FLOAT_EQ(1.0f, F32(d, glow + 28));
+    EXPECT_EQ((std::vector<float>{0.25f, 0.5f, 1.0f, 0.75f, 1.5f, 2.0f, 0.0f}),
+              (std::vector<float>{F32(d, glow + 32), F32(d, glow + 36), F32(d, glow + 40), F32(d, glow + 44),
+                                  F32(d, glow + 48), F32(d, glow + 52), F32(d, glow + 56)}));
+    // The extra information: the count, then each record's id and size with its head, and its payload.
+    EXPECT_EQ((std::vector<uint32_t>{2, 0x2000, 16, 0xABABABAB, 0xABABABAB, 0x77, 8}),
+              (std::vector<uint32_t>{U32(d, info), U32(d, info + 4), U32(d, info + 8), U32(d, info + 12),
+                                     U32(d, info + 16), U32(d, info + 20), U32(d, info + 24)}));
+    std::map<uint32_t, std::string> refs;
+    for (const r2gen::Ref& r : a.find("GCRATE___H0")->refs)
+        refs[r.offset] = r.name;
+    EXPECT_EQ("", refs.at(204));
+    EXPECT_EQ("", refs.at(208));
+
+    m.extraInfo.push_back({0x78, {1, 2, 3}});
+    EXPECT_THROW(meshgen::Write(a, "GCRATE___X0", m), std::invalid_argument)
+        << "a record of whole words only";
+}
+
+TEST(Meshgen, StoredTrianglesComeGroupByGroupInMaterialOrder)
+{
+    Mesh m;
+    m.materials.resize(2);
+    m.groups.resize(2);
+    meshgen::AddBox(m.groups[0], 1, {0, 0, 0}, {1, 1, 1}, meshgen::kPlusX);
+    meshgen::AddBox(m.groups[0], 0, {0, 0, 0}, {1, 1, 1}, meshgen::kMinusY);
+    meshgen::AddBox(m.groups[1], 1, {0, 0, 0}, {1, 1, 1}, meshgen::kPlusZ);
+    const std::vector<meshgen::Triangle> tris = meshgen::StoredTriangles(m);
+    ASSERT_EQ(6u, tris.size());
+    Read r{meshgen::Data(m), meshgen::Plan(m)};
+    for (uint32_t t = 0; t < 6; t++)
+        for (int k = 0; k < 3; k++)
+        {
+            const V3 p = r.Corner(t, k), q = tris[t].c[(size_t)k].p;
+            EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << t << " " << k;
+        }
+    EXPECT_EQ(0, tris[0].material);
+    EXPECT_FLOAT_EQ(0.0f, tris[0].c[0].p.y) << "the lower face, material 0, first";
+    EXPECT_EQ(1, tris[2].material);
+    EXPECT_FLOAT_EQ(1.0f, tris[4].c[0].p.z) << "the second group after the first";
 }
 
 TEST(Meshgen, AnArchiveOfMeshesPassesTheChecker)

@@ -1,11 +1,13 @@
 // Truck generator: the prediction data's byte layout and its refusals, the models' groups and collision
-// spheres per level, paints that change colours only, names, and descriptions the builder refuses.
+// spheres per level, the mud mapping and lamp glow cards of the drawn levels, paints that change colours
+// only, names, and descriptions the builder refuses.
 #include "tools/truckgen.h"
 
 #include "tools/r2build.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <stdexcept>
@@ -108,6 +110,54 @@ TEST(TruckgenModel, LevelsKeepTheAnimatedGroupsAndEndWithTheWheelSpheres)
         EXPECT_EQ(level == truckgen::Level::kFull ? 4u : 0u, m.lights.size());
     }
     EXPECT_LT(tris[1], tris[0]) << "the companion is lighter";
+}
+
+TEST(TruckgenModel, BothDrawnLevelsCarryTheBodysMudMappingAndLampGlowCards)
+{
+    const truckgen::Truck t = TgTruck();
+    for (truckgen::Level level : {truckgen::Level::kFull, truckgen::Level::kLow, truckgen::Level::kWreck})
+    {
+        SCOPED_TRACE((int)level);
+        const meshgen::Mesh m = truckgen::Model(t, level, 0);
+        if (level == truckgen::Level::kWreck)
+        {
+            EXPECT_TRUE(m.extraInfo.empty() && m.glowCards.empty()) << "the wreck is drawn plain";
+            continue;
+        }
+        // Six floats per stored triangle: the body's (stored first) mapped, every other group's marked.
+        ASSERT_EQ(1u, m.extraInfo.size());
+        EXPECT_EQ(0x2000u, m.extraInfo[0].id);
+        const std::vector<meshgen::Triangle> stored = meshgen::StoredTriangles(m);
+        const std::vector<uint8_t>& mud = m.extraInfo[0].payload;
+        ASSERT_EQ(stored.size() * 24, mud.size());
+        const size_t body = m.groups[0].tris.size();
+        ASSERT_EQ(5096, m.groups[0].id);
+        for (size_t i = 0; i < stored.size(); i++)
+            for (int k = 0; k < 6; k++)
+            {
+                const float v = TgFloat(mud, 24 * i + 4 * (size_t)k);
+                if (i < body)
+                    EXPECT_LT(std::fabs(v), 100.0f) << i;
+                else
+                    EXPECT_EQ(3.4028235e38f, v) << i;
+            }
+        // The texture runs across the hood: two corners of a level face differ in s or t.
+        int spread = 0;
+        for (size_t i = 0; i < body; i++)
+            spread += TgFloat(mud, 24 * i) != TgFloat(mud, 24 * i + 8) ||
+                      TgFloat(mud, 24 * i + 4) != TgFloat(mud, 24 * i + 12);
+        EXPECT_EQ(body, (size_t)spread) << "no triangle maps to a point";
+        // Two head lamps facing ahead at the front, two tail lamps facing back at the tail, on the body.
+        ASSERT_EQ(4u, m.glowCards.size());
+        int ahead = 0;
+        for (const meshgen::GlowCard& c : m.glowCards)
+        {
+            EXPECT_EQ(5096u, c.id);
+            ahead += c.direction.z > 0 && c.position.z > 8;
+            EXPECT_TRUE(c.direction.z > 0 || c.position.z < -7);
+        }
+        EXPECT_EQ(2, ahead);
+    }
 }
 
 TEST(TruckgenModel, PaintsChangeOnlyColours)

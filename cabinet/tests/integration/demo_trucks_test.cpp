@@ -1,8 +1,8 @@
 // The sixteen trucks of the demo archive, loaded the way a racer loads them: each model in each paint with
 // its low-detail companion and wreck, its animation data with the wheels the physics sets a car up on, its
-// sounds from the general engine bank, its shadow, tyre, mud and flame textures and flame frames, and its
-// cameras; the arenas come back to their marks after each, and each may be a computer driver. A picture of
-// four trucks shows them apart.
+// mud mapping and lamp glow cards, its sounds from the general engine bank, its shadow, tyre, mud and flame
+// textures and flame frames, and its cameras; the arenas come back to their marks after each, and each may be
+// a computer driver. A picture of four trucks shows them apart.
 #include "gamecore/game/gameloop.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/framework/racer.h"
@@ -178,6 +178,16 @@ TEST_F(DemoTrucks, EveryTruckLoadsTheWayARacerLoadsItAndTheArenasComeBack)
             ASSERT_TRUE(anim->pNext);
             EXPECT_EQ(ob.pMesh->pLowerLodMesh, anim->pNext->pMesh);
             EXPECT_NE(-1, anim->nBodyGroup);
+            // Both levels carry the body's mud mapping and glow cards at the head and tail lamps.
+            for (const TruckAnim_t* level = anim; level; level = level->pNext)
+            {
+                EXPECT_TRUE(level->pMudData && level->pMudTex && level->pMudLevels) << "paint " << paint;
+                ASSERT_EQ(4u, level->pMesh->nGlowCardArrayCount) << "paint " << paint;
+                int ahead = 0;
+                for (uint32_t c = 0; c < 4; c++)
+                    ahead += level->pMesh->pGlowCardArray[c].UnitDirection_MS.p[2] > 0;
+                EXPECT_EQ(2, ahead) << "two head lamps, two tail lamps";
+            }
             TruckWheelInfo_t posed;
             tranim_SetPhysicsInfo(anim, &posed, ob.pMesh);
             EXPECT_EQ(0, memcmp(&posed, &wheels[0], sizeof posed)) << "paint " << paint;

@@ -1,7 +1,7 @@
 // The power-ups of the generated tracks in the demo archive, attached as a race attaches them: five on every
 // track, each of its own kind and in a sector of its own, above the road's floor with a collision body, their
-// placements covering a lap restriction, once-only pick-ups and every motion mode; and the particle types
-// every surface's spawn slot names, each with its card frames loaded.
+// placements covering a lap restriction, once-only pick-ups and every motion mode, one animated by its
+// frames; and the particle types every surface's spawn slot names, each with its card frames loaded.
 #include "gamecore/tests/track_fixture.h"
 #include "gamecore/track/powerup.h"
 #include "testsupport/buildpaths.h"
@@ -41,13 +41,14 @@ TEST_F(TrackPowerups, EveryTrackHasFiveOfItsKindsWithTheirPlacements)
         ASSERT_EQ(1, terrain_Attach(track));
         EXPECT_EQ(5, powerup_numPUP);
         std::set<int> types, motions, sectors;
-        int lapped = 0, once = 0;
+        int lapped = 0, once = 0, animated = 0;
         for (const Powerup_t* p = powerup_pupHead; p; p = p->pNext)
         {
             types.insert(p->nType);
             motions.insert(p->nMotion);
             lapped += p->nLap == 2;
             once += p->bOnce;
+            animated += p->pAnim != nullptr;
             ASSERT_TRUE(p->pWorldOb);
             EXPECT_GT(p->fRadius, 0.5f) << "its collision sphere";
             EXPECT_TRUE(p->pWorldOb->pWorldColl) << "it can be touched";
@@ -62,6 +63,7 @@ TEST_F(TrackPowerups, EveryTrackHasFiveOfItsKindsWithTheirPlacements)
         EXPECT_EQ(0u, sectors.count(0)) << "none at the lap line";
         EXPECT_EQ(1, lapped);
         EXPECT_EQ(2, once);
+        EXPECT_EQ(1, animated) << "the floating nitro turns by its frame animation";
         // Every particle type a track surface names is the block's, its cards loaded.
         std::set<uint32_t> named;
         for (int k = 0; k < SURFACE_NUM_SPAWNS; k++)
