@@ -454,7 +454,7 @@ static void _EndgameBoxWork(void)
 }
 
 // The endgame box of the running game type (one builder for the three games: only the points differ).
-static void _BuildEndgameStats(void)
+void race_BuildEndgameStats(void)
 {
     InfoGrid_t* box = text_infogrid_New(RACE_ENDGAME_ROWS, 4);
     if (!box)
@@ -526,7 +526,7 @@ static void _AltGameEndWatcher(void)
             race_RacerFinished(r);
     }
     if (!race_DemoMode() && Racer_pPlayer)
-        _BuildEndgameStats();
+        race_BuildEndgameStats();
     for (int i = 0; i < d->nNumContestants && i < RACE_MAX_CONTESTANTS; i++)
     {
         Racer_t* r = d->aContestants[i].pRacer;

@@ -47,3 +47,5 @@ void race_StartMicrophone(void);
 void race_MicrophoneFollowsPlayer(void);
 // The player's score box in an alternate game (not in a demo race).
 void race_InitScoreBox(void);
+// The player's endgame statistics box of the running game type, drawn from the next frame on.
+void race_BuildEndgameStats(void);
