@@ -47,6 +47,21 @@ void race_AltGameReset(void)
     Race_fEndgameScale = 0.02f;
 }
 
+// The state above as regions of memory, so that tests can run several linked cabinets in one process.
+static const NetContextRegion_t Race_aAltContext[] = {
+    {&Race_nBombTimer, sizeof Race_nBombTimer},         {&Race_fUnitBombTimer, sizeof Race_fUnitBombTimer},
+    {&Race_nCTFPoints, sizeof Race_nCTFPoints},         {&Race_nShownPoints, sizeof Race_nShownPoints},
+    {&Race_nAltFrame, sizeof Race_nAltFrame},           {&Race_bAltEndStarted, sizeof Race_bAltEndStarted},
+    {&Race_pScoreBox, sizeof Race_pScoreBox},           {&Race_pEndgameBox, sizeof Race_pEndgameBox},
+    {&Race_nEndgameFrames, sizeof Race_nEndgameFrames}, {&Race_fEndgameScale, sizeof Race_fEndgameScale},
+};
+
+const NetContextRegion_t* race_AltContextRegions(int* pnRegions)
+{
+    *pnRegions = (int)(sizeof Race_aAltContext / sizeof Race_aAltContext[0]);
+    return Race_aAltContext;
+}
+
 int race_AddCTFPoints(int points)
 {
     Race_nCTFPoints += points;
