@@ -8,7 +8,13 @@
 #include "gamecore/text/text.h"
 #include "vornt/base/dbgprint.h"
 #include "vornt/base/sysmem.h"
+#include "vornt/base/xfm.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/material.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/engine3d/viewport.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -371,17 +377,72 @@ void hud_DrawBombClockGauge(void)
                _hud_nBombClockSeconds);
 }
 
+// The race's field of view in degrees, or 60 when it is not a usable angle.
+static float _IconFieldOfView(void)
+{
+    return Racer_fBaseFOV > 1.0f && Racer_fBaseFOV < 179.0f ? Racer_fBaseFOV : 60.0f;
+}
+
+// The icon's model in the camera's own frame at point at, seen through the race's field of view: centred on
+// the first frame's centre, a quarter turn about Y, the turnover about X, scaled, in a grey light of its own.
+// The viewport and the camera on the transform stack are put back afterwards.
+static void _DrawFlagMesh(Mesh3d_t* mesh, const Vec3_t& at)
+{
+    const Mesh3d_t* first = (const Mesh3d_t*)_hud_apFlagMesh[0];
+    const float scale = _hud_fFlag3dScale * _hud_fFlagIconScale * 0.1f;
+    if (!mesh || !first || !std::isfinite(scale) || scale <= 0.0f || Xfm_nStackElements > 1)
+        return;
+    const int savedFov = Viewport_fov;
+    const float zfar = Viewport_oneOverZfar > 0.0f ? 1.0f / Viewport_oneOverZfar : 1000.0f;
+    XfmCamera_t* savedCam = Xfm_pStackCam;
+    static XfmCamera_t eye;
+    xfm_Identity(&eye.Xfm);
+    viewport_InitToFullScreen(zfar, (int)(_IconFieldOfView() * 182.04445f));
+    xfm_InitStack(&eye);
+
+    const Vec3_t centre = {
+        {-first->Bound.BoundCenter.p[0], -first->Bound.BoundCenter.p[1], -first->Bound.BoundCenter.p[2]}};
+    Xfm_t place, size, turnover, quarter, middle;
+    xfm_Push(xfm_BuildXlatFromVec(&place, &at));
+    xfm_Push(xfm_BuildScale1(&size, scale));
+    xfm_Push(xfm_BuildRotX(&turnover, _hud_nFlagXRot & 0xFFFF));
+    xfm_Push(xfm_BuildRotY(&quarter, 0xC000));
+    xfm_Push(xfm_BuildXlatFromVec(&middle, &centre));
+    // The model draws in the board's ordinary state, not the HUD pictures' blend; the HUD sets its own again
+    // for each piece.
+    MaterialState_t plain;
+    material_SetState(material_SetStateToDefaults(&plain));
+    Mesh3dAmbient_t ambient;
+    mesh3d_GetAmbientLightState(&ambient);
+    mesh3d_SetAmbientLight(0.8f, 0.8f, 0.8f, 1.0f);
+    const uint32_t lights = mesh3d_StartLightFrame();
+    mesh3d_ClearLightFrame();
+    // The HUD's pictures before it stand nearest on the depth buffer: the icon is drawn over them without the
+    // depth test, its frames being closed models whose back faces are culled.
+    const int depth = gutil_ZbufferSetState(GUTIL_ZBUFFER_OFF);
+    mesh3d_Draw(mesh, MESH3D_ALL_PLANES, 0);
+    gutil_ZbufferSetState(depth);
+    mesh3d_ReleaseLightFrame(lights);
+    mesh3d_SetAmbientLightState(&ambient);
+    xfm_PopN(5);
+
+    viewport_InitToFullScreen(zfar, savedFov);
+    if (savedCam)
+        xfm_InitStack(savedCam);
+}
+
 void hud_DrawFlagIcon(void)
 {
     if (!_hud_apFlagMesh || _hud_nNumFlagFrames <= 0)
         return;
     _hud_nFlagFrame = (_hud_nFlagFrame + 1) % _hud_nNumFlagFrames;
+    const Vec3_t& p = _hud_FlagGaugePos.Current;
+    _DrawFlagMesh((Mesh3d_t*)_hud_apFlagMesh[_hud_nFlagFrame], p);
     if (!_hud_pPlayerWithFlagText)
         return;
     // The holder's label stands where the icon's point falls on the screen, seen through the race's field of
     // view, 18 x icon scale to its left.
-    const Vec3_t& p = _hud_FlagGaugePos.Current;
-    float fov = Racer_fBaseFOV > 1.0f && Racer_fBaseFOV < 179.0f ? Racer_fBaseFOV : 60.0f;
+    float fov = _IconFieldOfView();
     float sn, cs;
     xmath_sincos((int)(fov * 0.5f * 182.04445f), &sn, &cs);
     const float focal = sn > 0 ? 256.0f * cs / sn : 256.0f;

@@ -47,6 +47,21 @@ void race_AltGameReset(void)
     Race_fEndgameScale = 0.02f;
 }
 
+// The state above as regions of memory, so that tests can run several linked cabinets in one process.
+static const NetContextRegion_t Race_aAltContext[] = {
+    {&Race_nBombTimer, sizeof Race_nBombTimer},         {&Race_fUnitBombTimer, sizeof Race_fUnitBombTimer},
+    {&Race_nCTFPoints, sizeof Race_nCTFPoints},         {&Race_nShownPoints, sizeof Race_nShownPoints},
+    {&Race_nAltFrame, sizeof Race_nAltFrame},           {&Race_bAltEndStarted, sizeof Race_bAltEndStarted},
+    {&Race_pScoreBox, sizeof Race_pScoreBox},           {&Race_pEndgameBox, sizeof Race_pEndgameBox},
+    {&Race_nEndgameFrames, sizeof Race_nEndgameFrames}, {&Race_fEndgameScale, sizeof Race_fEndgameScale},
+};
+
+const NetContextRegion_t* race_AltContextRegions(int* pnRegions)
+{
+    *pnRegions = (int)(sizeof Race_aAltContext / sizeof Race_aAltContext[0]);
+    return Race_aAltContext;
+}
+
 int race_AddCTFPoints(int points)
 {
     Race_nCTFPoints += points;
@@ -454,7 +469,7 @@ static void _EndgameBoxWork(void)
 }
 
 // The endgame box of the running game type (one builder for the three games: only the points differ).
-static void _BuildEndgameStats(void)
+void race_BuildEndgameStats(void)
 {
     InfoGrid_t* box = text_infogrid_New(RACE_ENDGAME_ROWS, 4);
     if (!box)
@@ -526,7 +541,7 @@ static void _AltGameEndWatcher(void)
             race_RacerFinished(r);
     }
     if (!race_DemoMode() && Racer_pPlayer)
-        _BuildEndgameStats();
+        race_BuildEndgameStats();
     for (int i = 0; i < d->nNumContestants && i < RACE_MAX_CONTESTANTS; i++)
     {
         Racer_t* r = d->aContestants[i].pRacer;

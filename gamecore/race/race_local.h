@@ -1,6 +1,7 @@
 // Race control's calls between its own files.
 #pragma once
 
+#include "console/network.h"
 #include "gamecore/race/race.h"
 
 // 1 in a demo race (the demo camera says so).
@@ -38,6 +39,9 @@ void race_UpdateScoreBox(void);
 void race_ForgetStartMarquis(void);
 // The alternate game types' state back to its start (every launch).
 void race_AltGameReset(void);
+// The alternate game types' state as regions of memory (*pnRegions of them), so that tests can run several
+// linked cabinets in one process.
+const NetContextRegion_t* race_AltContextRegions(int* pnRegions);
 // Seconds the race runs on once a human has finished: 2 after the player's finish in an unlinked race,
 // else 5 (linked cabinets, or another human finished first).
 int race_ExitDelaySeconds(int playerFinished, int linkedUnits);
@@ -47,3 +51,5 @@ void race_StartMicrophone(void);
 void race_MicrophoneFollowsPlayer(void);
 // The player's score box in an alternate game (not in a demo race).
 void race_InitScoreBox(void);
+// The player's endgame statistics box of the running game type, drawn from the next frame on.
+void race_BuildEndgameStats(void);

@@ -8,6 +8,7 @@
 #include "gamecore/framework/stringtab.h"
 #include "gamecore/tests/text_fixture.h"
 #include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/mesh3d.h"
 
 #include <gtest/gtest.h>
 
@@ -472,7 +473,8 @@ TEST_F(HudBoard, LapTimesPlacesClocksAndTheFlagsHolder)
     EXPECT_FALSE(_hud_pBombClockText->nFlags & GAMETEXT_FLAG_HIDDEN);
 
     // The flag: from unit 1 to unit 2 spins once (32 steps of 2048) and reads CAR 3.
-    void* frames[2] = {&frames[0], &frames[1]};
+    Mesh3d_t flagMeshes[2] = {}; // frames without triangles: the icon draws nothing but its label
+    void* frames[2] = {&flagMeshes[0], &flagMeshes[1]};
     EXPECT_EQ(-1, hud_Init3dFlag(nullptr, 2));
     void* holes[2] = {&frames[0], nullptr};
     EXPECT_EQ(-2, hud_Init3dFlag(holes, 2));

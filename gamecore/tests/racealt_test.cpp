@@ -1,19 +1,25 @@
 // The alternate game types' rules (points, ranks, the flag's last-place rule, the bomb's explosions) and the
 // race's HUD feed pieces that need no board: the bomb ticks, the stuck help, the start banner's corners.
+#include "console/network.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/hud/hud.h"
+#include "gamecore/link/gamenet.h"
+#include "gamecore/link/gamenet_local.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/race_local.h"
 #include "gamecore/race/racer_local.h"
 #include "gamecore/tests/physics_fixture.h"
 #include "testsupport/ds1bench.h"
+#include "testsupport/linkrig.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/sound/dsound.h"
 #include "vornt/sound/sound.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -293,6 +299,209 @@ TEST_F(RaceAltGame, TwoCabinetsPassTheBombAtTheSameFrame)
     }
     EXPECT_EQ(handOff[0], handOff[1]);
     EXPECT_EQ(immunities[0], immunities[1]);
+}
+
+// Two cabinets linked on the host's loopback network
+// --------------------------------------------------------------------------
+
+namespace
+{
+// The race globals each cabinet holds its own of.
+const NetContextRegion_t RaceAltCabinetGlobals[] = {
+    {&Race_pCurrentRace, sizeof Race_pCurrentRace},
+    {&Racer_pPlayer, sizeof Racer_pPlayer},
+    {Race_pRacerByRank, sizeof Race_pRacerByRank},
+    {&Race_nFirstHumanRank, sizeof Race_nFirstHumanRank},
+};
+
+const NetContextRegion_t* _RaceAltCabinetRegions(int* pnRegions)
+{
+    *pnRegions = (int)(sizeof RaceAltCabinetGlobals / sizeof RaceAltCabinetGlobals[0]);
+    return RaceAltCabinetGlobals;
+}
+
+// The controls a cabinet's player drives with at a frame, as the six words of the link.
+void _RaceAltControls(int unit, int frame, uint32_t words[6])
+{
+    RacerControls_t c = {};
+    c.fWheel = (float)((frame * 7 + unit * 3) % 21 - 10) / 10.0f;
+    c.fThrottle = (float)(frame % 5) / 4.0f;
+    c.nGear = c.nLastGear = (int16_t)(1 + (frame / 40 + unit) % 3);
+    memcpy(words, &c, sizeof c);
+}
+} // namespace
+
+// Units 0 and 1 each drive their player's truck in bombs away against a third truck treated as human, with
+// every truck's record on each cabinet; the link carries the controls, the race state and the checksums.
+class RaceAltLinked : public physicstest::CarTest
+{
+  protected:
+    static constexpr int kRacers = 3;
+    struct Cabinet
+    {
+        RaceDescription_t race;
+        Racer_t racers[kRacers];
+        WorldOb_t obs[kRacers];
+        Mesh3d_t meshes[kRacers];
+        PhysicsCar_t cars[kRacers];
+        std::vector<int> handOffFrames, takers;
+    };
+
+    void SetUp() override
+    {
+        CarTest::SetUp();
+        glcount_SetTargetFrameRate(2);
+        racer_ModuleInit();
+        race_ModuleInit(); // race control hands the link the race and its state
+        Gameloop_bKill = 0;
+        rig = std::make_unique<LinkRig>(
+            std::initializer_list<LinkRegions_t>{network_ContextRegions, gamenet_ContextRegions,
+                                                 race_AltContextRegions, _RaceAltCabinetRegions},
+            2, LINKWIRE_LOOPBACK);
+        for (int c = 0; c < 2; c++)
+        {
+            ASSERT_EQ(1, rig->StartUnit(c, c));
+            ASSERT_EQ(1, gamenet_ModuleInit());
+            gamenet_SetState(GAMENET_ATTRACT);
+        }
+        // The two units find each other.
+        for (int step = 0; step < 100; step++)
+        {
+            rig->Advance(0.01);
+            for (int c = 0; c < 2; c++)
+            {
+                rig->Use(c);
+                gamenet_Work();
+            }
+        }
+        for (int c = 0; c < 2; c++)
+        {
+            rig->Use(c);
+            ASSERT_EQ(1u << (1 - c), Gamenet_nOtherUnits & 3u) << c;
+            Launch(c);
+        }
+    }
+    void TearDown() override
+    {
+        rig.reset(); // each module's state as it was before
+        Gamenet_Hooks = {};
+        race_AltGameReset();
+    }
+
+    // What the launch leaves on cabinet c: the race, its three trucks, unit 1's player holding the bomb, and
+    // the link racing with the other unit.
+    void Launch(int c)
+    {
+        rig->Use(c);
+        Cabinet& k = cab[c];
+        k.race = {};
+        k.race.nFlags = RACE_FLAG_GAME_TYPE;
+        k.race.nGameType = RACE_GAME_BOMBS_AWAY;
+        k.race.nNumContestants = k.race.nNumRanked = kRacers;
+        memset(Race_pRacerByRank, 0, sizeof Race_pRacerByRank);
+        for (int i = 0; i < kRacers; i++)
+        {
+            physicstest::MakeTruckObject(&k.obs[i], &k.meshes[i], Vec3_t{{40.0f * (float)i, 10.0f, 0.0f}});
+            k.cars[i] = {};
+            ASSERT_EQ(1, physics_InitCar(&k.cars[i], &k.obs[i], &physicstest::kWheels));
+            racer_Clear(&k.racers[i], &k.obs[i], i, '0', 1);
+            k.racers[i].pCar = &k.cars[i];
+            k.cars[i].pControls = &k.racers[i].Controls;
+            k.racers[i].nFlags = (i < 2 ? RACER_FLAG_HUMAN : RACER_FLAG_HUMAN_LIKE) | RACER_FLAG_STARTED;
+            k.racers[i].nPlace = k.racers[i].nRaceByte = (uint8_t)i;
+            k.race.aContestants[i].pRacer = &k.racers[i];
+            Race_pRacerByRank[i] = &k.racers[i];
+        }
+        k.racers[1].nFlags |= RACER_FLAG_BOMB_HOLDER;
+        Race_pCurrentRace = &k.race;
+        Racer_pPlayer = &k.racers[c];
+        race_AltGameReset();
+        race_SetState(RACE_STATE_GREEN);
+        for (int u = 0; u < 2; u++)
+        {
+            gamenet_SetContestantNumber(u, u);
+            gamenet_SetPPRacer(u, &k.race.aContestants[u].pRacer);
+        }
+        Gamenet_aGatheredNetunitInfo[c].StartData.nJoinList = 0x3;
+        Gamenet_nOtherPlayers = Gamenet_nOtherPlayersAtRaceLaunch = 1u << (1 - c);
+        Gamenet_nSynchronizedCounter = 0;
+        gamenet_SetState(GAMENET_RACE);
+    }
+
+    // The index of the truck holding the bomb on the live cabinet, or -1.
+    int Holder(int c) const
+    {
+        for (int i = 0; i < kRacers; i++)
+            if (cab[c].racers[i].nFlags & RACER_FLAG_BOMB_HOLDER)
+                return i;
+        return -1;
+    }
+
+    // Frames of the race on both cabinets: each publishes its player's controls, then each waits at the
+    // lockstep for the other's, drives its trucks' records with what arrived and runs the game's rules.
+    void Frames(int from, int count)
+    {
+        for (int f = from; f < from + count; f++)
+        {
+            rig->Advance(1.0 / 30.0);
+            for (int c = 0; c < 2; c++)
+            {
+                rig->Use(c);
+                uint32_t words[6];
+                _RaceAltControls(c, f, words);
+                gamenet_SetLocalCommRaceState(RACE_STATE_GREEN);
+                gamenet_SetLocalRacerControls(words);
+            }
+            for (int c = 0; c < 2; c++)
+            {
+                rig->Use(c);
+                gamenet_NetSync();
+                for (int u = 0; u < 2; u++)
+                {
+                    uint32_t words[6];
+                    if (gamenet_GetRacerControls(u, words))
+                        memcpy(&cab[c].racers[u].Controls, words, sizeof words);
+                }
+                const int before = Holder(c);
+                race_AltGameWork();
+                if (Holder(c) != before)
+                {
+                    cab[c].handOffFrames.push_back(f);
+                    cab[c].takers.push_back(Holder(c));
+                }
+            }
+        }
+    }
+
+    std::unique_ptr<LinkRig> rig;
+    Cabinet cab[2];
+};
+
+TEST_F(RaceAltLinked, TwoCabinetsPassTheBombAtTheSameFrameWithoutAChecksumMismatch)
+{
+    Frames(0, 1300);
+    // Two explosions 20 s apart, the first handing the bomb from unit 1's player to unit 0's (the earlier of
+    // two that never took part in a hand-off): the same frames and takers on both cabinets.
+    ASSERT_EQ(2u, cab[0].handOffFrames.size());
+    EXPECT_EQ(600, cab[0].handOffFrames[1] - cab[0].handOffFrames[0]);
+    EXPECT_EQ(0, cab[0].takers[0]);
+    EXPECT_EQ(cab[0].handOffFrames, cab[1].handOffFrames);
+    EXPECT_EQ(cab[0].takers, cab[1].takers);
+    for (int c = 0; c < 2; c++)
+    {
+        rig->Use(c);
+        EXPECT_EQ(1300u, Gamenet_nSynchronizedCounter) << c;
+        EXPECT_EQ(0u, Gamenet_bGameOutOfSync) << "cabinet " << c;
+        EXPECT_NE(0u, Gamenet_aGatheredNetunitInfo[1 - c].nChecksum) << "the other's truck was summed";
+        EXPECT_EQ(1, cab[c].racers[0].nSnatches) << "survived the first explosion";
+        EXPECT_EQ(1, cab[c].racers[1].nSnatches) << "survived the second";
+    }
+    // Unit 1's truck parts from its copy on unit 0: unit 0 finds it at the next frames' checksums.
+    rig->Use(1);
+    cab[1].racers[1].nHoldScore++;
+    Frames(1300, 3);
+    rig->Use(0);
+    EXPECT_EQ(1u, Gamenet_bGameOutOfSync);
 }
 
 // The HUD feed from the player's truck

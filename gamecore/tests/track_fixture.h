@@ -20,10 +20,15 @@
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
 #include "tools/r2gen.h"
+#include "vornt/engine3d/actsys.h"
+#include "vornt/engine3d/fog.h"
 #include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/light.h"
+#include "vornt/engine3d/mesh3d.h"
 #include "vornt/engine3d/motion.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
+#include "vornt/base/xfm.h"
 #include "testsupport/calltrace.h"
 #include "vornt/engine3d/world.h"
 #include "vornt/engine3d/worldob.h"
@@ -103,6 +108,27 @@ class TrackRig
         tracks_Reset();
         terrain_Reset();
         Race_bDrones = 1;
+    }
+
+    // The attached world from the eye as the camera draws it, unswapped: the track's sky, its fog (or none),
+    // the world from the eye's sector with its activation for a viewer there (bit 1), the translucent last.
+    static void DrawWorld(XfmCamera_t& cam, const Vec3_t& eye, bool fog)
+    {
+        xfm_InitStack(&cam);
+        mesh3d_BeginXLucent();
+        light_ResetVertexHeap();
+        light_GenerateMotifs();
+        WorldSector_t* sector = world_FindSectorContainingPoint(nullptr, eye.p[0], eye.p[2]);
+        actsys_PerFrameStart();
+        actsys_ViewerInSector(sector, 1);
+        actsys_Work();
+        fog_Enable(0);
+        nusky_Draw();
+        if (fog)
+            world_SetFog(sector, eye.p[0], eye.p[2]);
+        worldob_TransformAllObjectLights();
+        world_DrawSectorViewDir(sector, 0);
+        mesh3d_EndXLucent();
     }
 
     TempRoot root;

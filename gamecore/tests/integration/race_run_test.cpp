@@ -4,7 +4,9 @@
 // the memory is back.
 #include "gamecore/race/race.h"
 
+#include "console/controldriver.h"
 #include "console/cpuspeed.h"
+#include "console/ledpanel.h"
 #include "console/network.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/mproc.h"
@@ -12,6 +14,7 @@
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
+#include "gamecore/hud/hud.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/track/destruct.h"
 #include "gamecore/track/plant.h"
@@ -70,6 +73,16 @@ void _RrWrapper(int mode)
 // Driving frames the racers' statistics counted for the player when it finished.
 uint32_t RrStatFrames;
 
+// Each frame once green until the player finished: the player's shown speed, the HUD's speed and revs, and
+// the LED words the control driver holds for the board (those of the frame before's HUD).
+struct RrHudSample
+{
+    int nSpeed, nHud;
+    float fRevs;
+    unsigned nArc, nDigits;
+};
+std::vector<RrHudSample> RrHud;
+
 // The track objects' race work seen in the game list while the race ran: bit 0 the plants, bit 1 the
 // destructibles.
 int RrTrackObjectWork;
@@ -94,6 +107,13 @@ void _RrScript(void)
     if (!race_TestState(RACE_STATE_GREEN) || !Racer_pPlayer)
         return;
     RrFramesSinceGreen++;
+    if (!(Racer_pPlayer->nFlags & RACE_RACER_FINISHED))
+    {
+        unsigned a = 0, b = 0;
+        controldriver_LEDsStateGet(&a, &b);
+        RrHud.push_back({(int)(Racer_pPlayer->fDisplaySpeed + 0.5f), _hud_nMPH, _hud_fRPMPercent,
+                         a & LEDPANEL_ARC_BITS, b & LEDPANEL_DIGIT_BITS});
+    }
     Racer_pPlayer->fRaceDistance += 30.0f;
     if (RrFramesSinceGreen % 20 == 10 && !(Racer_pPlayer->nFlags & RACE_RACER_FINISHED))
     {
@@ -137,9 +157,13 @@ class RaceRun : public ::testing::Test
         RrLastText = nullptr;
         RrFramesSinceGreen = -1;
         RrTrackObjectWork = 0;
+        RrHud.clear();
+        savedMph = OperatorSettings.bShowMilesPerHour;
+        OperatorSettings.bShowMilesPerHour = 1;
     }
     void TearDown() override
     {
+        OperatorSettings.bShowMilesPerHour = savedMph;
         r2file_Close();
         network_Enable(1);
         glidesim_Reset();
@@ -147,7 +171,17 @@ class RaceRun : public ::testing::Test
     }
     TempRoot root;
     std::vector<unsigned char> arena;
+    int savedMph = 1;
 };
+
+// The LED word of the three digits showing a number as the panel does: leading zeros blank.
+unsigned _RrDigitsWord(int number)
+{
+    const int d[3] = {number / 100 % 10, number / 10 % 10, number % 10};
+    const unsigned left = number >= 100 ? Ledpanel_anDigitFont[d[0]] : 0;
+    const unsigned middle = number >= 10 ? Ledpanel_anDigitFont[d[1]] : 0;
+    return left << 16 | middle << 8 | Ledpanel_anDigitFont[d[2]];
+}
 
 // The frames at which state bits arrived, for the monitor's end cases.
 int RrArrived[16];
@@ -246,6 +280,19 @@ TEST_F(RaceRun, ADevelopmentRaceCountsDownRunsItsLapsFinishesAndHandsOver)
     EXPECT_LE(RrMaxProcesses, 50);
     EXPECT_GE(RrMaxProcesses, 15) << "the race's lists ran";
     EXPECT_EQ(3, RrTrackObjectWork) << "the plants and the destructibles are worked in the race";
+
+    // The HUD was fed from the player's truck every frame (which stands: the laps are scripted), and the
+    // board was sent its number and its revs.
+    ASSERT_GE(RrHud.size(), 20u);
+    for (size_t i = 1; i < RrHud.size(); i++)
+    {
+        const RrHudSample &now = RrHud[i], &before = RrHud[i - 1];
+        EXPECT_TRUE(now.nHud == now.nSpeed || now.nHud == before.nSpeed)
+            << "frame " << i << ": the HUD shows " << now.nHud << " at " << now.nSpeed << " mph";
+        EXPECT_EQ(_RrDigitsWord(before.nHud), now.nDigits) << "frame " << i;
+        EXPECT_LE(std::abs(__builtin_popcount(now.nArc) - now.fRevs * LEDPANEL_ARC_SEGMENTS), 1.0f)
+            << "frame " << i << ": revs " << now.fRevs;
+    }
 }
 } // namespace
 

@@ -225,21 +225,7 @@ struct StartView
 void DrawStartFrame(XfmCamera_t& cam, const Vec3_t& eye, bool fog)
 {
     glcount_Advance(1, 0);
-    xfm_InitStack(&cam);
-    mesh3d_BeginXLucent();
-    light_ResetVertexHeap();
-    light_GenerateMotifs();
-    WorldSector_t* sector = world_FindSectorContainingPoint(nullptr, eye.p[0], eye.p[2]);
-    actsys_PerFrameStart();
-    actsys_ViewerInSector(sector, worldframe::kViewerBits);
-    actsys_Work();
-    fog_Enable(0);
-    nusky_Draw();
-    if (fog)
-        world_SetFog(sector, eye.p[0], eye.p[2]);
-    worldob_TransformAllObjectLights();
-    world_DrawSectorViewDir(sector, 0);
-    mesh3d_EndXLucent();
+    TrackRig::DrawWorld(cam, eye, fog);
     grBufferSwap(0);
 }
 
