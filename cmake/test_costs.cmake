@@ -28,6 +28,7 @@ set(TRELVANE_TEST_COSTS
   "^AttractMovies$" 14
   "^LinkbotProcesses$" 11
   "^GeneratedTracks$" 10
+  "^WreckFrame$" 10
   "^Tracks/TrackLap$" 9
   "^(TrackAttach|Pricing|MenuTree|TruckgenPredictions)$" 7
   "^(GlidePixel#1|SysInfo|AuditsTest|Sky|FieldsTest|ClockScreen|MeshDraw|LampTest)$" 6
