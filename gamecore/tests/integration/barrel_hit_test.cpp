@@ -38,16 +38,7 @@ WorldOb_t* FindBarrel()
 
 TEST(BarrelHit, ABarrelATruckHitsTumblesAndStaysOnOrAboveTheFloor)
 {
-    TrackRig rig;
-    rig.StartFile(buildpaths_Binary("cabinet/pz3.r2"));
-    struct Stopper
-    {
-        TrackRig& rig;
-        ~Stopper()
-        {
-            rig.Stop();
-        }
-    } stopper{rig}; // also after a failed assertion
+    DemoTracks rig;
     TrackRig::LaunchResets();
     const unsigned objects = obsys_StartFrame();
     void* system = sysmem_StartFrame();

@@ -26,17 +26,7 @@ bool TrackCollSampled(uint32_t id)
 
 TEST(TrackCollisionContent, EveryTrackHasTheWrecksCardsItsLooseObjectsSoundsAndItsWallsImpacts)
 {
-    TrackRig rig;
-    rig.StartFile(buildpaths_Binary("cabinet/pz3.r2"));
-    particle_ModuleInit(); // as the game's start does
-    struct Stopper
-    {
-        TrackRig& rig;
-        ~Stopper()
-        {
-            rig.Stop();
-        }
-    } stopper{rig}; // also after a failed assertion
+    DemoTracks rig;
     for (int track = 0; track < TRACKS_NUM_TRACKS; track++)
     {
         SCOPED_TRACE(track);

@@ -81,18 +81,7 @@ int WreckFiery(int x, int y, int half)
 
 TEST(WreckFrame, ABurningWreckSmokesAndFlamesAmongThePartsItThrew)
 {
-    TrackRig rig;
-    rig.StartFile(buildpaths_Binary("cabinet/pz3.r2"));
-    particle_ModuleInit(); // as the game's start does
-    struct Stopper
-    {
-        TrackRig& rig;
-        ~Stopper()
-        {
-            particle_Reset();
-            rig.Stop();
-        }
-    } stopper{rig}; // also after a failed assertion
+    DemoTracks rig;
     TrackRig::LaunchResets();
     const unsigned objects = obsys_StartFrame();
     void* system = sysmem_StartFrame();
@@ -175,6 +164,14 @@ TEST(WreckFrame, ABurningWreckSmokesAndFlamesAmongThePartsItThrew)
     }
     EXPECT_GE(seen, kWreckParts / 2) << "the parts are seen round it";
 
+    // The parts go back to the pool and the module lets go of the pool and meshes before their memory does.
+    Gameloop_nFrameCounter += AIXPLODE_PART_LIFE + 1;
+    aixplode_Work();
+    EXPECT_EQ(0, aixplode_CountParts());
+    for (AixplodePartInfo_t& info : aixplode_PartsInfo)
+        info.pMesh = nullptr;
+    aixplode_partsBlock = nullptr;
+    particle_Reset();
     worldob_Delete(&wreck);
     terrain_Done();
     obsys_ReleaseFrame(objects);
