@@ -29,6 +29,7 @@ set(TRELVANE_TEST_COSTS
   "^LinkbotProcesses$" 11
   "^GeneratedTracks$" 10
   "^HudFrame$" 10
+  "^WreckFrame$" 10
   "^Tracks/TrackLap$" 9
   "^(TrackAttach|Pricing|MenuTree|TruckgenPredictions)$" 7
   "^(GlidePixel#1|SysInfo|AuditsTest|Sky|FieldsTest|ClockScreen|MeshDraw|LampTest)$" 6

@@ -20,7 +20,7 @@ constexpr float kWaterSlope = 12;         // feet of slope into and out of it
 constexpr float kOverlapMargin = 0.5f;    // sectors may touch; overlapping by more than this is refused
 constexpr float kBeside = 40;             // feet behind a sector that still count as ahead of it, and back
 constexpr float kLeadAngle = 0.35f;       // radians a shortcut leaves and meets the loop at
-constexpr size_t kListReferences = 12000; // of an object's 16384 references, those its display lists take
+constexpr size_t kListReferences = 11800; // of an object's 16384 references, those its display lists take
 
 using V2 = std::array<float, 2>;
 

@@ -213,7 +213,7 @@ Track Read(const r2gen::Entry& e, std::string& mirror)
 }
 
 // The sound keys of track surface n: its roll, slide or skid, peel-out and wall scrape samples (the general
-// bank DG_SOUND300) with their thresholds; 0 is no sound.
+// bank DG_SOUND300) with their thresholds, and a scraping wall's four impacts; 0 is no sound.
 static void _SurfaceSounds(r2gen::Tagged& tag, size_t n)
 {
     enum : uint32_t
@@ -284,6 +284,25 @@ static void _SurfaceSounds(r2gen::Tagged& tag, size_t n)
             .f("PEELOUT_MIN_PEELOUT", 0.3f);
     if (k.scrape)
         sound("SCRAPE_SOUND", k.scrape, 90, 110, 100, 165, 60);
+    // A wall's first touch: tap, knock, bang or crash by the hit's strength, silent below the first.
+    // clang-format off
+    static const struct { uint32_t id, vol, pitch, priority; float argument; } kImpacts[4] = {
+        { 0x494D5730, 90,  128, 70,  0.03f },
+        { 0x494D5731, 150, 124, 90,  0.1f  },
+        { 0x494D5732, 210, 120, 110, 0.25f },
+        { 0x494D5733, 255, 116, 130, 0.5f  },
+    };
+    // clang-format on
+    if (k.scrape)
+        for (int j = 0; j < 4; j++)
+        {
+            const std::string key = "IMPACT" + std::to_string(j) + "_SOUND";
+            tag.i(key + "_ID", kImpacts[j].id)
+                .i(key + "_VOL", kImpacts[j].vol)
+                .i(key + "_PITCH", kImpacts[j].pitch)
+                .i(key + "_PRIORITY", kImpacts[j].priority)
+                .f(key + "_ARGUMENT", kImpacts[j].argument);
+        }
 }
 
 // The track's 20 surface types: friction scaled by its grip, dust thrown up from the loose ones, spray from

@@ -34,14 +34,34 @@ const Kind kKinds[kParticleTypes] = {
     {"TGPSNOW__00", 0.95f, 0.96f, 1.0f,  0.03f, 0.04f, 6.0f, kDustCard, kDustWork},  // snow
     {"TGPSMOKE_00", 0.5f,  0.5f,  0.52f, 0.0f,  0.05f, 12.0f, 0,        kSmokeWork}, // booster smoke
 };
+// The wrecks' cards, after the ground's, under the ids the explosions look up: a pale smoke puff the
+// emitters colour grey to black, and a flame.
+constexpr uint32_t kWreckTypes = 2;
+const Kind kWreckKinds[kWreckTypes] = {
+    {"TGPWRECKS00", 0.9f,  0.9f,  0.9f,  0.0f,  0.05f, 20.0f, 0,         kSmokeWork}, // wreck smoke
+    {"TGPWRECKF00", 1.0f,  0.55f, 0.15f, 0.0f,  0.0f,  12.0f, 0,         0},          // wreck flame
+};
+const uint32_t kWreckIds[kWreckTypes] = {kWreckSmokeId, kWreckFlameId};
 // clang-format on
+
+// Type i of the block: the ground's first, then the wrecks'.
+const Kind& _TypeKind(uint32_t i)
+{
+    return i < kParticleTypes ? kKinds[i] : kWreckKinds[i - kParticleTypes];
+}
+uint32_t _TypeId(uint32_t i)
+{
+    return i < kParticleTypes ? kFirstParticleId + i : kWreckIds[i - kParticleTypes];
+}
 } // namespace
 
 void WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worldgen::BlockWriter& w)
 {
-    for (const Kind& k : kKinds)
+    const uint32_t count = kParticleTypes + kWreckTypes;
+    for (uint32_t i = 0; i < count; i++)
         for (uint32_t f = 0; f < kFrames; f++)
         {
+            const Kind& k = _TypeKind(i);
             std::string name = k.texture;
             name.back() = (char)('0' + f);
             // The second frame a little larger and fainter: a puff spreading.
@@ -51,10 +71,10 @@ void WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worldgen
                                 skygen::PictureTexels(skygen::Picture::Glow, 'T', kCardSize,
                                                       {k.red * fade, k.green * fade, k.blue * fade}, 1 + f));
         }
-    const uint32_t types = w.grow(kParticleTypes * kTypeSize);
-    for (uint32_t i = 0; i < kParticleTypes; i++)
+    const uint32_t types = w.grow(count * kTypeSize);
+    for (uint32_t i = 0; i < count; i++)
     {
-        const Kind& k = kKinds[i];
+        const Kind& k = _TypeKind(i);
         const uint32_t at = types + i * kTypeSize;
         const uint32_t frames = w.grow(kFrames * 4);
         for (uint32_t f = 0; f < kFrames; f++)
@@ -63,7 +83,7 @@ void WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worldgen
             name.back() = (char)('0' + f);
             object.ref(name, frames + 4 * f);
         }
-        w.u32(at + 40, kFirstParticleId + i);
+        w.u32(at + 40, _TypeId(i));
         w.u32(at + 48, kFrames | 0xFFFFu << 16); // frames, no collision mesh (-1)
         w.ptr(at + 52, frames);
         w.f32(at + 60, k.gravity);
@@ -74,7 +94,7 @@ void WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worldgen
         w.u32(at + 80, (uint32_t)(uint16_t)k.card);                 // card function, mesh function 0
         w.u32(at + 84, (uint32_t)(uint16_t)k.work | 0xFFFFu << 16); // work function, no wall collision
     }
-    w.u32(kCountAt, kParticleTypes);
+    w.u32(kCountAt, count);
     w.ptr(kTypesAt, types);
 }
 } // namespace trackgen

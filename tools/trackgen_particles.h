@@ -1,5 +1,6 @@
 // Track generator, particle types: the cards the tyres throw up on each kind of ground (dust, mud, gravel,
-// grass, water spray, snow, booster smoke), written into a world block with their card textures.
+// grass, water spray, snow, booster smoke) and the burning wrecks' smoke and flame, written into a world
+// block with their card textures.
 #pragma once
 
 #include "tools/r2gen.h"
@@ -12,6 +13,8 @@ namespace trackgen
 // Particle types of every generated world block, ids kFirstParticleId onward.
 constexpr uint32_t kFirstParticleId = 0x100;
 constexpr uint32_t kParticleTypes = 7;
+// The wrecks' smoke and flame cards, written after them.
+constexpr uint32_t kWreckSmokeId = 82, kWreckFlameId = 83;
 
 // Writes the card textures into the archive when missing, appends the particle types to the block and sets
 // the block header's particle type count and pointer.

@@ -6,6 +6,7 @@
 #include "tools/collgen.h"
 #include "tools/kingen.h"
 #include "tools/plantgen.h"
+#include "tools/trackgen_objsound.h"
 #include "tools/trackgen_particles.h"
 #include "tools/trackgen_powerup.h"
 #include "tools/trackobjgen.h"
@@ -479,7 +480,8 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
         object.ref(strobe, at + 36);
     }
 
-    // A barrel and a box on the right verge past the fence, loose: they tumble when hit and settle again.
+    // A barrel and a box on the right verge past the fence, loose: they tumble when hit and settle again, and
+    // knock as they do.
     const std::array<std::string, 2> loose = trackobjgen::WriteObstructions(archive, t.letter);
     const uint32_t kinds[2] = {trackobjgen::kBarrelKind, trackobjgen::kBoxKind};
     for (uint32_t k = 0; k < 2; k++)
@@ -502,6 +504,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
             w.u32(coll + 4 + c, (uint32_t)(uint8_t)id[c] | (uint32_t)(uint8_t)id[c + 1] << 8 |
                                     (uint32_t)(uint8_t)id[c + 2] << 16 | (uint32_t)(uint8_t)id[c + 3] << 24);
         w.ptr(at + 44, coll);
+        w.ptr(at + 40, WriteObjectSound(w, k != 0));
     }
     // The power-ups, one in each of their sectors, after sector 0's.
     const std::vector<PowerupPlace> powerups = PlacePowerups(l);

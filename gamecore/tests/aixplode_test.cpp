@@ -11,16 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace
 {
+// The game heap outlives the fixture: later tests in this program that reset the module (the computer
+// drivers' reset does) allocate from whatever heap was set up last.
+std::vector<unsigned char> AixplodeArena(4u << 20);
+
 class Aixplode : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        ASSERT_EQ(1, gameheap_ModuleInit(arena.data(), (unsigned)arena.size(), 0));
+        ASSERT_EQ(1, gameheap_ModuleInit(AixplodeArena.data(), (unsigned)AixplodeArena.size(), 0));
         gamecoll_Reset();
         worldob_InitSystem();
         Gameloop_nFrameCounter = 500;
@@ -37,7 +42,18 @@ class Aixplode : public ::testing::Test
         racer.pCar = &car;
         car.Body.LinearVelocity_WS = Vec3_t{{0, 0, 100}};
     }
-    std::vector<unsigned char> arena = std::vector<unsigned char>(4u << 20);
+    // The live parts and the part meshes point into this fixture's objects: the parts are taken back while
+    // they still exist and the module is left with no pool and no meshes, so that a later hit in the same
+    // process throws nothing instead of reaching freed memory.
+    void TearDown() override
+    {
+        Gameloop_nFrameCounter += AIXPLODE_PART_LIFE + 1;
+        aixplode_Work();
+        for (AixplodePartInfo_t& info : aixplode_PartsInfo)
+            info.pMesh = nullptr;
+        aixplode_partsBlock = nullptr;
+        linklist_InitRoot(&aixplode_activeParts, offsetof(AixplodePart_t, Link));
+    }
     CollSphere_t sphere{};
     CollSphereList_t spheres{};
     Mesh3d_t mesh{};

@@ -10,12 +10,14 @@
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/track/genanim.h"
 #include "gamecore/track/nusky.h"
+#include "gamecore/track/powerup.h"
 #include "gamecore/physics/surface.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/tripwire.h"
 #include "gamecore/track/trucks.h"
 #include "platform/glide/glidesim.h"
+#include "testsupport/buildpaths.h"
 #include "testsupport/call_order.h"
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
@@ -26,6 +28,7 @@
 #include "vornt/engine3d/light.h"
 #include "vornt/engine3d/mesh3d.h"
 #include "vornt/engine3d/motion.h"
+#include "vornt/engine3d/particle.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
 #include "vornt/base/xfm.h"
@@ -135,4 +138,25 @@ class TrackRig
 
   private:
     std::vector<unsigned char> m_arena;
+};
+
+// The build's demo archive started for one test, the particles' module with it as at the game's start; at
+// the end (also after a failed assertion) stopped, and the power-ups of the last track attached forgotten,
+// since their records lay in the memory the detach gave back.
+class DemoTracks : public TrackRig
+{
+  public:
+    DemoTracks()
+    {
+        StartFile(buildpaths_Binary("cabinet/pz3.r2"));
+        particle_ModuleInit();
+    }
+    ~DemoTracks()
+    {
+        particle_Reset();
+        Stop();
+        powerup_Reset();
+    }
+    DemoTracks(const DemoTracks&) = delete;
+    DemoTracks& operator=(const DemoTracks&) = delete;
 };

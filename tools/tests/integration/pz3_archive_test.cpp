@@ -1,9 +1,12 @@
 // The demo archive the build writes: the same bytes on every run, found sound by r2dump, holding the
 // objects the cabinet loads at start-up; a faulty description writes nothing.
+#include "gamecore/physics/physcoll.h"
+#include "gamecore/race/aixplode.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/runprogram.h"
 #include "testsupport/temproot.h"
 #include "tools/r2gen.h"
+#include "tools/trackgen_objsound.h"
 
 #include <gtest/gtest.h>
 
@@ -99,9 +102,10 @@ TEST(DemoArchiveBuild, R2dumpFindsNoFaultAndTheStartUpObjects)
 }
 
 // Every sound a surface names (roll, slide, skid, peel-out, scrape, impacts), of the default surfaces and of
-// each track letter's, is a sample of a general bank the game loads at start; the ground sounds and the
-// wall scrape exist at all.
-TEST(DemoArchiveBuild, EverySurfaceSoundIsASampleOfAGeneralBank)
+// each track letter's, is a sample of a general bank the game loads at start; the ground sounds, the wall
+// scrape and the walls' four impacts exist at all. So is every sound the collisions play: the loose objects'
+// knocks, a heavy hit's crash and screams and each flying part's sound.
+TEST(DemoArchiveBuild, EverySurfaceAndCollisionSoundIsASampleOfAGeneralBank)
 {
     std::string out;
     ASSERT_EQ(0, RunProgram(buildpaths_Binary("r2dump") + " --tagged '" + kBuilt + "'", &out)) << out;
@@ -143,9 +147,19 @@ TEST(DemoArchiveBuild, EverySurfaceSoundIsASampleOfAGeneralBank)
                 << set << " " << key << " plays 0x" << std::hex << id << ", which no general bank holds";
         }
         for (const char* kind :
-             {"SOUND_ID", "SLIDE_SOUND_ID", "SKID_SOUND_ID", "PEELOUT_SOUND_ID", "SCRAPE_SOUND_ID"})
+             {"SOUND_ID", "SLIDE_SOUND_ID", "SKID_SOUND_ID", "PEELOUT_SOUND_ID", "SCRAPE_SOUND_ID",
+              "IMPACT0_SOUND_ID", "IMPACT1_SOUND_ID", "IMPACT2_SOUND_ID", "IMPACT3_SOUND_ID"})
             EXPECT_TRUE(kinds.count(kind)) << set << " has no " << kind;
     }
+    std::vector<uint32_t> played(Physcoll_aScreamSamples, Physcoll_aScreamSamples + PHYSCOLL_NUM_SCREAMS);
+    played.push_back(PHYSCOLL_HEAVY_HIT_CRASH_SAMPLE);
+    for (const AixplodePartInfo_t& part : aixplode_PartsInfo)
+        played.push_back(part.nSoundId);
+    for (uint32_t id : {trackgen::kBarrelKnockSample, trackgen::kBarrelThudSample, trackgen::kPylonSlapSample,
+                        trackgen::kPylonThudSample, trackgen::kObjectCrashSample})
+        played.push_back(id);
+    for (uint32_t id : played)
+        EXPECT_TRUE(banked.count(id)) << "0x" << std::hex << id << " is in no general bank";
 }
 
 TEST(DemoArchiveBuild, AFaultyDescriptionWritesNothing)

@@ -1,0 +1,21 @@
+// Track generator, loose objects' sounds: the object sound data of the barrels and pylons a generated track
+// places, their knocks against objects and the ground and the four sounds of a truck's contact.
+#pragma once
+
+#include "tools/worldgen.h"
+
+#include <cstdint>
+
+namespace trackgen
+{
+// Sample ids of the loose objects' sounds, samples of the general bank DG_SOUND300.
+constexpr uint32_t kBarrelKnockSample = 0x42524C31, kBarrelThudSample = 0x42524C32;
+constexpr uint32_t kPylonSlapSample = 0x50594C31, kPylonThudSample = 0x50594C32;
+constexpr uint32_t kObjectCrashSample = 0x82CCD5DC; // the bank's second crash
+// The size of an object's sound data (the game's layout: emitter head, two impacts, four contacts).
+constexpr uint32_t kObjectSoundSize = 80;
+
+// Appends the object sound data of a barrel (pylon false) or a pylon to the block, without emitters; its
+// offset.
+uint32_t WriteObjectSound(worldgen::BlockWriter& w, bool pylon);
+} // namespace trackgen
