@@ -669,7 +669,10 @@ static void _initials_DrawInitialsBoard(void)
 static void _initials_DrawScene(void)
 {
     gutil_ClearFrameBuffer3(0, 0, 0);
+    // The background leaves the depth buffer clear, so that the tyre and the letters are drawn over it.
+    const int depth = gutil_ZbufferSetState(GUTIL_ZBUFFER_OFF);
     _initials_DrawQuarters(0);
+    gutil_ZbufferSetState(depth);
     Mesh3dAmbient_t ambient, ambient2;
     mesh3d_GetAmbientLightState(&ambient);
     mesh3d_GetAmbientLightState2(&ambient2);
