@@ -21,6 +21,7 @@
 #include "platform/fs/fs.h"
 #include "platform/glide/glidesim.h"
 #include "platform/win32/win32.h"
+#include "testsupport/buildpaths.h"
 #include "testsupport/call_order.h"
 #include "testsupport/enginerig.h"
 #include "testsupport/linkrig.h"
@@ -130,7 +131,14 @@ class InitialsEntry : public ::testing::Test
             network_Enable(0);
         InitialsArchive(true).write(root.host("c", "INIT.R2"));
         InitialsArchive(false).write(root.host("c", "NOTYRE.R2"));
-        ASSERT_EQ(0, r2file_OpenForRead("c:\\init.r2"));
+        if (demo)
+        {
+            std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "PZ3.R2"),
+                                       std::filesystem::copy_options::overwrite_existing);
+            ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
+        }
+        else
+            ASSERT_EQ(0, r2file_OpenForRead("c:\\init.r2"));
         ASSERT_EQ(1, gameinit_ModuleInit());
         if (sound)
         {
@@ -288,8 +296,8 @@ class InitialsEntry : public ::testing::Test
     }
     TempRoot root;
     std::vector<unsigned char> arena;
-    bool linked = false, sound = false; // set by the fixtures below before SetUp
-    std::unique_ptr<LinkRig> link;      // cabinet 0 is this one
+    bool linked = false, sound = false, demo = false; // set by the fixtures below before SetUp
+    std::unique_ptr<LinkRig> link;                    // cabinet 0 is this one
     std::string wavPath;
 };
 
@@ -748,5 +756,105 @@ TEST_F(InitialsSound, TheMusicLoopsFromTheStartAndASymbolComingToTheFrontTicks)
     EXPECT_EQ(changes, Bursts(std::vector<int16_t>(left.begin() + quietEnd, left.end()), (music + ticks) / 2,
                               rate / 50))
         << wavPath;
+}
+
+// Initials entry over the demo archive the build writes: its letters, tyre, pictures and marquee font.
+class InitialsOnTheDemoArchive : public InitialsEntry
+{
+  protected:
+    InitialsOnTheDemoArchive()
+    {
+        demo = true;
+    }
+    // Pixels that differ between two screens inside [x0, x1) x [y0, y1), and the box around them.
+    struct Box
+    {
+        int count = 0, x0 = kWidth, y0 = kHeight, x1 = 0, y1 = 0;
+    };
+    static Box Changed(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int x0, int x1, int y0,
+                       int y1)
+    {
+        Box box;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+                if (a[(size_t)(y * kWidth + x)] != b[(size_t)(y * kWidth + x)])
+                {
+                    box.count++;
+                    box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x + 1);
+                    box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y + 1);
+                }
+        return box;
+    }
+    static int Lit(const std::vector<uint16_t>& screen, int x0, int x1, int y0, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+                n += screen[(size_t)(y * kWidth + x)] != 0;
+        return n;
+    }
+    // The back buffer's pixels after a frame, rows top to bottom (the board counts rows from the bottom).
+    static constexpr int kWidth = 512, kHeight = 400;
+    static std::vector<uint16_t> Screen()
+    {
+        std::vector<uint16_t> pixels;
+        for (int y = 0; y < kHeight; y++)
+            for (int x = 0; x < kWidth; x++)
+                pixels.push_back(glidesim_ReadPixel(GR_BUFFER_BACKBUFFER, x, kHeight - 1 - y));
+        return pixels;
+    }
+};
+
+TEST_F(InitialsOnTheDemoArchive, PicturesOfTheTyreWhileEnteringAndOfTheBoardWithTheNewEntry)
+{
+    const uint32_t raceValue = Between(highscore_GetTrackTimes(3), 3);
+    const uint32_t lapValue = Between(highscore_GetLapTimes(3), 3);
+    ASSERT_EQ(1, initials_Launch((int)raceValue, (int)lapValue, 3, 5));
+    Frames(20); // faded in
+    Take(Symbol('A'));
+    Take(Symbol('B'));
+
+    // The tyre and its letters over the background, lit by the pulsing light: frames four apart (the
+    // cursor's blink phase the same) differ below the middle of the screen, and not in the title above.
+    Frames(16 - (int)(Gameloop_nFrameCounter & 15));
+    Frame();
+    const std::vector<uint16_t> first = Screen();
+    Frames(3);
+    Frame();
+    const std::vector<uint16_t> later = Screen();
+    const std::string tyre = Picture("demo_tyre");
+    EXPECT_GT(Changed(first, later, 0, kWidth, 300, kHeight).count, 500) << tyre;
+    EXPECT_EQ(0, Changed(first, later, 0, kWidth, 0, 150).count) << tyre;
+    EXPECT_GT(Lit(first, 0, kWidth, 0, kHeight), 100000) << "the background picture: " << tyre;
+
+    Take(Symbol('C'));
+    ASSERT_EQ(INITIALS_ENDING, Initials_nEndingCountdown);
+    Frames(INITIALS_ENDING - INITIALS_BOARD + 20); // the board, faded in
+    ASSERT_LT(Initials_nEndingCountdown, INITIALS_BOARD);
+    ASSERT_EQ(3, Initials_nSlot);
+
+    // The new entry's row blinks: the frames with and without it differ in one row's band inside the board.
+    while (!(Gameloop_nFrameCounter & 8))
+        Frame();
+    Frame();
+    const std::vector<uint16_t> shown = Screen();
+    while (Gameloop_nFrameCounter & 8)
+        Frame();
+    Frame();
+    const std::vector<uint16_t> hidden = Screen();
+    Frame();
+    const std::string board = Picture("demo_board_without_the_row");
+    while (!(Gameloop_nFrameCounter & 8))
+        Frame();
+    Frame();
+    const std::string boardShown = Picture("demo_board");
+    const Box row = Changed(shown, hidden, 0, kWidth, 0, kHeight);
+    EXPECT_GT(row.count, 150) << boardShown;
+    EXPECT_LT(row.y1 - row.y0, 24) << "one row: " << boardShown;
+    EXPECT_GT(row.x1 - row.x0, 150) << "the initials and the time: " << boardShown;
+    EXPECT_GE(row.x0, 128) << "inside the board: " << boardShown;
+    EXPECT_LE(row.x1, 384) << "inside the board: " << boardShown;
+    EXPECT_GT(row.y0, 150) << "below the title and the first rows: " << boardShown;
+    EXPECT_NE(nullptr, strstr(Initials_aszBoard[4], " 4d ABC ")) << Initials_aszBoard[4];
 }
 } // namespace
