@@ -793,6 +793,20 @@ class InitialsOnTheDemoArchive : public InitialsEntry
                 n += screen[(size_t)(y * kWidth + x)] != 0;
         return n;
     }
+    // Runs of bright yellow pixels along a row from x0 to x1.
+    static int BrightRuns(const std::vector<uint16_t>& screen, int y, int x0, int x1)
+    {
+        int runs = 0;
+        bool inside = false;
+        for (int x = x0; x < x1; x++)
+        {
+            const uint16_t p = screen[(size_t)(y * kWidth + x)];
+            const bool bright = (p >> 11) >= 24 && ((p >> 5) & 63) >= 48;
+            runs += bright && !inside;
+            inside = bright;
+        }
+        return runs;
+    }
     // The back buffer's pixels after a frame, rows top to bottom (the board counts rows from the bottom).
     static constexpr int kWidth = 512, kHeight = 400;
     static std::vector<uint16_t> Screen()
@@ -856,5 +870,10 @@ TEST_F(InitialsOnTheDemoArchive, PicturesOfTheTyreWhileEnteringAndOfTheBoardWith
     EXPECT_LE(row.x1, 384) << "inside the board: " << boardShown;
     EXPECT_GT(row.y0, 150) << "below the title and the first rows: " << boardShown;
     EXPECT_NE(nullptr, strstr(Initials_aszBoard[4], " 4d ABC ")) << Initials_aszBoard[4];
+    // Left of the board the bulb border: rows of small bulbs, several across its width.
+    int bulbs = 0;
+    for (int y = 120; y < 200; y++)
+        bulbs = std::max(bulbs, BrightRuns(shown, y, 0, 128));
+    EXPECT_GE(bulbs, 8) << boardShown;
 }
 } // namespace
