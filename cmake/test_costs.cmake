@@ -34,5 +34,5 @@ set(TRELVANE_TEST_COSTS
   "^(GlidePixel#1|SysInfo|AuditsTest|Sky|FieldsTest|ClockScreen|MeshDraw|LampTest)$" 6
   "RacestatSweep.*/.CutQuarter" 5
   "^(Directory|WorldFrame|GlideScene|R2check|ForceFeedback)$" 5
-  "^(InitialsLinked|InitialsSound)$" 5
+  "^(InitialsLinked|InitialsSound|InitialsOnTheBoard)$" 5
 )

@@ -6,6 +6,9 @@
 #include "gamecore/frontend/wrapper.h"
 
 #include "console/cpuspeed.h"
+#include "console/cl_io_comm.h"
+#include "console/controldriver.h"
+#include "console/tests/cl_io_fixture.h"
 #include "console/network.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/framework/audits.h"
@@ -18,6 +21,7 @@
 #include "gamecore/race/race.h"
 #include "gamecore/race/race_local.h"
 #include "platform/clock/clock.h"
+#include "platform/ets/ets.h"
 #include "platform/fs/fs.h"
 #include "platform/glide/glidesim.h"
 #include "platform/win32/win32.h"
@@ -122,6 +126,8 @@ class InitialsEntry : public ::testing::Test
             wavPath = OutputDir() + "/initials.wav";
             ASSERT_EQ(0, soundchip_Start(wavPath));
         }
+        if (board)
+            StartBoard();
         cpuspeed_Init();
         arena.assign(16u << 20, 0);
         ASSERT_TRUE(enginerig_Start(arena));
@@ -166,10 +172,26 @@ class InitialsEntry : public ::testing::Test
         if (sound && dsound_isInited)
             soundchip_Stop();
         s_pfnAfterFrame = nullptr;
+        if (board)
+            StopBoard();
         link.reset();
         network_Enable(1);
         glidesim_Reset();
         fesetround(FE_TONEAREST);
+    }
+    // The simulated I/O board behind the serial port with the host's link to it, which the game's controls
+    // then read (the I/O ticks run by hand, after each frame).
+    static void StartBoard()
+    {
+        IobConfig_t config;
+        ASSERT_EQ(0, iothreadtest_StartBoard(&config));
+        ASSERT_EQ(1, cl_io_comm_StartLink());
+        cl_io_comm_EnableComm(1);
+    }
+    static void StopBoard()
+    {
+        controls_ModuleClose();
+        iothreadtest_StopBoard();
     }
     // Where the pictures and the sound a person may look at and listen to are kept.
     static std::string OutputDir()
@@ -296,8 +318,8 @@ class InitialsEntry : public ::testing::Test
     }
     TempRoot root;
     std::vector<unsigned char> arena;
-    bool linked = false, sound = false, demo = false; // set by the fixtures below before SetUp
-    std::unique_ptr<LinkRig> link;                    // cabinet 0 is this one
+    bool linked = false, sound = false, demo = false, board = false; // set by the fixtures below
+    std::unique_ptr<LinkRig> link;                                   // cabinet 0 is this one
     std::string wavPath;
 };
 
@@ -875,5 +897,83 @@ TEST_F(InitialsOnTheDemoArchive, PicturesOfTheTyreWhileEnteringAndOfTheBoardWith
     for (int y = 120; y < 200; y++)
         bulbs = std::max(bulbs, BrightRuns(shown, y, 0, 128));
     EXPECT_GE(bulbs, 8) << boardShown;
+}
+
+// The player at the simulated I/O board: the wheel's potentiometer and the buttons' switches, read by the
+// game's controls on the board's ticks (two a frame).
+class InitialsOnTheBoard : public InitialsEntry
+{
+  protected:
+    InitialsOnTheBoard()
+    {
+        board = true;
+    }
+    void SetUp() override
+    {
+        InitialsEntry::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(1, controldriver_AnalogCalibrationSet(0, 0.0f, 127.0f, 255.0f)); // the wheel's full range
+        Wheel(127);
+        s_pfnAfterFrame = []
+        {
+            for (int i = 0; i < 2; i++)
+            {
+                cl_io_comm_WatchDogPet();
+                cl_io_comm_Tick();
+                Sleep(CL_IO_COMM_TICK_MS);
+            }
+        };
+        Frames(4);
+    }
+    static void Wheel(int position)
+    {
+        iob_SetAnalog(0, position);
+    }
+    // Turns the wheel until the symbol is at the front, lets go, and presses the gas pedal's button.
+    static void BoardTake(int symbol)
+    {
+        for (int i = 0; i < 1000 && initials_FrontSymbol(Initials_fWheelPosition) != symbol; i++)
+        {
+            Wheel(initials_FrontSymbol(Initials_fWheelPosition) < symbol ? 210 : 44);
+            Frame();
+        }
+        Wheel(127);
+        Frames(12);
+        ASSERT_EQ(symbol, initials_FrontSymbol(Initials_fWheelPosition));
+        PressOnTheBoard();
+    }
+    static void PressOnTheBoard()
+    {
+        iob_Press(0x800u);
+        Frames(2);
+        iob_Release(0x800u);
+        Frames(2);
+    }
+};
+
+TEST_F(InitialsOnTheBoard, TheWheelAndAButtonEnterABCAndAPressWhileTurningIsIgnored)
+{
+    const uint32_t raceValue = Between(highscore_GetTrackTimes(3), 3);
+    const uint32_t lapValue = Between(highscore_GetLapTimes(3), 3);
+    ASSERT_EQ(1, initials_Launch((int)raceValue, (int)lapValue, 3, 5));
+    Frames(2);
+    BoardTake(Symbol('A'));
+    EXPECT_EQ(1, Initials_nLettersTaken);
+
+    // Pressed while the wheel is held over: the tyre turns on and nothing is taken, then or once it rests.
+    Wheel(250);
+    Frames(3);
+    PressOnTheBoard();
+    Wheel(127);
+    Frames(12);
+    EXPECT_EQ(1, Initials_nLettersTaken);
+
+    BoardTake(Symbol('B'));
+    BoardTake(Symbol('C'));
+    ASSERT_NE(INITIALS_ENTERING, Initials_nEndingCountdown) << "the third letter ends the entry";
+    EXPECT_EQ("ABC", Initials(highscore_GetTrackTimes(3)->aHotTimes[3]));
+    EXPECT_EQ("ABC", Initials(highscore_GetLapTimes(3)->aHotTimes[3]));
+    EachFileHolds(root, 3, 3, "ABC");
 }
 } // namespace
