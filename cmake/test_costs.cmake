@@ -25,6 +25,7 @@ set(TRELVANE_TEST_COSTS
   "^SkyFrame$" 12
   "^MoviePlayer$" 30
   "^InitialsEntry$" 80
+  "^InitialsOnTheDemoArchive$" 30
   "^AttractMovies$" 14
   "^LinkbotProcesses$" 11
   "^GeneratedTracks$" 10
@@ -35,4 +36,5 @@ set(TRELVANE_TEST_COSTS
   "^(GlidePixel#1|SysInfo|AuditsTest|Sky|FieldsTest|ClockScreen|MeshDraw|LampTest)$" 6
   "RacestatSweep.*/.CutQuarter" 5
   "^(Directory|WorldFrame|GlideScene|R2check|ForceFeedback)$" 5
+  "^(InitialsLinked|InitialsSound|InitialsOnTheBoard)$" 5
 )

@@ -27,6 +27,36 @@ typedef std::vector<int> Image;
 // The defaults, four zero bytes, with their CRC.
 inline const Image kDefaultImage = {0x1C, 0xDF, 0x44, 0x21, 0, 0, 0, 0};
 
+// The board powered on behind COM1 with a fresh host link, on the clock already chosen; 0, or -1 when the
+// board could not be started. Also for tests of the game at the board.
+inline int iothreadtest_StartBoard(IobConfig_t* config)
+{
+    plat_SetHaltThrows(1); // a stopped I/O thread ends after its dump instead of waiting for power-off
+    plat_IrqReset();
+    plat_IrqSetManualDelivery(0);
+    InitializeCriticalSection(&Coins_CriticalSection);
+    memset(&CriticalAudits, 0, sizeof CriticalAudits);
+    audits_ForgetCriticalData();
+    audits_HookIoThread();
+    main_numThreadHandles = 0;
+    iob_DefaultConfig(config);
+    if (iob_Start(config) != 0)
+        return -1;
+    cl_reset_shadow();
+    return 0;
+}
+
+// The host link closed and the board taken off the bus.
+inline void iothreadtest_StopBoard(void)
+{
+    cl_io_comm_ClosedownClIoAndDestroyBackgroundThread();
+    iob_Stop();
+    plat_IrqReset();
+    DeleteCriticalSection(&Coins_CriticalSection);
+    ClIoComm_Hooks = ClIoCommHooks_t{};
+    plat_SetHaltThrows(0);
+}
+
 class IoThreadTest : public ::testing::Test
 {
   protected:
@@ -36,26 +66,11 @@ class IoThreadTest : public ::testing::Test
     void SetUp() override
     {
         plat_ClockInit(PLATCLOCK_SIMULATED);
-        plat_SetHaltThrows(1); // a stopped I/O thread ends after its dump instead of waiting for power-off
-        plat_IrqReset();
-        plat_IrqSetManualDelivery(0);
-        InitializeCriticalSection(&Coins_CriticalSection);
-        memset(&CriticalAudits, 0, sizeof CriticalAudits);
-        audits_ForgetCriticalData();
-        audits_HookIoThread();
-        main_numThreadHandles = 0;
-        iob_DefaultConfig(&m_config);
-        ASSERT_EQ(iob_Start(&m_config), 0);
-        cl_reset_shadow();
+        ASSERT_EQ(iothreadtest_StartBoard(&m_config), 0);
     }
     void TearDown() override
     {
-        cl_io_comm_ClosedownClIoAndDestroyBackgroundThread();
-        iob_Stop();
-        plat_IrqReset();
-        DeleteCriticalSection(&Coins_CriticalSection);
-        ClIoComm_Hooks = ClIoCommHooks_t{};
-        plat_SetHaltThrows(0);
+        iothreadtest_StopBoard();
     }
 
     // The host program starts again (its link with a fresh shadow image) while the board stays powered.

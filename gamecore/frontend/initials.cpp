@@ -63,6 +63,7 @@
 #define INITIALS_TABLE_DERBY 20
 #define INITIALS_BOARD_LETTERS 32
 #define INITIALS_BOARD_DEPTH 250.0f
+#define INITIALS_BULB_TILES 12 // the bulb border: the bulb picture repeated across and down
 
 // Sounds.
 #define INITIALS_MUSIC 0xB272BBF0u
@@ -286,6 +287,19 @@ void initials_DrawAsset(int n, float x, float y, float scale, int centred)
     _TextQueueQuad(x, y, a->pTexture, (float)a->pTexture->nWidth * scale, (float)a->pTexture->nHeight * scale,
                    a->nAspect, 0xFFFFFFu, 255, centred, 0);
     _DrawQueuedQuads();
+}
+
+// Draws a loaded picture at scale centred at (x, y) as tiles x tiles copies of itself.
+static void _initials_DrawTiled(int n, float x, float y, float scale, int tiles)
+{
+    if (initials_AssetAspect(n) < 0)
+        return;
+    const TexDef_t* t = _aAsset[n].pTexture;
+    const float w = (float)t->nWidth * scale, h = (float)t->nHeight * scale;
+    for (int j = 0; j < tiles; j++)
+        for (int i = 0; i < tiles; i++)
+            initials_DrawAsset(n, x - w / 2 + w * (float)i / (float)tiles,
+                               y + h / 2 - h * (float)j / (float)tiles, scale / (float)tiles, 0);
 }
 
 static void _initials_DrawQuarters(int first)
@@ -669,7 +683,10 @@ static void _initials_DrawInitialsBoard(void)
 static void _initials_DrawScene(void)
 {
     gutil_ClearFrameBuffer3(0, 0, 0);
+    // The background leaves the depth buffer clear, so that the tyre and the letters are drawn over it.
+    const int depth = gutil_ZbufferSetState(GUTIL_ZBUFFER_OFF);
     _initials_DrawQuarters(0);
+    gutil_ZbufferSetState(depth);
     Mesh3dAmbient_t ambient, ambient2;
     mesh3d_GetAmbientLightState(&ambient);
     mesh3d_GetAmbientLightState2(&ambient2);
@@ -707,7 +724,7 @@ static void _initials_DrawBoard(void)
     if (Initials_nDisplayMode >= 0 && Initials_nDisplayMode < 4)
         for (const auto& art : _aTitleArt[Initials_nDisplayMode])
             initials_DrawAsset(art.nAsset, art.fX, art.fY, 1.0f, art.bCentred);
-    initials_DrawAsset(5, 256.0f, 155.0f, 8.0f, 1);
+    _initials_DrawTiled(5, 256.0f, 155.0f, 8.0f, INITIALS_BULB_TILES);
     initials_DrawAsset(4, 256.0f, 155.0f, 1.0f, 1);
     initials_DrawAsset(18, 64.0f, 155.0f, 1.0f, 1);
     initials_DrawAsset(19, 448.0f, 155.0f, 1.0f, 1);

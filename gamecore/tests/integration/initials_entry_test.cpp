@@ -1,11 +1,16 @@
 // Initials entry with the game modules started, frame by frame through the process lists over a generated
 // archive of letters and a tyre: entries taken with the wheel and the buttons land in the tables and both
-// files, the word check and blanks, the time limit, the ending and the next mode, the known-initials board.
+// files, the word check and blanks, the time limit, the ending and the next mode, the known-initials board,
+// the music and the tick heard through the sound chip, and an entry reaching a linked cabinet's tables.
 #include "gamecore/frontend/initials.h"
 #include "gamecore/frontend/wrapper.h"
 
 #include "console/cpuspeed.h"
+#include "console/cl_io_comm.h"
+#include "console/controldriver.h"
+#include "console/tests/cl_io_fixture.h"
 #include "console/network.h"
+#include "gamecore/link/gamenet.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/highscore.h"
@@ -16,15 +21,25 @@
 #include "gamecore/race/race.h"
 #include "gamecore/race/race_local.h"
 #include "platform/clock/clock.h"
+#include "platform/ets/ets.h"
+#include "platform/fs/fs.h"
 #include "platform/glide/glidesim.h"
+#include "platform/win32/win32.h"
+#include "testsupport/buildpaths.h"
 #include "testsupport/call_order.h"
 #include "testsupport/enginerig.h"
+#include "testsupport/linkrig.h"
+#include "testsupport/soundchip.h"
 #include "testsupport/temproot.h"
+#include "testsupport/wavfile.h"
 #include "tools/meshgen.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/base/r2file.h"
 #include "testsupport/calltrace.h"
 #include "vornt/engine3d/glcount.h"
+#include "vornt/sound/dsound.h"
+#include "vornt/sound/sample.h"
+#include "vornt/sound/sound.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +48,29 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
+// The music: a quiet low hum of a fifth of a second, played looped. The tick: 15 ms of a loud high tone.
+constexpr uint32_t kMusicId = 0xB272BBF0u, kTickId = 0x54F188E4u;
+constexpr int kSoundRate = 22050, kMusicLevel = 3000, kTickLevel = 24000;
+
 // A box standing for each wheel symbol and a tyre turning about y; with the tyre left out on request.
 r2gen::Archive InitialsArchive(bool tyre)
 {
     r2gen::Archive a;
+    const std::vector<int16_t> music = r2gen::Tone(110, kSoundRate, kSoundRate / 5, kMusicLevel);
+    const std::vector<int16_t> tick = r2gen::Tone(2000, kSoundRate, kSoundRate * 15 / 1000, kTickLevel);
+    a.object("IMUSIC00001", r2gen::SampleData(music, r2gen::SampleBytes(music)));
+    a.object("ITICK000001", r2gen::SampleData(tick, r2gen::SampleBytes(tick)));
+    a.tagged("DW_SOUND200",
+             r2gen::SampleList(
+                 {{"d:\\snd\\IMUSIC00001.wav", "music", kMusicId, {}, kSoundRate, SAMPLE_FLAG_LOOP, 0}}));
+    a.tagged("DW_SOUND701",
+             r2gen::SampleList({{"d:\\snd\\ITICK000001.wav", "tick", kTickId, {}, kSoundRate, 0, {}}}));
     // The marquee font and the pictures behind the tyre and the board, plain light squares.
     a.texture("MSTSTAR1T20", 256, 256, GR_TEXFMT_ARGB_4444,
               std::vector<uint8_t>(r2gen::TexelBytes('M', 256, 256, GR_TEXFMT_ARGB_4444), 0xFF));
@@ -72,20 +101,58 @@ r2gen::Archive InitialsArchive(bool tyre)
     return a;
 }
 
+// The high-score tables as a linked cabinet's own state.
+const NetContextRegion_t* HighscoreRegions(int* pnRegions)
+{
+    static const NetContextRegion_t regions[] = {{&HighScore, sizeof HighScore}};
+    *pnRegions = 1;
+    return regions;
+}
+
 class InitialsEntry : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
+        ASSERT_EQ(0, plat_FsSetRoot(root.path().c_str())); // a fixture's own roots come after this one
+        if (linked)
+            link = std::make_unique<LinkRig>(std::initializer_list<LinkRegions_t>{network_ContextRegions,
+                                                                                  gamenet_ContextRegions,
+                                                                                  HighscoreRegions},
+                                             2, LINKWIRE_LOOPBACK);
         plat_ClockInit(PLATCLOCK_SIMULATED);
+        if (sound)
+        {
+            wavPath = OutputDir() + "/initials.wav";
+            ASSERT_EQ(0, soundchip_Start(wavPath));
+        }
+        if (board)
+            StartBoard();
         cpuspeed_Init();
         arena.assign(16u << 20, 0);
         ASSERT_TRUE(enginerig_Start(arena));
-        network_Enable(0);
+        if (link)
+            ASSERT_EQ(1, link->StartUnit(0, 0));
+        else
+            network_Enable(0);
         InitialsArchive(true).write(root.host("c", "INIT.R2"));
         InitialsArchive(false).write(root.host("c", "NOTYRE.R2"));
-        ASSERT_EQ(0, r2file_OpenForRead("c:\\init.r2"));
+        if (demo)
+        {
+            std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "PZ3.R2"),
+                                       std::filesystem::copy_options::overwrite_existing);
+            ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
+        }
+        else
+            ASSERT_EQ(0, r2file_OpenForRead("c:\\init.r2"));
         ASSERT_EQ(1, gameinit_ModuleInit());
+        if (sound)
+        {
+            ASSERT_EQ(1, sample_ModuleInit());
+            ASSERT_EQ(1, sound_ModuleInit());
+            sound_Enable(1);
+            sound_LoadAllSysinfo(); // the archive has no profiles: the default one for each
+        }
         audits_SetCriticalData(0, 0, 0, 0);
         race_ClearPlayerInfo();
         race_ClearFreeRaceMarker();
@@ -102,16 +169,67 @@ class InitialsEntry : public ::testing::Test
         Controls_InputState.fWheel = 0.0f;
         Controls_InputState.nEdges = 0;
         r2file_Close();
+        if (sound && dsound_isInited)
+            soundchip_Stop();
+        s_pfnAfterFrame = nullptr;
+        if (board)
+            StopBoard();
+        link.reset();
         network_Enable(1);
         glidesim_Reset();
         fesetround(FE_TONEAREST);
     }
+    // The simulated I/O board behind the serial port with the host's link to it, which the game's controls
+    // then read (the I/O ticks run by hand, after each frame).
+    static void StartBoard()
+    {
+        IobConfig_t config;
+        ASSERT_EQ(0, iothreadtest_StartBoard(&config));
+        ASSERT_EQ(1, cl_io_comm_StartLink());
+        cl_io_comm_EnableComm(1);
+    }
+    static void StopBoard()
+    {
+        controls_ModuleClose();
+        iothreadtest_StopBoard();
+    }
+    // Where the pictures and the sound a person may look at and listen to are kept.
+    static std::string OutputDir()
+    {
+        const std::string dir = ::testing::TempDir() + "trelvane_initials";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+    // What else runs between two frames (a linked cabinet's turn, time passing).
+    static inline void (*s_pfnAfterFrame)(void) = nullptr;
+    // One frame through the process lists. Press edges the game did not take within the frame are cleared,
+    // as the next mode would otherwise see a press that belonged to this one.
     static void Frame()
+    {
+        RunLists();
+        EndFrame();
+    }
+    // Presses buttons for one frame: whether the game took the press within it.
+    static bool Press(uint32_t buttons)
+    {
+        Controls_InputState.nEdges |= buttons;
+        RunLists();
+        const bool taken = (Controls_InputState.nEdges & buttons) == 0;
+        EndFrame();
+        return taken;
+    }
+    static void RunLists()
     {
         mproc_Dispatch(&Mproc_pSystemList);
         mproc_Dispatch(&Mproc_pGameList);
         mproc_Dispatch(&Mproc_pDrawList);
+    }
+    static void EndFrame()
+    {
         Gameloop_nFrameCounter++;
+        Controls_InputState.nEdges = 0;
+        if (s_pfnAfterFrame)
+            s_pfnAfterFrame();
     }
     static void Frames(int n)
     {
@@ -130,8 +248,7 @@ class InitialsEntry : public ::testing::Test
         Controls_InputState.fWheel = 0.0f;
         Frames(12);
         ASSERT_EQ(symbol, initials_FrontSymbol(Initials_fWheelPosition));
-        Controls_InputState.nEdges |= 0x800u;
-        Frame();
+        ASSERT_TRUE(Press(0x800u));
     }
     static int Symbol(char c)
     {
@@ -160,6 +277,29 @@ class InitialsEntry : public ::testing::Test
     {
         return std::string(e.aInitials, 3);
     }
+    // Each of the two files under a root alone holds the initials at a slot of a track's race and lap
+    // tables: read with the other file removed (the tables in use end up as the files have them).
+    static void EachFileHolds(const TempRoot& r, int table, int slot, const char* initials)
+    {
+        for (const char* drop : {"HiSc2.nvr", "HiSc1.nvr"})
+        {
+            ASSERT_FALSE(r.read("d", drop).empty()) << drop;
+            const std::string kept = r.read("d", drop);
+            std::remove(r.host("d", drop).c_str());
+            highscore_RestoreDefaults();
+            highscore_Read();
+            EXPECT_EQ(initials, Initials(highscore_GetTrackTimes(table)->aHotTimes[slot]))
+                << "without " << drop;
+            EXPECT_EQ(initials, Initials(highscore_GetLapTimes(table)->aHotTimes[slot]))
+                << "without " << drop;
+            r.write("d", drop, kept);
+        }
+    }
+    // A value between a table's entries slot - 1 and slot.
+    static uint32_t Between(const HighScoreTable_t* t, int slot)
+    {
+        return (t->aHotTimes[slot - 1].nTimeHundredths + t->aHotTimes[slot].nTimeHundredths) / 2;
+    }
     // Non-black pixels of the back buffer in a box of the 512 x 384 screen.
     static int Lit(int x0, int y0, int x1, int y1)
     {
@@ -171,15 +311,16 @@ class InitialsEntry : public ::testing::Test
     }
     static std::string Picture(const std::string& name)
     {
-        const std::string dir = ::testing::TempDir() + "trelvane_initials";
-        std::filesystem::create_directories(dir);
         grBufferSwap(0); // the picture is the front buffer
-        const std::string path = dir + "/" + name + ".png";
+        const std::string path = OutputDir() + "/" + name + ".png";
         EXPECT_EQ(0, glidesim_WritePng(path.c_str()));
         return path;
     }
     TempRoot root;
     std::vector<unsigned char> arena;
+    bool linked = false, sound = false, demo = false, board = false; // set by the fixtures below
+    std::unique_ptr<LinkRig> link;                                   // cabinet 0 is this one
+    std::string wavPath;
 };
 
 TEST(InitialsWheel, SymbolsFrontAndDrawnRange)
@@ -271,9 +412,8 @@ TEST_F(InitialsEntry, ABCLandsInBothTablesAndFilesAndTheBoardHighlightsIt)
         // A value between the third and fourth entries of track 3's race and lap tables.
         const HighScoreTable_t* race = highscore_GetTrackTimes(3);
         const HighScoreTable_t* lap = highscore_GetLapTimes(3);
-        const uint32_t raceValue =
-            (race->aHotTimes[2].nTimeHundredths + race->aHotTimes[3].nTimeHundredths) / 2;
-        const uint32_t lapValue = (lap->aHotTimes[2].nTimeHundredths + lap->aHotTimes[3].nTimeHundredths) / 2;
+        const uint32_t raceValue = Between(race, 3);
+        const uint32_t lapValue = Between(lap, 3);
         ASSERT_LT(race->aHotTimes[2].nTimeHundredths, raceValue);
         ASSERT_LT(lap->aHotTimes[2].nTimeHundredths, lapValue);
         std::remove(root.host("d", "HiSc1.nvr").c_str());
@@ -310,18 +450,7 @@ TEST_F(InitialsEntry, ABCLandsInBothTablesAndFilesAndTheBoardHighlightsIt)
         EXPECT_TRUE(Race_PlayerInfo.nFlags & RACE_PLAYER_INITIALS);
         EXPECT_EQ("ABC", std::string(Race_PlayerInfo.aInitials, 3));
 
-        // Each file alone holds the entry.
-        for (const char* drop : {"HiSc2.nvr", "HiSc1.nvr"})
-        {
-            ASSERT_FALSE(root.read("d", drop).empty()) << drop;
-            const std::string kept = root.read("d", drop);
-            std::remove(root.host("d", drop).c_str());
-            highscore_RestoreDefaults();
-            highscore_Read();
-            EXPECT_EQ("ABC", Initials(highscore_GetTrackTimes(3)->aHotTimes[3])) << "without " << drop;
-            EXPECT_EQ("ABC", Initials(highscore_GetLapTimes(3)->aHotTimes[3])) << "without " << drop;
-            root.write("d", drop, kept);
-        }
+        EachFileHolds(root, 3, 3, "ABC");
 
         // The ending: the board from 155, then the next mode.
         Frames(INITIALS_ENDING - INITIALS_BOARD);
@@ -412,12 +541,10 @@ TEST_F(InitialsEntry, TheTimeLeftNeverPassesTheLimitAndAPressWhileTurningIsIgnor
     // A press while the wheel turns: nothing taken, then or once it rests.
     Controls_InputState.fWheel = 0.9f;
     Frame();
-    Controls_InputState.nEdges |= 0x800u;
-    Frame();
+    EXPECT_TRUE(Press(0x800u)) << "the press is taken in its frame, not kept for later";
     Controls_InputState.fWheel = 0.0f;
     Frames(12);
     EXPECT_EQ(1, Initials_nLettersTaken);
-    EXPECT_EQ(0u, Controls_InputState.nEdges & INITIALS_BUTTONS);
 
     // 600 frames of nothing end the entry.
     int frames = 0;
@@ -439,8 +566,7 @@ TEST_F(InitialsEntry, ButtonsInTheEndingSkipToTheNextStep)
     {
         while (Initials_nEndingCountdown > s[0] + 1)
             Frame();
-        Controls_InputState.nEdges |= 0x1000000u;
-        Frame();
+        EXPECT_TRUE(Press(0x1000000u));
         EXPECT_EQ(s[1], Initials_nEndingCountdown) << "pressed at " << s[0];
     }
     EXPECT_EQ(0, Initials_nPraise) << "the skip from 200 jumped over the praise";
@@ -483,5 +609,371 @@ TEST_F(InitialsEntry, AMissingTyreRefusesTheLaunchBeforeAnythingChanges)
     EXPECT_EQ(77, camera_GetFadeLevel()) << "the systems were not reset";
     EXPECT_EQ(0, Processes());
     camera_SetFadeLevel(fade);
+}
+
+// This cabinet (unit 0) linked over loopback with a second (unit 1) that waits in attract mode with its own
+// tables and its own root folder; the second works its link after each frame of this one.
+class InitialsLinked : public InitialsEntry
+{
+  protected:
+    InitialsLinked()
+    {
+        linked = true;
+    }
+    void SetUp() override
+    {
+        InitialsEntry::SetUp();
+        if (HasFatalFailure())
+            return;
+        s_pLinked = this;
+        ASSERT_EQ(1, link->StartUnit(1, 1));
+        ASSERT_EQ(0, plat_FsSetRoot(peerRoot.path().c_str()));
+        ASSERT_EQ(1, gamenet_ModuleInit());
+        highscore_RestoreDefaults();
+        highscore_Read(); // no files yet: both written from the defaults
+        ThisCabinet();
+        s_pfnAfterFrame = []
+        {
+            s_pLinked->PeerTurn();
+            Sleep(33);
+        };
+    }
+    void TearDown() override
+    {
+        if (link)
+            ThisCabinet();
+        s_pLinked = nullptr;
+        InitialsEntry::TearDown();
+    }
+    void Peer()
+    {
+        link->Use(1);
+        ASSERT_EQ(0, plat_FsSetRoot(peerRoot.path().c_str()));
+    }
+    void ThisCabinet()
+    {
+        link->Use(0);
+        ASSERT_EQ(0, plat_FsSetRoot(root.path().c_str()));
+    }
+    void PeerTurn()
+    {
+        Peer();
+        gamenet_Work();
+        ThisCabinet();
+    }
+    static inline InitialsLinked* s_pLinked = nullptr;
+    TempRoot peerRoot;
+};
+
+TEST_F(InitialsLinked, AnEntryMadeHereReachesTheOtherCabinetsTablesAndFiles)
+{
+    for (int i = 0; i < 100 && !(Gamenet_nOtherUnits & 2u); i++)
+    {
+        gamenet_Work();
+        PeerTurn();
+        Sleep(10);
+    }
+    ASSERT_EQ(2u, Gamenet_nOtherUnits) << "the cabinets found each other";
+    const uint32_t raceValue = Between(highscore_GetTrackTimes(3), 3);
+    const uint32_t lapValue = Between(highscore_GetLapTimes(3), 3);
+    Peer();
+    ASSERT_EQ(raceValue, Between(highscore_GetTrackTimes(3), 3)) << "both start from the same tables";
+    ThisCabinet();
+
+    ASSERT_EQ(1, initials_Launch((int)raceValue, (int)lapValue, 3, 5));
+    Frames(2);
+    Take(Symbol('A'));
+    Take(Symbol('B'));
+    Take(Symbol('C'));
+    ASSERT_EQ(INITIALS_ENDING, Initials_nEndingCountdown);
+    EXPECT_EQ("ABC", Initials(highscore_GetTrackTimes(3)->aHotTimes[3]));
+    Frames(10); // the other cabinet's link takes what was sent
+
+    Peer();
+    const HighScoreEntry_t race = highscore_GetTrackTimes(3)->aHotTimes[3];
+    const HighScoreEntry_t lap = highscore_GetLapTimes(3)->aHotTimes[3];
+    EXPECT_EQ("ABC", Initials(race));
+    EXPECT_EQ(raceValue, race.nTimeHundredths);
+    EXPECT_EQ(5, race.nTruckId);
+    EXPECT_EQ("ABC", Initials(lap));
+    EXPECT_EQ(lapValue, lap.nTimeHundredths);
+    EXPECT_NE("ABC", Initials(highscore_GetTrackTimes(4)->aHotTimes[3])) << "only the entry's track";
+    EachFileHolds(peerRoot, 3, 3, "ABC");
+    ThisCabinet();
+}
+
+// The sound chip plays into a WAV file what initials entry plays.
+class InitialsSound : public InitialsEntry
+{
+  protected:
+    InitialsSound()
+    {
+        sound = true;
+    }
+    // Loud runs of one side: runs of samples above level apart by less than gap samples count as one.
+    static int Bursts(const std::vector<int16_t>& side, int level, size_t gap)
+    {
+        int n = 0;
+        size_t last = 0;
+        bool any = false;
+        for (size_t i = 0; i < side.size(); i++)
+            if (std::abs((int)side[i]) > level)
+            {
+                if (!any || i - last > gap)
+                    n++;
+                any = true;
+                last = i;
+            }
+        return n;
+    }
+    static int Peak(const std::vector<int16_t>& side, size_t from, size_t to)
+    {
+        int peak = 0;
+        for (size_t i = from; i < to && i < side.size(); i++)
+            peak = std::max(peak, std::abs((int)side[i]));
+        return peak;
+    }
+};
+
+TEST_F(InitialsSound, TheMusicLoopsFromTheStartAndASymbolComingToTheFrontTicks)
+{
+    s_pfnAfterFrame = [] { Sleep(33); }; // a frame of the game's time
+    ASSERT_EQ(1, initials_Launch(0, 1, 2, 1));
+    const int quietFrames = 45; // a second and a half: the music's sample loops several times
+    Frames(quietFrames);
+    int changes = 0;
+    for (int i = 0; i < 24; i++)
+    {
+        const int front = initials_FrontSymbol(Initials_fWheelPosition);
+        Controls_InputState.fWheel = i < 20 ? 0.6f : 0.0f;
+        Frame();
+        changes += initials_FrontSymbol(Initials_fWheelPosition) != front;
+    }
+    Frames(15);
+    initials_Cleanup();
+    mproc_KillAll(0, 0);
+    soundchip_Stop();
+
+    WavFile wav;
+    ASSERT_TRUE(ReadWavFile(wavPath, &wav)) << wavPath;
+    ASSERT_EQ(2, wav.channels);
+    const size_t rate = (size_t)wav.rate;
+    std::vector<int16_t> left;
+    for (size_t i = 0; i + 1 < wav.samples.size(); i += 2)
+        left.push_back(wav.samples[i]);
+    size_t start = 0;
+    while (start < left.size() && !left[start])
+        start++;
+    ASSERT_LT(start, left.size()) << "something was heard";
+    const size_t quietEnd = start + rate * quietFrames * 33 / 1000;
+    ASSERT_GT(left.size(), quietEnd + rate / 2) << wavPath;
+
+    // The music alone at first, heard in every tenth of a second: it loops.
+    for (size_t t = start; t + rate / 10 <= quietEnd; t += rate / 10)
+        EXPECT_GT(Peak(left, t, t + rate / 10), 100) << "at " << (t - start) * 1000 / rate << " ms";
+    // Then one tick for each symbol that came to the front, each well above the music.
+    const int music = Peak(left, start, quietEnd), ticks = Peak(left, quietEnd, left.size());
+    EXPECT_GE(changes, 4);
+    EXPECT_GT(ticks, 2 * music) << wavPath;
+    EXPECT_EQ(changes, Bursts(std::vector<int16_t>(left.begin() + quietEnd, left.end()), (music + ticks) / 2,
+                              rate / 50))
+        << wavPath;
+}
+
+// Initials entry over the demo archive the build writes: its letters, tyre, pictures and marquee font.
+class InitialsOnTheDemoArchive : public InitialsEntry
+{
+  protected:
+    InitialsOnTheDemoArchive()
+    {
+        demo = true;
+    }
+    // Pixels that differ between two screens inside [x0, x1) x [y0, y1), and the box around them.
+    struct Box
+    {
+        int count = 0, x0 = kWidth, y0 = kHeight, x1 = 0, y1 = 0;
+    };
+    static Box Changed(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int x0, int x1, int y0,
+                       int y1)
+    {
+        Box box;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+                if (a[(size_t)(y * kWidth + x)] != b[(size_t)(y * kWidth + x)])
+                {
+                    box.count++;
+                    box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x + 1);
+                    box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y + 1);
+                }
+        return box;
+    }
+    static int Lit(const std::vector<uint16_t>& screen, int x0, int x1, int y0, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+                n += screen[(size_t)(y * kWidth + x)] != 0;
+        return n;
+    }
+    // Runs of bright yellow pixels along a row from x0 to x1.
+    static int BrightRuns(const std::vector<uint16_t>& screen, int y, int x0, int x1)
+    {
+        int runs = 0;
+        bool inside = false;
+        for (int x = x0; x < x1; x++)
+        {
+            const uint16_t p = screen[(size_t)(y * kWidth + x)];
+            const bool bright = (p >> 11) >= 24 && ((p >> 5) & 63) >= 48;
+            runs += bright && !inside;
+            inside = bright;
+        }
+        return runs;
+    }
+    // The back buffer's pixels after a frame, rows top to bottom (the board counts rows from the bottom).
+    static constexpr int kWidth = 512, kHeight = 400;
+    static std::vector<uint16_t> Screen()
+    {
+        std::vector<uint16_t> pixels;
+        for (int y = 0; y < kHeight; y++)
+            for (int x = 0; x < kWidth; x++)
+                pixels.push_back(glidesim_ReadPixel(GR_BUFFER_BACKBUFFER, x, kHeight - 1 - y));
+        return pixels;
+    }
+};
+
+TEST_F(InitialsOnTheDemoArchive, PicturesOfTheTyreWhileEnteringAndOfTheBoardWithTheNewEntry)
+{
+    const uint32_t raceValue = Between(highscore_GetTrackTimes(3), 3);
+    const uint32_t lapValue = Between(highscore_GetLapTimes(3), 3);
+    ASSERT_EQ(1, initials_Launch((int)raceValue, (int)lapValue, 3, 5));
+    Frames(20); // faded in
+    Take(Symbol('A'));
+    Take(Symbol('B'));
+
+    // The tyre and its letters over the background, lit by the pulsing light: frames four apart (the
+    // cursor's blink phase the same) differ below the middle of the screen, and not in the title above.
+    Frames(16 - (int)(Gameloop_nFrameCounter & 15));
+    Frame();
+    const std::vector<uint16_t> first = Screen();
+    Frames(3);
+    Frame();
+    const std::vector<uint16_t> later = Screen();
+    const std::string tyre = Picture("demo_tyre");
+    EXPECT_GT(Changed(first, later, 0, kWidth, 300, kHeight).count, 500) << tyre;
+    EXPECT_EQ(0, Changed(first, later, 0, kWidth, 0, 150).count) << tyre;
+    EXPECT_GT(Lit(first, 0, kWidth, 0, kHeight), 100000) << "the background picture: " << tyre;
+
+    Take(Symbol('C'));
+    ASSERT_EQ(INITIALS_ENDING, Initials_nEndingCountdown);
+    Frames(INITIALS_ENDING - INITIALS_BOARD + 20); // the board, faded in
+    ASSERT_LT(Initials_nEndingCountdown, INITIALS_BOARD);
+    ASSERT_EQ(3, Initials_nSlot);
+
+    // The new entry's row blinks: the frames with and without it differ in one row's band inside the board.
+    while (!(Gameloop_nFrameCounter & 8))
+        Frame();
+    Frame();
+    const std::vector<uint16_t> shown = Screen();
+    while (Gameloop_nFrameCounter & 8)
+        Frame();
+    Frame();
+    const std::vector<uint16_t> hidden = Screen();
+    Frame();
+    const std::string board = Picture("demo_board_without_the_row");
+    while (!(Gameloop_nFrameCounter & 8))
+        Frame();
+    Frame();
+    const std::string boardShown = Picture("demo_board");
+    const Box row = Changed(shown, hidden, 0, kWidth, 0, kHeight);
+    EXPECT_GT(row.count, 150) << boardShown;
+    EXPECT_LT(row.y1 - row.y0, 24) << "one row: " << boardShown;
+    EXPECT_GT(row.x1 - row.x0, 150) << "the initials and the time: " << boardShown;
+    EXPECT_GE(row.x0, 128) << "inside the board: " << boardShown;
+    EXPECT_LE(row.x1, 384) << "inside the board: " << boardShown;
+    EXPECT_GT(row.y0, 150) << "below the title and the first rows: " << boardShown;
+    EXPECT_NE(nullptr, strstr(Initials_aszBoard[4], " 4d ABC ")) << Initials_aszBoard[4];
+    // Left of the board the bulb border: rows of small bulbs, several across its width.
+    int bulbs = 0;
+    for (int y = 120; y < 200; y++)
+        bulbs = std::max(bulbs, BrightRuns(shown, y, 0, 128));
+    EXPECT_GE(bulbs, 8) << boardShown;
+}
+
+// The player at the simulated I/O board: the wheel's potentiometer and the buttons' switches, read by the
+// game's controls on the board's ticks (two a frame).
+class InitialsOnTheBoard : public InitialsEntry
+{
+  protected:
+    InitialsOnTheBoard()
+    {
+        board = true;
+    }
+    void SetUp() override
+    {
+        InitialsEntry::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(1, controldriver_AnalogCalibrationSet(0, 0.0f, 127.0f, 255.0f)); // the wheel's full range
+        Wheel(127);
+        s_pfnAfterFrame = []
+        {
+            for (int i = 0; i < 2; i++)
+            {
+                cl_io_comm_WatchDogPet();
+                cl_io_comm_Tick();
+                Sleep(CL_IO_COMM_TICK_MS);
+            }
+        };
+        Frames(4);
+    }
+    static void Wheel(int position)
+    {
+        iob_SetAnalog(0, position);
+    }
+    // Turns the wheel until the symbol is at the front, lets go, and presses the gas pedal's button.
+    static void BoardTake(int symbol)
+    {
+        for (int i = 0; i < 1000 && initials_FrontSymbol(Initials_fWheelPosition) != symbol; i++)
+        {
+            Wheel(initials_FrontSymbol(Initials_fWheelPosition) < symbol ? 210 : 44);
+            Frame();
+        }
+        Wheel(127);
+        Frames(12);
+        ASSERT_EQ(symbol, initials_FrontSymbol(Initials_fWheelPosition));
+        PressOnTheBoard();
+    }
+    static void PressOnTheBoard()
+    {
+        iob_Press(0x800u);
+        Frames(2);
+        iob_Release(0x800u);
+        Frames(2);
+    }
+};
+
+TEST_F(InitialsOnTheBoard, TheWheelAndAButtonEnterABCAndAPressWhileTurningIsIgnored)
+{
+    const uint32_t raceValue = Between(highscore_GetTrackTimes(3), 3);
+    const uint32_t lapValue = Between(highscore_GetLapTimes(3), 3);
+    ASSERT_EQ(1, initials_Launch((int)raceValue, (int)lapValue, 3, 5));
+    Frames(2);
+    BoardTake(Symbol('A'));
+    EXPECT_EQ(1, Initials_nLettersTaken);
+
+    // Pressed while the wheel is held over: the tyre turns on and nothing is taken, then or once it rests.
+    Wheel(250);
+    Frames(3);
+    PressOnTheBoard();
+    Wheel(127);
+    Frames(12);
+    EXPECT_EQ(1, Initials_nLettersTaken);
+
+    BoardTake(Symbol('B'));
+    BoardTake(Symbol('C'));
+    ASSERT_NE(INITIALS_ENTERING, Initials_nEndingCountdown) << "the third letter ends the entry";
+    EXPECT_EQ("ABC", Initials(highscore_GetTrackTimes(3)->aHotTimes[3]));
+    EXPECT_EQ("ABC", Initials(highscore_GetLapTimes(3)->aHotTimes[3]));
+    EachFileHolds(root, 3, 3, "ABC");
 }
 } // namespace

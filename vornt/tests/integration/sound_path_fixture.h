@@ -8,6 +8,7 @@
 #include "platform/hw/msr.h"
 #include "platform/win32/win32.h"
 #include "testsupport/ds1bench.h"
+#include "testsupport/soundchip.h"
 #include "testsupport/temproot.h"
 #include "testsupport/wavfile.h"
 #include "vornt/sound/dsound.h"
@@ -28,16 +29,8 @@ struct SoundPath : ::testing::Test
     void SetUp() override
     {
         plat_ClockInit(PLATCLOCK_SIMULATED);
-        plat_PciReset();
-        plat_IrqReset();
-        plat_IrqSetManualDelivery(0);
-        plat_MsrReset(1);
-        ASSERT_EQ(0, plat_Ds1Install(nullptr));
         wavPath = root.path() + "/sound.wav";
-        ASSERT_EQ(0, plat_SoundOutOpen(("wav:" + wavPath).c_str()));
-        plat_Ds1StartClock();
-        ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
-        Sleep(60); // more than 10 chip frames: the driver hands out voices
+        ASSERT_EQ(0, soundchip_Start(wavPath));
     }
     void TearDown() override
     {
@@ -54,12 +47,7 @@ struct SoundPath : ::testing::Test
     // Stops the driver and the chip and reads back what was played.
     void Finish()
     {
-        dsound_UnInitDS();
-        plat_Ds1StopClock();
-        plat_SoundOutClose();
-        plat_Ds1Remove();
-        plat_IrqReset();
-        plat_PciReset();
+        soundchip_Stop();
         WavFile wav;
         ASSERT_TRUE(ReadWavFile(wavPath, &wav));
         ASSERT_EQ(48000, wav.rate);
