@@ -92,6 +92,10 @@ static const char _wrapper_acNationalityPrefixes[] = "_GFIS";
 
 // First and last row of the picture groups 1, 2, 3.
 static const int _wrapper_anGroupRows[4][2] = {{0, -1}, {0, 76}, {77, 99}, {100, 114}};
+// The wait backgrounds and the title's wings and clock: group 2's last rows, which the transmission and wait
+// screens still draw after the truck choice gives group 2 back. Group 3 loads them again in the same slot.
+#define WRAPPER_FIRST_KEPT_ROW 93
+#define WRAPPER_LAST_KEPT_ROW 99
 // The mark slot of each group 0..4.
 static const int _wrapper_anGroupSlot[5] = {WRAPPER_SLOT_C, WRAPPER_SLOT_A, WRAPPER_SLOT_B, WRAPPER_SLOT_B,
                                             WRAPPER_SLOT_D};
@@ -344,6 +348,8 @@ void wrapper_LoadAssets(int group)
     }
     else
         _wrapper_LoadRows(_wrapper_anGroupRows[group][0], _wrapper_anGroupRows[group][1]);
+    if (group == 3)
+        _wrapper_LoadRows(WRAPPER_FIRST_KEPT_ROW, WRAPPER_LAST_KEPT_ROW);
     _wrapper_bLoading = 0;
 }
 
