@@ -446,6 +446,16 @@ void _wrapper_ClearMenuList(void)
     memset(_wrapper_apMenuList, 0, sizeof _wrapper_apMenuList);
 }
 
+void _wrapper_RemoveMenu(RectFanMenu_t* menu)
+{
+    for (RectFanMenu_t*& m : _wrapper_apMenuList)
+        if (m == menu)
+        {
+            _wrapper_ResetMenu(m);
+            m = nullptr;
+        }
+}
+
 int _wrapper_MenuListed(const RectFanMenu_t* menu)
 {
     for (RectFanMenu_t* m : _wrapper_apMenuList)

@@ -922,6 +922,7 @@ TEST(SelectionPictures, TheTransmissionAndWaitScreensFindTheirPicturesAfterAPlay
     confirm();
     EXPECT_FALSE(_WrapperAssets[77].nFlags & WRAPPER_ASSET_LOADED) << "the track pictures are given back";
     EXPECT_TRUE(_WrapperAssets[100].nFlags & WRAPPER_ASSET_LOADED) << "the doors are loaded";
+    EXPECT_FALSE(_wrapper_MenuListed(&_TrackMenu)) << "the track menu left with its buttons";
     ASSERT_TRUE(until(WRAPPER_STATE_TRANNY, 25));
     frames(60); // the title's wings and clock are in
     for (int row = 93; row <= 99; row++)
@@ -949,7 +950,7 @@ TEST(SelectionPictures, TheTransmissionAndWaitScreensFindTheirPicturesAfterAPlay
     EXPECT_TRUE(near(94, 500, 380));
     EXPECT_TRUE(near(95, 2, 20));
     EXPECT_TRUE(near(96, 500, 20));
-    for (int row = 93; row <= 99; row++)
+    for (int row = 77; row <= 99; row++)
         EXPECT_FALSE(_WrapperAssets[row].nFlags & WRAPPER_ASSET_REPORTED) << "row " << row << " was missed";
     mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
     frames(1);
