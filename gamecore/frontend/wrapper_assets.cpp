@@ -30,6 +30,8 @@
 #define WRAPPER_NUM_WAIT_ROWS 4
 #define WRAPPER_DEFAULT_VOLUME 255.0f
 #define WRAPPER_INFO_NAME "DWS_WRAPINF"
+#define WRAPPER_TITLE_Y1 368.0f // where the title's first piece settles (its centre)
+#define WRAPPER_TITLE_Y2 320.0f // and the second, below it
 
 // clang-format off
 #define N WRAPPER_ASSET_NATIONAL
@@ -835,13 +837,16 @@ void _DrawSelectionTitle(int limit)
     int n = _wrapper_nTitleCounter;
     if (n < limit)
         _wrapper_nTitleCounter++;
-    // The first piece drops in over counts 0-15, the second over 16-30.
-    float y1 = 400.0f + 120.0f - 8.0f * (float)(n < 15 ? n : 15);
-    _WrapperDrawAsset(27, 256.0f, y1 - 120.0f + 32.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
+    // The first piece drops in over counts 0-15, the second over 16-30, each by 8 pixels a count from above
+    // the top edge. They settle one over the other above the fan menus' top slots (y 279), whose buttons
+    // they would otherwise cover.
+    const float drop = 8.0f * 15.0f;
+    _WrapperDrawAsset(27, 256.0f, WRAPPER_TITLE_Y1 + drop - 8.0f * (float)(n < 15 ? n : 15), 1.0f, 1.0f, 255,
+                      255, 1, 0, nullptr);
     if (n > 15)
     {
         int k = n - 16 < 15 ? n - 16 : 15;
-        _WrapperDrawAsset(28, 256.0f, 400.0f + 80.0f - 8.0f * (float)k - 48.0f, 1.0f, 1.0f, 255, 255, 1, 0,
+        _WrapperDrawAsset(28, 256.0f, WRAPPER_TITLE_Y2 + drop - 8.0f * (float)k, 1.0f, 1.0f, 255, 255, 1, 0,
                           nullptr);
     }
     if (n > 30)

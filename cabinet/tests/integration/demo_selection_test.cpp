@@ -15,6 +15,8 @@
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
 #include "vornt/base/r2file.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/tmem.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,31 @@ TEST_F(DemoSelection, EveryScreenFindsItsPictures)
     Controls_InputState.nEdges |= 0x200; // the mirror switch
     Frames(40);
     Shot("track");
+    // The title alone on a black screen, settled: clear of the buttons on the track menu's top slots, each
+    // of its button picture's size.
+    const int title = _wrapper_nTitleCounter;
+    _wrapper_nTitleCounter = 30;
+    gutil_ClearFrameBuffer3(0, 0, 0);
+    _DrawSelectionTitle(30);
+    grBufferSwap(1);
+    _wrapper_nTitleCounter = title;
+    ASSERT_TRUE(_WrapperAssets[77].nFlags & WRAPPER_ASSET_LOADED);
+    const TexDef_t* button = (const TexDef_t*)_WrapperAssets[77].pObject;
+    auto lit = [](int x0, int x1, int y0, int y1)
+    {
+        int n = 0;
+        for (int y = y0 < 0 ? 0 : y0; y < y1 && y < 400; y++)
+            for (int x = x0 < 0 ? 0 : x0; x < x1 && x < 512; x++)
+                n += glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, y) != 0;
+        return n;
+    };
+    EXPECT_GT(lit(128, 384, 280, 400), 2000) << "the title is drawn at the top";
+    for (int slot : {2, 3, 4, 5})
+    {
+        const int x = (int)_RectFanMenuChoicePosition[slot][0], y = (int)_RectFanMenuChoicePosition[slot][1];
+        const int w = (int)button->nWidth, h = (int)button->nHeight;
+        EXPECT_EQ(0, lit(x - w / 2, x + w / 2, y - h / 2, y + h / 2)) << "the title covers slot " << slot;
+    }
     Controls_InputState.nEdges |= 0x400; // the code panel
     Frames(12);
     Controls_InputState.nEdges |= 0x100; // a digit
