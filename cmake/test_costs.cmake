@@ -10,12 +10,16 @@ set(TRELVANE_TEST_COSTS
   "^CabinetCycle$" 600
   "^CameraFly$" 55
   "^CabinetRun$" 45
+  "^DemoSelection$" 45
   "^DemoArchiveBuild$" 39
   "^CabinetMenus$" 26
   "^CarAIDrive$" 25
   "RacestatSweep.*/.ChangedByteQuarter" 22
   "^CabinetArchive$" 19
   "^CabinetAttract$" 18
+  "^SelectionPictures$" 18
+  "^DemoSelectionSound$" 15
+  "^SelectionLinkedCabinets$" 14
   "^Racestat$" 17
   "^Worlds/TruckDrive$" 15
   "^LinkbotRace$" 13

@@ -16,6 +16,7 @@ moves_only=(
   "platform/net/net_bsd.cpp" # the socket driver hands datagrams to the transport unread
   "vornt/sound/stream.cpp"         # the streaming ring reads a file ahead for its reader, unread
   "gamecore/game/linkbot_main.cpp" # a test program's command line, set by the tests that start it
+  "gamecore/game/selectbot_main.cpp" # a test program's command line, set by the test that starts it
   "tools/r2dump_main.cpp"     # the checker's command line is a path; the checker has its own target
   "cabinet/archive_install.cpp" # copies the archive onto drive C: byte for byte, reading none of it
   "vornt/engine3d/light_glow.cpp"        # asks the object loader for the glow card's texture, which texture memory reads

@@ -896,6 +896,8 @@ static void _SelectTruck(void)
     _wrapper_DropConfirms();
     _wrapper_nDoors = WRAPPER_DOOR_FRAMES;
     _wrapper_PlayOnce(WRAPPER_DOORS_SOUND, 255);
+    // The track menu's buttons go with group 2: a track menu still flying out leaves the list with them.
+    _wrapper_RemoveMenu(&_TrackMenu);
     wrapper_UnloadAssets(2);
     wrapper_LoadAssets(3);
     _wrapper_FlyOut(menu);

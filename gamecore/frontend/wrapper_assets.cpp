@@ -30,6 +30,8 @@
 #define WRAPPER_NUM_WAIT_ROWS 4
 #define WRAPPER_DEFAULT_VOLUME 255.0f
 #define WRAPPER_INFO_NAME "DWS_WRAPINF"
+#define WRAPPER_TITLE_Y1 368.0f // where the title's first piece settles (its centre)
+#define WRAPPER_TITLE_Y2 320.0f // and the second, below it
 
 // clang-format off
 #define N WRAPPER_ASSET_NATIONAL
@@ -92,6 +94,10 @@ static const char _wrapper_acNationalityPrefixes[] = "_GFIS";
 
 // First and last row of the picture groups 1, 2, 3.
 static const int _wrapper_anGroupRows[4][2] = {{0, -1}, {0, 76}, {77, 99}, {100, 114}};
+// The wait backgrounds and the title's wings and clock: group 2's last rows, which the transmission and wait
+// screens still draw after the truck choice gives group 2 back. Group 3 loads them again in the same slot.
+#define WRAPPER_FIRST_KEPT_ROW 93
+#define WRAPPER_LAST_KEPT_ROW 99
 // The mark slot of each group 0..4.
 static const int _wrapper_anGroupSlot[5] = {WRAPPER_SLOT_C, WRAPPER_SLOT_A, WRAPPER_SLOT_B, WRAPPER_SLOT_B,
                                             WRAPPER_SLOT_D};
@@ -344,6 +350,8 @@ void wrapper_LoadAssets(int group)
     }
     else
         _wrapper_LoadRows(_wrapper_anGroupRows[group][0], _wrapper_anGroupRows[group][1]);
+    if (group == 3)
+        _wrapper_LoadRows(WRAPPER_FIRST_KEPT_ROW, WRAPPER_LAST_KEPT_ROW);
     _wrapper_bLoading = 0;
 }
 
@@ -438,6 +446,16 @@ void _wrapper_ResetMenus(void)
 void _wrapper_ClearMenuList(void)
 {
     memset(_wrapper_apMenuList, 0, sizeof _wrapper_apMenuList);
+}
+
+void _wrapper_RemoveMenu(RectFanMenu_t* menu)
+{
+    for (RectFanMenu_t*& m : _wrapper_apMenuList)
+        if (m == menu)
+        {
+            _wrapper_ResetMenu(m);
+            m = nullptr;
+        }
 }
 
 int _wrapper_MenuListed(const RectFanMenu_t* menu)
@@ -819,13 +837,16 @@ void _DrawSelectionTitle(int limit)
     int n = _wrapper_nTitleCounter;
     if (n < limit)
         _wrapper_nTitleCounter++;
-    // The first piece drops in over counts 0-15, the second over 16-30.
-    float y1 = 400.0f + 120.0f - 8.0f * (float)(n < 15 ? n : 15);
-    _WrapperDrawAsset(27, 256.0f, y1 - 120.0f + 32.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
+    // The first piece drops in over counts 0-15, the second over 16-30, each by 8 pixels a count from above
+    // the top edge. They settle one over the other above the fan menus' top slots (y 279), whose buttons
+    // they would otherwise cover.
+    const float drop = 8.0f * 15.0f;
+    _WrapperDrawAsset(27, 256.0f, WRAPPER_TITLE_Y1 + drop - 8.0f * (float)(n < 15 ? n : 15), 1.0f, 1.0f, 255,
+                      255, 1, 0, nullptr);
     if (n > 15)
     {
         int k = n - 16 < 15 ? n - 16 : 15;
-        _WrapperDrawAsset(28, 256.0f, 400.0f + 80.0f - 8.0f * (float)k - 48.0f, 1.0f, 1.0f, 255, 255, 1, 0,
+        _WrapperDrawAsset(28, 256.0f, WRAPPER_TITLE_Y2 + drop - 8.0f * (float)k, 1.0f, 1.0f, 255, 255, 1, 0,
                           nullptr);
     }
     if (n > 30)

@@ -138,6 +138,8 @@ void _wrapper_ResetMenus(void);
 // Puts a menu on the draw list (at most four); 1 added.
 int _wrapper_AddMenu(RectFanMenu_t* menu);
 int _wrapper_MenuListed(const RectFanMenu_t* menu);
+// Takes a menu off the draw list at once, reset as its countdown would leave it.
+void _wrapper_RemoveMenu(RectFanMenu_t* menu);
 void _wrapper_ClearMenuList(void);
 // One frame of every listed menu.
 void _WorkRectFanMenu(void);

@@ -771,17 +771,10 @@ TEST(SelectionLinked, TheFirstCabinetsGameAndTrackAreImposedAndBothBuildOneRace)
     glidesim_Reset();
     fesetround(FE_TONEAREST);
 }
-// Pictures of each screen, drawn from an archive of plain-coloured pictures: written as PNG files, with the
-// background's colour where nothing covers it.
-TEST(SelectionPictures, EachScreenIsDrawnFromItsPictures)
+// An archive of plain-coloured pictures (565) for every picture row, each a colour of its own: the
+// backgrounds reddish, the rest by row; the German pictures of the game screen blue.
+void _SelWritePlainArchive(const std::string& path)
 {
-    TempRoot root;
-    plat_ClockInit(PLATCLOCK_SIMULATED);
-    cpuspeed_Init();
-    std::vector<unsigned char> arena(16u << 20, 0);
-    ASSERT_TRUE(enginerig_Start(arena));
-    network_Enable(0);
-    // Each picture a plain colour of its own (565): the backgrounds reddish, the rest by row.
     r2gen::Archive a;
     auto plain = [&](const char* name, int w, int h, uint16_t colour)
     {
@@ -799,14 +792,26 @@ TEST(SelectionPictures, EachScreenIsDrawnFromItsPictures)
             plain(name, 256, 256, (uint16_t)(0x8000 | (row << 6)));
         else
             plain(name, 64, 32, (uint16_t)(0x001F | (row << 6)));
-        // The German pictures of the game screen: the backgrounds blue.
         if (row <= 18 && (_WrapperAssets[row].nFlags & WRAPPER_ASSET_NATIONAL))
         {
             _wrapper_AssetName(row, 'G', 1, name);
             plain(name, 256, 256, (uint16_t)(0x001F | (row << 6)));
         }
     }
-    a.write(root.host("c", "SELPIC.R2"));
+    a.write(path);
+}
+
+// Pictures of each screen, drawn from an archive of plain-coloured pictures: written as PNG files, with the
+// background's colour where nothing covers it.
+TEST(SelectionPictures, EachScreenIsDrawnFromItsPictures)
+{
+    TempRoot root;
+    plat_ClockInit(PLATCLOCK_SIMULATED);
+    cpuspeed_Init();
+    std::vector<unsigned char> arena(16u << 20, 0);
+    ASSERT_TRUE(enginerig_Start(arena));
+    network_Enable(0);
+    _SelWritePlainArchive(root.host("c", "SELPIC.R2"));
     ASSERT_EQ(0, r2file_OpenForRead("c:\\selpic.r2"));
     ASSERT_EQ(1, gameinit_ModuleInit());
     OperatorSettings.bAdultMode = 1;
@@ -860,6 +865,93 @@ TEST(SelectionPictures, EachScreenIsDrawnFromItsPictures)
     frames(20);
     shot("game_german", (uint16_t)(0x001F | (12 << 6)));
     OperatorSettings.nLanguage = 0;
+    mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
+    frames(1);
+    r2file_Close();
+    network_Enable(1);
+    glidesim_Reset();
+    fesetround(FE_TONEAREST);
+}
+// A player's way through the screens on the plain pictures: the truck choice gives the game and track
+// pictures back and loads the transmission screen's, and the transmission and wait screens still find
+// the title's wings and clock and the wait background they draw.
+TEST(SelectionPictures, TheTransmissionAndWaitScreensFindTheirPicturesAfterAPlayedTruckChoice)
+{
+    TempRoot root;
+    plat_ClockInit(PLATCLOCK_SIMULATED);
+    cpuspeed_Init();
+    std::vector<unsigned char> arena(16u << 20, 0);
+    ASSERT_TRUE(enginerig_Start(arena));
+    network_Enable(0);
+    _SelWritePlainArchive(root.host("c", "SELPIC.R2"));
+    ASSERT_EQ(0, r2file_OpenForRead("c:\\selpic.r2"));
+    ASSERT_EQ(1, gameinit_ModuleInit());
+    OperatorSettings.bAdultMode = 1;
+    Controls_InputState.fWheel = 0.0f;
+    auto frames = [](int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            mproc_Dispatch(&Mproc_pSystemList);
+            mproc_Dispatch(&Mproc_pGameList);
+            mproc_Dispatch(&Mproc_pDrawList);
+            grBufferSwap(1);
+            Gameloop_nFrameCounter++;
+            Sleep(33);
+        }
+    };
+    auto confirm = [&]
+    {
+        frames(16);
+        Controls_InputState.nEdges |= CONTROLS_THROTTLE_PRESSED;
+        frames(1);
+    };
+    auto until = [&](int state, int n)
+    {
+        for (int i = 0; i < n && Wrapper_nState != state; i++)
+            frames(1);
+        return Wrapper_nState == state;
+    };
+    wrapper_Launch(WRAPPER_STATE_GAME);
+    confirm();
+    ASSERT_TRUE(until(WRAPPER_STATE_TRACK, 10));
+    frames(20);
+    confirm();
+    ASSERT_TRUE(until(WRAPPER_STATE_TRUCK, 10));
+    frames(20);
+    confirm();
+    EXPECT_FALSE(_WrapperAssets[77].nFlags & WRAPPER_ASSET_LOADED) << "the track pictures are given back";
+    EXPECT_TRUE(_WrapperAssets[100].nFlags & WRAPPER_ASSET_LOADED) << "the doors are loaded";
+    EXPECT_FALSE(_wrapper_MenuListed(&_TrackMenu)) << "the track menu left with its buttons";
+    ASSERT_TRUE(until(WRAPPER_STATE_TRANNY, 25));
+    frames(60); // the title's wings and clock are in
+    for (int row = 93; row <= 99; row++)
+        EXPECT_TRUE(_WrapperAssets[row].nFlags & WRAPPER_ASSET_LOADED) << "row " << row;
+    confirm();
+    ASSERT_TRUE(until(WRAPPER_STATE_WAIT, 25));
+    frames(1);
+    // The wait background's four tiles, each where nothing covers it. A tile cut at the screen's edge may
+    // come out a step darker in a channel.
+    auto near = [](int row, int x, int y)
+    {
+        const unsigned want = 0x8000u | (unsigned)row << 6,
+                       got = glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, y);
+        for (unsigned shift : {11u, 5u, 0u})
+        {
+            const int mask = shift == 5 ? 63 : 31, a = (int)(want >> shift) & mask,
+                      b = (int)(got >> shift) & mask;
+            if (std::abs(a - b) > 1)
+                return ::testing::AssertionFailure()
+                       << "row " << row << " at " << x << "," << y << ": " << got;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(near(93, 2, 380));
+    EXPECT_TRUE(near(94, 500, 380));
+    EXPECT_TRUE(near(95, 2, 20));
+    EXPECT_TRUE(near(96, 500, 20));
+    for (int row = 77; row <= 99; row++)
+        EXPECT_FALSE(_WrapperAssets[row].nFlags & WRAPPER_ASSET_REPORTED) << "row " << row << " was missed";
     mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
     frames(1);
     r2file_Close();
