@@ -75,9 +75,10 @@ class AttractPictures : public ::testing::Test
         std::filesystem::create_directories(dir);
     }
     // The engine and the game modules over the demo archive; linked play as network_Enable leaves it.
-    void StartGame()
+    void StartGame(bool ownClock = true)
     {
-        plat_ClockInit(PLATCLOCK_SIMULATED);
+        if (ownClock) // a link rig runs the clock of its own
+            plat_ClockInit(PLATCLOCK_SIMULATED);
         cpuspeed_Init();
         arena.assign(24u << 20, 0);
         ASSERT_TRUE(enginerig_Start(arena));
@@ -161,7 +162,9 @@ TEST_F(AttractPictures, TheScreensOfTheCycleAndTheContinue)
     attract_Launch(ATTRACT_MODE_TITLE, -1);
     ASSERT_TRUE(UntilCounter(ATTRACT_MODE_TITLE, 62, 80));
     std::string path = Picture("title");
-    // The credits line across the bottom.
+    // The white words under the name, over the sky, and the credits line across the bottom.
+    auto white = [](PicRgb c) { return c.r > 220 && c.g > 220 && c.b > 220; };
+    EXPECT_GT(_PicCount(30, 480, 180, 220, white), 2500) << path;
     EXPECT_GT(_PicCount(10, 200, 370, 398, _PicLit), 150) << path;
 
     attract_Launch(ATTRACT_MODE_BEST_RACE, 0);
@@ -180,7 +183,9 @@ TEST_F(AttractPictures, TheScreensOfTheCycleAndTheContinue)
     attract_Launch(ATTRACT_MODE_MULTIPLAYER, 1);
     ASSERT_TRUE(UntilCounter(ATTRACT_MODE_MULTIPLAYER, 62, 80));
     path = Picture("advertisement");
-    EXPECT_GT(_PicCount(156, 356, 100, 300, _PicLit), 4000) << path;
+    // The card of the second advertisement slid in to the middle: blue inside its frame.
+    auto blue = [](PicRgb c) { return c.b > 100 && c.r < 80 && c.g < 100; };
+    EXPECT_GT(_PicCount(176, 336, 110, 230, blue), 10000) << path;
 
     // The continue after a race on the first track's times, the player's place third.
     ASSERT_EQ(0, attract_SetHSDisplayInfo(0, 2, 0));
@@ -244,6 +249,77 @@ TEST_F(AttractPictures, TheCreditsRollRises)
     EXPECT_GE(credits_holdTimer, 0) << "the last line holds";
     EXPECT_EQ(1, credits_numUsedText);
     Picture("credits_hold");
+}
+
+// Our cabinet as unit 0, linked with unit 1 played on the link: the power-on screen with both units online,
+// then the join-now screen when unit 1 goes into its selection screens.
+TEST_F(AttractPictures, TheLinkedScreensWithASecondCabinet)
+{
+    LinkRig rig({network_ContextRegions, gamenet_ContextRegions}, 1);
+    ASSERT_EQ(1, rig.StartUnit(0, 0));
+    StartGame(false);
+    uint32_t code = 0, archive = 0;
+    network_GetVersion(&code, &archive, nullptr);
+    uint32_t peerState = GAMENET_ATTRACT;
+    int frame = 0;
+    // Unit 1 says where it is and what it runs, and shows its link state, a few times a second.
+    pfnAfterFrame = [&]
+    {
+        rig.Advance(1.0 / 30.0);
+        if (frame++ % 5 == 0)
+        {
+            rig.Inject(1, 0, wire_HereIAm(1, 0xF, rig.Address(1), code, archive, 0));
+            rig.Inject(1, 0, wire_Signal(1, 0xF, peerState, GAMENET_SIG_STATE, 0, peerState));
+        }
+    };
+    Frame();
+    attract_Launch(ATTRACT_MODE_POWER_ON, 0);
+    ASSERT_TRUE(UntilCounter(ATTRACT_MODE_POWER_ON, 75, 80));
+    std::string path = Picture("power_on_linked");
+    // Each unit's status on its row: units 1 and 2 online in green, units 3 and 4 offline in grey.
+    auto green = [](PicRgb c) { return c.g > 150 && c.r < 100 && c.b < 100; };
+    auto grey = [](PicRgb c) { return c.r > 90 && std::abs(c.r - c.g) < 20 && std::abs(c.g - c.b) < 20; };
+    for (int unit = 0; unit < 4; unit++)
+    {
+        const int row = 400 - (240 - 35 * unit); // the text's top, rows from the top
+        const int greens = _PicCount(300, 500, row - 2, row + 22, green);
+        const int greys = _PicCount(300, 500, row - 2, row + 22, grey);
+        SCOPED_TRACE("unit " + std::to_string(unit + 1) + ", picture in " + path);
+        if (unit < 2)
+            EXPECT_GT(greens, 60);
+        else
+        {
+            EXPECT_EQ(0, greens);
+            EXPECT_GT(greys, 60);
+        }
+    }
+
+    // Unit 1 goes into its selection screens: this cabinet shows the join-now screen with two players.
+    attract_Launch(ATTRACT_MODE_TITLE, -1);
+    Frames(5);
+    peerState = GAMENET_JOIN;
+    bool joinNow = false;
+    for (int i = 0; i < 60 && !joinNow; i++)
+    {
+        Frame();
+        joinNow = _attract_nCurrentMode == ATTRACT_MODE_JOIN_NOW;
+    }
+    ASSERT_TRUE(joinNow);
+    // The two-player picture flashes: a frame it shows in.
+    for (int i = 0; i < 40 && !(Gameloop_nFrameCounter & 16); i++)
+        Frame();
+    Frame();
+    ASSERT_EQ(ATTRACT_MODE_JOIN_NOW, _attract_nCurrentMode);
+    path = Picture("join_now");
+    // The picture's red disc in the middle of the screen, there in this frame and gone when it flashes off.
+    auto red = [](PicRgb c) { return c.r > 150 && c.g < 90 && c.b < 90; };
+    const int shown = _PicCount(226, 286, 160, 230, red);
+    for (int i = 0; i < 40 && (Gameloop_nFrameCounter & 16); i++)
+        Frame();
+    Frame();
+    ASSERT_EQ(ATTRACT_MODE_JOIN_NOW, _attract_nCurrentMode);
+    EXPECT_GT(shown - _PicCount(226, 286, 160, 230, red), 800) << path;
+    pfnAfterFrame = nullptr;
 }
 
 } // namespace
