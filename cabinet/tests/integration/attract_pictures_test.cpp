@@ -322,4 +322,58 @@ TEST_F(AttractPictures, TheLinkedScreensWithASecondCabinet)
     pfnAfterFrame = nullptr;
 }
 
+// The 12 bytes of an attract state as the link carries them: a switch to mode and argument.
+std::vector<uint8_t> _PicSwitchTo(int changer, int mode, int arg)
+{
+    std::vector<uint8_t> b = {1, (uint8_t)changer};
+    for (int v : {0, mode, arg, 1, -1})
+    {
+        b.push_back((uint8_t)(v & 0xFF));
+        b.push_back((uint8_t)((v >> 8) & 0xFF));
+    }
+    return b;
+}
+
+// Our cabinet as unit 1 under master unit 0, played on the link: it waits on its screen for the master,
+// switches when the master's state comes, and keeps its continue screen whatever the master shows.
+TEST_F(AttractPictures, AFollowerSwitchesWithItsMasterOnTheLink)
+{
+    LinkRig rig({network_ContextRegions, gamenet_ContextRegions}, 1);
+    ASSERT_EQ(1, rig.StartUnit(0, 1));
+    StartGame(false);
+    uint32_t code = 0, archive = 0;
+    network_GetVersion(&code, &archive, nullptr);
+    int frame = 0;
+    pfnAfterFrame = [&]
+    {
+        rig.Advance(1.0 / 30.0);
+        if (frame++ % 5 == 0)
+        {
+            rig.Inject(0, 1, wire_HereIAm(0, 0xF, rig.Address(0), code, archive, 0));
+            rig.Inject(0, 1, wire_Signal(0, 0xF, GAMENET_ATTRACT, GAMENET_SIG_STATE, 0, GAMENET_ATTRACT));
+        }
+    };
+    Frame();
+    attract_Launch(ATTRACT_MODE_TITLE, -1);
+    Frames(75); // past the title's own length (launched at frame 30 of its 90)
+    EXPECT_EQ(0, _attract_bIAmMaster);
+    EXPECT_EQ(0, _attract_nMaster);
+    EXPECT_EQ(ATTRACT_MODE_TITLE, _attract_nCurrentMode) << "a follower waits for its master";
+
+    uint32_t id = 1;
+    rig.Inject(0, 1,
+               wire_Reliable(0, 0x2, GAMENET_ATTRACT, id++, _PicSwitchTo(0, ATTRACT_MODE_MULTIPLAYER, 2)));
+    Frames(2);
+    EXPECT_EQ(ATTRACT_MODE_MULTIPLAYER, _attract_nCurrentMode);
+    EXPECT_EQ(2, _attract_nCurrentModeArg);
+
+    attract_Launch(ATTRACT_MODE_CONTINUE, 0);
+    Frames(2);
+    rig.Inject(0, 1,
+               wire_Reliable(0, 0x2, GAMENET_ATTRACT, id++, _PicSwitchTo(0, ATTRACT_MODE_PRESENTS, -1)));
+    Frames(2);
+    EXPECT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode) << "the continue screen is the player's";
+    pfnAfterFrame = nullptr;
+}
+
 } // namespace
