@@ -24,6 +24,7 @@ set(TRELVANE_TEST_COSTS
   "^Worlds/TruckDrive$" 15
   "^LinkbotRace$" 13
   "^AttractCycle$" 12
+  "^AttractPictures$" 80
   "^Selection$" 8
   "LinkbotKilled" 13
   "^SkyFrame$" 12

@@ -323,7 +323,7 @@ static void _SetVertex(Mesh3dVtxCache_t* v, const Vec3_t* cam, float s, float t)
     v->s = s;
     v->t = t;
     v->r = v->g = v->b = v->a = 255.0f;
-    // The clipper starts from the vertex's own colour.
+    // The clipper takes the lit colour from the vertex record: white and opaque, the font's own texels.
     v->Vtx.r = v->Vtx.g = v->Vtx.b = v->Vtx.a = 255.0f;
     v->Vtx.z = 1.0f; // not projected yet
 }

@@ -1,5 +1,5 @@
 // Attract mode in the running cabinet: coins dropped while it shows, a power cut, and a restart in the same
-// root that finds the coins in the audits and the credits on the board.
+// root that finds the coins and the power-on time in the audits and the credits on the board.
 #include "cabinet/tests/e2e/cabinet_runner.h"
 #include "console/cl_io_comm.h"
 
@@ -34,6 +34,18 @@ unsigned _LeftSlotCoins(const std::string& file)
            (unsigned)(unsigned char)file[v + 3] << 24;
 }
 
+// The power-on seconds in an audits file: the first word of the system statistics, after the record's
+// header ("Syst", its version, count and size); 0xFFFFFFFF when not found.
+unsigned _PowerOnSeconds(const std::string& file)
+{
+    const size_t system = file.find("Syst");
+    if (system == std::string::npos || file.size() < system + 20)
+        return 0xFFFFFFFFu;
+    const size_t v = system + 16;
+    return (unsigned char)file[v] | (unsigned char)file[v + 1] << 8 | (unsigned char)file[v + 2] << 16 |
+           (unsigned)(unsigned char)file[v + 3] << 24;
+}
+
 TEST(CabinetAttract, CoinsDroppedInAttractModeSurviveAPowerCut)
 {
     // Two coins in the left slot after the power-on screen; the power goes six seconds later, with no game
@@ -48,6 +60,11 @@ TEST(CabinetAttract, CoinsDroppedInAttractModeSurviveAPowerCut)
     const std::string audits = _ReadFile(root.path + "/d/audt1.nvr");
     ASSERT_GE(audits.size(), 16u) << "the audits were written after the coins settled";
     EXPECT_EQ(2u, _LeftSlotCoins(audits));
+    // Written once the coins had settled: the cabinet had been on since before they came, and not longer
+    // than the run.
+    const unsigned poweredOn = _PowerOnSeconds(audits);
+    EXPECT_GE(poweredOn, 13u);
+    EXPECT_LE(poweredOn, 19u);
     std::string eeprom = _ReadFile(root.path + "/" IOB_EEPROM_FILE);
     ASSERT_GE(eeprom.size(), (size_t)CL_IO_COMM_EEPROM_CRITICAL + CL_IO_COMM_CRITICAL_IMAGE);
     EXPECT_EQ(2, (unsigned char)eeprom[CL_IO_COMM_EEPROM_CRITICAL + 4]) << "a credit a coin";
@@ -55,7 +72,9 @@ TEST(CabinetAttract, CoinsDroppedInAttractModeSurviveAPowerCut)
     // The restart in the same root keeps both.
     RunResult again = RunCabinetIn(root.path, "--headless --fast --sound none --seconds 2");
     EXPECT_EQ(0, again.status) << again.output;
-    EXPECT_EQ(2u, _LeftSlotCoins(_ReadFile(root.path + "/d/audt1.nvr")));
+    const std::string restarted = _ReadFile(root.path + "/d/audt1.nvr");
+    EXPECT_EQ(2u, _LeftSlotCoins(restarted));
+    EXPECT_GE(_PowerOnSeconds(restarted), poweredOn) << "the power-on time is kept";
     eeprom = _ReadFile(root.path + "/" IOB_EEPROM_FILE);
     ASSERT_GE(eeprom.size(), (size_t)CL_IO_COMM_EEPROM_CRITICAL + CL_IO_COMM_CRITICAL_IMAGE);
     EXPECT_EQ(2, (unsigned char)eeprom[CL_IO_COMM_EEPROM_CRITICAL + 4]);

@@ -49,11 +49,15 @@ class AttractCycle : public ::testing::Test
         network_Enable(0); // an unlinked cabinet
         ASSERT_EQ(1, gameinit_ModuleInit());
         audits_SetCriticalData(0, 0, 0, 0);
+        // No press left by an earlier test: edges are only taken by the screens that read them.
+        Controls_InputState.nEdges = 0;
         RecordedCalls.clear();
         Calltrace_pHook = RecordCall;
     }
     void TearDown() override
     {
+        mproc_KillAll(0, 0);
+        Controls_InputState.nEdges = 0;
         network_Enable(1);
         Calltrace_pHook = nullptr;
         OperatorSettings.nFreePlay = 0;

@@ -1,0 +1,379 @@
+// Attract mode's screens drawn from the demo archive the build writes, with the game modules started and
+// each frame run as the main loop runs it: every screen written as a PNG and checked where its pictures and
+// texts lie, the credits roll watched rising, and the screens that need a second cabinet shown with a peer
+// played on the link.
+#include "gamecore/frontend/attract_internal.h"
+#include "gamecore/frontend/credits.h"
+
+#include "console/cpuspeed.h"
+#include "console/network.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/framework/controls.h"
+#include "gamecore/framework/coins.h"
+#include "gamecore/framework/mproc.h"
+#include "gamecore/frontend/camera.h"
+#include "gamecore/game/gameinit.h"
+#include "gamecore/link/gamenet.h"
+#include "gamecore/text/text.h"
+#include "platform/clock/clock.h"
+#include "platform/glide/glidesim.h"
+#include "platform/win32/win32.h"
+#include "testsupport/buildpaths.h"
+#include "testsupport/enginerig.h"
+#include "testsupport/linkrig.h"
+#include "testsupport/netwire.h"
+#include "testsupport/temproot.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/mesh3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The screen's pixel at (x, row) with rows from the top of the 400-row picture, as 8-bit red, green, blue.
+struct PicRgb
+{
+    int r, g, b;
+};
+PicRgb _PicPixel(int x, int row)
+{
+    const unsigned p = glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, 399 - row);
+    return {(int)((p >> 11) & 31) * 255 / 31, (int)((p >> 5) & 63) * 255 / 63, (int)(p & 31) * 255 / 31};
+}
+
+// Pixels in the box [x0, x1) x [row0, row1) for which test holds.
+int _PicCount(int x0, int x1, int row0, int row1, const std::function<bool(PicRgb)>& test)
+{
+    int n = 0;
+    for (int row = row0; row < row1; row++)
+        for (int x = x0; x < x1; x++)
+            n += test(_PicPixel(x, row));
+    return n;
+}
+
+bool _PicLit(PicRgb c)
+{
+    return c.r + c.g + c.b > 200;
+}
+
+class AttractPictures : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "pz3.r2"));
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/NEWFONT.RAW"), root.host("c", "NEWFONT.RAW"));
+        dir = buildpaths_Binary("pictures");
+        std::filesystem::create_directories(dir);
+    }
+    // The engine and the game modules over the demo archive; linked play as network_Enable leaves it.
+    void StartGame(bool ownClock = true)
+    {
+        if (ownClock) // a link rig runs the clock of its own
+            plat_ClockInit(PLATCLOCK_SIMULATED);
+        cpuspeed_Init();
+        arena.assign(24u << 20, 0);
+        ASSERT_TRUE(enginerig_Start(arena));
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
+        ASSERT_EQ(1, gameinit_ModuleInit());
+        audits_SetCriticalData(0, 0, 0, 0);
+        coins_RestoreCreditInfo(0, 0, 0);
+        Controls_InputState.nEdges = 0;
+    }
+    void TearDown() override
+    {
+        mproc_KillAll(0, 0);
+        Controls_InputState.nEdges = 0;
+        r2file_Close();
+        network_Enable(1);
+        glidesim_Reset();
+        fesetround(FE_TONEAREST);
+    }
+    // One frame as the main loop draws it: the process lists, the texts under and over the fade, the swap.
+    void Frame()
+    {
+        gutil_ClearFrameBuffer3(0, 0, 0);
+        mesh3d_BeginXLucent();
+        mproc_Dispatch(&Mproc_pSystemList);
+        mproc_Dispatch(&Mproc_pGameList);
+        mproc_Dispatch(&Mproc_pDrawList);
+        mesh3d_EndXLucent();
+        text_gametext_Draw(0);
+        camera_DoFade();
+        text_gametext_Draw(1);
+        text_Flush();
+        grBufferSwap(0);
+        Gameloop_nFrameCounter++;
+        if (pfnAfterFrame)
+            pfnAfterFrame();
+        else
+            Sleep(33);
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+            Frame();
+    }
+    // Runs frames until the screen is at mode and counter (at most n frames); true when it got there.
+    bool UntilCounter(int mode, int counter, int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            if (_attract_nCurrentMode == mode && _attract_nCounter >= counter)
+                return true;
+            Frame();
+        }
+        return _attract_nCurrentMode == mode && _attract_nCounter >= counter;
+    }
+    // Runs frames until the board's lines have slid into place (at most n frames); true when they did.
+    bool UntilBoardStill(int n)
+    {
+        for (int i = 0; i < n && (!_attract_bHSScoresIn || _attract_bHSMoving); i++)
+            Frame();
+        return _attract_bHSScoresIn && !_attract_bHSMoving;
+    }
+    // Writes the screen shown as a PNG beside the other test pictures; its path.
+    std::string Picture(const std::string& name)
+    {
+        const std::string path = dir + "/attract_" + name + ".png";
+        EXPECT_EQ(0, glidesim_WritePng(path.c_str()));
+        return path;
+    }
+    TempRoot root;
+    std::string dir;
+    std::vector<unsigned char> arena;
+    std::function<void()> pfnAfterFrame;
+};
+
+// The title, the best race times, the best scores, an advertisement and the continue screen's half board.
+TEST_F(AttractPictures, TheScreensOfTheCycleAndTheContinue)
+{
+    network_Enable(0);
+    StartGame();
+
+    attract_Launch(ATTRACT_MODE_TITLE, -1);
+    ASSERT_TRUE(UntilCounter(ATTRACT_MODE_TITLE, 62, 80));
+    std::string path = Picture("title");
+    // The white words under the name, over the sky, and the credits line across the bottom.
+    auto white = [](PicRgb c) { return c.r > 220 && c.g > 220 && c.b > 220; };
+    EXPECT_GT(_PicCount(30, 480, 180, 220, white), 2500) << path;
+    EXPECT_GT(_PicCount(10, 200, 370, 398, _PicLit), 150) << path;
+
+    attract_Launch(ATTRACT_MODE_BEST_RACE, 0);
+    ASSERT_TRUE(UntilCounter(ATTRACT_MODE_BEST_RACE, 60, 80));
+    ASSERT_TRUE(UntilBoardStill(120));
+    path = Picture("best_race_times");
+    // Ten board lines slid in between the board's side pieces.
+    EXPECT_GT(_PicCount(130, 380, 130, 330, _PicLit), 2000) << path;
+
+    attract_Launch(ATTRACT_MODE_BEST_SCORE, 16);
+    ASSERT_TRUE(UntilCounter(ATTRACT_MODE_BEST_SCORE, 60, 80));
+    ASSERT_TRUE(UntilBoardStill(120));
+    path = Picture("best_scores");
+    EXPECT_GT(_PicCount(130, 380, 130, 330, _PicLit), 2000) << path;
+
+    attract_Launch(ATTRACT_MODE_MULTIPLAYER, 1);
+    ASSERT_TRUE(UntilCounter(ATTRACT_MODE_MULTIPLAYER, 62, 80));
+    path = Picture("advertisement");
+    // The card of the second advertisement slid in to the middle: blue inside its frame.
+    auto blue = [](PicRgb c) { return c.b > 100 && c.r < 80 && c.g < 100; };
+    EXPECT_GT(_PicCount(176, 336, 110, 230, blue), 10000) << path;
+
+    // The continue after a race on the first track's times, the player's place third.
+    ASSERT_EQ(0, attract_SetHSDisplayInfo(0, 2, 0));
+    attract_Launch(ATTRACT_MODE_CONTINUE, 0);
+    ASSERT_TRUE(UntilCounter(ATTRACT_MODE_CONTINUE, 31, 80));
+    ASSERT_TRUE(UntilBoardStill(120));
+    ASSERT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode);
+    path = Picture("continue");
+    // The countdown in orange below the half-height board.
+    EXPECT_GT(_PicCount(150, 362, 250, 330,
+                        [](PicRgb c) { return c.r > 200 && c.g > 60 && c.g < 170 && c.b < 60; }),
+              200)
+        << path;
+}
+
+// The top row of the roll's yellow letters above row 360 (the credit texts): their bright yellow, far
+// brighter than the dimmed backdrop's ring; -1 when there are none. With the number of letter pixels.
+int _CreditsTopYellowRow(int* pLetters)
+{
+    int top = -1;
+    *pLetters = 0;
+    for (int row = 0; row < 360; row++)
+    {
+        int n = 0, white = 0;
+        for (int x = 0; x < 512; x++)
+        {
+            const PicRgb c = _PicPixel(x, row);
+            n += c.r > 225 && c.g > 170 && c.b < 110;
+            white += c.r > 225 && c.g > 225 && c.b > 225;
+        }
+        *pLetters += n + white;
+        if (top < 0 && n >= 6)
+            top = row;
+    }
+    return top;
+}
+
+// The credits roll over its backdrop: the script's lines come up from the bottom and rise, and the last one
+// holds.
+TEST_F(AttractPictures, TheCreditsRollRises)
+{
+    network_Enable(0);
+    StartGame();
+    attract_Launch(ATTRACT_MODE_CREDITS, -1);
+    ASSERT_EQ(ATTRACT_MODE_CREDITS, _attract_nCurrentMode) << "the roll started from the archive's script";
+    ASSERT_TRUE(UntilCounter(ATTRACT_MODE_CREDITS, 70, 80));
+    EXPECT_GT(credits_numUsedText, 2) << "several lines on the screen";
+    const std::string path = Picture("credits");
+    int letters = 0;
+    const int before = _CreditsTopYellowRow(&letters);
+    EXPECT_GT(letters, 800) << path;
+    ASSERT_GT(before, 40) << path;
+    Frame();
+    int later = 0;
+    const int after = _CreditsTopYellowRow(&later);
+    EXPECT_LT(after, before) << "the lines rose; " << path;
+    EXPECT_GT(after, before - 60) << "the same line, a frame's rise higher";
+    // The roll runs out to its holding last line.
+    for (int i = 0; i < 400 && credits_holdTimer < 0; i++)
+        Frame();
+    EXPECT_GE(credits_holdTimer, 0) << "the last line holds";
+    EXPECT_EQ(1, credits_numUsedText);
+    Picture("credits_hold");
+}
+
+// Our cabinet as unit 0, linked with unit 1 played on the link: the power-on screen with both units online,
+// then the join-now screen when unit 1 goes into its selection screens.
+TEST_F(AttractPictures, TheLinkedScreensWithASecondCabinet)
+{
+    LinkRig rig({network_ContextRegions, gamenet_ContextRegions}, 1);
+    ASSERT_EQ(1, rig.StartUnit(0, 0));
+    StartGame(false);
+    uint32_t code = 0, archive = 0;
+    network_GetVersion(&code, &archive, nullptr);
+    uint32_t peerState = GAMENET_ATTRACT;
+    int frame = 0;
+    // Unit 1 says where it is and what it runs, and shows its link state, a few times a second.
+    pfnAfterFrame = [&]
+    {
+        rig.Advance(1.0 / 30.0);
+        if (frame++ % 5 == 0)
+        {
+            rig.Inject(1, 0, wire_HereIAm(1, 0xF, rig.Address(1), code, archive, 0));
+            rig.Inject(1, 0, wire_Signal(1, 0xF, peerState, GAMENET_SIG_STATE, 0, peerState));
+        }
+    };
+    Frame();
+    attract_Launch(ATTRACT_MODE_POWER_ON, 0);
+    ASSERT_TRUE(UntilCounter(ATTRACT_MODE_POWER_ON, 75, 80));
+    std::string path = Picture("power_on_linked");
+    // Each unit's status on its row: units 1 and 2 online in green, units 3 and 4 offline in grey.
+    auto green = [](PicRgb c) { return c.g > 150 && c.r < 100 && c.b < 100; };
+    auto grey = [](PicRgb c) { return c.r > 90 && std::abs(c.r - c.g) < 20 && std::abs(c.g - c.b) < 20; };
+    for (int unit = 0; unit < 4; unit++)
+    {
+        const int row = 400 - (240 - 35 * unit); // the text's top, rows from the top
+        const int greens = _PicCount(300, 500, row - 2, row + 22, green);
+        const int greys = _PicCount(300, 500, row - 2, row + 22, grey);
+        SCOPED_TRACE("unit " + std::to_string(unit + 1) + ", picture in " + path);
+        if (unit < 2)
+            EXPECT_GT(greens, 60);
+        else
+        {
+            EXPECT_EQ(0, greens);
+            EXPECT_GT(greys, 60);
+        }
+    }
+
+    // Unit 1 goes into its selection screens: this cabinet shows the join-now screen with two players.
+    attract_Launch(ATTRACT_MODE_TITLE, -1);
+    Frames(5);
+    peerState = GAMENET_JOIN;
+    bool joinNow = false;
+    for (int i = 0; i < 60 && !joinNow; i++)
+    {
+        Frame();
+        joinNow = _attract_nCurrentMode == ATTRACT_MODE_JOIN_NOW;
+    }
+    ASSERT_TRUE(joinNow);
+    // The two-player picture flashes: a frame it shows in.
+    for (int i = 0; i < 40 && !(Gameloop_nFrameCounter & 16); i++)
+        Frame();
+    Frame();
+    ASSERT_EQ(ATTRACT_MODE_JOIN_NOW, _attract_nCurrentMode);
+    path = Picture("join_now");
+    // The picture's red disc in the middle of the screen, there in this frame and gone when it flashes off.
+    auto red = [](PicRgb c) { return c.r > 150 && c.g < 90 && c.b < 90; };
+    const int shown = _PicCount(226, 286, 160, 230, red);
+    for (int i = 0; i < 40 && (Gameloop_nFrameCounter & 16); i++)
+        Frame();
+    Frame();
+    ASSERT_EQ(ATTRACT_MODE_JOIN_NOW, _attract_nCurrentMode);
+    EXPECT_GT(shown - _PicCount(226, 286, 160, 230, red), 800) << path;
+    pfnAfterFrame = nullptr;
+}
+
+// The 12 bytes of an attract state as the link carries them: a switch to mode and argument.
+std::vector<uint8_t> _PicSwitchTo(int changer, int mode, int arg)
+{
+    std::vector<uint8_t> b = {1, (uint8_t)changer};
+    for (int v : {0, mode, arg, 1, -1})
+    {
+        b.push_back((uint8_t)(v & 0xFF));
+        b.push_back((uint8_t)((v >> 8) & 0xFF));
+    }
+    return b;
+}
+
+// Our cabinet as unit 1 under master unit 0, played on the link: it waits on its screen for the master,
+// switches when the master's state comes, and keeps its continue screen whatever the master shows.
+TEST_F(AttractPictures, AFollowerSwitchesWithItsMasterOnTheLink)
+{
+    LinkRig rig({network_ContextRegions, gamenet_ContextRegions}, 1);
+    ASSERT_EQ(1, rig.StartUnit(0, 1));
+    StartGame(false);
+    uint32_t code = 0, archive = 0;
+    network_GetVersion(&code, &archive, nullptr);
+    int frame = 0;
+    pfnAfterFrame = [&]
+    {
+        rig.Advance(1.0 / 30.0);
+        if (frame++ % 5 == 0)
+        {
+            rig.Inject(0, 1, wire_HereIAm(0, 0xF, rig.Address(0), code, archive, 0));
+            rig.Inject(0, 1, wire_Signal(0, 0xF, GAMENET_ATTRACT, GAMENET_SIG_STATE, 0, GAMENET_ATTRACT));
+        }
+    };
+    Frame();
+    attract_Launch(ATTRACT_MODE_TITLE, -1);
+    Frames(75); // past the title's own length (launched at frame 30 of its 90)
+    EXPECT_EQ(0, _attract_bIAmMaster);
+    EXPECT_EQ(0, _attract_nMaster);
+    EXPECT_EQ(ATTRACT_MODE_TITLE, _attract_nCurrentMode) << "a follower waits for its master";
+
+    uint32_t id = 1;
+    rig.Inject(0, 1,
+               wire_Reliable(0, 0x2, GAMENET_ATTRACT, id++, _PicSwitchTo(0, ATTRACT_MODE_MULTIPLAYER, 2)));
+    Frames(2);
+    EXPECT_EQ(ATTRACT_MODE_MULTIPLAYER, _attract_nCurrentMode);
+    EXPECT_EQ(2, _attract_nCurrentModeArg);
+
+    attract_Launch(ATTRACT_MODE_CONTINUE, 0);
+    Frames(2);
+    rig.Inject(0, 1,
+               wire_Reliable(0, 0x2, GAMENET_ATTRACT, id++, _PicSwitchTo(0, ATTRACT_MODE_PRESENTS, -1)));
+    Frames(2);
+    EXPECT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode) << "the continue screen is the player's";
+    pfnAfterFrame = nullptr;
+}
+
+} // namespace
