@@ -1,6 +1,7 @@
 // Track generator, the description: the archive builder's track and sound list entries read into a track, its
 // mirror, and the track letter's tagged records (surfaces, checkpoints, cameras, sound lists).
 #include "tools/trackgen.h"
+#include "tools/trackgen_particles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -342,6 +343,7 @@ r2gen::Tagged Surfaces(const Track& t)
                 .f("SPAWN_PARTICLE_DELTA_ALPHA", -6)
                 .i("SPAWN_PARTICLE_LIFESPAN", 30);
         _SurfaceSounds(tag, (size_t)(&s - kSurfaces));
+        SkidKeys(tag, (size_t)(&s - kSurfaces));
     }
     return tag;
 }
@@ -401,7 +403,10 @@ void WriteLetter(r2gen::Archive& archive, const Track& t, const Layout& l)
     const std::string letter(1, t.letter);
     // Track '_' reads "D_TSURFACE0", the default surfaces, as its own.
     if (t.letter != '_')
+    {
         archive.tagged("D" + letter + "TSURFACE0", Surfaces(t));
+        WriteSkidTextures(archive);
+    }
     // The start, then three laps; the last record gives no time.
     const uint32_t lap = (uint32_t)std::ceil(l.loopLength / kLapSpeed) + 5;
     r2gen::Tagged checkpoints;
