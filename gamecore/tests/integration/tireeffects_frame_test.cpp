@@ -1,7 +1,8 @@
 // The tire effects of the rig's truck drawn on a generated strip through the software board, kept as
-// pictures: a slide leaves a darker strip along its path and dust cards behind the tires; on a booster the
-// tires lay a flame trail and the truck's shadow darkens the ground under it. Drawing the effects, or
-// turning them off, leaves the physics car the same outside its effects flags and block.
+// pictures: a slide leaves a darker strip along its path and dust cards behind the tires; through water the
+// tires throw spray cards; on a booster they lay a flame trail and the truck's shadow darkens the ground
+// under it. Drawing the effects, or turning them off, leaves the physics car the same outside its effects
+// flags and block.
 #include "gamecore/physics/physics_local.h"
 #include "gamecore/physics/surface.h"
 #include "platform/glide/glidesim.h"
@@ -31,8 +32,9 @@
 namespace
 {
 constexpr int kTfxChains = 64, kTfxSegments = 1024;
-constexpr uint32_t kTfxDustId = 0x100;
+constexpr uint32_t kTfxDustId = 0x100, kTfxSprayId = 0x104;
 constexpr const char* kTfxDustCard = "TTFXDUST_00";
+constexpr const char* kTfxSprayCard = "TTFXSPRAY00";
 constexpr const char* kTfxSkid = "TTFXSKID_00";
 constexpr const char* kTfxShadow = "TTFXSHADW00";
 constexpr const char* kTfxFlame = "TGFTRFLFX20"; // the flame trail's first frame
@@ -66,6 +68,8 @@ void TfxTextures(r2gen::Archive& a)
 {
     a.texture(kTfxDustCard, 32, 32, kTfxArgb4444,
               skygen::PictureTexels(skygen::Picture::Glow, 'T', 32, {0.55f, 0.35f, 0.15f}, 1));
+    a.texture(kTfxSprayCard, 32, 32, kTfxArgb4444,
+              skygen::PictureTexels(skygen::Picture::Glow, 'T', 32, {0.9f, 0.95f, 1.0f}, 1));
     a.texture(kTfxSkid, 16, 16, kTfxArgb4444, TfxPlain(16, 0xF222));
     a.texture(kTfxShadow, 32, 32, kTfxArgb4444,
               skygen::PictureTexels(skygen::Picture::Glow, 'T', 32, {0.0f, 0.0f, 0.0f}, 1));
@@ -85,6 +89,24 @@ int TfxAt(const std::vector<uint16_t>& picture, const std::array<float, 2>& s)
     if (s[0] < 0 || s[1] < 0 || x >= worldframe::kWidth || y >= worldframe::kHeight)
         return -1;
     return picture[(size_t)y * worldframe::kWidth + (size_t)x];
+}
+
+// How many of the points that show on both pictures show differently; *shown counts those that show.
+int TfxChanged(const std::vector<Vec3_t>& points, const std::vector<uint16_t>& a,
+               const std::vector<uint16_t>& b, int* shown)
+{
+    int changed = 0;
+    *shown = 0;
+    for (const Vec3_t& p : points)
+    {
+        const std::array<float, 2> at = worldframe::Scene::Screen(p);
+        const int va = TfxAt(a, at), vb = TfxAt(b, at);
+        if (va < 0 || vb < 0)
+            continue;
+        ++*shown;
+        changed += va != vb;
+    }
+    return changed;
 }
 
 // The physics car with its effects flags and each tire's effects block cleared: what a race step computes.
@@ -130,18 +152,27 @@ class TireEffectsFrame : public ::testing::Test
             s.OutwardPush.fBase = 0.3f;
             s.Lifespan.nBase = 40;
         }
-        // The dust type: one card frame, drawn by the generic card.
-        dustCard = (TexDef_t*)obsys_Load(kTfxDustCard);
-        ASSERT_NE(nullptr, dustCard);
-        dust.nId = kTfxDustId;
-        dust.nFrames = 1;
-        dust.nCollisionMesh = -1;
-        dust.ppCardTextures = &dustCard;
-        dust.fSizeLimit = dust.fSize2Limit = 9.0f;
-        dust.nCollideFcn = -1;
-        types[0] = &dust;
+        // The dust and spray types: one card frame each, drawn by the generic card.
+        const struct
+        {
+            uint32_t id;
+            const char* card;
+        } kinds[2] = {{kTfxDustId, kTfxDustCard}, {kTfxSprayId, kTfxSprayCard}};
+        for (int i = 0; i < 2; i++)
+        {
+            cards[i] = (TexDef_t*)obsys_Load(kinds[i].card);
+            ASSERT_NE(nullptr, cards[i]);
+            ParticleType_t& t = particleTypes[i];
+            t.nId = kinds[i].id;
+            t.nFrames = 1;
+            t.nCollisionMesh = -1;
+            t.ppCardTextures = &cards[i];
+            t.fSizeLimit = t.fSize2Limit = 9.0f;
+            t.nCollideFcn = -1;
+            types[i] = &t;
+        }
         particle_ModuleInit();
-        particle_AttachTypes(types, 1);
+        particle_AttachTypes(types, 2);
         skid_ModuleInit();
         ASSERT_EQ(1, skid_Init(kTfxChains, kTfxSegments, 1.0f));
         ASSERT_EQ(1, shadow_ModuleInit());
@@ -263,9 +294,9 @@ class TireEffectsFrame : public ::testing::Test
 
     std::unique_ptr<worldframe::Scene> scene;
     TruckRig_t rig{};
-    ParticleType_t dust{};
-    TexDef_t* dustCard = nullptr;
-    ParticleType_t* types[1] = {};
+    ParticleType_t particleTypes[2]{};
+    TexDef_t* cards[2] = {};
+    ParticleType_t* types[2] = {};
 };
 
 TEST_F(TireEffectsFrame, ASlideLeavesADarkerStripAndDustCardsBehindTheTires)
@@ -299,18 +330,40 @@ TEST_F(TireEffectsFrame, ASlideLeavesADarkerStripAndDustCardsBehindTheTires)
     EXPECT_GT(darker * 4, seen * 3) << "the ground is darker along the skid's path";
 
     // Card pixels where the dust was thrown, behind the tires.
-    int cards = 0, inView = 0;
-    for (const Vec3_t& d : dust)
-    {
-        const std::array<float, 2> at = worldframe::Scene::Screen(d);
-        const int with = TfxAt(all, at), without = TfxAt(marked, at);
-        if (with < 0 || without < 0)
-            continue;
-        inView++;
-        cards += with != without;
-    }
+    int inView = 0;
+    const int cards = TfxChanged(dust, all, marked, &inView);
     ASSERT_GT(inView, 10);
     EXPECT_GT(cards * 2, inView) << "most of the dust shows as cards";
+}
+
+TEST_F(TireEffectsFrame, ThroughWaterTheTiresThrowSprayCardsBehindThem)
+{
+    // The ground made a water crossing: a straight run throws spray from every tire, sliding or not.
+    Surface_t* water = surface_GetSurface(0);
+    water->nFlags |= PHYSICS_SURFACE_WATER;
+    water->fPeakFriction = 1.0f;
+    water->fSlipFriction = 0.85f;
+    for (SurfaceSpawn_t& slot : water->aSpawn)
+        slot.nTypeId = kTfxSprayId;
+    Drive(10, 0.0f);
+    ASSERT_GT(rig.Car.fSpeed, 14.666667f) << "fast enough to throw spray";
+    ASSERT_GT(particle_CountLive(), 10u);
+    std::vector<Vec3_t> spray;
+    for (Particle_t* p = particle_NextLive(nullptr); p; p = particle_NextLive(p))
+        spray.push_back(p->Orient.Pos);
+    // Behind the tires: every card lies behind the front axle, along the truck's heading.
+    const Vec3_t* ahead = (const Vec3_t*)rig.Ob.Orient.Rot.m[2];
+    const Vec3_t& front = rig.Car.aTire[0].ContactPos_WS;
+    for (const Vec3_t& p : spray)
+        EXPECT_LT((p.p[0] - front.p[0]) * ahead->p[0] + (p.p[2] - front.p[2]) * ahead->p[2], 1.0f);
+
+    const std::vector<uint16_t> with = Picture(true);
+    Keep("spray.png");
+    const std::vector<uint16_t> without = Unmarked();
+    int inView = 0;
+    const int cards = TfxChanged(spray, with, without, &inView);
+    ASSERT_GT(inView, 10);
+    EXPECT_GT(cards * 2, inView) << "most of the spray shows as cards";
 }
 
 TEST_F(TireEffectsFrame, OnABoosterTheTiresLayAFlameTrailAndTheTruckCastsItsShadow)
@@ -377,7 +430,7 @@ TEST_F(TireEffectsFrame, EffectsOnAndDrawnOrOffLeaveThePhysicsCarTheSame)
         skid_Reset();
         ASSERT_EQ(1, skid_Init(kTfxChains, kTfxSegments, 1.0f));
         particle_ModuleInit();
-        particle_AttachTypes(types, 1);
+        particle_AttachTypes(types, 2);
         truckrig_Restore(&rig, &start);
         for (PhysicsTire_t& t : rig.Car.aTire)
             t.pSkidChain = nullptr;
