@@ -22,6 +22,7 @@ const struct { const char* name; Surface kind; bool road, wall; } kKinds[] = {
     {"asphalt", kAsphalt, true,  false}, {"dirt",   kDirt,   true,  false}, {"mud",    kMud,    true,  false},
     {"gravel",  kGravel,  true,  false}, {"water",  kWater,  true,  false}, {"wall",   kWall,   false, true},
     {"fence",   kFence,   false, true},  {"rock",   kRock,   false, true},  {"tunnel", kTunnel, false, true},
+    {"booster", kBooster, true,  false}, {"plate",  kPlate,  true,  false},
 };
 const char* const kRoleKeys[kRoles] = {
     "road", "dirt", "mud", "gravel", "water", "ramp", "wall", "rock", "fence", "ground", "foliage", "bark", "banner",
@@ -34,7 +35,7 @@ Surface KindOf(const std::string& word, bool wall, const std::string& where)
         if (word == k.name && (wall ? k.wall : k.road))
             return k.kind;
     throw DescError(where, wall ? "walls are wall, fence, rock or tunnel"
-                                : "a road is asphalt, dirt, mud, gravel or water");
+                                : "a road is asphalt, dirt, mud, gravel, water, booster or plate");
 }
 
 // left, right or both: which sides.
@@ -327,6 +328,8 @@ r2gen::Tagged Surfaces(const Track& t)
             .f("RESISTANCE", s.resistance);
         if (s.spray > 0)
             tag.f("DIRT_SPRAY_SCALE", s.spray);
+        if (s.flags & 0x40) // each tire on the strip pushes the truck on, up to 30 mph past its gear's top
+            tag.f("BOOSTER_PATCH", 0.005f).f("BOOSTER_MAX_VEL", 30);
         if (s.dust)
             tag.i("SPAWN_PARTICLE_TYPEID", s.dust)
                 .i("SPAWN_PARTICLE_FLAGS", 2)
