@@ -39,6 +39,8 @@ enum Surface : uint8_t
     kFence,
     kRock,
     kTunnel,
+    kBooster = 14, // a booster strip across the road
+    kPlate,        // a metal plate
     kSurfaceKinds
 };
 

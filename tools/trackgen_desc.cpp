@@ -1,6 +1,7 @@
 // Track generator, the description: the archive builder's track and sound list entries read into a track, its
 // mirror, and the track letter's tagged records (surfaces, checkpoints, cameras, sound lists).
 #include "tools/trackgen.h"
+#include "tools/trackgen_particles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@ const struct { const char* name; Surface kind; bool road, wall; } kKinds[] = {
     {"asphalt", kAsphalt, true,  false}, {"dirt",   kDirt,   true,  false}, {"mud",    kMud,    true,  false},
     {"gravel",  kGravel,  true,  false}, {"water",  kWater,  true,  false}, {"wall",   kWall,   false, true},
     {"fence",   kFence,   false, true},  {"rock",   kRock,   false, true},  {"tunnel", kTunnel, false, true},
+    {"booster", kBooster, true,  false}, {"plate",  kPlate,  true,  false},
 };
 const char* const kRoleKeys[kRoles] = {
     "road", "dirt", "mud", "gravel", "water", "ramp", "wall", "rock", "fence", "ground", "foliage", "bark", "banner",
@@ -33,7 +35,7 @@ Surface KindOf(const std::string& word, bool wall, const std::string& where)
         if (word == k.name && (wall ? k.wall : k.road))
             return k.kind;
     throw DescError(where, wall ? "walls are wall, fence, rock or tunnel"
-                                : "a road is asphalt, dirt, mud, gravel or water");
+                                : "a road is asphalt, dirt, mud, gravel, water, booster or plate");
 }
 
 // left, right or both: which sides.
@@ -345,6 +347,8 @@ r2gen::Tagged Surfaces(const Track& t)
             .f("RESISTANCE", s.resistance);
         if (s.spray > 0)
             tag.f("DIRT_SPRAY_SCALE", s.spray);
+        if (s.flags & 0x40) // each tire on the strip pushes the truck on, up to 30 mph past its gear's top
+            tag.f("BOOSTER_PATCH", 0.005f).f("BOOSTER_MAX_VEL", 30);
         if (s.dust)
             tag.i("SPAWN_PARTICLE_TYPEID", s.dust)
                 .i("SPAWN_PARTICLE_FLAGS", 2)
@@ -361,6 +365,7 @@ r2gen::Tagged Surfaces(const Track& t)
                 .f("SPAWN_PARTICLE_DELTA_ALPHA", -6)
                 .i("SPAWN_PARTICLE_LIFESPAN", 30);
         _SurfaceSounds(tag, (size_t)(&s - kSurfaces));
+        SkidKeys(tag, (size_t)(&s - kSurfaces));
     }
     return tag;
 }
@@ -420,7 +425,10 @@ void WriteLetter(r2gen::Archive& archive, const Track& t, const Layout& l)
     const std::string letter(1, t.letter);
     // Track '_' reads "D_TSURFACE0", the default surfaces, as its own.
     if (t.letter != '_')
+    {
         archive.tagged("D" + letter + "TSURFACE0", Surfaces(t));
+        WriteSkidTextures(archive);
+    }
     // The start, then three laps; the last record gives no time.
     const uint32_t lap = (uint32_t)std::ceil(l.loopLength / kLapSpeed) + 5;
     r2gen::Tagged checkpoints;

@@ -1,8 +1,10 @@
 // Track generator, particle types: one soft card texture per kind of ground, two frames each, and the 88-byte
-// type records the surfaces' spawn slots name by id.
+// type records the surfaces' spawn slots name by id; the track surfaces' skid descriptions and mark textures.
 #include "tools/trackgen_particles.h"
 
 #include "tools/skygen.h"
+
+#include <vector>
 
 namespace trackgen
 {
@@ -53,7 +55,95 @@ uint32_t _TypeId(uint32_t i)
 {
     return i < kParticleTypes ? kFirstParticleId + i : kWreckIds[i - kParticleTypes];
 }
+
+// The marks tyres leave: a texture 16 texels square (across the mark, then along it) of one colour, its
+// alpha by a pattern, and the skid description's figures.
+enum Mark : uint8_t
+{
+    kNoMark,
+    kRubber, // lasting dark rubber with tread blocks
+    kRuts,   // lasting ruts, deeper at their edges
+    kWake,   // foam on water, gone in 50 frames
+    kMudRuts // dark ruts that widen while they fade
+};
+constexpr uint32_t kMarkSize = 16;
+
+struct MarkKind
+{
+    const char* texture;
+    uint16_t colour; // the texels' red, green and blue nibbles
+    float lengthFactor, growth, fade, minimum, removal;
+};
+
+// clang-format off
+const MarkKind kMarks[] = {
+    {nullptr,       0,     0,     0,      0,      0, 0    },
+    {"TGSKRUBBR00", 0x222, 0.05f, 0,      0,      0, 0    },
+    {"TGSKRUTS_00", 0x531, 0.08f, 0,      0,      0, 0    },
+    {"TGSKWAKE_00", 0xEEF, 0.1f,  0,      0.02f,  0, 0.05f},
+    {"TGSKMUD__00", 0x421, 0.08f, 0.004f, 0.005f, 0, 0.1f },
+};
+
+// The mark of each track surface, types 20 to 39.
+const Mark kSurfaceMarks[20] = {
+    kRubber, kRuts,  kMudRuts, kRuts,   kWake,   kRubber, kNoMark, kNoMark, kNoMark, kNoMark, // 20-29
+    kRuts,   kRuts,  kRuts,    kRubber, kRubber, kRubber, kRubber, kNoMark, kNoMark, kNoMark, // 30-39
+};
+// clang-format on
+
+// The alpha nibble of texel (x across, y along) of a mark.
+uint16_t MarkAlpha(Mark m, uint32_t x, uint32_t y)
+{
+    const uint32_t edge = x < kMarkSize / 2 ? x : kMarkSize - 1 - x; // 0 at either edge, 7 in the middle
+    switch (m)
+    {
+        case kRubber:
+            return (y / 4) % 2 ? 0xB : 0x8; // tread blocks
+        case kRuts:
+        case kMudRuts:
+            return edge < 3 ? 0xD : 0x9; // ridges along the edges
+        case kWake:
+            return (uint16_t)(0x3 + edge); // foam thickest in the middle
+        default:
+            return 0;
+    }
+}
 } // namespace
+
+void SkidKeys(r2gen::Tagged& tag, size_t n)
+{
+    if (n >= sizeof kSurfaceMarks)
+        return;
+    const MarkKind& k = kMarks[kSurfaceMarks[n]];
+    if (!k.texture)
+        return;
+    tag.str("SKID_TEXTURE_NAME", k.texture)
+        .i("SKID_FLAGS", 0)
+        .f("SKID_TEXTPERFEET", k.lengthFactor)
+        .f("SKID_X_SCALE", k.growth)
+        .f("SKID_BASE_ALPHA", k.fade)
+        .f("SKID_FADE_FACTOR", k.minimum)
+        .f("SKID_FADE_MIN", k.removal);
+}
+
+void WriteSkidTextures(r2gen::Archive& archive)
+{
+    for (size_t m = kRubber; m < sizeof kMarks / sizeof kMarks[0]; m++)
+    {
+        const MarkKind& k = kMarks[m];
+        if (archive.find(k.texture))
+            continue;
+        std::vector<uint8_t> texels;
+        for (uint32_t y = 0; y < kMarkSize; y++)
+            for (uint32_t x = 0; x < kMarkSize; x++)
+            {
+                const uint16_t v = (uint16_t)(MarkAlpha((Mark)m, x, y) << 12 | k.colour);
+                texels.push_back((uint8_t)v);
+                texels.push_back((uint8_t)(v >> 8));
+            }
+        archive.texture(k.texture, kMarkSize, kMarkSize, kArgb4444, texels);
+    }
+}
 
 void WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worldgen::BlockWriter& w)
 {

@@ -92,6 +92,8 @@ Role RoleOf(Surface s)
     // clang-format off
     static const Role kRoles[kSurfaceKinds] = {
         kRoadTex, kDirtTex, kMudTex, kGravelTex, kWaterTex, kRampTex, kWallTex, kWallTex, kRockTex, kWallTex,
+        kGroundTex, kGroundTex, kGroundTex, kGroundTex, // kinds the generator does not lay
+        kRampTex, kRampTex,                             // the booster strip and the metal plate
     };
     // clang-format on
     return kRoles[s];

@@ -3,6 +3,7 @@
 #include "gamecore/physics/physics.h"
 #include "gamecore/physics/surface.h"
 #include "tools/r2gen.h"
+#include "tools/trackgen.h"
 #include "vornt/engine3d/collide.h"
 #include "vornt/tests/archive_fixture.h"
 #include "testsupport/calltrace.h"
@@ -337,6 +338,50 @@ TEST_F(Surfaces, FormulaAndSkidNameFieldsHoldTheirStringsAndNoLonger)
     // The texture does not exist: no skids on the surface.
     surface_LoadSkidTextures();
     EXPECT_EQ(nullptr, surface_GetSkidType(0));
+}
+
+TEST_F(Surfaces, AGeneratedTracksSurfacesLeaveTheirKindOfMark)
+{
+    trackgen::Track track;
+    track.letter = 'Q';
+    Archive a;
+    trackgen::WriteLetter(a, track, trackgen::Layout{});
+    ASSERT_EQ(0, Open(a));
+    surface_Reset();
+    surface_LoadTrack('Q');
+    // Per case: the surface type; whether it marks, and whether its marks fade and widen.
+    struct Case
+    {
+        int nType;
+        bool bMarks, bFades, bWidens;
+    } cases[] = {
+        {20, true, false, false},  // asphalt: rubber
+        {21, true, false, false},  // dirt: ruts
+        {22, true, true, true},    // mud: ruts that widen as they fade
+        {24, true, true, false},   // water: a wake
+        {26, false, false, false}, // walls
+        {34, true, false, false},  // booster
+        {35, true, false, false},  // metal plate
+        {39, false, false, false}, // below the track
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nType);
+        const SurfaceSkid_t* k = &surface_GetSurface(c.nType)->Skid;
+        const std::string name(k->szTextureName, strnlen(k->szTextureName, sizeof k->szTextureName));
+        EXPECT_EQ(c.bMarks, !name.empty());
+        if (!c.bMarks)
+            continue;
+        EXPECT_NE(nullptr, a.find(name)) << "its texture is in the archive";
+        EXPECT_GT(k->fTextPerFeet, 0.0f);
+        EXPECT_EQ(c.bFades, k->fBaseAlpha > 0.0f);
+        EXPECT_EQ(c.bWidens, k->fXScale > 0.0f);
+        if (c.bFades) // a faded mark goes: its floor lies under the strength that removes it
+            EXPECT_LT(k->fFadeFactor, k->fFadeMin);
+    }
+    // A full-strength wake is gone within two seconds.
+    const SurfaceSkid_t* wake = &surface_GetSurface(24)->Skid;
+    EXPECT_LT((1.0f - wake->fFadeMin) / wake->fBaseAlpha, 60.0f);
 }
 
 // ---- Particles ----

@@ -1,6 +1,7 @@
 // Track generator: the layout of a loop and its mirror, shortcuts forking from the loop and joining it, jumps
-// and water in the floor, display lists that walls block, the path network, the descriptions it refuses, the
-// letter's records, the sound list entry and the procedural textures.
+// and water in the floor, booster strips and metal plates on it, display lists that walls block, the path
+// network, the descriptions it refuses, the letter's records, the sound list entry and the procedural
+// textures.
 #include "tools/texgen.h"
 #include "tools/trackgen.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,20 @@ TEST(TrackGen, JumpsAndWaterCrossingsShapeTheFloorAndItsSurfaces)
     EXPECT_TRUE(water);
 }
 
+TEST(TrackGen, BoosterStripsAndMetalPlatesAreRoadZonesOfSurfaces34And35)
+{
+    Track t = Stadium();
+    t.zones.push_back({{2, 3}, trackgen::kBooster});
+    t.zones.push_back({{9, 10}, trackgen::kPlate});
+    const Layout l = trackgen::Lay(t);
+    std::set<int> types;
+    for (const trackgen::Sector& s : l.sectors)
+        for (int r = 0; r < trackgen::kRows; r++)
+            types.insert(trackgen::kTrackSurface + s.ground[(size_t)r]);
+    EXPECT_EQ(1u, types.count(34)) << "the booster strip";
+    EXPECT_EQ(1u, types.count(35)) << "the metal plate";
+}
+
 TEST(TrackGen, HighWallsHideTheFarSideFromTheDisplayLists)
 {
     Track open = Stadium(), walled = Stadium();
@@ -295,6 +311,17 @@ TEST(TrackGen, TheTrackEntryWritesTheWorldsAndTheLettersRecords)
         r2gen::ParseDescription(TrackText("track HQTSQUAREH0 letter=_", kSquare), "t.r2d", "."), b, files);
     EXPECT_EQ(nullptr, b.find("D_TSURFACE0"));
     EXPECT_NE(nullptr, b.find("D_TCHECKPT0"));
+}
+
+TEST(TrackGen, ADescriptionLaysBoosterStripsAndMetalPlatesAsRoadZones)
+{
+    const std::string text =
+        TrackText("track HQTSQUAREH0 letter=Q",
+                  std::string(kSquare) + "    zone 1 1.5 booster\n    zone 2 2.5 plate\n");
+    r2gen::Archive a;
+    r2gen::SideFiles files;
+    EXPECT_NO_THROW(r2gen::BuildEntries(r2gen::ParseDescription(text, "t.r2d", "."), a, files));
+    EXPECT_NE(nullptr, a.find("HQTSQUAREH0"));
 }
 
 TEST(TrackGen, DescriptionsThatCannotBeLaidOutAreRefusedWithTheirLine)

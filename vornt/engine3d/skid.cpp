@@ -560,9 +560,11 @@ void skid_DrawChain(SkidChain_t* chain)
         {
             int next = parity ^ 1;
             _CalcSegment(end, end->fStrength, &pairs[next], t, sScale, next);
-            // The strip's two triangles between the pairs, in a consistent order.
+            // The strip's two triangles between the pairs, in a consistent order. The parity swaps which
+            // of a pair is left, so the pairs' first vertices lie on opposite edges: both triangles share
+            // the diagonal from the first pair's first vertex to the next pair's first.
             Mesh3dVtxCache_t* a[3] = {&pairs[parity].v[0], &pairs[parity].v[1], &pairs[next].v[0]};
-            Mesh3dVtxCache_t* b[3] = {&pairs[parity].v[1], &pairs[next].v[1], &pairs[next].v[0]};
+            Mesh3dVtxCache_t* b[3] = {&pairs[parity].v[0], &pairs[next].v[0], &pairs[next].v[1]};
             _DrawTri(a, mask);
             _DrawTri(b, mask);
             parity = next;

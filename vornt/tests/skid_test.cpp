@@ -1,5 +1,6 @@
 // Tests of the skid marks on a generated loop: chains across a sector border and past 63 segments, the
-// validation after a tire stops, merging, fading and spacing when drawn, recycling and the reset.
+// validation after a tire stops, merging, fading and spacing when drawn, recycling and the reset, and the
+// strip drawn whole between segments.
 #include "world_fixture.h"
 #include "vornt/base/vecmath.h"
 #include "vornt/engine3d/glcount.h"
@@ -206,6 +207,30 @@ TEST_F(Skids, ADrawnMarkDarkensTheGround)
     skid_RestoreMaterialState();
     EXPECT_EQ(before, chain->Segments.nCount);
     EXPECT_EQ(Gameloop_nFrameCounter, chain->nLastSeen);
+}
+
+TEST_F(Skids, AMarkCoversTheWholeStripBetweenItsSegments)
+{
+    // Segments 8 ft apart along z, a foot wide, seen from above and behind on a black screen: both halves
+    // of each quad between neighbouring segments are drawn, on either side of the strip's centre line.
+    SkidChain_t* chain = nullptr;
+    rubber.nFlags = SKID_TYPE_UNLIT;
+    for (int i = 0; i < 3; i++)
+        chain = skid_AddToChain(chain, &tire, Sector(0), Seg((float)i * 8, nullptr, i == 1 ? 0.3f : 0), 8);
+    ASSERT_EQ(3u, chain->Segments.nCount);
+    Look({{0, 12, -8}}, {{0, 0, 8}});
+    BeginFrame();
+    skid_SetMaterialState();
+    skid_DrawChain(chain);
+    skid_RestoreMaterialState();
+    EndFrame();
+    for (float z : {2.0f, 6.0f, 10.0f, 14.0f})
+        for (float x : {-0.3f, 0.3f})
+        {
+            const Rgb c = At({{x, 0, z}});
+            EXPECT_GT(c[0] + c[1] + c[2], 0) << x << ", " << z;
+        }
+    EXPECT_EQ(0, At({{2.0f, 0, 6.0f}})[0]) << "nothing beside the mark";
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 // The tire effects of a truck driven on a generated strip: a sliding truck lays skid segments a foot apart
 // and throws mud from the surface, a tire in the air lays none, the same drive gives the same marks and mud
-// bit for bit; the marks' strengths, the mud batches, no flame frames, and the scrape sound's bytes.
-// and the scrape sound's bytes.
+// bit for bit; the marks' strengths, the mud batches, no flame frames, the spawn slots each cause of dust
+// throws, and the scrape sound's bytes.
 #include "gamecore/physics/physics_local.h"
 #include "gamecore/physics/surface.h"
 #include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
 #include "vornt/base/linklist.h"
 #include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/skid.h"
 #include "vornt/sound/sound.h"
 #include "vornt/base/vecmath.h"
@@ -311,6 +312,86 @@ TEST_F(TireEffects, WithoutFlameFramesNoFlameTrailIsLaid)
     ASSERT_NE(nullptr, s);
     EXPECT_EQ((const void*)&dirt->Skid, (const void*)s->pSkidType);
     EXPECT_NE(nullptr, s->pSkidType->pTexture);
+}
+
+TEST_F(TireEffects, EachSpawnSlotIsThrownByItsOwnCauseOfDust)
+{
+    // Slot k of the ground throws one particle of type 0x200 + k: the live particles' types name the slots
+    // the tire's mask asked for.
+    ParticleType_t types[4] = {};
+    ParticleType_t* table[4];
+    Surface_t* ground = surface_GetSurface(0);
+    for (int k = 0; k < 4; k++)
+    {
+        types[k].nId = 0x200u + (uint32_t)k;
+        table[k] = &types[k];
+        SurfaceSpawn_t& slot = ground->aSpawn[k];
+        slot.nTypeId = types[k].nId;
+        slot.nFlags = SURFACE_SPAWN_ON;
+        slot.nDirection = 3;
+        slot.Volume.fBase = 1.0f;
+        slot.Alpha.fBase = 200.0f;
+        slot.Lifespan.nBase = 10;
+    }
+    particle_ModuleInit();
+    particle_AttachTypes(table, 4);
+    // Per case: the car's flags turned over and its speed, the tire (2 rear, 0 front), its flags and slips,
+    // the ground's flags; the slots thrown (bit k: slot k).
+    struct Case
+    {
+        const char* what;
+        uint32_t nCarFlags;
+        float fSpeed;
+        int nTire;
+        uint32_t nTireFlags;
+        float fSide, fLong;
+        uint32_t nGroundFlags;
+        unsigned nSlots;
+    } cases[] = {
+        {"sliding sideways", 0, 50, 2, 0, 0.2f, 0, 0, 0x4},
+        {"sliding and spinning", 0, 50, 2, 0, 0.2f, 0.2f, 0, 0xC},
+        {"a front tire spinning", 0, 50, 0, 0, 0, 0.2f, 0, 0x0},
+        {"a rear tire spinning", 0, 50, 2, 0, 0, 0.2f, 0, 0x8},
+        {"braking", 0, 50, 0, 0, 0, -0.2f, 0, 0x2},
+        {"locked above 4.4 ft/s", 0, 5, 0, TIRE_FLAG_LOCKED, 0, 0, 0, 0x2},
+        {"locked below it", 0, 4, 0, TIRE_FLAG_LOCKED, 0, 0, 0, 0x0},
+        {"through water", 0, 20, 0, 0, 0, 0, PHYSICS_SURFACE_WATER, 0x1},
+        {"slowly through water", 0, 10, 0, 0, 0, 0, PHYSICS_SURFACE_WATER, 0x0},
+        {"fast on fast-spray ground", 0, 150, 0, 0, 0, 0, 0x2, 0x1},
+        {"slower on it", 0, 140, 0, 0, 0, 0, 0x2, 0x0},
+        {"just landed", 0, 50, 0, TIRE_FLAG_LANDED, 0, 0, 0, 0x1},
+        {"crashing", PHYSICS_FLAG_CRASH, 50, 0, 0, 0, 0, 0, 0x1},
+        {"effects off", PHYSICS_FLAG_TIRE_EFFECTS, 50, 2, 0, 0.2f, 0.2f, 0, 0x0},
+    };
+    const uint32_t savedFlags = rig.Car.nFlags;
+    const uint32_t savedGround = ground->nFlags;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        particle_Reset();
+        particle_AttachTypes(table, 4);
+        PhysicsTire_t saved;
+        PhysicsTire_t* t = &rig.Car.aTire[c.nTire];
+        memcpy(&saved, t, sizeof saved);
+        rig.Car.nFlags = savedFlags ^ c.nCarFlags; // the effects' flag is on: naming it turns it off
+        rig.Car.fSpeed = c.fSpeed;
+        ground->nFlags = c.nGroundFlags;
+        t->nFlags = (t->nFlags & (TIRE_FLAG_REAR | TIRE_FLAG_FRONT | TIRE_FLAG_PLUS_X)) | TIRE_FLAG_TOUCHING |
+                    c.nTireFlags;
+        t->nSurface = 0;
+        t->pSurface = ground;
+        t->fSideSlip = c.fSide;
+        t->fLongSlip = c.fLong;
+        _physics_SpawnTireDust(&rig.Car, t);
+        unsigned slots = 0;
+        for (Particle_t* p = particle_NextLive(nullptr); p; p = particle_NextLive(p))
+            slots |= 1u << (p->pType->nId - 0x200u);
+        EXPECT_EQ(c.nSlots, slots);
+        memcpy(t, &saved, sizeof saved);
+    }
+    rig.Car.nFlags = savedFlags;
+    ground->nFlags = savedGround;
+    particle_Reset();
 }
 
 TEST_F(TireEffects, TheScrapeSoundStaysWithinItsBytesAndStopsWhenTheScrapeEnds)
