@@ -377,7 +377,9 @@ TEST_F(Surfaces, AGeneratedTracksSurfacesLeaveTheirKindOfMark)
         EXPECT_EQ(c.bFades, k->fBaseAlpha > 0.0f);
         EXPECT_EQ(c.bWidens, k->fXScale > 0.0f);
         if (c.bFades) // a faded mark goes: its floor lies under the strength that removes it
+        {
             EXPECT_LT(k->fFadeFactor, k->fFadeMin);
+        }
     }
     // A full-strength wake is gone within two seconds.
     const SurfaceSkid_t* wake = &surface_GetSurface(24)->Skid;
