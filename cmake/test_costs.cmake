@@ -9,6 +9,7 @@ set(TRELVANE_TEST_COSTS
   "^RaceRun$" 700
   "^CabinetCycle$" 600
   "^CameraFly$" 55
+  "^RaceEngineSound$" 25
   "^CabinetRun$" 45
   "^DemoArchiveBuild$" 39
   "^CabinetMenus$" 26
