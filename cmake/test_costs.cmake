@@ -10,6 +10,7 @@ set(TRELVANE_TEST_COSTS
   "^CabinetCycle$" 600
   "^CameraFly$" 55
   "^RaceEngineSound$" 25
+  "^RaceViews$" 25
   "^CabinetRun$" 45
   "^DemoArchiveBuild$" 39
   "^CabinetMenus$" 26
