@@ -183,6 +183,7 @@ class RaceEngineSound : public ::testing::Test
     {
         Race_Hooks.pfnCameraDrawWorld = savedDrawWorld;
         Controls_InputState.fWheel = Controls_InputState.fThrottle = Controls_InputState.fBrake = 0.0f;
+        sound_Enable(0); // the next test may have no chip: nothing plays into a closed driver
         if (dsound_isInited)
             dsound_UnInitDS();
         plat_Ds1StopClock();

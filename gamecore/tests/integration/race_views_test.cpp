@@ -1,6 +1,6 @@
-// The race views chosen on the simulated I/O board: in a development race on the demo archive, each of the
-// three view buttons pressed on the board selects its view, the eye takes that view's place behind the truck,
-// and a picture of each view is written as a PNG.
+// A development race on the demo archive with the simulated I/O board: each of the three view buttons
+// pressed on the board selects its view, the eye takes that view's place behind the truck, and a picture of
+// each view is written as a PNG; the truck driven into a wall jolts the wheel toward that wall's side.
 #include "gamecore/race/race.h"
 
 #include "console/cpuspeed.h"
@@ -10,11 +10,13 @@
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
+#include "gamecore/race/ffbnew.h"
 #include "gamecore/race/racecam.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
 #include "vornt/base/r2file.h"
+#include "vornt/sound/sound.h"
 
 #include <cfenv>
 #include <cmath>
@@ -95,6 +97,51 @@ void _RvScript(void)
     }
 }
 
+// The wall drive: full throttle and the wheel hard over from the green light; the first collision jolt the
+// wheel's force takes, with the truck's side of its starting line then.
+struct RvJolt
+{
+    float amp = 0.0f;  // the jolt's amplitude, -1..1, when it started
+    float side = 0.0f; // the truck's offset across its starting heading (right positive)
+    int tick = -1;     // the frame it started
+    int dac = 0;       // DAC 0 then, signed
+};
+RvJolt RvWallJolt;
+Vec3_t RvGreenPos, RvGreenRight;
+int RvGreenFrame = -1;
+int RvWheel = 127; // the wheel's position on the board for the drive
+
+void _RvWallScript(void)
+{
+    cl_io_comm_WatchDogPet();
+    cl_io_comm_Tick();
+    if (++RvFrame > RvFrameCap)
+        Gameloop_bKill = 1;
+    Racer_t* player = Racer_pPlayer;
+    if (!Race_pCurrentRace || !player || !race_TestState(RACE_STATE_GREEN))
+        return;
+    const Orient_t& o = player->pWorldOb->Orient;
+    if (RvGreenFrame < 0)
+    {
+        RvGreenFrame = RvFrame;
+        RvGreenPos = o.Pos;
+        for (int k = 0; k < 3; k++)
+            RvGreenRight.p[k] = o.Rot.m[0][k];
+        iob_SetAnalog(1, 255);     // full throttle
+        iob_SetAnalog(0, RvWheel); // the wheel hard over
+    }
+    const float amp = ffbnew_tireJolts[FFBNEW_JOLT_HIT].fAmp;
+    if (amp != 0.0f && RvWallJolt.tick < 0)
+    {
+        RvWallJolt.amp = amp;
+        RvWallJolt.tick = RvFrame;
+        RvWallJolt.dac = (int8_t)iob_GetDac(0);
+        for (int k = 0; k < 3; k++)
+            RvWallJolt.side += (o.Pos.p[k] - RvGreenPos.p[k]) * RvGreenRight.p[k];
+        Gameloop_bKill = 1;
+    }
+}
+
 class RaceViews : public ControlsBoardTest
 {
   protected:
@@ -102,6 +149,7 @@ class RaceViews : public ControlsBoardTest
     {
         ControlsBoardTest::SetUp();
         cpuspeed_Init();
+        sound_Enable(0); // no sound chip here
         arena.assign(16u << 20, 0);
         ASSERT_TRUE(enginerig_Start(arena));
         network_Enable(0);
@@ -116,13 +164,20 @@ class RaceViews : public ControlsBoardTest
         RvDrawWorld = Race_Hooks.pfnCameraDrawWorld;
         Race_Hooks.pfnCameraDrawWorld = nullptr;
         RvFrame = RvPhase = RvPhaseFrame = 0;
+        RvWallJolt = RvJolt{};
+        RvGreenFrame = -1;
         for (RvSeen& s : RvResult)
             s = RvSeen{};
     }
     void TearDown() override
     {
         Race_Hooks.pfnCameraDrawWorld = RvDrawWorld;
+        // The race's records go with the arena: nothing may reach them from the next test's I/O ticks.
+        Race_pCurrentRace = nullptr;
+        Racer_pPlayer = nullptr;
+        ffbnew_PublishFrame();
         controls_ModuleClose();
+        Controls_Hooks.pfnDoFFB = nullptr;
         r2file_Close();
         network_Enable(1);
         glidesim_Reset();
@@ -133,7 +188,8 @@ class RaceViews : public ControlsBoardTest
     std::vector<unsigned char> arena;
 };
 
-TEST_F(RaceViews, EachViewButtonOnTheBoardSelectsItsViewBehindTheTruck)
+// One process keeps one such board-and-race fixture: the views and the wall drives share this test.
+TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide)
 {
     Race_nNumDrones = 0;
     Game_nSelectTrack = 0;
@@ -172,5 +228,31 @@ TEST_F(RaceViews, EachViewButtonOnTheBoardSelectsItsViewBehindTheTruck)
     EXPECT_NE(RvResult[0].pixels, RvResult[1].pixels);
     EXPECT_NE(RvResult[1].pixels, RvResult[2].pixels);
     EXPECT_NE(RvResult[0].pixels, RvResult[2].pixels);
+
+    // A new race with the wheel hard over: the wall's jolt has its side's sign, in the force and on DAC 0 at
+    // the tick the jolt starts.
+    {
+        RvWheel = 215; // hard right
+        RvFrame = 0;
+        RvWallJolt = RvJolt{};
+        RvGreenFrame = -1;
+        ffbnew_SetFFBMode(FFBNEW_MODE_RACE);
+        Race_nNumDrones = 0;
+        Game_nSelectTrack = 0;
+        Game_nSelectTruck = 0;
+        ASSERT_EQ(1, game_StartButtonPushed(1));
+        mproc_Create(&Mproc_pGameList, _RvWallScript, 0);
+        gameloop_Start();
+        Gameloop_bKill = 0;
+        mproc_KillAll(0, 0xFFFFFFFFu);
+        ASSERT_GE(RvGreenFrame, 0) << "the race went green";
+        ASSERT_GE(RvWallJolt.tick, 0) << "the truck met a wall within " << RvFrameCap << " frames";
+        EXPECT_GT(std::fabs(RvWallJolt.side), 5.0f) << "it had left its starting line for a side";
+        EXPECT_GT(RvWallJolt.amp * RvWallJolt.side, 0.0f)
+            << "jolt " << RvWallJolt.amp << " with the truck " << RvWallJolt.side << " ft to the side";
+        EXPECT_GT((float)RvWallJolt.dac * RvWallJolt.side, 0.0f) << "DAC 0 " << RvWallJolt.dac;
+        iob_SetAnalog(0, 127);
+        iob_SetAnalog(1, 0);
+    }
 }
 } // namespace
