@@ -24,6 +24,7 @@
 #include "testsupport/temproot.h"
 #include "testsupport/wavfile.h"
 #include "vornt/base/r2file.h"
+#include "vornt/engine3d/world.h"
 #include "vornt/sound/dsound.h"
 #include "vornt/sound/sample.h"
 #include "vornt/sound/sound.h"
@@ -182,6 +183,9 @@ class RaceEngineSound : public ::testing::Test
     void TearDown() override
     {
         Race_Hooks.pfnCameraDrawWorld = savedDrawWorld;
+        // The race was stopped, not ended: its modules and the world let go of the arena before it goes.
+        gameinit_ResetSystems();
+        world_Deattach();
         Controls_InputState.fWheel = Controls_InputState.fThrottle = Controls_InputState.fBrake = 0.0f;
         sound_Enable(0); // the next test may have no chip: nothing plays into a closed driver
         if (dsound_isInited)

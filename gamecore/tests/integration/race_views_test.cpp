@@ -16,6 +16,7 @@
 #include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
 #include "vornt/base/r2file.h"
+#include "vornt/engine3d/world.h"
 #include "vornt/sound/sound.h"
 
 #include <cfenv>
@@ -172,6 +173,9 @@ class RaceViews : public ControlsBoardTest
     void TearDown() override
     {
         Race_Hooks.pfnCameraDrawWorld = RvDrawWorld;
+        // The race was stopped, not ended: its modules and the world let go of the arena before it goes.
+        gameinit_ResetSystems();
+        world_Deattach();
         // The race's records go with the arena: nothing may reach them from the next test's I/O ticks.
         Race_pCurrentRace = nullptr;
         Racer_pPlayer = nullptr;
