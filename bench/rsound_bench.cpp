@@ -1,15 +1,18 @@
-// The trucks' race sounds of one frame: rsound_DoSound for a field of 12 trucks on the sound manager and a
-// simulated chip, each with four engine samples, a shock table and a surface with roll, slide and skid
-// sounds, the engines sweeping their bands and the tires slipping in turn; microseconds per frame and the
-// channels held.
+// The trucks' race sounds and the race camera of one frame: rsound_DoSound for a field of 12 trucks on the
+// sound manager and a simulated chip, each with four engine samples, a shock table and a surface with roll,
+// slide and skid sounds, the engines sweeping their bands and the tires slipping in turn, and racecam_Work
+// chasing the player's truck (no world: the eye meets no walls); microseconds per frame and the channels
+// held.
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/physics/surface.h"
+#include "gamecore/race/racecam.h"
 #include "gamecore/race/rsound.h"
 #include "gamecore/track/trucks.h"
 #include "testsupport/ds1bench.h"
 #include "vornt/sound/dsound.h"
 #include "vornt/sound/sample.h"
+#include "vornt/engine3d/world.h"
 #include "vornt/sound/sound.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +40,7 @@ struct Field
     std::vector<std::unique_ptr<Racer_t>> racers;
     std::vector<std::unique_ptr<PhysicsCar_t>> cars;
     std::vector<Orient_t> orients = std::vector<Orient_t>(kField);
+    WorldOb_t playerOb{}; // the player's truck as the race camera follows it
 
     Field()
     {
@@ -97,6 +101,14 @@ struct Field
                 throw std::runtime_error("a truck's sounds did not start");
         }
         Racer_pPlayer = racers[0].get();
+        World_pWorld = nullptr;
+        racecam_ModuleInit();
+        playerOb.Orient = orients[0];
+        cars[0]->fTopSpeed = 150.0f;
+        cars[0]->GroundNormal = Vec3_t{{0.0f, 1.0f, 0.0f}};
+        racers[0]->pWorldOb = &playerOb;
+        racecam_SetTargetRacer(racers[0].get());
+        racecam_SetHomeCamera(1);
     }
 
     // Frame n's driving: engines sweeping their bands, tires sliding, skidding or rolling in turn, the
@@ -109,6 +121,7 @@ struct Field
             float phase = (float)((n + 17 * i) % 240) / 240.0f;
             car->fEnginePitch = 0.1f + 1.2f * phase;
             car->fUnitSpeed = 0.2f + 0.7f * phase;
+            car->Body.LinearVelocity_WS = Vec3_t{{0.0f, 0.0f, 100.0f * car->fUnitSpeed}};
             for (int t = 0; t < PHYSICS_NUM_TIRES; t++)
             {
                 PhysicsTire_t* tire = &car->aTire[t];
@@ -129,16 +142,18 @@ void RaceSoundFrame(benchmark::State& state)
     for (auto _ : state)
     {
         field.Drive(frame++);
+        field.playerOb.Orient.Pos.p[2] += 3.0f; // the player drives on, the camera chases it
         auto start = std::chrono::steady_clock::now();
         for (auto& racer : field.racers)
             rsound_DoSound(racer.get());
+        racecam_Work();
         sound_Work();
         us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         field.chip->Frames(1); // the chip plays on between frames, outside the timing
         for (int c = 0; c < SOUND_NUM_CHANNELS; c++)
             voices += Sound_apChannel[c] ? 1 : 0;
     }
-    state.counters["us_sound_per_frame"] = us / (double)state.iterations();
+    state.counters["us_sound_camera_per_frame"] = us / (double)state.iterations();
     state.counters["channels_held"] = voices / (double)state.iterations();
 }
 BENCHMARK(RaceSoundFrame)->Name("RaceSound/TwelveTrucks");

@@ -9,6 +9,8 @@ set(TRELVANE_TEST_COSTS
   "^RaceRun$" 700
   "^CabinetCycle$" 600
   "^CameraFly$" 55
+  "^RaceEngineSound$" 25
+  "^RaceViews$" 25
   "^CabinetRun$" 45
   "^DemoSelection$" 45
   "^DemoArchiveBuild$" 39

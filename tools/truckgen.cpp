@@ -624,7 +624,7 @@ r2gen::Tagged Sounds(const Truck& t)
             .i("PRIORITY", (uint32_t)priority)
             .i("PAN", 128);
     };
-    // Category 0, the engine: idle, mid, high and top loops of the truck's family, an octave apart.
+    // Category 0, the engine: idle, mid, high and top loops of the truck's family, half an octave apart.
     header(0, 4);
     for (int n = 0; n < 4; n++)
         entry(0, n, kEngineIdBase + 0x100u * (uint32_t)t.engine + (uint32_t)n, 0.5f * (float)n, 200 - 20 * n,

@@ -166,6 +166,7 @@ static void _race_StarterCountdown(void)
         {
             Race_nStarterState = 0;
             _Play(RACE_SND_START);
+            Racer_bEnableViewChange = 1; // the view buttons choose the player's view from now on
             _ShowCountdown("3");
             Race_bCountText[0] = 0;
         }

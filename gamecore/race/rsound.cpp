@@ -32,6 +32,7 @@ static uint16_t _nKeyCounter;
 #define _RSOUND_CAT_NITRO 1
 #define _RSOUND_CAT_SHOCK 2
 #define _RSOUND_CAR_DEFAULT_SHOCK 0x800
+#define _RSOUND_ENGINE_VOLUME 0 // the engines' volume category, alone or cross-faded in a pair
 
 // clang-format off
 // The shock table of trucks without their own: suspension rise from which it plays, sample, volume, pitch,
@@ -344,6 +345,9 @@ static int _StartEngine(Racer_t* racer, int i, float value, float H, uint32_t ma
     sound_PlayEZ_pCallbackFunc = _EngineSoundCallback;
     sound_PlayEZ_pUserData = e;
     sound_PlayEZ_DefaultChannelMask = mask;
+    // The engines' volume, whether the sample plays alone or in a pair (a pair always sounds at it): the
+    // easy-play default would put a lone sample among the ambient sounds, a jump in loudness at each band.
+    sound_PlayEZ_SysvolCategory = _RSOUND_ENGINE_VOLUME;
     Sound_t* s =
         sound_PlayEZ(e->nSampleId, (int)((float)e->nVolume * H), (int)value, 255, 0, _TruckPos(racer));
     sound_SetEZToDefaults();
@@ -371,7 +375,12 @@ static void _UpdateEngine(Racer_t* racer, RacerEngineSound_t* e, float value, fl
     s->nHomeVolume = (uint8_t)(vol > 255.0f ? 255.0f : vol);
     s->nHomePitch = (uint16_t)value;
     if (clear40)
+    {
         s->nFlags &= ~(uint32_t)SOUND_FLAG_YIELD_TO_NEWER;
+        // Alone in its band the sample leaves the last band's pair: a pair member sets no voice of its own,
+        // so it would keep the pair's last pitch and volume for as long as it played.
+        sound_EndCPC(s);
+    }
     if (const Vec3_t* p = _TruckPos(racer))
         s->Position = *p;
 }

@@ -258,7 +258,7 @@ TEST_F(FfbBoard, TheServoHoldsTheWheelAtItsPosition)
     struct
     {
         int wheel, dac;
-    } cases[] = {{127, 0}, {255, 88}, {0, (uint8_t)-88}};
+    } cases[] = {{127, 0}, {254, 88}, {255, 88}, {0, (uint8_t)-88}};
     for (auto& c : cases)
     {
         SetInputs(c.wheel, 0, 0);

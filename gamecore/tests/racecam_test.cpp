@@ -1,12 +1,15 @@
 // The race cameras: the built-in cameras, refused views, the pre-race move's length, the diagnostic queue
-// and the eye sitting at its computed place while no wall touches it.
+// and the eye sitting at its computed place while no wall touches it, also after wall contact has ended.
 #include "gamecore/race/racecam.h"
 
 #include "gamecore/physics/physics.h"
+#include "vornt/engine3d/collide.h"
 #include "vornt/engine3d/world.h"
+#include "vornt/tests/world_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -106,5 +109,100 @@ TEST_F(Racecam, WithoutWallContactTheEyeSitsAtItsComputedPlace)
     // Behind the truck (it drives toward +z) and above it.
     EXPECT_LT(Racecam_CamPhysState.Pos.p[2], RacecamTestOb.Orient.Pos.p[2]);
     EXPECT_GT(Racecam_CamPhysState.Pos.p[1], RacecamTestOb.Orient.Pos.p[1]);
+}
+
+// A straight strip 120 ft wide between walls 20 ft high (at x = -60 and 60), with the truck on it.
+class RacecamWalls : public WorldFixture
+{
+  protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        collide_ModuleInit();
+        collide_ClearImpactList();
+        worldgen::World w;
+        w.loop = false;
+        w.sectors = 6;
+        w.width = 120;
+        w.wallHeight = 20;
+        Attach(w);
+        memset(&wallRacer, 0, sizeof wallRacer);
+        memset(&wallOb, 0, sizeof wallOb);
+        memset(&wallCar, 0, sizeof wallCar);
+        for (int k = 0; k < 3; k++)
+            wallOb.Orient.Rot.m[k][k] = 1.0f;
+        wallCar.fTopSpeed = 150.0f;
+        wallCar.GroundNormal = Vec3_t{{0.0f, 1.0f, 0.0f}};
+        wallRacer.pWorldOb = &wallOb;
+        wallRacer.pCar = &wallCar;
+        racecam_ModuleInit();
+        racecam_SetTargetRacer(&wallRacer);
+        racecam_SetHomeCamera(1);
+    }
+    void TearDown() override
+    {
+        collide_Reset();
+        WorldFixture::TearDown();
+    }
+    // One frame with the truck driven 3 ft on along the strip at x.
+    void Drive(float x)
+    {
+        wallOb.Orient.Pos.p[0] = x;
+        wallOb.Orient.Pos.p[1] = 3.0f;
+        wallOb.Orient.Pos.p[2] += 3.0f;
+        wallCar.Body.LinearVelocity_WS = Vec3_t{{0.0f, 0.0f, 90.0f}};
+        racecam_Work();
+    }
+    static bool AtComputed()
+    {
+        for (int k = 0; k < 3; k++)
+            if (racecam_GetComputedPos()->p[k] != Racecam_CamPhysState.Pos.p[k])
+                return false;
+        return true;
+    }
+    Racer_t wallRacer;
+    WorldOb_t wallOb;
+    PhysicsCar_t wallCar;
+};
+
+TEST_F(RacecamWalls, AfterWallContactTheSpringLetsGoAndTheEyeSitsAtItsComputedPlaceAgain)
+{
+    ASSERT_NE(nullptr, block);
+    wallOb.Orient.Pos.p[2] = 50.0f;
+    // In the middle of the strip no wall is near: no spring lag from the first frame on.
+    for (int frame = 0; frame < 10; frame++)
+    {
+        Drive(0.0f);
+        EXPECT_EQ(0.0f, racecam_GetSpringUsage()) << frame;
+        EXPECT_TRUE(AtComputed()) << frame;
+    }
+    // Along the right wall the eye's sphere meets it: the spring takes over and the eye lags.
+    bool lagged = false;
+    float most = 0.0f;
+    for (int frame = 0; frame < 20; frame++)
+    {
+        Drive(50.0f);
+        most = std::max(most, racecam_GetSpringUsage());
+        lagged |= !AtComputed();
+    }
+    ASSERT_GT(most, 0.0f) << "the wall was touched";
+    EXPECT_TRUE(lagged);
+    EXPECT_LT(racecam_GetComputedPos()->p[0], 50.0f) << "kept off the wall";
+    // Back in the middle the spring lets go a twentieth a frame; from then on the eye sits exactly at its
+    // computed place again.
+    int freed = -1;
+    for (int frame = 0; frame < 40; frame++)
+    {
+        Drive(0.0f);
+        if (freed < 0 && racecam_GetSpringUsage() == 0.0f)
+            freed = frame;
+        if (freed >= 0)
+        {
+            EXPECT_EQ(0.0f, racecam_GetSpringUsage()) << frame;
+            EXPECT_TRUE(AtComputed()) << frame;
+        }
+    }
+    ASSERT_GE(freed, 0);
+    EXPECT_LE(freed, 21) << "the spring is let go within twenty frames";
 }
 } // namespace

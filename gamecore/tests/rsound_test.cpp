@@ -166,6 +166,32 @@ TEST_F(Rsound, AtValue51OnlyTheFirstSampleSoundsAndAt52ThePairCrossFades)
     EXPECT_TRUE(last->nInternalFlags & SOUND_INT_ENDED);
 }
 
+TEST_F(Rsound, ASampleLeftAloneInItsBandLeavesThePairAndFollowsTheEngineAgain)
+{
+    ASSERT_EQ(1, rsound_InitRacerSound(racer.get(), kRsTruck));
+    // Down from a paired band to the idle band, and up from one into the top band: the sample left playing
+    // is no pair member any more, so its own pitch reaches its voice; every sample is an engine's volume.
+    struct
+    {
+        float from, to;
+        int left;
+    } cases[] = {{80.0f, 30.0f, 0}, {180.0f, 230.0f, 3}};
+    for (auto& c : cases)
+    {
+        car->fEnginePitch = c.from / 255.0f;
+        rsound_DoSound(racer.get());
+        ASSERT_NE(nullptr, Engine(c.left));
+        EXPECT_TRUE(Engine(c.left)->nInternalFlags & SOUND_INT_PAIRED) << c.from;
+        car->fEnginePitch = c.to / 255.0f;
+        rsound_DoSound(racer.get());
+        ASSERT_NE(nullptr, Engine(c.left));
+        EXPECT_FALSE(Engine(c.left)->nInternalFlags & (SOUND_INT_PAIRED | SOUND_INT_PAIR_LEADER)) << c.to;
+        EXPECT_EQ(nullptr, Engine(c.left)->pCPCData) << c.to;
+        EXPECT_EQ(0, Engine(c.left)->nSysvolCategory) << c.to;
+        EXPECT_EQ(0, sound_ComputeValues(Engine(c.left))) << "sets its own voice, " << c.to;
+    }
+}
+
 TEST_F(Rsound, SustainableSoundsMergeByMaskedKeyAndKeepPriorityOrder)
 {
     ASSERT_EQ(1, rsound_InitRacerSound(racer.get(), kRsTruck));

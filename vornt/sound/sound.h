@@ -281,6 +281,8 @@ SoundModifier_t* sound_GetModifier(Sound_t* sound, uint32_t type);
 void sound_KillModifier(Sound_t* sound, SoundModifier_t* modifier, int finish);
 // Pairs leader and partner for a constant-power cross-fade at blend 0..255 (the leader carries it).
 void sound_CPC(float blend, Sound_t* leader, Sound_t* partner);
+// Ends the constant-power pair the sound belongs to, for both members: each sets its own voice again.
+void sound_EndCPC(Sound_t* sound);
 
 // Volume profiles -------------------------------------------------------------------------------------------
 extern SoundSysinfo_t Sound_aSysinfoProfile[SOUND_NUM_PROFILES];

@@ -184,6 +184,22 @@ void sound_CPC(float blend, Sound_t* leader, Sound_t* partner)
     partner->fCPCData = 0.0f;
 }
 
+void sound_EndCPC(Sound_t* sound)
+{
+    if (!sound || !(sound->nInternalFlags & SOUND_INT_PAIRED))
+        return;
+    Sound_t* partner = sound->pCPCData;
+    if (partner && partner->pCPCData == sound)
+    {
+        partner->nInternalFlags &= ~(SOUND_INT_PAIRED | SOUND_INT_PAIR_LEADER);
+        partner->pCPCData = nullptr;
+        partner->fCPCData = 0.0f;
+    }
+    sound->nInternalFlags &= ~(SOUND_INT_PAIRED | SOUND_INT_PAIR_LEADER);
+    sound->pCPCData = nullptr;
+    sound->fCPCData = 0.0f;
+}
+
 void sound_ReleaseValues(Sound_t* sound)
 {
     while (SoundModifier_t* m = (SoundModifier_t*)linklist_RemoveHead(&sound->Modifiers))

@@ -1,0 +1,328 @@
+// The player's truck heard through its gears: a development race on the demo archive's generated track with
+// the simulated sound chip, the truck driven from rest at full throttle; the chip's output is written as a
+// WAV file and read back, and a pitch estimate per 50 ms window of it climbs through each gear and falls at
+// each upshift.
+#include "gamecore/race/race.h"
+
+#include "console/cpuspeed.h"
+#include "console/network.h"
+#include "gamecore/framework/audits.h"
+#include "gamecore/framework/controls.h"
+#include "gamecore/framework/mproc.h"
+#include "gamecore/game/game.h"
+#include "gamecore/game/gameinit.h"
+#include "gamecore/game/gameloop.h"
+#include "gamecore/race/carai.h"
+#include "platform/clock/clock.h"
+#include "platform/ets/ets.h"
+#include "platform/glide/glidesim.h"
+#include "platform/host/sound.h"
+#include "platform/hw/ds1.h"
+#include "platform/hw/msr.h"
+#include "testsupport/buildpaths.h"
+#include "testsupport/enginerig.h"
+#include "testsupport/temproot.h"
+#include "testsupport/wavfile.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/sound/dsound.h"
+#include "vornt/sound/sample.h"
+#include "vornt/sound/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int EsRate = 48000;
+const int EsWindow = EsRate / 20; // 50 ms
+const int EsFrameCap = 240;       // eight seconds of race at most
+const int EsFramesInTopGear = 30; // the drive ends a second into the top gear
+const int EsTopGear = 3;          // the automatic box's top gear
+const double EsSettle = 0.25;     // seconds around a shift in which its low and high points are looked for
+
+// The drive's log: a frame's time on the cabinet's clock and the player's gear then.
+struct EsFrame
+{
+    uint64_t ns;
+    int gear;
+};
+std::vector<EsFrame> EsLog;
+int EsTopGearFrames;
+
+// The player: full throttle once the race is green, the steering of the guide driver.
+void _EsDrive(void)
+{
+    Racer_t* player = Racer_pPlayer;
+    if (!Race_pCurrentRace || !player)
+        return;
+    RacerControls_t c = player->Controls;
+    carai_GuideControls(player, &c);
+    Controls_InputState.fWheel = c.fWheel;
+    Controls_InputState.fThrottle = race_TestState(RACE_STATE_GREEN) ? 1.0f : 0.0f;
+    Controls_InputState.fBrake = 0.0f;
+    EsLog.push_back({plat_ClockNowNs(), player->Controls.nGear});
+    if (player->Controls.nGear == EsTopGear)
+        EsTopGearFrames++;
+    if ((int)EsLog.size() >= EsFrameCap || EsTopGearFrames >= EsFramesInTopGear)
+        Gameloop_bKill = 1;
+}
+
+// An in-place radix-2 transform; the size is a power of two.
+void _EsTransform(std::vector<std::complex<double>>& a)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; i++)
+    {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1)
+    {
+        const double angle = -2.0 * M_PI / (double)len;
+        const std::complex<double> step(std::cos(angle), std::sin(angle));
+        for (size_t i = 0; i < n; i += len)
+        {
+            std::complex<double> w(1.0);
+            for (size_t k = 0; k < len / 2; k++)
+            {
+                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                w *= step;
+            }
+        }
+    }
+}
+
+// The pitch of the 50 ms window from sample first of a side: the fundamental whose first three harmonics
+// stand highest together in the window's spectrum (the sum of their logarithms), searched from 40 to 600 Hz
+// in 96 steps an octave. The engine's samples are harmonic loops, so this follows their playback pitch.
+double _EsPitch(const std::vector<int16_t>& side, size_t first)
+{
+    const size_t n = 8192; // the window, Hann-shaped, padded with silence
+    std::vector<std::complex<double>> x(n);
+    for (int k = 0; k < EsWindow; k++)
+        x[k] = side[first + k] * (0.5 - 0.5 * std::cos(2.0 * M_PI * k / (EsWindow - 1)));
+    _EsTransform(x);
+    auto magnitude = [&](double hz)
+    {
+        const double bin = hz * (double)n / EsRate;
+        const size_t k = (size_t)bin;
+        const double f = bin - (double)k;
+        return std::abs(x[k]) * (1.0 - f) + std::abs(x[k + 1]) * f;
+    };
+    double best = 0.0, bestScore = -1e300;
+    for (double f0 = 40.0; f0 < 600.0; f0 *= std::pow(2.0, 1.0 / 96.0))
+    {
+        double score = 0.0;
+        for (int h = 1; h <= 3; h++)
+            score += std::log(magnitude(h * f0) + 1.0);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = f0;
+        }
+    }
+    return best;
+}
+
+class RaceEngineSound : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        plat_ClockInit(PLATCLOCK_SIMULATED);
+        plat_PciReset();
+        plat_IrqReset();
+        plat_IrqSetManualDelivery(0);
+        plat_MsrReset(1);
+        cpuspeed_Init();
+        // The sound chip plays into a WAV file from its first frame on.
+        ASSERT_EQ(0, plat_Ds1Install(nullptr));
+        const std::string dir = ::testing::TempDir() + "trelvane_race_sounds";
+        std::filesystem::create_directories(dir);
+        wavPath = dir + "/engine_through_the_gears.wav";
+        ASSERT_EQ(0, plat_SoundOutOpen(("wav:" + wavPath).c_str()));
+        plat_Ds1StartClock();
+        chipStartNs = plat_ClockNowNs();
+        ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
+        arena.assign(16u << 20, 0);
+        ASSERT_TRUE(enginerig_Start(arena));
+        ASSERT_EQ(1, sample_ModuleInit());
+        ASSERT_EQ(1, sound_ModuleInit());
+        sound_Enable(1);
+        network_Enable(0);
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "PZ3.R2"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
+        ASSERT_EQ(1, gameinit_ModuleInit()); // the general sample banks load here
+        audits_SetCriticalData(0, 0, 0, 0);
+        ASSERT_EQ(0, sound_LoadAllSysinfo());
+        // Every volume profile turned down but for the engines: the truck's engine is heard alone.
+        for (SoundSysinfo_t& profile : Sound_aSysinfoProfile)
+            for (int category = 1; category < 7; category++)
+                profile.aVolume[1 + category] = profile.aVolume[9 + category] = 0;
+        // Nothing to see here: the world is not drawn, which keeps the race quick under an emulator.
+        savedDrawWorld = Race_Hooks.pfnCameraDrawWorld;
+        Race_Hooks.pfnCameraDrawWorld = nullptr;
+        EsLog.clear();
+        EsTopGearFrames = 0;
+    }
+    void TearDown() override
+    {
+        Race_Hooks.pfnCameraDrawWorld = savedDrawWorld;
+        // The race was stopped, not ended: its modules and the world let go of the arena before it goes.
+        gameinit_ResetSystems();
+        world_Deattach();
+        Controls_InputState.fWheel = Controls_InputState.fThrottle = Controls_InputState.fBrake = 0.0f;
+        sound_Enable(0); // the next test may have no chip: nothing plays into a closed driver
+        if (dsound_isInited)
+            dsound_UnInitDS();
+        plat_Ds1StopClock();
+        plat_SoundOutClose();
+        plat_Ds1Remove();
+        plat_IrqReset();
+        plat_PciReset();
+        r2file_Close();
+        network_Enable(1);
+        glidesim_Reset();
+        fesetround(FE_TONEAREST);
+    }
+    // The first sample of the window around a moment of the cabinet's clock.
+    size_t Sample(uint64_t ns) const
+    {
+        return (size_t)((double)(ns - chipStartNs) * 1e-9 * EsRate);
+    }
+    TempRoot root;
+    std::vector<unsigned char> arena;
+    std::string wavPath;
+    uint64_t chipStartNs = 0;
+    void (*savedDrawWorld)(void) = nullptr;
+};
+
+TEST_F(RaceEngineSound, ThePitchClimbsThroughEachGearAndFallsAtEachUpshift)
+{
+    Race_nNumDrones = 0;
+    Game_nSelectTrack = 0;
+    Game_nSelectTruck = 0;
+    ASSERT_EQ(1, game_StartButtonPushed(1));
+    mproc_Create(&Mproc_pGameList, _EsDrive, 0);
+    gameloop_Start();
+    Gameloop_bKill = 0;
+    mproc_KillAll(0, 0xFFFFFFFFu);
+    dsound_UnInitDS();
+    plat_Ds1StopClock();
+    plat_SoundOutClose();
+
+    // The gears: from rest (0) to 1 at the green light, then each upshift once, none down.
+    std::vector<size_t> changes; // frames at which the gear changed
+    for (size_t i = 1; i < EsLog.size(); i++)
+        if (EsLog[i].gear != EsLog[i - 1].gear)
+        {
+            EXPECT_EQ(EsLog[i - 1].gear + 1, EsLog[i].gear) << "frame " << i;
+            changes.push_back(i);
+        }
+    ASSERT_EQ((size_t)EsTopGear, changes.size()) << "the truck went through its gears";
+    ASSERT_EQ(EsTopGearFrames, EsFramesInTopGear);
+
+    WavFile wav;
+    ASSERT_TRUE(ReadWavFile(wavPath, &wav));
+    ASSERT_EQ(EsRate, wav.rate);
+    ASSERT_EQ(2, wav.channels);
+    std::vector<int16_t> front; // the cabinet's front speakers
+    for (size_t i = 0; i < wav.samples.size(); i += 2)
+        front.push_back(wav.samples[i]);
+    // The chip's output runs up to a chip frame behind the cabinet's clock.
+    const size_t end = std::min(front.size(), Sample(EsLog.back().ns));
+    ASSERT_GT(front.size() + EsWindow, Sample(EsLog.back().ns)) << "the chip played the whole drive";
+
+    // A pitch per window from the green light to the end of the drive, with the window's centre in seconds.
+    struct Window
+    {
+        double t, hz;
+    };
+    std::vector<Window> windows;
+    std::string seen;
+    const double green = (double)(EsLog[changes[0]].ns - chipStartNs) * 1e-9;
+    for (size_t first = Sample(EsLog[changes[0]].ns); first + EsWindow <= end; first += EsWindow)
+    {
+        Window w = {(double)(first + EsWindow / 2) / EsRate, _EsPitch(front, first)};
+        windows.push_back(w);
+        seen += std::to_string(w.t - green).substr(0, 5) + "s:" + std::to_string((int)w.hz) + " ";
+    }
+    RecordProperty("pitches", seen);
+    // A window that catches a voice starting or the pitch sweeping can be taken an octave off; a running
+    // median of three windows sets such a lone window right before the pitch is judged.
+    std::vector<Window> raw = windows;
+    for (size_t i = 1; i + 1 < raw.size(); i++)
+    {
+        double three[3] = {raw[i - 1].hz, raw[i].hz, raw[i + 1].hz};
+        std::sort(three, three + 3);
+        windows[i].hz = three[1];
+    }
+    auto inSpan = [&](double from, double to)
+    {
+        std::vector<double> hz;
+        for (const Window& w : windows)
+            if (w.t >= from && w.t < to)
+                hz.push_back(w.hz);
+        return hz;
+    };
+
+    for (int gear = 1; gear <= EsTopGear; gear++)
+    {
+        const double from = (double)(EsLog[changes[gear - 1]].ns - chipStartNs) * 1e-9;
+        const double to = gear < EsTopGear ? (double)(EsLog[changes[gear]].ns - chipStartNs) * 1e-9
+                                           : (double)(EsLog.back().ns - chipStartNs) * 1e-9;
+        const std::vector<double> gearHz = inSpan(from, to);
+        ASSERT_GE(gearHz.size(), 6u) << "gear " << gear;
+        // Through the gear the pitch climbs from its low point after the gear went in to its high point
+        // before the gear ends: by more than half an octave, with more steps up than down between them, and
+        // each third of the climb higher on average than the one before.
+        const auto low =
+            std::min_element(gearHz.begin(), gearHz.begin() + std::min<size_t>(gearHz.size(), 6));
+        const auto high = std::max_element(low, gearHz.end());
+        EXPECT_GT(*high, 1.41 * *low) << "gear " << gear << ": " << seen;
+        const std::vector<double> climb(low, high + 1);
+        ASSERT_GE(climb.size(), 6u) << "gear " << gear << ": " << seen;
+        int up = 0, down = 0;
+        for (size_t i = 1; i < climb.size(); i++)
+        {
+            up += climb[i] > climb[i - 1];
+            down += climb[i] < climb[i - 1];
+        }
+        EXPECT_GT(up, down) << "gear " << gear << ": " << seen;
+        double thirds[3] = {0, 0, 0};
+        const size_t third = climb.size() / 3;
+        for (int k = 0; k < 3; k++)
+        {
+            const size_t a = k * third, b = k == 2 ? climb.size() : a + third;
+            for (size_t i = a; i < b; i++)
+                thirds[k] += climb[i] / (double)(b - a);
+        }
+        EXPECT_LT(thirds[0], thirds[1]) << "gear " << gear << ": " << seen;
+        EXPECT_LT(thirds[1], thirds[2]) << "gear " << gear << ": " << seen;
+        if (gear == EsTopGear)
+            break;
+        // At the upshift the pitch falls: the lowest just after it is well under the highest just before.
+        const std::vector<double> before = inSpan(to - EsSettle, to), after = inSpan(to, to + EsSettle);
+        ASSERT_FALSE(before.empty());
+        ASSERT_FALSE(after.empty());
+        EXPECT_LT(*std::min_element(after.begin(), after.end()),
+                  0.75 * *std::max_element(before.begin(), before.end()))
+            << "upshift to " << gear + 1 << ": " << seen;
+    }
+}
+} // namespace

@@ -1,0 +1,262 @@
+// A development race on the demo archive with the simulated I/O board: each of the three view buttons
+// pressed on the board selects its view, the eye takes that view's place behind the truck, and a picture of
+// each view is written as a PNG; the truck driven into a wall jolts the wheel toward that wall's side.
+#include "gamecore/race/race.h"
+
+#include "console/cpuspeed.h"
+#include "console/network.h"
+#include "console/tests/controls_board_fixture.h"
+#include "gamecore/framework/mproc.h"
+#include "gamecore/game/game.h"
+#include "gamecore/game/gameinit.h"
+#include "gamecore/game/gameloop.h"
+#include "gamecore/race/ffbnew.h"
+#include "gamecore/race/racecam.h"
+#include "platform/glide/glidesim.h"
+#include "testsupport/buildpaths.h"
+#include "testsupport/enginerig.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/sound/sound.h"
+
+#include <cfenv>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The views in the order the test presses their buttons, each button's bit on the board.
+struct RvView
+{
+    int view;
+    uint32_t button;
+};
+const RvView RvViews[] = {{2, RACER_BUTTON_VIEW2}, {0, RACER_BUTTON_VIEW0}, {1, RACER_BUTTON_VIEW1}};
+const int RvSettleFrames = 20; // frames a view is given to settle before it is looked at
+const int RvFrameCap = 400;
+
+// What the run saw of each view once it had settled.
+struct RvSeen
+{
+    int home = -1, current = -1;
+    float tether = 0.0f, wantedTether = -1.0f;
+    Vec3_t eye{}, truck{};
+    Mtx3_t rot{};
+    std::string png;
+    std::vector<uint16_t> pixels;
+};
+RvSeen RvResult[3];
+int RvFrame, RvPhase, RvPhaseFrame;
+std::string RvDir;
+void (*RvDrawWorld)(void);
+
+// Every frame: the board's inputs reach the game through an I/O tick; once the views may change, each button
+// is pressed for a frame, the view settles, then one frame is drawn and written.
+void _RvScript(void)
+{
+    cl_io_comm_WatchDogPet();
+    cl_io_comm_Tick();
+    if (++RvFrame > RvFrameCap)
+        Gameloop_bKill = 1;
+    Racer_t* player = Racer_pPlayer;
+    if (!Race_pCurrentRace || !player || !Racer_bEnableViewChange)
+        return;
+    if (RvPhase >= 3)
+    {
+        Gameloop_bKill = 1;
+        return;
+    }
+    const RvView& v = RvViews[RvPhase];
+    RvPhaseFrame++;
+    if (RvPhaseFrame == 1)
+        iob_Press(v.button);
+    else if (RvPhaseFrame == 3)
+        iob_Release(v.button);
+    else if (RvPhaseFrame == RvSettleFrames)
+        Race_Hooks.pfnCameraDrawWorld = RvDrawWorld; // this frame is drawn
+    else if (RvPhaseFrame == RvSettleFrames + 1)
+    {
+        // Last frame's picture is on show now.
+        Race_Hooks.pfnCameraDrawWorld = nullptr;
+        RvSeen& s = RvResult[v.view];
+        s.home = Racecam_nHomeCamera;
+        s.current = Racer_nCurrentCamera;
+        s.tether = racecam_GetCurrentSettings()->fTetherLength;
+        s.wantedTether = Racecam_TruckCamera[v.view].fTetherLength;
+        s.eye = Racecam_CamPhysState.Pos;
+        s.truck = player->pWorldOb->Orient.Pos;
+        s.rot = player->pWorldOb->Orient.Rot;
+        s.png = RvDir + "/view_" + std::to_string(v.view) + ".png";
+        glidesim_WritePng(s.png.c_str());
+        for (int y = 0; y < 240; y += 8)
+            for (int x = 0; x < 320; x += 8)
+                s.pixels.push_back(glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, 2 * x, 2 * y));
+        RvPhase++;
+        RvPhaseFrame = 0;
+    }
+}
+
+// The wall drive: full throttle and the wheel hard over from the green light; the first collision jolt the
+// wheel's force takes, with the truck's side of its starting line then.
+struct RvJolt
+{
+    float amp = 0.0f;  // the jolt's amplitude, -1..1, when it started
+    float side = 0.0f; // the truck's offset across its starting heading (right positive)
+    int tick = -1;     // the frame it started
+    int dac = 0;       // DAC 0 then, signed
+};
+RvJolt RvWallJolt;
+Vec3_t RvGreenPos, RvGreenRight;
+int RvGreenFrame = -1;
+int RvWheel = 127; // the wheel's position on the board for the drive
+
+void _RvWallScript(void)
+{
+    cl_io_comm_WatchDogPet();
+    cl_io_comm_Tick();
+    if (++RvFrame > RvFrameCap)
+        Gameloop_bKill = 1;
+    Racer_t* player = Racer_pPlayer;
+    if (!Race_pCurrentRace || !player || !race_TestState(RACE_STATE_GREEN))
+        return;
+    const Orient_t& o = player->pWorldOb->Orient;
+    if (RvGreenFrame < 0)
+    {
+        RvGreenFrame = RvFrame;
+        RvGreenPos = o.Pos;
+        for (int k = 0; k < 3; k++)
+            RvGreenRight.p[k] = o.Rot.m[0][k];
+        iob_SetAnalog(1, 255);     // full throttle
+        iob_SetAnalog(0, RvWheel); // the wheel hard over
+    }
+    const float amp = ffbnew_tireJolts[FFBNEW_JOLT_HIT].fAmp;
+    if (amp != 0.0f && RvWallJolt.tick < 0)
+    {
+        RvWallJolt.amp = amp;
+        RvWallJolt.tick = RvFrame;
+        RvWallJolt.dac = (int8_t)iob_GetDac(0);
+        for (int k = 0; k < 3; k++)
+            RvWallJolt.side += (o.Pos.p[k] - RvGreenPos.p[k]) * RvGreenRight.p[k];
+        Gameloop_bKill = 1;
+    }
+}
+
+class RaceViews : public ControlsBoardTest
+{
+  protected:
+    void SetUp() override
+    {
+        ControlsBoardTest::SetUp();
+        cpuspeed_Init();
+        sound_Enable(0); // no sound chip here
+        arena.assign(16u << 20, 0);
+        ASSERT_TRUE(enginerig_Start(arena));
+        network_Enable(0);
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "PZ3.R2"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
+        ASSERT_EQ(1, gameinit_ModuleInit());
+        audits_SetCriticalData(0, 0, 0, 0);
+        RvDir = ::testing::TempDir() + "trelvane_race_views";
+        std::filesystem::create_directories(RvDir);
+        // Only the pictures of the views are drawn, which keeps the race quick under an emulator.
+        RvDrawWorld = Race_Hooks.pfnCameraDrawWorld;
+        Race_Hooks.pfnCameraDrawWorld = nullptr;
+        RvFrame = RvPhase = RvPhaseFrame = 0;
+        RvWallJolt = RvJolt{};
+        RvGreenFrame = -1;
+        for (RvSeen& s : RvResult)
+            s = RvSeen{};
+    }
+    void TearDown() override
+    {
+        Race_Hooks.pfnCameraDrawWorld = RvDrawWorld;
+        // The race was stopped, not ended: its modules and the world let go of the arena before it goes.
+        gameinit_ResetSystems();
+        world_Deattach();
+        // The race's records go with the arena: nothing may reach them from the next test's I/O ticks.
+        Race_pCurrentRace = nullptr;
+        Racer_pPlayer = nullptr;
+        ffbnew_PublishFrame();
+        controls_ModuleClose();
+        Controls_Hooks.pfnDoFFB = nullptr;
+        r2file_Close();
+        network_Enable(1);
+        glidesim_Reset();
+        fesetround(FE_TONEAREST);
+        ControlsBoardTest::TearDown();
+    }
+    TempRoot root;
+    std::vector<unsigned char> arena;
+};
+
+// One process keeps one such board-and-race fixture: the views and the wall drives share this test.
+TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide)
+{
+    Race_nNumDrones = 0;
+    Game_nSelectTrack = 0;
+    Game_nSelectTruck = 0;
+    ASSERT_EQ(1, game_StartButtonPushed(1));
+    mproc_Create(&Mproc_pGameList, _RvScript, 0);
+    gameloop_Start();
+    Gameloop_bKill = 0;
+    mproc_KillAll(0, 0xFFFFFFFFu);
+    ASSERT_EQ(3, RvPhase) << "every view was pressed and drawn within " << RvFrameCap << " frames";
+
+    float behind[3];
+    for (const RvView& v : RvViews)
+    {
+        const RvSeen& s = RvResult[v.view];
+        EXPECT_EQ(v.view, s.home) << "view " << v.view;
+        EXPECT_EQ(v.view, s.current) << "view " << v.view;
+        EXPECT_NEAR(s.wantedTether, s.tether, 0.01f) << "view " << v.view << ": its tether is reached";
+        EXPECT_TRUE(std::filesystem::exists(s.png)) << s.png;
+        // The eye's place in the truck's own frame (rows of the rotation are its axes, z ahead).
+        Vec3_t d;
+        for (int k = 0; k < 3; k++)
+            d.p[k] = s.eye.p[k] - s.truck.p[k];
+        behind[v.view] = -(d.p[0] * s.rot.m[2][0] + d.p[1] * s.rot.m[2][1] + d.p[2] * s.rot.m[2][2]);
+        float up = d.p[0] * s.rot.m[1][0] + d.p[1] * s.rot.m[1][1] + d.p[2] * s.rot.m[1][2];
+        if (v.view > 0)
+        {
+            EXPECT_GT(behind[v.view], 0.5f * s.wantedTether) << "view " << v.view << " behind the truck";
+            EXPECT_GT(up, 0.0f) << "view " << v.view << " above it";
+        }
+    }
+    // The first-person view sits close to the truck, the far view farther back than the near one.
+    EXPECT_LT(std::fabs(behind[0]), behind[1]);
+    EXPECT_LT(behind[1], behind[2]);
+    // And the three pictures differ.
+    EXPECT_NE(RvResult[0].pixels, RvResult[1].pixels);
+    EXPECT_NE(RvResult[1].pixels, RvResult[2].pixels);
+    EXPECT_NE(RvResult[0].pixels, RvResult[2].pixels);
+
+    // A new race with the wheel hard over: the wall's jolt has its side's sign, in the force and on DAC 0 at
+    // the tick the jolt starts.
+    {
+        RvWheel = 215; // hard right
+        RvFrame = 0;
+        RvWallJolt = RvJolt{};
+        RvGreenFrame = -1;
+        ffbnew_SetFFBMode(FFBNEW_MODE_RACE);
+        Race_nNumDrones = 0;
+        Game_nSelectTrack = 0;
+        Game_nSelectTruck = 0;
+        ASSERT_EQ(1, game_StartButtonPushed(1));
+        mproc_Create(&Mproc_pGameList, _RvWallScript, 0);
+        gameloop_Start();
+        Gameloop_bKill = 0;
+        mproc_KillAll(0, 0xFFFFFFFFu);
+        ASSERT_GE(RvGreenFrame, 0) << "the race went green";
+        ASSERT_GE(RvWallJolt.tick, 0) << "the truck met a wall within " << RvFrameCap << " frames";
+        EXPECT_GT(std::fabs(RvWallJolt.side), 5.0f) << "it had left its starting line for a side";
+        EXPECT_GT(RvWallJolt.amp * RvWallJolt.side, 0.0f)
+            << "jolt " << RvWallJolt.amp << " with the truck " << RvWallJolt.side << " ft to the side";
+        EXPECT_GT((float)RvWallJolt.dac * RvWallJolt.side, 0.0f) << "DAC 0 " << RvWallJolt.dac;
+        iob_SetAnalog(0, 127);
+        iob_SetAnalog(1, 0);
+    }
+}
+} // namespace
