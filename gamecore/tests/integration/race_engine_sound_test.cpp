@@ -13,6 +13,7 @@
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/race/carai.h"
+#include "gamecore/tests/race_launch.h"
 #include "platform/clock/clock.h"
 #include "platform/ets/ets.h"
 #include "platform/glide/glidesim.h"
@@ -214,14 +215,8 @@ class RaceEngineSound : public ::testing::Test
 
 TEST_F(RaceEngineSound, ThePitchClimbsThroughEachGearAndFallsAtEachUpshift)
 {
-    Race_nNumDrones = 0;
-    Game_nSelectTrack = 0;
-    Game_nSelectTruck = 0;
-    ASSERT_EQ(1, game_StartButtonPushed(1));
-    mproc_Create(&Mproc_pGameList, _EsDrive, 0);
-    gameloop_Start();
-    Gameloop_bKill = 0;
-    mproc_KillAll(0, 0xFFFFFFFFu);
+    ASSERT_EQ(1, racelaunch_Start(0, 0, 0));
+    racelaunch_Run(_EsDrive);
     dsound_UnInitDS();
     plat_Ds1StopClock();
     plat_SoundOutClose();

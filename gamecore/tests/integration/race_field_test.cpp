@@ -12,6 +12,7 @@
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/race/carai.h"
+#include "gamecore/tests/race_launch.h"
 #include "gamecore/track/tracks.h"
 #include "platform/clock/clock.h"
 #include "platform/glide/glidesim.h"
@@ -133,19 +134,13 @@ class RaceField : public ::testing::TestWithParam<int>
     RfRun Race(int track)
     {
         RfNow = RfRun{};
-        Race_nNumDrones = 11;
-        Game_nSelectTrack = track;
-        Game_nSelectTruck = 0;
-        EXPECT_EQ(1, game_StartButtonPushed(1));
+        EXPECT_EQ(1, racelaunch_Start(track, 0, 11));
         EXPECT_EQ(12, race_NumRacers());
         // A row without a spacing drives with row 0's (the test track's).
         RfNow.spacing = carAI_TrackInfo[track][CARAI_TI_SPACING] > 0
                             ? carAI_TrackInfo[track][CARAI_TI_SPACING]
                             : carAI_TrackInfo[0][CARAI_TI_SPACING];
-        mproc_Create(&Mproc_pGameList, _RfDrive, 0);
-        gameloop_Start();
-        Gameloop_bKill = 0;
-        mproc_KillAll(0, 0xFFFFFFFFu); // the watcher, and a race the frame cap stopped
+        racelaunch_Run(_RfDrive); // the frame cap may stop the race
         return RfNow;
     }
     TempRoot root;

@@ -16,6 +16,7 @@
 #include "gamecore/game/gameloop.h"
 #include "gamecore/hud/hud.h"
 #include "gamecore/physics/physics.h"
+#include "gamecore/tests/race_launch.h"
 #include "gamecore/track/destruct.h"
 #include "gamecore/track/plant.h"
 #include "gamecore/track/tracks.h"
@@ -329,10 +330,7 @@ TEST_F(RaceRun, DISABLED_TheMonitorEndsTheRaceAfterTheFinishOrWhenTheTimeIsUp)
         ASSERT_EQ(1, race_Launch(&s_desc));
         if (!c.crossEvery)
             clock_SetTimer(1);
-        mproc_Create(&Mproc_pGameList, _RrWatchStates, 0);
-        gameloop_Start();
-        Gameloop_bKill = 0;
-        mproc_KillAll(0, 0xFFFFFFFFu);
+        racelaunch_Run(_RrWatchStates);
         ASSERT_GE(RrArrived[c.fromBit], 0);
         ASSERT_GE(RrArrived[c.toBit], 0);
         int took = RrArrived[c.toBit] - RrArrived[c.fromBit];

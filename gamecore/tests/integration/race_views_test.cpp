@@ -12,6 +12,7 @@
 #include "gamecore/game/gameloop.h"
 #include "gamecore/race/ffbnew.h"
 #include "gamecore/race/racecam.h"
+#include "gamecore/tests/race_launch.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
@@ -195,14 +196,8 @@ class RaceViews : public ControlsBoardTest
 // One process keeps one such board-and-race fixture: the views and the wall drives share this test.
 TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide)
 {
-    Race_nNumDrones = 0;
-    Game_nSelectTrack = 0;
-    Game_nSelectTruck = 0;
-    ASSERT_EQ(1, game_StartButtonPushed(1));
-    mproc_Create(&Mproc_pGameList, _RvScript, 0);
-    gameloop_Start();
-    Gameloop_bKill = 0;
-    mproc_KillAll(0, 0xFFFFFFFFu);
+    ASSERT_EQ(1, racelaunch_Start(0, 0, 0));
+    racelaunch_Run(_RvScript);
     ASSERT_EQ(3, RvPhase) << "every view was pressed and drawn within " << RvFrameCap << " frames";
 
     float behind[3];
@@ -241,14 +236,8 @@ TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide
         RvWallJolt = RvJolt{};
         RvGreenFrame = -1;
         ffbnew_SetFFBMode(FFBNEW_MODE_RACE);
-        Race_nNumDrones = 0;
-        Game_nSelectTrack = 0;
-        Game_nSelectTruck = 0;
-        ASSERT_EQ(1, game_StartButtonPushed(1));
-        mproc_Create(&Mproc_pGameList, _RvWallScript, 0);
-        gameloop_Start();
-        Gameloop_bKill = 0;
-        mproc_KillAll(0, 0xFFFFFFFFu);
+        ASSERT_EQ(1, racelaunch_Start(0, 0, 0));
+        racelaunch_Run(_RvWallScript);
         ASSERT_GE(RvGreenFrame, 0) << "the race went green";
         ASSERT_GE(RvWallJolt.tick, 0) << "the truck met a wall within " << RvFrameCap << " frames";
         EXPECT_GT(std::fabs(RvWallJolt.side), 5.0f) << "it had left its starting line for a side";
