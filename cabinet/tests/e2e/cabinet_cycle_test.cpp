@@ -190,9 +190,8 @@ std::string _CyStart(double t)
 
 // Disabled: the cycle takes about half an hour of an emulated 32-bit machine (a race frame of twelve trucks
 // costs about a second there), and its picture facts were written for attract screens over black: with the
-// front end's pictures in the demo archive the attract screens are lit, and the selection screens' three
-// missing backgrounds are reported. Run it with --gtest_also_run_disabled_tests where 32-bit programs run
-// natively, once its facts follow the new screens.
+// front end's pictures in the demo archive the attract screens are lit. Run it with
+// --gtest_also_run_disabled_tests where 32-bit programs run natively, once its facts follow the new screens.
 class CabinetCycle : public ::testing::Test
 {
   protected:
