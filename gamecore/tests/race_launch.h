@@ -1,7 +1,9 @@
 // Races in tests as the cabinet runs them: launched by the start button with the selection's choices, then
-// the game's main loop run with a watcher process until the watcher (or the race's end) stops it.
+// the game's main loop run with a watcher process until the watcher (or the race's end) stops it; and the
+// LED word the race's speed read-out should send the board.
 #pragma once
 
+#include "console/ledpanel.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameloop.h"
@@ -24,4 +26,13 @@ inline void racelaunch_Run(void (*watch)(void))
     gameloop_Start();
     Gameloop_bKill = 0;
     mproc_KillAll(0, 0xFFFFFFFFu);
+}
+
+// The LED word of the three digits showing a number as the panel does: leading zeros blank.
+inline unsigned racelaunch_LedDigits(int number)
+{
+    const int d[3] = {number / 100 % 10, number / 10 % 10, number % 10};
+    const unsigned left = number >= 100 ? Ledpanel_anDigitFont[d[0]] : 0;
+    const unsigned middle = number >= 10 ? Ledpanel_anDigitFont[d[1]] : 0;
+    return left << 16 | middle << 8 | Ledpanel_anDigitFont[d[2]];
 }

@@ -175,15 +175,6 @@ class RaceRun : public ::testing::Test
     int savedMph = 1;
 };
 
-// The LED word of the three digits showing a number as the panel does: leading zeros blank.
-unsigned _RrDigitsWord(int number)
-{
-    const int d[3] = {number / 100 % 10, number / 10 % 10, number % 10};
-    const unsigned left = number >= 100 ? Ledpanel_anDigitFont[d[0]] : 0;
-    const unsigned middle = number >= 10 ? Ledpanel_anDigitFont[d[1]] : 0;
-    return left << 16 | middle << 8 | Ledpanel_anDigitFont[d[2]];
-}
-
 // The frames at which state bits arrived, for the monitor's end cases.
 int RrArrived[16];
 int RrMonitorFrames;
@@ -290,7 +281,7 @@ TEST_F(RaceRun, ADevelopmentRaceCountsDownRunsItsLapsFinishesAndHandsOver)
         const RrHudSample &now = RrHud[i], &before = RrHud[i - 1];
         EXPECT_TRUE(now.nHud == now.nSpeed || now.nHud == before.nSpeed)
             << "frame " << i << ": the HUD shows " << now.nHud << " at " << now.nSpeed << " mph";
-        EXPECT_EQ(_RrDigitsWord(before.nHud), now.nDigits) << "frame " << i;
+        EXPECT_EQ(racelaunch_LedDigits(before.nHud), now.nDigits) << "frame " << i;
         EXPECT_LE(std::abs(__builtin_popcount(now.nArc) - now.fRevs * LEDPANEL_ARC_SEGMENTS), 1.0f)
             << "frame " << i << ": revs " << now.fRevs;
     }

@@ -3,6 +3,7 @@
 // each view is written as a PNG; the truck driven into a wall jolts the wheel toward that wall's side.
 #include "gamecore/race/race.h"
 
+#include "console/controldriver.h"
 #include "console/cpuspeed.h"
 #include "console/network.h"
 #include "console/tests/controls_board_fixture.h"
@@ -10,6 +11,7 @@
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
+#include "gamecore/hud/hud.h"
 #include "gamecore/race/ffbnew.h"
 #include "gamecore/race/racecam.h"
 #include "gamecore/tests/race_launch.h"
@@ -20,6 +22,7 @@
 #include "vornt/engine3d/world.h"
 #include "vornt/sound/sound.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <filesystem>
@@ -113,6 +116,23 @@ Vec3_t RvGreenPos, RvGreenRight;
 int RvGreenFrame = -1;
 int RvWheel = 127; // the wheel's position on the board for the drive
 
+// Each frame of the drive once green: the player's shown speed, the HUD's speed and revs, the LED words the
+// control driver holds for the board, and those the board shows.
+struct RvHud
+{
+    int nSpeed, nHud;
+    float fRevs;
+    unsigned nDriverArc, nDriverDigits, nBoardArc, nBoardDigits;
+};
+std::vector<RvHud> RvHudSeen;
+
+// The board's LED words, read from the drive's script.
+struct RvBoard : ControlsBoardTest
+{
+    using ControlsBoardTest::BoardLedsA;
+    using ControlsBoardTest::BoardLedsB;
+};
+
 void _RvWallScript(void)
 {
     cl_io_comm_WatchDogPet();
@@ -132,6 +152,12 @@ void _RvWallScript(void)
         iob_SetAnalog(1, 255);     // full throttle
         iob_SetAnalog(0, RvWheel); // the wheel hard over
     }
+    unsigned a = 0, b = 0;
+    controldriver_LEDsStateGet(&a, &b);
+    RvHudSeen.push_back({(int)(player->fDisplaySpeed + 0.5f), _hud_nMPH, _hud_fRPMPercent,
+                         a & LEDPANEL_ARC_BITS, b & LEDPANEL_DIGIT_BITS,
+                         RvBoard::BoardLedsA() & LEDPANEL_ARC_BITS,
+                         RvBoard::BoardLedsB() & LEDPANEL_DIGIT_BITS});
     const float amp = ffbnew_tireJolts[FFBNEW_JOLT_HIT].fAmp;
     if (amp != 0.0f && RvWallJolt.tick < 0)
     {
@@ -167,6 +193,7 @@ class RaceViews : public ControlsBoardTest
         Race_Hooks.pfnCameraDrawWorld = nullptr;
         RvFrame = RvPhase = RvPhaseFrame = 0;
         RvWallJolt = RvJolt{};
+        RvHudSeen.clear();
         RvGreenFrame = -1;
         for (RvSeen& s : RvResult)
             s = RvSeen{};
@@ -244,6 +271,23 @@ TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide
         EXPECT_GT(RvWallJolt.amp * RvWallJolt.side, 0.0f)
             << "jolt " << RvWallJolt.amp << " with the truck " << RvWallJolt.side << " ft to the side";
         EXPECT_GT((float)RvWallJolt.dac * RvWallJolt.side, 0.0f) << "DAC 0 " << RvWallJolt.dac;
+        // At a real speed, the HUD shows the truck's speed every frame, and the board shows the words the
+        // control driver holds: last frame's number and this frame's revs.
+        ASSERT_GE(RvHudSeen.size(), 10u);
+        int fastest = 0;
+        for (size_t i = 1; i < RvHudSeen.size(); i++)
+        {
+            const RvHud &now = RvHudSeen[i], &before = RvHudSeen[i - 1];
+            fastest = std::max(fastest, now.nSpeed);
+            EXPECT_TRUE(now.nHud == now.nSpeed || now.nHud == before.nSpeed)
+                << "frame " << i << ": the HUD shows " << now.nHud << " at " << now.nSpeed << " mph";
+            EXPECT_EQ(racelaunch_LedDigits(before.nHud), now.nDriverDigits) << "frame " << i;
+            EXPECT_LE(std::abs(__builtin_popcount(now.nDriverArc) - now.fRevs * LEDPANEL_ARC_SEGMENTS), 1.0f)
+                << "frame " << i << ": revs " << now.fRevs;
+            EXPECT_EQ(now.nDriverDigits, now.nBoardDigits) << "frame " << i << ": the board's digits";
+            EXPECT_EQ(now.nDriverArc, now.nBoardArc) << "frame " << i << ": the board's arc";
+        }
+        EXPECT_GE(fastest, 20) << "the truck drove";
         iob_SetAnalog(0, 127);
         iob_SetAnalog(1, 0);
     }
