@@ -494,15 +494,20 @@ static float _physdata_Float(const TruckPhysData_t* d, size_t offset)
     return f;
 }
 
-// 1 when every value is finite, every divisor positive, a landing cosine below 1 and each gear's top speed
-// above 0.8 of the gear below (the engine speed is interpolated over that span).
+// The largest size any value of a record may have: several times the largest a truck has (its body's
+// inertia), far below what overflows when the drive step multiplies a few of them together.
+#define PHYSDATA_MAX_MAGNITUDE 1.0e6f
+
+// 1 when every value is finite and within PHYSDATA_MAX_MAGNITUDE, every divisor positive, a landing cosine
+// below 1 and each gear's top speed above 0.8 of the gear below (the engine speed is interpolated over that
+// span).
 static int _physdata_IsUsable(const TruckPhysData_t* d)
 {
     for (const GameTagTemplateField_t* row = Physdata_aRacerData; row->szName[0]; row++)
     {
         unsigned count = row->nType == GAMETAG_TYPE_VEC3 ? 3 : row->nType == GAMETAG_TYPE_FLOAT ? 1 : 0;
         for (unsigned i = 0; i < count; i++)
-            if (!std::isfinite(_physdata_Float(d, row->nOffset + 4 * i)))
+            if (!(std::fabs(_physdata_Float(d, row->nOffset + 4 * i)) <= PHYSDATA_MAX_MAGNITUDE))
                 return 0;
     }
     for (size_t offset : _physdata_aDivisor)

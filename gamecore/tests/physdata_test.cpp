@@ -422,6 +422,8 @@ TEST_F(Physdata, ADamagedOrUnusableRecordLeavesTheWholeRecordAtItsDefaults)
         start().f("AIR_DRAG", inf),          // not a finite value
         start().f("AIR_DRAG", std::numeric_limits<float>::quiet_NaN()),
         start().vec3("STABALIZER", 0.2f, inf, 0.2f),
+        start().f("STABALIZER_ROLL_MIN", 9e11f), // a step multiplying it overflows
+        start().vec3("STABALIZER", 0.2f, -2e6f, 0.2f),
         start().f("MASS", 0), // divisors the physics needs above 0
         start().f("FRONT_SPRING_SCALE", -12),
         start().f("LOW_TURN_RAD", 0), // the steering divides by the turning radius
