@@ -498,9 +498,9 @@ static float _physdata_Float(const TruckPhysData_t* d, size_t offset)
 // inertia), far below what overflows when the drive step multiplies a few of them together.
 #define PHYSDATA_MAX_MAGNITUDE 1.0e6f
 
-// 1 when every value is finite and within PHYSDATA_MAX_MAGNITUDE, every divisor positive, a landing cosine
-// below 1 and each gear's top speed above 0.8 of the gear below (the engine speed is interpolated over that
-// span).
+// 1 when every value is finite and within PHYSDATA_MAX_MAGNITUDE, every divisor at least its reciprocal (a
+// tiny one overflows what it divides just as a huge value does), a landing cosine below 1 and each gear's top
+// speed above 0.8 of the gear below (the engine speed is interpolated over that span).
 static int _physdata_IsUsable(const TruckPhysData_t* d)
 {
     for (const GameTagTemplateField_t* row = Physdata_aRacerData; row->szName[0]; row++)
@@ -511,7 +511,7 @@ static int _physdata_IsUsable(const TruckPhysData_t* d)
                 return 0;
     }
     for (size_t offset : _physdata_aDivisor)
-        if (!(_physdata_Float(d, offset) > 0.0f))
+        if (!(_physdata_Float(d, offset) >= 1.0f / PHYSDATA_MAX_MAGNITUDE))
             return 0;
     return d->SMOOTH_LANDING_COS < 1.0f && d->TOP_SPEED_2ND > 0.8f * d->TOP_SPEED_1ST &&
            d->TOP_SPEED_3RD > 0.8f * d->TOP_SPEED_2ND && d->TOP_SPEED_4TH > 0.8f * d->TOP_SPEED_3RD;

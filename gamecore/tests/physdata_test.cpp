@@ -426,7 +426,8 @@ TEST_F(Physdata, ADamagedOrUnusableRecordLeavesTheWholeRecordAtItsDefaults)
         start().vec3("STABALIZER", 0.2f, -2e6f, 0.2f),
         start().f("MASS", 0), // divisors the physics needs above 0
         start().f("FRONT_SPRING_SCALE", -12),
-        start().f("LOW_TURN_RAD", 0), // the steering divides by the turning radius
+        start().f("REAR_SPRING_SCALE", 1.4e-45f), // positive, but what it divides overflows
+        start().f("LOW_TURN_RAD", 0),             // the steering divides by the turning radius
         start().f("HIGH_TURN_RAD", 0),
         start().f("HIGH_TURN_RAD", -190),
         start().f("SMOOTH_LANDING_COS", 1), // a landing cosine of 1 divides by 0
