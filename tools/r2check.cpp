@@ -466,6 +466,7 @@ class Checker
                 return Error(where, "type " + std::to_string(type));
             if (type == 0 ? !str(text) : static_cast<uint64_t>(end - p) < 4 * words[type])
                 return Error(where, "runs past the data");
+            CheckMarkKey(where, tag, type, p, text);
             if (m_options.listTagged)
                 ListField(tag, type, p, text);
             if (type != 0)
@@ -476,6 +477,25 @@ class Checker
                 return Warning(e.name, "bytes after the last item");
             else
                 p++;
+    }
+
+    // A key of a surface's tyre marks as the surfaces' reader takes it: the mark's texture one of the
+    // archive's textures, its figures finite.
+    void CheckMarkKey(const std::string& where, const std::string& tag, uint8_t type, const uint8_t* value,
+                      const std::string& text)
+    {
+        static const char* const kFigures[] = {"SKID_TEXTPERFEET", "SKID_X_SCALE",  "SKID_BASE_ALPHA",
+                                               "SKID_FADE_FACTOR", "SKID_FADE_MIN", "SKID_FADE_KILL"};
+        if (tag == "SKID_TEXTURE_NAME")
+        {
+            const std::string name = r2gen::Upper(text);
+            if (type != 0 || !m_names.count(name) || (name[0] != 'T' && name[0] != 'M'))
+                Error(where, "mark texture '" + text + "' is not a texture of the archive");
+            return;
+        }
+        for (const char* figure : kFigures)
+            if (tag == figure && type == 1 && (Le32(value) & 0x7F800000u) == 0x7F800000u)
+                Error(where, tag + " is not finite");
     }
 
     void ListField(const std::string& tag, uint8_t type, const uint8_t* value, const std::string& text)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -315,5 +317,46 @@ TEST(R2check, TheProgramExitsByWhatItFound)
     EXPECT_EQ(2, RunDump("", out));
     EXPECT_NE(std::string::npos, out.find("usage: r2dump")) << out;
     EXPECT_EQ(1, RunDump(root.host("c", "MISSING.R2"), out));
+}
+
+// A surface record's tyre-mark keys: the texture must be one of the archive's textures, the figures finite.
+TEST(R2check, ASurfacesMarkKeysAreReadByTheirOwnChecks)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        const char* texture;
+        float length, fade;
+        const char* finding; // "" clean
+    } cases[] = {
+        {"intact", "TTEX_____A0", 0.1f, 0.02f, ""},
+        {"lower case name", "ttex_____a0", 0.1f, 0.02f, ""},
+        {"missing texture", "TGONE____00", 0.1f, 0.02f, "mark texture 'TGONE____00' is not a texture"},
+        {"names a mesh", "GMESH____P0", 0.1f, 0.02f, "mark texture 'GMESH____P0' is not a texture"},
+        {"empty name", "", 0.1f, 0.02f, "mark texture '' is not a texture"},
+        {"length infinite", "TTEX_____A0", inf, 0.02f, "SKID_TEXTPERFEET is not finite"},
+        {"fade not a number", "TTEX_____A0", 0.1f, std::nanf(""), "SKID_FADE_KILL is not finite"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Archive a = Clean();
+        a.tagged("DSURFACE_00", Tagged()
+                                    .record()
+                                    .f("PEAK_FRICTION", 1)
+                                    .str("SKID_TEXTURE_NAME", c.texture)
+                                    .f("SKID_TEXTPERFEET", c.length)
+                                    .f("SKID_FADE_KILL", c.fade));
+        std::string out;
+        const r2gen::CheckReport report = Check(a, {}, out);
+        if (!c.finding[0])
+        {
+            EXPECT_EQ(0, report.errors) << out;
+            continue;
+        }
+        EXPECT_EQ(1, report.errors) << out;
+        EXPECT_NE(std::string::npos, out.find(c.finding)) << out;
+    }
 }
 } // namespace
