@@ -556,6 +556,22 @@ Layout Lay(const Track& t)
             }
         }
     }
+    // Smoke stacks beside the road: the tops their smoke leaves.
+    for (const Stack& st : t.stacks)
+    {
+        if (!(st.offset >= 0 && st.height > 0))
+            throw std::invalid_argument(
+                "a smoke stack stands at or beyond the road's edge, its top above it");
+        const float s = arc(st.at);
+        const int k = std::min((int)(s / len * (float)count), count - 1);
+        const Sector& sec = l.sectors[(size_t)k];
+        const float u = std::clamp((s - sec.s0) / (sec.s1 - sec.s0), 0.0f, 1.0f);
+        const P3 edge = FloorPoint(l, sec, u, st.left ? 0.0f : 1.0f),
+                 other = FloorPoint(l, sec, u, st.left ? 1.0f : 0.0f);
+        const V2 out = Unit({edge[0] - other[0], edge[2] - other[2]});
+        l.stacks.push_back(
+            {{edge[0] + out[0] * st.offset, edge[1] + st.height, edge[2] + out[1] * st.offset}, k});
+    }
     return l;
 }
 

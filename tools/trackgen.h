@@ -118,6 +118,15 @@ struct Scenery
     float size = 1;    // scale
 };
 
+// A smoke stack beside the road: its smoke leaves its top.
+struct Stack
+{
+    float at = 0;      // in control points
+    bool left = true;  // the side it stands on
+    float offset = 15; // feet beyond the road's edge
+    float height = 30; // its top above the road
+};
+
 struct Track
 {
     char letter = 'M';
@@ -136,6 +145,7 @@ struct Track
     std::vector<Jump> jumps;
     std::vector<Shortcut> shortcuts;
     std::vector<Scenery> scenery;
+    std::vector<Stack> stacks;
 };
 
 // The track driven the other way round the mirror: x negated, left and right swapped.
@@ -189,6 +199,7 @@ struct Layout
     std::vector<std::array<int, 2>> forks; // per shortcut: the loop's sector before it and after it
     std::vector<Lamp> lamps;
     std::vector<Prop> props;
+    std::vector<Lamp> stacks; // the smoke stacks' tops, with the sectors they stand beside
 };
 
 // The corner of a sector at along (0 lead .. 1 trail) and across (0 left .. 1 right), on its floor.

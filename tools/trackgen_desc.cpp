@@ -173,6 +173,21 @@ Track Read(const r2gen::Entry& e, std::string& mirror)
                 throw DescError(l.where, "scenery is tree, rock, post, lamp, tower or tyres");
             t.scenery.push_back(s);
         }
+        else if (what == "stack")
+        {
+            Needs(l, 3, "stack AT SIDE [offset=] [height=]");
+            Stack st;
+            st.at = Number(l, 1);
+            bool right;
+            Sides(l.words[2], st.left, right, l.where);
+            if (st.left == right)
+                throw DescError(l.where, "a smoke stack stands on the left or the right");
+            Params p(l, 3);
+            st.offset = (float)p.number("offset", st.offset);
+            st.height = (float)p.number("height", st.height);
+            p.finish();
+            t.stacks.push_back(st);
+        }
         else if (what == "textures")
         {
             Params p(l, 1);
@@ -307,36 +322,60 @@ static void _SurfaceSounds(r2gen::Tagged& tag, size_t n)
         }
 }
 
-// The track's 20 surface types: friction scaled by its grip, dust thrown up from the loose ones, spray from
-// the water, smoke from the booster strip.
+// The track's 20 surface types: friction scaled by its grip; dust thrown up from the loose ones when a tyre
+// lands, slides, locks or spins, spray from the water, smoke from sliding tyres on asphalt and from the
+// booster strip, sparks when a tyre slides or locks on a metal plate.
 r2gen::Tagged Surfaces(const Track& t)
 {
+    // Particle ids, from the generated world block's types.
+    constexpr uint32_t kDust = 0x100, kMud = 0x101, kGravel = 0x102, kSpray = 0x104, kSnow = 0x105,
+                       kSmoke = 0x106, kSparks = 0x107;
     // clang-format off
-    static const struct { uint32_t flags; float peak, slip, resistance, spray; uint32_t dust; } kSurfaces[20] = {
-        //   flags   peak  slip  drag   spray dust
-        {    0,      1.05f, 0.9f,  0.015f, 0,    0     }, // 20 asphalt
-        {    0,      0.9f,  0.72f, 0.035f, 1,    0x100 }, // 21 dirt
-        {    0x8,    0.68f, 0.5f,  0.09f,  1.6f, 0x101 }, // 22 mud
-        {    0,      0.82f, 0.62f, 0.045f, 0.8f, 0x102 }, // 23 gravel
-        {    0x4,    0.62f, 0.48f, 0.13f,  0,    0x104 }, // 24 a water crossing: spray
-        {    0,      0.95f, 0.8f,  0.02f,  0,    0     }, // 25 a jump's ramp
-        {    0x10,   0.3f,  0.2f,  0,      0,    0     }, // 26 walls
-        {    0x10,   0.35f, 0.25f, 0,      0,    0     }, // 27 fences on their barrier
-        {    0x20,   0.4f,  0.3f,  0,      0,    0     }, // 28 rock faces, silent
-        {    0x10,   0.3f,  0.2f,  0,      0,    0     }, // 29 tunnel walls
-        {    0,      0.75f, 0.6f,  0.06f,  0.6f, 0x100 }, // 30 grass
-        {    0,      0.7f,  0.55f, 0.08f,  1.2f, 0x100 }, // 31 sand
-        {    0,      0.6f,  0.45f, 0.05f,  0.7f, 0x105 }, // 32 snow
-        {    0,      0.25f, 0.15f, 0.004f, 0,    0     }, // 33 ice
-        {    0x40,   1,     0.85f, 0.01f,  0,    0x106 }, // 34 booster: smoke
-        {    0,      0.85f, 0.7f,  0.01f,  0,    0     }, // 35 metal plate
-        {    0,      0.9f,  0.75f, 0.02f,  0,    0     }, // 36 wooden bridge
-        {    0x10,   0.5f,  0.4f,  0,      0,    0     }, // 37 tyre barriers
-        {    0x2010, 0.3f,  0.2f,  0,      0,    0     }, // 38 crowd barriers: a fast hit crashes
-        {    0x4000, 0,     0,     0,      0,    0     }, // 39 below the track
+    // dust: thrown when the tyre lands or runs through water (slot 0); slide: when it locks (1), slides
+    // (2) or spins (3).
+    static const struct { uint32_t flags; float peak, slip, resistance, spray; uint32_t dust, slide; } kSurfaces[20] = {
+        //   flags   peak  slip  drag   spray dust    slide
+        {    0,      1.05f, 0.9f,  0.015f, 0,    0,      kSmoke  }, // 20 asphalt
+        {    0,      0.9f,  0.72f, 0.035f, 1,    kDust,  kDust   }, // 21 dirt
+        {    0x8,    0.68f, 0.5f,  0.09f,  1.6f, kMud,   kMud    }, // 22 mud
+        {    0,      0.82f, 0.62f, 0.045f, 0.8f, kGravel, kGravel }, // 23 gravel
+        {    0x4,    0.62f, 0.48f, 0.13f,  0,    kSpray, kSpray  }, // 24 a water crossing: spray
+        {    0,      0.95f, 0.8f,  0.02f,  0,    0,      0       }, // 25 a jump's ramp
+        {    0x10,   0.3f,  0.2f,  0,      0,    0,      0       }, // 26 walls
+        {    0x10,   0.35f, 0.25f, 0,      0,    0,      0       }, // 27 fences on their barrier
+        {    0x20,   0.4f,  0.3f,  0,      0,    0,      0       }, // 28 rock faces, silent
+        {    0x10,   0.3f,  0.2f,  0,      0,    0,      0       }, // 29 tunnel walls
+        {    0,      0.75f, 0.6f,  0.06f,  0.6f, kDust,  kDust   }, // 30 grass
+        {    0,      0.7f,  0.55f, 0.08f,  1.2f, kDust,  kDust   }, // 31 sand
+        {    0,      0.6f,  0.45f, 0.05f,  0.7f, kSnow,  kSnow   }, // 32 snow
+        {    0,      0.25f, 0.15f, 0.004f, 0,    0,      0       }, // 33 ice
+        {    0x40,   1,     0.85f, 0.01f,  0,    kSmoke, kSmoke  }, // 34 booster: smoke
+        {    0,      0.85f, 0.7f,  0.01f,  0,    0,      kSparks }, // 35 metal plate: sparks
+        {    0,      0.9f,  0.75f, 0.02f,  0,    0,      0       }, // 36 wooden bridge
+        {    0x10,   0.5f,  0.4f,  0,      0,    0,      0       }, // 37 tyre barriers
+        {    0x2010, 0.3f,  0.2f,  0,      0,    0,      0       }, // 38 crowd barriers: a fast hit crashes
+        {    0x4000, 0,     0,     0,      0,    0,      0       }, // 39 below the track
     };
     // clang-format on
     r2gen::Tagged tag;
+    auto spawn = [&tag](const std::string& slot, uint32_t id)
+    {
+        const bool sparks = id == kSparks; // small, bright, short-lived and falling
+        tag.i(slot + "TYPEID", id)
+            .i(slot + "FLAGS", 2)
+            .f(slot + "VOLUME", 0.5f) // a particle a frame from about 1 ft a frame over the ground
+            .str(slot + "VOLUME_FORMULA", "s")
+            .f(slot + "SIZE", sparks ? 0.6f : 1.5f)
+            .str(slot + "SIZE_FORMULA", "+r")
+            .f(slot + "ALPHA", sparks ? 255 : 180)
+            .f(slot + "UPWARD_PUSH", 0.3f)
+            .str(slot + "UPWARD_PUSH_FORMULA", "p")
+            .f(slot + "OUTWARD_PUSH", 0.5f)
+            .str(slot + "OUTWARD_PUSH_FORMULA", "v")
+            .f(slot + "DELTA_SIZE", sparks ? 0.01f : 0.08f)
+            .f(slot + "DELTA_ALPHA", sparks ? -12 : -6)
+            .i(slot + "LIFESPAN", sparks ? 16 : 30);
+    };
     for (const auto& s : kSurfaces)
     {
         tag.record();
@@ -350,20 +389,10 @@ r2gen::Tagged Surfaces(const Track& t)
         if (s.flags & 0x40) // each tire on the strip pushes the truck on, up to 30 mph past its gear's top
             tag.f("BOOSTER_PATCH", 0.005f).f("BOOSTER_MAX_VEL", 30);
         if (s.dust)
-            tag.i("SPAWN_PARTICLE_TYPEID", s.dust)
-                .i("SPAWN_PARTICLE_FLAGS", 2)
-                .f("SPAWN_PARTICLE_VOLUME", 0.02f)
-                .str("SPAWN_PARTICLE_VOLUME_FORMULA", "s")
-                .f("SPAWN_PARTICLE_SIZE", 1.5f)
-                .str("SPAWN_PARTICLE_SIZE_FORMULA", "+r")
-                .f("SPAWN_PARTICLE_ALPHA", 180)
-                .f("SPAWN_PARTICLE_UPWARD_PUSH", 0.3f)
-                .str("SPAWN_PARTICLE_UPWARD_PUSH_FORMULA", "p")
-                .f("SPAWN_PARTICLE_OUTWARD_PUSH", 0.5f)
-                .str("SPAWN_PARTICLE_OUTWARD_PUSH_FORMULA", "v")
-                .f("SPAWN_PARTICLE_DELTA_SIZE", 0.08f)
-                .f("SPAWN_PARTICLE_DELTA_ALPHA", -6)
-                .i("SPAWN_PARTICLE_LIFESPAN", 30);
+            spawn("SPAWN_PARTICLE_", s.dust);
+        if (s.slide)
+            for (const char* slot : {"SPAWN1_PARTICLE_", "SPAWN2_PARTICLE_", "SPAWN3_PARTICLE_"})
+                spawn(slot, s.slide);
         _SurfaceSounds(tag, (size_t)(&s - kSurfaces));
         SkidKeys(tag, (size_t)(&s - kSurfaces));
     }
@@ -417,6 +446,8 @@ Track Mirrored(const Track& t)
     }
     for (Scenery& s : m.scenery)
         std::swap(s.left, s.right);
+    for (Stack& s : m.stacks)
+        s.left = !s.left;
     return m;
 }
 

@@ -4,6 +4,7 @@
 
 #include "tools/skygen.h"
 
+#include <map>
 #include <vector>
 
 namespace trackgen
@@ -35,6 +36,7 @@ const Kind kKinds[kParticleTypes] = {
     {"TGPSPRAY_00", 0.85f, 0.9f,  0.95f, 0.06f, 0.03f, 7.0f, 0,         0},          // water spray
     {"TGPSNOW__00", 0.95f, 0.96f, 1.0f,  0.03f, 0.04f, 6.0f, kDustCard, kDustWork},  // snow
     {"TGPSMOKE_00", 0.5f,  0.5f,  0.52f, 0.0f,  0.05f, 12.0f, 0,        kSmokeWork}, // booster smoke
+    {"TGPSPARK_00", 1.0f,  0.8f,  0.3f,  0.15f, 0.01f, 2.0f,  0,        0},          // sparks off a plate
 };
 // The wrecks' cards, after the ground's, under the ids the explosions look up: a pale smoke puff the
 // emitters colour grey to black, and a flame.
@@ -62,7 +64,7 @@ enum Mark : uint8_t
 {
     kNoMark,
     kRubber, // lasting dark rubber with tread blocks
-    kRuts,   // lasting ruts, deeper at their edges
+    kRuts,   // lasting ruts, deeper at their edges, plain however lightly the tyre slid
     kWake,   // foam on water, gone in 50 frames
     kMudRuts // dark ruts that widen while they fade
 };
@@ -79,7 +81,7 @@ struct MarkKind
 const MarkKind kMarks[] = {
     {nullptr,       0,     0,     0,      0,      0, 0    },
     {"TGSKRUBBR00", 0x222, 0.05f, 0,      0,      0, 0    },
-    {"TGSKRUTS_00", 0x531, 0.08f, 0,      0,      0, 0    },
+    {"TGSKRUTS_00", 0x531, 0.08f, 0,      0,      0.6f, 0 },
     {"TGSKWAKE_00", 0xEEF, 0.1f,  0,      0.02f,  0, 0.05f},
     {"TGSKMUD__00", 0x421, 0.08f, 0.004f, 0.005f, 0, 0.1f },
 };
@@ -145,7 +147,7 @@ void WriteSkidTextures(r2gen::Archive& archive)
     }
 }
 
-void WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worldgen::BlockWriter& w)
+uint32_t WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worldgen::BlockWriter& w)
 {
     const uint32_t count = kParticleTypes + kWreckTypes;
     for (uint32_t i = 0; i < count; i++)
@@ -186,5 +188,43 @@ void WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worldgen
     }
     w.u32(kCountAt, count);
     w.ptr(kTypesAt, types);
+    return types;
+}
+
+void WriteStacks(worldgen::BlockWriter& w, const Layout& l, uint32_t types, uint32_t sectors)
+{
+    // The emitter record's words (216 bytes) and the sector record's emitter count and array.
+    constexpr uint32_t kEmitterSize = 216, kSectorSize = 268, kSectorCount = 240, kSectorArray = 244;
+    constexpr uint32_t kRandomLife = 0x800, kRandomSize = 0x100;
+    std::map<int, std::vector<const Lamp*>> bySector;
+    for (const Lamp& s : l.stacks)
+        bySector[s.sector].push_back(&s);
+    for (const auto& [sector, stacks] : bySector)
+    {
+        const uint32_t array = w.grow((uint32_t)stacks.size() * kEmitterSize);
+        for (size_t i = 0; i < stacks.size(); i++)
+        {
+            const uint32_t at = array + (uint32_t)i * kEmitterSize;
+            w.u32(at + 4, kRandomLife | kRandomSize);
+            w.ptr(at + 12, types + (kStackSmokeId - kFirstParticleId) * kTypeSize);
+            for (uint32_t c = 0; c < 3; c++)
+                w.f32(at + 16 + 4 * c, stacks[i]->at[c]);
+            w.u32(at + 40, 1);         // a puff at a time
+            w.f32(at + 48, 3.0f);      // every fourth frame
+            w.f32(at + 140 + 4, 1.0f); // up
+            w.f32(at + 152, 0.4f);     // feet a frame
+            w.f32(at + 156, 0.15f);    // a narrow cone
+            w.f32(at + 160, 3.0f);     // size, growing
+            w.f32(at + 164, 0.06f);
+            w.f32(at + 168, 3.0f);
+            w.f32(at + 172, 0.06f);
+            w.f32(at + 176, 160.0f); // alpha, fading
+            w.f32(at + 180, -2.0f);
+            w.u32(at + 184, 80u << 16); // frames hold; a life of 80
+        }
+        const uint32_t at = sectors + (uint32_t)sector * kSectorSize;
+        w.u32(at + kSectorCount, (uint32_t)stacks.size());
+        w.ptr(at + kSectorArray, array);
+    }
 }
 } // namespace trackgen

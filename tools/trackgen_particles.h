@@ -1,10 +1,11 @@
 // Track generator, particle types: the cards the tyres throw up on each kind of ground (dust, mud, gravel,
-// grass, water spray, snow, booster smoke) and the burning wrecks' smoke and flame, written into a world
-// block with their card textures; and the marks sliding tyres leave on each track surface, with their
-// textures.
+// grass, water spray, snow, tyre and booster smoke, sparks) and the burning wrecks' smoke and flame, written
+// into a world block with their card textures; and the marks sliding tyres leave on each track surface, with
+// their textures.
 #pragma once
 
 #include "tools/r2gen.h"
+#include "tools/trackgen.h"
 #include "tools/worldgen.h"
 
 #include <cstddef>
@@ -14,13 +15,18 @@ namespace trackgen
 {
 // Particle types of every generated world block, ids kFirstParticleId onward.
 constexpr uint32_t kFirstParticleId = 0x100;
-constexpr uint32_t kParticleTypes = 7;
+constexpr uint32_t kParticleTypes = 8;
 // The wrecks' smoke and flame cards, written after them.
 constexpr uint32_t kWreckSmokeId = 82, kWreckFlameId = 83;
 
 // Writes the card textures into the archive when missing, appends the particle types to the block and sets
-// the block header's particle type count and pointer.
-void WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worldgen::BlockWriter& w);
+// the block header's particle type count and pointer; returns where the types start.
+uint32_t WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worldgen::BlockWriter& w);
+// The particle id of the smoke the stacks give off.
+constexpr uint32_t kStackSmokeId = kFirstParticleId + 6;
+// Appends an emitter of smoke at each of the layout's smoke stacks to the block, in the array of the sector
+// the stack stands beside (sector records at sectors), its type the block's smoke type (types at types).
+void WriteStacks(worldgen::BlockWriter& w, const Layout& l, uint32_t types, uint32_t sectors);
 
 // The skid description keys of track surface n (0..19, surface type 20 + n): rubber on hard ground, ruts on
 // loose ground, a wake on water that fades in under two seconds, ruts in mud that widen as they fade; none

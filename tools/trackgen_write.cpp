@@ -512,8 +512,9 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     const std::vector<PowerupPlace> powerups = PlacePowerups(l);
     WritePowerups(archive, object, w, l, powerups, b.instances + kSector0Instances * kInstanceSize);
 
-    // The cards the tyres throw up, of the ids the surfaces name.
-    WriteParticleTypes(archive, object, w);
+    // The cards the tyres throw up, of the ids the surfaces name; the smoke stacks' emitters.
+    const uint32_t particleTypes = WriteParticleTypes(archive, object, w);
+    WriteStacks(w, l, particleTypes, b.sectors);
 
     // The plant package of the letter: a tree and a bush of the track's textures.
     const std::string plants = std::string("F") + t.letter + "PLANTS_00";

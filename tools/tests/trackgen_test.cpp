@@ -236,6 +236,41 @@ TEST(TrackGen, BoosterStripsAndMetalPlatesAreRoadZonesOfSurfaces34And35)
     EXPECT_EQ(1u, types.count(35)) << "the metal plate";
 }
 
+// A smoke stack stands beside the sector at its place, its top its height over the road's edge and its
+// offset beyond it, on its side; the mirror's on the other side.
+TEST(TrackGen, ASmokeStackStandsBesideTheRoadOnItsSide)
+{
+    const struct
+    {
+        const char* what;
+        bool left, mirrored;
+        float wantX; // the stack's x on the stadium's right straight (x = 0, the road 40 wide)
+    } cases[] = {
+        {"left", true, false, -20 - 15},
+        {"right", false, false, 20 + 15},
+        {"left, mirrored", true, true, 20 + 15},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Track t = Stadium();
+        trackgen::Stack st;
+        st.at = 1;
+        st.left = c.left;
+        st.offset = 15;
+        st.height = 30;
+        t.stacks.push_back(st);
+        const Layout l = trackgen::Lay(c.mirrored ? trackgen::Mirrored(t) : t);
+        ASSERT_EQ(1u, l.stacks.size());
+        const trackgen::Lamp& top = l.stacks[0];
+        EXPECT_NEAR(c.wantX, top.at[0], 1.0f);
+        EXPECT_NEAR(150.0f, top.at[2], 1.0f) << "at point 1";
+        EXPECT_EQ(SectorNear(l, 0, 150), top.sector);
+        const trackgen::P3 floor = trackgen::FloorPoint(l, l.sectors[(size_t)top.sector], 0.5f, 0.5f);
+        EXPECT_NEAR(floor[1] + 30.0f, top.at[1], 1.0f) << "its top over the road";
+    }
+}
+
 TEST(TrackGen, HighWallsHideTheFarSideFromTheDisplayLists)
 {
     Track open = Stadium(), walled = Stadium();
@@ -345,6 +380,10 @@ TEST(TrackGen, DescriptionsThatCannotBeLaidOutAreRefusedWithTheirLine)
          "a position 9.000000 lies outside points 0-4"},
         {TrackText("track HQTSQUAREH0 letter=Q", std::string(kSquare) + "    walls 1 2 left tunnel\n"),
          "t.r2d:20: a tunnel has walls on both sides"},
+        {TrackText("track HQTSQUAREH0 letter=Q", std::string(kSquare) + "    stack 1 both\n"),
+         "t.r2d:20: a smoke stack stands on the left or the right"},
+        {TrackText("track HQTSQUAREH0 letter=Q", std::string(kSquare) + "    stack 1 left height=0\n"),
+         "a smoke stack stands at or beyond the road's edge, its top above it"},
         {TrackText("track HQTSQUAREH0 letter=Q", std::string(kSquare) + "    bridge 1 2\n"),
          "t.r2d:20: unknown line bridge"},
         {TrackText("track HQTSQUAREH0 letter=q", kSquare), "letter is one capital letter or _"},

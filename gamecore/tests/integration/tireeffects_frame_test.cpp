@@ -6,6 +6,7 @@
 #include "gamecore/physics/physics_local.h"
 #include "gamecore/physics/surface.h"
 #include "platform/glide/glidesim.h"
+#include "testsupport/effectspicture.h"
 #include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
 #include "tools/skygen.h"
@@ -76,38 +77,8 @@ void TfxTextures(r2gen::Archive& a)
     a.texture(kTfxFlame, 16, 16, kTfxArgb4444, TfxPlain(16, 0xFF80)); // orange
 }
 
-// Brightness of a 565 pixel: its three channels summed, each 0..255.
-int TfxLight(uint16_t v)
-{
-    return (v >> 11) * 255 / 31 + ((v >> 5) & 63) * 255 / 63 + (v & 31) * 255 / 31;
-}
-
-// The picture's pixel at a screen point (rows as the board counts them), -1 off the picture.
-int TfxAt(const std::vector<uint16_t>& picture, const std::array<float, 2>& s)
-{
-    int x = (int)s[0], y = (int)s[1];
-    if (s[0] < 0 || s[1] < 0 || x >= worldframe::kWidth || y >= worldframe::kHeight)
-        return -1;
-    return picture[(size_t)y * worldframe::kWidth + (size_t)x];
-}
-
-// How many of the points that show on both pictures show differently; *shown counts those that show.
-int TfxChanged(const std::vector<Vec3_t>& points, const std::vector<uint16_t>& a,
-               const std::vector<uint16_t>& b, int* shown)
-{
-    int changed = 0;
-    *shown = 0;
-    for (const Vec3_t& p : points)
-    {
-        const std::array<float, 2> at = worldframe::Scene::Screen(p);
-        const int va = TfxAt(a, at), vb = TfxAt(b, at);
-        if (va < 0 || vb < 0)
-            continue;
-        ++*shown;
-        changed += va != vb;
-    }
-    return changed;
-}
+using effectspicture::At;
+using effectspicture::Light;
 
 // The physics car with its effects flags and each tire's effects block cleared: what a race step computes.
 PhysicsCar_t TfxClean(const PhysicsCar_t& car)
@@ -252,40 +223,10 @@ class TireEffectsFrame : public ::testing::Test
             Draw(true);
         }
     }
-    // Points a foot apart along every sector's marks, on the spans between neighbouring segments (marks in
-    // line merge into long spans), each with the span's skid type.
-    struct Spot
-    {
-        Vec3_t pos;
-        const SkidType_t* type;
-    };
+    using Spot = effectspicture::Spot;
     static std::vector<Spot> Marks()
     {
-        std::vector<Spot> all;
-        for (uint32_t k = 0; k < World_nSectors; k++)
-        {
-            LinkRoot_t* chains = &World_pSectors[k].pSectorCache->SkidChainLinkRoot;
-            for (void* c = linklist_GetHead(chains); c; c = linklist_GetNext(chains, c))
-            {
-                LinkRoot_t* segs = &((SkidChain_t*)c)->Segments;
-                const SkidSegment_t* prev = nullptr;
-                for (void* e = linklist_GetHead(segs); e; e = linklist_GetNext(segs, e))
-                {
-                    const SkidSegment_t* s = (const SkidSegment_t*)e;
-                    const int feet = prev ? (int)vec3_CalcDist(&prev->Pos, &s->Pos) : 0;
-                    for (int q = 1; q < feet; q++)
-                    {
-                        Spot spot{{}, s->pSkidType};
-                        const float f = (float)q / (float)feet;
-                        for (int a = 0; a < 3; a++)
-                            spot.pos.p[a] = prev->Pos.p[a] + (s->Pos.p[a] - prev->Pos.p[a]) * f;
-                        all.push_back(spot);
-                    }
-                    prev = s;
-                }
-            }
-        }
-        return all;
+        return effectspicture::Marks();
     }
     void Keep(const char* name)
     {
@@ -320,18 +261,18 @@ TEST_F(TireEffectsFrame, ASlideLeavesADarkerStripAndDustCardsBehindTheTires)
     for (const Spot& m : marks)
     {
         const std::array<float, 2> at = worldframe::Scene::Screen(m.pos);
-        const int with = TfxAt(marked, at), without = TfxAt(bare, at);
+        const int with = At(marked, at), without = At(bare, at);
         if (with < 0 || without < 0)
             continue;
         seen++;
-        darker += TfxLight((uint16_t)with) + 20 < TfxLight((uint16_t)without);
+        darker += Light((int)with) + 20 < Light((int)without);
     }
     ASSERT_GT(seen, 8) << "the marks are in view";
     EXPECT_GT(darker * 4, seen * 3) << "the ground is darker along the skid's path";
 
     // Card pixels where the dust was thrown, behind the tires.
     int inView = 0;
-    const int cards = TfxChanged(dust, all, marked, &inView);
+    const int cards = effectspicture::Changed(dust, all, marked, &inView);
     ASSERT_GT(inView, 10);
     EXPECT_GT(cards * 2, inView) << "most of the dust shows as cards";
 }
@@ -361,7 +302,7 @@ TEST_F(TireEffectsFrame, ThroughWaterTheTiresThrowSprayCardsBehindThem)
     Keep("spray.png");
     const std::vector<uint16_t> without = Unmarked();
     int inView = 0;
-    const int cards = TfxChanged(spray, with, without, &inView);
+    const int cards = effectspicture::Changed(spray, with, without, &inView);
     ASSERT_GT(inView, 10);
     EXPECT_GT(cards * 2, inView) << "most of the spray shows as cards";
 }
@@ -397,8 +338,8 @@ TEST_F(TireEffectsFrame, OnABoosterTheTiresLayAFlameTrailAndTheTruckCastsItsShad
 
     // The ground under the truck is darker with its caster than without.
     const std::array<float, 2> under = worldframe::Scene::Screen(ground);
-    ASSERT_GE(TfxAt(shaded, under), 0) << "the truck is in view";
-    EXPECT_LT(TfxLight((uint16_t)TfxAt(shaded, under)) + 30, TfxLight((uint16_t)TfxAt(unshaded, under)));
+    ASSERT_GE(At(shaded, under), 0) << "the truck is in view";
+    EXPECT_LT(Light((int)At(shaded, under)) + 30, Light((int)At(unshaded, under)));
 
     // Along the trail in view the floor's grey turns toward orange: redder against blue than the bare floor.
     auto redness = [](int v) { return (v >> 11) * 255 / 31 - (v & 31) * 255 / 31; };
@@ -406,7 +347,7 @@ TEST_F(TireEffectsFrame, OnABoosterTheTiresLayAFlameTrailAndTheTruckCastsItsShad
     for (const Spot& m : flames)
     {
         const std::array<float, 2> at = worldframe::Scene::Screen(m.pos);
-        const int with = TfxAt(unshaded, at), without = TfxAt(bare, at);
+        const int with = At(unshaded, at), without = At(bare, at);
         if (with < 0 || without < 0)
             continue;
         seen++;

@@ -37,6 +37,7 @@ using Rgb = std::array<int, 3>;
 constexpr float kWallMargin = 4;             // feet a guide point keeps from the walls, half a truck
 constexpr float kFloorSlack = 1;             // feet between the path's height and the floor's
 constexpr uint8_t kFloorTypes[2] = {20, 25}; // the track surfaces of the road: asphalt .. a jump's ramp
+constexpr uint8_t kStripTypes[2] = {34, 35}; // and the strips laid on it: a booster, a metal plate
 constexpr int kFogBand[2] = {150, 250};      // rows round the horizon of the view from the start
 
 // The distinct track layouts: tracks 0-8 and the test track (9-17 mirror 0-8).
@@ -79,7 +80,8 @@ bool RoadFloorAt(float x, float z, float& y)
     for (uint32_t i = 0; i < cell.nCount; i++)
     {
         const CollTri_t& t = s.pTri[cell.pIndex[i]];
-        if (t.nType < kFloorTypes[0] || t.nType > kFloorTypes[1] || t.UnitNorm.p[1] < 0.5f)
+        const bool strip = t.nType >= kStripTypes[0] && t.nType <= kStripTypes[1];
+        if ((!strip && (t.nType < kFloorTypes[0] || t.nType > kFloorTypes[1])) || t.UnitNorm.p[1] < 0.5f)
             continue;
         const Vec3_t &a = s.pVtx[t.anVtx[0]], &b = s.pVtx[t.anVtx[1]], &c = s.pVtx[t.anVtx[2]];
         auto side = [&](const Vec3_t& p, const Vec3_t& q)
