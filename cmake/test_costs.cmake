@@ -25,6 +25,8 @@ set(TRELVANE_TEST_COSTS
   "^Racestat$" 17
   "^Worlds/TruckDrive$" 15
   "^LinkbotRace$" 13
+  "^Track/RacerLaps\\." 5
+  "^Game/LinkbotRealDrop\\." 8
   "^AttractCycle$" 12
   "^AttractPictures$" 80
   "^Selection$" 8

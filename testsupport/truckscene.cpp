@@ -193,6 +193,8 @@ void Scene::Frame()
         world_DrawSectorViewDir(sector, 0);
     DrawTrucks();
     mesh3d_EndXLucent();
+    if (overlay)
+        overlay();
     grBufferSwap(0);
 }
 

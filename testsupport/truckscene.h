@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,7 +61,7 @@ class Scene
     // The eye and a point it looks at.
     void Look(const Vec3_t& eye, const Vec3_t& target);
     // One frame: the world's objects worked, the world drawn from the camera's sector, then every truck
-    // posed and drawn under its world transform, the translucent triangles, the swap.
+    // posed and drawn under its world transform, the translucent triangles, the overlay, the swap.
     void Frame();
     // The trucks alone, drawn as in Frame (no clear, world or swap): for timing the truck drawing.
     void DrawTrucks();
@@ -71,6 +72,7 @@ class Scene
                        int y1);
 
     std::vector<std::unique_ptr<Truck>> trucks;
+    std::function<void()> overlay; // drawn over the frame before the swap (such as the racers' tags)
     XfmCamera_t cam{};
     Vec3_t eye{};
 

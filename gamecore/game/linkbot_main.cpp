@@ -1,19 +1,46 @@
-// One cabinet's transport and game link on the host's loopback network, for linked-cabinet tests.
+// One cabinet's transport and game link on the host's loopback network, for linked-cabinet tests: the link
+// alone, or a race of the demo archive's trucks on one of its tracks in lockstep.
+#include "console/cpuspeed.h"
 #include "console/exe_checksum.h"
 #include "gamecore/framework/audits.h"
+#include "gamecore/framework/controls.h"
+#include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/frontend/wrapper.h"
+#include "gamecore/physics/physics.h"
+#include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/link/gamenet_local.h"
+#include "gamecore/track/gamecoll.h"
+#include "gamecore/track/terrain.h"
 #include "platform/clock/clock.h"
+#include "platform/fs/fs.h"
+#include "platform/glide/glidesim.h"
 #include "platform/win32/win32.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/base/xfm.h"
 #include "vornt/base/xmath.h"
+#include "vornt/engine3d/fog.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/light.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/engine3d/paths.h"
+#include "vornt/engine3d/plantsys.h"
+#include "vornt/engine3d/tmem.h"
+#include "vornt/engine3d/worldcoll.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 // What the run does, from the command line.
 typedef struct LinkbotOptions_s
@@ -33,6 +60,9 @@ typedef struct LinkbotOptions_s
     int nGame;
     double fLoss; // share of the datagrams sent that are lost
     uint32_t nLossSeed;
+    const char* pszRoot; // a cabinet root with the demo archive: the race is run with real racers
+    int bHostile;        // this unit sends NaN, infinite and out-of-range control words
+    uint32_t nPeers;     // with --wait-all, the units to wait for (0: every other unit)
 } LinkbotOptions_t;
 
 #define LINKBOT_MAX_WAIT 15.0 // seconds a run waits for the other units before it goes on without them
@@ -55,7 +85,7 @@ static int _Usage(void)
         "usage: linkbot --unit N [--addr-format 127.0.K.%%d] [--seconds S] [--state NAME] [--substate N]\n"
         "               [--code-xor X] [--archive-xor X] [--roll-call-at S] [--roll-call-delay S]\n"
         "               [--exit-at S] [--wait-all] [--race FRAMES [--track T] [--game G]]\n"
-        "               [--loss P] [--loss-seed N]\n");
+        "               [--loss P] [--loss-seed N] [--root DIR [--hostile 1]] [--peers MASK]\n");
     return 2;
 }
 
@@ -111,6 +141,12 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
             o->fLoss = atof(value);
         else if (!strcmp(arg, "--loss-seed"))
             o->nLossSeed = (uint32_t)strtoul(value, nullptr, 0);
+        else if (!strcmp(arg, "--root"))
+            o->pszRoot = value;
+        else if (!strcmp(arg, "--hostile"))
+            o->bHostile = atoi(value);
+        else if (!strcmp(arg, "--peers"))
+            o->nPeers = (uint32_t)strtoul(value, nullptr, 0);
         else if (!strcmp(arg, "--state"))
         {
             o->nState = 0;
@@ -126,15 +162,16 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
     return o->nUnit >= 0 && o->nUnit < NET_MAX_UNITS;
 }
 
-// 1 once every other unit has announced itself: it is known, or its HereIAm showed another build.
-static int _AllAnnounced(void)
+// 1 once every other unit (of peers, when not 0) has announced itself: it is known, or its HereIAm showed
+// another build.
+static int _AllAnnounced(uint32_t peers)
 {
     NetDiagStats_t stats[NET_MAX_UNITS];
     if (network_GetDiagStats(stats) != 0)
         return 0;
     for (int u = 0; u < NET_MAX_UNITS; u++)
-        if ((uint32_t)u != Network_nUnitId && !stats[u].bKnown && stats[u].bCodeCompatible &&
-            stats[u].bArchiveCompatible)
+        if ((uint32_t)u != Network_nUnitId && (!peers || (peers & (1u << u))) && !stats[u].bKnown &&
+            stats[u].bCodeCompatible && stats[u].bArchiveCompatible)
             return 0;
     return 1;
 }
@@ -231,6 +268,151 @@ static uint32_t _RaceStateRequest(int unit, uint32_t frame)
     return bits;
 }
 
+// A real race: the demo archive's trucks on the agreed track, each unit's player driven by a script ---------
+
+static std::vector<unsigned char> _Arena;
+
+// The engine on the software board, the demo archive of the cabinet root and the game modules, readied as
+// the cabinet's start-up readies them; 0 when any of it failed.
+static int _StartGame(const char* root)
+{
+    if (plat_FsSetRoot(root) != 0)
+        return 0;
+    cpuspeed_Init();
+    _Arena.assign(16u << 20, 0);
+    gameheap_ModuleInit(_Arena.data(), (unsigned)_Arena.size(), 0);
+    obsys_ModuleInit();
+    r2file_ModuleInit();
+    glidesim_Reset();
+    init3dfx_ModuleInit();
+    if (init3dfx_Init(1, nullptr, 0) != 0)
+        return 0;
+    tmem_ModuleInit();
+    xfm_ModuleInit();
+    gutil_ModuleInit();
+    fog_ModuleInit();
+    mesh3d_ModuleInit();
+    light_ModuleInit();
+    plantsys_ModuleInit();
+    if (r2file_OpenForRead("c:\\pz3.r2") != 0 || !gameinit_ModuleInit())
+        return 0;
+    // What the game loop does before its first frame: truncating floats, the collision handlers.
+    gameinit_SetFPUMode(0);
+    gamecoll_HookCollisionHandlers();
+    return 1;
+}
+
+// The racers made for the contestants, the track attached and the trucks on its last starts, started as
+// the green light starts them; 0 when one could not be made or the track has too few starts.
+static int _SetUpRealRace(uint32_t track)
+{
+    gameinit_ResetSystems();
+    glcount_SetTargetFrameRate(2); // the game loop's rate
+    glcount_Set(0);
+    racer_LoadTrackInfo((int)track);
+    for (int c = 0; c < _Race.nNumContestants; c++)
+    {
+        RaceContestant_t* contestant = &_Race.aContestants[c];
+        contestant->pRacer = racer_Init(contestant);
+        if (!contestant->pRacer)
+            return 0;
+        Race_pRacerByRank[c] = contestant->pRacer;
+    }
+    if (!terrain_Attach((int)track))
+        return 0;
+    Race_fTrackLength = paths_TrackPathGetLength(0);
+    const int starts = (int)World_pWorld->nStarts, count = _Race.nNumContestants;
+    if (starts < count)
+        return 0;
+    for (int c = 0; c < count; c++)
+    {
+        Racer_t* r = _Race.aContestants[c].pRacer;
+        terrain_SetStartPositions(r, starts - count + c);
+        racer_FinalSetup(r);
+        racer_StartRacer(r);
+    }
+    return 1;
+}
+
+// Words a faulty or foreign cabinet could send: NaN, infinities, and wheel, pedals and gears out of range.
+static const struct
+{
+    float fWheel, fThrottle, fBrake;
+    int16_t nGear, nLastGear;
+} _aHostileWords[] = {
+    {std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f, 1, 1},
+    {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 0.0f, 2, 2},
+    {-40.0f, 1e30f, -7.0f, 9, -4},
+    {0.2f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), -1, 77},
+    {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+     std::numeric_limits<float>::quiet_NaN(), 32767, -32768},
+};
+
+// This unit's player: toward the path's guide point, off the throttle and on the brake for the bend ahead,
+// published through the racers' control step; a hostile unit publishes its words straight to the link, three
+// frames of four from the table above.
+static void _RealPlayer(const LinkbotOptions_t* o, uint32_t frame)
+{
+    Racer_t* me = Racer_pPlayer;
+    if (!me)
+        return;
+    RacerControls_t c = me->Controls;
+    carai_GuideControls(me, &c);
+    const size_t rows = sizeof _aHostileWords / sizeof _aHostileWords[0];
+    if (!o->bHostile || frame % 4 == 0)
+    {
+        Controls_InputState.fWheel = c.fWheel;
+        Controls_InputState.fThrottle = c.fThrottle;
+        Controls_InputState.fBrake = c.fBrake;
+        Controls_InputState.nButtons = 0;
+        racer_SendLocalControls(nullptr);
+        return;
+    }
+    const auto& h = _aHostileWords[(frame / 4) % rows];
+    c.fWheel = h.fWheel;
+    c.fThrottle = h.fThrottle;
+    c.fBrake = h.fBrake;
+    c.nButtons = c.nEdges = 0;
+    c.nGear = h.nGear;
+    c.nLastGear = h.nLastGear;
+    uint32_t words[6];
+    memcpy(words, &c, sizeof words);
+    gamenet_SetLocalRacerControls(words);
+}
+
+// One frame as the race's processes run it: the racers' update on the controls the link agreed, the trucks'
+// collisions, the tripwires, this unit's controls out, the lockstep. Then a line: the counter, the fold of
+// every racer's checksum, the race-state word, the players dropped, and each racer's flags with h (it races
+// on controls from the link) or c (on a computer driver's), less the flags that differ between cabinets
+// (whose player it is, and the linked-human marks).
+static void _RealFrame(const LinkbotOptions_t* o, uint32_t frame)
+{
+    gamenet_Work();
+    for (int c = 0; c < _Race.nNumContestants; c++)
+        racer_UpdateDynamics(_Race.aContestants[c].pRacer);
+    worldcoll_Work();
+    for (int c = 0; c < _Race.nNumContestants; c++)
+        racer_UpdateTripwires(_Race.aContestants[c].pRacer);
+    _RealPlayer(o, frame);
+    gamenet_SetLocalCommRaceState(_RaceStateRequest(o->nUnit, frame));
+    gamenet_NetSync();
+    glcount_Advance(1, 0);
+    Gameloop_nFrameCounter++;
+    uint32_t fold = 0;
+    for (int c = 0; c < _Race.nNumContestants; c++)
+        fold = _Mix(fold, racer_CalcCheckSum(_Race.aContestants[c].pRacer));
+    printf("f %u %08x %04x %x", Gamenet_nSynchronizedCounter, fold, _Race.nState, Gamenet_nDroppedPlayers);
+    for (int c = 0; c < _Race.nNumContestants; c++)
+    {
+        const Racer_t* r = _Race.aContestants[c].pRacer;
+        const uint32_t shared = r->nFlags & ~(RACER_FLAG_PLAYER | RACER_FLAG_LINKED_HUMAN); // not per cabinet
+        printf(" %x%c%d", (unsigned)shared, r->pRacingControlFcn == racer_GetControls ? 'h' : 'c',
+               (int)r->fOdometer);
+    }
+    printf("\n");
+    fflush(stdout);
+}
+
 // Works the link in the join state until the selection screen is told to launch: 0 when it never is.
 static int _AgreeOnRace(const LinkbotOptions_t* o, uint32_t expected)
 {
@@ -257,19 +439,25 @@ static int _AgreeOnRace(const LinkbotOptions_t* o, uint32_t expected)
 }
 
 // What the selection screens and the race launch do once the link launched: one contestant per unit of
-// the race in unit order, the launch announced, the race state and its first-frame barrier.
-static void _LaunchRace(const LinkbotOptions_t* o, uint32_t track)
+// the race in unit order (with real racers, this unit's the player), the launch announced, the race state
+// and its first-frame barrier. 0 when the real race could not be set up.
+static int _LaunchRace(const LinkbotOptions_t* o, uint32_t track)
 {
     uint32_t units = Gamenet_nOtherPlayers | Network_nUnitIdBitmask;
     memset(&_Race, 0, sizeof _Race);
     _Race.nTrack = (uint8_t)track;
     _Race.nGameType = (int8_t)o->nGame;
+    _Race.nLaps = 99; // nobody finishes within a run
     for (int u = 0, c = 0; u < NET_MAX_UNITS; u++)
     {
         if (!(units & (1u << u)))
             continue;
         RaceContestant_t* contestant = &_Race.aContestants[c];
         contestant->nFlags = RACE_CONTESTANT_HUMAN;
+        if (o->pszRoot)
+            contestant->nFlags |=
+                (uint32_t)u == Network_nUnitId ? RACE_CONTESTANT_PLAYER : RACER_CONTESTANT_LINKED;
+        contestant->nGridSlot = (uint8_t)c;
         contestant->nTruck = (uint8_t)gamenet_GetUnitVehicle(u);
         contestant->pRacer = &_aRacers[c];
         _aRacers[c].nSlot = (uint8_t)c;
@@ -278,14 +466,17 @@ static void _LaunchRace(const LinkbotOptions_t* o, uint32_t track)
         gamenet_SetContestantNumber(u, c);
         _Race.nNumContestants = (uint8_t)++c;
     }
-    gamenet_AnnounceRaceLaunch(track);
     Race_pCurrentRace = &_Race;
+    if (o->pszRoot && !_SetUpRealRace(track))
+        return 0;
+    gamenet_AnnounceRaceLaunch(track);
     Gamenet_nSynchronizedCounter = 0;
     gamenet_SetState(GAMENET_RACE);
     gamenet_FillInAlternateGameInfo(&_Race);
     network_SetRollCall(Gamenet_nOtherPlayers, 15.0f);
     gamenet_Sync(1, units);
     network_SetRollCall(Gamenet_nOtherPlayers & ~Gamenet_nDroppedPlayers, o->fRollCallDelay);
+    return 1;
 }
 
 // One line a frame: the counter the frame ends at, the fold of every racer, the race-state word and the
@@ -325,11 +516,18 @@ static int _RunRace(const LinkbotOptions_t* o)
         return 3;
     }
     uint32_t track = (uint32_t)Gamenet_aGatheredNetunitInfo[o->nUnit].StartData.nTrack;
-    _LaunchRace(o, track);
+    if (!_LaunchRace(o, track))
+    {
+        fprintf(stderr, "linkbot: unit %d: the race could not be set up on track %u\n", o->nUnit, track);
+        return 3;
+    }
     printf("race unit=%d units=0x%x track=%u\n", o->nUnit, Gamenet_nOtherPlayers | Network_nUnitIdBitmask,
            track);
     for (uint32_t frame = 0; frame < (uint32_t)o->nRaceFrames && !Gameloop_bKill; frame++)
-        _RaceFrame(o, frame);
+        if (o->pszRoot)
+            _RealFrame(o, frame);
+        else
+            _RaceFrame(o, frame);
     // The link is worked a little longer, so that a unit still waiting for this one's last controls gets
     // them.
     for (double end = network_UpdateNetworkTimer() + 1.0; network_UpdateNetworkTimer() < end;)
@@ -359,7 +557,8 @@ int main(int argc, char** argv)
     // Every linkbot compares archives as if one were open, so that one posing as another archive shows.
     // The code checksum is this program's own; the link module computes it only at its start.
     network_SetBuildIdentity(exe_checksum_Generate() ^ o.nCodeXor, kLinkbotArchive ^ o.nArchiveXor);
-    if (!network_ModuleInit() || !gamenet_ModuleInit())
+    // With a cabinet root the game starts whole (the link's game module with it).
+    if (!network_ModuleInit() || !(o.pszRoot ? _StartGame(o.pszRoot) : gamenet_ModuleInit()))
     {
         fprintf(stderr, "linkbot: unit %d cannot start the link on %s\n", o.nUnit,
                 plat_NetConfig()->szAddressFormat);
@@ -370,13 +569,14 @@ int main(int argc, char** argv)
     race_ModuleInit();
     racer_ModuleInit();
     wrapper_ModuleInit();
-    Gamenet_Hooks.pfnRacerChecksum = _FoldChecksum;
+    if (!o.pszRoot)
+        Gamenet_Hooks.pfnRacerChecksum = _FoldChecksum; // the toy race's; real racers keep their own
     gamenet_SetState(o.nState);
     gamenet_SetSubState((uint8_t)o.nSubState);
     network_SetDropEventCallback(gamenet_UnitDropCallback);
 
     double start = network_UpdateNetworkTimer();
-    while (o.bWaitAll && !_AllAnnounced() && start < LINKBOT_MAX_WAIT)
+    while (o.bWaitAll && !_AllAnnounced(o.nPeers) && start < LINKBOT_MAX_WAIT)
     {
         gamenet_Work();
         Sleep(10);

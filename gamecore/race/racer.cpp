@@ -300,6 +300,26 @@ Racer_t* racer_Init(const RaceContestant_t* contestant)
     return racer;
 }
 
+// A truck placed in the last quarter of the lap, before the lap line, has not started its first lap: its
+// lap byte is -1 (255), so that the crossing that leaves the grid starts lap 0 and its race distance counts
+// from there. Left at 0, that crossing would complete a lap, and the race distance would stand a lap away
+// from the lap byte until a backward crossing brought them together with a jump.
+static void _StartLap(Racer_t* racer)
+{
+    const PathSector_t* s = racer->pPathSector;
+    const float length = Race_fTrackLength;
+    if (!s || !(length > 0.0f))
+        return;
+    const float c = racer->fPathFraction;
+    const float h = length - ((1.0f - c) * s->pFrontEdge->fLengthToGo + c * s->pBackEdge->fLengthToGo);
+    if (h >= RACER_LAP_REACH * length)
+    {
+        racer->nLap = 255;
+        racer->fRaceDistance = racer->fPrevRaceDistance = 0.0f;
+        racer->fLapDistance = racer->fPrevLapDistance = 0.0f;
+    }
+}
+
 void racer_FinalSetup(Racer_t* racer)
 {
     WorldOb_t* ob = racer->pWorldOb;
@@ -315,6 +335,7 @@ void racer_FinalSetup(Racer_t* racer)
     racer_PlaceCarOnGround(racer);
     racer_SetObData(racer, 1);
     racer_UpdatePathInfo(racer);
+    _StartLap(racer);
     carAI_InitCARAI(racer);
     carai_InitAIRank(racer);
     physics_FinalSetup(racer->pCar);

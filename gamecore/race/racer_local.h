@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#define RACER_LAP_REACH 0.75f // of a lap: a distance change this large is a crossing of the lap line
 #define RACER_PATH_LOST_FRAMES 10
 #define RACER_STUCK_FRAMES 60
 #define RACER_WRECK_DRAW_PHASE 30 // an exploded human-like truck is drawn as its wreck from here
@@ -41,7 +42,7 @@ typedef struct RacerPickup_s
 #define RACERTAG_CELL_FLAG 11
 #define RACERTAG_CELL_ARROW_BOTTOM 12
 #define RACERTAG_CELL_ARROW_RIGHT 13
-#define RACERTAG_CELL_ARROW_TOP 14 // also the pointer under a tag in view
+#define RACERTAG_CELL_ARROW_TOP 14 // also the pointer under a tag in view, turned over
 #define RACERTAG_CELL_ARROW_LEFT 15
 
 // Where an edge tag goes: its centre and size on the screen, and its arrow's cell and centre.

@@ -263,7 +263,7 @@ void racer_UpdateDistances(Racer_t* racer, float fraction)
     racer->fPrevLapDistance = racer->fLapDistance;
     racer->fPrevRaceDistance = racer->fRaceDistance;
     float m = racer->fRaceDistance;
-    float u = 0.75f * length;
+    float u = RACER_LAP_REACH * length;
     int store = 0;
     if (r <= m)
     {
@@ -536,6 +536,9 @@ void racer_ReturnToRace(Racer_t* racer)
         if (wc)
             wc->nFlags |= WORLDCOLL_FLAG_TERRAIN;
         racer->pPathSector = racer->pPickupSector;
+        // The tripwires count on from where it lands: the sector it left may lie further back than the
+        // tripwire search reaches, which would leave them silent (the lap line too) until it came round.
+        racer->pTripSector = nullptr;
         vec3_Set(&body->LinearVelocity_WS, 0.0f, 0.0f, 0.0f);
         vec3_Set(&body->AngularVelocity_WS, 0.0f, 0.0f, 0.0f);
         racer->pControlFcn = racer->pRacingControlFcn;

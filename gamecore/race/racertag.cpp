@@ -73,15 +73,17 @@ int racer_TagCell(const Racer_t* racer, int gameType, unsigned frame)
     return cell;
 }
 
-// Four corners of a tag cell as board vertices around (x, y) at depth oow.
-static void _Quad(GrVertex v[4], float x, float y, float half, float oow, int cell, float alpha)
+// Four corners of a tag cell as board vertices around (x, y) at depth oow; flipped, the cell's top row is
+// drawn at the bottom.
+static void _Quad(GrVertex v[4], float x, float y, float half, float oow, int cell, float alpha, int flip)
 {
     float s, t;
     racer_NumToST(cell, &s, &t);
     const float xs[4] = {x - half, x + half, x + half, x - half};
     const float ys[4] = {y + half, y + half, y - half, y - half};
     const float ss[4] = {s, s + RACERTAG_CELL_SIZE, s + RACERTAG_CELL_SIZE, s};
-    const float ts[4] = {t, t, t - RACERTAG_CELL_SIZE, t - RACERTAG_CELL_SIZE};
+    const float top = flip ? t - RACERTAG_CELL_SIZE : t, bottom = flip ? t : t - RACERTAG_CELL_SIZE;
+    const float ts[4] = {top, top, bottom, bottom};
     for (int i = 0; i < 4; i++)
     {
         memset(&v[i], 0, sizeof v[i]);
@@ -98,12 +100,13 @@ static void _Quad(GrVertex v[4], float x, float y, float half, float oow, int ce
     }
 }
 
-static void _DrawCell(TexDef_t* tex, float x, float y, float size, float oow, int cell, float alpha)
+static void _DrawCell(TexDef_t* tex, float x, float y, float size, float oow, int cell, float alpha,
+                      int flip = 0)
 {
     const int tmu = tmem_Select(tex) == TMEM_TMU1 ? TMEM_TMU1 : TMEM_TMU0;
     tmem_SetTileMode(tex, 0, 0);
     GrVertex v[4];
-    _Quad(v, x, y, size * 0.5f, oow, cell, alpha);
+    _Quad(v, x, y, size * 0.5f, oow, cell, alpha, flip);
     gutil_DrawClippedConvexPolygon_2D(
         v, 4, GUTIL_CLIP_LEFT | GUTIL_CLIP_RIGHT | GUTIL_CLIP_BOTTOM | GUTIL_CLIP_TOP, tmu);
 }
@@ -160,7 +163,8 @@ static void _DrawTagBillboard(TexDef_t* tex, const Vec3_t* cam, int cell, float 
     const float size = RACERTAG_BILLBOARD_FEET * Viewport_zscreen / fmaxf(cam->p[2], 1.0f);
     material_SetState(&_RacerTag_Material);
     _DrawCell(tex, screen.p[0], screen.p[1], size, screen.p[2], cell, alpha);
-    _DrawCell(tex, screen.p[0], screen.p[1] - size, size, screen.p[2], RACERTAG_CELL_ARROW_TOP, alpha);
+    // The top edge's arrow, turned over: under the tag it points down at the truck.
+    _DrawCell(tex, screen.p[0], screen.p[1] - size, size, screen.p[2], RACERTAG_CELL_ARROW_TOP, alpha, 1);
 }
 
 int racer_ShowRacerTag(Racer_t* racer)

@@ -1,13 +1,17 @@
 // Four linkbot processes on loopback find each other, refuse another build, drop a unit that goes quiet,
-// agree on a race and run it in lockstep through lost datagrams and a unit killed in the middle.
+// agree on a race and run it in lockstep through lost datagrams and a unit killed in the middle; two race
+// the demo archive's trucks on a generated track in lockstep, one sending hostile control words, and a
+// dropped unit's truck drives on under a computer driver.
 #include "testsupport/buildpaths.h"
 #include "testsupport/linkrig.h"
+#include "testsupport/temproot.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <poll.h>
 #include <spawn.h>
@@ -284,3 +288,139 @@ TEST_P(LinkbotKilled, SurvivorsDropTheUnitAtOneFrameAndStayInStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Unit, LinkbotKilled, ::testing::Values(0, 2));
+
+namespace
+{
+// The racers of a real race's frame line "f COUNTER FOLD STATE DROPPED FLAGS{h|c}ODOMETER ...": each
+// racer's flags (those all cabinets share), whether its controls came from the link, and the feet it has
+// driven.
+struct LbRacer
+{
+    unsigned long nFlags = 0;
+    bool bLink = false;
+    long nOdometer = 0;
+};
+
+// Word k of a line.
+std::string _Word(const std::string& line, int k)
+{
+    std::istringstream in(line);
+    std::string word;
+    for (int i = 0; i <= k; i++)
+        if (!(in >> word))
+            return "";
+    return word;
+}
+
+std::vector<LbRacer> _Racers(const std::string& line)
+{
+    std::vector<LbRacer> racers;
+    std::istringstream in(line);
+    std::string word;
+    for (int i = 0; in >> word; i++)
+    {
+        if (i < 5)
+            continue;
+        const size_t at = word.find_last_of("hc"); // (the flags are hex: c is a digit there)
+        if (at == std::string::npos)
+            continue;
+        LbRacer r;
+        r.nFlags = strtoul(word.substr(0, at).c_str(), nullptr, 16);
+        r.bLink = word[at] == 'h';
+        r.nOdometer = strtol(word.c_str() + at + 1, nullptr, 10);
+        racers.push_back(r);
+    }
+    return racers;
+}
+
+// A cabinet root holding the demo archive, for linkbots racing real racers.
+class LinkbotRealRace : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(root.path() + "/c");
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "PZ3.R2"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::vector<std::string> Options(int frames, const std::string& game) const
+    {
+        return {"--race", std::to_string(frames), "--root", root.path(), "--peers", "3", "--game",
+                game,     "--roll-call-delay",    "2"};
+    }
+    TempRoot root;
+};
+} // namespace
+
+// Unit 1 sends NaN, infinite and out-of-range words three frames of four; every cabinet brings them into
+// range alike, so both run the same race: the same checksums of both racers every frame, no out-of-sync.
+TEST_F(LinkbotRealRace, TwoUnitsRaceRealRacersInLockstepOneSendingHostileWords)
+{
+    std::vector<std::string> hostile = Options(600, "2");
+    hostile.insert(hostile.end(), {"--hostile", "1"});
+    std::vector<Child> children = _RunFour({Options(600, "2"), hostile});
+    _ExpectExitedCleanly(children);
+    std::vector<std::string> frames0 = _Frames(children[0]);
+    ASSERT_EQ(600u, frames0.size()) << children[0].out.substr(0, 300);
+    EXPECT_TRUE(frames0 == _Frames(children[1])) << "the units differ";
+    for (int u = 0; u < 2; u++)
+    {
+        std::map<std::string, unsigned long> end = _Line(children[u], "end");
+        EXPECT_EQ(0ul, end["out-of-sync"]) << u;
+        EXPECT_EQ(0ul, end["dropped"]) << u;
+    }
+    const std::vector<LbRacer> last = _Racers(frames0.back());
+    ASSERT_EQ(2u, last.size()) << frames0.back();
+    for (const LbRacer& r : last)
+    {
+        EXPECT_TRUE(r.bLink) << "driven from the link";
+        EXPECT_GT(r.nOdometer, 200) << "the truck drove";
+    }
+    // The checksums change as the trucks move.
+    EXPECT_NE(_Word(frames0[100], 2), _Word(frames0[500], 2));
+}
+
+// Unit 1 is killed in the race: from the frame after the one that shows it dropped, its truck drives on
+// under a computer driver, which in the points games (1, 3 and 4) keeps the human-like flag 0x80.
+class LinkbotRealDrop : public LinkbotRealRace, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(LinkbotRealDrop, ADroppedUnitsTruckDrivesOnUnderAComputerDriver)
+{
+    const int game = GetParam();
+    std::vector<Child> children =
+        _RunFour({Options(600, std::to_string(game)), Options(600, std::to_string(game))}, 1, "\nf 200 ");
+    ASSERT_TRUE(WIFSIGNALED(children[1].status)) << "unit 1 was not killed";
+    EXPECT_TRUE(WIFEXITED(children[0].status) && WEXITSTATUS(children[0].status) == 0);
+    std::map<std::string, unsigned long> end = _Line(children[0], "end");
+    EXPECT_EQ(0x2ul, end["dropped"]);
+    EXPECT_EQ(0ul, end["out-of-sync"]);
+    std::vector<std::string> frames = _Frames(children[0]);
+    ASSERT_EQ(600u, frames.size());
+    int dropped = -1;
+    for (size_t i = 0; i < frames.size() && dropped < 0; i++)
+        if (_Word(frames[i], 4) == "2")
+            dropped = (int)i;
+    ASSERT_GE(dropped, 199) << "the drop shows after the kill";
+    ASSERT_LT(dropped + 1, (int)frames.size());
+    const bool humanLike = game == 1 || game == 3 || game == 4;
+    for (size_t i = 0; i < frames.size(); i++)
+    {
+        const std::vector<LbRacer> r = _Racers(frames[i]);
+        ASSERT_EQ(2u, r.size()) << frames[i];
+        EXPECT_TRUE(r[0].bLink) << "the survivor's own player, frame " << i;
+        if ((int)i <= dropped)
+            EXPECT_TRUE(r[1].bLink) << "frame " << i;
+        else
+        {
+            EXPECT_FALSE(r[1].bLink) << "a computer drives, frame " << i;
+            EXPECT_EQ(humanLike, (r[1].nFlags & 0x80) != 0) << "frame " << i;
+            EXPECT_EQ(0ul, r[1].nFlags & 0x1ul) << "no longer a human, frame " << i;
+        }
+    }
+    EXPECT_GT(_Racers(frames.back())[1].nOdometer, _Racers(frames[dropped + 1])[1].nOdometer)
+        << "it drove on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, LinkbotRealDrop, ::testing::Values(1, 2));

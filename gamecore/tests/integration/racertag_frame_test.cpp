@@ -1,11 +1,13 @@
 // Racer tags drawn through the engine on the software board over a generated track: a tag over each truck
-// ahead of the camera and an edge tag for the truck behind it, kept as a picture.
+// ahead of the camera and an edge tag for the truck behind it, kept as a picture; and the tags over trucks
+// of the demo archive on a generated track's grid, each with its pointer pointing down at its truck.
 #include "gamecore/framework/race.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/link/gamenet_local.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racer_local.h"
 #include "platform/glide/glidesim.h"
+#include "testsupport/truckscene.h"
 #include "testsupport/worldframe.h"
 #include "tools/taggen.h"
 #include "vornt/engine3d/worldob.h"
@@ -14,7 +16,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -92,6 +96,90 @@ TEST(RacerTagFrame, TagsShowOverTheTrucksAheadAndAtTheEdgeForOneBehind)
     EXPECT_GT(TagFrameChanged(bare, tagged, worldframe::kWidth / 2, 50, 10), 20) << "the edge tag";
     // Nothing far from every tag changes.
     EXPECT_EQ(0, TagFrameChanged(bare, tagged, 20, worldframe::kHeight - 20, 8));
+
+    memcpy(Gamenet_anContestantMap, savedMap, sizeof savedMap);
+    Race_pCurrentRace = nullptr;
+    racer_ResetTags();
+}
+} // namespace
+
+namespace
+{
+// Pixels that differ between two pictures in the rows from y0 to y1 (either order) within half pixels of x.
+int TagRowsChanged(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int x, int half, float y0,
+                   float y1)
+{
+    const int lo = (int)std::lround(std::fmin(y0, y1)), hi = (int)std::lround(std::fmax(y0, y1));
+    return truckscene::Scene::Changed(a, b, x - half, lo, x + half + 1, hi);
+}
+
+TEST(RacerTagFrame, TagsOverTrucksOnTheGridWithPointersDownAtThem)
+{
+    truckscene::Scene scene(0);
+    ASSERT_TRUE(scene.Ready());
+    racer_ModuleInit();
+    uint8_t savedMap[16];
+    memcpy(savedMap, Gamenet_anContestantMap, sizeof savedMap);
+    RaceDescription_t race{};
+    race.nGameType = RACE_GAME_DERBY; // every human's tag shows
+    Race_pCurrentRace = &race;
+    Racer_pPlayer = nullptr;
+    ASSERT_EQ(1, racer_LoadRacerTags(RACE_GAME_DERBY)) << "the demo archive's tag texture";
+
+    // Three trucks on grid places behind the lap line's lamps, seen from behind and above the first.
+    const int kinds[3] = {0, 5, 3};
+    truckscene::Truck* t[3];
+    for (int i = 0; i < 3; i++)
+    {
+        t[i] = scene.AddTruck(kinds[i], 4 + i);
+        ASSERT_TRUE(t[i]) << kinds[i];
+        Gamenet_anContestantMap[i] = (uint8_t)i;
+        race.aContestants[i].pRacer = &t[i]->racer;
+    }
+    race.nNumContestants = 3;
+    Vec3_t eye, target;
+    const Vec3_t behind = {{0.0f, 18.0f, -55.0f}}, ahead = {{0.0f, 6.0f, 30.0f}};
+    orient_TransformModelPointToWorldspace(&eye, &behind, &t[0]->ob.Orient);
+    orient_TransformModelPointToWorldspace(&target, &ahead, &t[0]->ob.Orient);
+    scene.Look(eye, target);
+    scene.Frame();
+    const std::vector<uint16_t> bare = worldframe::Scene::Picture();
+    scene.overlay = [] { racer_DrawAllRacerTags(nullptr); };
+    scene.Frame();
+    const std::vector<uint16_t> tagged = worldframe::Scene::Picture();
+    const std::string dir = ::testing::TempDir() + "trelvane_racer_tags";
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(0, glidesim_WritePng((dir + "/racer_tags_over_trucks.png").c_str()));
+
+    int shown = 0;
+    for (int i = 0; i < 3; i++)
+    {
+        SCOPED_TRACE(i);
+        // The tag floats 15 ft over the truck, 6 ft across; its pointer is the next square toward the truck.
+        Vec3_t over = t[i]->ob.Orient.Pos, low = over, base = over;
+        over.p[1] += 15.0f;
+        low.p[1] += 9.0f;
+        const std::array<float, 2> s = worldframe::Scene::Screen(over), l = worldframe::Scene::Screen(low),
+                                   b = worldframe::Scene::Screen(base);
+        if (s[0] < 20.0f || s[0] > worldframe::kWidth - 20.0f || s[1] < 20.0f ||
+            s[1] > worldframe::kHeight - 20.0f)
+            continue;
+        shown++;
+        const float size = std::fabs(s[1] - l[1]), toward = b[1] > s[1] ? 1.0f : -1.0f;
+        ASSERT_GT(size, 6.0f) << "near enough to measure";
+        const int x = (int)std::lround(s[0]), half = (int)(0.5f * size);
+        EXPECT_GT(TagRowsChanged(bare, tagged, x, half, s[1] - 0.3f * size, s[1] + 0.3f * size),
+                  0.2f * size * size)
+            << "the tag";
+        // The pointer's half next to the tag holds its wide base; the half next to the truck its tip.
+        const float c = s[1] + toward * size;
+        const int nearTag = TagRowsChanged(bare, tagged, x, half, c - toward * 0.45f * size, c);
+        const int nearTruck = TagRowsChanged(bare, tagged, x, half, c, c + toward * 0.45f * size);
+        EXPECT_GT(nearTag, 0.05f * size * size) << "a pointer under the tag";
+        EXPECT_GT(nearTag, 3 * nearTruck / 2)
+            << "pointing down at the truck: " << nearTag << " by the tag, " << nearTruck << " by the truck";
+    }
+    EXPECT_GE(shown, 2) << "tags in view";
 
     memcpy(Gamenet_anContestantMap, savedMap, sizeof savedMap);
     Race_pCurrentRace = nullptr;

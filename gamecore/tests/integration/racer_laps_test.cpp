@@ -1,0 +1,210 @@
+// The player's racer lapping each distinct generated track of the demo archive: a scripted player's
+// latched controls go out through the link's single-cabinet path and come back through the racer's control
+// step in the automatic gearbox; the track's lap tripwire counts the laps; the lap byte and the race
+// distance follow the truck's crossings of the lap line, forward and once backward.
+#include "console/network.h"
+#include "gamecore/framework/controls.h"
+#include "gamecore/framework/race.h"
+#include "gamecore/framework/racer.h"
+#include "gamecore/physics/physcoll.h"
+#include "gamecore/physics/physdata.h"
+#include "gamecore/physics/physics.h"
+#include "gamecore/race/race.h"
+#include "gamecore/tests/track_fixture.h"
+#include "gamecore/track/gamecoll.h"
+#include "gamecore/track/terrain.h"
+#include "testsupport/scriptplayer.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/base/vecmath.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/paths.h"
+#include "vornt/engine3d/syscoll.h"
+#include "vornt/engine3d/worldcoll.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int kLapsTruck = 4;
+constexpr int kLapsToDrive = 3;
+constexpr float kMaxStep = 30.0f;  // ft a frame the race distance may move: a truck covers a few
+constexpr float kPastLine = 40.0f; // ft past the line where the player stops
+constexpr float kPush = 30.0f;     // ft/s the truck is pushed back at
+
+int LapsDemoMode(void)
+{
+    return 1; // crossings go straight to the racer's lap count, without the race's messages and timers
+}
+
+// A crossing of the lap line seen on the path: the truck moved between the lap's last and first sectors.
+int PathCrossing(const PathSector_t* before, const PathSector_t* after, float length)
+{
+    if (!before || !after || before == after)
+        return 0;
+    const float a = before->pFrontEdge->fLengthToGo, b = after->pFrontEdge->fLengthToGo;
+    return b > a + 0.5f * length ? 1 : (a > b + 0.5f * length ? -1 : 0);
+}
+
+struct LapEvent
+{
+    int nFrame;
+    int nStep; // +1 forward, -1 backward
+};
+
+class RacerLaps : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(RacerLaps, AScriptedPlayerLapsThreeTimesAndTheLapByteFollowsEveryCrossing)
+{
+    const int track = GetParam();
+    DemoTracks rig;
+    TrackRig::LaunchResets();
+    const unsigned objects = obsys_StartFrame();
+    void* system = sysmem_StartFrame();
+    const uint32_t network = Network_bEnabled;
+    Network_bEnabled = 0; // one cabinet: the link hands its own controls back
+    gamecoll_ModuleInit();
+    gamecoll_HookCollisionHandlers();
+    physcoll_ModuleInit();
+    physdata_ModuleInit();
+    physics_ModuleInit();
+    physics_Reset();
+    physcoll_Reset();
+    glcount_SetTargetFrameRate(2); // the game loop's rate
+    glcount_Set(0);
+    racer_ModuleInit();
+    racer_LoadTrackInfo(track);
+    RaceContestant_t contestant = {0xC000, 0, (uint8_t)kLapsTruck, 0, nullptr};
+    Racer_t* racer = racer_Init(&contestant);
+    ASSERT_NE(nullptr, racer);
+    ASSERT_EQ(racer, Racer_pPlayer);
+    ASSERT_EQ(1, terrain_Attach(track));
+    const float length = Race_fTrackLength = paths_TrackPathGetLength(0);
+    ASSERT_GT(length, 0.0f);
+    ASSERT_GT(World_pWorld->nStarts, 0u);
+    terrain_SetStartPositions(racer, (int)World_pWorld->nStarts - 1);
+    racer_FinalSetup(racer);
+    RaceDescription_t race{};
+    race.nTrack = (uint8_t)track;
+    race.nLaps = 100;
+    race.nNumContestants = 1;
+    race.aContestants[0] = contestant;
+    race.aContestants[0].pRacer = racer;
+    race.nGameType = RACE_GAME_RACE;
+    Race_pCurrentRace = &race;
+    const auto demo = Race_Hooks.pfnDemoMode;
+    Race_Hooks.pfnDemoMode = LapsDemoMode;
+    racer_StartRacer(racer);
+
+    const int firstLap = (int8_t)racer->nLap; // -1 on a grid before the lap line
+    EXPECT_TRUE(firstLap == -1 || firstLap == 0) << firstLap;
+    EXPECT_EQ(firstLap < 0 ? 0.0f : racer->fLapDistance, racer->fRaceDistance) << "no lap raced yet";
+    std::vector<LapEvent> path, lapByte;
+    int maxGear = 0, frame = 0, inconsistent = 0;
+    float last = racer->fRaceDistance, worstStep = 0.0f;
+    int worstFrame = -1;
+    // Race on over the line; a little past it, stop, and be pushed back over it (as by a truck ahead) a
+    // little beyond; then race on: the second forward crossing counts the lap again.
+    enum
+    {
+        kFirst,
+        kStop,
+        kPushed,
+        kOn
+    } phase = kFirst;
+    int pushedFrames = 0;
+    const int limit = 30 * 60 * 8;
+    // (A few frames more once the lap byte shows the laps, for the path's crossing to show too.)
+    for (int after = 0; frame < limit && after < 10; frame++)
+    {
+        Motion_t& body = racer->pCar->Body;
+        if (phase == kFirst && !path.empty() && racer->fLapDistance > kPastLine &&
+            racer->fLapDistance < 0.5f * length)
+            phase = kStop;
+        if (phase == kStop && vec3_CalcMag(&body.LinearVelocity_WS) < 2.0f)
+            phase = kPushed;
+        if (phase == kPushed && path.back().nStep < 0 && ++pushedFrames > 20)
+            phase = kOn;
+        if (phase == kPushed)
+        {
+            const Vec2_t& f = racer->pCar->Facing;
+            body.LinearVelocity_WS.p[0] = -kPush * f.p[0];
+            body.LinearVelocity_WS.p[2] = -kPush * f.p[1];
+        }
+        const ScriptPlayerMode_e mode =
+            phase == kStop ? SCRIPTPLAYER_STOP : (phase == kPushed ? SCRIPTPLAYER_COAST : SCRIPTPLAYER_RACE);
+
+        PathSector_t* before = racer->pPathSector;
+        const uint8_t lap = racer->nLap;
+        glcount_Advance(1, 0);
+        scriptplayer_Latch(racer, mode);
+        racer_SendLocalControls(nullptr);
+        racer_UpdateDynamics(racer);
+        worldcoll_Work();
+        racer_UpdateTripwires(racer);
+        if (int step = PathCrossing(before, racer->pPathSector, length))
+            path.push_back({frame, step});
+        if (racer->nLap != lap)
+            lapByte.push_back({frame, racer->nLap == (uint8_t)(lap + 1) ? 1 : -1});
+        after += racer->nLap == kLapsToDrive;
+        maxGear = std::max<int>(maxGear, racer->Controls.nGear);
+        // Once the lap byte has caught up with the path's crossings, the race distance is the laps done and
+        // the distance into this one.
+        if (lapByte.size() == path.size() && racer->nLap != 255 &&
+            std::fabs(racer->fRaceDistance - ((float)racer->nLap * length + racer->fLapDistance)) > 1.0f)
+            inconsistent++;
+        // Near a crossing of the lap line the race distance moves as far as the truck does (elsewhere a
+        // shortcut's join may move it on).
+        const float step = std::fabs(racer->fRaceDistance - last);
+        const bool nearLine = (!path.empty() && frame - path.back().nFrame < 15) ||
+                              (!lapByte.empty() && frame - lapByte.back().nFrame < 15);
+        if (nearLine && step > worstStep)
+            worstStep = step, worstFrame = frame;
+        last = racer->fRaceDistance;
+    }
+
+    EXPECT_EQ(kLapsToDrive, racer->nLap) << "after " << frame << " frames";
+    EXPECT_EQ(kOn, phase) << "the truck went back over the line and raced on";
+    // Every crossing of the line on the path moved the lap byte the same way, within a few frames (the
+    // tripwire lies on the world's sector boundary, the path's on its own); nothing else moved it.
+    EXPECT_EQ(path.size(), lapByte.size());
+    int net = 0;
+    for (size_t i = 0; i < path.size() && i < lapByte.size(); i++)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(path[i].nStep, lapByte[i].nStep);
+        EXPECT_LE(std::abs(path[i].nFrame - lapByte[i].nFrame), 8);
+        EXPECT_EQ(i == 1 ? -1 : 1, path[i].nStep) << "forward, back once, then forward";
+        net += path[i].nStep;
+    }
+    EXPECT_EQ(kLapsToDrive - firstLap, net);
+    EXPECT_EQ(0, inconsistent) << "frames whose race distance stood apart from the lap byte";
+    // The race distance went on smoothly through every crossing, and agrees with the lap byte at the end.
+    EXPECT_LT(worstStep, kMaxStep) << "at frame " << worstFrame;
+    EXPECT_NEAR(racer->fRaceDistance, (float)racer->nLap * length + racer->fLapDistance, 1.0f);
+    EXPECT_LT(racer->fLapDistance, 0.1f * length) << "just over the line";
+    EXPECT_GE(maxGear, 2) << "the automatic gearbox shifted up";
+    EXPECT_FALSE(racer->nFlags & RACER_FLAG_MANUAL);
+
+    Race_Hooks.pfnDemoMode = demo;
+    Race_pCurrentRace = nullptr;
+    Racer_pPlayer = nullptr;
+    Network_bEnabled = network;
+    scriptplayer_Latch(nullptr, SCRIPTPLAYER_STOP);
+    Controls_InputState.fBrake = 0.0f;
+    worldob_Delete(racer->pWorldOb);
+    if (racer->Ai.Wreck.pWorldColl)
+        syscoll_Delete((SysColl_t*)racer->Ai.Wreck.pWorldColl->pGameData);
+    terrain_Done();
+    paths_Reset();
+    obsys_ReleaseFrame(objects);
+    sysmem_fReleaseFrame(system);
+}
+
+// The distinct generated tracks: the nine letters' tracks and the test track (the others are mirrors).
+INSTANTIATE_TEST_SUITE_P(Track, RacerLaps, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 18));
+} // namespace
