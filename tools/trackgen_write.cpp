@@ -371,9 +371,10 @@ void WriteFenceRecords(r2gen::Archive& archive, char letter)
     archive.tagged(desc, t);
 }
 
-constexpr uint16_t kFenceType = 7;          // the game's destructible objects
-constexpr uint16_t kFigureType = 1;         // the game's kinematic figures
-constexpr uint32_t kSector0Instances = 7;   // gantry, fence, figure, two strobes, barrel, box
+constexpr uint16_t kFenceType = 7;  // the game's destructible objects
+constexpr uint16_t kFigureType = 1; // the game's kinematic figures
+// gantry, fence, figure, two strobes, barrel, box, and the animated objects
+constexpr uint32_t kSector0Instances = 7 + trackobjgen::kAnimatedPlacements;
 constexpr uint16_t kInstCollides = 0x4;     // instance flags: a game collision object
 constexpr uint16_t kInstRigidBody = 0x8;    // ... a rigid body
 constexpr uint32_t kPlantOffset = 504;      // the world block's plant-package word
@@ -413,7 +414,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     b.sectors = w.grow(n * kSectorSize);
     b.edges = w.grow(b.edgeCount * kEdgeSize);
     b.connections = w.grow(b.connectionCount * kConnectionSize);
-    b.tripwires = w.grow(kTripwireSize);
+    b.tripwires = w.grow(2 * kTripwireSize); // the lap line's, the flag's
     b.fog = w.grow(kFogTableSize);
     b.instances = w.grow(b.instanceCount * kInstanceSize);
 
@@ -445,9 +446,9 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     const P3 verge = FloorPoint(l, first, 0.5f, 0.92f);
     for (int i = 0; i < 3; i++)
         w.f32(fenceAt + 4 * (uint32_t)i, verge[(size_t)i]);
-    w.u32(fenceAt + 12, (uint32_t)Yaw(Forward(l, first)) << 16);
-    w.u32(fenceAt + 16, (uint32_t)kCrateInstanceFlags << 16);     // angle z 0, flags
-    w.u32(fenceAt + 20, kFenceType | (uint32_t)(1u << 13) << 16); // id, activation word
+    w.u32(fenceAt + 12, (uint32_t)(uint16_t)(Yaw(Forward(l, first)) + 0x4000) << 16); // along the verge
+    w.u32(fenceAt + 16, (uint32_t)kCrateInstanceFlags << 16);                         // angle z 0, flags
+    w.u32(fenceAt + 20, kFenceType | (uint32_t)(1u << 13) << 16);                     // id, activation word
     w.f32(fenceAt + 28, 1.0f);
     w.f32(fenceAt + 32, 50.0f);
     object.ref(fence, fenceAt + 36);
@@ -507,6 +508,22 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
                                     (uint32_t)(uint8_t)id[c + 2] << 16 | (uint32_t)(uint8_t)id[c + 3] << 24);
         w.ptr(at + 44, coll);
         w.ptr(at + 40, WriteObjectSound(w, k != 0));
+    }
+    // The animated objects: windmill, flag, cards and beacon.
+    const std::vector<trackobjgen::Placement> animated = trackobjgen::WriteAnimatedObjects(archive, t.letter);
+    for (uint32_t k = 0; k < trackobjgen::kAnimatedPlacements; k++)
+    {
+        const trackobjgen::Placement& a = animated[k];
+        const uint32_t at = figureAt + (k + 5) * kInstanceSize;
+        const P3 p = FloorPoint(l, first, a.along, a.across);
+        for (int i = 0; i < 3; i++)
+            w.f32(at + 4 * (uint32_t)i, p[(size_t)i]);
+        w.u32(at + 12, (uint32_t)Yaw(Forward(l, first)) << 16);
+        w.u32(at + 20, a.type | (uint32_t)a.args2 << 16);
+        w.u32(at + 24, a.args);
+        w.f32(at + 28, 1.0f);
+        w.f32(at + 32, 1.0f);
+        object.ref(a.mesh, at + 36);
     }
     // The power-ups, one in each of their sectors, after sector 0's.
     const std::vector<PowerupPlace> powerups = PlacePowerups(l);
@@ -572,6 +589,15 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     w.u32(b.tripwires, kLapTripwire);
     object.data[b.tripwires + 4] = 1; // function: the race's checkpoint
     object.data[b.tripwires + 6] = kLapCondition;
+    // The flag's: leaving the lap line's sector sets the flag going.
+    const uint32_t flagWire = b.tripwires + kTripwireSize;
+    w.u32(flagWire, trackobjgen::kAnimTripwire);
+    object.data[flagWire + 4] = trackobjgen::kAnimTripwireFunction;
+    object.data[flagWire + 5] = trackobjgen::kAnimTripwireSetRate;
+    object.data[flagWire + 6] = kLapCondition;
+    w.u32(flagWire + 8, trackobjgen::kFlagId);
+    w.u32(flagWire + 12, trackobjgen::kFlagRate);
+    bool flagWired = false;
     for (uint32_t c = 0; c < b.connectionCount; c++)
     {
         const uint32_t at = b.connections + c * kConnectionSize;
@@ -583,6 +609,13 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
             w.u32(at + 20, kLapTripwire);
             w.u32(at + 24, 1);
             w.ptr(at + 28, b.tripwires);
+        }
+        else if (connections[c][0] == 0 && !flagWired)
+        {
+            w.u32(at + 20, trackobjgen::kAnimTripwire);
+            w.u32(at + 24, 1);
+            w.ptr(at + 28, flagWire);
+            flagWired = true;
         }
     }
 
@@ -625,7 +658,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
             const P3 p = FloorPoint(l, s, along[i], across[i]);
             for (uint32_t c = 0; c < 3; c++)
                 w.f32(placed + i * kPlantInstanceSize + 4 * c, p[c]);
-            w.u32(placed + i * kPlantInstanceSize + 12, i ? 1u : 0u); // flags 0, its plant
+            w.u32(placed + i * kPlantInstanceSize + 12, (i ? 1u : 0u) << 16); // flags 0, its plant
         }
         w.u32(at + 224, 3);
         w.ptr(at + 228, placed);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace trackobjgen
 {
@@ -27,4 +28,35 @@ std::string WriteStrobeLamp(r2gen::Archive& archive, char letter);
 // The obstructions of a track letter, written once: a barrel ("G" + letter + "BARREL_P0") and a box ("G" +
 // letter + "LOOSEBXP0"), each standing on its base with one collision sphere; their names.
 std::array<std::string, 2> WriteObstructions(r2gen::Archive& archive, char letter);
+
+constexpr uint16_t kCardType = 3;     // the game's animated cards
+constexpr uint16_t kAnimatedType = 8; // the game's frame-animated objects
+constexpr uint32_t kWindmillId = 1;   // the animated objects' ids, as tripwires name them
+constexpr uint32_t kFlagId = 2;
+constexpr uint32_t kAnimTripwire = 2;                // the id of the tripwire that starts the flag
+constexpr uint8_t kAnimTripwireFunction = 2;         // tripwire function: the track's animations
+constexpr uint8_t kAnimTripwireSetRate = 1;          // ... its command: the frame rate, in hundredths
+constexpr uint32_t kFlagRate = 150;                  // the rate the tripwire gives the flag
+constexpr uint32_t kBladesGroup = 2, kFlagGroup = 4; // the animated groups' ids
+constexpr uint32_t kCardGroup = 1, kAlphaCardGroup = 2;
+
+// An object of the lap line's sector the track generator places: its mesh, object type, argument words and
+// where it stands (a share along the sector and across the road, as the track generator's floor points).
+struct Placement
+{
+    std::string mesh;
+    uint16_t type = 0;
+    uint16_t args2 = 0;
+    uint32_t args = 0;
+    float along = 0, across = 0;
+};
+
+// The animated objects of a track letter, written once: a windmill turning at its own rate, a flag a tripwire
+// starts, grouped frame and alpha cards, a beacon flashing by light motif, and the cards' fallback texture;
+// their placements, always the same count.
+std::vector<Placement> WriteAnimatedObjects(r2gen::Archive& archive, char letter);
+constexpr uint32_t kAnimatedPlacements = 9; // the size of that list
+// The windmill's animation data of a level: one entry and one track, turning the sails (group kBladesGroup)
+// once about z over the frames at the hub.
+std::vector<uint8_t> WindmillAnimation();
 } // namespace trackobjgen

@@ -12,8 +12,9 @@
 #include <cstring>
 
 // clang-format off
+// An object of the handler matrix (class 0) at collision level 2, so that the trucks (level 5 and 4) strike it.
 //                                          flags id  class group level arg impulse restitution spin
-const CollClass_t __DestructSysCollInfo = { 0,    0,  2,    255,  0,    0,  0.75f,  0.05f,      0.05f };
+const CollClass_t __DestructSysCollInfo = { 0,    0,  0,    255,  2,    0,  0.75f,  0.05f,      0.05f };
 // clang-format on
 
 #define _SPEED_WOBBLE 3.0f

@@ -136,9 +136,9 @@ TEST_F(KinFigure, TheLapLineHasTwoStrobeLampsOnTheirCycles)
     std::vector<const Strobe_t*> strobes;
     for (WorldOb_t* ob = (WorldOb_t*)linklist_GetHead(&Worldob_List); ob;
          ob = (WorldOb_t*)linklist_GetNext(&Worldob_List, ob))
-        if (ob->nUserId == 6 && ob->pUserObject)
+        if (ob->nUserId == 6 && ob->pUserObject && !((const Strobe_t*)ob->pUserObject)->nMotif)
             strobes.push_back((const Strobe_t*)ob->pUserObject);
-    ASSERT_EQ(2u, strobes.size());
+    ASSERT_EQ(2u, strobes.size()) << "the two lamps on cycles (the beacon flashes by its motif)";
     const Strobe_t* fast = strobes[0]->nOn == 10 ? strobes[0] : strobes[1];
     const Strobe_t* slow = fast == strobes[0] ? strobes[1] : strobes[0];
     EXPECT_EQ(20u, fast->nOff);

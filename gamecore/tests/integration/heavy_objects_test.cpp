@@ -1,0 +1,322 @@
+// Heavy objects against a generated track's objects, through the world collision pass of the demo archive's
+// first track: the loose box sent through the destructible fence breaks a part off, which tumbles away as a
+// free object of its own; a truck driven into the loose barrel knocks it over and it rolls back onto its base
+// and rests there; the player's truck driven through a bush on the verge crushes it, and the bush stands
+// again 120 frames after the truck has left it.
+#include "gamecore/framework/racer.h"
+#include "gamecore/physics/physcoll.h"
+#include "gamecore/physics/physdata.h"
+#include "gamecore/tests/track_fixture.h"
+#include "gamecore/track/destruct.h"
+#include "gamecore/track/gamecoll.h"
+#include "gamecore/track/obstruct.h"
+#include "gamecore/track/plant.h"
+#include "testsupport/buildpaths.h"
+#include "testsupport/truckrig.h"
+#include "vornt/base/linklist.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/plantsys.h"
+#include "vornt/engine3d/syscoll.h"
+#include "vornt/engine3d/worldcoll.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int kHeavyTruck = 4;
+
+// The demo archive's first track attached with the game's collisions, as at a race launch.
+class HeavyObjects : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        TrackRig::LaunchResets();
+        m_objects = obsys_StartFrame();
+        m_system = sysmem_StartFrame();
+        gamecoll_ModuleInit();
+        gamecoll_HookCollisionHandlers();
+        physcoll_ModuleInit();
+        ASSERT_EQ(1, terrain_Attach(0));
+        physdata_ModuleInit();
+        glcount_SetTargetFrameRate(2);
+        glcount_Set(10);
+    }
+    void TearDown() override
+    {
+        terrain_Done();
+        obsys_ReleaseFrame(m_objects);
+        sysmem_fReleaseFrame(m_system);
+    }
+    DemoTracks m_rig;
+    unsigned m_objects = 0;
+    void* m_system = nullptr;
+};
+
+std::vector<WorldOb_t*> HeavyObjectsOfType(uint32_t type)
+{
+    std::vector<WorldOb_t*> out;
+    for (WorldOb_t* ob = (WorldOb_t*)linklist_GetHead(&Worldob_List); ob;
+         ob = (WorldOb_t*)linklist_GetNext(&Worldob_List, ob))
+        if (ob->nUserId == type)
+            out.push_back(ob);
+    return out;
+}
+
+// The loose object of a kind (3 the barrel, 6 the box).
+WorldOb_t* HeavyLoose(int kind)
+{
+    for (WorldOb_t* ob : HeavyObjectsOfType(4))
+        if (ob->pUserObject && ((const ObstructData_t*)ob->pUserObject)->pPhys == &__aPhysData[kind])
+            return ob;
+    return nullptr;
+}
+
+// The free object broken off the destructible st, wherever the activation holds it; NULL when none.
+ActsysDynamic_t* HeavyPiece(const DestructState_t* st)
+{
+    for (uint32_t k = 0; k < World_nSectors; k++)
+        for (LinkRoot_t* list : {&actsys_SectList[k].InstanceList, &actsys_SectList[k].DynamicList})
+            for (ActsysDynamic_t* d = (ActsysDynamic_t*)linklist_GetHead(list); d;
+                 d = (ActsysDynamic_t*)linklist_GetNext(list, d))
+            {
+                const DestructState_t* ds = (const DestructState_t*)d->Wob.pUserObject;
+                if (d->Wob.nUserId == 7 && ds && ds != st && ds->pType == st->pType)
+                    return d;
+            }
+    return nullptr;
+}
+
+// One frame of the world: the frame count on, the objects' work and bodies, the collision pass.
+void HeavyFrame()
+{
+    Gameloop_nFrameCounter++;
+    glcount_Advance(1, 0);
+    worldob_CallAllWorkFcns(1);
+    worldcoll_Work();
+}
+
+// The angle between two poses' rotations: cos = (trace(A^T B) - 1) / 2.
+float HeavyTurn(const Mtx3_t& a, const Mtx3_t& b)
+{
+    float trace = 0.0f;
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            trace += a.m[i][j] * b.m[i][j];
+    return std::acos(std::fmax(-1.0f, std::fmin(1.0f, (trace - 1.0f) / 2.0f)));
+}
+
+TEST_F(HeavyObjects, ATruckDrivenThroughTheFenceBreaksAPartOffWhichTumbles)
+{
+    // The fence goes live when the viewer is in its sector.
+    const WorldInstance_t* placed = nullptr;
+    for (uint32_t i = 0; i < World_nInstances; i++)
+        if (World_pInstances[i].id == 7)
+            placed = &World_pInstances[i];
+    ASSERT_NE(nullptr, placed);
+    WorldSector_t* sector = world_FindSectorContainingPoint(nullptr, placed->pos.p[0], placed->pos.p[2]);
+    std::vector<WorldOb_t*> fences;
+    for (int f = 0; f < 4 && fences.empty(); f++)
+    {
+        actsys_PerFrameStart();
+        actsys_ViewerInSector(sector, 1);
+        actsys_Work();
+        fences = HeavyObjectsOfType(7);
+    }
+    ASSERT_EQ(1u, fences.size());
+    WorldOb_t* fence = fences[0];
+    DestructState_t* st = (DestructState_t*)fence->pUserObject;
+    ASSERT_NE(nullptr, st);
+    ASSERT_NE(nullptr, fence->pWorldColl) << "its spheres collide";
+    const uint32_t whole = st->nPresent;
+
+    // A truck with its racer's collision record 20 ft from the fence's plank, driven through it at 110 ft/s
+    // (75 mph) half across the road toward the verge and half along it.
+    Vec3_t plank, face;
+    destruct_PartWorldPos(st, 2, &plank);
+    const Vec3_t ahead = {{0, 0, 1}};
+    orient_TransformModelPointToWorldspace(&face, &ahead, &fence->Orient);
+    float nx = face.p[0] - fence->Orient.Pos.p[0], nz = face.p[2] - fence->Orient.Pos.p[2];
+    const WorldStart_t& start = World_pWorld->aStart[0];
+    if (nx * (start.Pos.p[0] - plank.p[0]) + nz * (start.Pos.p[2] - plank.p[2]) < 0)
+        nx = -nx, nz = -nz; // toward the road
+    float dx = nx - sector->forward.x, dz = nz - sector->forward.z;
+    const float len = std::sqrt(dx * dx + dz * dz);
+    ASSERT_GT(len, 0.5f);
+    dx /= len, dz /= len;
+    const Vec3_t from = {{plank.p[0] + 20 * dx, plank.p[1] + 2, plank.p[2] + 20 * dz}};
+    const int heading = (int)(std::atan2(-dx, -dz) * 65536.0f / 6.2831853f) & 0xFFFF;
+    TruckRig_t truck{};
+    ASSERT_EQ(1, truckrig_Start(&truck, kHeavyTruck, &from, heading, &Truckrig_kWheels));
+    Racer_t racer{};
+    racer.pCar = &truck.Car;
+    racer.pWorldOb = &truck.Ob;
+    racer.nFlags = RACER_FLAG_HUMAN;
+    ASSERT_NE(nullptr, gamecoll_BuildCollisionObjectFromRacer(&racer));
+    const float y = truck.Ob.Orient.Pos.p[1];
+    constexpr float kSpeed = 110.0f;
+    const float step = kSpeed / 60.0f * (float)Gameloop_nTargetFieldsPerFrame;
+
+    ActsysDynamic_t* piece = nullptr;
+    for (int f = 0; f < 40 && !piece; f++)
+    {
+        Gameloop_nFrameCounter++;
+        glcount_Advance(1, 0);
+        worldob_CallAllWorkFcns(1);
+        truck.Ob.Orient.Pos = {{from.p[0] - step * (float)f * dx, y, from.p[2] - step * (float)f * dz}};
+        truck.Car.Body.LinearVelocity_WS = {{-kSpeed * dx, 0, -kSpeed * dz}};
+        truck.Car.Body.AngularVelocity_WS = {{0, 0, 0}};
+        worldob_UpdateTrackingWorldSphere(&truck.Ob, 0);
+        worldcoll_Work();
+        piece = HeavyPiece(st);
+    }
+    ASSERT_NE(nullptr, piece) << "a part broke off";
+    EXPECT_NE(whole, st->nPresent) << "the fence lost it";
+    const DestructState_t* ps = (const DestructState_t*)piece->Wob.pUserObject;
+    ASSERT_NE(nullptr, ps);
+    EXPECT_EQ(0u, ps->nPresent & st->nPresent) << "each part in one object";
+    syscoll_Delete((SysColl_t*)truck.Car.pWorldColl);
+    truckrig_Stop(&truck);
+
+    // The piece tumbles, live in the world while the viewer is near: it turns and moves off.
+    const Orient_t broke = piece->Wob.Orient;
+    float turned = 0.0f, moved = 0.0f, fell = 0.0f;
+    for (int f = 0; f < 60; f++)
+    {
+        actsys_PerFrameStart();
+        actsys_ViewerInSector(sector, 1);
+        actsys_Work();
+        HeavyFrame();
+        turned = std::fmax(turned, HeavyTurn(broke.Rot, piece->Wob.Orient.Rot));
+        const float mx = piece->Wob.Orient.Pos.p[0] - broke.Pos.p[0];
+        const float mz = piece->Wob.Orient.Pos.p[2] - broke.Pos.p[2];
+        moved = std::fmax(moved, std::sqrt(mx * mx + mz * mz));
+        fell = std::fmax(fell, broke.Pos.p[1] - piece->Wob.Orient.Pos.p[1]);
+    }
+    EXPECT_EQ(ACTSYS_STATE_DYNAMIC, piece->Head.nState) << "live in the world";
+    EXPECT_GT(fell, 0.5f) << "it fell";
+    EXPECT_GT(turned, 0.1f) << "it turned";
+    EXPECT_GT(moved, 1.0f) << "it went";
+}
+
+TEST_F(HeavyObjects, ATruckDrivenIntoTheBarrelKnocksItOverAndItRollsBackOntoItsBase)
+{
+    WorldOb_t* barrel = HeavyLoose(3);
+    ASSERT_NE(nullptr, barrel);
+    ASSERT_TRUE(barrel->pMotion && barrel->pWorldColl);
+    const Vec3_t placed = barrel->Orient.Pos;
+    const Mtx3_t upright = barrel->Orient.Rot;
+
+    // The truck 14 ft from the barrel on the side of the lap line's start, driven at it at 70 ft/s; the
+    // contact on the barrel's side toward the truck, high on it, through the game's truck response.
+    const WorldStart_t& start = World_pWorld->aStart[0];
+    float dx = start.Pos.p[0] - placed.p[0], dz = start.Pos.p[2] - placed.p[2];
+    const float len = std::sqrt(dx * dx + dz * dz);
+    ASSERT_GT(len, 1.0f);
+    dx /= len, dz /= len;
+    const Vec3_t at = {{placed.p[0] + 14.0f * dx, placed.p[1] + 4.0f, placed.p[2] + 14.0f * dz}};
+    const int heading = (int)(std::atan2(-dx, -dz) * 65536.0f / 6.2831853f) & 0xFFFF;
+    TruckRig_t truck{};
+    ASSERT_EQ(1, truckrig_Start(&truck, kHeavyTruck, &at, heading, &Truckrig_kWheels));
+    truckrig_Release(&truck);
+    PhysicsCar_t& car = truck.Car;
+    car.Body.LinearVelocity_WS = Vec3_t{{-70.0f * dx, 0.0f, -70.0f * dz}};
+    car.fSpeed = 70.0f;
+    car.VelDir = Vec2_t{{-dx, -dz}};
+    Racer_t racer{};
+    racer.pCar = &car;
+    racer.pWorldOb = &truck.Ob;
+    racer.nFlags = RACER_FLAG_HUMAN;
+    SysColl_t sc{};
+    WorldColl_t wc{};
+    wc.pWorldOb = &truck.Ob;
+    wc.pGameData = &sc;
+    sc.Class = *gamecoll_MapObjectIdToInfo(GAMECOLL_ID_HUMRACER);
+    sc.pWorldColl = &wc;
+    sc.pUser = &racer;
+    const float r = barrel->fModelBoundRadius * barrel->fScale;
+    Vec3_t P = {{placed.p[0] + r * dx, placed.p[1] + 1.6f * r, placed.p[2] + r * dz}};
+    Vec3_t N = {{dx, 0.0f, dz}}, push = {{0.1f * dx, 0.0f, 0.1f * dz}};
+    physcoll_CollideHumanToOb(&wc, barrel->pWorldColl, &P, &N, &push);
+    truckrig_Stop(&truck);
+
+    // Knocked well over, then righted onto its base, where it comes to rest.
+    float most = 0.0f;
+    int frames = 0;
+    for (; frames < 400 && !(frames > 10 && (barrel->nFlags & WORLDOB_FLAG_AT_REST)); frames++)
+    {
+        HeavyFrame();
+        most = std::fmax(most, HeavyTurn(upright, barrel->Orient.Rot));
+    }
+    EXPECT_GT(most, 0.6f) << "knocked over";
+    EXPECT_TRUE(barrel->nFlags & WORLDOB_FLAG_AT_REST) << "at rest after " << frames << " frames";
+    EXPECT_GT(barrel->Orient.Rot.m[1][1], 0.96f) << "on its base: its axis within 15 degrees of up";
+}
+
+TEST_F(HeavyObjects, ThePlayersTruckCrushesABushWhichStandsAgain120FramesAfter)
+{
+    ASSERT_TRUE(Plant_bRunning) << "the track's plants";
+    // A bush on the right verge of the sector after the lap line's.
+    WorldSector_t* sector = &World_pSectors[1];
+    PLInstance_t* places = (PLInstance_t*)sector->pPLInstanceArray;
+    PLInstance_t* bush = nullptr;
+    for (uint32_t i = 0; i < sector->nPLInstanceArrayCount && !bush; i++)
+        if (places[i].nDefaultPlant == 1)
+            bush = &places[i];
+    ASSERT_NE(nullptr, bush);
+    WorldSector_t* shown[1] = {sector};
+    WorldSector_t** const list = World_ppDisplayList;
+    const uint32_t count = World_nDisplayCount;
+    World_ppDisplayList = shown;
+    World_nDisplayCount = 1;
+
+    // The player's truck through the racers' hook, driven along the road's direction through the bush at
+    // 1.5 ft a frame, from 30 ft before it to 30 ft past it.
+    racer_ModuleInit();
+    const float fx = sector->forward.x, fz = sector->forward.z;
+    const Vec3_t from = {{bush->WorldLocation.p[0] - 30 * fx, bush->WorldLocation.p[1] + 3,
+                          bush->WorldLocation.p[2] - 30 * fz}};
+    TruckRig_t truck{};
+    ASSERT_EQ(1, truckrig_Start(&truck, kHeavyTruck, &from, 0, &Truckrig_kWheels));
+    Racer_t racer{};
+    racer.pWorldOb = &truck.Ob;
+    racer.nFlags = RACER_FLAG_HUMAN | RACER_FLAG_PLAYER;
+    Racer_pPlayer = &racer;
+    int contact = -1, left = -1;
+    float bent = 0.0f;
+    for (int f = 0; f < 40; f++)
+    {
+        for (int c = 0; c < 3; c += 2)
+            truck.Ob.Orient.Pos.p[c] = from.p[c] + 1.5f * (float)f * (c ? fz : fx);
+        plant_Update();
+        if ((bush->nFlags & PLANT_PLACE_CONTACT) && contact < 0)
+            contact = f;
+        if (contact >= 0 && !(bush->nFlags & PLANT_PLACE_CONTACT) && left < 0)
+            left = f;
+        if (bush->nFlags & PLANT_PLACE_OWN_COPY)
+        {
+            const PlantsysSegment_t* root = Plant_pPackage->ppPlants[bush->nOverridePlant]->pRoot;
+            bent = std::fmax(bent, std::fabs(root->CurAngles.p[0] - root->RestAngles.p[0]) +
+                                       std::fabs(root->CurAngles.p[2] - root->RestAngles.p[2]));
+        }
+    }
+    ASSERT_GE(contact, 0) << "the truck reached the bush";
+    ASSERT_GE(left, 0) << "and left it";
+    EXPECT_GT(bent, 0.1f) << "crushed: bent over";
+    EXPECT_EQ(PLANT_PLACE_OWN_COPY, bush->nFlags) << "still crushed after the truck left";
+    // The truck away: the bush keeps its crushed copy to the 119th frame after and stands on the 120th.
+    Racer_pPlayer = nullptr;
+    for (int f = 40; f < left + PLANT_RELEASE_FRAMES; f++)
+        plant_Update();
+    EXPECT_EQ(PLANT_PLACE_OWN_COPY, bush->nFlags) << "frame 119 after";
+    plant_Update();
+    EXPECT_EQ(0, bush->nFlags) << "standing again 120 frames after";
+    truckrig_Stop(&truck);
+    World_ppDisplayList = list;
+    World_nDisplayCount = count;
+}
+} // namespace

@@ -1,0 +1,230 @@
+// The animated objects of the generated tracks, drawn: every track's windmill turns at its own rate with its
+// lamp card, the flag stays still until the tripwire after the lap line sets it going, the grouped frame and
+// alpha cards step once a frame, the beacon flashes by its light motif and the lamps by their cycles; two
+// pictures ten frames apart differ over the windmill and the cards and hardly over the still flag, on every
+// letter's track and on a mirrored one; the tripwire out of the lap line's sector starts the flag.
+#include "gamecore/game/gameloop.h"
+#include "gamecore/tests/track_fixture.h"
+#include "gamecore/track/cardanim.h"
+#include "gamecore/track/strobe.h"
+#include "gamecore/track/tripwire.h"
+#include "platform/glide/glidesim.h"
+#include "testsupport/buildpaths.h"
+#include "testsupport/worldframe.h"
+#include "vornt/base/linklist.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/engine3d/glcount.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Every letter's world, the test track, and the first track's mirror.
+constexpr int kAnimTracks[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 18, 9};
+constexpr int kAnimWindmill = 1, kAnimFlag = 2; // the animated objects' ids
+constexpr int kAnimApart = 10;                  // frames between the two pictures
+
+class TrackAnimated : public ::testing::Test, public TrackRig
+{
+  protected:
+    void SetUp() override
+    {
+        StartFile(buildpaths_Binary("cabinet/pz3.r2"));
+    }
+    void TearDown() override
+    {
+        Stop();
+    }
+};
+
+// The world objects of a type.
+std::vector<WorldOb_t*> AnimObjectsOfType(uint32_t type)
+{
+    std::vector<WorldOb_t*> out;
+    for (WorldOb_t* ob = (WorldOb_t*)linklist_GetHead(&Worldob_List); ob;
+         ob = (WorldOb_t*)linklist_GetNext(&Worldob_List, ob))
+        if (ob->nUserId == type)
+            out.push_back(ob);
+    return out;
+}
+
+// The world object of the animated object with this id.
+WorldOb_t* AnimObject(int id)
+{
+    const GenAnimInfo_t* info = genanim_FindGACookie(id);
+    for (WorldOb_t* ob : AnimObjectsOfType(8))
+        if (info && ob->pUserObject == info)
+            return ob;
+    return nullptr;
+}
+
+// The camera on the lap line's sector: from between the two front starts, a truck's cab high, looking at the
+// middle of the animated objects.
+struct AnimView
+{
+    XfmCamera_t cam{};
+    Vec3_t eye{};
+};
+AnimView AnimViewOfSector0()
+{
+    const WorldStart_t &a = World_pWorld->aStart[0], &b = World_pWorld->aStart[1];
+    AnimView v;
+    v.eye = {
+        {(a.Pos.p[0] + b.Pos.p[0]) / 2, (a.Pos.p[1] + b.Pos.p[1]) / 2 + 8, (a.Pos.p[2] + b.Pos.p[2]) / 2}};
+    Vec3_t to = {{0, 0, 0}};
+    int n = 0;
+    for (uint32_t type : {3u, 8u})
+        for (WorldOb_t* ob : AnimObjectsOfType(type))
+        {
+            for (int i = 0; i < 3; i++)
+                to.p[i] += ob->Orient.Pos.p[i];
+            n++;
+        }
+    for (int i = 0; i < 3; i++)
+        to.p[i] /= (float)(n ? n : 1);
+    to.p[1] += 5;
+    Vec3_t up = {{0, 1, 0}};
+    xfm_BuildLookat(&v.cam.Xfm, &v.eye, &to, &up);
+    return v;
+}
+
+// One frame: the frame count on, the objects' work, the world drawn and shown.
+void AnimFrame(AnimView& v)
+{
+    Gameloop_nFrameCounter++;
+    glcount_Advance(1, 0);
+    worldob_CallAllWorkFcns(1);
+    TrackRig::DrawWorld(v.cam, v.eye, false);
+    grBufferSwap(0);
+}
+
+// Pixels (of the 565 picture, top row first) that differ within the screen box around a world point.
+struct AnimBox
+{
+    int x0, y0, x1, y1;
+};
+AnimBox AnimBoxAround(const Vec3_t& world, float up, int half)
+{
+    Vec3_t p = world;
+    p.p[1] += up;
+    const std::array<float, 2> s = worldframe::Scene::Screen(p);
+    const int x = (int)s[0], y = (int)s[1];
+    return {std::max(0, x - half), std::max(0, y - half), std::min(worldframe::kWidth, x + half),
+            std::min(worldframe::kHeight, y + half)};
+}
+int AnimDiffer(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, const AnimBox& box)
+{
+    int n = 0;
+    for (int y = box.y0; y < box.y1; y++)
+        for (int x = box.x0; x < box.x1; x++)
+            n += a[(size_t)y * worldframe::kWidth + (size_t)x] !=
+                 b[(size_t)y * worldframe::kWidth + (size_t)x];
+    return n;
+}
+
+TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
+{
+    const std::string dir = ::testing::TempDir() + "trelvane_figures";
+    std::filesystem::create_directories(dir);
+    for (int track : kAnimTracks)
+    {
+        SCOPED_TRACE(track);
+        LaunchResets();
+        const unsigned objects = obsys_StartFrame();
+        void* system = sysmem_StartFrame();
+        ASSERT_EQ(1, terrain_Attach(track));
+
+        // What the track holds: a windmill of two levels turning at 2 frames a draw, its lamp card bound to
+        // the sails; a still flag; three grouped frame cards of five frames and three grouped alpha cards;
+        // the beacon on its motif beside the two lamps.
+        WorldOb_t* windmill = AnimObject(kAnimWindmill);
+        WorldOb_t* flag = AnimObject(kAnimFlag);
+        ASSERT_NE(nullptr, windmill);
+        ASSERT_NE(nullptr, flag);
+        const GenAnimInfo_t* mill = (const GenAnimInfo_t*)windmill->pUserObject;
+        EXPECT_FLOAT_EQ(2.0f, mill->fRate);
+        ASSERT_NE(nullptr, mill->pLower) << "the lower level's animation";
+        EXPECT_EQ(1u, mill->nGlowBindings) << "the lamp card at the sail's tip";
+        EXPECT_FLOAT_EQ(0.0f, ((const GenAnimInfo_t*)flag->pUserObject)->fRate);
+        int frameCards = 0, alphaCards = 0;
+        for (WorldOb_t* ob : AnimObjectsOfType(3))
+        {
+            if (ob->pDrawFcn == cardanim_DrawAlpha)
+            {
+                ASSERT_NE(nullptr, ob->pUserObject);
+                EXPECT_NE(CARDANIM_NO_GROUP, ((const CardAnimAlpha_t*)ob->pUserObject)->nGroup);
+                alphaCards++;
+            }
+            else if (const CardAnim_t* card = (const CardAnim_t*)ob->pUserObject)
+            {
+                EXPECT_EQ(5u, card->pBase->nFrames);
+                EXPECT_NE(CARDANIM_NO_GROUP, card->nGroup);
+                frameCards++;
+            }
+        }
+        EXPECT_EQ(3, frameCards);
+        EXPECT_EQ(3, alphaCards);
+        const Strobe_t* beacon = nullptr;
+        for (WorldOb_t* ob : AnimObjectsOfType(6))
+            if (ob->pUserObject && ((const Strobe_t*)ob->pUserObject)->nMotif)
+                beacon = (const Strobe_t*)ob->pUserObject;
+        ASSERT_NE(nullptr, beacon);
+        EXPECT_TRUE(beacon->nFlags & STROBE_FLAG_HAS_CARD);
+
+        // Two pictures ten frames apart.
+        AnimView view = AnimViewOfSector0();
+        mesh3d_SetAmbientLight(0.75f, 0.75f, 0.75f, 1.0f);
+        Gameloop_nFrameCounter = 0;
+        AnimFrame(view);
+        const float frameA = mill->fFrame;
+        const std::vector<uint16_t> a = worldframe::Scene::Picture();
+        const std::string name = dir + "/animated_" + std::to_string(track);
+        EXPECT_EQ(0, glidesim_WritePng((name + "_a.png").c_str()));
+        for (int i = 0; i < kAnimApart; i++)
+            AnimFrame(view);
+        const std::vector<uint16_t> b = worldframe::Scene::Picture();
+        EXPECT_EQ(0, glidesim_WritePng((name + "_b.png").c_str()));
+        EXPECT_FLOAT_EQ(frameA + 2.0f * kAnimApart, mill->fFrame) << "one step a draw";
+
+        // The sails turned and the cards changed frame; the flag hung still.
+        const AnimBox sails = AnimBoxAround(windmill->Orient.Pos, 12.75f, 30);
+        const AnimBox still = AnimBoxAround(flag->Orient.Pos, 8.0f, 12);
+        ASSERT_TRUE(sails.x1 > sails.x0 && sails.y1 > sails.y0) << "the windmill in sight";
+        ASSERT_TRUE(still.x1 > still.x0 && still.y1 > still.y0) << "the flag in sight";
+        EXPECT_GT(AnimDiffer(a, b, sails), 40) << "the sails";
+        EXPECT_FLOAT_EQ(0.0f, ((const GenAnimInfo_t*)flag->pUserObject)->fFrame) << "the flag";
+        // Only the lamps' changing light falls on the still flag: a few of its pixels at most.
+        EXPECT_LT(AnimDiffer(a, b, still), (still.x1 - still.x0) * (still.y1 - still.y0) / 10) << "the flag";
+        int cardsChanged = 0;
+        for (WorldOb_t* ob : AnimObjectsOfType(3))
+            cardsChanged += AnimDiffer(a, b, AnimBoxAround(ob->Orient.Pos, 5.0f, 6)) > 0;
+        EXPECT_GE(cardsChanged, 4) << "frame and alpha cards";
+
+        // The tripwire after the lap line sets the flag going.
+        const WorldTripWire_t* wire = nullptr;
+        const WorldConnection_t* through = nullptr;
+        for (uint32_t c = 0; c < World_nConnections && !wire; c++)
+            for (uint32_t t = 0; t < World_pConnections[c].tripwire_count; t++)
+                if (World_pConnections[c].tripwire_id_array[t].function == 2)
+                    wire = &World_pConnections[c].tripwire_id_array[t], through = &World_pConnections[c];
+        ASSERT_NE(nullptr, wire);
+        EXPECT_EQ(&World_pSectors[0], through->leading_sector) << "out of the lap line's sector";
+        WorldTripWire_t copy = *wire;
+        EXPECT_EQ(1, tripwire_FunctionTable[2](nullptr, &copy, 1));
+        EXPECT_FLOAT_EQ(1.5f, ((const GenAnimInfo_t*)flag->pUserObject)->fRate);
+
+        terrain_Done();
+        obsys_ReleaseFrame(objects);
+        sysmem_fReleaseFrame(system);
+        EXPECT_EQ(objects, obsys_StartFrame()) << "the attach's objects all given back";
+        EXPECT_EQ(system, sysmem_StartFrame());
+    }
+}
+} // namespace
