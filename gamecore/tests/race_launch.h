@@ -25,7 +25,12 @@ inline void racelaunch_Run(void (*watch)(void))
     mproc_Create(&Mproc_pGameList, watch, 0);
     gameloop_Start();
     Gameloop_bKill = 0;
-    mproc_KillAll(0, 0xFFFFFFFFu);
+    // Every process whatever its class (a zero mask matches all), and their records freed at once: a killed
+    // process keeps its record until its list is next dispatched, and the next race's processes need them.
+    mproc_KillAll(0, 0);
+    MprocProcess_t** lists[] = {&Mproc_pSystemList, &Mproc_pGameList, &Mproc_pDrawList};
+    for (MprocProcess_t** list : lists)
+        mproc_Dispatch(list);
 }
 
 // The LED word of the three digits showing a number as the panel does: leading zeros blank.
