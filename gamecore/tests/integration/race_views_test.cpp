@@ -133,14 +133,21 @@ struct RvBoard : ControlsBoardTest
     using ControlsBoardTest::BoardLedsB;
 };
 
-void _RvWallScript(void)
+// A drive's frame: the board's I/O tick, the frame cap; the player's racer once the race is green, else null.
+Racer_t* _RvGreenTick(void)
 {
     cl_io_comm_WatchDogPet();
     cl_io_comm_Tick();
     if (++RvFrame > RvFrameCap)
         Gameloop_bKill = 1;
     Racer_t* player = Racer_pPlayer;
-    if (!Race_pCurrentRace || !player || !race_TestState(RACE_STATE_GREEN))
+    return Race_pCurrentRace && player && race_TestState(RACE_STATE_GREEN) ? player : nullptr;
+}
+
+void _RvWallScript(void)
+{
+    Racer_t* player = _RvGreenTick();
+    if (!player)
         return;
     const Orient_t& o = player->pWorldOb->Orient;
     if (RvGreenFrame < 0)
@@ -193,12 +200,8 @@ const int RvNitroFrom = 20, RvNitroTo = 44; // the nitro button is held over the
 
 void _RvRuleScript(void)
 {
-    cl_io_comm_WatchDogPet();
-    cl_io_comm_Tick();
-    if (++RvFrame > RvFrameCap)
-        Gameloop_bKill = 1;
-    Racer_t* player = Racer_pPlayer;
-    if (!Race_pCurrentRace || !player || !race_TestState(RACE_STATE_GREEN))
+    Racer_t* player = _RvGreenTick();
+    if (!player)
         return;
     if (RvGreenFrame < 0)
     {
@@ -234,11 +237,7 @@ class RaceViews : public ControlsBoardTest
         arena.assign(16u << 20, 0);
         ASSERT_TRUE(enginerig_Start(arena));
         network_Enable(0);
-        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "PZ3.R2"),
-                                   std::filesystem::copy_options::overwrite_existing);
-        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
-        ASSERT_EQ(1, gameinit_ModuleInit());
-        audits_SetCriticalData(0, 0, 0, 0);
+        ASSERT_EQ(1, racelaunch_OpenDemoArchive(root));
         RvDir = ::testing::TempDir() + "trelvane_race_views";
         std::filesystem::create_directories(RvDir);
         // Only the pictures of the views are drawn, which keeps the race quick under an emulator.
@@ -254,12 +253,8 @@ class RaceViews : public ControlsBoardTest
     void TearDown() override
     {
         Race_Hooks.pfnCameraDrawWorld = RvDrawWorld;
-        // The race was stopped, not ended: its modules and the world let go of the arena before it goes.
-        gameinit_ResetSystems();
-        world_Deattach();
-        // The race's records go with the arena: nothing may reach them from the next test's I/O ticks.
-        Race_pCurrentRace = nullptr;
-        Racer_pPlayer = nullptr;
+        // The race was stopped, not ended: nothing may reach its records from the next test's I/O ticks.
+        racelaunch_ReleaseRace();
         ffbnew_PublishFrame();
         controls_ModuleClose();
         Controls_Hooks.pfnDoFFB = nullptr;

@@ -199,11 +199,7 @@ class RacerContact : public ::testing::Test
         arena.assign(16u << 20, 0);
         ASSERT_TRUE(enginerig_Start(arena));
         network_Enable(0);
-        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "PZ3.R2"),
-                                   std::filesystem::copy_options::overwrite_existing);
-        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
-        ASSERT_EQ(1, gameinit_ModuleInit());
-        audits_SetCriticalData(0, 0, 0, 0);
+        ASSERT_EQ(1, racelaunch_OpenDemoArchive(root));
         drawWorld = Race_Hooks.pfnCameraDrawWorld;
         Race_Hooks.pfnCameraDrawWorld = nullptr; // nothing is looked at: the race runs quicker undrawn
         RcSeen.clear();
@@ -220,10 +216,7 @@ class RacerContact : public ::testing::Test
         Physcoll_Hooks.pfnAddCTFPoints = RcAddPoints;
         Controls_InputState.nButtons = 0;
         Race_Hooks.pfnCameraDrawWorld = drawWorld;
-        gameinit_ResetSystems();
-        world_Deattach();
-        Race_pCurrentRace = nullptr;
-        Racer_pPlayer = nullptr;
+        racelaunch_ReleaseRace();
         r2file_Close();
         network_Enable(1);
         glidesim_Reset();
