@@ -390,7 +390,9 @@ TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide
             ASSERT_TRUE(RvTicks[i - 1].nitro) << "tick " << i;
             EXPECT_GT(std::abs(RvTicks[i].dac), 4 * idle) << "tick " << i << ": DAC 0 " << RvTicks[i].dac;
             if (i + 2 <= last)
+            {
                 EXPECT_LT(RvTicks[i].dac * RvTicks[i + 2].dac, 0) << "ticks " << i << " and " << i + 2;
+            }
         }
         EXPECT_GT(std::abs(RvTicks[first].dac), std::abs(RvTicks[last].dac) + 10) << "the buzz fades";
         iob_SetAnalog(1, 0);

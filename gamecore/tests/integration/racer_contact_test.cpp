@@ -301,9 +301,13 @@ TEST_F(RacerContact, TrucksMeetingInARaceSoundOnceLoseGripTumbleOnANitroHitAndSt
                                  g.playerHit ? first->otherRamp[1] : first->rampAfter};
         EXPECT_LT(victim[1], victim[0]) << g.what << " at frame " << first->frame << ": the victim's grip";
         if (g.hitterKeeps)
+        {
             EXPECT_EQ(hitter[0], hitter[1]) << g.what << " at frame " << first->frame << ": the hitter's";
+        }
         if (g.playerHit)
+        {
             EXPECT_GT(first->slipAfter, 0.0f) << g.what << ": the player's tires slip";
+        }
     }
 
     // The ram on nitro: the heavy hit tumbles the computer truck once, and the derby pays the player 200.
