@@ -4,10 +4,42 @@
 #pragma once
 
 #include "console/ledpanel.h"
+#include "gamecore/framework/audits.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameloop.h"
+#include "gamecore/game/gameinit.h"
 #include "gamecore/race/race.h"
+#include "gamecore/race/race_local.h"
+#include "testsupport/buildpaths.h"
+#include "testsupport/temproot.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/world.h"
+
+#include <filesystem>
+
+// The demo archive put on the cabinet's drive under root and opened, and the game's modules started on it,
+// no game in progress; 1 when all of that worked.
+inline int racelaunch_OpenDemoArchive(TempRoot& root)
+{
+    std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "PZ3.R2"),
+                               std::filesystem::copy_options::overwrite_existing);
+    if (r2file_OpenForRead("c:\\pz3.r2") != 0 || gameinit_ModuleInit() != 1)
+        return 0;
+    audits_SetCriticalData(0, 0, 0, 0);
+    return 1;
+}
+
+// After a race stopped rather than ended: its modules and the world let go of the engine's arena, and no
+// race, player or start banner record is left to reach it (the next race would draw the old banner).
+inline void racelaunch_ReleaseRace(void)
+{
+    gameinit_ResetSystems();
+    world_Deattach();
+    race_ForgetStartMarquis();
+    Race_pCurrentRace = nullptr;
+    Racer_pPlayer = nullptr;
+}
 
 // The start button pushed with track, truck and computer trucks chosen; what game_StartButtonPushed gives.
 inline int racelaunch_Start(int track, int truck, int drones)
@@ -25,7 +57,12 @@ inline void racelaunch_Run(void (*watch)(void))
     mproc_Create(&Mproc_pGameList, watch, 0);
     gameloop_Start();
     Gameloop_bKill = 0;
-    mproc_KillAll(0, 0xFFFFFFFFu);
+    // Every process whatever its class (a zero mask matches all), and their records freed at once: a killed
+    // process keeps its record until its list is next dispatched, and the next race's processes need them.
+    mproc_KillAll(0, 0);
+    MprocProcess_t** lists[] = {&Mproc_pSystemList, &Mproc_pGameList, &Mproc_pDrawList};
+    for (MprocProcess_t** list : lists)
+        mproc_Dispatch(list);
 }
 
 // The LED word of the three digits showing a number as the panel does: leading zeros blank.

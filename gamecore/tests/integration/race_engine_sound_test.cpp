@@ -184,9 +184,9 @@ class RaceEngineSound : public ::testing::Test
     void TearDown() override
     {
         Race_Hooks.pfnCameraDrawWorld = savedDrawWorld;
-        // The race was stopped, not ended: its modules and the world let go of the arena before it goes.
-        gameinit_ResetSystems();
-        world_Deattach();
+        // The race was stopped, not ended: its modules and the world let go of the arena before it goes, and
+        // nothing may reach its records afterwards.
+        racelaunch_ReleaseRace();
         Controls_InputState.fWheel = Controls_InputState.fThrottle = Controls_InputState.fBrake = 0.0f;
         sound_Enable(0); // the next test may have no chip: nothing plays into a closed driver
         if (dsound_isInited)

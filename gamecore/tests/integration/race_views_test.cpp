@@ -133,14 +133,21 @@ struct RvBoard : ControlsBoardTest
     using ControlsBoardTest::BoardLedsB;
 };
 
-void _RvWallScript(void)
+// A drive's frame: the board's I/O tick, the frame cap; the player's racer once the race is green, else null.
+Racer_t* _RvGreenTick(void)
 {
     cl_io_comm_WatchDogPet();
     cl_io_comm_Tick();
     if (++RvFrame > RvFrameCap)
         Gameloop_bKill = 1;
     Racer_t* player = Racer_pPlayer;
-    if (!Race_pCurrentRace || !player || !race_TestState(RACE_STATE_GREEN))
+    return Race_pCurrentRace && player && race_TestState(RACE_STATE_GREEN) ? player : nullptr;
+}
+
+void _RvWallScript(void)
+{
+    Racer_t* player = _RvGreenTick();
+    if (!player)
         return;
     const Orient_t& o = player->pWorldOb->Orient;
     if (RvGreenFrame < 0)
@@ -170,6 +177,55 @@ void _RvWallScript(void)
     }
 }
 
+// The straight drive: full throttle, the wheel centred; collision values are handed to the wheel's force
+// on chosen frames after the green light, then the nitro is held. Each I/O tick from the green light on
+// records the collision slot's jolt and DAC 0.
+struct RvTick
+{
+    float amp; // the collision slot's amplitude after the tick
+    int count; // its ticks left
+    int dac;   // DAC 0, signed
+    int nitro; // the player's truck ran its nitro this frame
+};
+std::vector<RvTick> RvTicks;
+// Frames after the green light at which a collision value is handed over (taken by the next tick).
+struct RvHit
+{
+    int frame;
+    float value;
+};
+const RvHit RvHits[] = {{6, 0.5f}, {7, 0.3f}, {8, -0.8f}};
+const uint32_t RvNitroButton = 0x800;       // one of the two nitro buttons
+const int RvNitroFrom = 20, RvNitroTo = 44; // the nitro button is held over these frames after green
+
+void _RvRuleScript(void)
+{
+    Racer_t* player = _RvGreenTick();
+    if (!player)
+        return;
+    if (RvGreenFrame < 0)
+    {
+        RvGreenFrame = RvFrame;
+        iob_SetAnalog(1, 255);
+        iob_SetAnalog(0, 127);
+    }
+    const int f = RvFrame - RvGreenFrame;
+    const FfbJolt_t& h = ffbnew_tireJolts[FFBNEW_JOLT_HIT];
+    RvTicks.push_back({h.fAmp, h.nCount, (int8_t)iob_GetDac(0), (int)player->pCar->bNitro});
+    for (const RvHit& hit : RvHits)
+        if (f == hit.frame)
+            ffbnew_CurHitVal = hit.value;
+    if (f == RvNitroFrom)
+    {
+        player->nForcedNitroFrames = RvNitroTo - RvNitroFrom + 10;
+        iob_Press(RvNitroButton);
+    }
+    else if (f == RvNitroTo)
+        iob_Release(RvNitroButton);
+    else if (f >= RvNitroTo + 8)
+        Gameloop_bKill = 1;
+}
+
 class RaceViews : public ControlsBoardTest
 {
   protected:
@@ -181,11 +237,7 @@ class RaceViews : public ControlsBoardTest
         arena.assign(16u << 20, 0);
         ASSERT_TRUE(enginerig_Start(arena));
         network_Enable(0);
-        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "PZ3.R2"),
-                                   std::filesystem::copy_options::overwrite_existing);
-        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
-        ASSERT_EQ(1, gameinit_ModuleInit());
-        audits_SetCriticalData(0, 0, 0, 0);
+        ASSERT_EQ(1, racelaunch_OpenDemoArchive(root));
         RvDir = ::testing::TempDir() + "trelvane_race_views";
         std::filesystem::create_directories(RvDir);
         // Only the pictures of the views are drawn, which keeps the race quick under an emulator.
@@ -201,12 +253,8 @@ class RaceViews : public ControlsBoardTest
     void TearDown() override
     {
         Race_Hooks.pfnCameraDrawWorld = RvDrawWorld;
-        // The race was stopped, not ended: its modules and the world let go of the arena before it goes.
-        gameinit_ResetSystems();
-        world_Deattach();
-        // The race's records go with the arena: nothing may reach them from the next test's I/O ticks.
-        Race_pCurrentRace = nullptr;
-        Racer_pPlayer = nullptr;
+        // The race was stopped, not ended: nothing may reach its records from the next test's I/O ticks.
+        racelaunch_ReleaseRace();
         ffbnew_PublishFrame();
         controls_ModuleClose();
         Controls_Hooks.pfnDoFFB = nullptr;
@@ -255,19 +303,23 @@ TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide
     EXPECT_NE(RvResult[1].pixels, RvResult[2].pixels);
     EXPECT_NE(RvResult[0].pixels, RvResult[2].pixels);
 
-    // A new race with the wheel hard over: the wall's jolt has its side's sign, in the force and on DAC 0 at
-    // the tick the jolt starts.
+    // A new race with the wheel hard over to each side: the wall's jolt has its side's sign, in the force and
+    // on DAC 0 at the tick the jolt starts.
+    for (const int wheel : {215, 40})
     {
-        RvWheel = 215; // hard right
+        SCOPED_TRACE(wheel > 127 ? "hard right" : "hard left");
+        RvWheel = wheel;
         RvFrame = 0;
         RvWallJolt = RvJolt{};
         RvGreenFrame = -1;
+        RvHudSeen.clear();
         ffbnew_SetFFBMode(FFBNEW_MODE_RACE);
         ASSERT_EQ(1, racelaunch_Start(0, 0, 0));
         racelaunch_Run(_RvWallScript);
         ASSERT_GE(RvGreenFrame, 0) << "the race went green";
         ASSERT_GE(RvWallJolt.tick, 0) << "the truck met a wall within " << RvFrameCap << " frames";
         EXPECT_GT(std::fabs(RvWallJolt.side), 5.0f) << "it had left its starting line for a side";
+        EXPECT_GT(RvWallJolt.side * (float)(wheel - 127), 0.0f) << "toward the side it steered";
         EXPECT_GT(RvWallJolt.amp * RvWallJolt.side, 0.0f)
             << "jolt " << RvWallJolt.amp << " with the truck " << RvWallJolt.side << " ft to the side";
         EXPECT_GT((float)RvWallJolt.dac * RvWallJolt.side, 0.0f) << "DAC 0 " << RvWallJolt.dac;
@@ -289,6 +341,60 @@ TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide
         }
         EXPECT_GE(fastest, 20) << "the truck drove";
         iob_SetAnalog(0, 127);
+        iob_SetAnalog(1, 0);
+    }
+
+    // A third race, driven straight: a running jolt of 0.5 keeps its slot against 0.3 and gives way to -0.8,
+    // each seen on DAC 0 with its sign; the nitro buzzes the wheel on DAC 0 while it runs.
+    {
+        RvFrame = 0;
+        RvGreenFrame = -1;
+        RvTicks.clear();
+        ffbnew_SetFFBMode(FFBNEW_MODE_RACE);
+        ASSERT_EQ(1, racelaunch_Start(0, 0, 0));
+        racelaunch_Run(_RvRuleScript);
+        ASSERT_GE(RvGreenFrame, 0) << "the race went green";
+        ASSERT_GE(RvTicks.size(), (size_t)RvNitroTo + 8) << "the drive ran its course";
+        // Before the first hand-over the slot is idle and, the truck rolling straight, DAC 0 holds the small
+        // alternating damping.
+        int idle = 0;
+        for (int i = 1; i <= RvHits[0].frame; i++)
+            EXPECT_EQ(0, RvTicks[i].count) << "tick " << i;
+        for (int i = RvHits[0].frame - 2; i <= RvHits[0].frame; i++)
+            idle = std::max(idle, std::abs(RvTicks[i].dac));
+        EXPECT_LT(idle, 20);
+        // A value handed over is taken by the next tick: 0.5 starts; 0.3 leaves the running 0.5 alone; -0.8
+        // replaces it. DAC 0 follows the jolt's sign, beyond the damping.
+        struct RvRule
+        {
+            int tick;
+            float amp;
+            int count, sign;
+        };
+        const RvRule rules[] = {{RvHits[0].frame + 1, 0.5f, 3, 1},
+                                {RvHits[1].frame + 1, 0.5f, 2, 1},
+                                {RvHits[2].frame + 1, -0.8f, 3, -1}};
+        for (const RvRule& r : rules)
+        {
+            const RvTick& t = RvTicks[r.tick];
+            EXPECT_EQ(r.amp, t.amp) << "tick " << r.tick;
+            EXPECT_EQ(r.count, t.count) << "tick " << r.tick;
+            EXPECT_GT(r.sign * t.dac, idle)
+                << "tick " << r.tick << ": DAC 0 " << t.dac << ", damping " << idle;
+        }
+        // The nitro (seen by the I/O tick a frame after it ran): DAC 0 swings to the other side every second
+        // tick, well beyond the damping, and the swing fades as the nitro runs on.
+        const int first = RvNitroFrom + 3, last = RvNitroTo - 1;
+        for (int i = first; i <= last; i++)
+        {
+            ASSERT_TRUE(RvTicks[i - 1].nitro) << "tick " << i;
+            EXPECT_GT(std::abs(RvTicks[i].dac), 4 * idle) << "tick " << i << ": DAC 0 " << RvTicks[i].dac;
+            if (i + 2 <= last)
+            {
+                EXPECT_LT(RvTicks[i].dac * RvTicks[i + 2].dac, 0) << "ticks " << i << " and " << i + 2;
+            }
+        }
+        EXPECT_GT(std::abs(RvTicks[first].dac), std::abs(RvTicks[last].dac) + 10) << "the buzz fades";
         iob_SetAnalog(1, 0);
     }
 }
