@@ -5,6 +5,7 @@
 #include "gamecore/framework/stringtab.h"
 #include "gamecore/race/race_local.h"
 #include "gamecore/text/text.h"
+#include "vornt/engine3d/viewport.h"
 
 #include <cstdio>
 #include <cstring>
@@ -256,8 +257,17 @@ static void _Line(const char* text)
         return;
     char* line = Race_aszFinishLine[Race_nFinishLines];
     snprintf(line, sizeof Race_aszFinishLine[0], "%s", text);
-    Race_apFinishText[Race_nFinishLines] =
-        text_gametext_AddStringEZ(line, 120.0f, 120.0f + 28.0f * (float)Race_nFinishLines);
+    // The lines read downwards from the first (y grows up the screen), each centred and narrowed to fit.
+    const float y = 120.0f + 28.0f * (float)(RACE_FINISH_LINES - 1 - Race_nFinishLines);
+    GameText_t* shown = text_gametext_AddStringEZ(line, 0.0f, y);
+    if (shown)
+    {
+        const float room = 0.95f * (float)Viewport_hres, width = (float)text_gametext_CalcWidth(shown);
+        if (width > room)
+            shown->fScale *= room / width;
+        shown->fX = shown->fStartX = shown->fEndX = (float)text_gametext_CalcXToCenter(shown);
+    }
+    Race_apFinishText[Race_nFinishLines] = shown;
     Race_nFinishLines++;
 }
 
