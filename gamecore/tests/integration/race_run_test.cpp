@@ -310,22 +310,28 @@ TEST_F(RaceRun, ADevelopmentRaceCountsDownRunsItsLapsFinishesAndHandsOver)
             << "frame " << i << ": revs " << now.fRevs;
     }
 }
-TEST_F(RaceRun, TheDevelopmentRaceGivesThePlayersSlotToThisCabinetsUnit)
+TEST_F(RaceRun, TheDevelopmentRaceGivesThePlayersSlotToThisCabinetsUnitAndFollowsTheCatchUpFlag)
 {
     // With the link on, a racer whose controls the lockstep does not hold is handed to a computer driver.
+    // Its catch-up follows the description's flag 0x0002.
     const struct
     {
         unsigned unit;
         int drones;
-    } cases[] = {{0, 3}, {2, 0}};
+        uint16_t flags;
+        int catchup;
+    } cases[] = {{0, 3, 0, 1}, {2, 0, RACE_FLAG_NO_CATCHUP, 0}};
+    const uint16_t savedFlags = Game_nSelectFlags;
     const uint32_t savedUnit = Network_nUnitId, savedBit = Network_nUnitIdBitmask;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.unit);
         Network_nUnitId = c.unit;
         Network_nUnitIdBitmask = 1u << c.unit;
+        Game_nSelectFlags = c.flags;
         ASSERT_EQ(1, racelaunch_Start(4, 0, c.drones));
         ASSERT_NE(nullptr, Racer_pPlayer);
+        EXPECT_EQ(c.catchup, Race_bCatchupEnabled);
         EXPECT_EQ(Racer_pPlayer, Game_RaceDescription.aContestants[c.drones].pRacer) << "the player's slot";
         Network_bEnabled = 1; // the lockstep's tables alone: nothing is sent
         uint32_t words[6];
@@ -340,6 +346,7 @@ TEST_F(RaceRun, TheDevelopmentRaceGivesThePlayersSlotToThisCabinetsUnit)
     }
     Network_nUnitId = savedUnit;
     Network_nUnitIdBitmask = savedBit;
+    Game_nSelectFlags = savedFlags;
 }
 
 // A demo launch that a start interrupts: where the start press comes.
@@ -370,6 +377,7 @@ void _RrDemoPreRace(void)
 {
     RrAbortHookCalls++;
     EXPECT_GE(race_NumRacers(), 4) << "the racers are in";
+    EXPECT_EQ(0, Race_bCatchupEnabled) << "no catch-up in a demo race";
     if (RrAbortPoint != RR_ABORT_DEMO_SCRIPT)
         return;
     _RrPressStart();
