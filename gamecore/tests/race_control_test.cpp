@@ -50,6 +50,7 @@ class RaceControl : public ::testing::Test
         clock_ModuleInit();
         race_ModuleInit();
         highscore_RestoreDefaults();
+        stringtab_SetLanguage(0); // the finish messages' phrases in English, whatever a test before chose
         memset(&Race_Hooks, 0, sizeof Race_Hooks);
         memset(&desc, 0, sizeof desc);
         memset(racers, 0, sizeof racers);
