@@ -33,18 +33,19 @@ uint32_t _DrWordOf(const std::string& file, const char* name, unsigned index)
 // The player statistics' words: games played, starts, continues, free games won, time expiries.
 constexpr unsigned kDrGamesPlayed = 0, kDrStarts = 1, kDrTimeExpires = 4;
 
-// Disabled: the race's time (about a minute of cabinet time, over 1,800 drawn frames) takes far more than a
-// minute of wall time under the emulator; run it by name where the cabinet runs natively.
+// Disabled: the race's time (about two minutes of cabinet time with the checkpoint time it gains, over 3,000
+// drawn frames) takes far more than a minute of wall time under the emulator; run it by name where the
+// cabinet runs natively.
 TEST(CabinetRace, DISABLED_ADevelopmentRaceRunsToItsEndAndTheCabinetGoesBackToAttractMode)
 {
     RunRoot root;
     ASSERT_FALSE(root.path.empty());
     const RunResult r =
-        RunCabinetIn(root.path, "--headless --fast --sound none --race 4,0,3 --seconds 100 --shot-every 600");
+        RunCabinetIn(root.path, "--headless --fast --sound none --race 4,0,3 --seconds 180 --shot-every 600");
     EXPECT_EQ(0, r.status) << r.output;
     const PowerOff off = ReadPowerOff(r.output);
     ASSERT_TRUE(off.found) << r.output;
-    EXPECT_GE(off.frames, 2900u) << "the whole run in cabinet time";
+    EXPECT_GE(off.frames, 5300u) << "the whole run in cabinet time";
 
     // The race started once and ended with the time up; the game master's end of the race wrote the audits
     // before it handed over to attract mode, which ran on to the power-off.
