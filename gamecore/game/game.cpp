@@ -1,6 +1,7 @@
 // The game module: game-wide globals and the start of a game run in attract mode or in a development race.
 #include "gamecore/game/game.h"
 
+#include "console/network.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/frontend/attract.h"
 #include "gamecore/frontend/attract_movie.h"
@@ -12,6 +13,7 @@
 #include "gamecore/frontend/wrapper.h"
 #include "gamecore/track/tvision.h"
 #include "gamecore/game/gameinit.h"
+#include "gamecore/link/gamenet.h"
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/race/race.h"
 #include "gamecore/track/tracks.h"
@@ -173,6 +175,11 @@ int game_StartButtonPushed(int start)
         return 1;
     }
     _BuildDevelopmentRace(&Game_RaceDescription);
+    // The player's controls reach its truck through the link's lockstep, as in every race: this cabinet's
+    // unit drives the player's slot (else, with the link on, the computer would take the truck over).
+    const int player = Game_RaceDescription.nNumContestants - 1;
+    gamenet_SetPPRacer((int)Network_nUnitId, &Game_RaceDescription.aContestants[player].pRacer);
+    gamenet_SetContestantNumber((int)Network_nUnitId, player);
     race_Launch(&Game_RaceDescription);
     return 1;
 }

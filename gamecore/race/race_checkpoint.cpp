@@ -11,6 +11,8 @@
 #include "vornt/base/xfm.h"
 #include "vornt/base/xmath.h"
 #include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/viewport.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -404,8 +406,51 @@ void race_UpdateDynamics(void)
             rsound_DoSound(Race_pRacerByRank[i]);
 }
 
-// The effects budget: the player always, then the trucks nearest ahead along the track.
+// The effects budget: the player always, then the trucks in view nearest the camera, then the trucks
+// nearest ahead of the player along the track.
 static uint8_t Race_anFxLevel[RACE_MAX_CONTESTANTS];
+
+// The squared distance from the eye to the racer's bounding sphere's centre when its truck was drawn this
+// frame and that sphere lies in the view (not wholly outside a side plane, not behind the eye by more than
+// its radius); -1 otherwise.
+static float _VisibleDistance2(const Racer_t* r, const Vec3_t* eye)
+{
+    const WorldOb_t* ob = r->pWorldOb;
+    if (!ob || ob->nGameFrameDrawn != Gameloop_nFrameCounter)
+        return -1.0f;
+    Vec3_t centre;
+    orient_TransformScaledModelPointToWorldspace(&centre, &ob->ModelBoundCenter, ob->fScale, &ob->Orient);
+    const float radius = ob->fScale * ob->fModelBoundRadius;
+    if (viewport_TestSphereVsFrustum(&centre, radius) == VIEWPORT_OUTSIDE)
+        return -1.0f;
+    const Vec3_t* ahead = &Viewport_aRectNorm_WS[VIEWPORT_NEAR];
+    float depth = 0.0f, d2 = 0.0f;
+    for (int k = 0; k < 3; k++)
+    {
+        const float v = centre.p[k] - eye->p[k];
+        depth += v * ahead->p[k];
+        d2 += v * v;
+    }
+    return depth >= -radius && d2 == d2 ? d2 : -1.0f;
+}
+
+// Gives level to the budget's free slots among the racers without a level, player trucks left out, smallest
+// key first (a negative key: no candidate); the slots used after.
+static int _FxGive(int n, const float* keys, int level, int used, int budget)
+{
+    while (used < budget)
+    {
+        int best = -1;
+        for (int i = 0; i < n; i++)
+            if (!Race_anFxLevel[i] && keys[i] >= 0.0f && (best < 0 || keys[i] < keys[best]))
+                best = i;
+        if (best < 0)
+            break;
+        Race_anFxLevel[best] = (uint8_t)level;
+        used++;
+    }
+    return used;
+}
 
 void race_FxResourceAllocation(void)
 {
@@ -420,29 +465,26 @@ void race_FxResourceAllocation(void)
             Race_anFxLevel[i] = 3;
             used++;
         }
-    float base = player ? player->fLapDistance : 0.0f;
-    while (used < budget)
+    float keys[RACE_MAX_CONTESTANTS] = {};
+    // The trucks in view nearest the camera carry the full effects.
+    const XfmCamera_t* cam = Xfm_pStackCam;
+    for (int i = 0; i < n; i++)
     {
-        int best = -1;
-        float bestKey = 0.0f;
-        for (int i = 0; i < n; i++)
-        {
-            if (Race_anFxLevel[i])
-                continue;
-            float key = Race_pRacerByRank[i]->fLapDistance - base;
-            if (key < 0.0f)
-                key += Race_fTrackLength;
-            if (best < 0 || key < bestKey)
-            {
-                best = i;
-                bestKey = key;
-            }
-        }
-        if (best < 0)
-            break;
-        Race_anFxLevel[best] = 2;
-        used++;
+        const Racer_t* r = Race_pRacerByRank[i];
+        keys[i] = cam && !(r->nFlags & RACE_RACER_PLAYER) ? _VisibleDistance2(r, &cam->Eye) : -1.0f;
     }
+    used = _FxGive(n, keys, 3, used, budget);
+    // The rest of the budget goes to the trucks next ahead of the player along the track.
+    float base = player ? player->fLapDistance : 0.0f;
+    for (int i = 0; i < n; i++)
+    {
+        const Racer_t* r = Race_pRacerByRank[i];
+        float key = r->fLapDistance - base;
+        if (key < 0.0f)
+            key += Race_fTrackLength;
+        keys[i] = (r->nFlags & RACE_RACER_PLAYER) ? -1.0f : (key >= 0.0f ? key : 0.0f);
+    }
+    _FxGive(n, keys, 2, used, budget);
 }
 
 int race_FxLevel(const Racer_t* racer)

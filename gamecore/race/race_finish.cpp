@@ -2,8 +2,10 @@
 // slots, the best lap, the free race, the announcer's ending speech, the finish message and the stinger.
 #include "gamecore/framework/highscore.h"
 #include "gamecore/framework/operator.h"
+#include "gamecore/framework/stringtab.h"
 #include "gamecore/race/race_local.h"
 #include "gamecore/text/text.h"
+#include "vornt/engine3d/viewport.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,7 +33,7 @@ static uint32_t Race_nFreeRaceMarker;
 
 // The finish message: its lines and their text objects.
 #define RACE_FINISH_LINES 6
-static char Race_aszFinishLine[RACE_FINISH_LINES][48];
+static char Race_aszFinishLine[RACE_FINISH_LINES][96];
 static GameText_t* Race_apFinishText[RACE_FINISH_LINES];
 
 void race_ClearFreeRaceMarker(void)
@@ -204,6 +206,7 @@ void race_DoEndingAnnounce(int won)
 // The finish message
 // -----------------------------------------------------------------------------------------
 
+// Built-in texts for phrases the phrase table lacks: the place names by rank, then the suggestions.
 static const char* const Race_apszPlaces[RACE_MAX_CONTESTANTS] = {
     "1st", "2nd",  "3rd",  "4th",  "5th",  "6th",  "7th",  "8th",
     "9th", "10th", "11th", "12th", "13th", "14th", "15th", "16th",
@@ -215,17 +218,71 @@ static const char* const Race_apszSuggestions[8] = {
     "Dont oversteer",     "Stay off the walls",
 };
 
+// The phrase-table numbers of the finish message's texts.
+#define RACE_PHRASE_FREE_RACE 10
+#define RACE_PHRASE_PLACED 11
+#define RACE_PHRASE_WERE_IN 12
+#define RACE_PHRASE_RACE_AGAIN 13
+#define RACE_PHRASE_SUGGESTION 15 // + the suggestion's number
+#define RACE_PHRASE_SUGGESTIONS 23
+#define RACE_PHRASE_RATING 24
+#define RACE_PHRASE_PLACE 28 // + the rank, for ranks 0..11
+#define RACE_PHRASE_PLACES 12
+
+// The current language's phrase, or the built-in text when the table has none.
+static const char* _FinishPhrase(unsigned index, const char* builtIn)
+{
+    const char* const* p = stringtab_GetPhrase(index);
+    return p && *p && **p ? *p : builtIn;
+}
+
+// The name of a 0-based rank: its phrase for the first twelve, the built-in name beyond (the table has no
+// names past twelfth).
+static const char* _PlaceName(int rank)
+{
+    if (rank < 0)
+        rank = 0;
+    if (rank >= RACE_MAX_CONTESTANTS)
+        rank = RACE_MAX_CONTESTANTS - 1;
+    if (rank < RACE_PHRASE_PLACES)
+        return _FinishPhrase(RACE_PHRASE_PLACE + (unsigned)rank, Race_apszPlaces[rank]);
+    return Race_apszPlaces[rank];
+}
+
 static int Race_nFinishLines;
 
-static void _Line(const char* fmt, const char* a)
+static void _Line(const char* text)
 {
     if (Race_nFinishLines >= RACE_FINISH_LINES)
         return;
     char* line = Race_aszFinishLine[Race_nFinishLines];
-    snprintf(line, sizeof Race_aszFinishLine[0], fmt, a);
-    Race_apFinishText[Race_nFinishLines] =
-        text_gametext_AddStringEZ(line, 120.0f, 120.0f + 28.0f * (float)Race_nFinishLines);
+    snprintf(line, sizeof Race_aszFinishLine[0], "%s", text);
+    // The lines read downwards from the first (y grows up the screen), each centred and narrowed to fit.
+    const float y = 120.0f + 28.0f * (float)(RACE_FINISH_LINES - 1 - Race_nFinishLines);
+    GameText_t* shown = text_gametext_AddStringEZ(line, 0.0f, y);
+    if (shown)
+    {
+        const float room = 0.95f * (float)Viewport_hres, width = (float)text_gametext_CalcWidth(shown);
+        if (width > room)
+            shown->fScale *= room / width;
+        shown->fX = shown->fStartX = shown->fEndX = (float)text_gametext_CalcXToCenter(shown);
+    }
+    Race_apFinishText[Race_nFinishLines] = shown;
     Race_nFinishLines++;
+}
+
+// "You were in %s place" of the current language with the place name in its first "%s"; any other '%'
+// stands as it is (a phrase is text, never a format).
+static void _PlaceLine(const char* place)
+{
+    const char* phrase = _FinishPhrase(RACE_PHRASE_WERE_IN, "You were in %s place");
+    const char* field = strstr(phrase, "%s");
+    char line[sizeof Race_aszFinishLine[0]];
+    if (field)
+        snprintf(line, sizeof line, "%.*s%s%s", (int)(field - phrase), phrase, place, field + 2);
+    else
+        snprintf(line, sizeof line, "%s", phrase);
+    _Line(line);
 }
 
 const char* race_FinishMessageLine(int line)
@@ -250,44 +307,48 @@ void race_FinishMessage(int kind)
     int rank = Race_nPlayerRank >= 0 ? Race_nPlayerRank : 0;
     if (Racer_pPlayer && Race_nPlayerRank < 0)
         rank = race_GetRacerRank(Racer_pPlayer);
-    const char* place =
-        Race_apszPlaces[rank >= 0 && rank < RACE_MAX_CONTESTANTS ? rank : RACE_MAX_CONTESTANTS - 1];
+    const char* place = _PlaceName(rank);
     int suggestions = 0;
     switch (kind)
     {
         case RACE_FINISH_WIN:
-            _Line("%s", "WINNER!");
+            _Line("WINNER!");
             if (race_CheckForFreeRace())
-                _Line("%s", "You won a free race!!");
+                _Line(_FinishPhrase(RACE_PHRASE_FREE_RACE, "You won a free race!!"));
             suggestions = 1;
             break;
         case RACE_FINISH_LOSS:
-            _Line("%s", "You placed");
-            _Line("%s", place);
+            _Line(_FinishPhrase(RACE_PHRASE_PLACED, "You placed"));
+            _Line(place);
             suggestions = 3;
             break;
         case RACE_FINISH_PLACE:
-            _Line("You were in %s place", place);
+            _PlaceLine(place);
             break;
         default:
-            _Line("%s", "Race Again!");
-            _Line("You were in %s place", place);
+            _Line(_FinishPhrase(RACE_PHRASE_RACE_AGAIN, "Race Again!"));
+            _PlaceLine(place);
             break;
     }
     if (alternate || suggestions == 0)
         return;
-    char buf[48];
+    char buf[sizeof Race_aszFinishLine[0]];
     snprintf(buf, sizeof buf, "Race time: %02d:%02d:%02d", Race_Time.nMinutes, Race_Time.nSeconds,
              Race_Time.nHundredths);
-    _Line("%s", buf);
+    _Line(buf);
     int list[3] = {-1, -1, -1};
     float p = racer_GetPerformance(Racer_pPlayer, list, suggestions);
     p = p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
     float rating = 0.35f + 0.65f * p * p * p;
-    snprintf(buf, sizeof buf, "Your performance rating: %3.1f", (double)(rating * 100.0f));
-    _Line("%s", buf);
+    snprintf(buf, sizeof buf, "%s %3.1f", _FinishPhrase(RACE_PHRASE_RATING, "Your performance rating:"),
+             (double)(rating * 100.0f));
+    _Line(buf);
     if (list[0] >= 0 && list[0] < 8)
-        _Line("Suggestions: %s", Race_apszSuggestions[list[0]]);
+    {
+        snprintf(buf, sizeof buf, "%s%s", _FinishPhrase(RACE_PHRASE_SUGGESTIONS, "Suggestions: "),
+                 _FinishPhrase(RACE_PHRASE_SUGGESTION + (unsigned)list[0], Race_apszSuggestions[list[0]]));
+        _Line(buf);
+    }
 }
 
 // The player's results as its racer finishes.

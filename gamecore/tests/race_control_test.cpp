@@ -7,6 +7,8 @@
 #include "gamecore/framework/highscore.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
+#include "gamecore/framework/stringtab.h"
+#include "gamecore/game/gameloop.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/race_local.h"
 #include "gamecore/track/flame.h"
@@ -15,7 +17,11 @@
 #include "vornt/base/gameheap.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/sysmem.h"
+#include "vornt/base/vecmath.h"
+#include "vornt/base/xfm.h"
 #include "vornt/engine3d/particle.h"
+#include "vornt/engine3d/viewport.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +50,7 @@ class RaceControl : public ::testing::Test
         clock_ModuleInit();
         race_ModuleInit();
         highscore_RestoreDefaults();
+        stringtab_SetLanguage(0); // the finish messages' phrases in English, whatever a test before chose
         memset(&Race_Hooks, 0, sizeof Race_Hooks);
         memset(&desc, 0, sizeof desc);
         memset(racers, 0, sizeof racers);
@@ -417,7 +424,7 @@ TEST_F(RaceControl, ATeamMemberOverTheLineFinishesBothTeamsWinnersFirst)
          {1, 1, 1, 1},
          1,
          0xEE41F433u,
-         "You placed"},
+         "YOU PLACED"},
     };
     for (const RcTeamCase& c : cases)
     {
@@ -456,6 +463,353 @@ TEST_F(RaceControl, ATeamMemberOverTheLineFinishesBothTeamsWinnersFirst)
         // The others crossing later change nothing.
         race_CheckPointHitRacer(&racers[c.finisher ^ 1], 1);
         EXPECT_EQ(c.places[c.finisher ^ 1], racers[c.finisher ^ 1].nPlace);
+    }
+}
+
+// The player's finish message of a kind at a rank: its lines in a language.
+struct RcMessageCase
+{
+    const char* what;
+    int kind;
+    int rank;
+    unsigned language;
+    int gameType;
+    int freeRace;
+    int drivenBadly; // driving frames counted, every one of them off the road: the rating's floor
+    std::vector<std::string> lines;
+};
+
+TEST_F(RaceControl, TheFinishMessageTakesItsPhrasesAndPlaceNamesFromThePhraseTable)
+{
+    const RcMessageCase cases[] = {
+        {"a win",
+         RACE_FINISH_WIN,
+         0,
+         0,
+         RACE_GAME_RACE,
+         0,
+         0,
+         {"WINNER!", "Race time: 01:02:03", "YOUR PERFORMANCE RATING: 100.0"}},
+        {"a win with a free race",
+         RACE_FINISH_WIN,
+         0,
+         0,
+         RACE_GAME_RACE,
+         1,
+         0,
+         {"WINNER!", "YOU WON A FREE RACE!!", "Race time: 01:02:03", "YOUR PERFORMANCE RATING: 100.0"}},
+        // 0.35 + 0.65 * 0.98^3
+        {"third",
+         RACE_FINISH_LOSS,
+         2,
+         0,
+         RACE_GAME_RACE,
+         0,
+         0,
+         {"YOU PLACED", "3^SRD^S", "Race time: 01:02:03", "YOUR PERFORMANCE RATING: 96.2"}},
+        {"second in German",
+         RACE_FINISH_LOSS,
+         1,
+         1,
+         RACE_GAME_RACE,
+         0,
+         0,
+         {"DEIN PLATZ", "2.", "Race time: 01:02:03", "DEINE LEISTUNGSBEWERTUNG: 98.1"}},
+        {"driven off the road: the floor and a suggestion",
+         RACE_FINISH_LOSS,
+         4,
+         0,
+         RACE_GAME_RACE,
+         0,
+         1,
+         {"YOU PLACED", "5^STH^S", "Race time: 01:02:03", "YOUR PERFORMANCE RATING: 35.0",
+          "SUGGESTIONS: DONT OVERSTEER"}},
+        {"twelfth is the last place with a phrase",
+         RACE_FINISH_TIME_UP,
+         11,
+         0,
+         RACE_GAME_RACE,
+         0,
+         0,
+         {"RACE AGAIN!", "YOU WERE IN 12^STH^S PLACE"}},
+        {"fourteenth takes the built-in name",
+         RACE_FINISH_PLACE,
+         13,
+         0,
+         RACE_GAME_RACE,
+         0,
+         0,
+         {"YOU WERE IN 14th PLACE"}},
+        {"a place in French", RACE_FINISH_PLACE, 0, 2, RACE_GAME_RACE, 0, 0, {"TU ^ETAIS EN 1^SER^S PLACE"}},
+        {"a derby shows no time and no rating",
+         RACE_FINISH_LOSS,
+         1,
+         0,
+         RACE_GAME_DERBY,
+         0,
+         0,
+         {"YOU PLACED", "2^SND^S"}},
+    };
+    for (const RcMessageCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Start(16, std::vector<uint32_t>(16, 0), 3);
+        desc.nGameType = (uint8_t)c.gameType;
+        Racer_pPlayer = &racers[c.rank];
+        racers[c.rank].nFlags = kPlayer;
+        racers[c.rank].nPlace = (uint8_t)c.rank;
+        if (c.drivenBadly)
+        {
+            racers[c.rank].nStatFrames = 600;
+            racers[c.rank].fStatPhysics = 600.0f;
+        }
+        Race_nPlayerRank = c.rank;
+        Race_Time = ClockTime_t{1, 2, 3};
+        race_ClearFreeRaceMarker();
+        if (c.freeRace)
+            race_AwardFreeRace();
+        stringtab_SetLanguage(c.language);
+        race_FinishMessage(c.kind);
+        stringtab_SetLanguage(0);
+        std::vector<std::string> lines;
+        for (int i = 0; i < 8 && race_FinishMessageLine(i)[0]; i++)
+            lines.push_back(race_FinishMessageLine(i));
+        EXPECT_EQ(c.lines, lines);
+        race_ClearFreeRaceMarker();
+        Race_PlayerInfo.nFlags = 0;
+    }
+}
+
+// A truck for the effects budget: where it stands before a camera at the origin looking along +z, whether
+// it was drawn this frame, its lap distance, and the level it should get.
+struct RcFxTruck
+{
+    float x, z;
+    int drawn;
+    float lap;
+    int level;
+};
+
+struct RcFxCase
+{
+    const char* what;
+    int demo;
+    std::vector<RcFxTruck> trucks; // the first is this cabinet's player
+};
+
+int RcDemoOn(void)
+{
+    return 1;
+}
+
+TEST_F(RaceControl, EffectsGoToThePlayerThenTheNearestTrucksInViewThenTheNextAheadOnTheTrack)
+{
+    const RcFxCase cases[] = {
+        {"the player and six trucks in view: the three nearest in view get full effects",
+         0,
+         {{0, 8, 1, 0, 3},
+          {0, 70, 1, 10, 0},
+          {0, 20, 1, 900, 3},
+          {5, 60, 1, 20, 0},
+          {0, 40, 1, 30, 3},
+          {-5, 50, 1, 40, 0},
+          {3, 30, 1, 50, 3}}},
+        {"behind the camera, outside the view or not drawn: no full effects; the free slots go to the next "
+         "ahead",
+         0,
+         {{0, 8, 1, 100, 3},
+          {0, -60, 1, 150, 2},   // behind the eye by more than its radius
+          {1000, 30, 1, 900, 2}, // beside the view
+          {0, 15, 0, 50, 0},     // not drawn, and just behind the player on the track: all but a lap ahead
+          {0, 300, 1, 120, 3}}}, // far, but in view
+        {"a sphere reaching back past the eye still counts",
+         0,
+         {{0, 8, 1, 0, 3}, {0, -3, 1, 10, 3}, {0, 600, 0, 20, 2}, {0, 700, 0, 30, 2}, {0, 800, 0, 40, 0}}},
+        {"a demo race: no player truck has effects, the four nearest in view have",
+         1,
+         {{0, 8, 1, 0, 0},
+          {0, 10, 1, 0, 3},
+          {0, 20, 1, 0, 3},
+          {0, 30, 1, 0, 3},
+          {0, 40, 1, 0, 3},
+          {0, 50, 1, 0, 0}}},
+        {"fewer trucks than the budget: each one",
+         0,
+         {{0, 8, 1, 500, 3}, {0, -50, 0, 10, 2}, {900, 0, 1, 20, 2}}},
+    };
+    static WorldOb_t obs[8];
+    static XfmCamera_t cam;
+    viewport_InitToFullScreen(4000.0f, 0x3000);
+    xfm_InitCameraLook(&cam, 0, 0, 0, 0, 0, 100);
+    xfm_BuildLookat(&cam.Xfm, &cam.Eye, &cam.Target, &cam.Up);
+    xfm_InitStack(&cam);
+    for (const RcFxCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const int n = (int)c.trucks.size();
+        std::vector<uint32_t> flags(n, 0);
+        flags[0] = kPlayer;
+        memset(Race_pRacerByRank, 0, sizeof Race_pRacerByRank); // no racer of the case before
+        Start(n, flags, 3);
+        Race_fTrackLength = 1000.0f;
+        Race_Hooks.pfnDemoMode = c.demo ? RcDemoOn : nullptr;
+        for (int i = 0; i < n; i++)
+        {
+            const RcFxTruck& t = c.trucks[i];
+            memset(&obs[i], 0, sizeof obs[i]);
+            orient_ZeroRotAndPos(&obs[i].Orient);
+            obs[i].Orient.Pos = {{t.x, 0.0f, t.z}};
+            obs[i].fScale = 2.0f;
+            obs[i].fModelBoundRadius = 2.5f; // 5 ft about the truck's centre
+            obs[i].nGameFrameDrawn = t.drawn ? Gameloop_nFrameCounter : Gameloop_nFrameCounter - 1;
+            racers[i].pWorldOb = &obs[i];
+            racers[i].fLapDistance = t.lap;
+        }
+        race_FxResourceAllocation();
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(c.trucks[i].level, race_FxLevel(&racers[i])) << "truck " << i;
+    }
+    Race_Hooks.pfnDemoMode = nullptr;
+    Xfm_pStackCam = nullptr;
+}
+
+// What the game master handed over to.
+std::vector<std::string> RcHandOvers;
+void _RcMasterAttract(int screen, int arg)
+{
+    RcHandOvers.push_back("attract_Launch(" + std::to_string(screen) + "," + std::to_string(arg) + ")");
+}
+void _RcMasterWrapper(int mode)
+{
+    RcHandOvers.push_back("wrapper_Launch(" + std::to_string(mode) + ")");
+}
+
+// Runs the race master's processes from the green on, two ticks a frame, for a race of a human (racer 0)
+// and the player (racer 1) with a computer truck, a lap before the end: the player crosses the finish at
+// finishAt (never when negative), the other human's truck keeps otherSpeed. Stops when the race is over, or
+// with handOver once the game master handed over. The frame each state bit arrived at, -1 when it did not.
+static std::vector<int> _RcRunMaster(RaceDescription_t* d, Racer_t* racers, PhysicsCar_t* cars, int finishAt,
+                                     float otherSpeed, bool handOver)
+{
+    std::vector<int> arrived(16, -1);
+    RcHandOvers.clear();
+    Race_Hooks.pfnAttractLaunch = _RcMasterAttract;
+    Race_Hooks.pfnWrapperLaunch = _RcMasterWrapper;
+    EXPECT_TRUE(race_CreateMaster());
+    mproc_Dispatch(&Mproc_pSystemList); // the master makes the race's processes and sleeps into the monitor
+    mproc_KillAll(MPROC_CLASS_PRERACE, MPROC_CLASS_PRERACE); // no countdown: straight to the green
+    race_SetState(RACE_STATE_GREEN);
+    clock_StartAll();
+    for (int frame = 0; frame < 600; frame++)
+    {
+        cars[0].fSpeed = otherSpeed;
+        if (frame == finishAt)
+        {
+            racers[1].fRaceDistance = 5000.0f;
+            race_CheckPointHitRacer(&racers[1], 1);
+        }
+        clock_UpdateAll(2);
+        mproc_Dispatch(&Mproc_pSystemList); // the monitor, then the game master
+        race_SetState(d->nRequestedState);  // the lockstep's single-cabinet path
+        for (int b = 0; b < 16; b++)
+            if (arrived[b] < 0 && race_TestState(1u << b))
+                arrived[b] = frame;
+        if (handOver ? !RcHandOvers.empty() : arrived[3] >= 0)
+            break;
+    }
+    mproc_KillAll(0, 0);
+    return arrived;
+}
+
+static int _RcBit(uint32_t bit)
+{
+    int b = 0;
+    while (!(bit & 1u << b))
+        b++;
+    return b;
+}
+
+// The monitor's end of a race: the player's finish, or the time running out.
+struct RcEndCase
+{
+    const char* what;
+    int linked;       // other cabinets
+    int timer;        // seconds on the timer at the green
+    int finishAt;     // the frame the player crosses the finish, or -1
+    float otherSpeed; // the other human's truck, ft/s
+    uint32_t fromBit; // frames from this state bit's arrival
+    int frames;       // to the race being over
+};
+
+TEST_F(RaceControl, TheMonitorEndsTheRaceAfterTheFinishOrWhenTheTimeIsUp)
+{
+    const RcEndCase cases[] = {
+        {"the player finished, unlinked: 2 s", 0, 60, 10, 0.0f, RACE_STATE_HUMAN_FINISHED, 60},
+        {"the player finished, linked: 5 s", 1, 60, 10, 0.0f, RACE_STATE_HUMAN_FINISHED, 150},
+        {"the player finished with 1 s left: the time's end", 0, 1, 10, 0.0f, RACE_STATE_HUMAN_FINISHED, 20},
+        {"out of time, both humans below 5 mph: over at once", 0, 1, -1, 7.0f, RACE_STATE_TIME_EXPIRED, 1},
+        {"out of time, one at 10 mph: after the exit delay", 0, 1, -1, 14.6666667f, RACE_STATE_TIME_EXPIRED,
+         60},
+    };
+    for (const RcEndCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mproc_ModuleInit();
+        Start(3, {kHuman, kPlayer, 0}, 2);
+        desc.nNumLinkedUnits = (uint8_t)c.linked;
+        for (int i = 0; i < 3; i++)
+            racers[i].nLap = 1; // the next crossing is the last
+        Clock_bTimedGame = 1;
+        clock_SetTimer(c.timer);
+        const std::vector<int> at = _RcRunMaster(&desc, racers, cars, c.finishAt, c.otherSpeed, false);
+        Clock_bTimedGame = 0;
+        const int from = at[_RcBit(c.fromBit)], over = at[_RcBit(RACE_STATE_OVER)];
+        ASSERT_GE(from, 0);
+        ASSERT_GE(over, 0) << "the race never ended";
+        EXPECT_GE(over - from, c.frames - 1);
+        EXPECT_LE(over - from, c.frames + 2);
+        EXPECT_TRUE(RcHandOvers.empty()) << "over, not yet handed over";
+    }
+}
+
+TEST_F(RaceControl, AWonFreeRaceIsMarkedForTheNextLaunchAndTheGameMasterStartsTheSelection)
+{
+    // A linked race with the free race for a linked win, the player first over the line; no high-score table
+    // applies (fewer contestants than the table asks for, two humans for the best lap).
+    struct
+    {
+        const char* what;
+        int finishAt;
+        const char* handOver;
+        int free;
+    } const cases[] = {
+        {"the player won: a free race", 10, "wrapper_Launch(3)", 1},
+        {"the time ran out: the continue screen", -1, "attract_Launch(10,0)", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mproc_ModuleInit();
+        Start(3, {kHuman, kPlayer, 0}, 2);
+        OperatorSettings.nLinkFreeRaceForFirstPlace = 1;
+        desc.nNumLinkedUnits = 1;
+        race_ClearFreeRaceMarker();
+        Race_PlayerInfo.nFlags = 0;
+        for (int i = 0; i < 3; i++)
+            racers[i].nLap = 1;
+        Clock_bTimedGame = 1;
+        clock_SetTimer(1);
+        _RcRunMaster(&desc, racers, cars, c.finishAt, 0.0f, true);
+        Clock_bTimedGame = 0;
+        EXPECT_EQ(std::vector<std::string>{c.handOver}, RcHandOvers);
+        EXPECT_EQ(-1, Race_nRaceSlot);
+        EXPECT_EQ(-1, Race_nLapSlot);
+        EXPECT_EQ(c.free ? RACE_PLAYER_FREE_RACE : 0, Race_PlayerInfo.nFlags & RACE_PLAYER_FREE_RACE)
+            << "the next launch is a free race";
+        EXPECT_EQ(c.free ? 0 : RACE_PLAYER_TIME_EXPIRED, Race_PlayerInfo.nFlags & RACE_PLAYER_TIME_EXPIRED);
+        EXPECT_EQ(nullptr, Race_pCurrentRace) << "the race was released";
+        race_ClearFreeRaceMarker();
+        Race_PlayerInfo.nFlags = 0;
     }
 }
 

@@ -8,14 +8,20 @@
 #include "console/cpuspeed.h"
 #include "console/ledpanel.h"
 #include "console/network.h"
+#include "console/nvram2.h"
 #include "gamecore/framework/audits.h"
+#include "gamecore/framework/controls.h"
+#include "gamecore/framework/money.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
+#include "gamecore/link/gamenet.h"
 #include "gamecore/hud/hud.h"
 #include "gamecore/physics/physics.h"
+#include "gamecore/race/race_local.h"
+#include "gamecore/race/racestat.h"
 #include "gamecore/tests/race_launch.h"
 #include "gamecore/track/destruct.h"
 #include "gamecore/track/plant.h"
@@ -74,6 +80,22 @@ void _RrWrapper(int mode)
 // Driving frames the racers' statistics counted for the player when it finished.
 uint32_t RrStatFrames;
 
+// Pictures of the race: the frame that showed "GO!!!" and the one that showed the finish message, each
+// written the frame after (when it is on show); the folder they go to.
+std::string RrDir;
+std::vector<std::string> RrPictures;
+int RrPictureDue; // 1: write the front buffer this frame as the next picture
+
+void _RrPicture(const char* name)
+{
+    if (!RrPictureDue)
+        return;
+    RrPictureDue = 0;
+    const std::string path = RrDir + "/" + name;
+    if (glidesim_WritePng(path.c_str()) == 0)
+        RrPictures.push_back(path);
+}
+
 // Each frame once green until the player finished: the player's shown speed, the HUD's speed and revs, and
 // the LED words the control driver holds for the board (those of the frame before's HUD).
 struct RrHudSample
@@ -100,8 +122,12 @@ void _RrScript(void)
     if (!d)
         return;
     const char* text = race_CountdownText();
+    _RrPicture(RrPictures.empty() ? "race_go.png" : "race_finish.png");
     if (text != RrLastText && text)
+    {
         RrEvents.push_back({text, Race_nStarterTicks, d->nState});
+        RrPictureDue = std::string(text) == "GO!!!";
+    }
     RrLastText = text;
     if (RrGreenRequestTicks < 0 && (d->nRequestedState & RACE_STATE_GREEN))
         RrGreenRequestTicks = Race_nStarterTicks;
@@ -123,6 +149,7 @@ void _RrScript(void)
         {
             for (int i = 0; i < 6; i++)
                 RrFinishLines.push_back(race_FinishMessageLine(i));
+            RrPictureDue = 1;
             RrStatFrames = Racer_pPlayer->nStatFrames;
         }
     }
@@ -159,11 +186,17 @@ class RaceRun : public ::testing::Test
         RrFramesSinceGreen = -1;
         RrTrackObjectWork = 0;
         RrHud.clear();
+        RrPictures.clear();
+        RrPictureDue = 0;
+        RrDir = ::testing::TempDir() + "trelvane_race_run";
+        std::filesystem::create_directories(RrDir);
         savedMph = OperatorSettings.bShowMilesPerHour;
         OperatorSettings.bShowMilesPerHour = 1;
     }
     void TearDown() override
     {
+        racestat_SetCRCFuncs(nullptr, nullptr);
+        racestat_InitStats(0); // the history unloaded again for the next test
         OperatorSettings.bShowMilesPerHour = savedMph;
         r2file_Close();
         network_Enable(1);
@@ -175,48 +208,16 @@ class RaceRun : public ::testing::Test
     int savedMph = 1;
 };
 
-// The frames at which state bits arrived, for the monitor's end cases.
-int RrArrived[16];
-int RrMonitorFrames;
-int RrCrossEvery; // the scripted player crosses the line this often once green (0: never)
-
-float RrOtherSpeed; // the other human's truck speed the watcher holds, ft/s
-
-void _RrWatchStates(void)
-{
-    RrMonitorFrames++;
-    RaceDescription_t* d = Race_pCurrentRace;
-    if (!d)
-        return;
-    Racer_t* other = d->aContestants[0].pRacer;
-    if (other && other->pCar)
-        other->pCar->fSpeed = RrOtherSpeed;
-    for (int b = 0; b < 16; b++)
-        if ((d->nState & (1u << b)) && RrArrived[b] < 0)
-            RrArrived[b] = RrMonitorFrames;
-    if (RrCrossEvery && race_TestState(RACE_STATE_GREEN) && Racer_pPlayer &&
-        !(Racer_pPlayer->nFlags & RACE_RACER_FINISHED) && RrMonitorFrames % RrCrossEvery == 0)
-    {
-        Racer_pPlayer->fRaceDistance += 1000.0f;
-        race_CheckPointHitRacer(Racer_pPlayer, 1);
-    }
-}
-
-struct RrEndCase
-{
-    const char* what;
-    int crossEvery;     // the player's laps, or 0 when the time runs out
-    float otherSpeed;   // the other human's truck speed, ft/s
-    int fromBit, toBit; // frames from this bit's arrival to that one's
-    int frames;
-};
-
 TEST_F(RaceRun, ADevelopmentRaceCountsDownRunsItsLapsFinishesAndHandsOver)
 {
     Race_nNumDrones = 3;
     Game_nSelectTrack = 4;
     Game_nSelectTruck = 0;
     const unsigned laps = Tracks_aInfo[4].nLapCount;
+    // The race history loaded as the start-up cycle loads it, both copies made empty.
+    racestat_SetCRCFuncs(nvram2_CrcDataPartial, nvram2_CrcDataFinal);
+    ASSERT_EQ(RACESTAT_BOTH_RECREATED, racestat_InitStats(0));
+    ASSERT_EQ(0, racestat_GetNumCurrentRaces());
     const unsigned objects = obsys_StartFrame();
     void* system = sysmem_StartFrame();
     const unsigned freeBytes = sysmem_GetSize();
@@ -257,7 +258,7 @@ TEST_F(RaceRun, ADevelopmentRaceCountsDownRunsItsLapsFinishesAndHandsOver)
     // The race's game-type work counts every racer's driving frames; the scripted truck never drove the laps
     // it was credited with, so its rating falls below a first place's alone (99.9), not below the 35.0 floor.
     EXPECT_GT(RrStatFrames, 0u);
-    const std::string rating = "Your performance rating: ";
+    const std::string rating = "YOUR PERFORMANCE RATING: ";
     ASSERT_EQ(rating, RrFinishLines[time + 1].substr(0, rating.size()));
     const double shown = std::stod(RrFinishLines[time + 1].substr(rating.size()));
     EXPECT_LT(shown, 99.9);
@@ -271,7 +272,30 @@ TEST_F(RaceRun, ADevelopmentRaceCountsDownRunsItsLapsFinishesAndHandsOver)
     EXPECT_EQ(freeBytes, sysmem_GetSize());
     EXPECT_LE(RrMaxProcesses, 50);
     EXPECT_GE(RrMaxProcesses, 15) << "the race's lists ran";
+
+    // The race history holds the race, in memory and in both copies: three computer trucks and one human on
+    // track 4, a lap entry for each lap the player completed.
+    EXPECT_EQ(1, racestat_GetNumCurrentRaces());
+    for (const char* copy : {"d", "c"})
+    {
+        SCOPED_TRACE(copy);
+        const std::string file = root.read(copy, copy[0] == 'd' ? "racestat.pri" : "racestat.dec");
+        ASSERT_EQ((size_t)RACESTAT_FILE_SIZE, file.size());
+        const unsigned char* b = (const unsigned char*)file.data();
+        EXPECT_EQ(1, b[RACESTAT_HDR_COUNT] | b[RACESTAT_HDR_COUNT + 1] << 8);
+        EXPECT_EQ(1, b[RACESTAT_HDR_NEXT] | b[RACESTAT_HDR_NEXT + 1] << 8);
+        const unsigned char* record = b + RACESTAT_HEADER_SIZE;
+        EXPECT_EQ(3, record[RACESTAT_REC_NUM_AI]);
+        EXPECT_EQ(1, record[RACESTAT_REC_NUM_HUMAN]);
+        EXPECT_EQ(4, record[RACESTAT_REC_TRACK]);
+        EXPECT_EQ(laps < RACESTAT_MAX_LAPS ? laps : RACESTAT_MAX_LAPS, record[RACESTAT_REC_LAPS]);
+    }
     EXPECT_EQ(3, RrTrackObjectWork) << "the plants and the destructibles are worked in the race";
+
+    // The pictures: "GO!!!" over the track, then the finish message.
+    ASSERT_EQ(2u, RrPictures.size());
+    for (const std::string& png : RrPictures)
+        EXPECT_GT(std::filesystem::file_size(png), 4000u) << png << ": a picture, not a blank screen";
 
     // The HUD was fed from the player's truck every frame (which stands: the laps are scripted), and the
     // board was sent its number and its revs.
@@ -286,47 +310,137 @@ TEST_F(RaceRun, ADevelopmentRaceCountsDownRunsItsLapsFinishesAndHandsOver)
             << "frame " << i << ": revs " << now.fRevs;
     }
 }
-} // namespace
-
-// Disabled: written against the racers' stand-in, it did not end within eight minutes once the real racers
-// and their trucks ran in it; the monitor's end cases need a test that drives real trucks to them.
-TEST_F(RaceRun, DISABLED_TheMonitorEndsTheRaceAfterTheFinishOrWhenTheTimeIsUp)
+TEST_F(RaceRun, TheDevelopmentRaceGivesThePlayersSlotToThisCabinetsUnitAndFollowsTheCatchUpFlag)
 {
-    const RrEndCase cases[] = {
-        {"the player finished, unlinked: 2 s", 5, 0.0f, 2, 3, 60},
-        {"out of time, both humans below 5 mph: over at once", 0, 7.0f, 1, 3, 1},
-        {"out of time, one at 10 mph: after the exit delay", 0, 14.6666667f, 1, 3, 60},
+    // With the link on, a racer whose controls the lockstep does not hold is handed to a computer driver.
+    // Its catch-up follows the description's flag 0x0002.
+    const struct
+    {
+        unsigned unit;
+        int drones;
+        uint16_t flags;
+        int catchup;
+    } cases[] = {{0, 3, 0, 1}, {2, 0, RACE_FLAG_NO_CATCHUP, 0}};
+    const uint16_t savedFlags = Game_nSelectFlags;
+    const uint32_t savedUnit = Network_nUnitId, savedBit = Network_nUnitIdBitmask;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.unit);
+        Network_nUnitId = c.unit;
+        Network_nUnitIdBitmask = 1u << c.unit;
+        Game_nSelectFlags = c.flags;
+        ASSERT_EQ(1, racelaunch_Start(4, 0, c.drones));
+        ASSERT_NE(nullptr, Racer_pPlayer);
+        EXPECT_EQ(c.catchup, Race_bCatchupEnabled);
+        EXPECT_EQ(Racer_pPlayer, Game_RaceDescription.aContestants[c.drones].pRacer) << "the player's slot";
+        Network_bEnabled = 1; // the lockstep's tables alone: nothing is sent
+        uint32_t words[6];
+        EXPECT_EQ(1, gamenet_GetRacerControls(Racer_pPlayer->nSlot, words)) << "the player's controls";
+        if (c.drones)
+        {
+            EXPECT_EQ(0, gamenet_GetRacerControls(0, words)) << "a computer truck's are not this unit's";
+        }
+        Network_bEnabled = 0;
+        mproc_KillAll(0, 0xFFFFFFFFu);
+        race_ReleaseRaceData(1);
+    }
+    Network_nUnitId = savedUnit;
+    Network_nUnitIdBitmask = savedBit;
+    Game_nSelectFlags = savedFlags;
+}
+
+// A demo launch that a start interrupts: where the start press comes.
+enum RrAbortAt
+{
+    RR_ABORT_RACERS,      // pressed as the racers are about to be made
+    RR_ABORT_DEMO_SCRIPT, // pressed as the demo's script loads, the racers and the track in
+};
+RrAbortAt RrAbortPoint;
+int RrAbortHookCalls;
+
+int _RrDemoOn(void)
+{
+    return 1;
+}
+void _RrPressStart(void)
+{
+    Controls_InputState.nEdges.fetch_or(CONTROLS_START);
+}
+int _RrFpuMode(int)
+{
+    RrAbortHookCalls++;
+    if (RrAbortPoint == RR_ABORT_RACERS)
+        _RrPressStart();
+    return 0;
+}
+void _RrDemoPreRace(void)
+{
+    RrAbortHookCalls++;
+    EXPECT_GE(race_NumRacers(), 4) << "the racers are in";
+    EXPECT_EQ(0, Race_bCatchupEnabled) << "no catch-up in a demo race";
+    if (RrAbortPoint != RR_ABORT_DEMO_SCRIPT)
+        return;
+    _RrPressStart();
+    obsys_Load("T_WGLOW_A40"); // as the demo's script would be loaded
+    ADD_FAILURE() << "the load was not interrupted";
+}
+
+TEST_F(RaceRun, ADemoLaunchThatAStartInterruptsReleasesEverythingAndReturnsZero)
+{
+    const struct
+    {
+        const char* what;
+        RrAbortAt at;
+        int hookCalls; // the launch's hooks called before the interrupt
+    } cases[] = {
+        {"a start as the racers are made", RR_ABORT_RACERS, 1},
+        {"a start as the demo's script loads", RR_ABORT_DEMO_SCRIPT, 2},
     };
-    for (const RrEndCase& c : cases)
+    const RaceHooks_t saved = Race_Hooks;
+    const unsigned savedFreePlay = OperatorSettings.nFreePlay;
+    OperatorSettings.nFreePlay = OPERATOR_FREE_PLAY_MARKER; // a start press is a paid start
+    money_ModuleInit();
+    Race_Hooks.pfnDemoMode = _RrDemoOn;
+    Race_Hooks.pfnSetFPUMode = _RrFpuMode;
+    Race_Hooks.pfnDemoPreRaceInit = _RrDemoPreRace;
+    for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        static RaceDescription_t s_desc;
-        memset(&s_desc, 0, sizeof s_desc);
-        s_desc.nFlags = RACE_FLAG_GAME_TYPE;
-        s_desc.nTrack = 4;
-        s_desc.nLaps = 2;
-        s_desc.nGameType = RACE_GAME_RACE;
-        s_desc.nNumContestants = 3;
-        s_desc.nNumHumans = 2;
-        s_desc.aContestants[0] = {RACE_CONTESTANT_HUMAN, 0, 1, 0, nullptr};
-        s_desc.aContestants[1] = {RACE_CONTESTANT_HUMAN | RACE_CONTESTANT_PLAYER, 0, 0, 1, nullptr};
-        s_desc.aContestants[2] = {0, 0, 2, 2, nullptr};
-        RrEvents.clear();
-        for (int& a : RrArrived)
-            a = -1;
-        RrMonitorFrames = 0;
-        RrCrossEvery = c.crossEvery;
-        Clock_bTimedGame = 1;
-        RrOtherSpeed = c.otherSpeed;
-        ASSERT_EQ(1, race_Launch(&s_desc));
-        if (!c.crossEvery)
-            clock_SetTimer(1);
-        racelaunch_Run(_RrWatchStates);
-        ASSERT_GE(RrArrived[c.fromBit], 0);
-        ASSERT_GE(RrArrived[c.toBit], 0);
-        int took = RrArrived[c.toBit] - RrArrived[c.fromBit];
-        EXPECT_GE(took, c.frames - 2) << took;
-        EXPECT_LE(took, c.frames + 3) << took;
-        EXPECT_EQ(1u, RrEvents.size()) << "one hand-over";
+        static RaceDescription_t s_demo;
+        memset(&s_demo, 0, sizeof s_demo);
+        s_demo.nTrack = 4;
+        s_demo.nLaps = 2;
+        s_demo.nGameType = RACE_GAME_RACE;
+        s_demo.nNumContestants = 4;
+        for (int i = 0; i < 4; i++)
+            s_demo.aContestants[i] = {0, 0, (uint8_t)i, (uint8_t)i, nullptr};
+        RrAbortPoint = c.at;
+        RrAbortHookCalls = 0;
+        const unsigned objects = obsys_StartFrame();
+        void* system = sysmem_StartFrame();
+        const unsigned freeBytes = sysmem_GetSize();
+        controls_Click(&Controls_InputState.nEdges, MONEY_START_MASK);
+
+        EXPECT_EQ(0, race_Launch(&s_demo)) << "0: a start interrupted the demo";
+        EXPECT_EQ(c.hookCalls, RrAbortHookCalls);
+        EXPECT_EQ(0u, controls_Click(&Controls_InputState.nEdges, MONEY_START_MASK)) << "the press was taken";
+        EXPECT_EQ(nullptr, Race_pCurrentRace);
+        EXPECT_EQ(0, race_NumRacers()) << "no racer left";
+        for (const RaceContestant_t& k : s_demo.aContestants)
+            EXPECT_EQ(nullptr, k.pRacer);
+        EXPECT_EQ(0, Race_bOnTrack);
+        EXPECT_EQ(objects, obsys_StartFrame()) << "the object mark is back";
+        EXPECT_EQ(system, sysmem_StartFrame()) << "the system mark is back";
+        EXPECT_EQ(freeBytes, sysmem_GetSize());
+        EXPECT_TRUE(RrEvents.empty()) << "no hand-over: the caller starts the game";
+        // The launch's interrupt is gone: a later load leaves a press to attract mode.
+        _RrPressStart();
+        obsys_Load("T_WGLOW_A40");
+        EXPECT_NE(0u, controls_Click(&Controls_InputState.nEdges, MONEY_START_MASK));
+        obsys_ReleaseFrame(objects);
     }
+    Race_Hooks = saved;
+    OperatorSettings.nFreePlay = savedFreePlay;
+    money_ModuleInit();
 }
+} // namespace

@@ -1,0 +1,57 @@
+// The development race option end to end: a headless cabinet in simulated time starts a race at once, the
+// player never drives, the time runs out, and the cabinet goes on to attract mode with the race in its
+// audits.
+#include "cabinet/tests/e2e/cabinet_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace
+{
+std::string _DrFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Word index of a record array's first record ("name", version, count, size, then the words); 0xFFFFFFFF
+// when the array or the word is not there.
+uint32_t _DrWordOf(const std::string& file, const char* name, unsigned index)
+{
+    const size_t at = file.find(name);
+    const size_t word = at + 16 + 4 * (size_t)index;
+    if (at == std::string::npos || word + 4 > file.size())
+        return 0xFFFFFFFFu;
+    return (unsigned char)file[word] | (unsigned char)file[word + 1] << 8 |
+           (unsigned char)file[word + 2] << 16 | (uint32_t)(unsigned char)file[word + 3] << 24;
+}
+
+// The player statistics' words: games played, starts, continues, free games won, time expiries.
+constexpr unsigned kDrGamesPlayed = 0, kDrStarts = 1, kDrTimeExpires = 4;
+
+// Disabled: the race's time (about two minutes of cabinet time with the checkpoint time it gains, over 3,000
+// drawn frames) takes far more than a minute of wall time under the emulator; run it by name where the
+// cabinet runs natively.
+TEST(CabinetRace, DISABLED_ADevelopmentRaceRunsToItsEndAndTheCabinetGoesBackToAttractMode)
+{
+    RunRoot root;
+    ASSERT_FALSE(root.path.empty());
+    const RunResult r =
+        RunCabinetIn(root.path, "--headless --fast --sound none --race 4,0,3 --seconds 180 --shot-every 600");
+    EXPECT_EQ(0, r.status) << r.output;
+    const PowerOff off = ReadPowerOff(r.output);
+    ASSERT_TRUE(off.found) << r.output;
+    EXPECT_GE(off.frames, 5300u) << "the whole run in cabinet time";
+
+    // The race started once and ended with the time up; the game master's end of the race wrote the audits
+    // before it handed over to attract mode, which ran on to the power-off.
+    const std::string audits = _DrFile(root.path + "/d/audt1.nvr");
+    EXPECT_EQ(1u, _DrWordOf(audits, "Play", kDrGamesPlayed)) << "one race counted";
+    EXPECT_EQ(1u, _DrWordOf(audits, "Play", kDrStarts));
+    EXPECT_EQ(1u, _DrWordOf(audits, "Play", kDrTimeExpires)) << "its end counted: the time ran out";
+}
+} // namespace
