@@ -13,7 +13,8 @@
 int plat_PresenterOpen(int bHeadless, const char* pszShotsDir, long nShotEvery);
 // Headless with a shot every Nth frame: bOn has the board fill only the frames written as pictures (the
 // others are drawn without pixels, and no last frame is kept for the close), so that a run measured or
-// checked by its pictures does not pay for frames nobody sees. Off (as opened): every frame is filled.
+// checked by its pictures does not pay for frames nobody sees; a read of the buffers in a frame not filled
+// sees the last one filled. Off (as opened): every frame is filled.
 void plat_PresenterDrawShotsOnly(int bOn);
 // Writes the last frame when that was asked for, closes the window and stops presenting. Any thread.
 void plat_PresenterClose(void);
