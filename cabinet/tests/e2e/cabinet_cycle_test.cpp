@@ -30,7 +30,7 @@ constexpr double kCyStartAt = 15.0; // the start button, then again through the 
 constexpr double kCyChoicesTo = 27.0;
 constexpr double kCyGasAt = 30.0; // full gas from here (no steering: the race's time runs out)
 constexpr double kCyRunSeconds = 170.0;
-constexpr int kCyShotEvery = 90; // a picture every three seconds
+constexpr int kCyShotEvery = 90;   // a picture every three seconds
 constexpr int kCyDialPixels = 150; // the rev counter's white ring and marks in the top-left corner
 
 std::string _CyFile(const std::string& path)
@@ -216,9 +216,9 @@ class CabinetCycle : public ::testing::Test
         script += std::to_string(kCyGasAt) + "s analog 1 255\n";
         std::string file = WriteScript("trelvane-cycle.script", script);
         s_run = new RunResult(RunCabinetIn(
-            s_root->path, "--headless --fast --draw-shots-only --seconds " + std::to_string(kCyRunSeconds) + " --shot-every " +
-                              std::to_string(kCyShotEvery) + " --sound wav:'" + s_root->path +
-                              "/speaker.wav' --script '" + file + "'"));
+            s_root->path, "--headless --fast --draw-shots-only --seconds " + std::to_string(kCyRunSeconds) +
+                              " --shot-every " + std::to_string(kCyShotEvery) + " --sound wav:'" +
+                              s_root->path + "/speaker.wav' --script '" + file + "'"));
         std::filesystem::remove(file);
         std::error_code ec;
         for (const auto& shot : std::filesystem::directory_iterator(s_root->path + "/shots", ec))
