@@ -304,6 +304,7 @@ int main(int argc, char** argv)
         if (plat_PresenterOpen(1, opt.shotsDir.c_str(), opt.shotEvery) != 0)
             _Say("cannot write pictures to " + opt.shotsDir);
     }
+    plat_PresenterDrawShotsOnly(opt.drawShotsOnly);
 
     // Linked play: this cabinet's unit and the pattern every cabinet's address is made by.
     Operator_nUnitOverride = opt.unit;

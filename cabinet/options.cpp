@@ -48,6 +48,8 @@ const OptDef_s kOptions[] = {
     {"seconds", OPT_TIME, "S     power off after S seconds of cabinet time"},
     {"shots", OPT_TEXT, "DIR     write frames as PNG pictures into DIR"},
     {"shot-every", OPT_COUNT, "N  write every Nth frame (default: the last frame only)"},
+    {"draw-shots-only", OPT_SWITCH,
+     "headless with --shot-every: fill only the frames written, no last frame"},
     {"script", OPT_TEXT,
      "FILE   timed inputs for the I/O board (coins, buttons, wheel, pedals, DIP switches)"},
     {"archive", OPT_TEXT, "FILE  data archive to install on drive C: (default: pz3.r2 beside the program)"},
@@ -113,6 +115,8 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
         opt->shotsDir = value;
     else if (name == "shot-every")
         opt->shotEvery = (long)n;
+    else if (name == "draw-shots-only")
+        opt->drawShotsOnly = true;
     else if (name == "script")
         opt->script = value;
     else if (name == "archive")

@@ -20,7 +20,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     EXPECT_EQ("", _Args({"--root", "/tmp/r", "--headless", "--fast", "--frames", "90", "--seconds=2.5", "--shots",
                          "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
                          "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check", "--archive",
-                         "x.r2", "--draw-threads", "3", "--race-log", "sums.txt"},
+                         "x.r2", "--draw-threads", "3", "--race-log", "sums.txt", "--draw-shots-only"},
                         &opt));
     // clang-format on
     EXPECT_EQ("/tmp/r", opt.root);
@@ -40,6 +40,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     EXPECT_EQ(3, opt.drawThreads);
     EXPECT_EQ(3, cabinet_DrawThreads(opt));
     EXPECT_EQ("sums.txt", opt.raceLog);
+    EXPECT_TRUE(opt.drawShotsOnly);
 }
 
 TEST(CabinetOptions, TheBoardDrawsOnThreadsByDefaultAndOneKeepsOne)

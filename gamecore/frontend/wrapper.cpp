@@ -832,14 +832,17 @@ static void _wrapper_DrawTruckModel(void)
 
 static void _wrapper_DrawDoors(float closure)
 {
-    // The left doors slide in from the left edge, the right ones from the right.
+    // The left doors slide in from the left edge, the right ones from the right. Like the backgrounds they
+    // leave the depth buffer clear for the truck that rolls over them.
     float shift = (1.0f - closure) * 256.0f;
+    const int depth = gutil_ZbufferSetState(GUTIL_ZBUFFER_OFF);
     _WrapperDrawAsset(100, 0.0f - shift, 400.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
     _WrapperDrawAsset(102, 0.0f - shift, 144.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
     _WrapperDrawAsset(101, 256.0f + shift, 400.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
     _WrapperDrawAsset(103, 256.0f + shift, 144.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
     _WrapperDrawAsset(104, 225.0f + shift, 400.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
     _WrapperDrawAsset(105, 225.0f + shift, 144.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
+    gutil_ZbufferSetState(depth);
 }
 
 static void _SelectTruck(void)

@@ -802,6 +802,7 @@ void _WrapperDrawModel(int row, float x, float y, float z, int angle, float scal
         return;
     static XfmCamera_t cam;
     xfm_InitCameraLook(&cam, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    xfm_BuildLookat(&cam.Xfm, &cam.Eye, &cam.Target, &cam.Up);
     xfm_InitStack(&cam);
     Mesh3dAmbient_t ambient;
     mesh3d_GetAmbientLightState(&ambient);
@@ -817,19 +818,25 @@ void _WrapperDrawModel(int row, float x, float y, float z, int angle, float scal
     mesh3d_SetAmbientLightState(&ambient);
 }
 
-void _DrawBackground(int first)
+// The four quarters of a background picture, raised by up. They leave the depth buffer clear, so that the
+// display models drawn after them show over them.
+static void _wrapper_DrawQuarters(int first, float up)
 {
     static const float corners[4][2] = {{0.0f, 399.0f}, {256.0f, 399.0f}, {0.0f, 143.0f}, {256.0f, 143.0f}};
+    const int depth = gutil_ZbufferSetState(GUTIL_ZBUFFER_OFF);
     for (int i = 0; i < 4; i++)
-        _WrapperDrawAsset(first + i, corners[i][0], corners[i][1], 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
+        _WrapperDrawAsset(first + i, corners[i][0], corners[i][1] + up, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
+    gutil_ZbufferSetState(depth);
+}
+
+void _DrawBackground(int first)
+{
+    _wrapper_DrawQuarters(first, 0.0f);
 }
 
 void _DrawBackground2(int frame)
 {
-    float up = frame < 15 ? 26.666668f * (float)frame : 400.0f;
-    static const float corners[4][2] = {{0.0f, 399.0f}, {256.0f, 399.0f}, {0.0f, 143.0f}, {256.0f, 143.0f}};
-    for (int i = 0; i < 4; i++)
-        _WrapperDrawAsset(12 + i, corners[i][0], corners[i][1] + up, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
+    _wrapper_DrawQuarters(12, frame < 15 ? 26.666668f * (float)frame : 400.0f);
 }
 
 void _DrawSelectionTitle(int limit)

@@ -504,7 +504,7 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth)
 {
     GLIDE_TRACE("grBufferClear(0x%08x, %u, 0x%04x)", (unsigned)color, (unsigned)alpha, (unsigned)depth);
     GlideBoard_t* bd = &Glide_board;
-    if (!bd->bOpen)
+    if (!bd->bOpen || bd->bNoFill)
         return;
     glide_Flush();
     const GlideState_t* st = &bd->st;
@@ -545,6 +545,12 @@ void grBufferSwap(int swapInterval)
     ++bd->swapCount;
     if (bd->pfnPresent)
         bd->pfnPresent(glide_Buffer(GR_BUFFER_FRONTBUFFER), bd->width, bd->height, bd->width, bd->origin);
+}
+
+void glidesim_SetFill(int bOn)
+{
+    glide_Flush();
+    Glide_board.bNoFill = !bOn;
 }
 
 // The clip window, held inside the screen.

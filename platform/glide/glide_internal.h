@@ -231,6 +231,7 @@ struct GlideBoard_t
     GlideWaits_t waits;
     void (*pfnReopen)(void);
     GlidePresenter_t pfnPresent;
+    int bNoFill; // triangles and clears leave the buffers as they are (glidesim_SetFill)
 };
 
 extern GlideBoard_t Glide_board;

@@ -938,7 +938,7 @@ int glidesim_DrawThreads(void)
 
 static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, int cullMode)
 {
-    if (!Glide_board.bOpen)
+    if (!Glide_board.bOpen || Glide_board.bNoFill)
         return;
     glide_PreparePipe();
     const GlidePipe_t* p = &Glide_board.pipe;

@@ -98,3 +98,6 @@ int glidesim_WritePngFrame(const char* pszPath, const FxU16* pPixels, int nWidth
 // GR_ORIGIN_LOWER_LEFT and at the top for GR_ORIGIN_UPPER_LEFT. NULL: nobody watches.
 typedef void (*GlidePresenter_t)(const FxU16* pPixels, int nWidth, int nHeight, int nStride, int nOrigin);
 void glidesim_SetPresenter(GlidePresenter_t pfnPresent);
+// Whether triangles and buffer clears fill pixels (on after a reset). Off, they are set aside unfilled and
+// the buffers keep what they held: for frames nobody looks at.
+void glidesim_SetFill(int bOn);

@@ -14,6 +14,7 @@ static struct _Presenter_s
 {
     std::mutex lock;
     int bOpen = 0, bWindow = 0;
+    int bShotsOnly = 0; // only the frames written are filled
     std::string shotsDir;
     long nShotEvery = 0, nFrames = 0;
     std::vector<FxU16>
@@ -33,19 +34,37 @@ static void _WriteShot(const FxU16* pPixels, int nWidth, int nHeight, int nStrid
         _presenter.lastShot = path;
 }
 
+// Whether the frame shown as number n is written as a picture at the cadence.
+static bool _ShotDue(long n)
+{
+    return !_presenter.shotsDir.empty() && _presenter.nShotEvery > 0 && n % _presenter.nShotEvery == 0;
+}
+
+// Whether only the frames written are filled: headless, with a cadence.
+static bool _ShotsOnly(void)
+{
+    return _presenter.bShotsOnly && !_presenter.bWindow && _presenter.nShotEvery > 0;
+}
+
+// The board fills the next frame unless only the pictures are drawn and it is not one of them.
+static void _FillNextFrame(void)
+{
+    glidesim_SetFill(!_ShotsOnly() || _ShotDue(_presenter.nFrames + 1));
+}
+
 static void _Present(const FxU16* pPixels, int nWidth, int nHeight, int nStride, int nOrigin)
 {
     std::lock_guard<std::mutex> guard(_presenter.lock);
     if (!_presenter.bOpen)
         return;
     ++_presenter.nFrames;
-    if (!_presenter.shotsDir.empty() && _presenter.nShotEvery > 0 &&
-        _presenter.nFrames % _presenter.nShotEvery == 0)
+    const bool filled = !_ShotsOnly() || _ShotDue(_presenter.nFrames);
+    if (_ShotDue(_presenter.nFrames))
     {
         _WriteShot(pPixels, nWidth, nHeight, nStride, nOrigin);
         _presenter.last.clear();
     }
-    else if (!_presenter.shotsDir.empty())
+    else if (!_presenter.shotsDir.empty() && filled)
     {
         // Kept for the shot at close: a run ends with its last frame written.
         _presenter.last.resize((size_t)nWidth * nHeight);
@@ -59,6 +78,7 @@ static void _Present(const FxU16* pPixels, int nWidth, int nHeight, int nStride,
     }
     if (_presenter.bWindow)
         present_WindowShow(pPixels, nWidth, nHeight, nStride, nOrigin);
+    _FillNextFrame();
 }
 
 int plat_PresenterOpen(int bHeadless, const char* pszShotsDir, long nShotEvery)
@@ -79,11 +99,20 @@ int plat_PresenterOpen(int bHeadless, const char* pszShotsDir, long nShotEvery)
     _presenter.shotsDir = dir;
     _presenter.nShotEvery = nShotEvery > 0 ? nShotEvery : 0;
     _presenter.nFrames = 0;
+    _presenter.bShotsOnly = 0;
     _presenter.last.clear();
     _presenter.lastShot.clear();
     present_InputReset();
+    glidesim_SetFill(1);
     glidesim_SetPresenter(_Present);
     return 0;
+}
+
+void plat_PresenterDrawShotsOnly(int bOn)
+{
+    std::lock_guard<std::mutex> guard(_presenter.lock);
+    _presenter.bShotsOnly = bOn != 0;
+    _FillNextFrame();
 }
 
 void plat_PresenterClose(void)
@@ -92,6 +121,7 @@ void plat_PresenterClose(void)
     if (!_presenter.bOpen)
         return;
     glidesim_SetPresenter(nullptr);
+    glidesim_SetFill(1);
     if (!_presenter.last.empty())
         _WriteShot(_presenter.last.data(), _presenter.lastWidth, _presenter.lastHeight, _presenter.lastWidth,
                    GR_ORIGIN_UPPER_LEFT);

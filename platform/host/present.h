@@ -11,6 +11,11 @@
 // nShotEvery 0 only that). A presenter open before is closed first. Returns 0, or -1 when the window or the
 // folder cannot be made (nothing is presented then).
 int plat_PresenterOpen(int bHeadless, const char* pszShotsDir, long nShotEvery);
+// Headless with a shot every Nth frame: bOn has the board fill only the frames written as pictures (the
+// others are drawn without pixels, and no last frame is kept for the close), so that a run measured or
+// checked by its pictures does not pay for frames nobody sees; a read of the buffers in a frame not filled
+// sees the last one filled. Off (as opened): every frame is filled.
+void plat_PresenterDrawShotsOnly(int bOn);
 // Writes the last frame when that was asked for, closes the window and stops presenting. Any thread.
 void plat_PresenterClose(void);
 // The file of the last picture written since the presenter opened; "" when none was.

@@ -61,6 +61,30 @@ TEST_F(GlidePixel, CoversPixelCentresInsideWithHalfOpenEdges)
     }
 }
 
+// With filling off, triangles, lines and clears leave both buffers as they were; on again, they fill.
+TEST_F(GlidePixel, FillOffLeavesTheBuffersAsTheyWere)
+{
+    for (int threads : {1, 4})
+    {
+        glidesim_SetDrawThreads(threads);
+        CountDraws();
+        Rect(0, 0, 8, 8);
+        glidesim_SetFill(0);
+        Rect(0, 0, 16, 16);
+        const GrVertex a = Vtx(0, 20), b = Vtx(30, 20);
+        grDrawLine(&a, &b);
+        grBufferClear(0xFFFFFFFF, 0, 0x1234);
+        glidesim_SetFill(1);
+        EXPECT_EQ(1, RgbAt(4, 4).r) << threads;
+        EXPECT_EQ(0, RgbAt(12, 12).r) << threads;
+        EXPECT_EQ(0, RgbAt(10, 20).r) << threads;
+        EXPECT_EQ(0xFFFF, Depth(12, 12)) << threads;
+        Rect(0, 0, 16, 16);
+        EXPECT_EQ(2, RgbAt(4, 4).r) << threads;
+        EXPECT_EQ(1, RgbAt(12, 12).r) << threads;
+    }
+}
+
 TEST_F(GlidePixel, TrianglesSharingEdgesDrawEachPixelOnce)
 {
     // A jittered grid of 1/16-snapped vertices, each cell split into two triangles with varying

@@ -30,7 +30,8 @@ constexpr double kCyStartAt = 15.0; // the start button, then again through the 
 constexpr double kCyChoicesTo = 27.0;
 constexpr double kCyGasAt = 30.0; // full gas from here (no steering: the race's time runs out)
 constexpr double kCyRunSeconds = 170.0;
-constexpr int kCyShotEvery = 90; // a picture every three seconds
+constexpr int kCyShotEvery = 90;   // a picture every three seconds
+constexpr int kCyDialPixels = 150; // the rev counter's white ring and marks in the top-left corner
 
 std::string _CyFile(const std::string& path)
 {
@@ -64,12 +65,17 @@ uint32_t _CyLeftCoins(const std::string& file)
     return at == std::string::npos ? 0xFFFFFFFFu : _CyWord(file, at + sizeof kHeader);
 }
 
-// A picture's share of pixels that are not black, and of those that are grey or blue-grey sky (the race's
-// world), 0..1; negative when the picture cannot be read.
+// A picture's share of pixels that are not black, 0..1 (negative when the picture cannot be read), and the
+// white pixels in its top-left corner, where a race's HUD shows the rev counter's dial.
 struct CyPicture
 {
     double lit = -1.0;
     unsigned width = 0, height = 0;
+    int dial = 0;
+    bool Race() const
+    {
+        return dial >= kCyDialPixels;
+    }
 };
 
 CyPicture _CyLook(const std::string& path)
@@ -85,7 +91,11 @@ CyPicture _CyLook(const std::string& path)
         return p;
     size_t lit = 0, n = (size_t)image.width * image.height;
     for (size_t i = 0; i < n; i++)
-        lit += (rgb[i * 3] | rgb[i * 3 + 1] | rgb[i * 3 + 2]) > 16;
+    {
+        const uint8_t* px = &rgb[i * 3];
+        lit += (px[0] | px[1] | px[2]) > 16;
+        p.dial += i % image.width < 128 && i / image.width < 110 && px[0] > 200 && px[1] > 200 && px[2] > 200;
+    }
     p.lit = (double)lit / (double)n;
     p.width = image.width;
     p.height = image.height;
@@ -188,10 +198,8 @@ std::string _CyStart(double t)
     return std::to_string(t) + "s press 0x800\n" + std::to_string(t + 0.1) + "s release 0x800\n";
 }
 
-// Disabled: the cycle takes about half an hour of an emulated 32-bit machine (a race frame of twelve trucks
-// costs about a second there), and its picture facts were written for attract screens over black: with the
-// front end's pictures in the demo archive the attract screens are lit. Run it with
-// --gtest_also_run_disabled_tests where 32-bit programs run natively, once its facts follow the new screens.
+// The run draws only the frames it writes as pictures: a race frame of twelve trucks drawn costs about a
+// second on an emulated 32-bit machine, the game's own work a tenth of that.
 class CabinetCycle : public ::testing::Test
 {
   protected:
@@ -208,9 +216,9 @@ class CabinetCycle : public ::testing::Test
         script += std::to_string(kCyGasAt) + "s analog 1 255\n";
         std::string file = WriteScript("trelvane-cycle.script", script);
         s_run = new RunResult(RunCabinetIn(
-            s_root->path, "--headless --fast --seconds " + std::to_string(kCyRunSeconds) + " --shot-every " +
-                              std::to_string(kCyShotEvery) + " --sound wav:'" + s_root->path +
-                              "/speaker.wav' --script '" + file + "'"));
+            s_root->path, "--headless --fast --draw-shots-only --seconds " + std::to_string(kCyRunSeconds) +
+                              " --shot-every " + std::to_string(kCyShotEvery) + " --sound wav:'" +
+                              s_root->path + "/speaker.wav' --script '" + file + "'"));
         std::filesystem::remove(file);
         std::error_code ec;
         for (const auto& shot : std::filesystem::directory_iterator(s_root->path + "/shots", ec))
@@ -242,7 +250,7 @@ RunRoot* CabinetCycle::s_root;
 RunResult* CabinetCycle::s_run;
 std::vector<std::string> CabinetCycle::s_shots;
 
-TEST_F(CabinetCycle, DISABLED_TheRunPowersOffCleanlyAfterTheWholeCycle)
+TEST_F(CabinetCycle, TheRunPowersOffCleanlyAfterTheWholeCycle)
 {
     ASSERT_EQ(0, s_run->status) << s_run->output;
     PowerOff p = ReadPowerOff(s_run->output);
@@ -250,38 +258,41 @@ TEST_F(CabinetCycle, DISABLED_TheRunPowersOffCleanlyAfterTheWholeCycle)
     EXPECT_GT(p.frames, (unsigned)(kCyRunSeconds * 30 * 0.8)) << "the game loop ran the whole time";
 }
 
-TEST_F(CabinetCycle, DISABLED_TheScreenShowsAttractModeThenTheRaceThenAttractModeAgain)
+TEST_F(CabinetCycle, TheScreenShowsAttractModeThenTheRaceThenAttractModeAgain)
 {
     ASSERT_FALSE(s_shots.empty()) << s_run->output;
-    // Attract mode before the coins: something is drawn (its texts at least), never the race's world.
+    // Attract mode before the coins: something is drawn, never a race's HUD. The player's race is the first
+    // stretch of pictures with the HUD's rev counter after the start button.
     bool attractShown = false;
-    int raceFrame = -1, lastRaceFrame = -1;
+    int raceFrame = -1, raceEnd = -1;
     for (const std::string& name : s_shots)
     {
         CyPicture p = _CyLook(Shot(name));
         ASSERT_EQ(512u, p.width) << name;
         ASSERT_EQ(400u, p.height) << name;
         const int frame = _CyFrameOf(name);
-        if (frame < kCyCoinAt * 30 && p.lit > 0.0)
-            attractShown = true;
-        // The race's world fills most of the screen; no front-end screen of the demo archive does.
-        if (p.lit > 0.6)
+        if (frame < kCyCoinAt * 30)
         {
-            if (raceFrame < 0)
-                raceFrame = frame;
-            lastRaceFrame = frame;
+            attractShown |= p.lit > 0.2;
+            EXPECT_FALSE(p.Race()) << name << " is before the coins";
         }
+        if (p.Race() && raceFrame < 0)
+            raceFrame = frame;
+        if (!p.Race() && raceFrame >= 0 && raceEnd < 0)
+            raceEnd = frame;
     }
-    EXPECT_TRUE(attractShown) << "attract mode drew something before the coins";
+    EXPECT_TRUE(attractShown) << "attract mode drew its screens before the coins";
     ASSERT_GE(raceFrame, 0) << "a race was drawn";
     EXPECT_GT(raceFrame, kCyStartAt * 30) << "the race comes after the start button";
-    // The race ended (its time ran out: the player drives straight on) and attract mode came back.
+    // The race ran until its time was out (the player drives straight on), then attract mode came back.
+    ASSERT_GT(raceEnd, 0) << "the race is over by the power-off";
+    EXPECT_GT(raceEnd - raceFrame, 20 * 30) << "a race of more than 20 s";
     const CyPicture last = _CyLook(Shot(s_shots.back()));
-    EXPECT_LT(lastRaceFrame, _CyFrameOf(s_shots.back())) << "the race is over by the power-off";
-    EXPECT_LT(last.lit, 0.6) << s_shots.back() << " is not the race";
+    EXPECT_FALSE(last.Race()) << s_shots.back() << " is attract mode";
+    EXPECT_GT(last.lit, 0.2) << s_shots.back() << " is attract mode";
 }
 
-TEST_F(CabinetCycle, DISABLED_TheSpeakerPlaysDuringTheRace)
+TEST_F(CabinetCycle, TheSpeakerPlaysDuringTheRace)
 {
     WavFile wav;
     ASSERT_TRUE(ReadWavFile(s_root->path + "/speaker.wav", &wav)) << s_run->output;
@@ -291,7 +302,7 @@ TEST_F(CabinetCycle, DISABLED_TheSpeakerPlaysDuringTheRace)
     EXPECT_GT(raceLevel, 100.0) << "the race is heard";
 }
 
-TEST_F(CabinetCycle, DISABLED_TheRecordsHoldTheCoinsAndTheRaceAfterARestart)
+TEST_F(CabinetCycle, TheRecordsHoldTheCoinsAndTheRaceAfterARestart)
 {
     // A restart in the same root, briefly: the records as the next power-on reads them.
     RunResult again = RunCabinetIn(s_root->path, "--headless --fast --sound none --seconds 2");
@@ -305,7 +316,7 @@ TEST_F(CabinetCycle, DISABLED_TheRecordsHoldTheCoinsAndTheRaceAfterARestart)
     EXPECT_EQ(1, (unsigned char)history[6] | (unsigned char)history[7] << 8) << "the race is in the history";
 }
 
-TEST_F(CabinetCycle, DISABLED_AttractModeShowsItsPicturesAMovieAndADemoRace)
+TEST_F(CabinetCycle, AttractModeShowsItsPicturesAMovieAndADemoRace)
 {
     CyContent c = _CyArchiveContent(s_root->path);
     ASSERT_TRUE(c.opened);
@@ -321,9 +332,19 @@ TEST_F(CabinetCycle, DISABLED_AttractModeShowsItsPicturesAMovieAndADemoRace)
         if (_CyFrameOf(name) < kCyCoinAt * 30 || _CyFrameOf(name) > lastStretch)
             most = std::max(most, _CyLook(Shot(name)).lit);
     EXPECT_GT(most, 0.5) << "a full attract picture";
+    // After the player's race attract mode comes round to a demo race, with the race's HUD.
+    int stretches = 0;
+    bool before = false;
+    for (const std::string& name : s_shots)
+    {
+        const bool race = _CyLook(Shot(name)).Race();
+        stretches += race && !before;
+        before = race;
+    }
+    EXPECT_GE(stretches, 2) << "the player's race, then a demo race";
 }
 
-TEST_F(CabinetCycle, DISABLED_TheSelectionScreensShowTheirPictures)
+TEST_F(CabinetCycle, TheSelectionScreensShowTheirPictures)
 {
     CyContent c = _CyArchiveContent(s_root->path);
     ASSERT_TRUE(c.opened);

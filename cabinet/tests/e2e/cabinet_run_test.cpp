@@ -157,6 +157,34 @@ TEST(CabinetRun, AFastRunDrawsTheSameShotsOnOneAndOnFourDrawingThreads)
         std::filesystem::remove_all(dir);
 }
 
+// Drawing only the frames written gives the same pictures, and no last frame besides them.
+TEST(CabinetRun, DrawingOnlyTheShotsWritesTheSamePicturesAndNoLastFrame)
+{
+    std::string shots[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        shots[k] = (std::filesystem::temp_directory_path() / "trelvane-shots-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(shots[k].data()));
+        RunResult r = RunCabinet("--headless --fast --sound none --frames 45 --shot-every 15 --shots '" +
+                                 shots[k] + "'" + (k ? " --draw-shots-only" : ""));
+        EXPECT_EQ(0, r.status) << r.output;
+    }
+    for (const char* frame : {"frame-000015.png", "frame-000030.png", "frame-000045.png"})
+    {
+        const std::string all = FileBytes(shots[0] + "/" + frame);
+        EXPECT_FALSE(all.empty()) << frame;
+        EXPECT_TRUE(all == FileBytes(shots[1] + "/" + frame)) << frame;
+    }
+    size_t written[2] = {0, 0};
+    for (int k = 0; k < 2; ++k)
+        for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(shots[k]))
+            written[k]++;
+    EXPECT_EQ(written[0], written[1] + 1) << "the last frame at the power-off only when every frame is drawn";
+    EXPECT_EQ(3u, written[1]);
+    for (const std::string& dir : shots)
+        std::filesystem::remove_all(dir);
+}
+
 TEST(CabinetRun, AWindowThatCannotOpenFallsBackToHeadless)
 {
     // A display that is named but not there: no window, and the frames go to pictures instead.

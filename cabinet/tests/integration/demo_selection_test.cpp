@@ -1,5 +1,6 @@
 // The selection screens played on the demo archive's pictures, models and sounds: every picture a screen
-// draws is found, each screen is written as a PNG, and the title stays clear of the track menu.
+// draws is found, each screen is written as a PNG, the title stays clear of the track menu and the chosen
+// truck shows on the truck and transmission screens.
 #include "console/cpuspeed.h"
 #include "console/network.h"
 #include "gamecore/framework/controls.h"
@@ -100,6 +101,30 @@ class DemoSelection : public ::testing::Test
         const std::string path = dir + "/selection_" + name + ".png";
         EXPECT_EQ(0, glidesim_WritePng(path.c_str())) << path;
     }
+    // Pixels of the box (rows counted from the bottom) that differ between the frame shown now and the
+    // next one drawn with the display models hidden: what the models draw there.
+    static int ModelPixels(int x0, int x1, int y0, int y1)
+    {
+        std::vector<uint32_t> with;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+                with.push_back(glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, y));
+        std::vector<WrapperAsset_t*> hidden;
+        for (WrapperAsset_t& a : _WrapperAssets)
+            if (a.szName[0] == 'G' && (a.nFlags & WRAPPER_ASSET_LOADED))
+            {
+                a.szName[0] = 'g'; // not a model: the screen draws nothing for it
+                hidden.push_back(&a);
+            }
+        Frames(1);
+        for (WrapperAsset_t* a : hidden)
+            a->szName[0] = 'G';
+        int n = 0, i = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+                n += glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, y) != with[i++];
+        return n;
+    }
     std::vector<unsigned char> arena = std::vector<unsigned char>(32u << 20, 0);
     TempRoot root;
     std::string dir;
@@ -156,10 +181,12 @@ TEST_F(DemoSelection, EveryScreenFindsItsPictures)
     ASSERT_TRUE(Until(WRAPPER_STATE_TRUCK, 10));
     Frames(40);
     Shot("truck");
+    EXPECT_GT(ModelPixels(176, 336, 120, 240), 1500) << "the chosen truck turns in the middle";
     Confirm();
     ASSERT_TRUE(Until(WRAPPER_STATE_TRANNY, 25));
     Frames(40);
     Shot("transmission");
+    EXPECT_GT(ModelPixels(0, 512, 100, 300), 10) << "the chosen truck rolls over the closed doors";
     Controls_InputState.fWheel = 0.6f; // manual
     Confirm();
     ASSERT_TRUE(Until(WRAPPER_STATE_WAIT, 25));

@@ -3,7 +3,10 @@
 // wheel's choices, the race description's table and the link's imposed choices.
 #include "gamecore/frontend/wrapper_internal.h"
 
+#include "console/cl_io_comm.h"
+#include "console/controldriver.h"
 #include "console/cpuspeed.h"
+#include "console/tests/cl_io_fixture.h"
 #include "console/network.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/coins.h"
@@ -46,6 +49,8 @@
 namespace
 {
 alignas(16) unsigned char SelArena[4 << 20];
+bool SelOnTheBoard = false; // frames run the simulated I/O board's two ticks after the process lists
+constexpr uint32_t ScriptedBoardStart = 0x800; // the start button in the board's switch word
 
 class Selection : public ::testing::Test
 {
@@ -53,6 +58,13 @@ class Selection : public ::testing::Test
     void SetUp() override
     {
         plat_ClockInit(PLATCLOCK_SIMULATED);
+        if (SelOnTheBoard)
+        {
+            IobConfig_t config;
+            ASSERT_EQ(0, iothreadtest_StartBoard(&config));
+            ASSERT_EQ(1, cl_io_comm_StartLink());
+            cl_io_comm_EnableComm(1);
+        }
         glidesim_Reset();
         grGlideInit();
         ASSERT_TRUE(grSstWinOpen(0, GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
@@ -74,6 +86,11 @@ class Selection : public ::testing::Test
         mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
         mproc_KillAll(ATTRACT_CLASS, ATTRACT_CLASS);
         Frame();
+        if (SelOnTheBoard)
+        {
+            controls_ModuleClose();
+            iothreadtest_StopBoard();
+        }
         network_Enable(1);
         Calltrace_pHook = nullptr;
         OperatorSettings.nFreePlay = 0;
@@ -88,7 +105,17 @@ class Selection : public ::testing::Test
         mproc_Dispatch(&Mproc_pGameList);
         mproc_Dispatch(&Mproc_pDrawList);
         Gameloop_nFrameCounter++;
-        Sleep(33); // simulated time moves on to the next frame
+        if (!SelOnTheBoard)
+        {
+            Sleep(33); // simulated time moves on to the next frame
+            return;
+        }
+        for (int i = 0; i < 2; i++) // the board's two I/O ticks of a frame: inputs latched, coins counted
+        {
+            cl_io_comm_WatchDogPet();
+            cl_io_comm_Tick();
+            Sleep(CL_IO_COMM_TICK_MS);
+        }
     }
     static void Frames(int n)
     {
@@ -106,14 +133,30 @@ class Selection : public ::testing::Test
         }
         return cond();
     }
+    // A press of the buttons (or the gas pedal), taken by the next frame. On the board the switches are
+    // held for a frame (its two ticks latch the press) and let go; the pedal is pushed down and let up.
     static void Press(uint32_t bits)
     {
-        Controls_InputState.nEdges |= bits;
+        if (!SelOnTheBoard)
+        {
+            Controls_InputState.nEdges |= bits;
+            return;
+        }
+        const uint32_t switches = bits & ~CONTROLS_THROTTLE_PRESSED;
+        iob_Press(switches);
+        if (bits & CONTROLS_THROTTLE_PRESSED)
+            iob_SetAnalog(1, 255);
+        Frame();
+        iob_Release(switches);
+        iob_SetAnalog(1, 0);
     }
-    // The wheel at a raw position u (0 left .. 1 right).
+    // The wheel at a raw position u (0 left .. 1 right); on the board its potentiometer over 0..254.
     static void Wheel(float u)
     {
-        Controls_InputState.fWheel = 2.0f * u - 1.0f;
+        if (SelOnTheBoard)
+            iob_SetAnalog(0, (int)lroundf(u * 254.0f));
+        else
+            Controls_InputState.fWheel = 2.0f * u - 1.0f;
     }
     static void Confirm()
     {
@@ -144,68 +187,144 @@ class Selection : public ::testing::Test
     {
         return Until([] { return Wrapper_RaceDescription.nNumContestants != 0; }, n);
     }
+    // From the game screen: the race, track 0 mirrored by the switch, truck 7 and the manual gearbox, each
+    // confirmed, up to the race's launch and its description.
+    static void ChooseTheMirroredTrack9Truck7AndManual()
+    {
+        memset(&Wrapper_RaceDescription, 0, sizeof Wrapper_RaceDescription);
+        Wheel(0.5f); // the race in the middle
+        Confirm();
+        EXPECT_EQ(RACE_GAME_RACE, Wrapper_nGameSelected);
+        Frames(3);
+        ASSERT_EQ(WRAPPER_STATE_TRACK, Wrapper_nState);
+        // Choice 1 (track 0, mirrored 9) with the mirror switch on.
+        Wheel(0.2f);
+        Frames(20);
+        Press(0x200);
+        Frame();
+        EXPECT_EQ(1, _nMirroredTrack);
+        EXPECT_EQ(1, _wrapper_nChosen);
+        Confirm();
+        EXPECT_EQ(9, Wrapper_nTrackSelected) << "the entry's alternate value";
+        Frames(6);
+        ASSERT_EQ(WRAPPER_STATE_TRUCK, Wrapper_nState);
+        Wheel(0.43f); // choice 3: truck 7
+        Frames(20);
+        Confirm();
+        EXPECT_EQ(7, Wrapper_nTruckSelected);
+        ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
+        Wheel(0.8f); // manual
+        Confirm();
+        EXPECT_EQ(0, Wrapper_bAutomatic);
+        ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_WAIT; }, 25));
+        ASSERT_TRUE(RaceStarted(40)) << "no announcer line waits: the race starts after the 15 frames";
+        ExpectTheRaceOnTrack9WithTruck7();
+    }
+    // The description the scripted player's choices give (the mirrored track 9, truck 7), its computer
+    // trucks from the drone list, and no selection process left a frame later.
+    static void ExpectTheRaceOnTrack9WithTruck7()
+    {
+        const RaceDescription_t& d = Wrapper_RaceDescription;
+        EXPECT_EQ(9, d.nTrack);
+        EXPECT_EQ(Tracks_aInfo[9].nLapCount, d.nLaps);
+        EXPECT_EQ(RACE_GAME_RACE, d.nGameType);
+        const int T = Race_nNumDrones + 1;
+        ASSERT_EQ(T, d.nNumContestants);
+        EXPECT_EQ(1, d.nNumHumans);
+        EXPECT_EQ(0xC800, d.aContestants[T - 1].nFlags);
+        EXPECT_EQ(7, d.aContestants[T - 1].nTruck);
+        for (int i = 0; i < T - 1; i++)
+        {
+            EXPECT_EQ(0, d.aContestants[i].nFlags) << i;
+            EXPECT_LT(d.aContestants[i].nTruck, 16) << i;
+        }
+        // The computer trucks are the drone list's for the player's truck.
+        int16_t trucks[RACE_MAX_CONTESTANTS], paints[RACE_MAX_CONTESTANTS];
+        for (int i = 0; i < T; i++)
+            trucks[i] = i == T - 1 ? 7 : -1;
+        trucks_GenerateDroneList(trucks, paints, T);
+        for (int i = 0; i < T - 1; i++)
+            EXPECT_EQ(trucks[i], d.aContestants[i].nTruck) << i;
+        Frame();
+        EXPECT_EQ(0, SelectionProcesses()) << "no selection process is left";
+    }
+    // The selection screens' live processes.
+    static int SelectionProcesses()
+    {
+        int alive = 0;
+        MprocProcess_t* lists[3] = {Mproc_pSystemList, Mproc_pGameList, Mproc_pDrawList};
+        for (MprocProcess_t* p : lists)
+            for (; p; p = p->pNext)
+                alive += (p->nFlags & WRAPPER_CLASS) && !(p->nFlags & MPROC_FLAG_KILLED);
+        return alive;
+    }
     TempRoot root;
 };
 
 TEST_F(Selection, AScriptedPlayerChoosesAMirroredTrackATruckAndTheManualTransmission)
 {
     StartFromAttract();
-    memset(&Wrapper_RaceDescription, 0, sizeof Wrapper_RaceDescription);
-    Wheel(0.5f); // the race in the middle
-    Confirm();
-    EXPECT_EQ(RACE_GAME_RACE, Wrapper_nGameSelected);
-    Frames(3);
-    ASSERT_EQ(WRAPPER_STATE_TRACK, Wrapper_nState);
-    // Choice 1 (track 0, mirrored 9) with the mirror switch on.
-    Wheel(0.2f);
-    Frames(20);
-    Press(0x200);
-    Frame();
-    EXPECT_EQ(1, _nMirroredTrack);
-    EXPECT_EQ(1, _wrapper_nChosen);
-    Confirm();
-    EXPECT_EQ(9, Wrapper_nTrackSelected) << "the entry's alternate value";
-    Frames(6);
-    ASSERT_EQ(WRAPPER_STATE_TRUCK, Wrapper_nState);
-    Wheel(0.43f); // choice 3: truck 7
-    Frames(20);
-    Confirm();
-    EXPECT_EQ(7, Wrapper_nTruckSelected);
-    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
-    Wheel(0.8f); // manual
-    Confirm();
-    EXPECT_EQ(0, Wrapper_bAutomatic);
-    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_WAIT; }, 25));
-    ASSERT_TRUE(RaceStarted(40)) << "no announcer line waits: the race starts after the 15 frames";
+    ChooseTheMirroredTrack9Truck7AndManual();
+}
 
-    const RaceDescription_t& d = Wrapper_RaceDescription;
-    EXPECT_EQ(9, d.nTrack);
-    EXPECT_EQ(Tracks_aInfo[9].nLapCount, d.nLaps);
-    EXPECT_EQ(RACE_GAME_RACE, d.nGameType);
-    const int T = Race_nNumDrones + 1;
-    ASSERT_EQ(T, d.nNumContestants);
-    EXPECT_EQ(1, d.nNumHumans);
-    EXPECT_EQ(0xC800, d.aContestants[T - 1].nFlags);
-    EXPECT_EQ(7, d.aContestants[T - 1].nTruck);
-    for (int i = 0; i < T - 1; i++)
+// The player at the simulated I/O board: coins in its slot, its start button, the wheel's potentiometer, the
+// view button as the mirror switch and the gas pedal, read by the game's controls on the board's ticks.
+class SelectionOnTheBoard : public Selection
+{
+  protected:
+    SelectionOnTheBoard()
     {
-        EXPECT_EQ(0, d.aContestants[i].nFlags) << i;
-        EXPECT_LT(d.aContestants[i].nTruck, 16) << i;
+        SelOnTheBoard = true;
     }
-    // The computer trucks are the drone list's for the player's truck.
-    int16_t trucks[RACE_MAX_CONTESTANTS], paints[RACE_MAX_CONTESTANTS];
-    for (int i = 0; i < T; i++)
-        trucks[i] = i == T - 1 ? 7 : -1;
-    trucks_GenerateDroneList(trucks, paints, T);
-    for (int i = 0; i < T - 1; i++)
-        EXPECT_EQ(trucks[i], d.aContestants[i].nTruck) << i;
-    Frame();
-    int alive = 0;
-    MprocProcess_t* lists[3] = {Mproc_pSystemList, Mproc_pGameList, Mproc_pDrawList};
-    for (MprocProcess_t* p : lists)
-        for (; p; p = p->pNext)
-            alive += (p->nFlags & WRAPPER_CLASS) && !(p->nFlags & MPROC_FLAG_KILLED);
-    EXPECT_EQ(0, alive) << "no selection process is left";
+    ~SelectionOnTheBoard() override
+    {
+        SelOnTheBoard = false;
+    }
+    void SetUp() override
+    {
+        Selection::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(1, controldriver_AnalogCalibrationSet(0, 0.0f, 127.0f, 254.0f)); // the wheel's full range
+        ASSERT_EQ(1, controldriver_AnalogCalibrationSet(1, 0.0f, 0.0f, 255.0f));   // the pedal's
+        Wheel(0.5f);
+        iob_SetAnalog(1, 0);
+        Frames(4);
+    }
+};
+
+TEST_F(SelectionOnTheBoard, CoinsAndTheStartButtonThenTheWheelAndPedalChooseTheRace)
+{
+    // Two coins a start, a coin a credit; the power-on screen first.
+    PricingInfo_t& p = OperatorSettings.PricingInfo;
+    p.bCustomPricingOn = 1;
+    p.nCP_LeftUnits = 1;
+    p.nCP_UnitsPerCredit = 1;
+    p.nCP_UnitsPerBonus = 0;
+    p.nCP_MinUnits = 0;
+    p.nCP_CreditsToStart = 2;
+    p.nCP_CreditsToContinue = 1;
+    p.nCP_MaxCredits = 40;
+    money_ModuleInit();
+    coins_RestoreCreditInfo(0, 0, 0);
+    game_StartButtonPushed(0);
+    for (int i = 0; i < 400 && _attract_nCurrentMode == ATTRACT_MODE_POWER_ON; i++)
+        Frame();
+    ASSERT_NE(ATTRACT_MODE_POWER_ON, _attract_nCurrentMode);
+
+    iob_InsertCoin(0);
+    Frames(2);
+    Press(ScriptedBoardStart);
+    Frames(3);
+    EXPECT_EQ(0, SelectionProcesses()) << "one credit does not start";
+    EXPECT_EQ(1, coins_GetCurrentFullCredits());
+    iob_InsertCoin(0);
+    Frames(2);
+    ASSERT_EQ(2, coins_GetCurrentFullCredits());
+    Press(ScriptedBoardStart);
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_GAME; }, 10));
+    EXPECT_EQ(0, coins_GetCurrentFullCredits()) << "the start took both";
+    ChooseTheMirroredTrack9Truck7AndManual();
 }
 
 TEST_F(Selection, WithoutInputTheTimeOutsGiveTheDefaults)
