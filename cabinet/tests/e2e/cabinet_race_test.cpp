@@ -33,15 +33,14 @@ uint32_t _DrWordOf(const std::string& file, const char* name, unsigned index)
 // The player statistics' words: games played, starts, continues, free games won, time expiries.
 constexpr unsigned kDrGamesPlayed = 0, kDrStarts = 1, kDrTimeExpires = 4;
 
-// Disabled: the race's time (about two minutes of cabinet time with the checkpoint time it gains, over 3,000
-// drawn frames) takes far more than a minute of wall time under the emulator; run it by name where the
-// cabinet runs natively.
-TEST(CabinetRace, DISABLED_ADevelopmentRaceRunsToItsEndAndTheCabinetGoesBackToAttractMode)
+// The run draws only its few pictures: the race's time, with the checkpoint time it gains, is about two
+// minutes of cabinet time.
+TEST(CabinetRace, ADevelopmentRaceRunsToItsEndAndTheCabinetGoesBackToAttractMode)
 {
     RunRoot root;
     ASSERT_FALSE(root.path.empty());
     const RunResult r =
-        RunCabinetIn(root.path, "--headless --fast --sound none --race 4,0,3 --seconds 180 --shot-every 600");
+        RunCabinetIn(root.path, "--headless --fast --draw-shots-only --sound none --race 4,0,3 --seconds 180 --shot-every 600");
     EXPECT_EQ(0, r.status) << r.output;
     const PowerOff off = ReadPowerOff(r.output);
     ASSERT_TRUE(off.found) << r.output;
