@@ -206,6 +206,8 @@ Track Read(const r2gen::Entry& e, std::string& mirror)
             t.lampRadius = (float)p.number("radius", t.lampRadius);
             p.finish();
         }
+        else if (what == "water")
+            ReadWater(l, t.water);
         else
             throw DescError(l.where, "unknown line " + what);
     }
@@ -417,6 +419,7 @@ Track Mirrored(const Track& t)
     }
     for (Scenery& s : m.scenery)
         std::swap(s.left, s.right);
+    MirrorWater(m.water);
     return m;
 }
 
