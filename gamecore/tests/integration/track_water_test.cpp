@@ -1,10 +1,12 @@
 // The water and sky objects of the generated tracks in the demo archive, attached as a race attaches them:
 // the puddles on the water crossings with their four frames and waves, the storm track's lake in storm waves
-// and its clouds, the waterfalls over the rock walls, each in the sectors it touches; and the pictures (in
-// the test's temporary folder): a lake's waves and a puddle's shimmer change from frame to frame, a
-// waterfall's sheet and the mist at its foot show.
+// and its clouds, the waterfalls over the rock walls, each in the sectors it touches, and the tunnels' path
+// sectors, where no rain spawns; and the pictures (in the test's temporary folder): a lake's waves and a
+// puddle's shimmer change from frame to frame, a waterfall's sheet and the mist at its foot show.
 #include "gamecore/tests/track_fixture.h"
 #include "gamecore/track/weather.h"
+#include "gamecore/track/weather_internal.h"
+#include "vornt/engine3d/paths.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/worldframe.h"
 #include "vornt/engine3d/glcount.h"
@@ -132,13 +134,14 @@ TEST_F(TrackWater, TheTracksHoldTheirPuddlesLakeWaterfallsAndClouds)
         size_t puddles;
         int lakeMode; // -1 none
         size_t falls, clouds;
+        bool tunnel; // path sectors under its roof where no rain spawns
     };
     // Tunnel Vision and its mirror: the lake in storm waves and the clouds; Over 'N' Under and Alpine Air
     // (and their mirrors): puddles on the crossing and falls over the rock walls; a track without water.
-    // The storm track has a fall at its tunnel's mouth.
+    // The storm track has a fall at its tunnel's mouth; it and Over 'N' Under have tunnels.
     const Case cases[] = {
-        {0, 0, 2, 1, 6},  {9, 0, 2, 1, 6},   {1, 2, -1, 2, 0}, {10, 2, -1, 2, 0},
-        {7, 2, -1, 2, 0}, {16, 2, -1, 2, 0}, {2, 0, -1, 0, 0},
+        {0, 0, 2, 1, 6, true},   {9, 0, 2, 1, 6, true},    {1, 2, -1, 2, 0, true},  {10, 2, -1, 2, 0, true},
+        {7, 2, -1, 2, 0, false}, {16, 2, -1, 2, 0, false}, {2, 0, -1, 0, 0, false},
     };
     for (const Case& c : cases)
         Attached(c.track,
@@ -189,6 +192,28 @@ TEST_F(TrackWater, TheTracksHoldTheirPuddlesLakeWaterfallsAndClouds)
                          EXPECT_GT(cloud->nCards, 0u);
                          EXPECT_GT(cloud->fCardSize, 0.0f);
                          EXPECT_GT(ob->Tws.IntersectList.nCount, 0u) << "drawn with the sectors below it";
+                     }
+                     // The tunnel's path sectors keep the rain out: with the player in one, its zone is
+                     // built.
+                     PathSector_t* covered = nullptr;
+                     int flagged = 0;
+                     PathSector_t* sectors = paths_GetPathSector(0);
+                     ASSERT_NE(nullptr, sectors);
+                     for (uint32_t i = 0; i < World_pWorld->nPathSectors; i++)
+                         if (sectors[i].nFlags & WEATHER_NOSPAWN_FLAG)
+                             flagged++, covered = &sectors[i];
+                     EXPECT_EQ(c.tunnel, flagged > 0) << flagged;
+                     if (covered)
+                     {
+                         static PathSector_t* s_player;
+                         s_player = covered;
+                         Weather_Hooks.pfnPlayerPathSector = [] { return s_player; };
+                         weather_Reset();
+                         weather_SetRain(1.0f);
+                         xfm_InitStack(&cam);
+                         weather_Work();
+                         EXPECT_GT(weather_GetNoSpawnZoneCount(), 0);
+                         Weather_Hooks.pfnPlayerPathSector = nullptr;
                      }
                  });
 }
