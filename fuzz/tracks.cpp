@@ -4,6 +4,7 @@
 // must come back.
 #include "fuzz/fuzz_archive.h"
 #include "gamecore/frontend/camera.h"
+#include "gamecore/track/gamecoll.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/physics/surface.h"
 #include "gamecore/race/race.h"
@@ -12,6 +13,7 @@
 #include "gamecore/track/tripwire.h"
 #include "gamecore/track/trucks.h"
 #include "testsupport/ds1bench.h"
+#include "tools/r2build.h"
 #include "tools/worldgen.h"
 #include "vornt/sound/dsound.h"
 #include "vornt/engine3d/motion.h"
@@ -57,6 +59,7 @@ void _Attach(void)
 {
     const unsigned objects = obsys_StartFrame();
     void* system = sysmem_StartFrame();
+    gamecoll_Reset(); // as the race launch does: the collision objects' lists made empty
     if (terrain_Attach(0))
     {
         FUZZ_CHECK(Terrain_nCurrentTrack == 0 && World_pWorld);
@@ -159,6 +162,30 @@ void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
     w.crateSector = 2;
     worldgen::Write(world, "HMTTUNNELH0", w);
     seeds->push_back({"world", fuzz_ArchiveInput(world)});
+
+    // Track 0 as the track generator lays one out, small: plain, and with its water (a puddle with its four
+    // frames, a lake in storm waves, a waterfall with mist and a curtain, and two clouds).
+    const char* const waterLines[2] = {"", "    water puddles=0.5 lake=1.5,-0.6,2 falls=2.5,3.5 clouds=2\n"};
+    for (int k = 0; k < 2; k++)
+    {
+        const char* roles[] = {"road", "dirt",  "mud",    "gravel",  "water", "ramp",  "wall",
+                               "rock", "fence", "ground", "foliage", "bark",  "banner"};
+        const char kinds[] = "MMTMTTMMTMTTM";
+        std::string text, line = "    textures";
+        for (int r = 0; r < 13; r++)
+        {
+            const std::string tex =
+                std::string(1, kinds[r]) + "MFUZ" + std::string(1, (char)('A' + r)) + "___A0";
+            text += "texture " + tex + " pattern=ground size=8\n";
+            line += std::string(" ") + roles[r] + "=" + tex;
+        }
+        text += "track HMTTUNNELH0 letter=M width=40 sector=60\n" + line +
+                "\n    point 0 0\n    point 0 300\n    point -300 300\n    point -300 0\n" + waterLines[k];
+        r2gen::Archive generated;
+        r2gen::SideFiles files;
+        r2gen::BuildEntries(r2gen::ParseDescription(text, "track.r2d", "."), generated, files);
+        seeds->push_back({k ? "water" : "track", fuzz_ArchiveInput(generated)});
+    }
 
     r2gen::Archive all = world;
     r2gen::Tagged truck;

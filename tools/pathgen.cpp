@@ -142,7 +142,7 @@ Layout WriteNetwork(r2gen::Object& block, const Network& net)
     {
         const Sector& s = net.sectors[i];
         out.b.u32((s.forks.empty() ? 0 : kNextChoices) | (s.joins.empty() ? 0 : kPrevChoices) |
-                  (s.branchStart ? kBranchStart : 0));
+                  (s.branchStart ? kBranchStart : 0) | s.flags);
         for (uint32_t word : s.racer)
             out.b.u32(word);
         out.b.u32(0); // search key

@@ -51,6 +51,7 @@ struct Sector
     int prev = -1, next = -1;      // the neighbouring sectors; -1 none (the chain's ends)
     std::vector<int> joins, forks; // a join's branches (in place of prev), a fork's (in place of next)
     bool branchStart = false;      // first sector of a branch after a fork
+    uint32_t flags = 0;            // further flag bits of the sector (such as no rain under a roof)
     std::array<uint32_t, kRacers> racer{}; // the computer drivers' per-truck words
 };
 

@@ -880,7 +880,9 @@ const GeneratorDef kGenerators[] = {
      "    scenery tree|rock|post|lamp|tower|tyres FROM TO left|right|both [every=80] [offset=25] [size=1]\n"
      "    textures road= dirt= mud= gravel= water= ramp= wall= rock= fence= ground= foliage= bark= banner=\n"
      "    fog [colour=R,G,B] [near=400] [far=2400]\n"
-     "    light [ambient=R,G,B] [lamp=R,G,B] [radius=60]"},
+     "    light [ambient=R,G,B] [lamp=R,G,B] [radius=60]\n"
+     "    water [puddles=AT,..] [lake=AT,ACROSS,MODE] [falls=AT,..] [clouds=N]   puddles across the road, a lake,\n"
+     "                                waterfalls over the walls (left with mist, then right as a curtain), clouds"},
     {"soundlist", trackgen::MakeSoundList,
      "soundlist NAME files=LIST,... [music=ID:VOL:PITCH:PRIORITY,...] [voices=...]\n"
      "                                a track's sound list: the sample lists it loads, its music and voices"},

@@ -9,6 +9,7 @@
 #include "tools/pathgen.h"
 #include "tools/r2build.h"
 #include "tools/r2gen.h"
+#include "tools/trackgen_water.h"
 
 #include <array>
 #include <cstdint>
@@ -146,6 +147,7 @@ struct Track
     std::vector<Shortcut> shortcuts;
     std::vector<Scenery> scenery;
     std::vector<Stack> stacks;
+    Water water; // puddles, a lake, waterfalls and clouds
 };
 
 // The track driven the other way round the mirror: x negated, left and right swapped.

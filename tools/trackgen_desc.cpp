@@ -221,6 +221,8 @@ Track Read(const r2gen::Entry& e, std::string& mirror)
             t.lampRadius = (float)p.number("radius", t.lampRadius);
             p.finish();
         }
+        else if (what == "water")
+            ReadWater(l, t.water);
         else
             throw DescError(l.where, "unknown line " + what);
     }
@@ -448,6 +450,7 @@ Track Mirrored(const Track& t)
         std::swap(s.left, s.right);
     for (Stack& s : m.stacks)
         s.left = !s.left;
+    MirrorWater(m.water);
     return m;
 }
 

@@ -410,7 +410,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     b.connectionCount = (uint32_t)connections.size();
     // Sector 0's instances (the gantry, the fence, the figure, two strobes, a barrel and a box), then the
     // power-ups.
-    b.instanceCount = kSector0Instances + kPowerups;
+    b.instanceCount = kSector0Instances + kPowerups + WaterInstances(t.water);
     b.sectors = w.grow(n * kSectorSize);
     b.edges = w.grow(b.edgeCount * kEdgeSize);
     b.connections = w.grow(b.connectionCount * kConnectionSize);
@@ -528,6 +528,8 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     // The power-ups, one in each of their sectors, after sector 0's.
     const std::vector<PowerupPlace> powerups = PlacePowerups(l);
     WritePowerups(archive, object, w, l, powerups, b.instances + kSector0Instances * kInstanceSize);
+    // The water and the clouds after them, drawn from the sectors their tracking spheres touch.
+    WriteWater(archive, object, w, t, l, b.instances + (kSector0Instances + kPowerups) * kInstanceSize);
 
     // The cards the tyres throw up, of the ids the surfaces name; the smoke stacks' emitters.
     const uint32_t particleTypes = WriteParticleTypes(archive, object, w);

@@ -206,6 +206,13 @@ void waterfall_DeleteAll(void)
     Waterfall_nMist = 0;
 }
 
+void waterfall_Forget(void)
+{
+    for (Waterfall_t& wf : Waterfall_aTable)
+        wf.bInUse = 0;
+    Waterfall_nMist = 0;
+}
+
 int waterfall_GetMistCount(void)
 {
     return Waterfall_nMist;

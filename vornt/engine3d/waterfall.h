@@ -81,6 +81,9 @@ int waterfall_SetupGeometry(Waterfall_t* wf, const Vec3_t* pos, float width, flo
 // Frees a record and its sector intersections (NULL ignored); every record in use.
 void waterfall_Delete(Waterfall_t* wf);
 void waterfall_DeleteAll(void);
+// Every record free without touching its sector intersections: for a world attached in place of one never
+// detached, whose intersection pool the new world's replaces.
+void waterfall_Forget(void);
 // Draws the sheet once per frame when visible, listing it for the mist.
 void waterfall_Draw(Waterfall_t* wf);
 // Draws one sheet under its pushed transform.

@@ -100,6 +100,7 @@ int world_Attach(WorldBlock_t* block)
         return 0;
     }
     world_ComputeSectorCacheInfo();
+    waterfall_Forget(); // falls of a world never detached lie in the pool just replaced
     worldlt_InitSystem();
     worldob_InitSystem();
     world_BuildTerrainLights();

@@ -159,6 +159,23 @@ TEST_F(Waterfall, TheTableHoldsFifteen)
     EXPECT_NE(nullptr, Make(30.0f, 30.0f));
 }
 
+TEST_F(Waterfall, AWorldAttachedInPlaceOfOneNeverDetachedForgetsItsFalls)
+{
+    // The falls of the first attach lie in its intersection pool, which the second attach replaces.
+    ASSERT_NE(nullptr, Make(30.0f, 30.0f));
+    ASSERT_NE(nullptr, Make(20.0f, 30.0f));
+    ASSERT_EQ(1, world_Attach(block));
+    for (const Waterfall_t& wf : Waterfall_aTable)
+        EXPECT_EQ(0, wf.bInUse);
+    for (int s = 0; s < w.sectors; s++)
+        EXPECT_EQ(0u, Sector(s)->pSectorCache->aIntersectList[TWS_TYPE_WATERFALL].nCount);
+    // The new world's falls come and go as ever.
+    Waterfall_t* wf = Make(30.0f, 30.0f);
+    ASSERT_NE(nullptr, wf);
+    waterfall_DeleteAll();
+    EXPECT_EQ(0, wf->bInUse);
+}
+
 TEST_F(Waterfall, AFallInTwoSectorsIsDrawnOnceAFrame)
 {
     Waterfall_t* wf = Make(30.0f, 30.0f);
