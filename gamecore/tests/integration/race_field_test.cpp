@@ -1,6 +1,8 @@
 // A full field on the generated tracks: eleven computer drivers and the guided player race the track's laps
 // from the countdown to the results, launched as the cabinet launches a race, on the demo archive in
-// simulated time; no computer truck leaves the road, and the field finishes in a plausible spread.
+// simulated time; no computer truck leaves the road, and the field finishes in a plausible spread. Nothing is
+// drawn: the world view and the HUD are left out, as the race's steps do not read them, and under an emulator
+// they cost nearly all of a frame.
 #include "gamecore/race/race.h"
 
 #include "console/cpuspeed.h"
@@ -8,9 +10,11 @@
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/mproc.h"
+#include "gamecore/framework/racer.h"
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
+#include "gamecore/hud/hud.h"
 #include "gamecore/race/carai.h"
 #include "gamecore/tests/race_launch.h"
 #include "gamecore/track/tracks.h"
@@ -24,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cfenv>
 #include <cmath>
 #include <filesystem>
@@ -44,6 +49,9 @@ struct RfRun
     std::vector<float> aiDistance; // each computer truck's race distance at the player's finish
     std::vector<int> pickedUp;     // by computer truck
     int finishFrame = -1;
+    std::vector<int> places; // each computer truck's place then
+    int playerPlace = 0;
+    int firstPickup = -1; // the frame of the first pick-up
 };
 RfRun RfNow;
 const int RfFrameCap = 30 * 60 * 8; // eight minutes of race
@@ -67,6 +75,7 @@ void _RfDrive(void)
         return;
     if (++RfNow.frames > RfFrameCap)
         Gameloop_bKill = 1;
+    _hud_bHudInitialized = 0; // the HUD draws nothing
     Racer_t* player = Racer_pPlayer;
     if (player && !(player->nFlags & RACE_RACER_FINISHED))
     {
@@ -87,6 +96,8 @@ void _RfDrive(void)
         if (r->nPickupActive == 1)
         {
             RfNow.pickups++;
+            if (RfNow.firstPickup < 0)
+                RfNow.firstPickup = RfNow.frames;
             RfNow.pickedUp[k]++;
         }
         k++;
@@ -96,11 +107,15 @@ void _RfDrive(void)
         RfNow.finishFrame = RfNow.frames;
         RfNow.playerDistance = player->fRaceDistance;
         RfNow.trackLength = Race_fTrackLength;
+        RfNow.playerPlace = player->nPlace;
         for (int i = 0; i < d->nNumContestants; i++)
         {
             Racer_t* r = d->aContestants[i].pRacer;
             if (r && r != player)
+            {
                 RfNow.aiDistance.push_back(r->fRaceDistance);
+                RfNow.places.push_back(r->nPlace);
+            }
         }
     }
 }
@@ -108,6 +123,7 @@ void _RfDrive(void)
 class RaceField : public ::testing::TestWithParam<int>
 {
   protected:
+    // The cabinet powered on with the demo archive, the world view left undrawn.
     void SetUp() override
     {
         plat_ClockInit(PLATCLOCK_SIMULATED);
@@ -122,6 +138,7 @@ class RaceField : public ::testing::TestWithParam<int>
         audits_SetCriticalData(0, 0, 0, 0);
         Race_Hooks.pfnAttractLaunch = _RfHandOver;
         Race_Hooks.pfnWrapperLaunch = _RfWrapper;
+        Race_Hooks.pfnCameraDrawWorld = nullptr;
     }
     void TearDown() override
     {
@@ -147,19 +164,26 @@ class RaceField : public ::testing::TestWithParam<int>
     std::vector<unsigned char> arena;
 };
 
-// Disabled: under the emulator a whole race of twelve trucks takes far longer than the suite's budget (one
-// track's race had not ended after 25 minutes on a loaded machine); run it natively with
-// --gtest_also_run_disabled_tests.
+// Disabled: the race runs at about 50 frames a second under the emulator now, but the field does not yet hold
+// together (on track 0 computer trucks are picked up off the road and fall more than a lap behind); run it
+// with --gtest_also_run_disabled_tests. Each track's standings are printed.
 TEST_P(RaceField, DISABLED_ElevenComputerTrucksRaceThePlayerWithoutLeavingTheRoad)
 {
     const int track = GetParam();
     const RfRun a = Race(track);
     std::string standings;
-    for (float dist : a.aiDistance)
-        standings += std::to_string((int)dist) + " ";
+    for (size_t i = 0; i < a.aiDistance.size(); i++)
+        standings += std::to_string(a.places[i]) + ":" + std::to_string((int)a.aiDistance[i]) + " ";
     RecordProperty("pickups", a.pickups);
+    RecordProperty("frames", a.finishFrame);
     RecordProperty("standings", standings);
-    RecordProperty("player", (int)a.playerDistance);
+    RecordProperty("player", std::to_string(a.playerPlace) + ":" + std::to_string((int)a.playerDistance));
+    RecordProperty("lap", (int)a.trackLength);
+    printf("track %d: lap %d ft; the player finished on frame %d, place %d, at %d ft; computer trucks "
+           "(place:ft) "
+           "%s; %d pick-ups, the first on frame %d\n",
+           track, (int)a.trackLength, a.finishFrame, a.playerPlace, (int)a.playerDistance, standings.c_str(),
+           a.pickups, a.firstPickup);
     ASSERT_GE(a.finishFrame, 0) << "the player finished within the frame cap";
     EXPECT_EQ(1, a.handOvers) << "the game master handed over once";
     EXPECT_EQ(0, a.pickups) << "no computer truck left the road";
