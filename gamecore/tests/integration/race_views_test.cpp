@@ -116,6 +116,24 @@ Vec3_t RvGreenPos, RvGreenRight;
 int RvGreenFrame = -1;
 int RvWheel = 127; // the wheel's position on the board for the drive
 
+// The wheel hard over toward the wall farther from the truck at pos (right is its starting right): the
+// starts stand in pairs across the road, so the truck's partner start tells which side of the road it is on.
+int _RvWheelTowardTheFarWall(const Vec3_t& pos, const Vec3_t& right)
+{
+    uint32_t mine = 0;
+    float nearest = 1e30f;
+    for (uint32_t i = 0; i < World_pWorld->nStarts; i++)
+    {
+        const Vec3_t& p = World_pWorld->aStart[i].Pos;
+        const float d = std::hypot(p.p[0] - pos.p[0], p.p[2] - pos.p[2]);
+        if (d < nearest)
+            nearest = d, mine = i;
+    }
+    const Vec3_t& partner = World_pWorld->aStart[mine ^ 1].Pos;
+    const float across = (pos.p[0] - partner.p[0]) * right.p[0] + (pos.p[2] - partner.p[2]) * right.p[2];
+    return across > 0 ? 39 : 215; // right of its partner: hard left, else hard right
+}
+
 // Each frame of the drive once green: the player's shown speed, the HUD's speed and revs, the LED words the
 // control driver holds for the board, and those the board shows.
 struct RvHud
@@ -149,7 +167,9 @@ void _RvWallScript(void)
         RvGreenPos = o.Pos;
         for (int k = 0; k < 3; k++)
             RvGreenRight.p[k] = o.Rot.m[0][k];
-        iob_SetAnalog(1, 255);     // full throttle
+        iob_SetAnalog(1, 255); // full throttle
+        if (RvWheel < 0)
+            RvWheel = _RvWheelTowardTheFarWall(o.Pos, RvGreenRight);
         iob_SetAnalog(0, RvWheel); // the wheel hard over
     }
     unsigned a = 0, b = 0;
@@ -258,7 +278,7 @@ TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide
     // A new race with the wheel hard over: the wall's jolt has its side's sign, in the force and on DAC 0 at
     // the tick the jolt starts.
     {
-        RvWheel = 215; // hard right
+        RvWheel = -1; // hard over toward the far wall, chosen at the green light
         RvFrame = 0;
         RvWallJolt = RvJolt{};
         RvGreenFrame = -1;
