@@ -1,11 +1,14 @@
 // The start banner over each generated track of the demo archive: the race hangs its banner quad at the
 // track's table corners, and on every track that has them the lap line runs under the quad's middle across
 // the road, the road surface lies a truck's clearance below the quad's bottom edge, and the starts line up
-// behind the line within the quad's span.
+// behind the line within the quad's span. And each race track is long enough for the computer drivers' pack:
+// a full field's gaps fill at most a third of its lap.
+#include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"
 #include "gamecore/tests/track_fixture.h"
 #include "testsupport/buildpaths.h"
 #include "vornt/base/sysmem.h"
+#include "vornt/engine3d/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@ constexpr float kBannerCrossing = 0.17f; // the road's direction along the span 
 constexpr float kBannerClearance[2] = {15, 60}; // feet from the road at the line up to the quad's bottom
 constexpr float kBannerTruckHeight = 12;        // feet a truck at its start stands below the quad's bottom
 constexpr float kBannerStartsBehind = 300;      // feet the farthest start may lie behind the line
+constexpr int kPackGaps = 10;                   // eleven computer trucks in a field of twelve
 
 class StartBanner : public ::testing::TestWithParam<int>, public TrackRig
 {
@@ -114,6 +118,45 @@ TEST_P(StartBanner, HangsOverTheLapLineAndTheStarts)
 // Tracks 0-7 and their mirrors 9-16; track 8 and the test track have no banner.
 INSTANTIATE_TEST_SUITE_P(Tracks, StartBanner,
                          ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16),
+                         [](const ::testing::TestParamInfo<int>& i)
+                         { return "track" + std::to_string(i.param); });
+// The pack of a full field on each race track, its mirror's row too: ten gaps of the track's spacing within a
+// third of the lap's length along path 0.
+class PackLength : public ::testing::TestWithParam<int>, public TrackRig
+{
+  protected:
+    void SetUp() override
+    {
+        StartFile(buildpaths_Binary("cabinet/pz3.r2"));
+    }
+    void TearDown() override
+    {
+        Stop();
+    }
+};
+
+TEST_P(PackLength, TheComputerDriversPackFitsInAThirdOfTheLap)
+{
+    const int track = GetParam();
+    SCOPED_TRACE(Tracks_aInfo[track].pszTrackName);
+    LaunchResets();
+    const unsigned objects = obsys_StartFrame();
+    void* system = sysmem_StartFrame();
+    ASSERT_EQ(1, terrain_Attach(track));
+    const float lap = paths_TrackPathGetLength(0);
+    for (int row : {track, track + 9})
+    {
+        const float spacing = carAI_TrackInfo[row][CARAI_TI_SPACING];
+        EXPECT_GT(spacing, 0.0f) << "row " << row;
+        EXPECT_LE(kPackGaps * spacing, lap / 3) << "row " << row << ": a lap of " << lap << " ft";
+    }
+    terrain_Done();
+    obsys_ReleaseFrame(objects);
+    sysmem_fReleaseFrame(system);
+}
+
+// The race tracks' layouts (9-17 are their mirrors, of the same length).
+INSTANTIATE_TEST_SUITE_P(Tracks, PackLength, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8),
                          [](const ::testing::TestParamInfo<int>& i)
                          { return "track" + std::to_string(i.param); });
 } // namespace
