@@ -25,7 +25,8 @@ constexpr float kBannerTruckHeight = 12;        // feet a truck at its start sta
 constexpr float kBannerStartsBehind = 300;      // feet the farthest start may lie behind the line
 constexpr int kPackGaps = 10;                   // eleven computer trucks in a field of twelve
 
-class StartBanner : public ::testing::TestWithParam<int>, public TrackRig
+// A race track of the build's demo archive, attached by each test between its memory marks.
+class RaceTrackRig : public ::testing::TestWithParam<int>, public TrackRig
 {
   protected:
     void SetUp() override
@@ -36,6 +37,10 @@ class StartBanner : public ::testing::TestWithParam<int>, public TrackRig
     {
         Stop();
     }
+};
+
+class StartBanner : public RaceTrackRig
+{
 };
 
 // The world's lap line: the connection whose tripwire calls the race's checkpoint, null when none does.
@@ -122,17 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Tracks, StartBanner,
                          { return "track" + std::to_string(i.param); });
 // The pack of a full field on each race track, its mirror's row too: ten gaps of the track's spacing within a
 // third of the lap's length along path 0.
-class PackLength : public ::testing::TestWithParam<int>, public TrackRig
+class PackLength : public RaceTrackRig
 {
-  protected:
-    void SetUp() override
-    {
-        StartFile(buildpaths_Binary("cabinet/pz3.r2"));
-    }
-    void TearDown() override
-    {
-        Stop();
-    }
 };
 
 TEST_P(PackLength, TheComputerDriversPackFitsInAThirdOfTheLap)
