@@ -74,6 +74,60 @@ std::array<float, 3> Colour(const Params& p, const std::string& key, std::array<
     return {(float)c[0], (float)c[1], (float)c[2]};
 }
 
+// Where the description's drawing is put in the world: scaled by scale about point 0 (about the origin
+// without a lap line), then, with a lap line, point 0 moved to it at its height and the loop turned so that
+// it runs along the heading there (degrees from +z toward +x).
+struct Placing
+{
+    float scale = 1;
+    bool lapLine = false;
+    std::array<float, 3> at{};
+    float heading = 0;
+};
+
+// Places the drawn track: its points and the shortcuts' ways moved and turned, its heights shifted; the feet
+// between scenery and lamps grow with the scale, so that a track keeps its count of them.
+void Place(Track& t, const Placing& p, bool sectorGiven)
+{
+    if (!sectorGiven)
+        t.sectorLength *= p.scale;
+    for (Scenery& s : t.scenery)
+        s.every *= p.scale;
+    for (Walls& w : t.walls)
+        w.lamps *= p.scale;
+    const size_t n = t.points.size();
+    if (n < 3)
+        return;
+    const ControlPoint first = t.points[0];
+    float turn = 0, h = 0;
+    std::array<float, 2> origin{0, 0}, to{0, 0};
+    if (p.lapLine)
+    {
+        // The centre line's direction at point 0 runs from the point before it to the one after.
+        const float dx = t.points[1].x - t.points[n - 1].x, dz = t.points[1].z - t.points[n - 1].z;
+        const float want = p.heading * 3.14159265358979f / 180;
+        turn = std::atan2(std::cos(want), std::sin(want)) - std::atan2(dz, dx);
+        origin = {first.x, first.z};
+        to = {p.at[0], p.at[2]};
+        h = p.at[1] - first.height;
+    }
+    const float c = std::cos(turn), s = std::sin(turn);
+    auto move = [&](float& x, float& z)
+    {
+        const float u = (x - origin[0]) * p.scale, v = (z - origin[1]) * p.scale;
+        x = to[0] + c * u - s * v;
+        z = to[1] + s * u + c * v;
+    };
+    for (ControlPoint& q : t.points)
+    {
+        move(q.x, q.z);
+        q.height += h;
+    }
+    for (Shortcut& sc : t.shortcuts)
+        for (auto& v : sc.via)
+            move(v[0], v[1]);
+}
+
 Track Read(const r2gen::Entry& e, std::string& mirror)
 {
     Params head(e.head, 2);
@@ -88,9 +142,25 @@ Track Read(const r2gen::Entry& e, std::string& mirror)
     t.wallHeight = (float)head.number("wallheight", t.wallHeight);
     t.ground = KindOf(head.text("ground", "asphalt"), false, e.head.where);
     t.grip = (float)head.number("grip", t.grip);
+    const bool sectorGiven = head.has("sector");
+    Placing placing;
+    placing.scale = (float)head.number("scale", 1);
+    if (head.has("lapline"))
+    {
+        const std::vector<double> at = head.numbers("lapline");
+        if (at.size() != 3)
+            throw DescError(e.head.where, "lapline is X,Y,Z");
+        placing.lapLine = true;
+        placing.at = {(float)at[0], (float)at[1], (float)at[2]};
+        placing.heading = (float)head.number("heading", 0);
+    }
+    else if (head.has("heading"))
+        throw DescError(e.head.where, "a heading turns the track about its lap line: it needs lapline=");
     head.finish();
     if (!(t.grip > 0.2f && t.grip < 2))
         throw DescError(e.head.where, "grip lies between 0.2 and 2");
+    if (!(placing.scale >= 0.1f && placing.scale <= 20))
+        throw DescError(e.head.where, "scale lies between 0.1 and 20");
     bool textures = false;
     for (const DescLine& l : e.body)
     {
@@ -228,6 +298,7 @@ Track Read(const r2gen::Entry& e, std::string& mirror)
     }
     if (!textures)
         throw DescError(e.head.where, "a track needs its textures line");
+    Place(t, placing, sectorGiven);
     return t;
 }
 

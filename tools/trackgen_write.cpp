@@ -28,6 +28,7 @@ constexpr float kGroundRepeat = 48; // feet of ground per texture
 constexpr float kWrap = 384;        // texture coordinates start again every so many feet
 constexpr float kSightFog = 1.1f;   // sectors are listed out to this much of the fog's far distance
 constexpr float kGantryHeight = 20, kGantryBeam = 4;
+constexpr float kGridCells = 8000; // the collision grid's cells, about, at most
 
 V3 V(const P3& p)
 {
@@ -300,6 +301,21 @@ collgen::Surface BuildCollision(const Layout& l)
     return b.surface;
 }
 
+// The collision grid's cell side for the surface: the default, or larger for a wide track, so that the grid
+// holds at most about kGridCells cells whatever the track's extent.
+float GridCell(const collgen::Surface& s)
+{
+    if (s.vertices.empty())
+        return collgen::kCellFeet;
+    float lo[2] = {s.vertices[0].x, s.vertices[0].z}, hi[2] = {lo[0], lo[1]};
+    for (const meshgen::V3& v : s.vertices)
+    {
+        lo[0] = std::min(lo[0], v.x), hi[0] = std::max(hi[0], v.x);
+        lo[1] = std::min(lo[1], v.z), hi[1] = std::max(hi[1], v.z);
+    }
+    return std::max(collgen::kCellFeet, std::ceil(std::sqrt((hi[0] - lo[0]) * (hi[1] - lo[1]) / kGridCells)));
+}
+
 // The start gantry: two posts beside the road and a chequered beam over it, spanning width along x.
 meshgen::Mesh Gantry(const Track& t, float width)
 {
@@ -421,7 +437,9 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     // The start gantry over the lap line, an instance of the letter's mesh drawn with sector 0.
     const std::string gantry = std::string("G") + t.letter + "TGANTRYP0";
     const Sector& first = l.sectors[0];
-    const P3 line = FloorPoint(l, first, 2 / (first.s1 - first.s0), 0.5f);
+    // Sector 0's things stand so many feet past the lap line, whatever the sector's length.
+    auto past = [&](float feet) { return std::min(1.0f, feet / (first.s1 - first.s0)); };
+    const P3 line = FloorPoint(l, first, past(2), 0.5f);
     if (!archive.find(gantry))
     {
         const Edge& e = l.edges[0];
@@ -443,7 +461,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
         WriteFenceRecords(archive, t.letter);
     }
     const uint32_t fenceAt = b.instances + kInstanceSize;
-    const P3 verge = FloorPoint(l, first, 0.5f, 0.92f);
+    const P3 verge = FloorPoint(l, first, past(25), 0.92f);
     for (int i = 0; i < 3; i++)
         w.f32(fenceAt + 4 * (uint32_t)i, verge[(size_t)i]);
     w.u32(fenceAt + 12, (uint32_t)(uint16_t)(Yaw(Forward(l, first)) + 0x4000) << 16); // along the verge
@@ -456,7 +474,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     // A kinematic figure on the left verge opposite the fence, walking in place; its mesh word names its
     // model.
     const uint32_t figureAt = fenceAt + kInstanceSize;
-    const P3 stand = FloorPoint(l, first, 0.5f, 0.06f);
+    const P3 stand = FloorPoint(l, first, past(25), 0.06f);
     for (int i = 0; i < 3; i++)
         w.f32(figureAt + 4 * (uint32_t)i, stand[(size_t)i]);
     w.u32(figureAt + 12, (uint32_t)Yaw(Forward(l, first)) << 16);
@@ -473,7 +491,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     for (uint32_t k = 0; k < 2; k++)
     {
         const uint32_t at = figureAt + (k + 1) * kInstanceSize;
-        const P3 side = FloorPoint(l, first, 0.15f, k ? 0.98f : 0.02f);
+        const P3 side = FloorPoint(l, first, past(7.5f), k ? 0.98f : 0.02f);
         for (int i = 0; i < 3; i++)
             w.f32(at + 4 * (uint32_t)i, side[(size_t)i]);
         w.u32(at + 20, trackobjgen::kStrobeType);
@@ -490,7 +508,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     for (uint32_t k = 0; k < 2; k++)
     {
         const uint32_t at = figureAt + (k + 3) * kInstanceSize;
-        const P3 verge = FloorPoint(l, first, k ? 0.85f : 0.75f, 0.93f);
+        const P3 verge = FloorPoint(l, first, past(k ? 42.5f : 37.5f), 0.93f);
         for (int i = 0; i < 3; i++)
             w.f32(at + 4 * (uint32_t)i, verge[(size_t)i]);
         w.u32(at + 16, (uint32_t)(kInstCollides | kInstRigidBody) << 16);
@@ -698,7 +716,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     }
     const collgen::Surface collision = BuildCollision(l);
     b.collisionTris = (uint32_t)collision.tris.size();
-    collgen::WriteWorld(object, collision);
+    collgen::WriteWorld(object, collision, GridCell(collision));
     b.path = pathgen::WriteNetwork(object, Path(l, t.grip));
     return b;
 }

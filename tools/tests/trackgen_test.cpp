@@ -348,6 +348,60 @@ TEST(TrackGen, TheTrackEntryWritesTheWorldsAndTheLettersRecords)
     EXPECT_NE(nullptr, b.find("D_TCHECKPT0"));
 }
 
+TEST(TrackGen, ATrackLineScalesTheDrawingAndPutsItsLapLineAtAPlaceHeightAndHeading)
+{
+    // The square's direction at point 0 runs from point 3 to point 1: (400, 400).
+    const struct
+    {
+        std::string head;
+        float x0, z0, y0;    // point 0 placed
+        float dirX, dirZ;    // the loop's direction there
+        float side;          // feet from point 0 to point 1
+        float sector, every; // sector length, feet between the posts
+    } cases[] = {
+        {"", 0, 0, 3, 0.7071f, 0.7071f, 400, 50, 80},
+        {" scale=2", 0, 0, 3, 0.7071f, 0.7071f, 800, 100, 160},
+        {" scale=3 lapline=1000,50,-200 heading=90", 1000, -200, 50, 1, 0, 1200, 150, 240},
+        {" lapline=10,-5,20 heading=180 sector=60", 10, 20, -5, 0, -1, 400, 60, 80},
+        {" scale=0.5 lapline=0,0,0 heading=-45", 0, 0, 0, -0.7071f, 0.7071f, 200, 25, 40},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.head);
+        const std::string text = TrackText(
+            "track HQTSQUAREH0 letter=Q mirror=HQTSQUAREH1" + c.head,
+            "    point 0 0 height=3\n    point 0 400 height=3\n    point -400 400\n    point -400 0\n"
+            "    scenery post 0 3.9 right every=80\n");
+        r2gen::Archive a;
+        r2gen::SideFiles files;
+        r2gen::BuildEntries(r2gen::ParseDescription(text, "t.r2d", "."), a, files);
+        const trackgen::Track* t = trackgen::Described("HQTSQUAREH0");
+        const trackgen::Track* m = trackgen::Described("HQTSQUAREH1");
+        ASSERT_TRUE(t && m);
+        const auto& p = t->points;
+        ASSERT_EQ(4u, p.size());
+        EXPECT_NEAR(c.x0, p[0].x, 0.01f);
+        EXPECT_NEAR(c.z0, p[0].z, 0.01f);
+        EXPECT_NEAR(c.y0, p[0].height, 0.01f);
+        EXPECT_NEAR(c.y0 - 3, p[2].height, 0.01f) << "the heights shift with point 0's";
+        const float dx = p[1].x - p[3].x, dz = p[1].z - p[3].z, len = std::hypot(dx, dz);
+        EXPECT_NEAR(c.dirX, dx / len, 1e-4f);
+        EXPECT_NEAR(c.dirZ, dz / len, 1e-4f);
+        EXPECT_NEAR(c.side, std::hypot(p[1].x - p[0].x, p[1].z - p[0].z), 0.05f);
+        // A square stays a square: its diagonal is the side times the root of two.
+        EXPECT_NEAR(c.side * 1.41421f, std::hypot(p[2].x - p[0].x, p[2].z - p[0].z), 0.1f);
+        EXPECT_FLOAT_EQ(c.sector, t->sectorLength);
+        ASSERT_EQ(1u, t->scenery.size());
+        EXPECT_FLOAT_EQ(c.every, t->scenery[0].every);
+        // The mirror is the placed track reflected in x.
+        for (size_t i = 0; i < p.size(); i++)
+        {
+            EXPECT_FLOAT_EQ(-p[i].x, m->points[i].x);
+            EXPECT_FLOAT_EQ(p[i].z, m->points[i].z);
+        }
+    }
+}
+
 TEST(TrackGen, ADescriptionLaysBoosterStripsAndMetalPlatesAsRoadZones)
 {
     const std::string text =
@@ -387,6 +441,11 @@ TEST(TrackGen, DescriptionsThatCannotBeLaidOutAreRefusedWithTheirLine)
         {TrackText("track HQTSQUAREH0 letter=Q", std::string(kSquare) + "    bridge 1 2\n"),
          "t.r2d:20: unknown line bridge"},
         {TrackText("track HQTSQUAREH0 letter=q", kSquare), "letter is one capital letter or _"},
+        {TrackText("track HQTSQUAREH0 letter=Q heading=90", kSquare),
+         "a heading turns the track about its lap line"},
+        {TrackText("track HQTSQUAREH0 letter=Q lapline=1,2", kSquare), "lapline is X,Y,Z"},
+        {TrackText("track HQTSQUAREH0 letter=Q scale=0", kSquare), "scale lies between 0.1 and 20"},
+        {TrackText("track HQTSQUAREH0 letter=Q scale=25", kSquare), "scale lies between 0.1 and 20"},
         {"track HQTSQUAREH0 letter=Q\n" + std::string(kSquare), "a track needs its textures line"},
         {TrackText("track HQTSQUAREH0 letter=Q", kSquare, true),
          "the track's texture MQTEXA___A0 is not made yet"},

@@ -116,6 +116,24 @@ Vec3_t RvGreenPos, RvGreenRight;
 int RvGreenFrame = -1;
 int RvWheel = 127; // the wheel's position on the board for the drive
 
+// The wheel hard over toward the wall farther from the truck at pos (right is its starting right): the
+// starts stand in pairs across the road, so the truck's partner start tells which side of the road it is on.
+int _RvWheelTowardTheFarWall(const Vec3_t& pos, const Vec3_t& right)
+{
+    uint32_t mine = 0;
+    float nearest = 1e30f;
+    for (uint32_t i = 0; i < World_pWorld->nStarts; i++)
+    {
+        const Vec3_t& p = World_pWorld->aStart[i].Pos;
+        const float d = std::hypot(p.p[0] - pos.p[0], p.p[2] - pos.p[2]);
+        if (d < nearest)
+            nearest = d, mine = i;
+    }
+    const Vec3_t& partner = World_pWorld->aStart[mine ^ 1].Pos;
+    const float across = (pos.p[0] - partner.p[0]) * right.p[0] + (pos.p[2] - partner.p[2]) * right.p[2];
+    return across > 0 ? 39 : 215; // right of its partner: hard left, else hard right
+}
+
 // Each frame of the drive once green: the player's shown speed, the HUD's speed and revs, the LED words the
 // control driver holds for the board, and those the board shows.
 struct RvHud
@@ -156,7 +174,12 @@ void _RvWallScript(void)
         RvGreenPos = o.Pos;
         for (int k = 0; k < 3; k++)
             RvGreenRight.p[k] = o.Rot.m[0][k];
-        iob_SetAnalog(1, 255);     // full throttle
+        iob_SetAnalog(1, 255); // full throttle
+        if (RvWheel < 0)       // -1 toward the far wall, -2 toward the near one
+        {
+            const int farWall = _RvWheelTowardTheFarWall(o.Pos, RvGreenRight);
+            RvWheel = RvWheel == -1 ? farWall : 254 - farWall;
+        }
         iob_SetAnalog(0, RvWheel); // the wheel hard over
     }
     unsigned a = 0, b = 0;
@@ -305,10 +328,10 @@ TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide
 
     // A new race with the wheel hard over to each side: the wall's jolt has its side's sign, in the force and
     // on DAC 0 at the tick the jolt starts.
-    for (const int wheel : {215, 40})
+    for (const bool far : {true, false})
     {
-        SCOPED_TRACE(wheel > 127 ? "hard right" : "hard left");
-        RvWheel = wheel;
+        SCOPED_TRACE(far ? "toward the far wall" : "toward the near wall");
+        RvWheel = far ? -1 : -2; // hard over, the side chosen at the green light
         RvFrame = 0;
         RvWallJolt = RvJolt{};
         RvGreenFrame = -1;
@@ -318,8 +341,9 @@ TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide
         racelaunch_Run(_RvWallScript);
         ASSERT_GE(RvGreenFrame, 0) << "the race went green";
         ASSERT_GE(RvWallJolt.tick, 0) << "the truck met a wall within " << RvFrameCap << " frames";
-        EXPECT_GT(std::fabs(RvWallJolt.side), 5.0f) << "it had left its starting line for a side";
-        EXPECT_GT(RvWallJolt.side * (float)(wheel - 127), 0.0f) << "toward the side it steered";
+        EXPECT_GT(std::fabs(RvWallJolt.side), far ? 5.0f : 2.0f)
+            << "it had left its starting line for a side";
+        EXPECT_GT(RvWallJolt.side * (float)(RvWheel - 127), 0.0f) << "toward the side it steered";
         EXPECT_GT(RvWallJolt.amp * RvWallJolt.side, 0.0f)
             << "jolt " << RvWallJolt.amp << " with the truck " << RvWallJolt.side << " ft to the side";
         EXPECT_GT((float)RvWallJolt.dac * RvWallJolt.side, 0.0f) << "DAC 0 " << RvWallJolt.dac;

@@ -313,12 +313,20 @@ TEST_F(GeneratedTracks, TheViewFromTheStartOfEachTrackShowsItsOwnGroundWallsSkyA
 
 constexpr int kLapTruck = 4;
 constexpr float kLapDrop = 4;      // feet above its start record the truck is set down from
-constexpr float kLapAhead = 70;    // feet ahead on the path the scripted driver steers toward
 constexpr float kLapMinSpeed = 60; // feet a second on average, under which the frame budget runs out
 constexpr float kUpright = 0.5f;   // the body's up axis at least this far up: under 60 degrees of tilt
-// The scripted driver never brakes: held in first gear (about 170 ft/s flat out) it takes the tracks'
-// tightest corners; in third it passes 300 ft/s, more than their grip holds on a bend of 150 ft.
-constexpr int kLapGears = 1;
+// The scripted driver never brakes, so it keeps to the gears whose speed the track's tightest bends hold: on
+// the race tracks, drawn to race scale, third (over 400 ft/s), steering toward a point well ahead; on the
+// small test track first (about 170 ft/s flat out), where third passes 300 ft/s, more than its grip holds on
+// a bend of 150 ft.
+struct LapDriver
+{
+    float ahead; // feet ahead on the path the scripted driver steers toward
+    int gears;
+};
+constexpr LapDriver kLapRaceTrack = {150, 3}, kLapTestTrack = {70, 1};
+// Alpine Air's hairpins (after the climb from the lap line) hold second gear's speed only.
+constexpr LapDriver kLapHairpins = {150, 2};
 
 // The scripted truck on each distinct layout.
 class TrackLap : public GeneratedTracks, public ::testing::WithParamInterface<int>
@@ -373,13 +381,15 @@ TEST_P(TrackLap, TheScriptedTruckLapsTheTrackWithoutLeavingTheRoad)
                  // A lap: over the line from the last quarter of the loop into the first, after the truck has
                  // been round its middle third.
                  const int budget = 300 + (int)(length * 30 / kLapMinSpeed);
+                 const LapDriver& driver =
+                     GetParam() == 18 ? kLapTestTrack : (GetParam() == 7 ? kLapHairpins : kLapRaceTrack);
                  size_t at = n;
                  bool middle = false, lapped = false;
                  int frames = 0;
                  std::string off;
                  while (!lapped && off.empty() && frames < budget)
                  {
-                     truckrig_SteerToGuide(&rig, kLapAhead, kLapGears);
+                     truckrig_SteerToGuide(&rig, driver.ahead, driver.gears);
                      glcount_Advance(1, 0);
                      truckrig_Frame(&rig);
                      frames++;
@@ -396,6 +406,7 @@ TEST_P(TrackLap, TheScriptedTruckLapsTheTrackWithoutLeavingTheRoad)
                  EXPECT_EQ("", off) << "at frame " << frames << ", path sector " << at << " of " << n;
                  EXPECT_TRUE(lapped) << "no lap of " << length << " ft in " << frames << " frames";
                  RecordProperty("frames", frames);
+                 RecordProperty("length", (int)length);
              });
 }
 
