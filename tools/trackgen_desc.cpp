@@ -15,7 +15,10 @@ using r2gen::DescError;
 using r2gen::DescLine;
 using r2gen::Params;
 
-constexpr float kLapSpeed = 70; // feet per second a lap's checkpoint time allows for
+// A lap's checkpoint time allows for this many feet a second, about three fifths of race pace, and at least
+// kMinLapSeconds on a short track.
+constexpr float kLapSpeed = 250;
+constexpr uint32_t kMinLapSeconds = 40;
 
 // clang-format off
 const struct { const char* name; Surface kind; bool road, wall; } kKinds[] = {
@@ -535,7 +538,7 @@ void WriteLetter(r2gen::Archive& archive, const Track& t, const Layout& l)
         WriteSkidTextures(archive);
     }
     // The start, then three laps; the last record gives no time.
-    const uint32_t lap = (uint32_t)std::ceil(l.loopLength / kLapSpeed) + 5;
+    const uint32_t lap = std::max((uint32_t)std::ceil(l.loopLength / kLapSpeed), kMinLapSeconds) + 5;
     r2gen::Tagged checkpoints;
     checkpoints.record().i("FLAGS", 0).i("TIME", lap + 20);
     checkpoints.record().i("FLAGS", 0).i("TIME", lap);

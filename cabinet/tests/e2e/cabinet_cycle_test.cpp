@@ -29,7 +29,7 @@ constexpr double kCyCoinAt = 13.0;  // after the power-on screens
 constexpr double kCyStartAt = 15.0; // the start button, then again through the selection screens
 constexpr double kCyChoicesTo = 27.0;
 constexpr double kCyGasAt = 30.0; // full gas from here (no steering: the race's time runs out)
-constexpr double kCyRunSeconds = 170.0;
+constexpr double kCyRunSeconds = 240.0;
 constexpr int kCyShotEvery = 90;   // a picture every three seconds
 constexpr int kCyDialPixels = 150; // the rev counter's white ring and marks in the top-left corner
 

@@ -39,12 +39,13 @@ TEST(CabinetRace, ADevelopmentRaceRunsToItsEndAndTheCabinetGoesBackToAttractMode
 {
     RunRoot root;
     ASSERT_FALSE(root.path.empty());
-    const RunResult r =
-        RunCabinetIn(root.path, "--headless --fast --draw-shots-only --sound none --race 4,0,3 --seconds 180 --shot-every 600");
+    const RunResult r = RunCabinetIn(
+        root.path,
+        "--headless --fast --draw-shots-only --sound none --race 4,0,3 --seconds 210 --shot-every 600");
     EXPECT_EQ(0, r.status) << r.output;
     const PowerOff off = ReadPowerOff(r.output);
     ASSERT_TRUE(off.found) << r.output;
-    EXPECT_GE(off.frames, 5300u) << "the whole run in cabinet time";
+    EXPECT_GE(off.frames, 6200u) << "the whole run in cabinet time";
 
     // The race started once and ended with the time up; the game master's end of the race wrote the audits
     // before it handed over to attract mode, which ran on to the power-off.

@@ -145,7 +145,9 @@ class StormFrames : public ::testing::Test, public DemoTracks
         }
         grBufferSwap(0);
         if (!name.empty())
+        {
             EXPECT_EQ(0, glidesim_WritePng((dir + "/" + name + ".png").c_str()));
+        }
         return worldframe::Scene::Picture();
     }
     std::string dir;
