@@ -322,7 +322,8 @@ TEST_F(SelectionOnTheBoard, CoinsAndTheStartButtonThenTheWheelAndPedalChooseTheR
     Frames(2);
     ASSERT_EQ(2, coins_GetCurrentFullCredits());
     Press(ScriptedBoardStart);
-    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_GAME; }, 10));
+    ASSERT_TRUE(Until([] { return SelectionProcesses() > 0; }, 10)) << "two credits start";
+    EXPECT_EQ(WRAPPER_STATE_GAME, Wrapper_nState);
     EXPECT_EQ(0, coins_GetCurrentFullCredits()) << "the start took both";
     ChooseTheMirroredTrack9Truck7AndManual();
 }
