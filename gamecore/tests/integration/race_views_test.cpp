@@ -407,12 +407,13 @@ TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide
                 << "tick " << r.tick << ": DAC 0 " << t.dac << ", damping " << idle;
         }
         // The nitro (seen by the I/O tick a frame after it ran): DAC 0 swings to the other side every second
-        // tick, well beyond the damping while the burst is young, and the swing fades as the nitro runs on.
+        // tick, well beyond the damping once its first swing is past (the truck's own centring meets that
+        // one), and the swing fades as the nitro runs on.
         const int first = RvNitroFrom + 3, last = RvNitroTo - 1;
         for (int i = first; i <= last; i++)
         {
             ASSERT_TRUE(RvTicks[i - 1].nitro) << "tick " << i;
-            if (i <= (first + last) / 2)
+            if (i >= first + 4)
             {
                 EXPECT_GT(std::abs(RvTicks[i].dac), 4 * idle) << "tick " << i << ": DAC 0 " << RvTicks[i].dac;
             }
