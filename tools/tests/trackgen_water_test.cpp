@@ -4,9 +4,11 @@
 // mirror; and the lines it refuses.
 #include "tools/r2build.h"
 #include "tools/trackgen.h"
+#include "tools/worldgen.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -68,7 +70,27 @@ std::string WaterFault(const std::string& body)
     return "";
 }
 
-constexpr uint32_t kOtherInstances = 12; // the start's seven and the five power-ups
+// The instances the block's sectors draw (the lap line sector's and the power-ups'), which lie together at
+// the start of the instance table, before the water: their number.
+uint32_t WaterTestSectorInstances(const r2gen::Object& o)
+{
+    const uint32_t sectors = Word(o, 376), n = Word(o, 324), table = Word(o, 388);
+    EXPECT_LE(sectors + n * worldgen::kSectorSize, o.data.size());
+    uint32_t owned = 0, end = table;
+    for (uint32_t k = 0; k < n; k++)
+    {
+        const uint32_t at = sectors + k * worldgen::kSectorSize, count = Word(o, at + 88);
+        if (!count)
+            continue;
+        const uint32_t first = Word(o, at + 92);
+        EXPECT_GE(first, table) << "sector " << k;
+        EXPECT_EQ(0u, (first - table) % worldgen::kInstanceSize) << "sector " << k;
+        owned += count;
+        end = std::max(end, first + count * worldgen::kInstanceSize);
+    }
+    EXPECT_EQ(table + owned * worldgen::kInstanceSize, end) << "the sectors' instances, each once, in a run";
+    return owned;
+}
 
 TEST(TrackWater, TheWaterLinePutsItsObjectsInTheBlock)
 {
@@ -96,15 +118,18 @@ TEST(TrackWater, TheWaterLinePutsItsObjectsInTheBlock)
             const r2gen::Object* o = a.find(name);
             ASSERT_NE(nullptr, o);
             const uint32_t count = Word(*o, 336), table = Word(*o, 388);
-            ASSERT_EQ(kOtherInstances + c.puddles + c.lakes + c.clouds, count);
+            // The start's seven and the five power-ups at the least, whatever else the lap line's sector has.
+            const uint32_t others = WaterTestSectorInstances(*o);
+            ASSERT_LE(12u, others);
+            ASSERT_EQ(others + c.puddles + c.lakes + c.clouds, count);
             ASSERT_LE(table + count * 52, o->data.size());
-            for (uint32_t i = kOtherInstances; i < count; i++)
+            for (uint32_t i = others; i < count; i++)
             {
                 const uint32_t at = table + 52 * i;
                 const uint16_t id = (uint16_t)Word(*o, at + 20);
                 const uint32_t wave = Word(*o, at + 48);
-                const bool puddle = i < kOtherInstances + c.puddles,
-                           lake = !puddle && i < kOtherInstances + c.puddles + c.lakes;
+                const bool puddle = i < others + c.puddles,
+                           lake = !puddle && i < others + c.puddles + c.lakes;
                 EXPECT_EQ(puddle ? 5 : (lake ? 0 : 9), id) << "instance " << i;
                 if (puddle || lake)
                 {
