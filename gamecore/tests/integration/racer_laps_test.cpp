@@ -106,6 +106,9 @@ TEST_P(RacerLaps, AScriptedPlayerLapsThreeTimesAndTheLapByteFollowsEveryCrossing
     std::vector<LapEvent> path, lapByte;
     int maxGear = 0, frame = 0, inconsistent = 0;
     float last = racer->fRaceDistance, worstStep = 0.0f;
+    // Ground the truck covered while off the path (wide of a bend at race pace): the race distance holds
+    // there and takes it up in one step when the truck finds the path again.
+    float held = 0.0f;
     int worstFrame = -1;
     // Race on over the line; a little past it, stop, and be pushed back over it (as by a truck ahead) a
     // little beyond; then race on: the second forward crossing counts the lap again.
@@ -158,8 +161,9 @@ TEST_P(RacerLaps, AScriptedPlayerLapsThreeTimesAndTheLapByteFollowsEveryCrossing
             std::fabs(racer->fRaceDistance - ((float)racer->nLap * length + racer->fLapDistance)) > 1.0f)
             inconsistent++;
         // Near a crossing of the lap line the race distance moves as far as the truck does (elsewhere a
-        // shortcut's join may move it on).
-        const float step = std::fabs(racer->fRaceDistance - last);
+        // shortcut's join may move it on), the ground it covered off the path included.
+        const float step = std::fabs(racer->fRaceDistance - last) - held;
+        held = racer->nFlags & RACER_FLAG_ON_PATH ? 0.0f : held + racer->fStepDistance;
         const bool nearLine = (!path.empty() && frame - path.back().nFrame < 15) ||
                               (!lapByte.empty() && frame - lapByte.back().nFrame < 15);
         if (nearLine && step > worstStep)
