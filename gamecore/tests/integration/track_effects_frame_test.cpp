@@ -3,7 +3,7 @@
 // pictures: dust where it slides on dirt (and the darker strip of its marks), spray through the water
 // crossing, sparks where it slides on a metal plate, and on a booster strip a flame trail and the truck's
 // shadow. The places are found from the track's own data: the zone along path 0 whose floor is of the
-// surface, and the truck started a few path sectors before it.
+// surface, and the truck started a run-up of so many feet before the surface begins along the path.
 #include "gamecore/physics/physdata.h"
 #include "gamecore/physics/physics_local.h"
 #include "gamecore/physics/surface.h"
@@ -45,8 +45,10 @@ namespace
 constexpr char kTeLetter = 'J'; // the track that lays every kind of ground the effects need
 constexpr int kTeTruck = 4;
 constexpr int kTeChains = 64, kTeSegments = 1024;
-constexpr int kTeLeadSectors = 4; // path sectors between the truck's start and the zone
-constexpr int kTeApproach = 400;  // frames at most to reach the zone
+// Feet along the path from the truck's start to where the zone begins: the run-up at full throttle brings
+// it there at about 200 ft/s, fast enough that the wheel thrown over while it slows slides it.
+constexpr float kTeLeadFeet = 180.0f;
+constexpr int kTeApproach = 400; // frames at most to reach the zone
 constexpr uint32_t kTeEffects = PHYSICS_FLAG_SKIDS | PHYSICS_FLAG_TIRE_EFFECTS;
 // The track surfaces (20 onward) and the particle ids the track's surfaces name.
 constexpr int kTeDirt = 21, kTeWater = 24, kTeBooster = 34, kTePlate = 35;
@@ -164,23 +166,52 @@ class TrackEffectsFrame : public ::testing::Test
         }
         return -1;
     }
-    // The truck started kTeLeadSectors before the zone of the surface, heading along the path, released;
-    // then driven along the path until two of its tires touch the surface and it goes at least minSpeed.
+    // The point feet back along the line through the sector middles from the zone's middle, and the
+    // direction of travel there (unit, in x and z); false when the loop is shorter than that.
+    bool Back(int zone, float feet, Vec3_t* at, float* dx, float* dz) const
+    {
+        const size_t n = loop.size();
+        size_t i = (size_t)zone;
+        Vec3_t to = TeSectorMiddle(loop[i]);
+        float left = feet;
+        for (size_t k = 0; k < n; k++)
+        {
+            i = (i + n - 1) % n;
+            const Vec3_t from = TeSectorMiddle(loop[i]);
+            const float ex = to.p[0] - from.p[0], ez = to.p[2] - from.p[2], len = hypotf(ex, ez);
+            if (len > 0.0f)
+                *dx = ex / len, *dz = ez / len;
+            if (len >= left)
+            {
+                const float f = left / len;
+                for (int c = 0; c < 3; c++)
+                    at->p[c] = to.p[c] + (from.p[c] - to.p[c]) * f;
+                return true;
+            }
+            left -= len;
+            to = from;
+        }
+        *at = to;
+        return false;
+    }
+    // The truck started kTeLeadFeet before the place where the zone of the surface begins along the path,
+    // heading along the path, released; then driven along the path until two of its tires touch the surface
+    // and it goes at least minSpeed.
     void Reach(int surface, float minSpeed)
     {
         const int zone = ZoneSector(surface);
         ASSERT_GE(zone, 0) << "the track lays surface " << surface;
-        const size_t n = loop.size();
-        const size_t from = ((size_t)zone + n - kTeLeadSectors) % n;
-        const Vec3_t a = TeSectorMiddle(loop[from]), b = TeSectorMiddle(loop[(from + 1) % n]);
-        const float dx = b.p[0] - a.p[0], dz = b.p[2] - a.p[2];
+        Vec3_t a{};
+        float dx = 0.0f, dz = 1.0f, entry = 0.0f;
+        while (Back(zone, entry + 1.0f, &a, &dx, &dz) && TeFloorType(a.p[0], a.p[2]) == surface)
+            entry += 1.0f;
+        ASSERT_TRUE(Back(zone, entry + kTeLeadFeet, &a, &dx, &dz)) << "the loop is longer than the run-up";
         const int heading = (int)lroundf(atan2f(dx, dz) * 32768.0f / 3.14159265f) & 0xFFFF;
         Vec3_t pos = {{a.p[0], a.p[1] + 3.0f, a.p[2]}};
         ASSERT_EQ(1, truckrig_Start(&rig, kTeTruck, &pos, heading, &Truckrig_kWheels));
         started = true;
         const Vec3_t* ahead = (const Vec3_t*)rig.Ob.Orient.Rot.m[2];
-        const float d = sqrtf(dx * dx + dz * dz);
-        ASSERT_GT((ahead->p[0] * dx + ahead->p[2] * dz) / d, 0.9f) << "the truck faces along the path";
+        ASSERT_GT(ahead->p[0] * dx + ahead->p[2] * dz, 0.9f) << "the truck faces along the path";
         truckrig_Release(&rig);
         int frames = 0;
         for (; frames < kTeApproach && (OnSurface(surface) < 2 || rig.Car.fSpeed < minSpeed); frames++)
