@@ -168,6 +168,10 @@ void _RcScript(void)
     for (int k = 0; k < 3; k++)
         right.p[k] = o.Rot.m[0][k], ahead.p[k] = o.Rot.m[2][k], left.p[k] = -o.Rot.m[0][k];
     _RcSetVelocity(player, ahead, f < RcRam ? 0.0f : RcRamSpeed);
+    // The computer truck drives on its own throttle from the green, which carries it forward while it is
+    // pushed sideways: by the second press it has gone past the player, so it is put level with it again.
+    if (f == RcPress[1][0])
+        _RcPutBeside(o, right, RcSideGap);
     if (f == RcPlace)
         _RcPutBeside(o, right, RcSideGap);
     else if ((f >= RcPress[0][0] && f < RcPress[0][1]) || (f >= RcPress[1][0] && f < RcPress[1][1]))
