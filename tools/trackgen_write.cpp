@@ -533,7 +533,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     {
         const trackobjgen::Placement& a = animated[k];
         const uint32_t at = figureAt + (k + 5) * kInstanceSize;
-        const P3 p = FloorPoint(l, first, a.along, a.across);
+        const P3 p = FloorPoint(l, first, past(a.feet), a.across);
         for (int i = 0; i < 3; i++)
             w.f32(at + 4 * (uint32_t)i, p[(size_t)i]);
         w.u32(at + 12, (uint32_t)Yaw(Forward(l, first)) << 16);

@@ -274,20 +274,20 @@ std::vector<Placement> WriteAnimatedObjects(r2gen::Archive& archive, char letter
         WriteTexture(archive, "TDUMMYTEX10", {1.0f, 0.0f, 1.0f}, 99);
 
     std::vector<Placement> out;
-    out.push_back({windmill, kAnimatedType, kWindmillId, 1 | kWindmillRate << 1, 0.95f, 0.02f});
-    out.push_back({flag, kAnimatedType, kFlagId, 0, 0.95f, 0.98f}); // still until the tripwire
+    out.push_back({windmill, kAnimatedType, kWindmillId, 1 | kWindmillRate << 1, 47.5f, 0.02f});
+    out.push_back({flag, kAnimatedType, kFlagId, 0, 47.5f, 0.98f}); // still until the tripwire
     // Three frame cards of one group running back and forth from different frames, two draws a frame.
     for (uint32_t k = 0; k < 3; k++)
         out.push_back({cards, kCardType, 0,
                        kCardArgGrouped | kCardGroup << 22 | kCardArgPingPong | 2u << 11 | k << 6,
-                       0.25f + 0.1f * (float)k, 0.97f});
+                       12.5f + 5.0f * (float)k, 0.97f});
     // Three alpha cards of one group fading between a low and full intensity.
     for (uint32_t k = 0; k < 3; k++)
         out.push_back({glows, kCardType, 0,
                        kCardArgGrouped | kAlphaCardGroup << 22 | kCardArgAlpha | kCardArgAlphaPingPong |
                            20u << 13 | 2u << 9,
-                       0.55f + 0.07f * (float)k, 0.96f});
-    out.push_back({beacon, kStrobeType, 0, kBeaconMotif << 26, 0.8f, 0.03f});
+                       27.5f + 3.5f * (float)k, 0.96f});
+    out.push_back({beacon, kStrobeType, 0, kBeaconMotif << 26, 40.0f, 0.03f});
     return out;
 }
 } // namespace trackobjgen

@@ -41,14 +41,15 @@ constexpr uint32_t kBladesGroup = 2, kFlagGroup = 4; // the animated groups' ids
 constexpr uint32_t kCardGroup = 1, kAlphaCardGroup = 2;
 
 // An object of the lap line's sector the track generator places: its mesh, object type, argument words and
-// where it stands (a share along the sector and across the road, as the track generator's floor points).
+// where it stands (so many feet past the lap line, and a share across the road as the track generator's floor
+// points).
 struct Placement
 {
     std::string mesh;
     uint16_t type = 0;
     uint16_t args2 = 0;
     uint32_t args = 0;
-    float along = 0, across = 0;
+    float feet = 0, across = 0;
 };
 
 // The animated objects of a track letter, written once: a windmill turning at its own rate, a flag a tripwire
