@@ -5,6 +5,7 @@
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physdata.h"
 #include "gamecore/physics/physics.h"
+#include "gamecore/tests/integration/truck_into_object.h"
 #include "gamecore/tests/track_fixture.h"
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/track/obstruct.h"
@@ -54,44 +55,15 @@ TEST(BarrelHit, ABarrelATruckHitsTumblesAndStaysOnOrAboveTheFloor)
     ASSERT_TRUE(barrel->pMotion && barrel->pWorldColl);
     const Vec3_t placed = barrel->Orient.Pos;
 
-    // The truck 14 ft from the barrel on the side of the lap line's start, facing it.
-    const WorldStart_t& start = World_pWorld->aStart[0];
-    float dx = start.Pos.p[0] - placed.p[0], dz = start.Pos.p[2] - placed.p[2];
-    const float len = std::sqrt(dx * dx + dz * dz);
-    ASSERT_GT(len, 1.0f);
-    dx /= len, dz /= len;
-    const Vec3_t at = {{placed.p[0] + 14.0f * dx, placed.p[1] + 4.0f, placed.p[2] + 14.0f * dz}};
-    const int heading = (int)(std::atan2(-dx, -dz) * 65536.0f / 6.2831853f) & 0xFFFF;
-    TruckRig_t truck{};
-    ASSERT_EQ(1, truckrig_Start(&truck, kBarrelTruck, &at, heading, &Truckrig_kWheels));
-    truckrig_Release(&truck);
-    PhysicsCar_t& car = truck.Car;
-    car.Body.LinearVelocity_WS = Vec3_t{{-kBarrelHitSpeed * dx, 0.0f, -kBarrelHitSpeed * dz}};
-    car.fSpeed = kBarrelHitSpeed;
-    car.VelDir = Vec2_t{{-dx, -dz}};
-
-    // The truck's collision records as a human racer's.
-    Racer_t racer{};
-    racer.pCar = &car;
-    racer.pWorldOb = &truck.Ob;
-    racer.nFlags = RACER_FLAG_HUMAN;
-    SysColl_t sc{};
-    WorldColl_t wc{};
-    wc.pWorldOb = &truck.Ob;
-    wc.pGameData = &sc;
-    sc.Class = *gamecoll_MapObjectIdToInfo(GAMECOLL_ID_HUMRACER);
-    sc.pWorldColl = &wc;
-    sc.pUser = &racer;
-
-    // The contact on the barrel's side toward the truck, as high as its bound's radius; the normal from the
-    // barrel to the truck.
-    const float r = barrel->fModelBoundRadius * barrel->fScale;
-    Vec3_t P = {{placed.p[0] + r * dx, placed.p[1] + r, placed.p[2] + r * dz}};
-    Vec3_t N = {{dx, 0.0f, dz}}, push = {{0.1f * dx, 0.0f, 0.1f * dz}};
-    physcoll_CollideHumanToOb(&wc, barrel->pWorldColl, &P, &N, &push);
+    // The truck 14 ft from the barrel on the side of the lap line's start, driven at it, with a human racer's
+    // collision records; the contact on the barrel's side toward the truck, as high as its bound's radius.
+    TruckIntoObject hit;
+    ASSERT_TRUE(hit.Start(kBarrelTruck, barrel, kBarrelHitSpeed));
+    const float dx = hit.dx, dz = hit.dz;
+    hit.Hit(barrel, 1.0f);
     const Vec3_t& v = barrel->pMotion->LinearVelocity_WS;
     EXPECT_LT(v.p[0] * dx + v.p[2] * dz, -10.0f) << "sent away from the truck";
-    truckrig_Stop(&truck);
+    truckrig_Stop(&hit.truck);
 
     // The turn from its placed pose: cos of the angle = (trace(R0^T R) - 1) / 2.
     const Mtx3_t R0 = barrel->Orient.Rot;

@@ -6,6 +6,7 @@
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physdata.h"
+#include "gamecore/tests/integration/truck_into_object.h"
 #include "gamecore/tests/track_fixture.h"
 #include "gamecore/track/destruct.h"
 #include "gamecore/track/gamecoll.h"
@@ -208,41 +209,14 @@ TEST_F(HeavyObjects, ATruckDrivenIntoTheBarrelKnocksItOverAndItRollsBackOntoItsB
     WorldOb_t* barrel = HeavyLoose(3);
     ASSERT_NE(nullptr, barrel);
     ASSERT_TRUE(barrel->pMotion && barrel->pWorldColl);
-    const Vec3_t placed = barrel->Orient.Pos;
     const Mtx3_t upright = barrel->Orient.Rot;
 
     // The truck 14 ft from the barrel on the side of the lap line's start, driven at it at 70 ft/s; the
     // contact on the barrel's side toward the truck, high on it, through the game's truck response.
-    const WorldStart_t& start = World_pWorld->aStart[0];
-    float dx = start.Pos.p[0] - placed.p[0], dz = start.Pos.p[2] - placed.p[2];
-    const float len = std::sqrt(dx * dx + dz * dz);
-    ASSERT_GT(len, 1.0f);
-    dx /= len, dz /= len;
-    const Vec3_t at = {{placed.p[0] + 14.0f * dx, placed.p[1] + 4.0f, placed.p[2] + 14.0f * dz}};
-    const int heading = (int)(std::atan2(-dx, -dz) * 65536.0f / 6.2831853f) & 0xFFFF;
-    TruckRig_t truck{};
-    ASSERT_EQ(1, truckrig_Start(&truck, kHeavyTruck, &at, heading, &Truckrig_kWheels));
-    truckrig_Release(&truck);
-    PhysicsCar_t& car = truck.Car;
-    car.Body.LinearVelocity_WS = Vec3_t{{-70.0f * dx, 0.0f, -70.0f * dz}};
-    car.fSpeed = 70.0f;
-    car.VelDir = Vec2_t{{-dx, -dz}};
-    Racer_t racer{};
-    racer.pCar = &car;
-    racer.pWorldOb = &truck.Ob;
-    racer.nFlags = RACER_FLAG_HUMAN;
-    SysColl_t sc{};
-    WorldColl_t wc{};
-    wc.pWorldOb = &truck.Ob;
-    wc.pGameData = &sc;
-    sc.Class = *gamecoll_MapObjectIdToInfo(GAMECOLL_ID_HUMRACER);
-    sc.pWorldColl = &wc;
-    sc.pUser = &racer;
-    const float r = barrel->fModelBoundRadius * barrel->fScale;
-    Vec3_t P = {{placed.p[0] + r * dx, placed.p[1] + 1.6f * r, placed.p[2] + r * dz}};
-    Vec3_t N = {{dx, 0.0f, dz}}, push = {{0.1f * dx, 0.0f, 0.1f * dz}};
-    physcoll_CollideHumanToOb(&wc, barrel->pWorldColl, &P, &N, &push);
-    truckrig_Stop(&truck);
+    TruckIntoObject hit;
+    ASSERT_TRUE(hit.Start(kHeavyTruck, barrel, 70.0f));
+    hit.Hit(barrel, 1.6f);
+    truckrig_Stop(&hit.truck);
 
     // Knocked well over, then righted onto its base, where it comes to rest.
     float most = 0.0f;
