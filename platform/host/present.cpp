@@ -120,8 +120,8 @@ void plat_PresenterClose(void)
     std::lock_guard<std::mutex> guard(_presenter.lock);
     if (!_presenter.bOpen)
         return;
-    glidesim_SetPresenter(nullptr);
-    glidesim_SetFill(1);
+    // The game thread may still be drawing (a power-off stops it where it is): the board is left alone,
+    // and its later frames find the presenter closed.
     if (!_presenter.last.empty())
         _WriteShot(_presenter.last.data(), _presenter.lastWidth, _presenter.lastHeight, _presenter.lastWidth,
                    GR_ORIGIN_UPPER_LEFT);

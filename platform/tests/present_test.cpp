@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -132,6 +134,47 @@ TEST_F(PresenterShots, TheLastFrameIsWrittenWhenThePresenterCloses)
     const std::string file = root.path() + "/a-file";
     fclose(fopen(file.c_str(), "w"));
     EXPECT_EQ(-1, plat_PresenterOpen(1, (file + "/shots").c_str(), 0));
+}
+
+// A power-off closes the presenter while the game thread is still drawing: the drawing goes on untouched
+// (nothing flushes or switches the board under it) and the frame shown last before the close is written.
+TEST_F(PresenterShots, ClosingWhileAnotherThreadDrawsLeavesItsDrawingAlone)
+{
+    ASSERT_EQ(0, plat_PresenterOpen(1, shots.c_str(), 0));
+    plat_PresenterDrawShotsOnly(1);
+    glidesim_SetDrawThreads(4);
+    grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_NONE, FXFALSE);
+    std::atomic<bool> stop{false};
+    std::atomic<int> drawn{0};
+    std::thread game(
+        [&]
+        {
+            for (int n = 1; !stop; n = n % 6 + 1, ++drawn)
+            {
+                grClipWindow(0, 0, 512, 384);
+                for (int k = 0; k < 40; ++k)
+                {
+                    GrVertex a = {}, b = {}, c = {};
+                    a.x = 0, a.y = (float)k, b.x = 511, b.y = 100.0f + k, c.x = (float)(k * 12), c.y = 383;
+                    a.oow = b.oow = c.oow = 1;
+                    a.r = 255, b.g = 255, c.b = (float)(n * 40);
+                    grDrawTriangle(&a, &b, &c);
+                }
+                ShowFrame(n);
+            }
+        });
+    while (drawn < 20)
+        std::this_thread::yield();
+    plat_PresenterClose();
+    const long shown = plat_PresenterFrames();
+    const int atClose = drawn;
+    while (drawn < atClose + 20)
+        std::this_thread::yield();
+    stop = true;
+    game.join();
+    EXPECT_EQ(shown, plat_PresenterFrames()) << "frames after the close go nowhere";
+    EXPECT_FALSE(std::string(plat_PresenterLastShot()).empty());
 }
 
 // Records what the controls send to the I/O board.
