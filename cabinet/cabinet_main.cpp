@@ -1,5 +1,6 @@
 // The cabinet program: reads its options, sets up the platform and enters the console's entry.
 #include "cabinet/archive_install.h"
+#include "cabinet/autodrive.h"
 #include "cabinet/cabinet_modules.h"
 #include "cabinet/options.h"
 #include "cabinet/racelog.h"
@@ -313,6 +314,7 @@ int main(int argc, char** argv)
     // Linked programs on simulated time each run at their own pace: their link waits in real time.
     plat_NetConfig()->bHostTime = opt.fast && opt.unit >= 0;
     main_SetFrameLimit((unsigned)opt.frames);
+    cabinet_AutodriveInstall(opt.autodrive);
     HardwareCaps_pProbe = opt.cpu == "host" ? &CpuProbe_Host : &CpuProbe_Simulated;
     HardwareCaps_bMeasureAnyVendor = opt.cpuVendorCheck ? 0 : 1;
 

@@ -63,6 +63,8 @@ const OptDef_s kOptions[] = {
      "FILE write each lockstep checksum of a linked race to FILE (frame, contestant, sum)"},
     {"race", OPT_TEXT,
      "T,K,D     start a race at once on track T (0-18), truck K (0-15), D computer trucks (0-15)"},
+    {"autodrive", OPT_SWITCH,
+     "    for unattended runs: a computer driver steers the player's truck through its controls"},
 };
 
 bool _ParseNumber(const std::string& s, double* out)
@@ -117,6 +119,8 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
         opt->shotEvery = (long)n;
     else if (name == "draw-shots-only")
         opt->drawShotsOnly = true;
+    else if (name == "autodrive")
+        opt->autodrive = true;
     else if (name == "script")
         opt->script = value;
     else if (name == "archive")

@@ -20,7 +20,8 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     EXPECT_EQ("", _Args({"--root", "/tmp/r", "--headless", "--fast", "--frames", "90", "--seconds=2.5", "--shots",
                          "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
                          "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check", "--archive",
-                         "x.r2", "--draw-threads", "3", "--race-log", "sums.txt", "--draw-shots-only"},
+                         "x.r2", "--draw-threads", "3", "--race-log", "sums.txt", "--draw-shots-only",
+                         "--autodrive"},
                         &opt));
     // clang-format on
     EXPECT_EQ("/tmp/r", opt.root);
@@ -41,6 +42,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     EXPECT_EQ(3, cabinet_DrawThreads(opt));
     EXPECT_EQ("sums.txt", opt.raceLog);
     EXPECT_TRUE(opt.drawShotsOnly);
+    EXPECT_TRUE(opt.autodrive);
 }
 
 TEST(CabinetOptions, TheBoardDrawsOnThreadsByDefaultAndOneKeepsOne)

@@ -110,6 +110,9 @@ typedef struct
     void (*pfnDemoCamWork)(void);
     // A demo race's script loaded and its signal callback set, once the racers and the track are in.
     void (*pfnDemoPreRaceInit)(void);
+    // A stand-in at the wheel (a development option): writes the latched wheel and pedals just before the
+    // player's controls are taken for the step, as a player at the cabinet would have moved them.
+    void (*pfnLocalDriver)(void);
 } RaceHooks_t;
 
 extern RaceHooks_t Race_Hooks;

@@ -297,6 +297,8 @@ static void _DemoCamWork(void)
 }
 static void _SendControls(void)
 {
+    if (Race_Hooks.pfnLocalDriver)
+        Race_Hooks.pfnLocalDriver();
     racer_SendLocalControls(nullptr);
 }
 static void _DrawTags(void)

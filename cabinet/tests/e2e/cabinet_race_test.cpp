@@ -54,4 +54,50 @@ TEST(CabinetRace, ADevelopmentRaceRunsToItsEndAndTheCabinetGoesBackToAttractMode
     EXPECT_EQ(1u, _DrWordOf(audits, "Play", kDrStarts));
     EXPECT_EQ(1u, _DrWordOf(audits, "Play", kDrTimeExpires)) << "its end counted: the time ran out";
 }
+
+// The race history file's first record: laps recorded, computer and human drivers, the track, then an entry
+// of 24 bytes a lap with the leading human's identifier byte at 2.
+constexpr size_t kDrHistoryRecord = 28, kDrLapEntries = 6, kDrLapSize = 24;
+
+// The stand-in driver at the player's wheel steers round the short test track, lap after lap, through the
+// player's own controls: the race is finished, not timed out, and the race history holds its three laps led
+// by the player. Without the stand-in (above) the player never finishes.
+TEST(CabinetRace, TheStandInDriverFinishesAThreeLapRaceThroughThePlayersControls)
+{
+    RunRoot root;
+    ASSERT_FALSE(root.path.empty());
+    const RunResult r =
+        RunCabinetIn(root.path, "--headless --fast --draw-shots-only --sound none --race 18,0,1 --autodrive "
+                                "--seconds 75 --shot-every 900");
+    EXPECT_EQ(0, r.status) << r.output;
+    ASSERT_TRUE(ReadPowerOff(r.output).found) << r.output;
+
+    const std::string audits = _DrFile(root.path + "/d/audt1.nvr");
+    EXPECT_EQ(1u, _DrWordOf(audits, "Play", kDrGamesPlayed)) << "one race counted";
+    EXPECT_EQ(0u, _DrWordOf(audits, "Play", kDrTimeExpires))
+        << "the race was finished before its time ran out";
+
+    const std::string history = _DrFile(root.path + "/d/racestat.pri");
+    ASSERT_GE(history.size(), kDrHistoryRecord + kDrLapEntries + 3 * kDrLapSize)
+        << "the race is in the history";
+    const unsigned char* rec = (const unsigned char*)history.data() + kDrHistoryRecord;
+    EXPECT_EQ(1, (unsigned char)history[6] | (unsigned char)history[7] << 8) << "one race stored";
+    EXPECT_EQ(3, rec[0]) << "three laps recorded";
+    EXPECT_EQ(1, rec[1]) << "one computer truck";
+    EXPECT_EQ(1, rec[2]) << "one player";
+    EXPECT_EQ(18, rec[3]) << "on the test track";
+    for (size_t lap = 0; lap < 3; lap++)
+    {
+        SCOPED_TRACE(lap);
+        const unsigned char* entry = rec + kDrLapEntries + lap * kDrLapSize;
+        const unsigned frame = entry[0] | entry[1] << 8;
+        EXPECT_GT(frame, 0u) << "the lap was completed";
+        EXPECT_NE(0xFF, entry[2]) << "the player led the humans";
+        if (lap > 0)
+        {
+            const unsigned char* before = entry - kDrLapSize;
+            EXPECT_GT(frame, (unsigned)(before[0] | before[1] << 8)) << "laps in order";
+        }
+    }
+}
 } // namespace

@@ -1,0 +1,8 @@
+// The cabinet's stand-in driver for unattended runs: a computer driver's guide steering at the player's
+// wheel.
+#pragma once
+
+// Installs (on nonzero) or removes the stand-in: in each race frame of the player's own race, until the
+// player's truck has finished, the latched wheel and pedals are the guide driver's, and the race takes them
+// through the player's normal controls. The buttons stay the cabinet's.
+void cabinet_AutodriveInstall(int on);
