@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -56,12 +57,12 @@ TEST(CabinetRace, ADevelopmentRaceRunsToItsEndAndTheCabinetGoesBackToAttractMode
 }
 
 // The race history file's first record: laps recorded, computer and human drivers, the track, then an entry
-// of 24 bytes a lap with the leading human's identifier byte at 2.
+// of 24 bytes a lap (its frame in the first 16 bits).
 constexpr size_t kDrHistoryRecord = 28, kDrLapEntries = 6, kDrLapSize = 24;
 
 // The stand-in driver at the player's wheel steers round the short test track, lap after lap, through the
-// player's own controls: the race is finished, not timed out, and the race history holds its three laps led
-// by the player. Without the stand-in (above) the player never finishes.
+// player's own controls: the race is finished, not timed out, and the race history holds its three laps with
+// the player close behind the computer truck. Without the stand-in (above) the player never finishes.
 TEST(CabinetRace, TheStandInDriverFinishesAThreeLapRaceThroughThePlayersControls)
 {
     RunRoot root;
@@ -92,12 +93,16 @@ TEST(CabinetRace, TheStandInDriverFinishesAThreeLapRaceThroughThePlayersControls
         const unsigned char* entry = rec + kDrLapEntries + lap * kDrLapSize;
         const unsigned frame = entry[0] | entry[1] << 8;
         EXPECT_GT(frame, 0u) << "the lap was completed";
-        EXPECT_NE(0xFF, entry[2]) << "the player led the humans";
         if (lap > 0)
         {
             const unsigned char* before = entry - kDrLapSize;
             EXPECT_GT(frame, (unsigned)(before[0] | before[1] << 8)) << "laps in order";
         }
     }
+    // The player's standing against the computer truck as it finished (at 4 in the lap entry, a float): a
+    // player left at the start stands more than a lap behind by then, well below zero.
+    float standing = 0.0f;
+    memcpy(&standing, rec + kDrLapEntries + 2 * kDrLapSize + 4, sizeof standing);
+    EXPECT_GT(standing, 0.0f) << "the player kept up with the computer truck";
 }
 } // namespace
