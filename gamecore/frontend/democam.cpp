@@ -321,6 +321,36 @@ int democam_ConfineDestination(const CollImpact_t* impact, Vec3_t* destination)
     return 1;
 }
 
+int democam_KeepAboveGround(Vec3_t* eye)
+{
+    // The sphere swept from the reach above the eye to the clearance below it: a floor too near under the
+    // eye is crossed too.
+    const Vec3_t down = {{0.0f, -(DEMOCAM_GROUND_REACH + DEMOCAM_GROUND_CLEARANCE), 0.0f}};
+    const Vec3_t end = {{eye->p[0], eye->p[1] - DEMOCAM_GROUND_CLEARANCE, eye->p[2]}};
+    collide_ClearImpactList();
+    if (!collide_SphereVsWallsNoTws(&end, &down, DEMOCAM_GROUND_PROBE, nullptr))
+        return 0;
+    float ground = 0.0f;
+    int found = 0;
+    for (int i = 0; i < Collide_nImpacts && i < COLLIDE_MAX_IMPACTS; i++)
+    {
+        const CollTri_t* tri = Collide_aImpact[i].pTri;
+        if (!tri || !(tri->UnitNorm.p[1] > 0.5f))
+            continue;
+        // The floor's plane straight under (or over) the eye.
+        const Vec3_t& n = tri->UnitNorm;
+        const float y = -(tri->fPlaneD + n.p[0] * eye->p[0] + n.p[2] * eye->p[2]) / n.p[1];
+        if (!(y <= eye->p[1] + DEMOCAM_GROUND_REACH) || (found && y <= ground))
+            continue;
+        ground = y;
+        found = 1;
+    }
+    if (!found || !(eye->p[1] < ground + DEMOCAM_GROUND_CLEARANCE))
+        return 0;
+    eye->p[1] = ground + DEMOCAM_GROUND_CLEARANCE;
+    return 1;
+}
+
 // The look-at point and eye destination from the settings (steps 3 and 4 of the frame).
 static void _Aim(Vec3_t* lookAt, Vec3_t* destination)
 {
@@ -402,6 +432,9 @@ void democam_Work(void)
     if (flags & DEMOCAM_RESTART_BODY)
         _DemoCamPhysState.bStarted = 0;
     democam_PhysSimulate(&_DemoCamPhysState, &dest);
+    // Low shots beside a truck on a slope would put the eye under the road: the body stays above it.
+    if (democam_KeepAboveGround(&_DemoCamPhysState.Pos) && _DemoCamPhysState.Vel.p[1] < 0.0f)
+        _DemoCamPhysState.Vel.p[1] = 0.0f;
     _DemocamCameraPos = _DemoCamPhysState.Pos;
     _DemocamCameraTarget = lookAt;
     _DemocamLastCameraPos = _DemocamCameraPos;
