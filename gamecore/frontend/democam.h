@@ -136,7 +136,7 @@ void democam_CalcMotion(DemocamPhys_t* body, float dt);
 // Pushes destination out of the wall of impact (its triangle's normal, or its push vector over its depth);
 // 0 without a push (no impact, or a depth too near 0 to give a direction).
 int democam_ConfineDestination(const CollImpact_t* impact, Vec3_t* destination);
-// Lifts eye to DEMOCAM_GROUND_CLEARANCE over the highest floor (a triangle facing up) found between
-// DEMOCAM_GROUND_REACH feet above it and it; a roof over it is no floor. 1 when it was lifted; 0 when it
-// was clear, or without a world.
-int democam_KeepAboveGround(Vec3_t* eye);
+// Lifts eye to DEMOCAM_GROUND_CLEARANCE over the ground: the highest floor (a triangle facing up) between
+// DEMOCAM_GROUND_REACH feet above it and it, or where none is under it, the floor within that reach of lookAt
+// (when given). A roof over it is no floor. 1 when it was lifted; 0 when it was clear, or without a world.
+int democam_KeepAboveGround(Vec3_t* eye, const Vec3_t* lookAt);

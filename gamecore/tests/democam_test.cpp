@@ -258,33 +258,42 @@ class DemocamGround : public ::testing::Test, public TrackRig
 TEST_F(DemocamGround, AnEyeUnderOrOnTheRoadIsLiftedAndAClearOneLeft)
 {
     const float lifted = DEMOCAM_GROUND_CLEARANCE;
+    const float beyond = -DEMOCAM_GROUND_REACH - 20.0f;
     struct Row_s
     {
-        float height;
+        const char* what;
+        float lateral, height; // the eye across the track (track widths) and up
+        bool lookAt;           // a look-at point on the road beside it
         int moved;
         float after;
     } rows[] = {
-        {-10.0f, 1, lifted},                                               // sunk into the road
-        {-0.5f, 1, lifted},                                                // just under it
-        {1.0f, 1, lifted},                                                 // too near it
-        {lifted - 0.5f, 1, lifted},                                        // a little too near
-        {lifted + 6.0f, 0, 10.0f},                                         // clear
-        {-DEMOCAM_GROUND_REACH - 20.0f, 0, -DEMOCAM_GROUND_REACH - 20.0f}, // beyond the reach
+        {"sunk into the road", 0.0f, -10.0f, false, 1, lifted},
+        {"just under it", 0.2f, -0.5f, false, 1, lifted},
+        {"too near it", -0.2f, 1.0f, false, 1, lifted},
+        {"a little too near", 0.0f, lifted - 0.5f, false, 1, lifted},
+        {"clear", 0.0f, lifted + 6.0f, false, 0, lifted + 6.0f},
+        {"beyond the reach", 0.0f, beyond, false, 0, beyond},
+        {"the look-at does not overrule the road under the eye", 0.0f, lifted + 6.0f, true, 0, lifted + 6.0f},
+        {"beside the road, under its level", 1.5f, -12.0f, true, 1, lifted},
+        {"beside the road, above its level", 1.5f, lifted + 1.0f, true, 0, lifted + 1.0f},
+        {"beside the road with nothing to go by", 1.5f, -12.0f, false, 0, -12.0f},
     };
     for (int sector : {1, 5})
         for (const Row_s& r : rows)
         {
-            Vec3_t eye = OnFloor(sector, r.height);
-            const Vec3_t before = eye;
-            EXPECT_EQ(r.moved, democam_KeepAboveGround(&eye)) << sector << " " << r.height;
-            EXPECT_NEAR(r.after, eye.p[1], 1e-3f) << sector << " " << r.height;
+            SCOPED_TRACE(r.what);
+            const auto xz = worldgen::CentrePoint(world, (float)sector + 0.5f, r.lateral);
+            Vec3_t eye = {{xz[0], r.height, xz[1]}};
+            const Vec3_t before = eye, lookAt = OnFloor(sector, 2.0f);
+            EXPECT_EQ(r.moved, democam_KeepAboveGround(&eye, r.lookAt ? &lookAt : nullptr)) << sector;
+            EXPECT_NEAR(r.after, eye.p[1], 1e-3f) << sector;
             EXPECT_EQ(before.p[0], eye.p[0]);
             EXPECT_EQ(before.p[2], eye.p[2]);
         }
     // Away from the road (the loop's middle) nothing is under the eye.
     const Vec3_t a = OnFloor(0, 0.0f), b = OnFloor(world.sectors / 2, 0.0f);
     Vec3_t middle = {{(a.p[0] + b.p[0]) * 0.5f, -10.0f, (a.p[2] + b.p[2]) * 0.5f}};
-    EXPECT_EQ(0, democam_KeepAboveGround(&middle));
+    EXPECT_EQ(0, democam_KeepAboveGround(&middle, nullptr));
     EXPECT_EQ(-10.0f, middle.p[1]);
 }
 
