@@ -321,6 +321,46 @@ int democam_ConfineDestination(const CollImpact_t* impact, Vec3_t* destination)
     return 1;
 }
 
+// The highest floor (a triangle facing up) a sphere meets swept down from above over the point to below it,
+// as its plane's height straight over the point: 1 with it in *height, 0 when there is none.
+static int _FloorAt(const Vec3_t* point, float above, float below, float* height)
+{
+    const Vec3_t down = {{0.0f, -(above + below), 0.0f}};
+    const Vec3_t end = {{point->p[0], point->p[1] - below, point->p[2]}};
+    collide_ClearImpactList();
+    if (!collide_SphereVsWallsNoTws(&end, &down, DEMOCAM_GROUND_PROBE, nullptr))
+        return 0;
+    int found = 0;
+    for (int i = 0; i < Collide_nImpacts && i < COLLIDE_MAX_IMPACTS; i++)
+    {
+        const CollTri_t* tri = Collide_aImpact[i].pTri;
+        if (!tri || !(tri->UnitNorm.p[1] > 0.5f))
+            continue;
+        const Vec3_t& n = tri->UnitNorm;
+        const float y = -(tri->fPlaneD + n.p[0] * point->p[0] + n.p[2] * point->p[2]) / n.p[1];
+        if (!(y <= point->p[1] + above) || (found && y <= *height))
+            continue;
+        *height = y;
+        found = 1;
+    }
+    return found;
+}
+
+int democam_KeepAboveGround(Vec3_t* eye, const Vec3_t* lookAt)
+{
+    float ground = 0.0f;
+    // Over the road: its floor under the eye, met by a sweep that ends the clearance below the eye. Beside
+    // the road the ground is drawn level with the road's edge but has no floor to meet: the floor under the
+    // look-at point stands in for it.
+    if (!_FloorAt(eye, DEMOCAM_GROUND_REACH, DEMOCAM_GROUND_CLEARANCE, &ground) &&
+        !(lookAt && _FloorAt(lookAt, DEMOCAM_GROUND_REACH, DEMOCAM_GROUND_REACH, &ground)))
+        return 0;
+    if (!(eye->p[1] < ground + DEMOCAM_GROUND_CLEARANCE))
+        return 0;
+    eye->p[1] = ground + DEMOCAM_GROUND_CLEARANCE;
+    return 1;
+}
+
 // The look-at point and eye destination from the settings (steps 3 and 4 of the frame).
 static void _Aim(Vec3_t* lookAt, Vec3_t* destination)
 {
@@ -402,6 +442,9 @@ void democam_Work(void)
     if (flags & DEMOCAM_RESTART_BODY)
         _DemoCamPhysState.bStarted = 0;
     democam_PhysSimulate(&_DemoCamPhysState, &dest);
+    // Low shots beside a truck on a slope would put the eye under the road: the body stays above it.
+    if (democam_KeepAboveGround(&_DemoCamPhysState.Pos, &lookAt) && _DemoCamPhysState.Vel.p[1] < 0.0f)
+        _DemoCamPhysState.Vel.p[1] = 0.0f;
     _DemocamCameraPos = _DemoCamPhysState.Pos;
     _DemocamCameraTarget = lookAt;
     _DemocamLastCameraPos = _DemocamCameraPos;

@@ -32,7 +32,10 @@ typedef struct CollImpact_s CollImpact_t;
 #define DEMOCAM_RESTART_BODY 0x80
 #define DEMOCAM_CONFINE 0x200
 #define DEMOCAM_CONFINE_RADIUS 20.0f
-#define DEMOCAM_CONFINE_AFTER 10 // calls of democam_Work before the confinement acts
+#define DEMOCAM_CONFINE_AFTER 10      // calls of democam_Work before the confinement acts
+#define DEMOCAM_GROUND_REACH 60.0f    // how far above the eye a floor is looked for
+#define DEMOCAM_GROUND_CLEARANCE 4.0f // the eye's least height over the floor under it
+#define DEMOCAM_GROUND_PROBE 1.0f     // radius of the sphere that looks for it
 
 // Setting types.
 enum DemocamType_e
@@ -133,3 +136,7 @@ void democam_CalcMotion(DemocamPhys_t* body, float dt);
 // Pushes destination out of the wall of impact (its triangle's normal, or its push vector over its depth);
 // 0 without a push (no impact, or a depth too near 0 to give a direction).
 int democam_ConfineDestination(const CollImpact_t* impact, Vec3_t* destination);
+// Lifts eye to DEMOCAM_GROUND_CLEARANCE over the ground: the highest floor (a triangle facing up) between
+// DEMOCAM_GROUND_REACH feet above it and it, or where none is under it, the floor within that reach of lookAt
+// (when given). A roof over it is no floor. 1 when it was lifted; 0 when it was clear, or without a world.
+int democam_KeepAboveGround(Vec3_t* eye, const Vec3_t* lookAt);

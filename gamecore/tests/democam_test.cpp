@@ -1,14 +1,20 @@
 // Demo camera: settings set at once and moved over frames (angles the shorter way), the camera body on its
-// springs, the holds and the body restart, the listener, and a wall push that cannot give a NaN.
+// springs, the holds and the body restart, the listener, a wall push that cannot give a NaN, and the eye
+// kept above the road under it.
 #include "gamecore/frontend/democam.h"
 
+#include "gamecore/tests/track_fixture.h"
+#include "tools/worldgen.h"
+#include "vornt/base/vecmath.h"
 #include "vornt/engine3d/collide.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/sound/sound.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -214,4 +220,106 @@ TEST_F(Democam, AWallPushWithoutADepthLeavesTheDestination)
         EXPECT_TRUE(std::isfinite(dest.p[1]) && std::isfinite(dest.p[2]));
     }
     EXPECT_EQ(0, democam_ConfineDestination(nullptr, nullptr));
+}
+
+// ---- Over a track ----
+
+namespace
+{
+// Track 0 as a flat generated loop with its floor at height 0.
+class DemocamGround : public ::testing::Test, public TrackRig
+{
+  protected:
+    void SetUp() override
+    {
+        r2gen::Archive a;
+        std::string name = Tracks_aInfo[0].pszTrackObName;
+        for (char& ch : name)
+            ch = (char)toupper((unsigned char)ch);
+        worldgen::Write(a, name, world);
+        Start(a);
+        ASSERT_EQ(1, terrain_Attach(0));
+        Gameloop_fTargetFrameTime = 1.0f / 30.0f;
+    }
+    void TearDown() override
+    {
+        Stop();
+    }
+    // A point over the centre line halfway along a sector.
+    Vec3_t OnFloor(int sector, float height) const
+    {
+        const auto xz = worldgen::CentrePoint(world, (float)sector + 0.5f);
+        return Vec3_t{{xz[0], height, xz[1]}};
+    }
+    worldgen::World world;
+};
+} // namespace
+
+TEST_F(DemocamGround, AnEyeUnderOrOnTheRoadIsLiftedAndAClearOneLeft)
+{
+    const float lifted = DEMOCAM_GROUND_CLEARANCE;
+    const float beyond = -DEMOCAM_GROUND_REACH - 20.0f;
+    struct Row_s
+    {
+        const char* what;
+        float lateral, height; // the eye across the track (track widths) and up
+        bool lookAt;           // a look-at point on the road beside it
+        int moved;
+        float after;
+    } rows[] = {
+        {"sunk into the road", 0.0f, -10.0f, false, 1, lifted},
+        {"just under it", 0.2f, -0.5f, false, 1, lifted},
+        {"too near it", -0.2f, 1.0f, false, 1, lifted},
+        {"a little too near", 0.0f, lifted - 0.5f, false, 1, lifted},
+        {"clear", 0.0f, lifted + 6.0f, false, 0, lifted + 6.0f},
+        {"beyond the reach", 0.0f, beyond, false, 0, beyond},
+        {"the look-at does not overrule the road under the eye", 0.0f, lifted + 6.0f, true, 0, lifted + 6.0f},
+        {"beside the road, under its level", 1.5f, -12.0f, true, 1, lifted},
+        {"beside the road, above its level", 1.5f, lifted + 1.0f, true, 0, lifted + 1.0f},
+        {"beside the road with nothing to go by", 1.5f, -12.0f, false, 0, -12.0f},
+    };
+    for (int sector : {1, 5})
+        for (const Row_s& r : rows)
+        {
+            SCOPED_TRACE(r.what);
+            const auto xz = worldgen::CentrePoint(world, (float)sector + 0.5f, r.lateral);
+            Vec3_t eye = {{xz[0], r.height, xz[1]}};
+            const Vec3_t before = eye, lookAt = OnFloor(sector, 2.0f);
+            EXPECT_EQ(r.moved, democam_KeepAboveGround(&eye, r.lookAt ? &lookAt : nullptr)) << sector;
+            EXPECT_NEAR(r.after, eye.p[1], 1e-3f) << sector;
+            EXPECT_EQ(before.p[0], eye.p[0]);
+            EXPECT_EQ(before.p[2], eye.p[2]);
+        }
+    // Away from the road (the loop's middle) nothing is under the eye.
+    const Vec3_t a = OnFloor(0, 0.0f), b = OnFloor(world.sectors / 2, 0.0f);
+    Vec3_t middle = {{(a.p[0] + b.p[0]) * 0.5f, -10.0f, (a.p[2] + b.p[2]) * 0.5f}};
+    EXPECT_EQ(0, democam_KeepAboveGround(&middle, nullptr));
+    EXPECT_EQ(-10.0f, middle.p[1]);
+}
+
+TEST_F(DemocamGround, AShotFromBelowTheRoadKeepsTheCameraAboveItEveryFrame)
+{
+    // Looking at a point on the road from under it: pitched past the horizontal, 10 feet away (the eye
+    // 7 feet aside, still over the road).
+    static Vec3_t target;
+    target = OnFloor(2, 2.0f);
+    DemocamState_t rec = {};
+    rec.nFlags = 1; // set at once (the flags setting itself is left alone)
+    rec.pLookAt = &target;
+    rec.nPitch = 0x6000;
+    rec.fDistance = 10.0f;
+    democam_SetState((1u << DEMOCAM_LOOKAT) | (1u << DEMOCAM_PITCH) | (1u << DEMOCAM_DISTANCE), &rec, 0);
+    float lowest = 1e9f;
+    for (int frame = 0; frame < 60; frame++)
+    {
+        democam_Work();
+        lowest = fminf(lowest, _DemocamCameraPos.p[1]);
+        ASSERT_TRUE(std::isfinite(_DemocamCameraPos.p[1])) << frame;
+    }
+    EXPECT_GE(lowest, DEMOCAM_GROUND_CLEARANCE - 1e-3f);
+    EXPECT_NEAR(DEMOCAM_GROUND_CLEARANCE, _DemocamCameraPos.p[1], 0.05f) << "it rests on its clearance";
+    // Sideways it still goes where the shot puts it.
+    const float D = _aDemocamSetting[DEMOCAM_DISTANCE].Cur.f;
+    const float across = hypotf(_DemocamCameraPos.p[0] - target.p[0], _DemocamCameraPos.p[2] - target.p[2]);
+    EXPECT_NEAR(D * xmath_sin(0x6000), across, 0.5f);
 }
