@@ -472,7 +472,11 @@ static int _LaunchRace(const LinkbotOptions_t* o, uint32_t track)
     gamenet_AnnounceRaceLaunch(track);
     Gamenet_nSynchronizedCounter = 0;
     gamenet_SetState(GAMENET_RACE);
+    // The flag and bomb games count computer trucks that race control adds to the units' trucks; this
+    // program races the units' trucks alone.
+    const uint8_t contestants = _Race.nNumContestants;
     gamenet_FillInAlternateGameInfo(&_Race);
+    _Race.nNumContestants = contestants;
     network_SetRollCall(Gamenet_nOtherPlayers, 15.0f);
     gamenet_Sync(1, units);
     network_SetRollCall(Gamenet_nOtherPlayers & ~Gamenet_nDroppedPlayers, o->fRollCallDelay);

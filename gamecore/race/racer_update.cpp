@@ -35,6 +35,7 @@
 #define RACER_PICKUP_TRIES 3
 #define RACER_PICKUP_BACK 150.0f // the fly target before the destination
 #define RACER_PICKUP_UP 25.0f
+#define RACER_PICKUP_UNDER_BRIDGE 20.0f // a road plane this far under the highest ground is a road below
 #define RACER_PICKUP_MIN_SPEED 800.0f
 #define RACER_PICKUP_BLEND_STEPS 30
 #define RACER_PATH_GAP 2100.0f  // a candidate path sector this far along the lap is refused
@@ -420,6 +421,30 @@ static float _AxleClearance(const PhysicsCar_t* car)
     return best;
 }
 
+// The road's height under dest: the highest ground there, or a 3-D sector's own plane where that lies well
+// below it (a road under a bridge). The truck's own height says nothing of the ground a pick-up's length
+// ahead: searched from it, ground below the truck was never found and ground near it was answered a
+// truck's radius too low, which set the truck down inside the road to fall through it.
+static int _FindRoadUnder(Vec3_t* dest, const PathSector_t* sector, float radius)
+{
+    Vec3_t probe = *dest;
+    if (!collide_FindDestinationY(&probe, radius))
+        return 0;
+    if (_Is3D(sector))
+    {
+        Vec3_t at = probe;
+        at.p[1] = 0.0f;
+        float d0 = paths_GetDistAbovePath(0, sector, &at);
+        at.p[1] = 1.0f;
+        float slope = paths_GetDistAbovePath(0, sector, &at) - d0;
+        float plane = fabsf(slope) > 0.1f ? -d0 / slope : probe.p[1];
+        if (std::isfinite(plane) && plane < probe.p[1] - RACER_PICKUP_UNDER_BRIDGE)
+            probe.p[1] = plane;
+    }
+    dest->p[1] = probe.p[1];
+    return 1;
+}
+
 void racer_InitPickUp(Racer_t* racer, float distance)
 {
     if (racer->nPickupActive || !racer->pPathSector)
@@ -455,7 +480,7 @@ void racer_InitPickUp(Racer_t* racer, float distance)
         uint8_t special = collide_SetSpecialCollisionTypeStart(40);
         collide_SetSurfaceEnable(nullptr, 0);
         collide_SetInteruptPathMode(1);
-        int ground = collide_FindDestinationMinY(&dest, radius);
+        int ground = _FindRoadUnder(&dest, s ? s : sector, 0.55f * car->aTire[0].fWidth);
         collide_SetInteruptPathMode(0);
         collide_SetSpecialCollisionTypeStart(special);
         collide_SetWorstOnlyMode(0);

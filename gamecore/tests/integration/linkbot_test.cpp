@@ -423,4 +423,4 @@ TEST_P(LinkbotRealDrop, ADroppedUnitsTruckDrivesOnUnderAComputerDriver)
         << "it drove on";
 }
 
-INSTANTIATE_TEST_SUITE_P(Game, LinkbotRealDrop, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Game, LinkbotRealDrop, ::testing::Values(1, 2, 3, 4));

@@ -1,7 +1,8 @@
 // The player's racer lapping each distinct generated track of the demo archive: a scripted player's
 // latched controls go out through the link's single-cabinet path and come back through the racer's control
 // step in the automatic gearbox; the track's lap tripwire counts the laps; the lap byte and the race
-// distance follow the truck's crossings of the lap line, forward and once backward.
+// distance follow the truck's crossings of the lap line, forward and once backward. Then a pick-up sets the
+// truck down on the road ahead.
 #include "console/network.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/race.h"
@@ -16,6 +17,7 @@
 #include "testsupport/scriptplayer.h"
 #include "vornt/base/sysmem.h"
 #include "vornt/base/vecmath.h"
+#include "vornt/engine3d/collide.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/paths.h"
 #include "vornt/engine3d/syscoll.h"
@@ -193,6 +195,41 @@ TEST_P(RacerLaps, AScriptedPlayerLapsThreeTimesAndTheLapByteFollowsEveryCrossing
     EXPECT_LT(racer->fLapDistance, 0.1f * length) << "just over the line";
     EXPECT_GE(maxGear, 2) << "the automatic gearbox shifted up";
     EXPECT_FALSE(racer->nFlags & RACER_FLAG_MANUAL);
+
+    // A pick-up from the line sets the truck down over the road ahead, where it stands on its four wheels
+    // with the brake held, on the path, and is not picked up again.
+    racer_InitPickUp(racer, 800.0f);
+    ASSERT_TRUE(racer->nPickupActive);
+    for (int f = 0; f < 300 && racer->nPickupActive; f++)
+    {
+        glcount_Advance(1, 0);
+        racer_UpdateDynamics(racer);
+        worldcoll_Work();
+    }
+    ASSERT_EQ(0u, racer->nPickupActive) << "landed";
+    Vec3_t under = racer->pWorldOb->Orient.Pos;
+    ASSERT_EQ(1, collide_FindDestinationY(&under, 1.0f));
+    const float landed = racer->pWorldOb->Orient.Pos.p[1] - under.p[1];
+    EXPECT_GT(landed, 0.0f) << "over the road, not inside it";
+    EXPECT_LT(landed, 30.0f);
+    racer->pControlFcn = nullptr;
+    int again = 0, off = 0;
+    for (int f = 0; f < 120; f++)
+    {
+        racer->Controls.fThrottle = racer->Controls.fWheel = 0.0f;
+        racer->Controls.fBrake = 1.0f;
+        glcount_Advance(1, 0);
+        racer_UpdateDynamics(racer);
+        worldcoll_Work();
+        again += racer->nPickupActive != 0;
+        off += !(racer->nFlags & RACER_FLAG_ON_PATH);
+    }
+    EXPECT_EQ(0, again) << "picked up again";
+    EXPECT_EQ(0, off) << "frames off the path";
+    EXPECT_EQ(0xFu, racer->pCar->nContact & 0xFu) << "standing on its four wheels";
+    Mtx3_t up;
+    quat_QuatToMatrix3(&up, &racer->pCar->Body.Quat);
+    EXPECT_GT(up.m[1][1], 0.9f) << "upright";
 
     Race_Hooks.pfnDemoMode = demo;
     Race_pCurrentRace = nullptr;

@@ -15,6 +15,7 @@
 #include "tools/r2build.h"
 #include "vornt/base/sysmem.h"
 #include "vornt/base/vecmath.h"
+#include "vornt/engine3d/collide.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/world.h"
 #include "vornt/engine3d/syscoll.h"
@@ -233,7 +234,16 @@ TEST_F(RacerRace, AScriptedPlayerLapsThreeTimesThroughTheLinkInTheAutomaticGearb
     EXPECT_GT(racer->fOdometer, 3.0f * length * 0.9f);
 }
 
-// The truck lands upright on the road after its pick-up.
+// The height of the truck over the ground under it.
+float HeightOverGround(const Racer_t* racer)
+{
+    Vec3_t at = racer->pWorldOb->Orient.Pos;
+    EXPECT_EQ(1, collide_FindDestinationY(&at, 1.0f)) << "ground under the truck";
+    return racer->pWorldOb->Orient.Pos.p[1] - at.p[1];
+}
+
+// The truck lands upright over the road after its pick-up, and stays there on its four wheels, on the path,
+// with no further pick-up.
 void ExpectLanded(Racer_t* racer, int frames)
 {
     for (int f = 0; f < frames && racer->nPickupActive; f++)
@@ -247,6 +257,29 @@ void ExpectLanded(Racer_t* racer, int frames)
     quat_QuatToMatrix3(&m, &racer->pCar->Body.Quat);
     EXPECT_GT(m.m[1][1], 0.9f) << "upright";
     EXPECT_TRUE(racer->pPathSector);
+    const float landed = HeightOverGround(racer);
+    EXPECT_GT(landed, 0.0f) << "set down over the road, not inside it";
+    EXPECT_LT(landed, 30.0f) << "set down close over the road";
+    // Left standing with the brake held: it settles where it was put down.
+    racer->pControlFcn = nullptr;
+    int again = 0, lost = 0;
+    for (int f = 0; f < 120; f++)
+    {
+        racer->Controls.fThrottle = racer->Controls.fWheel = 0.0f;
+        racer->Controls.fBrake = 1.0f;
+        glcount_Advance(1, 0);
+        racer_UpdateDynamics(racer);
+        again += racer->nPickupActive != 0;
+        lost += !(racer->nFlags & RACER_FLAG_ON_PATH);
+    }
+    EXPECT_EQ(0, again) << "picked up again after landing";
+    EXPECT_EQ(0, lost) << "frames off the path after landing";
+    EXPECT_EQ(0xFu, racer->pCar->nContact & 0xFu) << "standing on its four wheels";
+    const float standing = HeightOverGround(racer);
+    EXPECT_GT(standing, 0.0f);
+    EXPECT_LE(standing, landed);
+    quat_QuatToMatrix3(&m, &racer->pCar->Body.Quat);
+    EXPECT_GT(m.m[1][1], 0.9f) << "still upright";
 }
 
 // The distance along the lap from where the pick-up started to its destination sector.
