@@ -55,6 +55,8 @@ struct RfRun
     int playerPlace = 0;
     int firstPickup = -1;  // the frame of the first pick-up
     std::string pickupLog; // each pick-up: frame, truck, why, where on the lap (0..1) and speed
+    float playerLast = 0;  // the player's race distance on the last frame seen
+    int playerLap = 0;
 };
 RfRun RfNow;
 const int RfFrameCap = 30 * 60 * 8; // eight minutes of race
@@ -80,6 +82,11 @@ void _RfDrive(void)
         Gameloop_bKill = 1;
     _hud_bHudInitialized = 0; // the HUD draws nothing
     Racer_t* player = Racer_pPlayer;
+    if (player)
+    {
+        RfNow.playerLast = player->fRaceDistance;
+        RfNow.playerLap = player->nLap;
+    }
     if (player && !(player->nFlags & RACE_RACER_FINISHED))
     {
         RacerControls_t c = player->Controls;
@@ -198,6 +205,9 @@ TEST_P(RaceField, DISABLED_ElevenComputerTrucksRaceThePlayerWithoutLeavingTheRoa
            track, (int)a.trackLength, a.finishFrame, a.playerPlace, (int)a.playerDistance, standings.c_str(),
            a.pickups, a.firstPickup);
     printf("%s", a.pickupLog.c_str());
+    if (a.finishFrame < 0)
+        printf("  the player had not finished after %d frames: lap %d, %d ft\n", a.frames, a.playerLap,
+               (int)a.playerLast);
     ASSERT_GE(a.finishFrame, 0) << "the player finished within the frame cap";
     EXPECT_EQ(1, a.handOvers) << "the game master handed over once";
     EXPECT_EQ(0, a.pickups) << "no computer truck left the road";
