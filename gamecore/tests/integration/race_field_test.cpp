@@ -57,6 +57,7 @@ struct RfRun
     std::string pickupLog; // each pick-up: frame, truck, why, where on the lap (0..1) and speed
     float playerLast = 0;  // the player's race distance on the last frame seen
     int playerLap = 0;
+    float playerOdometer = 0; // and the ground it had covered
 };
 RfRun RfNow;
 const int RfFrameCap = 30 * 60 * 8; // eight minutes of race
@@ -86,6 +87,7 @@ void _RfDrive(void)
     {
         RfNow.playerLast = player->fRaceDistance;
         RfNow.playerLap = player->nLap;
+        RfNow.playerOdometer = player->fOdometer;
     }
     if (player && !(player->nFlags & RACE_RACER_FINISHED))
     {
@@ -206,8 +208,8 @@ TEST_P(RaceField, DISABLED_ElevenComputerTrucksRaceThePlayerWithoutLeavingTheRoa
            a.pickups, a.firstPickup);
     printf("%s", a.pickupLog.c_str());
     if (a.finishFrame < 0)
-        printf("  the player had not finished after %d frames: lap %d, %d ft\n", a.frames, a.playerLap,
-               (int)a.playerLast);
+        printf("  the player had not finished after %d frames: lap %d, %d ft of race, %d ft driven\n",
+               a.frames, a.playerLap, (int)a.playerLast, (int)a.playerOdometer);
     ASSERT_GE(a.finishFrame, 0) << "the player finished within the frame cap";
     EXPECT_EQ(1, a.handOvers) << "the game master handed over once";
     EXPECT_EQ(0, a.pickups) << "no computer truck left the road";
