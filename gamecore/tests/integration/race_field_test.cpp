@@ -15,6 +15,7 @@
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/hud/hud.h"
+#include "gamecore/physics/physics.h"
 #include "gamecore/race/carai.h"
 #include "gamecore/tests/race_launch.h"
 #include "gamecore/track/tracks.h"
@@ -24,6 +25,7 @@
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
 #include "vornt/base/r2file.h"
+#include "vornt/engine3d/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +53,11 @@ struct RfRun
     int finishFrame = -1;
     std::vector<int> places; // each computer truck's place then
     int playerPlace = 0;
-    int firstPickup = -1; // the frame of the first pick-up
+    int firstPickup = -1;  // the frame of the first pick-up
+    std::string pickupLog; // each pick-up: frame, truck, why, where on the lap (0..1) and speed
+    float playerLast = 0;  // the player's race distance on the last frame seen
+    int playerLap = 0;
+    float playerOdometer = 0; // and the ground it had covered
 };
 RfRun RfNow;
 const int RfFrameCap = 30 * 60 * 8; // eight minutes of race
@@ -77,6 +83,12 @@ void _RfDrive(void)
         Gameloop_bKill = 1;
     _hud_bHudInitialized = 0; // the HUD draws nothing
     Racer_t* player = Racer_pPlayer;
+    if (player)
+    {
+        RfNow.playerLast = player->fRaceDistance;
+        RfNow.playerLap = player->nLap;
+        RfNow.playerOdometer = player->fOdometer;
+    }
     if (player && !(player->nFlags & RACE_RACER_FINISHED))
     {
         RacerControls_t c = player->Controls;
@@ -95,6 +107,16 @@ void _RfDrive(void)
             RfNow.pickedUp.push_back(0);
         if (r->nPickupActive == 1)
         {
+            // The trigger, read from what the racer's countdowns were left at: the path lost, stuck, or
+            // (neither) upside down or blown up.
+            const char* why = !r->nPathLostCountdown ? "path-lost" : !r->nStuckCountdown ? "stuck" : "upset";
+            const float lap = Race_fTrackLength > 0 && r->pPathSector
+                                  ? 1.0f - r->pPathSector->pFrontEdge->fLengthToGo / Race_fTrackLength
+                                  : -1.0f;
+            char line[128];
+            snprintf(line, sizeof line, "  frame %d truck %zu %s at %.3f of the lap, %.0f ft/s\n",
+                     RfNow.frames, k, why, lap, r->pCar->fFwdSpeed);
+            RfNow.pickupLog += line;
             RfNow.pickups++;
             if (RfNow.firstPickup < 0)
                 RfNow.firstPickup = RfNow.frames;
@@ -184,6 +206,10 @@ TEST_P(RaceField, DISABLED_ElevenComputerTrucksRaceThePlayerWithoutLeavingTheRoa
            "%s; %d pick-ups, the first on frame %d\n",
            track, (int)a.trackLength, a.finishFrame, a.playerPlace, (int)a.playerDistance, standings.c_str(),
            a.pickups, a.firstPickup);
+    printf("%s", a.pickupLog.c_str());
+    if (a.finishFrame < 0)
+        printf("  the player had not finished after %d frames: lap %d, %d ft of race, %d ft driven\n",
+               a.frames, a.playerLap, (int)a.playerLast, (int)a.playerOdometer);
     ASSERT_GE(a.finishFrame, 0) << "the player finished within the frame cap";
     EXPECT_EQ(1, a.handOvers) << "the game master handed over once";
     EXPECT_EQ(0, a.pickups) << "no computer truck left the road";
