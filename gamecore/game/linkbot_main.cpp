@@ -13,6 +13,7 @@
 #include "gamecore/race/race.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/link/gamenet_local.h"
+#include "gamecore/track/destruct.h"
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/track/terrain.h"
 #include "platform/clock/clock.h"
@@ -20,10 +21,12 @@
 #include "platform/glide/glidesim.h"
 #include "platform/win32/win32.h"
 #include "vornt/base/gameheap.h"
+#include "vornt/base/linklist.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
 #include "vornt/base/xfm.h"
 #include "vornt/base/xmath.h"
+#include "vornt/engine3d/actsys.h"
 #include "vornt/engine3d/fog.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/gutil.h"
@@ -63,6 +66,7 @@ typedef struct LinkbotOptions_s
     const char* pszRoot; // a cabinet root with the demo archive: the race is run with real racers
     int bHostile;        // this unit sends NaN, infinite and out-of-range control words
     uint32_t nPeers;     // with --wait-all, the units to wait for (0: every other unit)
+    int nRamFence;       // -1, or the first racer is sent into the track's fence, held live here when 1
 } LinkbotOptions_t;
 
 #define LINKBOT_MAX_WAIT 15.0 // seconds a run waits for the other units before it goes on without them
@@ -85,7 +89,8 @@ static int _Usage(void)
         "usage: linkbot --unit N [--addr-format 127.0.K.%%d] [--seconds S] [--state NAME] [--substate N]\n"
         "               [--code-xor X] [--archive-xor X] [--roll-call-at S] [--roll-call-delay S]\n"
         "               [--exit-at S] [--wait-all] [--race FRAMES [--track T] [--game G]]\n"
-        "               [--loss P] [--loss-seed N] [--root DIR [--hostile 1]] [--peers MASK]\n");
+        "               [--loss P] [--loss-seed N] [--root DIR [--hostile 1] [--ram-fence LIVE]]\n"
+        "               [--peers MASK]\n");
     return 2;
 }
 
@@ -100,6 +105,7 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
     o->fExitAt = 1e9;
     o->nTrack = -1;
     o->nGame = 2;
+    o->nRamFence = -1;
     for (int i = 1; i < argc; i++)
     {
         const char* arg = argv[i];
@@ -145,6 +151,8 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
             o->pszRoot = value;
         else if (!strcmp(arg, "--hostile"))
             o->bHostile = atoi(value);
+        else if (!strcmp(arg, "--ram-fence"))
+            o->nRamFence = atoi(value) != 0;
         else if (!strcmp(arg, "--peers"))
             o->nPeers = (uint32_t)strtoul(value, nullptr, 0);
         else if (!strcmp(arg, "--state"))
@@ -380,6 +388,84 @@ static void _RealPlayer(const LinkbotOptions_t* o, uint32_t frame)
     gamenet_SetLocalRacerControls(words);
 }
 
+// A truck sent into the track's destructible fence -------------------------------------------------------
+// The activation follows each cabinet's own camera, so an object it manages can be live on one cabinet and
+// dormant on another: a unit told the fence is live holds it live as if its camera looked at it; every unit
+// sends the first racer's truck at it on the same frame, from where the placed fence stands.
+
+#define LINKBOT_RAM_FRAME 20       // the frame the truck is sent
+#define LINKBOT_RAM_DISTANCE 25.0f // ft from the fence
+#define LINKBOT_RAM_SPEED 110.0f   // ft/s
+
+static const WorldInstance_t* _pFence;
+static WorldSector_t* _pFenceSector;
+static uint32_t _nFenceWhole; // the live fence's parts when it went live
+
+// The live fence's state; NULL while it is dormant.
+static const DestructState_t* _LiveFence(void)
+{
+    for (WorldOb_t* ob = (WorldOb_t*)linklist_GetHead(&Worldob_List); ob;
+         ob = (WorldOb_t*)linklist_GetNext(&Worldob_List, ob))
+        if (ob->nUserId == 7 && ob->pUserObject && ((const DestructState_t*)ob->pUserObject)->nPresent)
+            return (const DestructState_t*)ob->pUserObject;
+    return nullptr;
+}
+
+// Finds the placed fence; 0 when the track has none.
+static int _FindFence(void)
+{
+    _pFence = nullptr;
+    for (uint32_t i = 0; i < World_nInstances; i++)
+        if (World_pInstances[i].id == 7)
+            _pFence = &World_pInstances[i];
+    _pFenceSector =
+        _pFence ? world_FindSectorContainingPoint(nullptr, _pFence->pos.p[0], _pFence->pos.p[2]) : nullptr;
+    _nFenceWhole = 0;
+    return _pFenceSector != nullptr;
+}
+
+static void _HoldFenceLive(void)
+{
+    actsys_PerFrameStart();
+    actsys_ViewerInSector(_pFenceSector, 1);
+    actsys_Work();
+    const DestructState_t* st = _LiveFence();
+    if (st && !_nFenceWhole)
+        _nFenceWhole = st->nPresent;
+}
+
+// The first racer's truck LINKBOT_RAM_DISTANCE from the fence on the side of the track's first start, level,
+// driven straight at it.
+static void _SendTruckAtFence(void)
+{
+    Racer_t* r = _Race.aContestants[0].pRacer;
+    const Vec3_t& at = _pFence->pos;
+    const WorldStart_t& start = World_pWorld->aStart[0];
+    float dx = start.Pos.p[0] - at.p[0], dz = start.Pos.p[2] - at.p[2];
+    const float len = sqrtf(dx * dx + dz * dz);
+    dx = len > 1.0f ? dx / len : 1.0f, dz = len > 1.0f ? dz / len : 0.0f;
+    Orient_t& o = r->pWorldOb->Orient;
+    o.Pos =
+        Vec3_t{{at.p[0] + LINKBOT_RAM_DISTANCE * dx, at.p[1] + 4.0f, at.p[2] + LINKBOT_RAM_DISTANCE * dz}};
+    const Vec3_t forward = {{-dx, 0.0f, -dz}};
+    o.Rot.m[0][0] = forward.p[2], o.Rot.m[0][1] = 0.0f, o.Rot.m[0][2] = -forward.p[0];
+    o.Rot.m[1][0] = 0.0f, o.Rot.m[1][1] = 1.0f, o.Rot.m[1][2] = 0.0f;
+    o.Rot.m[2][0] = forward.p[0], o.Rot.m[2][1] = 0.0f, o.Rot.m[2][2] = forward.p[2];
+    Motion_t* body = &r->pCar->Body;
+    body->PrevPos_WS = o.Pos;
+    body->AngularVelocity_WS = Vec3_t{};
+    for (int k = 0; k < 3; k++)
+        body->LinearVelocity_WS.p[k] = LINKBOT_RAM_SPEED * forward.p[k];
+}
+
+// The fence's line at the end: whether it was live here, its parts when it went live and at the end.
+static void _ReportFence(const LinkbotOptions_t* o)
+{
+    const DestructState_t* st = _LiveFence();
+    printf("fence unit=%d live=%d whole=0x%x now=0x%x\n", o->nUnit, st != nullptr, _nFenceWhole,
+           st ? st->nPresent : 0u);
+}
+
 // One frame as the race's processes run it: the racers' update on the controls the link agreed, the trucks'
 // collisions, the tripwires, this unit's controls out, the lockstep. Then a line: the counter, the fold of
 // every racer's checksum, the race-state word, the players dropped, and each racer's flags with h (it races
@@ -388,6 +474,10 @@ static void _RealPlayer(const LinkbotOptions_t* o, uint32_t frame)
 static void _RealFrame(const LinkbotOptions_t* o, uint32_t frame)
 {
     gamenet_Work();
+    if (o->nRamFence == 1)
+        _HoldFenceLive();
+    if (o->nRamFence >= 0 && frame == LINKBOT_RAM_FRAME)
+        _SendTruckAtFence();
     for (int c = 0; c < _Race.nNumContestants; c++)
         racer_UpdateDynamics(_Race.aContestants[c].pRacer);
     worldcoll_Work();
@@ -466,8 +556,11 @@ static int _LaunchRace(const LinkbotOptions_t* o, uint32_t track)
         gamenet_SetContestantNumber(u, c);
         _Race.nNumContestants = (uint8_t)++c;
     }
+    _Race.nNumLinkedUnits = (uint8_t)(_Race.nNumContestants - 1);
     Race_pCurrentRace = &_Race;
     if (o->pszRoot && !_SetUpRealRace(track))
+        return 0;
+    if (o->pszRoot && o->nRamFence >= 0 && !_FindFence())
         return 0;
     gamenet_AnnounceRaceLaunch(track);
     Gamenet_nSynchronizedCounter = 0;
@@ -539,6 +632,8 @@ static int _RunRace(const LinkbotOptions_t* o)
         gamenet_Work();
         network_WaitForDatagram(0.005);
     }
+    if (o->pszRoot && o->nRamFence >= 0)
+        _ReportFence(o);
     printf("end unit=%d frames=%u dropped=0x%x out-of-sync=%u lost-links=%u\n", o->nUnit,
            Gamenet_nSynchronizedCounter, Gamenet_nDroppedPlayers, Gamenet_bGameOutOfSync,
            Audits.SystemStats.nNumLostLinksDuringARace);

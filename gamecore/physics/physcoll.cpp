@@ -723,8 +723,10 @@ int physcoll_CollideHumanToOb(WorldColl_t* wcA, WorldColl_t* wcB, Vec3_t* P, Vec
             physics_RollCar(c, 0.0f, c->fUnitSpeed * 1.5f);
         }
     }
-    // 6: every outcome capped.
-    physcoll_LimitOutcome(mA);
+    // 6: every outcome capped. A truck left alone is not capped either: the cap works its spin out afresh
+    // from its momentum, which the dormant object's cabinet does not.
+    if (!managed)
+        physcoll_LimitOutcome(mA);
     if (mB)
         physcoll_LimitOutcome(mB);
     // 7: separation and the computer drivers' callback.

@@ -326,6 +326,8 @@ TEST_F(Physcoll, InALinkedRaceAnActivationManagedObjectLeavesTheTruckAlone)
     {
         SCOPED_TRACE(s_linked);
         Make(a, 1, GAMECOLL_ID_HUMRACER, Vec3_t{{0, 10, 0}}, Vec3_t{{0, 0, 150}});
+        // As after a drive step, the spin it carries is not yet worked out from its momentum.
+        a.car.Body.AngularMomentum_WS.p[1] = 1.0f / a.car.Body.OOInertia_WS.m[1][1];
         WorldOb_t barrel{};
         Motion_t body{};
         Mesh3d_t mesh{};

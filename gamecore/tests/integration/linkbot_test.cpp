@@ -424,3 +424,28 @@ TEST_P(LinkbotRealDrop, ADroppedUnitsTruckDrivesOnUnderAComputerDriver)
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, LinkbotRealDrop, ::testing::Values(1, 2, 3, 4));
+
+// The first racer's truck is sent through the track's destructible fence, which the activation holds live on
+// unit 0 only, as when only that cabinet's camera looks at it. On unit 0 the truck breaks the fence, yet
+// leaves it alone: both units have the same bits of both racers every frame, and nobody is out of sync.
+TEST_F(LinkbotRealRace, ATruckThroughAnObjectLiveOnOneUnitOnlyStaysTheSameOnBoth)
+{
+    std::vector<std::string> live = Options(80, "2"), dormant = Options(80, "2");
+    live.insert(live.end(), {"--track", "0", "--ram-fence", "1"});
+    dormant.insert(dormant.end(), {"--track", "0", "--ram-fence", "0"});
+    std::vector<Child> children = _RunFour({live, dormant});
+    _ExpectExitedCleanly(children);
+    const std::vector<std::string> frames0 = _Frames(children[0]);
+    ASSERT_EQ(80u, frames0.size()) << children[0].out.substr(0, 300);
+    EXPECT_TRUE(frames0 == _Frames(children[1])) << "the units differ";
+    std::map<std::string, unsigned long> fence[2];
+    for (int u = 0; u < 2; u++)
+    {
+        EXPECT_EQ(0ul, _Line(children[u], "end")["out-of-sync"]) << u;
+        fence[u] = _Line(children[u], "fence");
+    }
+    EXPECT_EQ(1ul, fence[0]["live"]);
+    EXPECT_NE(0ul, fence[0]["whole"]);
+    EXPECT_NE(fence[0]["whole"], fence[0]["now"]) << "the truck broke a part off the live fence";
+    EXPECT_EQ(0ul, fence[1]["live"]) << "dormant on unit 1";
+}

@@ -14,6 +14,7 @@
 #include "gamecore/game/gameloop.h"
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physics.h"
+#include "gamecore/tests/integration/undrawn_race.h"
 #include "gamecore/tests/race_launch.h"
 #include "gamecore/track/gamecoll.h"
 #include "platform/clock/clock.h"
@@ -193,19 +194,12 @@ void _RcScript(void)
         Gameloop_bKill = 1;
 }
 
-class RacerContact : public ::testing::Test
+class RacerContact : public UndrawnRace
 {
   protected:
     void SetUp() override
     {
-        plat_ClockInit(PLATCLOCK_SIMULATED);
-        cpuspeed_Init();
-        arena.assign(16u << 20, 0);
-        ASSERT_TRUE(enginerig_Start(arena));
-        network_Enable(0);
-        ASSERT_EQ(1, racelaunch_OpenDemoArchive(root));
-        drawWorld = Race_Hooks.pfnCameraDrawWorld;
-        Race_Hooks.pfnCameraDrawWorld = nullptr; // nothing is looked at: the race runs quicker undrawn
+        UndrawnRace::SetUp();
         RcSeen.clear();
         RcPoints.clear();
         RcFrame = 0;
@@ -219,16 +213,8 @@ class RacerContact : public ::testing::Test
         Physcoll_Hooks.pfnImpactTable = RcImpactTable;
         Physcoll_Hooks.pfnAddCTFPoints = RcAddPoints;
         Controls_InputState.nButtons = 0;
-        Race_Hooks.pfnCameraDrawWorld = drawWorld;
-        racelaunch_ReleaseRace();
-        r2file_Close();
-        network_Enable(1);
-        glidesim_Reset();
-        fesetround(FE_TONEAREST);
+        UndrawnRace::TearDown();
     }
-    TempRoot root;
-    std::vector<unsigned char> arena;
-    void (*drawWorld)(void) = nullptr;
 };
 
 TEST_F(RacerContact, TrucksMeetingInARaceSoundOnceLoseGripTumbleOnANitroHitAndStayCapped)

@@ -1,0 +1,46 @@
+// A test fixture for development races run undrawn on the demo archive: the engine on the simulated clock,
+// the link off, the game's modules started on the archive, and the world view left undrawn.
+#pragma once
+
+#include "console/cpuspeed.h"
+#include "console/network.h"
+#include "gamecore/race/race.h"
+#include "gamecore/tests/race_launch.h"
+#include "platform/clock/clock.h"
+#include "platform/glide/glidesim.h"
+#include "testsupport/enginerig.h"
+#include "testsupport/temproot.h"
+#include "vornt/base/r2file.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <vector>
+
+class UndrawnRace : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        plat_ClockInit(PLATCLOCK_SIMULATED);
+        cpuspeed_Init();
+        arena.assign(16u << 20, 0);
+        ASSERT_TRUE(enginerig_Start(arena));
+        network_Enable(0);
+        ASSERT_EQ(1, racelaunch_OpenDemoArchive(root));
+        drawWorld = Race_Hooks.pfnCameraDrawWorld;
+        Race_Hooks.pfnCameraDrawWorld = nullptr; // nothing is looked at: the race runs quicker undrawn
+    }
+    void TearDown() override
+    {
+        Race_Hooks.pfnCameraDrawWorld = drawWorld;
+        racelaunch_ReleaseRace();
+        r2file_Close();
+        network_Enable(1);
+        glidesim_Reset();
+        fesetround(FE_TONEAREST);
+    }
+    TempRoot root;
+    std::vector<unsigned char> arena;
+    void (*drawWorld)(void) = nullptr;
+};
