@@ -19,6 +19,9 @@ void race_InitRaceCameras(int demo);
 void race_FinishCamera(void);
 // The race master process created in the system list; 0 when no process record was free.
 int race_CreateMaster(void);
+// The first frame of a linked race: meets the other players there, racing on without any still loading
+// 10 s after it began (dropped from the network and the game link), then watches them with a 1.5 s roll call.
+void race_FirstFrameSync(void);
 // The free-race marker cleared (every launch).
 void race_ClearFreeRaceMarker(void);
 // The finish counters and results back to their start (race_ClearRaceVars).

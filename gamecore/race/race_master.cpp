@@ -437,14 +437,38 @@ int race_CreateMaster(void)
 
 // The monitor ----------------------------------------------------------------------------------------------
 
-static void _race_FirstFrame(void)
+// The first frame waits this long for the other players to load the race; any still missing then race
+// without this cabinet and this one without them. A load that keeps the others longer would leave this
+// cabinet's frame unfinished for as long, and the I/O board's watchdog is not petted during a frame.
+#define RACE_FIRST_SYNC_SECS 10.0
+
+static double Race_fFirstFrameStart;
+
+static uint32_t _race_FirstFrameSyncCallback(uint32_t waitMask)
+{
+    if (!waitMask || network_UpdateNetworkTimer() - Race_fFirstFrameStart <= RACE_FIRST_SYNC_SECS)
+        return waitMask;
+    _printfEmpty("Race: units %x did not load in time; racing without them\n", (unsigned)waitMask);
+    network_DropUnits(waitMask);
+    gamenet_DropUnits(waitMask);
+    return 0;
+}
+
+void race_FirstFrameSync(void)
 {
     if (Network_bEnabled && !race_DemoMode() && Gamenet_nOtherPlayers)
     {
+        Race_fFirstFrameStart = network_UpdateNetworkTimer();
         network_SetRollCall(Gamenet_nOtherPlayers, 15.0f);
+        Gamenet_pSyncCallback = _race_FirstFrameSyncCallback;
         gamenet_Sync(1, Gamenet_nOtherPlayers);
         network_SetRollCall(Gamenet_nOtherPlayers, 1.5f);
     }
+}
+
+static void _race_FirstFrame(void)
+{
+    race_FirstFrameSync();
     if (Race_pCurrentRace)
         tracks_StartMusic();
     sound_EnableSleepKill(1);

@@ -4,6 +4,7 @@
 #include "gamecore/game/gameloop.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/race/race.h"
+#include "gamecore/race/race_local.h"
 #include "gamecore/tests/gamenet_fixture.h"
 #include "platform/clock/clock.h"
 #include "testsupport/calltrace.h"
@@ -272,6 +273,42 @@ TEST_F(GamenetLockstep, TheBarrierReturnsWhenTheOthersEchoOrAreDropped)
     EXPECT_EQ(0x4u, network_UnitsDroppedThisSession());
     EXPECT_EQ(0x1u, Info(1).nSyncBits);
     EXPECT_GT(nIdleTurns, 5);
+}
+
+// A linked race's first frame meets the other players there. Unit 1 comes after 3 s of loading and is
+// waited for; unit 3 never comes: 10 s after the frame began it is dropped from the network and from the
+// race, well before its 15 s roll call would, and the others race on without it.
+TEST_F(GamenetLockstep, TheFirstFrameWaitsTenSecondsForALoadingPlayerThenRacesOnWithoutIt)
+{
+    StartRace(0xA);
+    const double start = network_UpdateNetworkTimer();
+    double unit1Came = -1.0;
+    peers = [&](const std::vector<LinkRig::Sent>& sent)
+    {
+        if (network_UpdateNetworkTimer() - start < 3.0)
+            return;
+        for (const Datagram& d : Signals(sent, 1, GAMENET_SIG_SYNC_POINT))
+            if (wire_U32(d, 20) == 0 && unit1Came < 0.0)
+            {
+                unit1Came = network_UpdateNetworkTimer() - start;
+                rig.Inject(1, 0,
+                           wire_Signal(1, 0xF, GAMENET_JOIN, GAMENET_SIG_SYNC_POINT, 1, wire_U32(d, 28)));
+            }
+    };
+    network_SetDropEventCallback(gamenet_UnitDropCallback);
+    race_FirstFrameSync();
+    const double waited = network_UpdateNetworkTimer() - start;
+
+    EXPECT_GE(unit1Came, 3.0);
+    EXPECT_EQ(0x1u, Info(1).nSyncBits & 0x1u) << "unit 1 met this one";
+    EXPECT_EQ(0x8u, network_UnitsDroppedThisSession()) << "only unit 3 left the network";
+    EXPECT_EQ(0x2u, Gamenet_nOtherPlayers) << "unit 1 races on, unit 3 does not";
+    EXPECT_EQ(0x8u, Gamenet_nDroppedPlayers & 0xEu);
+    EXPECT_GE(waited, 10.0);
+    EXPECT_LT(waited, 11.0) << "dropped by the first frame's wait, not by the roll call";
+    EXPECT_EQ((uint32_t)GAMENET_RACE, Gamenet_nState);
+    EXPECT_FLOAT_EQ(1.5f, network_GetRollCallDropDelay());
+    EXPECT_EQ(nullptr, Gamenet_pSyncCallback);
 }
 
 // Unit 2 goes quiet at frame 1; unit 1 still got its controls of frame 1, this unit did not. Both agree

@@ -52,10 +52,11 @@ std::string _LnScript(int from)
 }
 
 // Disabled: on the emulated 32-bit machine the four cabinets do not get into one race. Under --fast each
-// keeps the link's clock and waits in real time, and the waits for slower peers while the race loads run
-// the simulated I/O board's watchdog out, which resets the cabinet ("WD Kill"); on the real clock the same
-// happens. A race frame under the emulator also takes about a second, so the race would not finish within
-// the bound. Run it where 32-bit programs run natively, with --gtest_also_run_disabled_tests.
+// keeps the link's clock and waits in real time. The first race frame now gives up on a peer 10 s after it
+// began, but the cabinets still launch their races seconds apart (each runs its own simulated clock), the
+// first to load races on alone, and the others' frame waits, in which simulated time passes while the link
+// is worked, still run the simulated I/O board's watchdog out ("WD Kill"). Run it where 32-bit programs run
+// natively, with --gtest_also_run_disabled_tests.
 TEST(CabinetLinked, DISABLED_FourCabinetsRaceInLockstepAndThreeFinishWhenOneIsKilled)
 {
     unsigned pid = (unsigned)getpid();
