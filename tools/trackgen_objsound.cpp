@@ -1,6 +1,8 @@
 // Track generator, loose objects' sounds: the 80-byte object sound data of a barrel or a pylon.
 #include "tools/trackgen_objsound.h"
 
+#include "tools/trackobjgen.h"
+
 namespace trackgen
 {
 namespace
@@ -75,6 +77,30 @@ uint32_t WriteObjectSound(worldgen::BlockWriter& w, bool pylon)
         w.u32(e + 4, _Bytes(c.volume, c.pitch, c.priority, 0));
         w.f32(e + 8, c.threshold);
     }
+    return at;
+}
+
+uint32_t WriteWindmillSound(worldgen::BlockWriter& w)
+{
+    constexpr uint32_t kHead = 8, kEmitter = 212;
+    constexpr float kRadius = 150.0f;
+    const uint32_t at = w.grow(kHead + kEmitter), e = at + kHead;
+    w.u32(at, 1 | kHead << 16); // one emitter; the record's size: the head alone
+    w.ptr(at + 4, e);
+    w.u32(e, 0x802);                         // active, positional
+    w.u32(e + 4, trackobjgen::kBladesGroup); // follows the sails
+    w.u32(e + 8, 0xFFFFFFFFu);               // any channel
+    w.u32(e + 12, 1);                        // one sound, no delay
+    w.u32(e + 16, 90 | 4u << 8);             // priority, the effects' volume category
+    w.f32(e + 24, kRadius);
+    w.u32(e + 32, kWindmillSample);
+    w.u32(e + 36, 1);                                     // positional
+    w.u32(e + 40, 150 | 128u << 8 | 0u << 16 | 8u << 24); // volume, pitch, looping, Doppler bend
+    const float tip[3] = {-5.5f, 0.0f, -0.4f};            // the sail opposite the lamp card
+    for (uint32_t k = 0; k < 3; k++)
+        w.f32(e + 152 + 4 * k, tip[k]);
+    w.f32(e + 196, 1 / kRadius);
+    w.f32(e + 200, 1 / (kRadius * kRadius));
     return at;
 }
 } // namespace trackgen

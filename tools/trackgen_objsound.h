@@ -18,4 +18,10 @@ constexpr uint32_t kObjectSoundSize = 80;
 // Appends the object sound data of a barrel (pylon false) or a pylon to the block, without emitters; its
 // offset.
 uint32_t WriteObjectSound(worldgen::BlockWriter& w, bool pylon);
+// The sample the windmill's sails sound, looping: the general bank's first wind.
+constexpr uint32_t kWindmillSample = 0x0F1A142A;
+// Appends the windmill's object sound head and its one emitter to the block: the looping whoosh of the
+// sails at the tip of a sail (group trackobjgen::kBladesGroup, so the sails' animation carries it), heard
+// within 150 ft; no impact sounds. Its offset.
+uint32_t WriteWindmillSound(worldgen::BlockWriter& w);
 } // namespace trackgen

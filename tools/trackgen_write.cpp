@@ -542,6 +542,8 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
         w.f32(at + 28, 1.0f);
         w.f32(at + 32, 1.0f);
         object.ref(a.mesh, at + 36);
+        if (a.sound)
+            w.ptr(at + 40, WriteWindmillSound(w));
     }
     // The power-ups, one in each of their sectors, after sector 0's.
     const std::vector<PowerupPlace> powerups = PlacePowerups(l);

@@ -126,7 +126,7 @@ std::string WriteWindmill(r2gen::Archive& archive, char letter)
     tip.position = {5.5f, 0, -0.4f};
     tip.direction = {0, 0, -1};
     tip.red = 1, tip.green = 0.8f, tip.blue = 0.3f;
-    tip.scale = 1.5f;
+    tip.scale = 4.0f;
     m.glowCards.push_back(tip);
     m.spheres.push_back(meshgen::BoundingSphere(m, 0));
     meshgen::Mesh l = meshgen::LowDetailOf(m);
@@ -274,7 +274,7 @@ std::vector<Placement> WriteAnimatedObjects(r2gen::Archive& archive, char letter
         WriteTexture(archive, "TDUMMYTEX10", {1.0f, 0.0f, 1.0f}, 99);
 
     std::vector<Placement> out;
-    out.push_back({windmill, kAnimatedType, kWindmillId, 1 | kWindmillRate << 1, 47.5f, 0.02f});
+    out.push_back({windmill, kAnimatedType, kWindmillId, 1 | kWindmillRate << 1, 47.5f, 0.02f, true});
     out.push_back({flag, kAnimatedType, kFlagId, 0, 47.5f, 0.98f}); // still until the tripwire
     // Three frame cards of one group running back and forth from different frames, two draws a frame.
     for (uint32_t k = 0; k < 3; k++)

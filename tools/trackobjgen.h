@@ -50,6 +50,7 @@ struct Placement
     uint16_t args2 = 0;
     uint32_t args = 0;
     float feet = 0, across = 0;
+    bool sound = false; // it carries the sails' sound (trackgen::WriteWindmillSound)
 };
 
 // The animated objects of a track letter, written once: a windmill turning at its own rate, a flag a tripwire

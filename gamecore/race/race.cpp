@@ -23,6 +23,7 @@
 #include "vornt/base/obsys.h"
 #include "vornt/base/sysmem.h"
 #include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/light.h"
 #include "vornt/engine3d/paths.h"
 #include "vornt/engine3d/worldcoll.h"
 #include "vornt/sound/sound.h"
@@ -236,6 +237,7 @@ void race_ReleaseRaceData(int demo)
     {
         sysmem_fReleaseFrame(Race_pSysMark);
         obsys_ReleaseFrame(Race_nObMark);
+        light_DropGlowTexture(); // loaded after the mark: gone with the race's objects
         Race_bMarked = 0;
     }
     if (!demo && Race_Hooks.pfnWrapperUnloadAssets)
@@ -364,6 +366,7 @@ int race_Launch(RaceDescription_t* pDesc)
     sound_SetBlockMask(-1);
 
     Racecam_bConfinementEnabled = 0;
+    light_InitGlowTexture(nullptr, RACE_GLOW_TEXTURE);
     Race_bCatchupEnabled = !(pDesc->nFlags & RACE_FLAG_NO_CATCHUP) && !demo;
 
     if (!terrain_Attach(pDesc->nTrack))

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+// The glow cards' texture a race loads.
+#define RACE_GLOW_TEXTURE "T_WGLOW_A40"
+
 // Race state bits (the description's nState, requested in nRequestedState).
 #define RACE_STATE_GREEN 0x0001
 #define RACE_STATE_TIME_EXPIRED 0x0002

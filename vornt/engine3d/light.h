@@ -161,6 +161,8 @@ void light_Draw(Light_t* light);
 
 // The glow texture: texture when not NULL, else the texture object name when not NULL; the previous one.
 TexDef_t* light_InitGlowTexture(TexDef_t* texture, const char* name);
+// No glow texture (no cards drawn) until the next light_InitGlowTexture: for when its memory is released.
+void light_DropGlowTexture(void);
 // Empties the glow vertex heap (once per frame).
 void light_ResetVertexHeap(void);
 // The level 0..1 that dims ambient-dimmed cards by 1 - level; the previous level.

@@ -30,6 +30,11 @@ TexDef_t* light_InitGlowTexture(TexDef_t* texture, const char* name)
     return previous;
 }
 
+void light_DropGlowTexture(void)
+{
+    Light_pGlowTexture = NULL;
+}
+
 void light_ResetVertexHeap(void)
 {
     Light_nGlowHeapUsed = 0;

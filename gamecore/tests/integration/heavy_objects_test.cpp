@@ -1,8 +1,8 @@
 // Heavy objects against a generated track's objects, through the world collision pass of the demo archive's
-// first track: the loose box sent through the destructible fence breaks a part off, which tumbles away as a
-// free object of its own; a truck driven into the loose barrel knocks it over and it rolls back onto its base
-// and rests there; the player's truck driven through a bush on the verge crushes it, and the bush stands
-// again 120 frames after the truck has left it.
+// first track: a truck driven through the destructible fence by its drive step breaks a part off, which
+// tumbles away as a free object of its own; a truck driven into the loose barrel knocks it over and it rolls
+// back onto its base and rests there; the player's truck moved through a bush on the verge crushes it, and
+// the bush stands again 120 frames after the truck has left it.
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physdata.h"
@@ -92,6 +92,25 @@ ActsysDynamic_t* HeavyPiece(const DestructState_t* st)
     return nullptr;
 }
 
+// The truck let go already moving at speed ft/s along the level unit direction (dx, dz), as the start of a
+// run up to the object.
+void HeavyRollOff(TruckRig_t& truck, float dx, float dz, float speed)
+{
+    truckrig_Release(&truck);
+    truck.Car.Body.LinearVelocity_WS = Vec3_t{{speed * dx, 0.0f, speed * dz}};
+    truck.Car.fSpeed = speed;
+    truck.Car.VelDir = Vec2_t{{dx, dz}};
+}
+
+// One drive step of the truck: throttle toward speed ft/s with the wheel straight, through the physics; its
+// tracking sphere where the step left it.
+void HeavyDrive(TruckRig_t& truck, float speed)
+{
+    truckrig_Cruise(&truck, speed, 0.0f);
+    truckrig_Frame(&truck);
+    worldob_UpdateTrackingWorldSphere(&truck.Ob, 0);
+}
+
 // One frame of the world: the frame count on, the objects' work and bodies, the collision pass.
 void HeavyFrame()
 {
@@ -158,24 +177,24 @@ TEST_F(HeavyObjects, ATruckDrivenThroughTheFenceBreaksAPartOffWhichTumbles)
     racer.pWorldOb = &truck.Ob;
     racer.nFlags = RACER_FLAG_HUMAN;
     ASSERT_NE(nullptr, gamecoll_BuildCollisionObjectFromRacer(&racer));
-    const float y = truck.Ob.Orient.Pos.p[1];
     constexpr float kSpeed = 110.0f;
-    const float step = kSpeed / 60.0f * (float)Gameloop_nTargetFieldsPerFrame;
+    HeavyRollOff(truck, -dx, -dz, kSpeed);
 
+    // Driven by its drive step, throttle held for the speed, until a part is off.
     ActsysDynamic_t* piece = nullptr;
+    float closest = 1e9f;
     for (int f = 0; f < 40 && !piece; f++)
     {
         Gameloop_nFrameCounter++;
         glcount_Advance(1, 0);
         worldob_CallAllWorkFcns(1);
-        truck.Ob.Orient.Pos = {{from.p[0] - step * (float)f * dx, y, from.p[2] - step * (float)f * dz}};
-        truck.Car.Body.LinearVelocity_WS = {{-kSpeed * dx, 0, -kSpeed * dz}};
-        truck.Car.Body.AngularVelocity_WS = {{0, 0, 0}};
-        worldob_UpdateTrackingWorldSphere(&truck.Ob, 0);
+        HeavyDrive(truck, kSpeed);
         worldcoll_Work();
         piece = HeavyPiece(st);
+        closest = std::fmin(closest, std::hypot(truck.Ob.Orient.Pos.p[0] - plank.p[0],
+                                                truck.Ob.Orient.Pos.p[2] - plank.p[2]));
     }
-    ASSERT_NE(nullptr, piece) << "a part broke off";
+    ASSERT_NE(nullptr, piece) << "a part broke off; the truck came within " << closest << " ft";
     EXPECT_NE(whole, st->nPresent) << "the fence lost it";
     const DestructState_t* ps = (const DestructState_t*)piece->Wob.pUserObject;
     ASSERT_NE(nullptr, ps);

@@ -35,6 +35,7 @@
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
 #include "vornt/base/sysmem.h"
+#include "vornt/engine3d/light.h"
 
 #include <gtest/gtest.h>
 
@@ -333,6 +334,9 @@ TEST_F(RaceRun, TheDevelopmentRaceGivesThePlayersSlotToThisCabinetsUnitAndFollow
         ASSERT_NE(nullptr, Racer_pPlayer);
         EXPECT_EQ(c.catchup, Race_bCatchupEnabled);
         EXPECT_EQ(Racer_pPlayer, Game_RaceDescription.aContestants[c.drones].pRacer) << "the player's slot";
+        const void* glow = obsys_FindObjectInMemory(RACE_GLOW_TEXTURE);
+        EXPECT_NE(nullptr, glow) << "the glow cards' texture loaded";
+        EXPECT_EQ(glow, (const void*)light_InitGlowTexture(nullptr, nullptr)) << "and in use";
         Network_bEnabled = 1; // the lockstep's tables alone: nothing is sent
         uint32_t words[6];
         EXPECT_EQ(1, gamenet_GetRacerControls(Racer_pPlayer->nSlot, words)) << "the player's controls";
@@ -343,6 +347,7 @@ TEST_F(RaceRun, TheDevelopmentRaceGivesThePlayersSlotToThisCabinetsUnitAndFollow
         Network_bEnabled = 0;
         mproc_KillAll(0, 0xFFFFFFFFu);
         race_ReleaseRaceData(1);
+        EXPECT_EQ(nullptr, light_InitGlowTexture(nullptr, nullptr)) << "gone with the race's objects";
     }
     Network_nUnitId = savedUnit;
     Network_nUnitIdBitmask = savedBit;

@@ -4,6 +4,7 @@
 // pictures ten frames apart differ over the windmill and the cards and hardly over the still flag, on every
 // letter's track and on a mirrored one; the tripwire out of the lap line's sector starts the flag.
 #include "gamecore/game/gameloop.h"
+#include "gamecore/race/race.h"
 #include "gamecore/tests/track_fixture.h"
 #include "gamecore/track/cardanim.h"
 #include "gamecore/track/strobe.h"
@@ -14,6 +15,8 @@
 #include "vornt/base/linklist.h"
 #include "vornt/base/sysmem.h"
 #include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/light.h"
+#include "vornt/sound/sound.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,8 @@ namespace
 constexpr int kAnimTracks[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 18, 9};
 constexpr int kAnimWindmill = 1, kAnimFlag = 2; // the animated objects' ids
 constexpr int kAnimApart = 10;                  // frames between the two pictures
+constexpr int kAnimPlain = 0, kAnimMirror = 9;  // a track and its mirror
+constexpr float kAnimPose = 7.0f;               // the windmill's frame for the pictures of its front
 
 class TrackAnimated : public ::testing::Test, public TrackRig
 {
@@ -95,6 +100,19 @@ AnimView AnimViewOfSector0()
     return v;
 }
 
+// The camera 40 ft in front of the windmill's sails, level with their hub and looking straight at it; the
+// hub's world point.
+AnimView AnimViewOfSails(const WorldOb_t* windmill, Vec3_t* hub)
+{
+    const Vec3_t hubModel = {{0.0f, 12.75f, -1.8f}}, eyeModel = {{0.0f, 12.75f, -41.8f}};
+    AnimView v;
+    orient_TransformModelPointToWorldspace(hub, &hubModel, &windmill->Orient);
+    orient_TransformModelPointToWorldspace(&v.eye, &eyeModel, &windmill->Orient);
+    Vec3_t up = {{0, 1, 0}};
+    xfm_BuildLookat(&v.cam.Xfm, &v.eye, hub, &up);
+    return v;
+}
+
 // One frame: the frame count on, the objects' work, the world drawn and shown.
 void AnimFrame(AnimView& v)
 {
@@ -129,8 +147,68 @@ int AnimDiffer(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, c
     return n;
 }
 
+// The sails' red: a pixel whose red outweighs its green and twice its blue.
+bool AnimSailRed(uint16_t c)
+{
+    const int r = c >> 11, g = (c >> 5) & 0x3F, b = c & 0x1F;
+    return r >= 14 && g <= r && 2 * b <= r;
+}
+
+// A picture's point on the screen, rounded.
+struct AnimPoint
+{
+    int x, y;
+};
+AnimPoint AnimOnScreen(const Vec3_t& world)
+{
+    const std::array<float, 2> s = worldframe::Scene::Screen(world);
+    return {(int)std::lround(s[0]), (int)std::lround(s[1])};
+}
+
+// Pixels within reach of two points, a's about pa and b's about pb turned left to right when flip is set,
+// where one is the sails' red and the other is not; pixels off either picture are left out.
+int AnimSailsApart(const std::vector<uint16_t>& a, AnimPoint pa, const std::vector<uint16_t>& b, AnimPoint pb,
+                   bool flip, int reach)
+{
+    int n = 0;
+    for (int dy = -reach; dy <= reach; dy++)
+        for (int dx = -reach; dx <= reach; dx++)
+        {
+            const int xa = pa.x + dx, ya = pa.y + dy, xb = pb.x + (flip ? -dx : dx), yb = pb.y + dy;
+            if (xa < 0 || xb < 0 || ya < 0 || yb < 0 || xa >= worldframe::kWidth ||
+                xb >= worldframe::kWidth || ya >= worldframe::kHeight || yb >= worldframe::kHeight)
+                continue;
+            n += AnimSailRed(a[(size_t)ya * worldframe::kWidth + (size_t)xa]) !=
+                 AnimSailRed(b[(size_t)yb * worldframe::kWidth + (size_t)xb]);
+        }
+    return n;
+}
+
+// Pixels within the box where picture a is warmer than b (red plus green, on 0..31 scales, at least 2 up):
+// what an orange lamp card adds.
+int AnimWarmer(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, const AnimBox& box)
+{
+    auto warmth = [](uint16_t c) { return (c >> 11) + ((c >> 5) & 0x3F) / 2; };
+    int n = 0;
+    for (int y = box.y0; y < box.y1; y++)
+        for (int x = box.x0; x < box.x1; x++)
+        {
+            const size_t i = (size_t)y * worldframe::kWidth + (size_t)x;
+            n += warmth(a[i]) - warmth(b[i]) >= 2;
+        }
+    return n;
+}
+
+// The pictures of a track and its mirror: the first of the two, the windmill's box on it and its frame.
+struct AnimShots
+{
+    std::vector<uint16_t> front;
+    AnimPoint hub{};
+};
+
 TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
 {
+    AnimShots plain, mirror;
     const std::string dir = ::testing::TempDir() + "trelvane_figures";
     std::filesystem::create_directories(dir);
     for (int track : kAnimTracks)
@@ -139,6 +217,7 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
         LaunchResets();
         const unsigned objects = obsys_StartFrame();
         void* system = sysmem_StartFrame();
+        light_InitGlowTexture(nullptr, RACE_GLOW_TEXTURE); // as the race's launch loads it
         ASSERT_EQ(1, terrain_Attach(track));
 
         // What the track holds: a windmill of two levels turning at 2 frames a draw, its lamp card bound to
@@ -152,6 +231,10 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
         EXPECT_FLOAT_EQ(2.0f, mill->fRate);
         ASSERT_NE(nullptr, mill->pLower) << "the lower level's animation";
         EXPECT_EQ(1u, mill->nGlowBindings) << "the lamp card at the sail's tip";
+        ASSERT_EQ(1u, mill->nSoundBindings) << "the sails' sound at the other tip";
+        const SoundEmitter_t* whoosh = mill->pSound[0].pEmitter;
+        EXPECT_EQ(0x802u, whoosh->nFlags) << "active, positional";
+        EXPECT_EQ(1u, whoosh->nNumSounds);
         EXPECT_FLOAT_EQ(0.0f, ((const GenAnimInfo_t*)flag->pUserObject)->fRate);
         int frameCards = 0, alphaCards = 0;
         for (WorldOb_t* ob : AnimObjectsOfType(3))
@@ -184,6 +267,7 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
         Gameloop_nFrameCounter = 0;
         AnimFrame(view);
         const float frameA = mill->fFrame;
+        const Vec3_t soundA = whoosh->Position_LS;
         const std::vector<uint16_t> a = worldframe::Scene::Picture();
         const std::string name = dir + "/animated_" + std::to_string(track);
         EXPECT_EQ(0, glidesim_WritePng((name + "_a.png").c_str()));
@@ -192,6 +276,12 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
         const std::vector<uint16_t> b = worldframe::Scene::Picture();
         EXPECT_EQ(0, glidesim_WritePng((name + "_b.png").c_str()));
         EXPECT_FLOAT_EQ(frameA + 2.0f * kAnimApart, mill->fFrame) << "one step a draw";
+        // The sound went round with its sail: the same distance from the hub, elsewhere.
+        const Vec3_t& soundB = whoosh->Position_LS;
+        const float hubY = 12.75f;
+        EXPECT_NEAR(std::hypot(soundA.p[0], soundA.p[1] - hubY), std::hypot(soundB.p[0], soundB.p[1] - hubY),
+                    0.05f);
+        EXPECT_GT(std::hypot(soundA.p[0] - soundB.p[0], soundA.p[1] - soundB.p[1]), 1.0f) << "the sound";
 
         // The sails turned and the cards changed frame; the flag hung still.
         const AnimBox sails = AnimBoxAround(windmill->Orient.Pos, 12.75f, 30);
@@ -220,11 +310,51 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
         EXPECT_EQ(1, tripwire_FunctionTable[2](nullptr, &copy, 1));
         EXPECT_FLOAT_EQ(1.5f, ((const GenAnimInfo_t*)flag->pUserObject)->fRate);
 
+        // The lamp card shines: the windmill drawn again in the same pose without the glow texture is
+        // darker around the card.
+        const float posed = mill->fFrame;
+        AnimFrame(view);
+        const std::vector<uint16_t> lit = worldframe::Scene::Picture();
+        EXPECT_EQ(0, glidesim_WritePng((name + "_glow.png").c_str()));
+        Vec3_t lamp;
+        orient_TransformModelPointToWorldspace(&lamp, &mill->pGlow[0].pCard->Position_MS, &windmill->Orient);
+        ((GenAnimInfo_t*)windmill->pUserObject)->fFrame = posed;
+        light_DropGlowTexture();
+        AnimFrame(view);
+        const std::vector<uint16_t> unlit = worldframe::Scene::Picture();
+        const AnimBox card = AnimBoxAround(lamp, 0.0f, 8);
+        ASSERT_TRUE(card.x1 > card.x0 && card.y1 > card.y0) << "the lamp in sight";
+        EXPECT_GT(AnimWarmer(lit, unlit, card), 20) << "the glow card";
+        EXPECT_EQ(0, AnimWarmer(unlit, lit, card)) << "nothing warmer without it";
+
+        // The sails from straight in front, in one pose on the track and its mirror.
+        if (track == kAnimPlain || track == kAnimMirror)
+        {
+            Vec3_t hub;
+            AnimView front = AnimViewOfSails(windmill, &hub);
+            ((GenAnimInfo_t*)windmill->pUserObject)->fFrame = kAnimPose;
+            AnimFrame(front);
+            EXPECT_EQ(0, glidesim_WritePng((name + "_front.png").c_str()));
+            (track == kAnimPlain ? plain : mirror) =
+                AnimShots{worldframe::Scene::Picture(), AnimOnScreen(hub)};
+        }
+
         terrain_Done();
         obsys_ReleaseFrame(objects);
         sysmem_fReleaseFrame(system);
         EXPECT_EQ(objects, obsys_StartFrame()) << "the attach's objects all given back";
         EXPECT_EQ(system, sysmem_StartFrame());
     }
+
+    // The sails of the mirror in the same frame, seen from in front, are the track's turned left to right:
+    // the red of the one turned about the hub lies over the other's, and unturned it does not.
+    ASSERT_FALSE(plain.front.empty() || mirror.front.empty());
+    const int turned = AnimSailsApart(plain.front, plain.hub, mirror.front, mirror.hub, true, 60);
+    const int straight = AnimSailsApart(plain.front, plain.hub, mirror.front, mirror.hub, false, 60);
+    const std::vector<uint16_t> blank(plain.front.size(), 0);
+    const int red = AnimSailsApart(plain.front, plain.hub, blank, plain.hub, false, 60);
+    EXPECT_GT(red, 400) << "the sails in sight";
+    EXPECT_LT(turned, red / 4) << "the mirror's sails, turned left to right, lie over the track's";
+    EXPECT_GT(straight, 4 * turned) << "and not unturned";
 }
 } // namespace
