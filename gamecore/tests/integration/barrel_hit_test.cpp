@@ -5,7 +5,7 @@
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physdata.h"
 #include "gamecore/physics/physics.h"
-#include "gamecore/tests/integration/truck_into_object.h"
+#include "gamecore/tests/integration/truck_into_object_fixture.h"
 #include "gamecore/tests/track_fixture.h"
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/track/obstruct.h"

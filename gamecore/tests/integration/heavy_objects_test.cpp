@@ -6,7 +6,7 @@
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physdata.h"
-#include "gamecore/tests/integration/truck_into_object.h"
+#include "gamecore/tests/integration/truck_into_object_fixture.h"
 #include "gamecore/tests/track_fixture.h"
 #include "gamecore/track/destruct.h"
 #include "gamecore/track/gamecoll.h"

@@ -14,7 +14,7 @@
 #include "gamecore/game/gameloop.h"
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physics.h"
-#include "gamecore/tests/integration/undrawn_race.h"
+#include "gamecore/tests/integration/undrawn_race_fixture.h"
 #include "gamecore/tests/race_launch.h"
 #include "gamecore/track/gamecoll.h"
 #include "platform/clock/clock.h"
