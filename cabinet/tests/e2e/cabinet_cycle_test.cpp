@@ -1,6 +1,6 @@
 // A player's whole cycle in one cabinet run in simulated time: power-on, attract mode, coins, the start
-// button through the credit gate, the selection screens, a race against eleven computer trucks, its end, and
-// back to attract mode; what the screen showed, what the speaker played and what the records hold after a
+// button through the credit gate, the selection screens, a three-lap race against a computer truck, its end,
+// and back to attract mode; what the screen showed, what the speaker played and what the records hold after a
 // restart in the same root. Steps that need front-end content the demo archive does not carry yet are
 // skipped, naming what is missing.
 #include "cabinet/tests/e2e/cabinet_runner.h"
@@ -27,7 +27,9 @@
 
 namespace
 {
-constexpr int kCyCoins = 6;         // coins into the left slot
+// Coins into the left slot: one credit, one game. With none left the continue screen and attract mode let
+// the pedal's presses pass, which initials entry takes.
+constexpr int kCyCoins = 1;
 constexpr double kCyCoinAt = 13.0;  // after the power-on screens
 constexpr double kCyStartAt = 15.0; // the start button, then again through the selection screens
 constexpr double kCyChoicesTo = 27.0;
@@ -35,10 +37,15 @@ constexpr double kCyChoicesTo = 27.0;
 // A wheel left at rest points between its two choices and takes the manual one, which nobody shifts.
 constexpr double kCyAutomaticAt = 22.5;
 constexpr double kCyGasAt = 30.0; // full gas from here; the stand-in driver steers and works the pedals
-constexpr double kCyRunSeconds = 240.0;
+constexpr double kCyRunSeconds = 330.0;
+// From a while after the green light the gas pedal is pumped once a second: in the race the stand-in keeps
+// its own pedal, after the finish each press takes a symbol of initials entry, then skips its ending.
+constexpr double kCyPumpFrom = 45.0;
+// One computer truck: from the back of a field of twelve the stand-in does not make the first checkpoint.
+constexpr int kCyDrones = 1;
 // The operator's older tables in the root before the run: every race and lap time this slow, so that a
 // finished race takes a place on its track's boards.
-constexpr uint32_t kCyOldHundredths = 60 * 60 * 100;
+constexpr uint32_t kCyOldHundredths = 50 * 60 * 100;
 const char kCyOldInitials[3] = {'O', 'L', 'D'};
 constexpr int kCyShotEvery = 90;   // a picture every three seconds
 constexpr int kCyDialPixels = 150; // the rev counter's white ring and marks in the top-left corner
@@ -278,11 +285,14 @@ class CabinetCycle : public ::testing::Test
                 script += std::to_string(kCyAutomaticAt) + "s analog 0 0\n";
         }
         script += std::to_string(kCyGasAt) + "s analog 1 255\n";
+        for (double t = kCyPumpFrom; t < kCyRunSeconds; t += 1.0)
+            script += std::to_string(t) + "s analog 1 0\n" + std::to_string(t + 0.5) + "s analog 1 255\n";
         std::string file = WriteScript("trelvane-cycle.script", script);
         s_run = new RunResult(RunCabinetIn(
             s_root->path, "--headless --fast --draw-shots-only --seconds " + std::to_string(kCyRunSeconds) +
-                              " --shot-every " + std::to_string(kCyShotEvery) + " --autodrive --sound wav:'" +
-                              s_root->path + "/speaker.wav' --script '" + file + "'"));
+                              " --shot-every " + std::to_string(kCyShotEvery) + " --autodrive --drones " +
+                              std::to_string(kCyDrones) + " --sound wav:'" + s_root->path +
+                              "/speaker.wav' --script '" + file + "'"));
         std::filesystem::remove(file);
         std::error_code ec;
         for (const auto& shot : std::filesystem::directory_iterator(s_root->path + "/shots", ec))
@@ -380,16 +390,24 @@ TEST_F(CabinetCycle, TheRecordsHoldTheCoinsAndTheRaceAfterARestart)
     EXPECT_EQ(1, (unsigned char)history[6] | (unsigned char)history[7] << 8) << "the race is in the history";
 }
 
-TEST_F(CabinetCycle, TheOperatorsOlderTablesAreReadAndKeptWhenNoBestTimeIsSet)
+TEST_F(CabinetCycle, TheOperatorsOlderTablesAreTheOnesTheNewEntryJoins)
 {
-    // The seeded tables are the ones the cabinet used: the files are sane after the run, and a race that
-    // does not finish leaves every old entry where it was.
+    // The seeded tables are the ones the cabinet used: every table the race did not enter still holds its
+    // ten old entries, and one the race entered keeps nine of them below the new entry.
     int tables = 0;
-    const std::vector<HighScoreEntry_t> entries = _CyNewEntries(s_root->path, &tables);
-    ASSERT_EQ(0, tables) << "the files are readable and hold only the old entries";
-    EXPECT_TRUE(entries.empty());
-    const HighScoreEntry_t* first = &highscore_GetTrackTimes(0)->aHotTimes[0];
-    EXPECT_EQ(kCyOldHundredths, first->nTimeHundredths) << "not the default tables";
+    _CyNewEntries(s_root->path, &tables);
+    ASSERT_GE(tables, 0) << "the high-score files are readable";
+    for (int n = 0; n < HIGHSCORE_FIRST_SCORE_TABLE + HIGHSCORE_NUM_LAP_TABLES; n++)
+    {
+        const bool lap = n >= HIGHSCORE_FIRST_SCORE_TABLE;
+        const HighScoreTable_t* t =
+            lap ? highscore_GetLapTimes(n - HIGHSCORE_FIRST_SCORE_TABLE) : highscore_GetTrackTimes(n);
+        int old = 0;
+        for (const HighScoreEntry_t& e : t->aHotTimes)
+            old += memcmp(e.aInitials, kCyOldInitials, 3) == 0 && e.nTimeHundredths >= kCyOldHundredths;
+        EXPECT_TRUE(old == 10 || (old == 9 && memcmp(t->aHotTimes[0].aInitials, kCyOldInitials, 3) != 0))
+            << (lap ? "lap" : "race") << " table " << (lap ? n - HIGHSCORE_FIRST_SCORE_TABLE : n);
+    }
 }
 
 TEST_F(CabinetCycle, AttractModeShowsItsPicturesAMovieAndADemoRace)
@@ -429,7 +447,7 @@ TEST_F(CabinetCycle, TheSelectionScreensShowTheirPictures)
     EXPECT_EQ(std::string::npos, s_run->output.find("Wrapper: asset")) << "every asset loaded";
 }
 
-TEST_F(CabinetCycle, DISABLED_AHighScoreGoesThroughInitialsEntryOntoTheBoard)
+TEST_F(CabinetCycle, AHighScoreGoesThroughInitialsEntryOntoTheBoard)
 {
     CyContent c = _CyArchiveContent(s_root->path);
     ASSERT_TRUE(c.opened);
