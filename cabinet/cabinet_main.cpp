@@ -194,7 +194,12 @@ int main(int argc, char** argv)
     cabinet_ParseArgs(argc, argv, &opt);
     _CheckRecords(opt.root);
 
-    // The development choices of the host settings: a race at once.
+    // The development choices of the host settings: the field's computer trucks, a race at once.
+    if (opt.drones >= 0)
+    {
+        HTWintap_GuiSettings.nNumDrones = opt.drones;
+        HTWintap_GuiSettings.bDronesOn = opt.drones > 0;
+    }
     if (opt.raceTrack >= 0)
     {
         HTWintap_GuiSettings.nStartRace = 1;

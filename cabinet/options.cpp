@@ -63,6 +63,7 @@ const OptDef_s kOptions[] = {
      "FILE write each lockstep checksum of a linked race to FILE (frame, contestant, sum)"},
     {"race", OPT_TEXT,
      "T,K,D     start a race at once on track T (0-18), truck K (0-15), D computer trucks (0-15)"},
+    {"drones", OPT_COUNT, "N    computer trucks in the races the selection screens start, 0-15 (default 11)"},
     {"autodrive", OPT_SWITCH,
      "    for unattended runs: a computer driver steers the player's truck through its controls"},
 };
@@ -121,6 +122,12 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
         opt->drawShotsOnly = true;
     else if (name == "autodrive")
         opt->autodrive = true;
+    else if (name == "drones")
+    {
+        if (n > 15)
+            return "drones must be 0-15";
+        opt->drones = (int)n;
+    }
     else if (name == "script")
         opt->script = value;
     else if (name == "archive")

@@ -21,7 +21,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
                          "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
                          "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check", "--archive",
                          "x.r2", "--draw-threads", "3", "--race-log", "sums.txt", "--draw-shots-only",
-                         "--autodrive"},
+                         "--autodrive", "--drones", "1"},
                         &opt));
     // clang-format on
     EXPECT_EQ("/tmp/r", opt.root);
@@ -43,6 +43,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     EXPECT_EQ("sums.txt", opt.raceLog);
     EXPECT_TRUE(opt.drawShotsOnly);
     EXPECT_TRUE(opt.autodrive);
+    EXPECT_EQ(1, opt.drones);
 }
 
 TEST(CabinetOptions, TheBoardDrawsOnThreadsByDefaultAndOneKeepsOne)
@@ -78,6 +79,8 @@ TEST(CabinetOptions, BadOptionsAreRefused)
         {"--draw-threads", "17"},
         {"--race-log"},
         {"--race-log", ""},
+        {"--drones", "16"},
+        {"--drones", "-1"},
     };
     for (const auto& args : bad)
     {

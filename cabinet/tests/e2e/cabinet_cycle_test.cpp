@@ -1,10 +1,12 @@
 // A player's whole cycle in one cabinet run in simulated time: power-on, attract mode, coins, the start
-// button through the credit gate, the selection screens, a race against eleven computer trucks, its end, and
-// back to attract mode; what the screen showed, what the speaker played and what the records hold after a
+// button through the credit gate, the selection screens, a three-lap race against a computer truck, its end,
+// and back to attract mode; what the screen showed, what the speaker played and what the records hold after a
 // restart in the same root. Steps that need front-end content the demo archive does not carry yet are
 // skipped, naming what is missing.
 #include "cabinet/tests/e2e/cabinet_runner.h"
+#include "gamecore/framework/highscore.h"
 #include "gamecore/track/tracks.h"
+#include "platform/fs/fs.h"
 #include "platform/sys/sanitizer.h"
 #include "testsupport/wavfile.h"
 
@@ -15,6 +17,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,12 +27,26 @@
 
 namespace
 {
-constexpr int kCyCoins = 6;         // coins into the left slot
+// Coins into the left slot: one credit, one game. With none left the continue screen and attract mode let
+// the pedal's presses pass, which initials entry takes.
+constexpr int kCyCoins = 1;
 constexpr double kCyCoinAt = 13.0;  // after the power-on screens
 constexpr double kCyStartAt = 15.0; // the start button, then again through the selection screens
 constexpr double kCyChoicesTo = 27.0;
-constexpr double kCyGasAt = 30.0; // full gas from here (no steering: the race's time runs out)
-constexpr double kCyRunSeconds = 240.0;
+// The wheel turned full left after the truck is chosen: the transmission screen's left choice, the automatic.
+// A wheel left at rest points between its two choices and takes the manual one, which nobody shifts.
+constexpr double kCyAutomaticAt = 22.5;
+constexpr double kCyGasAt = 30.0; // full gas from here; the stand-in driver steers and works the pedals
+constexpr double kCyRunSeconds = 330.0;
+// From a while after the green light the gas pedal is pumped once a second: in the race the stand-in keeps
+// its own pedal, after the finish each press takes a symbol of initials entry, then skips its ending.
+constexpr double kCyPumpFrom = 45.0;
+// One computer truck: from the back of a field of twelve the stand-in does not make the first checkpoint.
+constexpr int kCyDrones = 1;
+// The operator's older tables in the root before the run: every race and lap time this slow, so that a
+// finished race takes a place on its track's boards.
+constexpr uint32_t kCyOldHundredths = 50 * 60 * 100;
+const char kCyOldInitials[3] = {'O', 'L', 'D'};
 constexpr int kCyShotEvery = 90;   // a picture every three seconds
 constexpr int kCyDialPixels = 150; // the rev counter's white ring and marks in the top-left corner
 
@@ -198,6 +215,55 @@ std::string _CyStart(double t)
     return std::to_string(t) + "s press 0x800\n" + std::to_string(t + 0.1) + "s release 0x800\n";
 }
 
+// Writes high-score tables into a root's files with the game's own module: every race and lap table full of
+// old, slow entries. The tables of the game types scored by points are left as they are.
+void _CySeedOldTables(const std::string& root)
+{
+    ASSERT_EQ(0, plat_FsSetRoot(root.c_str()));
+    highscore_ModuleInit();
+    for (int n = 0; n < HIGHSCORE_NUM_TRACK_TABLES + HIGHSCORE_NUM_LAP_TABLES; n++)
+    {
+        const bool lap = n >= HIGHSCORE_NUM_TRACK_TABLES;
+        const int table = lap ? n - HIGHSCORE_NUM_TRACK_TABLES : n;
+        HighScoreTable_t* t = lap ? highscore_GetLapTimes(table) : highscore_GetTrackTimes(table);
+        if (!lap && table >= HIGHSCORE_FIRST_SCORE_TABLE)
+            continue;
+        for (int i = 0; i < HIGHSCORE_NUM_ENTRIES; i++)
+        {
+            t->aHotTimes[i].nTimeHundredths = kCyOldHundredths + (uint32_t)i;
+            t->aHotTimes[i].nTruckId = 0;
+            memcpy(t->aHotTimes[i].aInitials, kCyOldInitials, 3);
+        }
+    }
+    ASSERT_EQ(1, highscore_Write());
+}
+
+// The entries of the race and lap tables in a root's files that are not the old ones seeded before the run,
+// and in *pTables the number of tables holding them (-1 when the files cannot be read).
+std::vector<HighScoreEntry_t> _CyNewEntries(const std::string& root, int* pTables)
+{
+    std::vector<HighScoreEntry_t> found;
+    *pTables = -1;
+    if (plat_FsSetRoot(root.c_str()) != 0 || !highscore_Read())
+        return found;
+    *pTables = 0;
+    for (int n = 0; n < HIGHSCORE_FIRST_SCORE_TABLE + HIGHSCORE_NUM_LAP_TABLES; n++)
+    {
+        const bool lap = n >= HIGHSCORE_FIRST_SCORE_TABLE;
+        const HighScoreTable_t* t =
+            lap ? highscore_GetLapTimes(n - HIGHSCORE_FIRST_SCORE_TABLE) : highscore_GetTrackTimes(n);
+        bool changed = false;
+        for (const HighScoreEntry_t& e : t->aHotTimes)
+            if (memcmp(e.aInitials, kCyOldInitials, 3) != 0)
+            {
+                found.push_back(e);
+                changed = true;
+            }
+        *pTables += changed;
+    }
+    return found;
+}
+
 // The run draws only the frames it writes as pictures: a race frame of twelve trucks drawn costs about a
 // second on an emulated 32-bit machine, the game's own work a tenth of that.
 class CabinetCycle : public ::testing::Test
@@ -210,15 +276,23 @@ class CabinetCycle : public ::testing::Test
         if (PLAT_ASAN)
             return;
         s_root = new RunRoot();
+        _CySeedOldTables(s_root->path);
         std::string script = std::to_string(kCyCoinAt) + "s coin 0 " + std::to_string(kCyCoins) + "\n";
         for (double t = kCyStartAt; t <= kCyChoicesTo; t += 2.0)
+        {
             script += _CyStart(t);
+            if (t < kCyAutomaticAt && kCyAutomaticAt < t + 2.0)
+                script += std::to_string(kCyAutomaticAt) + "s analog 0 0\n";
+        }
         script += std::to_string(kCyGasAt) + "s analog 1 255\n";
+        for (double t = kCyPumpFrom; t < kCyRunSeconds; t += 1.0)
+            script += std::to_string(t) + "s analog 1 0\n" + std::to_string(t + 0.5) + "s analog 1 255\n";
         std::string file = WriteScript("trelvane-cycle.script", script);
         s_run = new RunResult(RunCabinetIn(
             s_root->path, "--headless --fast --draw-shots-only --seconds " + std::to_string(kCyRunSeconds) +
-                              " --shot-every " + std::to_string(kCyShotEvery) + " --sound wav:'" +
-                              s_root->path + "/speaker.wav' --script '" + file + "'"));
+                              " --shot-every " + std::to_string(kCyShotEvery) + " --autodrive --drones " +
+                              std::to_string(kCyDrones) + " --sound wav:'" + s_root->path +
+                              "/speaker.wav' --script '" + file + "'"));
         std::filesystem::remove(file);
         std::error_code ec;
         for (const auto& shot : std::filesystem::directory_iterator(s_root->path + "/shots", ec))
@@ -284,7 +358,7 @@ TEST_F(CabinetCycle, TheScreenShowsAttractModeThenTheRaceThenAttractModeAgain)
     EXPECT_TRUE(attractShown) << "attract mode drew its screens before the coins";
     ASSERT_GE(raceFrame, 0) << "a race was drawn";
     EXPECT_GT(raceFrame, kCyStartAt * 30) << "the race comes after the start button";
-    // The race ran until its time was out (the player drives straight on), then attract mode came back.
+    // The race ran to its end, then attract mode came back.
     ASSERT_GT(raceEnd, 0) << "the race is over by the power-off";
     EXPECT_GT(raceEnd - raceFrame, 20 * 30) << "a race of more than 20 s";
     const CyPicture last = _CyLook(Shot(s_shots.back()));
@@ -314,6 +388,26 @@ TEST_F(CabinetCycle, TheRecordsHoldTheCoinsAndTheRaceAfterARestart)
     const std::string history = _CyFile(s_root->path + "/d/racestat.pri");
     ASSERT_GE(history.size(), 8u);
     EXPECT_EQ(1, (unsigned char)history[6] | (unsigned char)history[7] << 8) << "the race is in the history";
+}
+
+TEST_F(CabinetCycle, TheOperatorsOlderTablesAreTheOnesTheNewEntryJoins)
+{
+    // The seeded tables are the ones the cabinet used: every table the race did not enter still holds its
+    // ten old entries, and one the race entered keeps nine of them below the new entry.
+    int tables = 0;
+    _CyNewEntries(s_root->path, &tables);
+    ASSERT_GE(tables, 0) << "the high-score files are readable";
+    for (int n = 0; n < HIGHSCORE_FIRST_SCORE_TABLE + HIGHSCORE_NUM_LAP_TABLES; n++)
+    {
+        const bool lap = n >= HIGHSCORE_FIRST_SCORE_TABLE;
+        const HighScoreTable_t* t =
+            lap ? highscore_GetLapTimes(n - HIGHSCORE_FIRST_SCORE_TABLE) : highscore_GetTrackTimes(n);
+        int old = 0;
+        for (const HighScoreEntry_t& e : t->aHotTimes)
+            old += memcmp(e.aInitials, kCyOldInitials, 3) == 0 && e.nTimeHundredths >= kCyOldHundredths;
+        EXPECT_TRUE(old == 10 || (old == 9 && memcmp(t->aHotTimes[0].aInitials, kCyOldInitials, 3) != 0))
+            << (lap ? "lap" : "race") << " table " << (lap ? n - HIGHSCORE_FIRST_SCORE_TABLE : n);
+    }
 }
 
 TEST_F(CabinetCycle, AttractModeShowsItsPicturesAMovieAndADemoRace)
@@ -353,12 +447,26 @@ TEST_F(CabinetCycle, TheSelectionScreensShowTheirPictures)
     EXPECT_EQ(std::string::npos, s_run->output.find("Wrapper: asset")) << "every asset loaded";
 }
 
-TEST_F(CabinetCycle, DISABLED_AHighScoreGoesThroughInitialsEntryOntoTheBoard)
+TEST_F(CabinetCycle, AHighScoreGoesThroughInitialsEntryOntoTheBoard)
 {
     CyContent c = _CyArchiveContent(s_root->path);
     ASSERT_TRUE(c.opened);
     if (!c.missingInitials.empty())
         GTEST_SKIP() << "the archive lacks initials entry's letters and tyre (" << c.missingInitials << ")";
-    GTEST_SKIP() << "the scripted player drives straight on and never finishes: a finishing drive is needed";
+    // A restart in the same root reads the tables back from the files the run left.
+    RunResult again = RunCabinetIn(s_root->path, "--headless --fast --sound none --seconds 2");
+    ASSERT_EQ(0, again.status) << again.output;
+    int tables = 0;
+    const std::vector<HighScoreEntry_t> entries = _CyNewEntries(s_root->path, &tables);
+    ASSERT_GE(tables, 0) << "the high-score files are readable";
+    ASSERT_FALSE(entries.empty()) << "the finished race took a place on its track's boards";
+    EXPECT_LE(tables, 2) << "one track's race table and lap table";
+    for (const HighScoreEntry_t& e : entries)
+    {
+        EXPECT_LT(e.nTimeHundredths, kCyOldHundredths) << "a new entry is faster than the old ones";
+        for (char ch : e.aInitials)
+            EXPECT_TRUE(ch != ' ' && ch != 0 && highscore_InitialIsSane(ch))
+                << "initials from the tyre, no blanks";
+    }
 }
 } // namespace
