@@ -160,3 +160,14 @@ class DemoTracks : public TrackRig
     DemoTracks(const DemoTracks&) = delete;
     DemoTracks& operator=(const DemoTracks&) = delete;
 };
+
+// The attached world's objects of one kind (their user id), in the world list's order.
+inline std::vector<WorldOb_t*> WorldObsOfKind(uint32_t nUserId)
+{
+    std::vector<WorldOb_t*> found;
+    for (WorldOb_t* ob = (WorldOb_t*)linklist_GetHead(&Worldob_List); ob;
+         ob = (WorldOb_t*)linklist_GetNext(&Worldob_List, ob))
+        if (ob->nUserId == nUserId)
+            found.push_back(ob);
+    return found;
+}

@@ -29,10 +29,8 @@ constexpr int kBarrelFrames = 150;
 
 WorldOb_t* FindBarrel()
 {
-    for (WorldOb_t* ob = (WorldOb_t*)linklist_GetHead(&Worldob_List); ob;
-         ob = (WorldOb_t*)linklist_GetNext(&Worldob_List, ob))
-        if (ob->nUserId == 4 && ob->pUserObject &&
-            ((const ObstructData_t*)ob->pUserObject)->pPhys == &__aPhysData[3])
+    for (WorldOb_t* ob : WorldObsOfKind(4))
+        if (ob->pUserObject && ((const ObstructData_t*)ob->pUserObject)->pPhys == &__aPhysData[3])
             return ob;
     return nullptr;
 }

@@ -58,20 +58,10 @@ class HeavyObjects : public ::testing::Test
     void* m_system = nullptr;
 };
 
-std::vector<WorldOb_t*> HeavyObjectsOfType(uint32_t type)
-{
-    std::vector<WorldOb_t*> out;
-    for (WorldOb_t* ob = (WorldOb_t*)linklist_GetHead(&Worldob_List); ob;
-         ob = (WorldOb_t*)linklist_GetNext(&Worldob_List, ob))
-        if (ob->nUserId == type)
-            out.push_back(ob);
-    return out;
-}
-
 // The loose object of a kind (3 the barrel, 6 the box).
 WorldOb_t* HeavyLoose(int kind)
 {
-    for (WorldOb_t* ob : HeavyObjectsOfType(4))
+    for (WorldOb_t* ob : WorldObsOfKind(4))
         if (ob->pUserObject && ((const ObstructData_t*)ob->pUserObject)->pPhys == &__aPhysData[kind])
             return ob;
     return nullptr;
@@ -145,7 +135,7 @@ TEST_F(HeavyObjects, ATruckDrivenThroughTheFenceBreaksAPartOffWhichTumbles)
         actsys_PerFrameStart();
         actsys_ViewerInSector(sector, 1);
         actsys_Work();
-        fences = HeavyObjectsOfType(7);
+        fences = WorldObsOfKind(7);
     }
     ASSERT_EQ(1u, fences.size());
     WorldOb_t* fence = fences[0];

@@ -49,22 +49,11 @@ class TrackAnimated : public ::testing::Test, public TrackRig
     }
 };
 
-// The world objects of a type.
-std::vector<WorldOb_t*> AnimObjectsOfType(uint32_t type)
-{
-    std::vector<WorldOb_t*> out;
-    for (WorldOb_t* ob = (WorldOb_t*)linklist_GetHead(&Worldob_List); ob;
-         ob = (WorldOb_t*)linklist_GetNext(&Worldob_List, ob))
-        if (ob->nUserId == type)
-            out.push_back(ob);
-    return out;
-}
-
 // The world object of the animated object with this id.
 WorldOb_t* AnimObject(int id)
 {
     const GenAnimInfo_t* info = genanim_FindGACookie(id);
-    for (WorldOb_t* ob : AnimObjectsOfType(8))
+    for (WorldOb_t* ob : WorldObsOfKind(8))
         if (info && ob->pUserObject == info)
             return ob;
     return nullptr;
@@ -86,7 +75,7 @@ AnimView AnimViewOfSector0()
     Vec3_t to = {{0, 0, 0}};
     int n = 0;
     for (uint32_t type : {3u, 8u})
-        for (WorldOb_t* ob : AnimObjectsOfType(type))
+        for (WorldOb_t* ob : WorldObsOfKind(type))
         {
             for (int i = 0; i < 3; i++)
                 to.p[i] += ob->Orient.Pos.p[i];
@@ -237,7 +226,7 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
         EXPECT_EQ(1u, whoosh->nNumSounds);
         EXPECT_FLOAT_EQ(0.0f, ((const GenAnimInfo_t*)flag->pUserObject)->fRate);
         int frameCards = 0, alphaCards = 0;
-        for (WorldOb_t* ob : AnimObjectsOfType(3))
+        for (WorldOb_t* ob : WorldObsOfKind(3))
         {
             if (ob->pDrawFcn == cardanim_DrawAlpha)
             {
@@ -255,7 +244,7 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
         EXPECT_EQ(3, frameCards);
         EXPECT_EQ(3, alphaCards);
         const Strobe_t* beacon = nullptr;
-        for (WorldOb_t* ob : AnimObjectsOfType(6))
+        for (WorldOb_t* ob : WorldObsOfKind(6))
             if (ob->pUserObject && ((const Strobe_t*)ob->pUserObject)->nMotif)
                 beacon = (const Strobe_t*)ob->pUserObject;
         ASSERT_NE(nullptr, beacon);
@@ -293,7 +282,7 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
         // Only the lamps' changing light falls on the still flag: a few of its pixels at most.
         EXPECT_LT(AnimDiffer(a, b, still), (still.x1 - still.x0) * (still.y1 - still.y0) / 10) << "the flag";
         int cardsChanged = 0;
-        for (WorldOb_t* ob : AnimObjectsOfType(3))
+        for (WorldOb_t* ob : WorldObsOfKind(3))
             cardsChanged += AnimDiffer(a, b, AnimBoxAround(ob->Orient.Pos, 5.0f, 6)) > 0;
         EXPECT_GE(cardsChanged, 4) << "frame and alpha cards";
 

@@ -134,9 +134,8 @@ TEST_F(KinFigure, TheLapLineHasTwoStrobeLampsOnTheirCycles)
     LaunchResets();
     ASSERT_EQ(1, terrain_Attach(0));
     std::vector<const Strobe_t*> strobes;
-    for (WorldOb_t* ob = (WorldOb_t*)linklist_GetHead(&Worldob_List); ob;
-         ob = (WorldOb_t*)linklist_GetNext(&Worldob_List, ob))
-        if (ob->nUserId == 6 && ob->pUserObject && !((const Strobe_t*)ob->pUserObject)->nMotif)
+    for (WorldOb_t* ob : WorldObsOfKind(6))
+        if (ob->pUserObject && !((const Strobe_t*)ob->pUserObject)->nMotif)
             strobes.push_back((const Strobe_t*)ob->pUserObject);
     ASSERT_EQ(2u, strobes.size()) << "the two lamps on cycles (the beacon flashes by its motif)";
     const Strobe_t* fast = strobes[0]->nOn == 10 ? strobes[0] : strobes[1];
@@ -157,11 +156,7 @@ TEST_F(KinFigure, TheRightVergeHasALooseBarrelAndBox)
 {
     LaunchResets();
     ASSERT_EQ(1, terrain_Attach(0));
-    std::vector<WorldOb_t*> loose;
-    for (WorldOb_t* ob = (WorldOb_t*)linklist_GetHead(&Worldob_List); ob;
-         ob = (WorldOb_t*)linklist_GetNext(&Worldob_List, ob))
-        if (ob->nUserId == 4)
-            loose.push_back(ob);
+    std::vector<WorldOb_t*> loose = WorldObsOfKind(4);
     ASSERT_EQ(2u, loose.size());
     int kinds = 0;
     for (WorldOb_t* ob : loose)
