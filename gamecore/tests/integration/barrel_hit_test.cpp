@@ -35,19 +35,10 @@ WorldOb_t* FindBarrel()
     return nullptr;
 }
 
-TEST(BarrelHit, ABarrelATruckHitsTumblesAndStaysOnOrAboveTheFloor)
+using BarrelHit = TrackObjectsAtLaunch;
+
+TEST_F(BarrelHit, ABarrelATruckHitsTumblesAndStaysOnOrAboveTheFloor)
 {
-    DemoTracks rig;
-    TrackRig::LaunchResets();
-    const unsigned objects = obsys_StartFrame();
-    void* system = sysmem_StartFrame();
-    gamecoll_ModuleInit();
-    gamecoll_HookCollisionHandlers();
-    physcoll_ModuleInit();
-    ASSERT_EQ(1, terrain_Attach(0));
-    physdata_ModuleInit();
-    glcount_SetTargetFrameRate(2);
-    glcount_Set(10);
     WorldOb_t* barrel = FindBarrel();
     ASSERT_NE(nullptr, barrel);
     ASSERT_TRUE(barrel->pMotion && barrel->pWorldColl);
@@ -100,9 +91,5 @@ TEST(BarrelHit, ABarrelATruckHitsTumblesAndStaysOnOrAboveTheFloor)
     // A landing frame sinks it a little before the terrain's push takes it out again; it never goes through.
     EXPECT_GE(lowest, floorY - 0.5f) << "never half a foot into the floor";
     EXPECT_NEAR(floorY, bottom(), 0.1f) << "back on the floor at the end";
-
-    terrain_Done();
-    obsys_ReleaseFrame(objects);
-    sysmem_fReleaseFrame(system);
 }
 } // namespace

@@ -30,33 +30,7 @@ namespace
 {
 constexpr int kHeavyTruck = 4;
 
-// The demo archive's first track attached with the game's collisions, as at a race launch.
-class HeavyObjects : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        TrackRig::LaunchResets();
-        m_objects = obsys_StartFrame();
-        m_system = sysmem_StartFrame();
-        gamecoll_ModuleInit();
-        gamecoll_HookCollisionHandlers();
-        physcoll_ModuleInit();
-        ASSERT_EQ(1, terrain_Attach(0));
-        physdata_ModuleInit();
-        glcount_SetTargetFrameRate(2);
-        glcount_Set(10);
-    }
-    void TearDown() override
-    {
-        terrain_Done();
-        obsys_ReleaseFrame(m_objects);
-        sysmem_fReleaseFrame(m_system);
-    }
-    DemoTracks m_rig;
-    unsigned m_objects = 0;
-    void* m_system = nullptr;
-};
+using HeavyObjects = TrackObjectsAtLaunch;
 
 // The loose object of a kind (3 the barrel, 6 the box).
 WorldOb_t* HeavyLoose(int kind)

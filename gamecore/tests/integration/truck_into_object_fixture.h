@@ -1,13 +1,20 @@
-// A rig truck driven at a world object, with a human racer's collision records, for the tests of what the
-// truck response does to the object.
+// The demo archive's first track attached with the game's collisions, and a rig truck driven at a world
+// object with a human racer's collision records, for the tests of what the truck response does to the object.
 #pragma once
 
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physcoll.h"
+#include "gamecore/physics/physdata.h"
+#include "gamecore/tests/track_fixture.h"
 #include "gamecore/track/gamecoll.h"
 #include "testsupport/truckrig.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/syscoll.h"
 #include "vornt/engine3d/worldcoll.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -64,4 +71,33 @@ struct TruckIntoObject
         Vec3_t N = {{dx, 0.0f, dz}}, push = {{0.1f * dx, 0.0f, 0.1f * dz}};
         physcoll_CollideHumanToOb(&wc, ob->pWorldColl, &P, &N, &push);
     }
+};
+
+// The demo archive's first track attached with the game's collisions, as at a race launch; at the end
+// detached and the memory marks rolled back.
+class TrackObjectsAtLaunch : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        TrackRig::LaunchResets();
+        m_objects = obsys_StartFrame();
+        m_system = sysmem_StartFrame();
+        gamecoll_ModuleInit();
+        gamecoll_HookCollisionHandlers();
+        physcoll_ModuleInit();
+        ASSERT_EQ(1, terrain_Attach(0));
+        physdata_ModuleInit();
+        glcount_SetTargetFrameRate(2);
+        glcount_Set(10);
+    }
+    void TearDown() override
+    {
+        terrain_Done();
+        obsys_ReleaseFrame(m_objects);
+        sysmem_fReleaseFrame(m_system);
+    }
+    DemoTracks m_rig;
+    unsigned m_objects = 0;
+    void* m_system = nullptr;
 };
