@@ -12,8 +12,6 @@ const TruckWheelInfo_t Truckrig_kWheels = {
     {-1.5f, -1.5f},
     {1.25f, 1.25f}};
 
-#define TRUCKRIG_STEER_GAIN 2.5f // steer per radian off the guide point
-
 worldgen::World truckrig_DriveLoop(void)
 {
     worldgen::World w;
@@ -41,18 +39,5 @@ void truckrig_SteerToGuide(TruckRig_t* rig, float ahead, int maxGear)
     c->fBrake = 0.0f;
     c->nLastGear = c->nGear;
     c->nGear = (int16_t)truckrig_Gear(car, c->nGear, maxGear);
-    PathSector_t* sector = (PathSector_t*)car->pPathSector;
-    if (!sector)
-    {
-        c->fWheel = 0.0f;
-        return;
-    }
-    Vec2_t guide = paths_GetTravelPointFromDistance(&sector, car->fPathProgress, ahead, 0.5f);
-    const Vec3_t* pos = &rig->Ob.Orient.Pos;
-    float dx = guide.p[0] - pos->p[0], dz = guide.p[1] - pos->p[2];
-    const Vec2_t* f = &car->Facing;
-    // A positive steer turns the nose toward the heading's right, (f.z, -f.x).
-    float side = dx * f->p[1] - dz * f->p[0], along = dx * f->p[0] + dz * f->p[1];
-    float steer = TRUCKRIG_STEER_GAIN * atan2f(side, along);
-    c->fWheel = fminf(1.0f, fmaxf(-1.0f, steer));
+    c->fWheel = truckrig_GuideWheel(rig, ahead);
 }

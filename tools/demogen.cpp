@@ -1,12 +1,23 @@
 // Demo script generator: a fixed sequence of shots over the script's length (behind, beside and ahead of
-// racers, turns ahead of the leaders from a camera beyond them), with the signals at their places.
+// racers, turns ahead of the leaders from a camera beyond them), with the signals at their places; where the
+// leaders are found by driving a demo truck round the track with the game's physics.
 #include "tools/demogen.h"
 
+#include "gamecore/frontend/demorace.h"
+#include "gamecore/physics/surface.h"
+#include "gamecore/track/trucks.h"
 #include "platform/sys/le.h"
+#include "tools/truckgen.h"
+#include "tools/truckrig.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/glcount.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <set>
 #include <stdexcept>
 
 namespace demogen
@@ -16,8 +27,17 @@ namespace
 using r2gen::DescError;
 using r2gen::Params;
 
-constexpr float kLookAhead = 360; // feet ahead of the leaders' expected place searched for a turn
+constexpr float kLookAhead = 360; // feet ahead of the leaders' place searched for a turn
 constexpr float kTurnSpan = 3;    // sectors over which a turn's sharpness is measured
+
+// The leaders' drive.
+constexpr int kLeaderSlot = 1;              // the grid slot (and racer) of the truck driven
+constexpr float kGuideAhead = 40;           // feet ahead on the path the driver steers toward
+constexpr float kGuideAheadPerSpeed = 0.5f; // and more feet per ft/s of speed
+constexpr float kSetDown = 10;              // the truck is set down from this high above its start
+constexpr float kSearchSectors = 6;         // sectors either side of the last one searched for the truck
+constexpr unsigned kDriveArenaBytes = 32u << 20;
+constexpr const char* kSurfaces = "D_TSURFACE0";
 
 float FollowMark()
 {
@@ -87,11 +107,12 @@ Turn TurnAhead(const trackgen::Layout& l, float s)
     return Turn{{p[0], p[1] + 3, p[2]}, h};
 }
 
-// A shot of the turn ahead of where the leaders are expected at frame: the camera beyond it, looking back
-// at the trucks coming.
-Keyframe TurnShot(const trackgen::Layout& l, int frame, float speed)
+// A shot of the turn ahead of where the leaders are at frame: the camera beyond it, looking back at the
+// trucks coming.
+Keyframe TurnShot(const trackgen::Layout& l, int frame, const std::vector<float>& leaders)
 {
-    const Turn t = TurnAhead(l, speed * (float)frame / 30.0f);
+    const float s = leaders.empty() ? 0.0f : leaders[std::min((size_t)frame, leaders.size() - 1)];
+    const Turn t = TurnAhead(l, s);
     Keyframe k;
     k.frame = frame;
     k.flags = kLookAt | kDistance | kHeading | kElevation | kSmoothing;
@@ -135,14 +156,181 @@ const Shot kShots[] = {
     {1.00f, 1, 180, 90, 40, -1,            0.00f, false, 0, 0,   0},      // the end: no event part runs
 };
 // clang-format on
+
+// Where a truck is along the loop, followed from frame to frame: the distance from the lap line, counting on
+// past it lap by lap.
+class LoopPlace
+{
+  public:
+    explicit LoopPlace(const trackgen::Layout& l) : m_l(l) {}
+    float At(float x, float z)
+    {
+        const int n = m_l.loopSectors;
+        int best = m_sector;
+        float bestS = 0, nearest = 1e30f;
+        const int from = m_sector < 0 ? 0 : m_sector - (int)kSearchSectors;
+        const int to = m_sector < 0 ? n - 1 : m_sector + (int)kSearchSectors;
+        for (int k = from; k <= to; k++)
+        {
+            const int i = ((k % n) + n) % n;
+            const trackgen::Sector& sec = m_l.sectors[(size_t)i];
+            const trackgen::P3 a = trackgen::FloorPoint(m_l, sec, 0, 0.5f),
+                               b = trackgen::FloorPoint(m_l, sec, 1, 0.5f);
+            const float ex = b[0] - a[0], ez = b[2] - a[2], len2 = ex * ex + ez * ez;
+            const float t =
+                len2 > 0 ? std::clamp(((x - a[0]) * ex + (z - a[2]) * ez) / len2, 0.0f, 1.0f) : 0.0f;
+            const float dx = x - (a[0] + t * ex), dz = z - (a[2] + t * ez), d = dx * dx + dz * dz;
+            if (d < nearest)
+                nearest = d, best = i, bestS = sec.s0 + t * (sec.s1 - sec.s0);
+        }
+        // Over the lap line forward (from the last sectors to the first) or back.
+        if (m_sector >= 0 && best < m_sector - n / 2)
+            m_laps++;
+        else if (m_sector >= 0 && best > m_sector + n / 2)
+            m_laps--;
+        m_sector = best;
+        return (float)m_laps * m_l.loopLength + bestS;
+    }
+    int Sector() const
+    {
+        return m_sector;
+    }
+
+  private:
+    const trackgen::Layout& m_l;
+    int m_sector = -1;
+    int m_laps = 0;
+};
+
+// Copies the object and every object it references, but the textures (the drive loads none), into to.
+void CopyWithReferences(r2gen::Archive& from, r2gen::Archive& to, const std::string& name)
+{
+    std::deque<std::string> todo = {name};
+    std::vector<std::string> copied;
+    std::set<std::string> seen = {name};
+    for (; !todo.empty(); todo.pop_front())
+    {
+        const r2gen::Object* o = from.find(todo.front());
+        if (!o || to.find(todo.front()))
+            continue;
+        truckgen::CopyObject(from, to, todo.front());
+        copied.push_back(todo.front());
+        for (const r2gen::Ref& r : o->refs)
+            if (!r.name.empty() && !r.missing && !r2file_GetDestMemTypeFromName(r.name.c_str()) &&
+                seen.insert(r.name).second)
+                todo.push_back(r.name);
+    }
+    // The references copied after their owner are resolved after all.
+    for (const std::string& n : copied)
+        for (r2gen::Ref& r : to.find(n)->refs)
+            r.missing = !r.name.empty() && !to.find(r.name);
+}
 } // namespace
 
-std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, float speed)
+std::vector<float> DriveLeaders(r2gen::Archive& archive, const std::string& world,
+                                const trackgen::Track& track, int seconds, float speed)
+{
+    if (seconds < 1 || seconds > 600 || !(speed > 0 && speed < 1000))
+        throw std::invalid_argument("a drive of 1 to 600 seconds at a speed above 0 and below 1000 ft/s");
+    const int truck = Demorace_anDroneTruck[kLeaderSlot];
+    const std::string model = r2gen::Upper(Trucks_aInfo[truck].pszTruckObName);
+    const std::string anim = r2gen::Upper(Trucks_aInfo[truck].pszAnimName);
+    for (const std::string& name : {world, model, anim, std::string(kSurfaces)})
+        if (!archive.find(name))
+            throw std::invalid_argument("the leaders' drive needs " + name + " first");
+    const trackgen::Layout l = trackgen::Lay(track);
+    const std::vector<trackgen::Pace> pace = trackgen::PaceHints(l);
+
+    r2gen::Archive scratch;
+    truckgen::CopyObject(archive, scratch, kSurfaces);
+    // The track letter's own surfaces, as the track loader reads them (none for the default letter).
+    const std::string surfaces = std::string("D") + track.letter + "TSURFACE0";
+    truckgen::CopyObject(archive, scratch, surfaces);
+    for (int t = 0; t < PHYSDATA_NUM_TRUCKS; t++)
+        truckgen::CopyObject(archive, scratch, Physdata_aDefaultTruck[t].szTagName);
+    CopyWithReferences(archive, scratch, model);
+    CopyWithReferences(archive, scratch, anim);
+    CopyWithReferences(archive, scratch, world);
+
+    truckgen::ScratchFolder folder;
+    truckgen::DriveEngine engine(folder, kDriveArenaBytes);
+    scratch.write(truckgen::DriveEngine::ArchivePath(folder));
+    engine.Open();
+    // The world and the truck's model as the race loads them for the drive: without textures.
+    obsys_SetSpecialMode(1, 1);
+    WorldBlock_t* block = (WorldBlock_t*)obsys_Load(world.c_str());
+    Mesh3d_t* mesh = (Mesh3d_t*)obsys_Load(model.c_str());
+    obsys_SetSpecialMode(0, 0);
+    if (!block || block->nStarts <= (uint32_t)kLeaderSlot)
+        throw std::invalid_argument("the world " + world + " does not load or has no start for the leader");
+    try
+    {
+        engine.Attach(block);
+    }
+    catch (const std::runtime_error& x)
+    {
+        throw std::invalid_argument(x.what());
+    }
+    if (scratch.find(surfaces))
+    {
+        surface_SetSurfaceGroup(1);
+        surface_LoadTrackSurfaces(surfaces.c_str());
+        physics_InitWheelSurfaceTypeInfo();
+    }
+    TruckWheelInfo_t wheels;
+    if (!mesh || !truckgen::WheelsOf(anim.c_str(), mesh, &wheels))
+        throw std::invalid_argument("the leader's model or wheels do not load");
+
+    truckgen::GameRounding rounding;
+    const WorldStart_t& start = block->aStart[kLeaderSlot];
+    Vec3_t at = start.Pos;
+    at.p[1] += kSetDown;
+    TruckRig_t rig;
+    if (!truckrig_StartModel(&rig, mesh, truck, &at, start.nYaw, &wheels))
+        throw std::invalid_argument("the leader cannot be set up on its start");
+    // The demo's race goes green at its launch.
+    truckrig_Release(&rig);
+    LoopPlace place(l);
+    std::vector<float> out((size_t)seconds * 30 + 1);
+    for (size_t f = 0;; f++)
+    {
+        const Vec3_t* p = &rig.Ob.Orient.Pos;
+        out[f] = place.At(p->p[0], p->p[2]);
+        if (f + 1 == out.size())
+            break;
+        const trackgen::Pace& hint = pace[(size_t)place.Sector()];
+        const float allowed = hint.throttle ? trackgen::kPaceTopSpeed * (float)hint.throttle / 31.0f : speed;
+        const float wheel = truckrig_GuideWheel(&rig, kGuideAhead + kGuideAheadPerSpeed * rig.Car.fSpeed);
+        truckrig_Cruise(&rig, std::min(speed, allowed), wheel);
+        glcount_Advance(1, 0);
+        truckrig_Frame(&rig);
+    }
+    truckrig_Stop(&rig);
+    // Backed over the lap line: whole laps on, as the turns ahead are found within a lap.
+    const float lowest = *std::min_element(out.begin(), out.end());
+    if (lowest < 0)
+        for (float& s : out)
+            s += l.loopLength * std::ceil(-lowest / l.loopLength);
+    return out;
+}
+
+std::vector<float> SteadyLeaders(int seconds, float speed)
+{
+    if (!(speed > 0 && speed < 1000))
+        throw std::invalid_argument("the leaders' speed is above 0 and below 1000 feet a second");
+    std::vector<float> at((size_t)std::max(seconds, 0) * 30 + 1);
+    for (size_t f = 0; f < at.size(); f++)
+        at[f] = speed * (float)f / 30.0f;
+    return at;
+}
+
+std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, const std::vector<float>& leaders)
 {
     if (seconds < 45 || seconds > 60)
         throw std::invalid_argument("a demo script is 45 to 60 seconds long");
-    if (!(speed > 0 && speed < 1000))
-        throw std::invalid_argument("the leaders' speed is above 0 and below 1000 feet a second");
+    if (leaders.size() != (size_t)seconds * 30 + 1 ||
+        std::any_of(leaders.begin(), leaders.end(), [](float s) { return !std::isfinite(s) || s < 0; }))
+        throw std::invalid_argument("the leaders' places are a finite distance for every frame");
     const trackgen::Layout l = trackgen::Lay(track);
     const int end = seconds * 30;
     // The shots at fractions of the length, so that every length keeps them in order.
@@ -151,8 +339,8 @@ std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, float sp
     for (const Shot& s : kShots)
     {
         const int frame = at(s.part);
-        Keyframe k =
-            s.racer ? Follow(frame, s.racer, s.heading, s.distance, s.elevation) : TurnShot(l, frame, speed);
+        Keyframe k = s.racer ? Follow(frame, s.racer, s.heading, s.distance, s.elevation)
+                             : TurnShot(l, frame, leaders);
         if (frame == 0)
             k.smoothing = 1.0f; // the first shot cuts in
         if (s.signal >= 0)
@@ -202,6 +390,7 @@ void Make(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles&)
     Params p(e.head, 2);
     const std::string world = p.text("world");
     const double seconds = p.number("seconds", 50), speed = p.number("speed", 80);
+    const bool drive = p.integer("drive", 1) != 0;
     p.finish();
     const std::string& name = e.name();
     if (world.size() != 11 || world[0] != 'H' || name != "O" + world.substr(1))
@@ -212,7 +401,12 @@ void Make(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles&)
         throw DescError(e.head.where, "no track entry before it wrote " + world);
     try
     {
-        archive.object(name, Bytes(Script(*track, (int)seconds, (float)speed)));
+        if (seconds < 45 || seconds > 60)
+            throw std::invalid_argument("a demo script is 45 to 60 seconds long");
+        const std::vector<float> leaders =
+            drive ? DriveLeaders(archive, world, *track, (int)seconds, (float)speed)
+                  : SteadyLeaders((int)seconds, (float)speed);
+        archive.object(name, Bytes(Script(*track, (int)seconds, leaders)));
     }
     catch (const std::invalid_argument& x)
     {

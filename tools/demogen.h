@@ -53,13 +53,26 @@ struct Keyframe
     int32_t signalB = 0; // p2 (low) and p3 (high)
 };
 
-// The script for the track: seconds long (30 frames each), its turn shots placed where the leaders are
-// expected, driving at speed feet a second from the lap line. Throws std::invalid_argument when the track
-// cannot be laid out or the length is not 45 to 60 seconds.
-std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, float speed);
+// The script for the track: seconds long (30 frames each), its turn shots placed ahead of where the leaders
+// are, leaders[f] being their distance along the loop from the lap line at frame f (0..seconds x 30, counting
+// on past the line lap by lap). Throws std::invalid_argument when the track cannot be laid out, the length is
+// not 45 to 60 seconds or a place is missing, negative or not finite.
+std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, const std::vector<float>& leaders);
+// Leaders at a steady speed from the lap line, for seconds: the places Script takes.
+std::vector<float> SteadyLeaders(int seconds, float speed);
+// The leaders' places for Script, driven: the demo race's truck of grid slot 1 set down on its start in the
+// world block, released at the launch and driven with the game's physics toward path 0 ahead, cruising at
+// speed feet a second or the pace the track's hints allow in bends, seconds long. Reads the world, the
+// truck's model, animation data and tuning, and the default surfaces from archive (the textures are not
+// needed). Deterministic: the same archive gives the same places, bit for bit. Throws
+// std::invalid_argument when something it reads is missing or the truck cannot be set up.
+std::vector<float> DriveLeaders(r2gen::Archive& archive, const std::string& world,
+                                const trackgen::Track& track, int seconds, float speed);
 // The script object's bytes: the count, then each keyframe's 152-byte record, little-endian.
 std::vector<uint8_t> Bytes(const std::vector<Keyframe>& keys);
-// The archive builder's demo script entry: "demoscript ONAME world=HNAME [seconds=50] [speed=80]", the script
-// of a world block a track entry wrote before it, named O and the world block's name from its second letter.
+// The archive builder's demo script entry: "demoscript ONAME world=HNAME [seconds=50] [speed=80] [drive=1]",
+// the script of a world block a track entry wrote before it, named O and the world block's name from its
+// second letter; its leaders driven (DriveLeaders: the trucks and surfaces come first) or, with drive=0, at a
+// steady speed.
 void Make(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
 } // namespace demogen

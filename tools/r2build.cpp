@@ -894,10 +894,12 @@ const GeneratorDef kGenerators[] = {
      "                                an attract movie written beside the archive: its pictures drawn (8-bit\n"
      "                                palettised or 16-bit, a new one every third frame), its sound synthesized"},
     {"demoscript", demogen::Make,
-     "demoscript ONAME world=HNAME [seconds=50] [speed=80]\n"
+     "demoscript ONAME world=HNAME [seconds=50] [speed=80] [drive=1]\n"
      "                                a demo race's camera script for a world block a track entry wrote before:\n"
-     "                                racers followed, turns ahead of the leaders (expected at speed ft/s), and\n"
-     "                                the signals for the boards, a freeze, the all-out drivers and the slogans"},
+     "                                racers followed, turns ahead of the leaders (a demo truck driven round\n"
+     "                                the world at up to speed ft/s, after the trucks and surfaces; drive=0: at\n"
+     "                                a steady speed), and the signals for the boards, a freeze, the all-out\n"
+     "                                drivers and the slogans"},
     {"picture", picgen::MakePicture,
      "picture NAME size=W,H [tiles=NAME,..] [national] [face=FILE]\n"
      "                                a picture (a T name, ARGB 4444, row 0 at the top) drawn from layers;\n"

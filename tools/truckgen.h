@@ -4,9 +4,12 @@
 // flame-trail textures, and the computer drivers' prediction data with the drive that records it.
 #pragma once
 
+#include "gamecore/physics/physics.h"
 #include "tools/meshgen.h"
 #include "tools/r2build.h"
 #include "tools/r2gen.h"
+#include "vornt/engine3d/mesh3d.h"
+#include "vornt/engine3d/world.h"
 
 #include <array>
 #include <cstdint>
@@ -177,6 +180,62 @@ struct PredictionPlan
 // step. Throws std::runtime_error when the truck does not reach a speed, does not turn half round in two
 // minutes, crashes or spins, or leaves a square of side 2 x reach about where it started.
 Prediction DrivePrediction(TruckRig_s* rig, const PredictionPlan& plan, float reach);
+
+// The drives in the builder ------------------------------------------------------------------------------
+
+// A temporary folder, removed with everything in it.
+class ScratchFolder
+{
+  public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const
+    {
+        return m_path;
+    }
+
+  private:
+    std::string m_path;
+};
+
+// The engine for drives in the builder: its memory and the object loader on a scratch archive in the folder
+// (as drive C: of a root there), a world attached with the tuning records, the default surfaces and the
+// wheels' ground types, 30 frames a second. Everything goes back at the end, the root folder too when there
+// was one. The engine's memory is arenaBytes.
+class DriveEngine
+{
+  public:
+    explicit DriveEngine(const ScratchFolder& folder, unsigned arenaBytes = 8u << 20);
+    ~DriveEngine();
+    DriveEngine(const DriveEngine&) = delete;
+    DriveEngine& operator=(const DriveEngine&) = delete;
+    // Where the scratch archive is written in the folder, before Open or Start.
+    static std::string ArchivePath(const ScratchFolder& folder);
+    // Opens the scratch archive. Throws std::runtime_error when it cannot be read.
+    void Open();
+    // Opens it and attaches a flat plane 20000 ft about the origin every way.
+    void Start();
+    // Attaches block (loaded from the open archive) and readies it for trucks. Throws std::runtime_error when
+    // there is none or it does not attach.
+    void Attach(WorldBlock_t* block);
+
+  private:
+    std::vector<unsigned char> m_arena;
+    std::vector<uint32_t> m_plane;
+    std::string m_root;
+    bool m_bAttached = false;
+};
+
+// The row of the game's truck table whose model is name; -1 when none.
+int TruckOfModel(const std::string& name);
+// Copies the object into the scratch archive; its references to objects not copied before it stay
+// unresolved (the drives load no textures).
+void CopyObject(r2gen::Archive& from, r2gen::Archive& to, const std::string& name);
+// The wheel data the truck's racer hands the physics: the animation object parsed over the model; 0 when it
+// does not load or lacks a wheel.
+int WheelsOf(const char* animName, Mesh3d_t* model, TruckWheelInfo_t* out);
 
 // The archive builder's entries: "truck STEM ...", "trucktire NAME pattern=N", "truckmud NAME",
 // "flametrail NAME".

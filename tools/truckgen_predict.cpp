@@ -29,16 +29,15 @@ namespace truckgen
 {
 namespace
 {
-constexpr int kSettleFrames = 10;          // frames standing at the start before the release
-constexpr int kHoldFrames = 10;            // frames held on a speed, going straight, before the turns start
-constexpr int kSpeedFrames = 900;          // frames to reach a speed within kSpeedShare of it
-constexpr float kSpeedShare = 0.01f;       // how near the speed must come
-constexpr int kTurnFrames = 3600;          // frames to turn half round
-constexpr float kDegrees = 57.29578f;      // per radian
-constexpr float kPlaneHalf = 20000.0f;     // the plane reaches this far from the origin in x and z
-constexpr float kReach = 19000.0f;         // the truck stays this near the origin
-constexpr float kStartHeight = 10.0f;      // the truck is set down from this high
-constexpr unsigned kArenaBytes = 8u << 20; // the engine's memory for the drives
+constexpr int kSettleFrames = 10;      // frames standing at the start before the release
+constexpr int kHoldFrames = 10;        // frames held on a speed, going straight, before the turns start
+constexpr int kSpeedFrames = 900;      // frames to reach a speed within kSpeedShare of it
+constexpr float kSpeedShare = 0.01f;   // how near the speed must come
+constexpr int kTurnFrames = 3600;      // frames to turn half round
+constexpr float kDegrees = 57.29578f;  // per radian
+constexpr float kPlaneHalf = 20000.0f; // the plane reaches this far from the origin in x and z
+constexpr float kReach = 19000.0f;     // the truck stays this near the origin
+constexpr float kStartHeight = 10.0f;  // the truck is set down from this high
 constexpr const char* kSurfaces = "D_TSURFACE0";
 constexpr const char* kArchiveName = "PREDICT.R2";
 constexpr uint32_t kCrashFlags =
@@ -123,79 +122,79 @@ void Turn(TruckRig_t* rig, const TruckRigState_t& start, float speed, float whee
     }
 }
 
-// The archive holding what the drives read, written in a folder of its own, removed with it.
-class ScratchFolder
+// What a truck's drive depends on besides the plan: its tuning (from gravity on), wheels and model bounds.
+std::vector<uint8_t> DriveKey(const TruckPhysData_t* d, const TruckWheelInfo_t& wheels, const Mesh3d_t* model)
 {
-  public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "r2build-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const
-    {
-        return m_path;
-    }
+    const size_t from = offsetof(TruckPhysData_t, GRAVITY_FPS);
+    std::vector<uint8_t> key((const uint8_t*)d + from, (const uint8_t*)d + sizeof *d);
+    const uint8_t* w = (const uint8_t*)&wheels;
+    key.insert(key.end(), w, w + sizeof wheels);
+    const uint8_t* b = (const uint8_t*)&model->Bound;
+    key.insert(key.end(), b, b + sizeof model->Bound);
+    return key;
+}
+} // namespace
 
-  private:
-    std::string m_path;
-};
-
-// The engine for the drives: memory, the object loader on the scratch archive (as drive C: of a root in the
-// scratch folder), the tuning records, the default surfaces and the wheels' ground types, the plane attached,
-// 30 frames a second. Everything goes back at the end, the root folder too when there was one.
-class DriveEngine
+ScratchFolder::ScratchFolder()
 {
-  public:
-    explicit DriveEngine(const ScratchFolder& folder) : m_arena(kArenaBytes), m_root(plat_FsRoot())
-    {
-        if (plat_FsSetRoot(folder.path().c_str()) != 0)
-            throw std::runtime_error("cannot set the root folder");
-        truckrig_StartEngine(m_arena);
-    }
-    // Opens the scratch archive and readies the world; call once it is written.
-    void Start()
-    {
-        if (r2file_OpenForRead((std::string("c:\\") + kArchiveName).c_str()) != 0)
-            throw std::runtime_error("cannot read the scratch archive");
-        WorldBlock_t* plane = truckrig_MakePlane(m_plane, kPlaneHalf);
-        if (!world_Attach(plane))
-            throw std::runtime_error("cannot attach the plane");
-        m_bAttached = true;
-        truckrig_ReadyWorld(plane);
-        glcount_Set(10);
-    }
-    ~DriveEngine()
-    {
-        if (m_bAttached)
-            world_Deattach();
-        r2file_Close();
-        obsys_Reset();
-        // The root folder before, unless there was none (or it has gone): setting one makes its folders.
-        std::error_code ec;
-        if (!m_root.empty() && std::filesystem::is_directory(m_root, ec))
-            plat_FsSetRoot(m_root.c_str());
-    }
-    DriveEngine(const DriveEngine&) = delete;
-    DriveEngine& operator=(const DriveEngine&) = delete;
+    std::string pattern = (std::filesystem::temp_directory_path() / "r2build-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    m_path = pattern;
+}
 
-  private:
-    std::vector<unsigned char> m_arena;
-    std::vector<uint32_t> m_plane;
-    std::string m_root;
-    bool m_bAttached = false;
-};
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
 
-// The row of the game's truck table whose model is name; -1 when none.
+DriveEngine::DriveEngine(const ScratchFolder& folder, unsigned arenaBytes)
+    : m_arena(arenaBytes), m_root(plat_FsRoot())
+{
+    if (plat_FsSetRoot(folder.path().c_str()) != 0)
+        throw std::runtime_error("cannot set the root folder");
+    truckrig_StartEngine(m_arena);
+}
+
+void DriveEngine::Open()
+{
+    if (r2file_OpenForRead((std::string("c:\\") + kArchiveName).c_str()) != 0)
+        throw std::runtime_error("cannot read the scratch archive");
+}
+
+void DriveEngine::Start()
+{
+    Open();
+    Attach(truckrig_MakePlane(m_plane, kPlaneHalf));
+}
+
+void DriveEngine::Attach(WorldBlock_t* block)
+{
+    if (!block || !world_Attach(block))
+        throw std::runtime_error("cannot attach the world");
+    m_bAttached = true;
+    truckrig_ReadyWorld(block);
+    glcount_Set(10);
+}
+
+DriveEngine::~DriveEngine()
+{
+    if (m_bAttached)
+        world_Deattach();
+    r2file_Close();
+    obsys_Reset();
+    // The root folder before, unless there was none (or it has gone): setting one makes its folders.
+    std::error_code ec;
+    if (!m_root.empty() && std::filesystem::is_directory(m_root, ec))
+        plat_FsSetRoot(m_root.c_str());
+}
+
+std::string DriveEngine::ArchivePath(const ScratchFolder& folder)
+{
+    return folder.path() + "/c/" + kArchiveName;
+}
+
 int TruckOfModel(const std::string& name)
 {
     for (int t = 0; t < TRUCKS_NUM_TRUCKS; t++)
@@ -204,8 +203,6 @@ int TruckOfModel(const std::string& name)
     return -1;
 }
 
-// Copies the object into the scratch archive; its references to objects not copied before it stay
-// unresolved (the drives load no model's textures).
 void CopyObject(r2gen::Archive& from, r2gen::Archive& to, const std::string& name)
 {
     const r2gen::Object* o = from.find(name);
@@ -219,19 +216,7 @@ void CopyObject(r2gen::Archive& from, r2gen::Archive& to, const std::string& nam
         r.missing = !r.name.empty() && !to.find(r.name);
 }
 
-// What a truck's drive depends on besides the plan: its tuning (from gravity on), wheels and model bounds.
-std::vector<uint8_t> DriveKey(const TruckPhysData_t* d, const TruckWheelInfo_t& wheels, const Mesh3d_t* model)
-{
-    const size_t from = offsetof(TruckPhysData_t, GRAVITY_FPS);
-    std::vector<uint8_t> key((const uint8_t*)d + from, (const uint8_t*)d + sizeof *d);
-    const uint8_t* w = (const uint8_t*)&wheels;
-    key.insert(key.end(), w, w + sizeof wheels);
-    const uint8_t* b = (const uint8_t*)&model->Bound;
-    key.insert(key.end(), b, b + sizeof model->Bound);
-    return key;
-}
-// The wheel data the truck's racer hands the physics: the model's animation object parsed over the model.
-int _WheelsOf(const char* animName, Mesh3d_t* model, TruckWheelInfo_t* out)
+int WheelsOf(const char* animName, Mesh3d_t* model, TruckWheelInfo_t* out)
 {
     std::string name = r2gen::Upper(animName);
     void* data = obsys_Load(name.c_str());
@@ -244,7 +229,6 @@ int _WheelsOf(const char* animName, Mesh3d_t* model, TruckWheelInfo_t* out)
         tranim_SetPhysicsInfo(anim, out, model);
     return anim != nullptr;
 }
-} // namespace
 
 GameRounding::GameRounding() : m_nMode(fegetround())
 {
@@ -331,7 +315,7 @@ void MakePredictions(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::Side
 
     ScratchFolder folder;
     DriveEngine engine(folder);
-    scratch.write(folder.path() + "/c/" + kArchiveName);
+    scratch.write(DriveEngine::ArchivePath(folder));
     engine.Start();
     std::map<std::vector<uint8_t>, Prediction> driven;
     for (const Row& r : rows)
@@ -342,7 +326,7 @@ void MakePredictions(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::Side
         Mesh3d_t* model = (Mesh3d_t*)obsys_Load(r.model.c_str());
         obsys_SetSpecialMode(0, 0);
         TruckWheelInfo_t wheels;
-        if (!model || !_WheelsOf(Trucks_aInfo[r.truck].pszAnimName, model, &wheels))
+        if (!model || !WheelsOf(Trucks_aInfo[r.truck].pszAnimName, model, &wheels))
             throw r2gen::DescError(r.where, "the truck's model or wheels do not load");
         const std::vector<uint8_t> key = DriveKey(physdata_GetDataByID(r.truck), wheels, model);
         auto found = driven.find(key);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#define TRUCKRIG_STEER_GAIN 2.5f      // the guide's steer per radian off its point
 #define TRUCKRIG_BOUND 20.0f          // the stand-in model's bound radius, ft
 #define TRUCKRIG_SHIFT_UP 0.92f       // share of a gear's top speed at which the driver shifts up
 #define TRUCKRIG_SHIFT_DOWN 0.6f      // share of the gear below's top speed under which it shifts down
@@ -184,6 +185,22 @@ void truckrig_Cruise(TruckRig_t* rig, float speed, float wheel)
     c->fThrottle = fminf(1.0f, fmaxf(0.0f, pedal));
     c->fBrake = fminf(1.0f, fmaxf(0.0f, -TRUCKRIG_CRUISE_BRAKING * (missing + TRUCKRIG_CRUISE_BRAKE)));
     c->fWheel = wheel;
+}
+
+float truckrig_GuideWheel(const TruckRig_t* rig, float ahead)
+{
+    const PhysicsCar_t* car = &rig->Car;
+    PathSector_t* sector = (PathSector_t*)car->pPathSector;
+    if (!sector)
+        return 0.0f;
+    Vec2_t guide = paths_GetTravelPointFromDistance(&sector, car->fPathProgress, ahead, 0.5f);
+    const Vec3_t* pos = &rig->Ob.Orient.Pos;
+    float dx = guide.p[0] - pos->p[0], dz = guide.p[1] - pos->p[2];
+    const Vec2_t* f = &car->Facing;
+    // A positive steer turns the nose toward the heading's right, (f.z, -f.x).
+    float side = dx * f->p[1] - dz * f->p[0], along = dx * f->p[0] + dz * f->p[1];
+    float steer = TRUCKRIG_STEER_GAIN * atan2f(side, along);
+    return fminf(1.0f, fmaxf(-1.0f, steer));
 }
 
 void truckrig_Save(const TruckRig_t* rig, TruckRigState_t* state)

@@ -71,6 +71,9 @@ int truckrig_Gear(const PhysicsCar_t* car, int gear, int maxGear);
 // The cruise driver: throttle and brake toward the speed over the ground (ft/s, above 0), the wheel held at
 // wheel, and a gear from the speed that keeps it well under the gear's top speed.
 void truckrig_Cruise(TruckRig_t* rig, float speed, float wheel);
+// The wheel (-1..1) that turns the truck toward the point of path 0 ahead feet on from it, in the middle of
+// the road: 0 off the path network.
+float truckrig_GuideWheel(const TruckRig_t* rig, float ahead);
 // Saves the truck's moving state; restoring it puts the truck back in the world as it was, so that the same
 // controls drive it on the same way, bit for bit.
 void truckrig_Save(const TruckRig_t* rig, TruckRigState_t* state);

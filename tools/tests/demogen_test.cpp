@@ -1,7 +1,11 @@
 // Demo script generator: a script's keyframes in order over its length, every signal switched on and off
-// again, turn shots on the road ahead of the leaders, the bytes the game's own check accepts, the entries it
-// refuses, and the archive checker's listing and refusal of a script.
+// again, turn shots on the road ahead of the leaders, the leaders driven round a generated track by the
+// game's physics, the bytes the game's own check accepts, the entries it refuses, and the archive checker's
+// listing and refusal of a script.
+#include "gamecore/frontend/demorace.h"
 #include "gamecore/frontend/demscript.h"
+#include "gamecore/track/trucks.h"
+#include "testsupport/buildpaths.h"
 #include "tools/demogen.h"
 #include "tools/r2build.h"
 #include "tools/r2check.h"
@@ -46,11 +50,33 @@ bool DemoFollows(const demogen::Keyframe& k)
     return bits == demogen::kFollowRacer;
 }
 
+// The oval's track entry (HQTDEMOGNH0 and its mirror HQTDEMOGNH1), its thirteen textures first, as a track
+// entry needs them.
+std::string DemoTrackEntry()
+{
+    static const char* const roles[13] = {"road", "dirt",  "mud",    "gravel",  "water", "ramp",  "wall",
+                                          "rock", "fence", "ground", "foliage", "bark",  "banner"};
+    const char kinds[] = "MMTMTTMMTMTTM";
+    std::string track, line = "    textures";
+    for (int r = 0; r < 13; r++)
+    {
+        const std::string name =
+            std::string(1, kinds[r]) + "QDEM" + std::string(1, (char)('A' + r)) + "___A0";
+        track += "texture " + name + " pattern=ground size=8\n";
+        line += std::string(" ") + roles[r] + "=" + name;
+    }
+    track += "track HQTDEMOGNH0 letter=Q mirror=HQTDEMOGNH1\n" + line + "\n";
+    for (const trackgen::ControlPoint& p : DemoOval().points)
+        track += "    point " + std::to_string(p.x) + " " + std::to_string(p.z) + "\n";
+    return track;
+}
+
 TEST(DemoScriptGen, KeyframesRunInOrderOverTheLengthAndEverySignalGoesOnAndOff)
 {
     for (int seconds : {45, 50, 60})
     {
-        const std::vector<demogen::Keyframe> keys = demogen::Script(DemoOval(), seconds, 80);
+        const std::vector<demogen::Keyframe> keys =
+            demogen::Script(DemoOval(), seconds, demogen::SteadyLeaders(seconds, 80));
         ASSERT_GE(keys.size(), 10u);
         EXPECT_EQ(0, keys.front().frame);
         EXPECT_EQ(seconds * 30, keys.back().frame);
@@ -84,7 +110,7 @@ TEST(DemoScriptGen, TurnShotsLookAtTheRoadAtATurnAndTheRestFollowRacers)
     const trackgen::Track t = DemoOval();
     const trackgen::Layout l = trackgen::Lay(t);
     int turns = 0;
-    for (const demogen::Keyframe& k : demogen::Script(t, 50, 80))
+    for (const demogen::Keyframe& k : demogen::Script(t, 50, demogen::SteadyLeaders(50, 80)))
     {
         ASSERT_TRUE(k.flags & demogen::kLookAt);
         if (DemoFollows(k))
@@ -108,9 +134,119 @@ TEST(DemoScriptGen, TurnShotsLookAtTheRoadAtATurnAndTheRestFollowRacers)
     EXPECT_EQ(3, turns);
 }
 
+// The arc length along the oval's loop of the road nearest (x, z): its nearest loop sector's.
+float DemoLoopPlace(const trackgen::Layout& l, float x, float z)
+{
+    float nearest = 1e30f, place = 0;
+    for (int s = 0; s < l.loopSectors; s++)
+    {
+        const trackgen::P3 p = trackgen::FloorPoint(l, l.sectors[(size_t)s], 0.5f, 0.5f);
+        const float d = std::hypot(p[0] - x, p[2] - z);
+        if (d < nearest)
+            nearest = d, place = 0.5f * (l.sectors[(size_t)s].s0 + l.sectors[(size_t)s].s1);
+    }
+    return place;
+}
+
+// How far along the loop b lies ahead of a.
+float DemoAhead(const trackgen::Layout& l, float a, float b)
+{
+    return std::fmod(std::fmod(b - a, l.loopLength) + l.loopLength, l.loopLength);
+}
+
+// Leaders held on either straight: every turn shot looks at the half circle that straight leads into.
+TEST(DemoScriptGen, TurnShotsLookAtTheTurnAheadOfWhereTheLeadersAre)
+{
+    const trackgen::Track t = DemoOval();
+    const trackgen::Layout l = trackgen::Lay(t);
+    struct Case
+    {
+        trackgen::ControlPoint at; // a control point on a straight
+        bool north;                // the turn ahead is the half circle at the far end in +z
+    } cases[] = {{t.points[1], true}, {t.points[11], false}};
+    for (const Case& c : cases)
+    {
+        const float place = DemoLoopPlace(l, c.at.x, c.at.z);
+        const std::vector<float> leaders((size_t)50 * 30 + 1, place);
+        int turns = 0;
+        for (const demogen::Keyframe& k : demogen::Script(t, 50, leaders))
+        {
+            if (DemoFollows(k))
+                continue;
+            turns++;
+            EXPECT_EQ(c.north, k.lookAt[2] > 0) << "frame " << k.frame << ", leaders at " << place;
+            EXPECT_LT(DemoAhead(l, place, DemoLoopPlace(l, k.lookAt[0], k.lookAt[2])), 400.0f)
+                << "frame " << k.frame;
+        }
+        EXPECT_EQ(3, turns);
+    }
+}
+
+// The trucks' tuning, tyres and the demo leader's truck, and the default surfaces.
+std::vector<r2gen::Entry> DemoTruckEntries()
+{
+    const std::string model = Trucks_aInfo[Demorace_anDroneTruck[1]].pszTruckObName;
+    std::string stem = model.substr(3, 6);
+    for (char& ch : stem)
+        ch = (char)toupper((unsigned char)ch);
+    std::vector<r2gen::Entry> entries;
+    for (const r2gen::Entry& e : r2gen::ReadDescription(buildpaths_Source("tools/data/trucks.r2d")))
+        if (e.kind() == "truckphys" || e.kind() == "trucktire" || (e.kind() == "truck" && e.name() == stem))
+            entries.push_back(e);
+    for (const r2gen::Entry& e : r2gen::ReadDescription(buildpaths_Source("tools/data/surfaces.r2d")))
+        if (e.name() == "D_TSURFACE0")
+            entries.push_back(e);
+    return entries;
+}
+
+// A demo truck driven round the generated oval from its start: it pulls away from standstill, goes on round
+// without a jump either way, laps the oval, and the same archive drives it the same way, bit for bit; the
+// driven script's turn shots look at the turn ahead of it.
+TEST(DemoScriptGen, TheLeadersAreADemoTruckDrivenRoundTheTrackFromItsStart)
+{
+    r2gen::Archive a;
+    r2gen::SideFiles files;
+    std::vector<r2gen::Entry> entries = r2gen::ParseDescription(DemoTrackEntry(), "demo.r2d", ".");
+    for (const r2gen::Entry& e : DemoTruckEntries())
+        entries.push_back(e);
+    for (const r2gen::Entry& e :
+         r2gen::ParseDescription("demoscript OQTDEMOGNH0 world=HQTDEMOGNH0 seconds=45\n", "demo.r2d", "."))
+        entries.push_back(e);
+    ASSERT_NO_THROW(r2gen::BuildEntries(entries, a, files));
+    const r2gen::Object* script = a.find("OQTDEMOGNH0");
+    ASSERT_NE(nullptr, script);
+
+    const trackgen::Track t = DemoOval();
+    const trackgen::Layout l = trackgen::Lay(t);
+    const float speed = 80;
+    const std::vector<float> leaders = demogen::DriveLeaders(a, "HQTDEMOGNH0", t, 45, speed);
+    ASSERT_EQ((size_t)45 * 30 + 1, leaders.size());
+    const float perFrame = speed / 30;
+    for (size_t f = 1; f < leaders.size(); f++)
+    {
+        ASSERT_GT(leaders[f], leaders[f - 1] - 0.5f) << "frame " << f;
+        ASSERT_LT(leaders[f], leaders[f - 1] + 2 * perFrame) << "frame " << f;
+    }
+    EXPECT_LT(leaders[1] - leaders[0], 0.5f * perFrame) << "from standstill";
+    EXPECT_GT(leaders.back() - leaders[0], l.loopLength) << "round the oval";
+    EXPECT_GT(leaders.back() - leaders[0], 0.6f * 45 * 30 * perFrame);
+
+    // The entry wrote the script of this drive.
+    const std::vector<demogen::Keyframe> keys = demogen::Script(t, 45, leaders);
+    EXPECT_EQ(demogen::Bytes(keys), script->data) << "the same drive twice";
+    for (const demogen::Keyframe& k : keys)
+        if (!DemoFollows(k))
+        {
+            const float at = leaders[(size_t)k.frame];
+            EXPECT_LT(DemoAhead(l, at, DemoLoopPlace(l, k.lookAt[0], k.lookAt[2])), 400.0f)
+                << "frame " << k.frame << ", leader at " << at;
+        }
+}
+
 TEST(DemoScriptGen, TheGamesCheckAcceptsTheBytesAndTakesEveryField)
 {
-    const std::vector<demogen::Keyframe> keys = demogen::Script(DemoOval(), 52, 80);
+    const std::vector<demogen::Keyframe> keys =
+        demogen::Script(DemoOval(), 52, demogen::SteadyLeaders(52, 80));
     const std::vector<uint8_t> bytes = demogen::Bytes(keys);
     ASSERT_EQ(4 + 152 * keys.size(), bytes.size());
     ASSERT_EQ((int)keys.size(), demscript_Check(bytes.data(), (unsigned)bytes.size()));
@@ -135,33 +271,27 @@ TEST(DemoScriptGen, TheGamesCheckAcceptsTheBytesAndTakesEveryField)
 
 TEST(DemoScriptGen, LengthsSpeedsAndEntriesItRefuses)
 {
-    EXPECT_THROW(demogen::Script(DemoOval(), 44, 80), std::invalid_argument);
-    EXPECT_THROW(demogen::Script(DemoOval(), 61, 80), std::invalid_argument);
-    EXPECT_THROW(demogen::Script(DemoOval(), 50, 0), std::invalid_argument);
-    EXPECT_THROW(demogen::Script(DemoOval(), 50, NAN), std::invalid_argument);
+    EXPECT_THROW(demogen::Script(DemoOval(), 44, demogen::SteadyLeaders(44, 80)), std::invalid_argument);
+    EXPECT_THROW(demogen::Script(DemoOval(), 61, demogen::SteadyLeaders(61, 80)), std::invalid_argument);
+    EXPECT_THROW(demogen::SteadyLeaders(50, 0), std::invalid_argument);
+    EXPECT_THROW(demogen::SteadyLeaders(50, NAN), std::invalid_argument);
+    std::vector<float> shortOne = demogen::SteadyLeaders(50, 80), nan = shortOne, negative = shortOne;
+    shortOne.pop_back();
+    nan[700] = NAN;
+    negative[3] = -1;
+    for (const std::vector<float>* leaders : {&shortOne, &nan, &negative})
+        EXPECT_THROW(demogen::Script(DemoOval(), 50, *leaders), std::invalid_argument);
 
-    // The track's thirteen textures first, as a track entry needs them.
-    static const char* const roles[13] = {"road", "dirt",  "mud",    "gravel",  "water", "ramp",  "wall",
-                                          "rock", "fence", "ground", "foliage", "bark",  "banner"};
-    const char kinds[] = "MMTMTTMMTMTTM";
-    std::string track, line = "    textures";
-    for (int r = 0; r < 13; r++)
-    {
-        const std::string name =
-            std::string(1, kinds[r]) + "QDEM" + std::string(1, (char)('A' + r)) + "___A0";
-        track += "texture " + name + " pattern=ground size=8\n";
-        line += std::string(" ") + roles[r] + "=" + name;
-    }
-    track += "track HQTDEMOGNH0 letter=Q mirror=HQTDEMOGNH1\n" + line + "\n";
-    for (const trackgen::ControlPoint& p : DemoOval().points)
-        track += "    point " + std::to_string(p.x) + " " + std::to_string(p.z) + "\n";
+    const std::string track = DemoTrackEntry();
     struct Case
     {
         const char* entry;
         bool built;
     } cases[] = {
-        {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH0", true},
-        {"demoscript OQTDEMOGNH1 world=HQTDEMOGNH1 seconds=45 speed=60", true},
+        {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH0 drive=0", true},
+        {"demoscript OQTDEMOGNH1 world=HQTDEMOGNH1 seconds=45 speed=60 drive=0", true},
+        {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH0", false}, // driven: no trucks before it
+        {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH0 speed=0 drive=0", false},
         {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH1", false}, // not the world's own name
         {"demoscript OQTOTHER_H0 world=HQTOTHER_H0", false}, // no track wrote it
         {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH0 seconds=30", false},
@@ -191,7 +321,8 @@ TEST(DemoScriptGen, LengthsSpeedsAndEntriesItRefuses)
 TEST(DemoScriptGen, TheArchiveCheckerListsAScriptAndRefusesABrokenOne)
 {
     const std::string dir = ::testing::TempDir();
-    std::vector<uint8_t> good = demogen::Bytes(demogen::Script(DemoOval(), 50, 80));
+    std::vector<uint8_t> good =
+        demogen::Bytes(demogen::Script(DemoOval(), 50, demogen::SteadyLeaders(50, 80)));
     std::vector<uint8_t> late = good, nan = good, shortened = good;
     const int32_t pastTen = 10 * 60 * 30 + 1;
     memcpy(&late[late.size() - 152], &pastTen, 4);
