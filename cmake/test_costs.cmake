@@ -13,7 +13,7 @@ set(TRELVANE_TEST_COSTS
   "^RaceViews$" 25
   "^CabinetRun$" 45
   "^DemoSelection$" 45
-  "^DemoArchiveBuild$" 39
+  "^DemoArchiveBuild$" 55
   "^CabinetMenus$" 26
   "^CarAIDrive$" 25
   "^Tracks/RaceField[.]ElevenComputerTrucks" 60
@@ -39,6 +39,7 @@ set(TRELVANE_TEST_COSTS
   "^AttractMovies$" 14
   "^LinkbotProcesses$" 11
   "^GeneratedTracks$" 10
+  "^DemoScriptGen$" 12
   "^HudFrame$" 10
   "^WreckFrame$" 10
   "^Tracks/TrackLap$" 9
