@@ -35,7 +35,7 @@ constexpr int kLeaderSlot = 1;              // the grid slot (and racer) of the 
 constexpr float kGuideAhead = 40;           // feet ahead on the path the driver steers toward
 constexpr float kGuideAheadPerSpeed = 0.5f; // and more feet per ft/s of speed
 constexpr float kSetDown = 10;              // the truck is set down from this high above its start
-constexpr float kSearchSectors = 6;         // sectors either side of the last one searched for the truck
+constexpr int kSearchSectors = 6;           // sectors either side of the last one searched for the truck
 constexpr unsigned kDriveArenaBytes = 32u << 20;
 constexpr const char* kSurfaces = "D_TSURFACE0";
 
@@ -168,8 +168,8 @@ class LoopPlace
         const int n = m_l.loopSectors;
         int best = m_sector;
         float bestS = 0, nearest = 1e30f;
-        const int from = m_sector < 0 ? 0 : m_sector - (int)kSearchSectors;
-        const int to = m_sector < 0 ? n - 1 : m_sector + (int)kSearchSectors;
+        const int from = m_sector < 0 ? 0 : m_sector - kSearchSectors;
+        const int to = m_sector < 0 ? n - 1 : m_sector + kSearchSectors;
         for (int k = from; k <= to; k++)
         {
             const int i = ((k % n) + n) % n;
