@@ -89,6 +89,7 @@ Scene::Scene(int track) : m_arena(kArenaBytes)
 Scene::~Scene()
 {
     trucks.clear();
+    genanim_Reset(); // the animated objects the attach listed go with the track
     terrain_Done();
     r2file_Close();
     obsys_Reset();
