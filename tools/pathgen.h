@@ -41,7 +41,9 @@ struct Edge
 {
     std::array<float, 3> left{}, right{};        // x, y, z of the ends
     float guideStart = 0.2f, guideLength = 0.6f; // the guide span, in edge lengths from the left end
-    float flowLeft = 0.1f, flowRight = 0.9f;     // the flow points, in edge lengths from the left end
+    float flowLeft = 0.0f, flowRight = 1.0f;     // the flow points, in edge lengths from the left end: at
+                                                 // the ends, so that the lane the physics reads spans the
+                                                 // road from wall to wall
     uint16_t tripwire = 0;                       // the lap line's tripwire id, 0 none
 };
 

@@ -116,7 +116,22 @@ void _physics_ApplyStabilizer(PhysicsCar_t* car)
 
 // Turn-out -------------------------------------------------------------------------------------------------
 
-// The requested yaw away from the wall, while it lasts.
+// The lane of the place where the truck last touched a wall, 0 to 1 across the flow points; fLane off the
+// path. The lanes reach the walls, and a truck's centre stays half a truck from a wall it touches (a quarter
+// of a road's width when it meets the wall nose first): where its body touched tells whether it is still
+// at the wall.
+static float _physics_WallLane(const PhysicsCar_t* car)
+{
+    const PathSector_t* sector = (const PathSector_t*)car->pPathSector;
+    if (!sector)
+        return car->fLane;
+    Vec3_t at;
+    orient_TransformModelPointToWorldspace(&at, &car->ScrapePos_MS, &car->pWorldOb->Orient);
+    const float a = paths_CalcUnitPercentageAcrossFlowPoints(sector, at.p[0], at.p[2]);
+    return a > 0.0f ? fminf(a, 1.0f) : 0.0f;
+}
+
+// The requested yaw away from the wall, while it lasts: until the truck is away from the lane's edges.
 static void _physics_TurnAway(PhysicsCar_t* car)
 {
     Motion_t* body = &car->Body;
@@ -124,7 +139,8 @@ static void _physics_TurnAway(PhysicsCar_t* car)
     Vec3_t w, wall;
     orient_TransformWorldVecToModelspace(&w, &body->AngularVelocity_WS, &ob->Orient);
     float a = w.p[1];
-    if ((a * car->fTurnout > 0.0f && fabsf(a) > PHYSICS_PI) || (car->fLane > 0.1f && car->fLane < 0.9f))
+    const float lane = _physics_WallLane(car);
+    if ((a * car->fTurnout > 0.0f && fabsf(a) > PHYSICS_PI) || (lane > 0.1f && lane < 0.9f))
     {
         car->fTurnout = 0.0f;
         return;

@@ -230,6 +230,49 @@ TEST_F(Aids, TheTurnOutYawsAwayFromTheWallOnlyNearTheLaneEdgesAndFades)
     EXPECT_NE(yawBefore, car.Body.AngularMomentum_WS.p[1]) << "and turned the truck along the wall";
 }
 
+TEST_F(Aids, OnThePathTheTurnOutLastsWhileThePlaceTheTruckTouchedIsAtTheLaneEdge)
+{
+    // A road 40 ft wide along z whose lanes reach its walls; the truck at its middle heading +z, the wall
+    // touched on its left (+x), its normal toward -x. Where the body touched decides, not the centre's lane.
+    PathEdge_t front = {}, back = {};
+    for (PathEdge_t* e : {&front, &back})
+    {
+        vec2_Set(&e->UnitDir, -1.0f, 0.0f);
+        e->fLength = e->fFlowLength = 40.0f;
+    }
+    vec2_Set(&front.LeftPoint, 20.0f, -50.0f);
+    vec2_Set(&back.LeftPoint, 20.0f, 50.0f);
+    PathSector_t sector = {};
+    sector.pFrontEdge = &front;
+    sector.pBackEdge = &back;
+    car.pPathSector = &sector;
+    struct Case
+    {
+        const char* pszWhat;
+        float fTouchX; // where the body touched, across the road
+        float fTurn;   // the yaw change made
+    } cases[] = {
+        {"touched at the wall", 19.0f, 0.6f},
+        {"touched just inside the edge band", 16.5f, 0.6f},
+        {"touched well off the wall", 8.0f, 0.0f},
+        {"touched beyond the wall", 21.0f, 0.6f},
+    };
+    for (const Case& c : cases)
+    {
+        car.Body.TorqueSum_WS = Vec3_t{};
+        car.Body.AngularVelocity_WS = Vec3_t{};
+        car.fTurnout = 0.6f;
+        car.fTurnoutStep = 0.1f;
+        car.fLane = 0.3f; // its centre, half a truck off the wall
+        car.WallDir = Vec3_t{{-1, 0, 0}};
+        car.nContact = 0xF;
+        car.ScrapePos_MS = Vec3_t{{c.fTouchX, 0, 0}};
+        _physics_ApplyTurnout(&car);
+        EXPECT_NEAR(c.fTurn, TurnMade().p[1], 1e-5f) << c.pszWhat;
+    }
+    car.pPathSector = nullptr;
+}
+
 TEST_F(Aids, AnImpactsYawKickIsAddedAndDiesAwayBelowAThousand)
 {
     car.fImpactYaw = 5000.0f; // IMPACT_YAW_DECAY 0.7 for this truck

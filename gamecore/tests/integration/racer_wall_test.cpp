@@ -1,7 +1,8 @@
 // The player's real racer of a development race on a generated track of the demo archive meeting the road's
 // walls through the race's own world collision pass: drifting into a wall while steering into it throws the
 // touching corner off harder than with the wheel straight or steering away, and a truck driven square at a
-// wall is given a spin to turn it along the wall, one way on each side of the road.
+// wall, from the middle of the road toward the wall the path's edge reaches, turns away along the wall, one
+// way on each side of the road.
 #include "gamecore/race/race.h"
 
 #include "console/cpuspeed.h"
@@ -25,6 +26,7 @@
 #include "vornt/base/r2file.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/motion.h"
+#include "vornt/engine3d/paths.h"
 #include "vornt/engine3d/syscoll.h"
 #include "vornt/engine3d/world.h"
 #include "vornt/engine3d/worldcoll.h"
@@ -59,8 +61,8 @@ const RwTrialCase RwTrials[] = {
     {"head on left", 4.0f, -1.0f, 0.0f, 0.0f, 70.0f},
 };
 const int RwNumTrials = (int)(sizeof RwTrials / sizeof RwTrials[0]);
-const int RwTrialFrames = 45;  // each trial's length
-const float RwBackOff = 12.0f; // ft from the wall a head-on trial starts
+const int RwTrialFrames = 45;     // each trial's length
+const float RwHeadOnTurn = 0.25f; // radians a head-on hit has turned the truck by the trial's end, at least
 
 // What the trial's first wall contact of the player's truck did.
 struct RwContact
@@ -76,6 +78,8 @@ struct RwContact
     Vec3_t at{};          // the truck's position at the touch
     float pointBefore = 0.0f, pointAfter = 0.0f; // the touching point's velocity along the normal
     float yawBefore = 0.0f, yawAfter = 0.0f;     // the truck's spin about the vertical
+    float heading = 0.0f; // the truck's heading at the touch, radians (atan2 of its forward x and z)
+    float turned = 0.0f;  // how far it has turned from it since, by the trial's end (the sign of the spin)
 };
 RwContact RwSeen[RwNumTrials];
 int RwFrame, RwGreen, RwCurrent = -1, RwTrialStart;
@@ -114,6 +118,7 @@ int _RwTerrainHandler(WorldColl_t* wc, Vec3_t* point, Vec3_t* push, Vec3_t* norm
     c.pointBefore = _RwDot(vP, *normal);
     c.yawBefore = car->Body.AngularVelocity_WS.p[1];
     c.facing = _RwDot(*(const Vec3_t*)rot.m[2], *normal);
+    c.heading = std::atan2(rot.m[2][0], rot.m[2][2]);
     const int result = RwTerrain(wc, point, push, normal, surfaceType);
     c.after = _RwDot(car->Body.LinearVelocity_WS, *normal);
     motion_ComputeWorldPointVelocityInWorldspace(&vP, &car->Body, point);
@@ -129,11 +134,15 @@ void _RwPut(Racer_t* racer, const RwTrialCase& t)
     Mtx3_t rot = RwStartRot;
     if (t.yaw > 3.0f)
     {
-        // Square at the wall: the nose against its normal, backed off from the drift's touch.
-        const RwContact& drift = RwSeen[t.side > 0.0f ? 1 : 4];
-        const Vec3_t f = {{-drift.normal.p[0], 0.0f, -drift.normal.p[2]}};
-        for (int k = 0; k < 3; k++)
-            at.p[k] = drift.at.p[k] - RwBackOff * f.p[k];
+        // Square at the wall: in the middle of the road across the start's path edge, whose ends are at the
+        // walls, facing along the edge toward the trial's side.
+        const PathSector_t* sector = (const PathSector_t*)racer->pCar->pPathSector;
+        const PathEdge_t* e = sector->pFrontEdge;
+        const Vec2_t u = e->UnitDir;
+        const float across = (at.p[0] - e->LeftPoint.p[0]) * u.p[0] + (at.p[2] - e->LeftPoint.p[1]) * u.p[1];
+        at.p[0] += (0.5f * e->fLength - across) * u.p[0];
+        at.p[2] += (0.5f * e->fLength - across) * u.p[1];
+        const Vec3_t f = {{t.side * u.p[0], 0.0f, t.side * u.p[1]}};
         rot.m[0][0] = f.p[2], rot.m[0][1] = 0.0f, rot.m[0][2] = -f.p[0];
         rot.m[1][0] = 0.0f, rot.m[1][1] = 1.0f, rot.m[1][2] = 0.0f;
         rot.m[2][0] = f.p[0], rot.m[2][1] = 0.0f, rot.m[2][2] = f.p[2];
@@ -196,7 +205,11 @@ void _RwScript(void)
     Controls_InputState.fThrottle = 0.0f;
     RwContact& c = RwSeen[trial];
     if (c.seen)
+    {
+        const Mtx3_t& rot = me->pWorldOb->Orient.Rot;
+        c.turned = std::remainder(std::atan2(rot.m[2][0], rot.m[2][2]) - c.heading, 6.2831853f);
         return;
+    }
     // Until the touch: the heading held, the truck moving along it and drifting sideways.
     me->pWorldOb->Orient.Rot = RwHeld;
     Vec3_t& v = me->pCar->Body.LinearVelocity_WS;
@@ -265,7 +278,8 @@ TEST_F(RacerWall, SteeringIntoAWallBouncesHarderAndAHeadOnHitSpinsTheTruckAlongI
     }
 
     // Square at the wall: the response spins the still truck about the vertical, the other way on the other
-    // side of the road, and asks the drive step to go on turning it.
+    // side of the road, and asks the drive step to go on turning it, which it does while the truck's nose is
+    // at the wall: by the trial's end it has turned well away from square, the way it was spun.
     float spin[2];
     for (int k = 6; k < 8; k++)
     {
@@ -275,6 +289,8 @@ TEST_F(RacerWall, SteeringIntoAWallBouncesHarderAndAHeadOnHitSpinsTheTruckAlongI
         EXPECT_GT(std::fabs(c.yawAfter), 1.0f) << RwTrials[k].what << ": it spins to turn along the wall";
         EXPECT_GT(c.turnout * c.yawAfter, 0.0f)
             << RwTrials[k].what << ": and the drive step is asked to go on";
+        EXPECT_GT(c.turned * c.yawAfter, 0.0f) << RwTrials[k].what << ": it went on turning the same way";
+        EXPECT_GT(std::fabs(c.turned), RwHeadOnTurn) << RwTrials[k].what << ": along the wall";
         spin[k - 6] = c.yawAfter;
     }
     EXPECT_LT(spin[0] * spin[1], 0.0f) << "the side of the road decides which way";
