@@ -437,6 +437,7 @@ struct PicDemoRun
     std::vector<uint64_t> frameNs;     // platform time each frame took
     std::map<uint32_t, float> sloganX; // the scrolling slogan's x on this screen by the game's frame counter
     size_t nSilentFrom = 0;            // the first frame after the peer fell silent
+    float fPanorama = 0.0f;            // the camera's sideways displacement of the wide picture
 };
 
 constexpr int kPicSlogan = 4;        // a slogan the track's script does not scroll early
@@ -497,6 +498,7 @@ class LinkedDemo : public AttractPictures
         EXPECT_EQ(ATTRACT_MODE_DEMO, _attract_nCurrentMode);
         attract_DemoScriptCallback(DEMORACE_SIG_SCROLL_SLOGAN, kPicSloganFrame | kPicSlogan << 16,
                                    512 | 0x8000 << 16);
+        attract_DemoScriptCallback(DEMORACE_SIG_PANORAMA, kPicSloganFrame, 0);
         for (int i = 0; i < kPicLockedFrames + kPicSilentFrames && _attract_nCurrentMode == ATTRACT_MODE_DEMO;
              i++)
         {
@@ -515,6 +517,7 @@ class LinkedDemo : public AttractPictures
                 run.sloganX[Gameloop_nFrameCounter] = x;
         }
         pfnAfterFrame = nullptr;
+        run.fPanorama = Camera_fXDisplacement;
         // The demo ends into the title as a script's end ends it, and the race with it.
         Race_nAbortAndLaunchAttract = ATTRACT_MODE_TITLE;
         Race_nLaunchAttractArg = -1;
@@ -533,7 +536,8 @@ class LinkedDemo : public AttractPictures
 // Two linked cabinets run one demo: this cabinet as unit 1 (the master) and as unit 2, the other unit a
 // slower cabinet on the link. Either one holds each frame until the frame lock lets it go on, so the counters
 // stay at most one apart; a unit that falls silent is given up after half a second and the demo runs on
-// unlocked. The scrolling slogan crosses both screens: unit 2 draws it 512 pixels left of where unit 1 does.
+// unlocked. The scrolling slogan crosses both screens: unit 2 draws it 512 pixels left of where unit 1 does;
+// the wide picture's camera moves apart on the two.
 TEST_F(LinkedDemo, TwoUnitsRunOneDemoFrameLockedAndSplitTheScrollingSlogan)
 {
     PicDemoRun runs[2];
@@ -576,6 +580,9 @@ TEST_F(LinkedDemo, TwoUnitsRunOneDemoFrameLockedAndSplitTheScrollingSlogan)
         compared++;
     }
     EXPECT_GT(compared, 20u);
+    // The wide picture: unit 1 shows its left half, unit 2 the right, the camera moved as far either way.
+    EXPECT_LT(runs[0].fPanorama, 0.0f);
+    EXPECT_FLOAT_EQ(-runs[0].fPanorama, runs[1].fPanorama);
     // It scrolls from right to left.
     EXPECT_LT(runs[0].sloganX.rbegin()->second, runs[0].sloganX.begin()->second);
 }
