@@ -30,6 +30,7 @@ set(TRELVANE_TEST_COSTS
   "^Game/LinkbotRealDrop\\." 8
   "^AttractCycle$" 12
   "^AttractPictures$" 80
+  "^LinkedDemo$" 150
   "^Selection$" 8
   "LinkbotKilled" 13
   "^SkyFrame$" 12

@@ -136,6 +136,14 @@ static void _attract_ShowShout(int i, const char* text, float x, float y)
     text_gametext_WakeString(t);
 }
 
+int _attract_ShoutX(int i, float* pfX)
+{
+    if (i < 0 || i >= ATTRACT_NUM_SHOUTS || !_attract_ShoutString[i].bActive || !_attract_apShoutText[i])
+        return 0;
+    *pfX = _attract_apShoutText[i]->fX;
+    return 1;
+}
+
 static void _attract_HideShout(int i)
 {
     if (_attract_apShoutText[i])
@@ -237,8 +245,7 @@ static void _attract_DoSignal(const PendingDemoSignal_t* s)
             if (!on)
                 camera_SetDisplacement(0, 0.0f);
             else if (Network_bEnabled)
-                camera_SetDisplacement(
-                    1, gamenet_CalcDemocamXOffsetScaler(Gamenet_nOtherPlayers | (1u << _OwnUnit())));
+                camera_SetDisplacement(1, gamenet_CalcDemocamXOffsetScaler(_attract_nUnitsInVirtualScreen));
             break;
         case DEMORACE_SIG_SCROLL_SLOGAN:
             if (s->p1 < ATTRACT_NUM_SHOUTS)
@@ -288,12 +295,8 @@ void _attract_LaunchDemo(int track)
     _attract_pCallbackCookie = nullptr; // an earlier node went with the camera's reset
     sound_CheckCurrentPlayList();
     _attract_AnnounceState();
-    _attract_nUnitsInVirtualScreen = 1u << _OwnUnit();
     if (Network_bEnabled)
-    {
         gamenet_SetSubState(0);
-        _attract_nUnitsInVirtualScreen |= Gamenet_nOtherPlayers;
-    }
     if (track < 0 || track >= TRACKS_NUM_TRACKS)
         track = 0;
     xmath_sync_Seed(demorace_Seed(track));
@@ -312,6 +315,9 @@ void _attract_LaunchDemo(int track)
         if (u != _OwnUnit() && (_attract_nWhoIsInAttract & (1u << u)) &&
             _attract_OtherUnitState[u].nLastChanger == (uint8_t)_attract_nMasterILastChangedModesWith)
             _attract_nEveryoneInDemo |= 1u << u;
+    // The linked screens of one picture are those of the cabinets in this demo: in attract mode nobody has
+    // joined a race, so the race's other players would leave every cabinet a screen of its own.
+    _attract_nUnitsInVirtualScreen = _attract_nEveryoneInDemo;
     Race_bHUDEnabled = 0;
     _attract_bDisplayLogoInDemo = 1;
     demorace_ClearSignals();

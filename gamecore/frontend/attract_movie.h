@@ -44,5 +44,7 @@ void _attract_draw_Credits(void);
 void _attract_LaunchDemo(int track);
 // Takes the demo's post-fade callback off the camera when it is still on.
 void _attract_UnregisterDemoPostFade(void);
+// The x at which slogan i (0..5) was last placed on this cabinet's screen into *pfX: 1, or 0 while it is off.
+int _attract_ShoutX(int i, float* pfX);
 // The demo script's signal callback: queued until its frame.
 void attract_DemoScriptCallback(int code, int a, int b);

@@ -3,7 +3,9 @@
 // texts lie, the credits roll watched rising, and the screens that need a second cabinet shown with a peer
 // played on the link.
 #include "gamecore/frontend/attract_internal.h"
+#include "gamecore/frontend/attract_movie.h"
 #include "gamecore/frontend/credits.h"
+#include "gamecore/frontend/demorace.h"
 
 #include "console/cpuspeed.h"
 #include "console/network.h"
@@ -14,6 +16,7 @@
 #include "gamecore/frontend/camera.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/link/gamenet.h"
+#include "gamecore/race/race.h"
 #include "gamecore/text/text.h"
 #include "platform/clock/clock.h"
 #include "platform/glide/glidesim.h"
@@ -31,8 +34,10 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,6 +94,11 @@ class AttractPictures : public ::testing::Test
         Controls_InputState.nEdges = 0;
     }
     void TearDown() override
+    {
+        StopGame();
+    }
+    // Everything StartGame started, stopped again.
+    void StopGame()
     {
         mproc_KillAll(0, 0);
         Controls_InputState.nEdges = 0;
@@ -374,6 +384,207 @@ TEST_F(AttractPictures, AFollowerSwitchesWithItsMasterOnTheLink)
     Frames(2);
     EXPECT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode) << "the continue screen is the player's";
     pfnAfterFrame = nullptr;
+}
+
+// The other unit of a linked demo, played by a platform thread of the simulated run at a slower pace of its
+// own: each period it takes a demo frame when the frame lock lets it (as a follower once this cabinet's
+// counter is past its own, as the master once this cabinet has caught up with it) and hands this cabinet its
+// state as the link does.
+struct PicDemoPeer
+{
+    int nUnit = 0;
+    bool bMaster = false;
+    int nPeriodMs = 45;
+    int nCounter = 0;
+    bool bSilent = false; // it says nothing more, as a cabinet that went away
+    bool bQuit = false, bEnded = false;
+};
+
+// The frame counter this test gives the game before the demo; the demo's launch sets it to 0.
+constexpr uint32_t kPicBeforeDemo = 100000;
+
+void _PicPeerRun(void* arg)
+{
+    PicDemoPeer* p = (PicDemoPeer*)arg;
+    while (!p->bQuit)
+    {
+        Sleep((unsigned)p->nPeriodMs);
+        if (p->bSilent)
+            continue;
+        // It shows the screen this cabinet shows, and runs the demo with it once launched.
+        const bool demo =
+            _attract_nCurrentMode == ATTRACT_MODE_DEMO && Gameloop_nFrameCounter < kPicBeforeDemo;
+        if (demo && (p->bMaster ? _attract_nCounter >= p->nCounter : _attract_nCounter > p->nCounter))
+            p->nCounter++;
+        // Its last switch came from the master: itself, or this cabinet.
+        const int changer = p->bMaster ? p->nUnit : _attract_nMasterILastChangedModesWith;
+        std::vector<uint8_t> b = {0, (uint8_t)changer};
+        for (int v : {p->nCounter, demo ? ATTRACT_MODE_DEMO : _attract_nCurrentMode, _attract_nCurrentModeArg,
+                      ATTRACT_MODE_TITLE, 0})
+        {
+            b.push_back((uint8_t)(v & 0xFF));
+            b.push_back((uint8_t)((v >> 8) & 0xFF));
+        }
+        attract_StateCallback(p->nUnit, (int)b.size(), b.data());
+    }
+    p->bEnded = true;
+}
+
+// One linked demo as seen from this cabinet, frame by frame after the launch.
+struct PicDemoRun
+{
+    std::vector<int> ownCounter, peerCounter;
+    std::vector<uint64_t> frameNs;     // platform time each frame took
+    std::map<uint32_t, float> sloganX; // the scrolling slogan's x on this screen by the game's frame counter
+    size_t nSilentFrom = 0;            // the first frame after the peer fell silent
+    float fPanorama = 0.0f;            // the camera's sideways displacement of the wide picture
+};
+
+constexpr int kPicSlogan = 4;        // a slogan the track's script does not scroll early
+constexpr int kPicSloganFrame = 10;  // the demo frame at which it starts scrolling
+constexpr int kPicLockedFrames = 45; // frames run with the peer keeping up
+constexpr int kPicSilentFrames = 12; // and after it fell silent
+
+class LinkedDemo : public AttractPictures
+{
+  protected:
+    // Runs a demo of the first demoable track as unit `unit` of two linked cabinets, unit 0 the master; the
+    // other unit is played at its own pace, and falls silent for the last frames.
+    PicDemoRun Run(int unit)
+    {
+        PicDemoRun run;
+
+        LinkRig rig({network_ContextRegions, gamenet_ContextRegions}, 1);
+        plat_ClockInit(
+            PLATCLOCK_SIMULATED); // the peer is a thread of the run, the link's waits read its time
+        EXPECT_EQ(1, rig.StartUnit(0, unit));
+        StartGame(false);
+        const int track = _attract_DemoableTrack(0);
+        EXPECT_GE(track, 0) << "the archive has demo scripts";
+        uint32_t code = 0, archive = 0;
+        network_GetVersion(&code, &archive, nullptr);
+        PicDemoPeer peer;
+        peer.nUnit = 1 - unit;
+        peer.bMaster = peer.nUnit == 0;
+        int frame = 0;
+        pfnAfterFrame = [&]
+        {
+            if (frame++ % 5 == 0)
+            {
+                rig.Inject(peer.nUnit, unit,
+                           wire_HereIAm(peer.nUnit, 0xF, rig.Address(peer.nUnit), code, archive, 0));
+                rig.Inject(
+                    peer.nUnit, unit,
+                    wire_Signal(peer.nUnit, 0xF, GAMENET_ATTRACT, GAMENET_SIG_STATE, 0, GAMENET_ATTRACT));
+            }
+            Sleep(33);
+        };
+        _beginthread(_PicPeerRun, 0, &peer);
+        Frame();
+        attract_Launch(ATTRACT_MODE_TITLE, -1);
+        Frames(5);
+        Gameloop_nFrameCounter = kPicBeforeDemo;
+        if (peer.bMaster) // the master switches this cabinet to its demo on the link
+            rig.Inject(0, unit,
+                       wire_Reliable(0, 0x2, GAMENET_ATTRACT, 1, _PicSwitchTo(0, ATTRACT_MODE_DEMO, track)));
+        else
+            attract_Launch(ATTRACT_MODE_DEMO, track);
+
+        for (int i = 0; i < 20 && Gameloop_nFrameCounter >= kPicBeforeDemo; i++)
+        {
+            Frame();
+        }
+        EXPECT_LT(Gameloop_nFrameCounter, kPicBeforeDemo) << "the demo was launched";
+        EXPECT_EQ(ATTRACT_MODE_DEMO, _attract_nCurrentMode);
+        attract_DemoScriptCallback(DEMORACE_SIG_SCROLL_SLOGAN, kPicSloganFrame | kPicSlogan << 16,
+                                   512 | 0x8000 << 16);
+        attract_DemoScriptCallback(DEMORACE_SIG_PANORAMA, kPicSloganFrame, 0);
+        for (int i = 0; i < kPicLockedFrames + kPicSilentFrames && _attract_nCurrentMode == ATTRACT_MODE_DEMO;
+             i++)
+        {
+            if (i == kPicLockedFrames)
+            {
+                peer.bSilent = true;
+                run.nSilentFrom = run.frameNs.size();
+            }
+            const uint64_t start = plat_ClockNowNs();
+            Frame();
+            run.frameNs.push_back(plat_ClockNowNs() - start);
+            run.ownCounter.push_back(_attract_nCounter);
+            run.peerCounter.push_back(peer.nCounter);
+            float x = 0.0f;
+            if (_attract_ShoutX(kPicSlogan, &x))
+                run.sloganX[Gameloop_nFrameCounter] = x;
+        }
+        pfnAfterFrame = nullptr;
+        run.fPanorama = Camera_fXDisplacement;
+        // The demo ends into the title as a script's end ends it, and the race with it.
+        Race_nAbortAndLaunchAttract = ATTRACT_MODE_TITLE;
+        Race_nLaunchAttractArg = -1;
+        for (int i = 0; i < 10 && _attract_nCurrentMode == ATTRACT_MODE_DEMO; i++)
+            Frame();
+        EXPECT_EQ(ATTRACT_MODE_TITLE, _attract_nCurrentMode) << "the demo ended";
+        peer.bQuit = true;
+        while (!peer.bEnded)
+            Sleep(10);
+
+        StopGame();
+        return run;
+    }
+};
+
+// Two linked cabinets run one demo: this cabinet as unit 1 (the master) and as unit 2, the other unit a
+// slower cabinet on the link. Either one holds each frame until the frame lock lets it go on, so the counters
+// stay at most one apart; a unit that falls silent is given up after half a second and the demo runs on
+// unlocked. The scrolling slogan crosses both screens: unit 2 draws it 512 pixels left of where unit 1 does;
+// the wide picture's camera moves apart on the two.
+TEST_F(LinkedDemo, TwoUnitsRunOneDemoFrameLockedAndSplitTheScrollingSlogan)
+{
+    PicDemoRun runs[2];
+    for (int unit = 0; unit < 2; unit++)
+    {
+        SCOPED_TRACE("this cabinet unit " + std::to_string(unit + 1));
+
+        runs[unit] = Run(unit);
+
+        const PicDemoRun& r = runs[unit];
+        ASSERT_EQ((size_t)(kPicLockedFrames + kPicSilentFrames), r.frameNs.size()) << "the demo ran on";
+        uint64_t lockedNs = 0;
+        for (size_t i = 0; i < r.nSilentFrom; i++)
+        {
+            EXPECT_LE(std::abs(r.ownCounter[i] - r.peerCounter[i]), 1)
+                << "frame " << i << ": " << r.ownCounter[i] << " against " << r.peerCounter[i];
+            lockedNs += r.frameNs[i];
+        }
+        // Held to the slower unit's pace: about 45 ms a frame rather than its own 33.
+        EXPECT_GT(lockedNs / r.nSilentFrom, 40000000u);
+        // The silent unit is waited for half a second once (in the first silent frame, or the next when it
+        // was a frame ahead), then the demo goes on at its own pace.
+        size_t gaveUp = r.nSilentFrom;
+        if (r.frameNs[gaveUp] < 500000000u)
+            gaveUp++;
+        EXPECT_GE(r.frameNs[gaveUp], 500000000u);
+        for (size_t i = gaveUp + 1; i < r.frameNs.size(); i++)
+            EXPECT_LT(r.frameNs[i], 100000000u) << "frame " << i;
+        EXPECT_GE(r.ownCounter.back() - r.peerCounter.back(), kPicSilentFrames - 2);
+    }
+    // The slogan by the game's frame: on unit 2's screen 512 pixels left of unit 1's.
+    ASSERT_GT(runs[0].sloganX.size(), 20u) << "the slogan scrolled on unit 1";
+    size_t compared = 0;
+    for (const auto& [counter, x] : runs[0].sloganX)
+    {
+        auto it = runs[1].sloganX.find(counter);
+        if (it == runs[1].sloganX.end())
+            continue;
+        EXPECT_FLOAT_EQ(x - 512.0f, it->second) << "frame " << counter;
+        compared++;
+    }
+    EXPECT_GT(compared, 20u);
+    // The wide picture: unit 1 shows its left half, unit 2 the right, the camera moved as far either way.
+    EXPECT_LT(runs[0].fPanorama, 0.0f);
+    EXPECT_FLOAT_EQ(-runs[0].fPanorama, runs[1].fPanorama);
+    // It scrolls from right to left.
+    EXPECT_LT(runs[0].sloganX.rbegin()->second, runs[0].sloganX.begin()->second);
 }
 
 } // namespace
