@@ -1,7 +1,7 @@
 // A player's whole cycle in one cabinet run in simulated time: power-on, attract mode, coins, the start
-// button through the credit gate, the selection screens, a three-lap race against a computer truck, its end,
-// and back to attract mode; what the screen showed, what the speaker played and what the records hold after a
-// restart in the same root. Steps that need front-end content the demo archive does not carry yet are
+// button through the credit gate, the selection screens, a three-lap race against eleven computer trucks, its
+// end, and back to attract mode; what the screen showed, what the speaker played and what the records hold
+// after a restart in the same root. Steps that need front-end content the demo archive does not carry yet are
 // skipped, naming what is missing.
 #include "cabinet/tests/e2e/cabinet_runner.h"
 #include "gamecore/framework/highscore.h"
@@ -41,8 +41,8 @@ constexpr double kCyRunSeconds = 330.0;
 // From a while after the green light the gas pedal is pumped once a second: in the race the stand-in keeps
 // its own pedal, after the finish each press takes a symbol of initials entry, then skips its ending.
 constexpr double kCyPumpFrom = 45.0;
-// One computer truck: from the back of a field of twelve the stand-in does not make the first checkpoint.
-constexpr int kCyDrones = 1;
+// The full field: the player starts at the back of twelve trucks.
+constexpr int kCyDrones = 11;
 // The operator's older tables in the root before the run: every race and lap time this slow, so that a
 // finished race takes a place on its track's boards.
 constexpr uint32_t kCyOldHundredths = 50 * 60 * 100;
