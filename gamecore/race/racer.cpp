@@ -424,20 +424,28 @@ void racer_LightsOn(Racer_t* racer, int on)
         light_TurnOn(&racer->pHeadlight->Light, on);
 }
 
+// Whether sector lies within six steps of from in the world's sector paths. Each walk takes a fresh scan
+// key: the marks of an earlier search (another truck's, this frame) would stop it short.
+static int _SectorInPath(WorldSector_t* sector, WorldSector_t* from)
+{
+    world_GetSectorScanKey();
+    return world_TestSectorInPath(sector, from, 6);
+}
+
 int racer_GetValidSector(Racer_t* racer)
 {
     WorldOb_t* ob = racer->pWorldOb;
     WorldSector_t* current = ob->Tws.pCenterSector;
     if (!racer->pTripSector)
         return 1;
-    if (current && world_TestSectorInPath(current, racer->pTripSector, 6))
+    if (current && _SectorInPath(current, racer->pTripSector))
         return 1;
     for (TwsIntersect_t* it = (TwsIntersect_t*)linklist_GetHead(&ob->Tws.IntersectList); it;
          it = (TwsIntersect_t*)linklist_GetNext(&ob->Tws.IntersectList, it))
     {
         WorldSector_t* s = it->pSector;
         if (s && world_IsPointInSector(s, ob->Orient.Pos.p[0], ob->Orient.Pos.p[2]) &&
-            world_TestSectorInPath(s, racer->pTripSector, 6))
+            _SectorInPath(s, racer->pTripSector))
         {
             ob->Tws.pCenterSector = s;
             return 1;

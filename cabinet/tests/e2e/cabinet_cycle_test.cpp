@@ -1,7 +1,7 @@
 // A player's whole cycle in one cabinet run in simulated time: power-on, attract mode, coins, the start
-// button through the credit gate, the selection screens, a three-lap race against a computer truck, its end,
-// and back to attract mode; what the screen showed, what the speaker played and what the records hold after a
-// restart in the same root. Steps that need front-end content the demo archive does not carry yet are
+// button through the credit gate, the selection screens, a three-lap race against eleven computer trucks, its
+// end, and back to attract mode; what the screen showed, what the speaker played and what the records hold
+// after a restart in the same root. Steps that need front-end content the demo archive does not carry yet are
 // skipped, naming what is missing.
 #include "cabinet/tests/e2e/cabinet_runner.h"
 #include "gamecore/framework/highscore.h"
@@ -11,7 +11,6 @@
 #include "testsupport/wavfile.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cctype>
@@ -38,11 +37,15 @@ constexpr double kCyChoicesTo = 27.0;
 constexpr double kCyAutomaticAt = 22.5;
 constexpr double kCyGasAt = 30.0; // full gas from here; the stand-in driver steers and works the pedals
 constexpr double kCyRunSeconds = 330.0;
-// From a while after the green light the gas pedal is pumped once a second: in the race the stand-in keeps
-// its own pedal, after the finish each press takes a symbol of initials entry, then skips its ending.
+// From a while after the green light the gas pedal is pressed in bursts, three presses a second apart every
+// ten seconds. In the race the stand-in keeps its own pedal; after the finish the presses take the symbols of
+// initials entry (two bursts at most, within its time limit), and in the quiet after them its ending runs
+// to the high-score board, which stays up to its end.
 constexpr double kCyPumpFrom = 45.0;
-// One computer truck: from the back of a field of twelve the stand-in does not make the first checkpoint.
-constexpr int kCyDrones = 1;
+constexpr double kCyBurstEvery = 10.0;
+constexpr int kCyBurstPresses = 3;
+// The full field: the player starts at the back of twelve trucks.
+constexpr int kCyDrones = 11;
 // The operator's older tables in the root before the run: every race and lap time this slow, so that a
 // finished race takes a place on its track's boards.
 constexpr uint32_t kCyOldHundredths = 50 * 60 * 100;
@@ -98,25 +101,68 @@ struct CyPicture
 CyPicture _CyLook(const std::string& path)
 {
     CyPicture p;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    const std::vector<uint8_t> rgb = ReadPng(path, &p.width, &p.height);
+    if (rgb.empty())
         return p;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-        return p;
-    size_t lit = 0, n = (size_t)image.width * image.height;
+    size_t lit = 0, n = (size_t)p.width * p.height;
     for (size_t i = 0; i < n; i++)
     {
         const uint8_t* px = &rgb[i * 3];
         lit += (px[0] | px[1] | px[2]) > 16;
-        p.dial += i % image.width < 128 && i / image.width < 110 && px[0] > 200 && px[1] > 200 && px[2] > 200;
+        p.dial += i % p.width < 128 && i / p.width < 110 && px[0] > 200 && px[1] > 200 && px[2] > 200;
     }
     p.lit = (double)lit / (double)n;
-    p.width = image.width;
-    p.height = image.height;
     return p;
+}
+
+// The most runs of bright yellow-white pixels along one row of the strip left of the high-score board
+// (x 0..127, y 120..199 from the top), where its border of bulbs stands: several across its width.
+int _CyBulbRuns(const std::vector<uint8_t>& rgb, unsigned width, unsigned height)
+{
+    int most = 0;
+    for (unsigned y = 120; y < 200 && y < height && width >= 128; y++)
+    {
+        int runs = 0;
+        bool inside = false;
+        for (unsigned x = 0; x < 128; x++)
+        {
+            const uint8_t* px = &rgb[((size_t)y * width + x) * 3];
+            const bool bright = px[0] >= 192 && px[1] >= 192;
+            runs += bright && !inside;
+            inside = bright;
+        }
+        most = std::max(most, runs);
+    }
+    return most;
+}
+
+// A band of lines with white text inside the high-score board (x 136..375, y 120..359 from the top): its
+// first line and the line after its last.
+struct CyBand
+{
+    int top = 0, bottom = 0;
+};
+
+std::vector<CyBand> _CyTextBands(const std::vector<uint8_t>& rgb, unsigned width, unsigned height)
+{
+    std::vector<CyBand> bands;
+    bool inside = false;
+    for (unsigned y = 120; y < 360 && y < height && width >= 376; y++)
+    {
+        int white = 0;
+        for (unsigned x = 136; x < 376; x++)
+        {
+            const uint8_t* px = &rgb[((size_t)y * width + x) * 3];
+            white += std::min({px[0], px[1], px[2]}) > 160;
+        }
+        const bool text = white >= 8;
+        if (text && !inside)
+            bands.push_back({(int)y, (int)y + 1});
+        if (text)
+            bands.back().bottom = (int)y + 1;
+        inside = text;
+    }
+    return bands;
 }
 
 // The frame number of a picture's name "frame-NNNNNN.png".
@@ -285,8 +331,9 @@ class CabinetCycle : public ::testing::Test
                 script += std::to_string(kCyAutomaticAt) + "s analog 0 0\n";
         }
         script += std::to_string(kCyGasAt) + "s analog 1 255\n";
-        for (double t = kCyPumpFrom; t < kCyRunSeconds; t += 1.0)
-            script += std::to_string(t) + "s analog 1 0\n" + std::to_string(t + 0.5) + "s analog 1 255\n";
+        for (double burst = kCyPumpFrom; burst < kCyRunSeconds; burst += kCyBurstEvery)
+            for (double t = burst; t < burst + kCyBurstPresses; t += 1.0)
+                script += std::to_string(t) + "s analog 1 0\n" + std::to_string(t + 0.5) + "s analog 1 255\n";
         std::string file = WriteScript("trelvane-cycle.script", script);
         s_run = new RunResult(RunCabinetIn(
             s_root->path, "--headless --fast --draw-shots-only --seconds " + std::to_string(kCyRunSeconds) +
@@ -388,6 +435,11 @@ TEST_F(CabinetCycle, TheRecordsHoldTheCoinsAndTheRaceAfterARestart)
     const std::string history = _CyFile(s_root->path + "/d/racestat.pri");
     ASSERT_GE(history.size(), 8u);
     EXPECT_EQ(1, (unsigned char)history[6] | (unsigned char)history[7] << 8) << "the race is in the history";
+    // Its record, the ring's first after the 28-byte header: the laps recorded, then the computer and human
+    // drivers at the start.
+    ASSERT_GE(history.size(), 28u + 3u);
+    EXPECT_EQ(kCyDrones, (unsigned char)history[29]) << "the full field of computer trucks";
+    EXPECT_EQ(1, (unsigned char)history[30]) << "the player";
 }
 
 TEST_F(CabinetCycle, TheOperatorsOlderTablesAreTheOnesTheNewEntryJoins)
@@ -468,5 +520,53 @@ TEST_F(CabinetCycle, AHighScoreGoesThroughInitialsEntryOntoTheBoard)
             EXPECT_TRUE(ch != ' ' && ch != 0 && highscore_InitialIsSane(ch))
                 << "initials from the tyre, no blanks";
     }
+}
+
+// After the finish, initials entry's ending shows the track's race board: its border of bulbs, and inside it
+// the title and a row per place, evenly spaced. The new entry took the first place (the old entries are all
+// slower) and its row blinks there: a picture shows ten rows, or nine with the first place's row dark, the
+// old entries moved down a place below it. The board's pictures are the first with the border after the race.
+TEST_F(CabinetCycle, TheHighScoreBoardShowsTheNewEntryInTheFirstPlace)
+{
+    CyContent c = _CyArchiveContent(s_root->path);
+    ASSERT_TRUE(c.opened);
+    if (!c.missingInitials.empty())
+        GTEST_SKIP() << "the archive lacks initials entry's letters and tyre (" << c.missingInitials << ")";
+    int raceEnd = -1;
+    bool raced = false;
+    for (size_t i = 0; i < s_shots.size() && raceEnd < 0; i++)
+    {
+        const bool race = _CyLook(Shot(s_shots[i])).Race();
+        raced |= race;
+        raceEnd = raced && !race ? _CyFrameOf(s_shots[i]) : -1;
+    }
+    ASSERT_GT(raceEnd, 0) << "the race is over by the power-off";
+    std::string board;
+    std::vector<uint8_t> rgb;
+    unsigned width = 0, height = 0;
+    for (size_t i = 0; i < s_shots.size() && board.empty(); i++)
+        if (_CyFrameOf(s_shots[i]) > raceEnd)
+        {
+            rgb = ReadPng(Shot(s_shots[i]), &width, &height);
+            if (_CyBulbRuns(rgb, width, height) >= 8)
+                board = Shot(s_shots[i]);
+        }
+    ASSERT_FALSE(board.empty()) << "a picture of the board after the race";
+    const std::vector<CyBand> bands = _CyTextBands(rgb, width, height);
+    ASSERT_GE(bands.size(), 10u) << "the title and the rows: " << board;
+    ASSERT_LE(bands.size(), 11u) << "the title and the rows: " << board;
+    // The rows of the places below the first: evenly spaced.
+    const size_t rows = bands.size() - 1;
+    const int pitch = (bands.back().top - bands[bands.size() - 9].top) / 8;
+    EXPECT_GT(pitch, 10) << board;
+    for (size_t i = bands.size() - 8; i < bands.size(); i++)
+        EXPECT_NEAR(pitch, bands[i].top - bands[i - 1].top, 3) << "row " << i << " of " << board;
+    // The first place's row, between the title and the second place's: shown one pitch above the second,
+    // or dark while it blinks, leaving room for a row there.
+    const CyBand& second = bands[bands.size() - 9];
+    if (rows == 10)
+        EXPECT_NEAR(pitch, second.top - bands[1].top, 3) << "the first place's row: " << board;
+    else
+        EXPECT_GT(second.top - bands[0].bottom, pitch) << "the first place's row is dark: " << board;
 }
 } // namespace

@@ -10,7 +10,6 @@
 #include "textlib/font8x8.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -113,22 +112,6 @@ TEST(CabinetMenus, APricingSetInTheMenusGivesItsCreditsForTheNextCoins)
     EXPECT_EQ(1, OperatorSettings.PricingInfo.bCustomPricingOn);
     EXPECT_EQ(3, OperatorSettings.PricingInfo.nCP_LeftUnits);
     EXPECT_EQ(1, OperatorSettings.PricingInfo.nCP_UnitsPerCredit);
-}
-
-// The pixels of a PNG file as RGB rows, top row first; empty when it cannot be read.
-std::vector<uint8_t> ReadPng(const std::string& path, unsigned* width, unsigned* height)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-        return {};
-    *width = image.width;
-    *height = image.height;
-    return rgb;
 }
 
 // Whether the text stands in the picture at the character cell (column, row) in exactly these colours.

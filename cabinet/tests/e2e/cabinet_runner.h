@@ -5,6 +5,9 @@
 #include "testsupport/buildpaths.h"
 #include "testsupport/runprogram.h"
 
+#include <png.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,4 +113,20 @@ inline PowerOff ReadPowerOff(const std::string& output)
                "power-off after %u passes of the cycle and %u frames; code checksum %x, archive checksum %x",
                &p.passes, &p.frames, &p.checksum, &p.archive) == 4;
     return p;
+}
+
+// The pixels of a PNG file as RGB rows, top row first; empty when it cannot be read.
+inline std::vector<uint8_t> ReadPng(const std::string& path, unsigned* width, unsigned* height)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+        return {};
+    *width = image.width;
+    *height = image.height;
+    return rgb;
 }

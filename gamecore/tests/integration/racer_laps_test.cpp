@@ -21,6 +21,8 @@
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/paths.h"
 #include "vornt/engine3d/syscoll.h"
+#include "vornt/engine3d/world.h"
+#include "vornt/engine3d/worldob.h"
 #include "vornt/engine3d/worldcoll.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +242,57 @@ TEST_P(RacerLaps, AScriptedPlayerLapsThreeTimesAndTheLapByteFollowsEveryCrossing
     worldob_Delete(racer->pWorldOb);
     if (racer->Ai.Wreck.pWorldColl)
         syscoll_Delete((SysColl_t*)racer->Ai.Wreck.pWorldColl->pGameData);
+    terrain_Done();
+    paths_Reset();
+    obsys_ReleaseFrame(objects);
+    sysmem_fReleaseFrame(system);
+}
+
+// A truck's walk of the world's sector paths, from the sector where its tripwires last fired to the one it is
+// in now, finds a sector up to six steps ahead (and no further) also when another truck's search from the
+// same place has just gone over those sectors: in a pack a truck otherwise stays off the track for good,
+// its tripwires and laps no longer counted.
+TEST(RacerValidSector, AnotherTrucksSearchDoesNotCutTheWalkShort)
+{
+    DemoTracks rig;
+    TrackRig::LaunchResets();
+    const unsigned objects = obsys_StartFrame();
+    void* system = sysmem_StartFrame();
+    ASSERT_EQ(1, terrain_Attach(0));
+    ASSERT_GT(World_pWorld->nStarts, 0u);
+    // The first start's sector and the sectors after it, forward.
+    std::vector<WorldSector_t*> ahead = {&World_pSectors[World_pWorld->aStart[0].nSector]};
+    while (ahead.size() < 9 && ahead.back()->trailing_connection_count > 0)
+        ahead.push_back(ahead.back()->trailing_connections[0]->trailing_sector);
+    ASSERT_EQ(9u, ahead.size());
+    const struct
+    {
+        int steps;  // sectors ahead of the tripwires' sector
+        bool other; // another truck's search went there first
+        int valid;
+    } cases[] = {
+        {0, false, 1}, {0, true, 1}, {1, false, 1}, {1, true, 1}, {3, true, 1},
+        {6, false, 1}, {6, true, 1}, {8, false, 0}, {8, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        WorldOb_t ob{};
+        Racer_t racer{};
+        racer.pWorldOb = &ob;
+        racer.pTripSector = ahead[0];
+        WorldSector_t* now = ahead[(size_t)c.steps];
+        Vec2_t centre = {{0.0f, 0.0f}}; // the middle of its outline
+        for (const Vec2_t& corner : now->pSectorCache->BoundVtx)
+            centre.p[0] += corner.p[0] / 4, centre.p[1] += corner.p[1] / 4;
+        ob.Tws.pCenterSector = now;
+        ob.Orient.Pos = {{centre.p[0], 0.0f, centre.p[1]}};
+        if (c.other)
+        {
+            ASSERT_EQ(now, world_FindSectorContainingPoint(ahead[0], centre.p[0], centre.p[1]));
+        }
+        EXPECT_EQ(c.valid, racer_GetValidSector(&racer))
+            << c.steps << " sectors ahead" << (c.other ? ", after another search" : "");
+    }
     terrain_Done();
     paths_Reset();
     obsys_ReleaseFrame(objects);
