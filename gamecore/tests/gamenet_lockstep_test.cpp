@@ -142,8 +142,9 @@ TEST_F(GamenetLockstep, TheLaunchFrameGoesWithEmptyControlsOfThisUnit)
         for (const Datagram& d : Signals(sent, 1, GAMENET_SIG_DATA_REQUEST))
             if (wire_U32(d, 24) == 0 && !mine.empty()) // unit 1 gives its own only once it holds this one's
                 rig.Inject(1, 0, Controls(1, 0));
-        rig.Inject(1, 0, wire_Signal(1, 0x1, GAMENET_RACE, GAMENET_SIG_DATA_REQUEST, 1, GAMENET_REQUEST_CONTROLS,
-                                     0, 0));
+        rig.Inject(
+            1, 0,
+            wire_Signal(1, 0x1, GAMENET_RACE, GAMENET_SIG_DATA_REQUEST, 1, GAMENET_REQUEST_CONTROLS, 0, 0));
         if (nIdleTurns > 500) // the two would wait for each other for ever
             Gameloop_bKill = 1;
     };
