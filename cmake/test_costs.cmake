@@ -6,7 +6,7 @@
 # with #1, #2 for its later parts) gives the group its cost. A test or group missing here costs nothing and
 # runs in the order it was added.
 set(TRELVANE_TEST_COSTS
-  "^CabinetLinked[.]" 900
+  "^CabinetLinked[.]" 300
   "^RaceRun$" 700
   "^CabinetCycle$" 600
   "^CameraFly$" 55
