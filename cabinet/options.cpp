@@ -60,7 +60,7 @@ const OptDef_s kOptions[] = {
     {"cpu-vendor-check", OPT_SWITCH, "measure only a \"GenuineIntel\" processor's clock, as the board did"},
     {"draw-threads", OPT_COUNT, "N 3D board drawing threads 1-16 (default: one per core, at most 4)"},
     {"race-log", OPT_TEXT,
-     "FILE write each lockstep checksum of a linked race to FILE (frame, contestant, sum)"},
+     "FILE write each lockstep checksum of a linked race to FILE (frame, contestant, sum, lap, finished)"},
     {"race", OPT_TEXT,
      "T,K,D     start a race at once on track T (0-18), truck K (0-15), D computer trucks (0-15)"},
     {"drones", OPT_COUNT, "N    computer trucks in the races the selection screens start, 0-15 (default 11)"},

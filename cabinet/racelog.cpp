@@ -2,6 +2,7 @@
 #include "cabinet/racelog.h"
 
 #include "gamecore/framework/race.h"
+#include "gamecore/framework/racer.h"
 #include "gamecore/game/gamemain.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race.h"
@@ -32,11 +33,12 @@ static int _Contestant(const Racer_t* racer)
     return -1;
 }
 
-// The checksum the game computes, written down with the frame it belongs to.
+// The checksum the game computes, written down with the frame it belongs to and the racer's lap and finish.
 static uint32_t _LoggedChecksum(Racer_t* racer)
 {
     uint32_t sum = Cabinet_pfnRacerChecksum(racer);
-    fprintf(Cabinet_pRaceLog, "%u %d %08x\n", Gamenet_nSynchronizedCounter, _Contestant(racer), sum);
+    fprintf(Cabinet_pRaceLog, "%u %d %08x %u %d\n", Gamenet_nSynchronizedCounter, _Contestant(racer), sum,
+            racer ? (unsigned)racer->nLap : 255u, racer && (racer->nFlags & RACER_FLAG_FINISHED) ? 1 : 0);
     fflush(Cabinet_pRaceLog);
     return sum;
 }

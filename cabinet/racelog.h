@@ -2,6 +2,7 @@
 #pragma once
 
 // Opens (truncating) the file the checksums go to and has each checksum the lockstep takes written to it,
-// "<synchronised counter> <contestant> <checksum>" a line, once the game modules start; 0, or -1 when the
-// file cannot be written.
+// "<synchronised counter> <contestant> <checksum> <lap> <finished>" a line (the racer's lap counter, 255
+// before its first crossing, and 1 once it has crossed the finish), once the game modules start; 0, or -1
+// when the file cannot be written.
 int cabinet_RaceLogOpen(const char* path);

@@ -6,6 +6,7 @@
 # with #1, #2 for its later parts) gives the group its cost. A test or group missing here costs nothing and
 # runs in the order it was added.
 set(TRELVANE_TEST_COSTS
+  "^CabinetLinked[.]" 300
   "^RaceRun$" 700
   "^CabinetCycle$" 600
   "^CameraFly$" 55
@@ -49,4 +50,11 @@ set(TRELVANE_TEST_COSTS
   "RacestatSweep.*/.CutQuarter" 5
   "^(Directory|WorldFrame|GlideScene|R2check|ForceFeedback)$" 5
   "^(InitialsLinked|InitialsSound|InitialsOnTheBoard)$" 5
+)
+
+# The tests that run several programs side by side, with how many cores each takes: ctest -jN counts such
+# a test as that many of its N. Pairs of a pattern and a count, as above; only tests run alone (named in
+# the costs by their own name) are looked up.
+set(TRELVANE_TEST_PROCESSORS
+  "^CabinetLinked[.]" 4
 )

@@ -420,6 +420,15 @@ void gamenet_NetSync(void)
     }
     if (Gamenet_nState != GAMENET_RACE)
         return;
+    // A frame in which this unit's player gave no controls (the frame that launched the race: it ends here,
+    // in the race state, before any racer has run) goes with empty ones. Every unit does the same, so each
+    // takes the same words for that frame; without them every unit would wait for the others' controls of a
+    // frame that none of them gives.
+    if (gamenet_Me()->nControlsCounter != Gamenet_nSynchronizedCounter)
+    {
+        static const uint32_t kNoControls[6] = {0, 0, 0, 0, 0, 0};
+        gamenet_SetLocalRacerControls(kNoControls);
+    }
     _Ls.bControlsComplete = 0;
     gamenet_SetSubState(GAMENET_SUBSTATE_WAITING_CONTROLS);
     double lastRequest = -1.0;

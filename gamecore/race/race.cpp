@@ -438,6 +438,9 @@ int race_Launch(RaceDescription_t* pDesc)
     if (Network_bEnabled)
     {
         Gamenet_nSynchronizedCounter = 0;
+        // From here the other players are waited for: the lockstep of this frame waits for their loads, and
+        // one that never comes is dropped after the roll call's 15 s rather than hold this cabinet for good.
+        network_SetRollCall(Gamenet_nOtherPlayers, 15.0f);
         if (!demo)
             gamenet_SetState(GAMENET_RACE);
     }

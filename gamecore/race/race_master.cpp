@@ -459,6 +459,10 @@ void race_FirstFrameSync(void)
     if (Network_bEnabled && !race_DemoMode() && Gamenet_nOtherPlayers)
     {
         Race_fFirstFrameStart = network_UpdateNetworkTimer();
+        // The launch set this same roll call before the load, and setting it again unchanged would keep the
+        // times last heard from before the load: a load longer than the roll call's time would drop every
+        // other player at the first look. Ending it first starts the 15 s afresh from this frame.
+        network_SetRollCall(0, 0.0f);
         network_SetRollCall(Gamenet_nOtherPlayers, 15.0f);
         Gamenet_pSyncCallback = _race_FirstFrameSyncCallback;
         gamenet_Sync(1, Gamenet_nOtherPlayers);

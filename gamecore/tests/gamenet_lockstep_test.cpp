@@ -128,6 +128,39 @@ TEST_F(GamenetLockstep, WithoutOtherPlayersTheCounterAdvancesAndTheRequestedStat
     EXPECT_EQ(0, nIdleTurns);
 }
 
+// The frame that launches the race ends in the lockstep before any racer has given controls: this unit
+// sends empty ones for it, to the other players and on request, and takes them for its own racer.
+TEST_F(GamenetLockstep, TheLaunchFrameGoesWithEmptyControlsOfThisUnit)
+{
+    StartRace(0x2);
+    const std::vector<uint32_t> none(6, 0);
+    std::vector<Datagram> mine;
+    peers = [&](const std::vector<LinkRig::Sent>& sent)
+    {
+        for (const Datagram& d : Of(sent, rig, 1, GAMENET_MSG_CONTROLS))
+            mine.push_back(d);
+        for (const Datagram& d : Signals(sent, 1, GAMENET_SIG_DATA_REQUEST))
+            if (wire_U32(d, 24) == 0 && !mine.empty()) // unit 1 gives its own only once it holds this one's
+                rig.Inject(1, 0, Controls(1, 0));
+        rig.Inject(
+            1, 0,
+            wire_Signal(1, 0x1, GAMENET_RACE, GAMENET_SIG_DATA_REQUEST, 1, GAMENET_REQUEST_CONTROLS, 0, 0));
+        if (nIdleTurns > 500) // the two would wait for each other for ever
+            Gameloop_bKill = 1;
+    };
+    gamenet_NetSync();
+    EXPECT_EQ(1u, Gamenet_nSynchronizedCounter);
+    ASSERT_FALSE(mine.empty()) << "this unit's controls of the launch frame went to unit 1";
+    for (const Datagram& d : mine)
+    {
+        EXPECT_EQ(0u, wire_U32(d, 20));
+        for (int i = 0; i < 6; i++)
+            EXPECT_EQ(0u, wire_U32(d, 24 + 4 * i)) << i;
+    }
+    EXPECT_EQ(none, Racer(0));
+    EXPECT_EQ(Ctl(1, 0), Racer(1));
+}
+
 TEST_F(GamenetLockstep, ControlsOfAnotherFrameOrASecondCopyChangeNothing)
 {
     StartRace(0x2);
@@ -309,6 +342,28 @@ TEST_F(GamenetLockstep, TheFirstFrameWaitsTenSecondsForALoadingPlayerThenRacesOn
     EXPECT_EQ((uint32_t)GAMENET_RACE, Gamenet_nState);
     EXPECT_FLOAT_EQ(1.5f, network_GetRollCallDropDelay());
     EXPECT_EQ(nullptr, Gamenet_pSyncCallback);
+}
+
+// The launch starts the roll call of the other players before the load; a load longer than its 15 s, in
+// which this cabinet heard nobody, does not drop a player that is there to meet this one at the first frame.
+TEST_F(GamenetLockstep, APlayerWaitingAtTheFirstFrameIsNotDroppedForALongLoad)
+{
+    StartRace(0x2);
+    network_SetDropEventCallback(gamenet_UnitDropCallback);
+    network_SetRollCall(0x2, 15.0f); // as the launch sets it
+    rig.Advance(16.0);               // the load
+    peers = [&](const std::vector<LinkRig::Sent>& sent)
+    {
+        for (const Datagram& d : Signals(sent, 1, GAMENET_SIG_SYNC_POINT))
+            if (wire_U32(d, 20) == 0)
+                rig.Inject(1, 0,
+                           wire_Signal(1, 0xF, GAMENET_JOIN, GAMENET_SIG_SYNC_POINT, 1, wire_U32(d, 28)));
+    };
+    race_FirstFrameSync();
+    EXPECT_EQ(0x0u, network_UnitsDroppedThisSession());
+    EXPECT_EQ(0x2u, Gamenet_nOtherPlayers);
+    EXPECT_EQ(0x1u, Info(1).nSyncBits & 0x1u) << "unit 1 met this one";
+    EXPECT_FLOAT_EQ(1.5f, network_GetRollCallDropDelay());
 }
 
 // Unit 2 goes quiet at frame 1; unit 1 still got its controls of frame 1, this unit did not. Both agree

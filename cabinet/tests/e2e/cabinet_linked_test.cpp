@@ -1,8 +1,9 @@
 // Four cabinet programs linked on loopback, each with its own root and unit: they find each other in attract
 // mode, two players start through the linked selection and the other two join the same race, every
 // cabinet's lockstep checksums agree frame by frame, and when one cabinet is killed mid-race the other
-// three race on and finish.
+// three race on in lockstep until they are told to power off.
 #include "cabinet/tests/e2e/cabinet_runner.h"
+#include "platform/sys/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,15 @@
 namespace
 {
 constexpr int kLnCabinets = 4;
-constexpr int kLnKilled = 3;           // the unit killed mid-race
-constexpr int kLnKillAfterLines = 600; // lockstep checksums its log holds when it is killed
-constexpr int kLnBoundSeconds = 1800;  // real seconds after which every cabinet still running is killed
+constexpr int kLnKilled = 3;            // the unit killed mid-race
+constexpr int kLnKillAfterLines = 2400; // lines its log holds when it is killed: 600 frames of four players
+constexpr int kLnBoundSeconds = 1200;   // real seconds after which every cabinet still running is killed
+constexpr int kLnRaceOnLines = 2700; // lines unit 0's log gains after the kill: 900 frames of three players
+constexpr int kLnSeconds = 600;      // cabinet seconds after which each would power off by itself
+constexpr int kLnDrones = 3;         // a field of four: the four players' trucks and no computer trucks
 
-// One frame's checksums in a race log: "contestant checksum" per racer of a human, in the link's order.
+// One frame's lines in a race log: "contestant:checksum:lap:finished" per racer of a human, in the link's
+// order, by the frame's synchronised counter.
 typedef std::map<unsigned, std::string> LnFrames;
 
 LnFrames _LnRead(const std::string& path)
@@ -34,31 +39,38 @@ LnFrames _LnRead(const std::string& path)
     {
         std::istringstream words(line);
         unsigned counter = 0;
-        std::string contestant, sum;
-        if (words >> counter >> contestant >> sum)
-            frames[counter] += contestant + ":" + sum + " ";
+        std::string contestant, sum, lap, finished;
+        if (words >> counter >> contestant >> sum >> lap >> finished)
+            frames[counter] += contestant + ":" + sum + ":" + lap + ":" + finished + " ";
     }
     return frames;
 }
 
-// The script of a player: coins after the power-on screens, then the start button every two seconds through
-// the selection screens from frame `from`, then full gas.
-std::string _LnScript(int from)
+// Presses and releases the start button at time t (seconds of the cabinet's clock).
+std::string _LnStart(double t)
 {
-    std::string s = "f390 coin 0 6\n";
-    for (int f = from; f <= from + 600; f += 60)
-        s += "f" + std::to_string(f) + " press 0x800\nf" + std::to_string(f + 3) + " release 0x800\n";
-    return s + "f" + std::to_string(from + 630) + " analog 1 255\n";
+    return std::to_string(t) + "s press 0x800\n" + std::to_string(t + 0.1) + "s release 0x800\n";
 }
 
-// Disabled: on the emulated 32-bit machine the four cabinets do not get into one race. Under --fast each
-// keeps the link's clock and waits in real time. The first race frame now gives up on a peer 10 s after it
-// began, but the cabinets still launch their races seconds apart (each runs its own simulated clock), the
-// first to load races on alone, and the others' frame waits, in which simulated time passes while the link
-// is worked, still run the simulated I/O board's watchdog out ("WD Kill"). Run it where 32-bit programs run
-// natively, with --gtest_also_run_disabled_tests.
-TEST(CabinetLinked, DISABLED_FourCabinetsRaceInLockstepAndThreeFinishWhenOneIsKilled)
+// The script of a player: a coin after the power-on screens, then the start button from `from` every two
+// seconds up to `to`: out of attract mode and through the game, track and truck screens, or on the screens a
+// player who comes later finds chosen for him. Nobody presses on the transmission screen: its count-down
+// takes the automatic, so no cabinet is ready before every player has long come to the selection screens
+// (each runs its own clock, and they drift apart in real time). The stand-in driver drives the race.
+std::string _LnScript(double from, double to)
 {
+    std::string s = "13s coin 0 1\n";
+    for (double t = from; t <= to; t += 2.0)
+        s += _LnStart(t);
+    return s;
+}
+
+// Runs four cabinets in real time: each keeps its own simulated clock, so they meet only through the link,
+// whose waits and time-outs are real-time ones.
+TEST(CabinetLinked, FourCabinetsRaceInLockstepAndThreeRaceOnWhenOneIsKilled)
+{
+    if (PLAT_ASAN)
+        GTEST_SKIP() << "four sanitized cabinets under the emulator would take most of CI's time";
     unsigned pid = (unsigned)getpid();
     const std::string net =
         "127." + std::to_string(1 + pid % 250) + "." + std::to_string(pid / 250 % 250) + ".%d";
@@ -67,22 +79,33 @@ TEST(CabinetLinked, DISABLED_FourCabinetsRaceInLockstepAndThreeFinishWhenOneIsKi
     for (int u = 0; u < kLnCabinets; u++)
     {
         ASSERT_FALSE(roots[u].path.empty());
-        // Units 0 and 1 start first; 2 and 3 come to the selection six seconds later and join them.
-        scripts[u] =
-            WriteScript("trelvane-linked-" + std::to_string(u) + ".script", _LnScript(u < 2 ? 450 : 630));
+        // Units 0 and 1 start first; 2 and 3 come to the selection a second later and join them. Nothing is
+        // drawn (no picture is due): the lockstep compares the race's physics, not its pictures.
+        scripts[u] = WriteScript("trelvane-linked-" + std::to_string(u) + ".script",
+                                 u < 2 ? _LnScript(15.0, 21.0) : _LnScript(16.0, 20.0));
         command += CabinetProgram() + " --root '" + roots[u].path + "' --unit " + std::to_string(u) +
-                   " --net-pattern " + net + " --headless --fast --sound none --seconds 400 --script '" +
-                   scripts[u] + "' --race-log '" + roots[u].path + "/race.log' > '" + roots[u].path +
-                   "/out.txt' 2>&1 & p" + std::to_string(u) + "=$!; ";
+                   " --net-pattern " + net + " --headless --fast --sound none --seconds " +
+                   std::to_string(kLnSeconds) + " --autodrive --drones " + std::to_string(kLnDrones) +
+                   " --draw-shots-only --shot-every 1000000 --script '" + scripts[u] + "' --race-log '" +
+                   roots[u].path + "/race.log' > '" + roots[u].path + "/out.txt' 2>&1 & p" +
+                   std::to_string(u) + "=$!; ";
     }
     const std::string killedLog = roots[kLnKilled].path + "/race.log";
-    // The killed cabinet goes once its log shows the race well under way; everything is bounded in time.
-    command += "i=0; while [ $(wc -l < '" + killedLog + "' 2>/dev/null || echo 0) -lt " +
-               std::to_string(kLnKillAfterLines) + " ] && kill -0 $p" + std::to_string(kLnKilled) +
-               " 2>/dev/null && [ $i -lt " + std::to_string(kLnBoundSeconds * 10) +
-               " ]; do sleep 0.1; i=$((i+1)); done; kill -9 $p" + std::to_string(kLnKilled) +
-               " 2>/dev/null; (sleep " + std::to_string(kLnBoundSeconds) +
-               "; kill -9 $p0 $p1 $p2 2>/dev/null) & w=$!; wait $p0 $p1 $p2; kill $w 2>/dev/null; true";
+    const std::string killed = "$p" + std::to_string(kLnKilled);
+    // Every cabinet still running after the bound is killed (the watch, and its sleep, go when they are
+    // done); the killed cabinet goes once its log shows the race well under way, and the other three are
+    // told to power off once unit 0's shows them racing on for a while.
+    const std::string log0 = roots[0].path + "/race.log";
+    auto waitFor = [](const std::string& log, int lines, const std::string& running)
+    {
+        return "while [ $(wc -l 2>/dev/null < '" + log + "' || echo 0) -lt " + std::to_string(lines) +
+               " ] && kill -0 " + running + " 2>/dev/null; do sleep 0.1; done; ";
+    };
+    command += "(trap 'kill $s; exit' TERM; sleep " + std::to_string(kLnBoundSeconds) +
+               " & s=$!; wait $s; kill -9 $p0 $p1 $p2 $p3) >/dev/null 2>&1 & w=$!; " +
+               waitFor(killedLog, kLnKillAfterLines, killed) + "kill -9 " + killed + " 2>/dev/null; " +
+               waitFor(log0, kLnKillAfterLines + kLnRaceOnLines, "$p0") +
+               "kill -TERM $p0 $p1 $p2 2>/dev/null; wait $p0 $p1 $p2; kill $w 2>/dev/null; true";
     std::string output;
     RunProgram(command, &output);
     for (const std::string& s : scripts)
@@ -91,7 +114,11 @@ TEST(CabinetLinked, DISABLED_FourCabinetsRaceInLockstepAndThreeFinishWhenOneIsKi
     LnFrames logs[kLnCabinets];
     for (int u = 0; u < kLnCabinets; u++)
         logs[u] = _LnRead(roots[u].path + "/race.log");
-    ASSERT_GE(logs[kLnKilled].size(), (size_t)kLnKillAfterLines / 4) << "the killed cabinet raced";
+    ASSERT_GE(logs[kLnKilled].size(), (size_t)kLnKillAfterLines / 4 - 1) << "the killed cabinet raced";
+    // The frame each cabinet was killed or powered off in may be written in part.
+    for (LnFrames& log : logs)
+        if (!log.empty())
+            log.erase(std::prev(log.end()));
     const unsigned killedAt = logs[kLnKilled].rbegin()->first;
 
     // Up to the kill every cabinet took the same checksums of the same four players every frame.
@@ -106,17 +133,19 @@ TEST(CabinetLinked, DISABLED_FourCabinetsRaceInLockstepAndThreeFinishWhenOneIsKi
         }
         together++;
     }
-    EXPECT_EQ(4, std::count(logs[0].begin()->second.begin(), logs[0].begin()->second.end(), ':'))
+    EXPECT_EQ(4, std::count(logs[0].begin()->second.begin(), logs[0].begin()->second.end(), ' '))
         << "four players";
 
-    // The other three raced on in lockstep and finished: their frames go on well past the kill, the same
-    // on each, and each powered off cleanly.
+    // The other three raced on in lockstep: their frames go on well past the kill, the same on each, with
+    // the three players left; and each powered off cleanly when told to.
     for (int u = 0; u < kLnCabinets; u++)
     {
         if (u == kLnKilled)
             continue;
         ASSERT_FALSE(logs[u].empty());
         EXPECT_GT(logs[u].rbegin()->first, killedAt + 300) << "unit " << u << " raced on";
+        const std::string& last = logs[u].rbegin()->second;
+        EXPECT_EQ(3, std::count(last.begin(), last.end(), ' ')) << "three players after the kill: " << last;
         for (const auto& [counter, sums] : logs[u])
         {
             auto it = logs[0].find(counter);
