@@ -38,6 +38,7 @@ set(TRELVANE_TEST_COSTS
   "^InitialsOnTheDemoArchive$" 30
   "^AttractMovies$" 14
   "^LinkbotProcesses$" 11
+  "^TrackAnimated$" 60
   "^GeneratedTracks$" 10
   "^HudFrame$" 10
   "^WreckFrame$" 10
