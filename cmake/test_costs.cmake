@@ -40,6 +40,7 @@ set(TRELVANE_TEST_COSTS
   "^InitialsOnTheDemoArchive$" 30
   "^AttractMovies$" 14
   "^LinkbotProcesses$" 11
+  "^TrackAnimated$" 60
   "^GeneratedTracks$" 10
   "^DemoScriptGen$" 12
   "^HudFrame$" 10

@@ -27,6 +27,14 @@ std::string WriteStrobeLamp(r2gen::Archive& archive, char letter)
     light.red = 1.0f, light.green = 0.6f, light.blue = 0.15f;
     light.id = 1;
     m.lights.push_back(light);
+    // Its glow round the lamp head, seen from every side and wider than the head even close up (a near card
+    // is drawn at a third of its size); the strobe sizes and fades it with the light.
+    meshgen::GlowCard card;
+    card.position = light.position;
+    card.direction = {0, 0, -1};
+    card.red = light.red, card.green = light.green, card.blue = light.blue;
+    card.scale = 8;
+    m.glowCards.push_back(card);
     meshgen::Write(archive, name, m);
     return name;
 }

@@ -1,8 +1,9 @@
 // Heavy objects against a generated track's objects, through the world collision pass of the demo archive's
 // first track: a truck driven through the destructible fence by its drive step breaks a part off, which
 // tumbles away as a free object of its own; a truck driven into the loose barrel knocks it over and it rolls
-// back onto its base and rests there; the player's truck moved through a bush on the verge crushes it, and
-// the bush stands again 120 frames after the truck has left it.
+// back onto its base and rests there; the player's truck driven by its drive step past a bush beside the
+// wall, its side clear of the wall, crushes it, and the bush stands again 120 frames after the truck has left
+// it.
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physdata.h"
@@ -214,10 +215,10 @@ TEST_F(HeavyObjects, ATruckDrivenIntoTheBarrelKnocksItOverAndItRollsBackOntoItsB
     EXPECT_GT(barrel->Orient.Rot.m[1][1], 0.96f) << "on its base: its axis within 15 degrees of up";
 }
 
-TEST_F(HeavyObjects, ThePlayersTruckCrushesABushWhichStandsAgain120FramesAfter)
+TEST_F(HeavyObjects, ThePlayersTruckDrivenThroughABushCrushesItAndItStandsAgain120FramesAfter)
 {
     ASSERT_TRUE(Plant_bRunning) << "the track's plants";
-    // A bush on the right verge of the sector after the lap line's.
+    // A bush of the sector after the lap line's.
     WorldSector_t* sector = &World_pSectors[1];
     PLInstance_t* places = (PLInstance_t*)sector->pPLInstanceArray;
     PLInstance_t* bush = nullptr;
@@ -225,34 +226,54 @@ TEST_F(HeavyObjects, ThePlayersTruckCrushesABushWhichStandsAgain120FramesAfter)
         if (places[i].nDefaultPlant == 1)
             bush = &places[i];
     ASSERT_NE(nullptr, bush);
+    const Vec3_t at = bush->WorldLocation;
     WorldSector_t* shown[1] = {sector};
     WorldSector_t** const list = World_ppDisplayList;
     const uint32_t count = World_nDisplayCount;
     World_ppDisplayList = shown;
     World_nDisplayCount = 1;
 
-    // The player's truck through the racers' hook, driven along the road's direction through the bush at
-    // 1.5 ft a frame, from 30 ft before it to 30 ft past it.
-    racer_ModuleInit();
+    // Across the road from the bush's side toward the other: the sector's leading edge between its bounds.
+    const WorldEdge_t* edge = sector->leading_edge;
+    const float lo = sector->leading_boundry.min, hi = sector->leading_boundry.max;
+    float ix = edge->dir.x * (hi - lo), iz = edge->dir.z * (hi - lo);
+    const float width = std::hypot(ix, iz);
+    ASSERT_GT(width, 20.0f);
+    ix /= width, iz /= width;
+    const float mx = edge->start.x + edge->dir.x * (lo + hi) / 2,
+                mz = edge->start.z + edge->dir.z * (lo + hi) / 2;
+    if (ix * (mx - at.p[0]) + iz * (mz - at.p[2]) < 0)
+        ix = -ix, iz = -iz; // toward the middle
+    // The player's truck on the road's direction, its side clear of the wall beside the bush, let go 60 ft
+    // before it at 40 ft/s and driven on by its drive step through it.
+    constexpr float kAside = 6.0f, kRunUp = 60.0f, kSpeed = 40.0f;
     const float fx = sector->forward.x, fz = sector->forward.z;
-    const Vec3_t from = {{bush->WorldLocation.p[0] - 30 * fx, bush->WorldLocation.p[1] + 3,
-                          bush->WorldLocation.p[2] - 30 * fz}};
+    const Vec3_t from = {
+        {at.p[0] + kAside * ix - kRunUp * fx, at.p[1] + 3, at.p[2] + kAside * iz - kRunUp * fz}};
+    const int heading = (int)(std::atan2(fx, fz) * 65536.0f / 6.2831853f) & 0xFFFF;
+    racer_ModuleInit();
     TruckRig_t truck{};
-    ASSERT_EQ(1, truckrig_Start(&truck, kHeavyTruck, &from, 0, &Truckrig_kWheels));
+    ASSERT_EQ(1, truckrig_Start(&truck, kHeavyTruck, &from, heading, &Truckrig_kWheels));
     Racer_t racer{};
+    racer.pCar = &truck.Car;
     racer.pWorldOb = &truck.Ob;
     racer.nFlags = RACER_FLAG_HUMAN | RACER_FLAG_PLAYER;
     Racer_pPlayer = &racer;
-    int contact = -1, left = -1;
-    float bent = 0.0f;
-    for (int f = 0; f < 40; f++)
+    HeavyRollOff(truck, fx, fz, kSpeed);
+    int contact = -1, left = -1, f = 0;
+    float bent = 0.0f, lowest = 1e9f, closest = 1e9f;
+    for (; f < 150 && left < 0; f++)
     {
-        for (int c = 0; c < 3; c += 2)
-            truck.Ob.Orient.Pos.p[c] = from.p[c] + 1.5f * (float)f * (c ? fz : fx);
+        Gameloop_nFrameCounter++;
+        glcount_Advance(1, 0);
+        HeavyDrive(truck, kSpeed);
         plant_Update();
+        lowest = std::fmin(lowest, truck.Ob.Orient.Pos.p[1]);
+        closest = std::fmin(
+            closest, std::hypot(truck.Ob.Orient.Pos.p[0] - at.p[0], truck.Ob.Orient.Pos.p[2] - at.p[2]));
         if ((bush->nFlags & PLANT_PLACE_CONTACT) && contact < 0)
             contact = f;
-        if (contact >= 0 && !(bush->nFlags & PLANT_PLACE_CONTACT) && left < 0)
+        if (contact >= 0 && !(bush->nFlags & PLANT_PLACE_CONTACT))
             left = f;
         if (bush->nFlags & PLANT_PLACE_OWN_COPY)
         {
@@ -261,18 +282,19 @@ TEST_F(HeavyObjects, ThePlayersTruckCrushesABushWhichStandsAgain120FramesAfter)
                                        std::fabs(root->CurAngles.p[2] - root->RestAngles.p[2]));
         }
     }
-    ASSERT_GE(contact, 0) << "the truck reached the bush";
+    EXPECT_GT(lowest, at.p[1] - 3.0f) << "the truck kept to the ground";
+    ASSERT_GE(contact, 0) << "the truck reached the bush; it came within " << closest << " ft";
     ASSERT_GE(left, 0) << "and left it";
     EXPECT_GT(bent, 0.1f) << "crushed: bent over";
     EXPECT_EQ(PLANT_PLACE_OWN_COPY, bush->nFlags) << "still crushed after the truck left";
     // The truck away: the bush keeps its crushed copy to the 119th frame after and stands on the 120th.
     Racer_pPlayer = nullptr;
-    for (int f = 40; f < left + PLANT_RELEASE_FRAMES; f++)
+    truckrig_Stop(&truck);
+    for (int after = 1; after < PLANT_RELEASE_FRAMES; after++)
         plant_Update();
     EXPECT_EQ(PLANT_PLACE_OWN_COPY, bush->nFlags) << "frame 119 after";
     plant_Update();
     EXPECT_EQ(0, bush->nFlags) << "standing again 120 frames after";
-    truckrig_Stop(&truck);
     World_ppDisplayList = list;
     World_nDisplayCount = count;
 }

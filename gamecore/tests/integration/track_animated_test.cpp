@@ -2,11 +2,15 @@
 // lamp card, the flag stays still until the tripwire after the lap line sets it going, the grouped frame and
 // alpha cards step once a frame, the beacon flashes by its light motif and the lamps by their cycles; two
 // pictures ten frames apart differ over the windmill and the cards and hardly over the still flag, on every
-// letter's track and on a mirrored one; the tripwire out of the lap line's sector starts the flag.
+// letter's track and on a mirrored one; the tripwire out of the lap line's sector starts the flag. Closer,
+// ten frames apart: the walking figure's arms and the swaying tree's leaves move; the strobe lamps' glow
+// cards shine at the top of their cycles and are gone late in their off parts.
 #include "gamecore/game/gameloop.h"
 #include "gamecore/race/race.h"
 #include "gamecore/tests/track_fixture.h"
 #include "gamecore/track/cardanim.h"
+#include "gamecore/track/kinai.h"
+#include "gamecore/track/plant.h"
 #include "gamecore/track/strobe.h"
 #include "gamecore/track/tripwire.h"
 #include "platform/glide/glidesim.h"
@@ -102,14 +106,63 @@ AnimView AnimViewOfSails(const WorldOb_t* windmill, Vec3_t* hub)
     return v;
 }
 
-// One frame: the frame count on, the objects' work, the world drawn and shown.
-void AnimFrame(AnimView& v)
+// The camera 30 ft from a thing beside the road toward the middle of the sector's leading edge, 8 ft up,
+// looking at it 6 ft above its foot.
+AnimView AnimViewFromRoad(const WorldSector_t& sector, const Vec3_t& root)
+{
+    const WorldEdge_t* edge = sector.leading_edge;
+    const float mid = (sector.leading_boundry.min + sector.leading_boundry.max) / 2;
+    const float dx = edge->start.x + edge->dir.x * mid - root.p[0],
+                dz = edge->start.z + edge->dir.z * mid - root.p[2];
+    const float len = std::fmax(1.0f, std::hypot(dx, dz));
+    AnimView v;
+    v.eye = {{root.p[0] + 30 * dx / len, root.p[1] + 8, root.p[2] + 30 * dz / len}};
+    Vec3_t to = {{root.p[0], root.p[1] + 6, root.p[2]}}, up = {{0, 1, 0}};
+    xfm_BuildLookat(&v.cam.Xfm, &v.eye, &to, &up);
+    return v;
+}
+
+// The camera between two lamps, 40 ft back from them along the road and 10 ft up, looking at the road
+// between their feet.
+AnimView AnimViewOfLamps(const Vec3_t& a, const Vec3_t& b)
+{
+    const float fx = World_pSectors[0].forward.x, fz = World_pSectors[0].forward.z;
+    Vec3_t to = {{(a.p[0] + b.p[0]) / 2, (a.p[1] + b.p[1]) / 2, (a.p[2] + b.p[2]) / 2}}, up = {{0, 1, 0}};
+    AnimView v;
+    v.eye = {{to.p[0] - 40 * fx, to.p[1] + 10, to.p[2] - 40 * fz}};
+    xfm_BuildLookat(&v.cam.Xfm, &v.eye, &to, &up);
+    return v;
+}
+
+// One frame: the frame count on, the objects' work, the plants' sway as the race runs it (unless held
+// still), the world drawn and shown.
+void AnimFrame(AnimView& v, bool sway = true)
 {
     Gameloop_nFrameCounter++;
     glcount_Advance(1, 0);
     worldob_CallAllWorkFcns(1);
+    if (sway)
+        plant_Update();
     TrackRig::DrawWorld(v.cam, v.eye, false);
     grBufferSwap(0);
+}
+
+// Two pictures from the view, kAnimApart frames apart, written as name_a.png and name_b.png.
+struct AnimPictures
+{
+    std::vector<uint16_t> a, b;
+};
+AnimPictures AnimTwoPictures(AnimView v, const std::string& name)
+{
+    AnimPictures p;
+    AnimFrame(v);
+    p.a = worldframe::Scene::Picture();
+    EXPECT_EQ(0, glidesim_WritePng((name + "_a.png").c_str()));
+    for (int i = 0; i < kAnimApart; i++)
+        AnimFrame(v);
+    p.b = worldframe::Scene::Picture();
+    EXPECT_EQ(0, glidesim_WritePng((name + "_b.png").c_str()));
+    return p;
 }
 
 // Pixels (of the 565 picture, top row first) that differ within the screen box around a world point.
@@ -300,17 +353,19 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
         EXPECT_FLOAT_EQ(1.5f, ((const GenAnimInfo_t*)flag->pUserObject)->fRate);
 
         // The lamp card shines: the windmill drawn again in the same pose without the glow texture is
-        // darker around the card.
+        // darker around the card (the plants held still and the strobes' cards out meanwhile).
         const float posed = mill->fFrame;
-        AnimFrame(view);
+        Strobe_fScale = 0.0f;
+        AnimFrame(view, false);
         const std::vector<uint16_t> lit = worldframe::Scene::Picture();
         EXPECT_EQ(0, glidesim_WritePng((name + "_glow.png").c_str()));
         Vec3_t lamp;
         orient_TransformModelPointToWorldspace(&lamp, &mill->pGlow[0].pCard->Position_MS, &windmill->Orient);
         ((GenAnimInfo_t*)windmill->pUserObject)->fFrame = posed;
         light_DropGlowTexture();
-        AnimFrame(view);
+        AnimFrame(view, false);
         const std::vector<uint16_t> unlit = worldframe::Scene::Picture();
+        Strobe_fScale = 1.0f;
         const AnimBox card = AnimBoxAround(lamp, 0.0f, 8);
         ASSERT_TRUE(card.x1 > card.x0 && card.y1 > card.y0) << "the lamp in sight";
         EXPECT_GT(AnimWarmer(lit, unlit, card), 20) << "the glow card";
@@ -326,6 +381,69 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
             EXPECT_EQ(0, glidesim_WritePng((name + "_front.png").c_str()));
             (track == kAnimPlain ? plain : mirror) =
                 AnimShots{worldframe::Scene::Picture(), AnimOnScreen(hub)};
+        }
+
+        // Seen from the road's middle: the figure the activation made walks on, its arms elsewhere ten frames
+        // on; sector 0's tree sways in the gusts, its leaves elsewhere.
+        const WorldSector_t& lap = World_pSectors[0];
+        ASSERT_EQ(1, kinai_CountFigures()) << "the figure near the viewer";
+        const WorldOb_t& walker = kinai_GetCurrent()->pDynamic->Wob;
+        const AnimPictures walk = AnimTwoPictures(AnimViewFromRoad(lap, walker.Orient.Pos), name + "_figure");
+        const AnimBox figure = AnimBoxAround(walker.Orient.Pos, 4.0f, 60);
+        ASSERT_TRUE(figure.x1 > figure.x0 && figure.y1 > figure.y0) << "the figure in sight";
+        EXPECT_GT(AnimDiffer(walk.a, walk.b, figure), 40) << "the figure";
+        const PLInstance_t* tree = nullptr;
+        for (uint32_t i = 0; i < lap.nPLInstanceArrayCount && !tree; i++)
+            if (((const PLInstance_t*)lap.pPLInstanceArray)[i].nDefaultPlant == 0)
+                tree = &((const PLInstance_t*)lap.pPLInstanceArray)[i];
+        ASSERT_NE(nullptr, tree);
+        const AnimPictures sway = AnimTwoPictures(AnimViewFromRoad(lap, tree->WorldLocation), name + "_tree");
+        const AnimBox leaves = AnimBoxAround(tree->WorldLocation, 9.0f, 60);
+        ASSERT_TRUE(leaves.x1 > leaves.x0 && leaves.y1 > leaves.y0) << "the tree in sight";
+        EXPECT_GT(AnimDiffer(sway.a, sway.b, leaves), 100) << "the tree";
+
+        // The strobe lamps on their cycles, their glow cards shining and fading with them: the fast one full
+        // at the end of its on part and dark late in its off part; the slow one, half a cycle on, dark when
+        // the fast one is full.
+        const Strobe_t* strobes[2] = {};
+        const WorldOb_t* lamps[2] = {};
+        for (WorldOb_t* ob : WorldObsOfKind(6))
+            if (const Strobe_t* st = (const Strobe_t*)ob->pUserObject; st && !st->nMotif)
+            {
+                const int k = st->nOn == 10 ? 0 : 1;
+                strobes[k] = st, lamps[k] = ob;
+            }
+        ASSERT_TRUE(strobes[0] && strobes[1]) << "the two lamps on cycles";
+        AnimView lampView = AnimViewOfLamps(lamps[0]->Orient.Pos, lamps[1]->Orient.Pos);
+        light_InitGlowTexture(nullptr, RACE_GLOW_TEXTURE);
+        // Drawn, the glow texture back, where the fast lamp is full and the slow one dark, where the fast one
+        // is dark, and where the slow one is full.
+        auto shoot = [&](uint32_t before, const char* tag)
+        {
+            Gameloop_nFrameCounter = before;
+            AnimFrame(lampView);
+            EXPECT_EQ(0, glidesim_WritePng((name + "_strobes_" + tag + ".png").c_str()));
+            return worldframe::Scene::Picture();
+        };
+        const std::vector<uint16_t> fastOn = shoot(38, "a");
+        EXPECT_FLOAT_EQ(1.0f, strobes[0]->fIntensity);
+        EXPECT_LT(strobes[1]->fIntensity, 0.05f);
+        const std::vector<uint16_t> fastOff = shoot(57, "b");
+        EXPECT_LT(strobes[0]->fIntensity, 0.05f);
+        const std::vector<uint16_t> slowOn = shoot(73, "c");
+        EXPECT_FLOAT_EQ(1.0f, strobes[1]->fIntensity);
+        for (int k = 0; k < 2; k++)
+        {
+            SCOPED_TRACE(k ? "the slow lamp" : "the fast lamp");
+            const AnimBox glow = AnimBoxAround(lamps[k]->Orient.Pos, 9.6f, 20);
+            ASSERT_TRUE(glow.x1 > glow.x0 && glow.y1 > glow.y0) << "the lamp in sight";
+            const std::vector<uint16_t>& lit = k ? slowOn : fastOn;
+            const std::vector<uint16_t>& dark = k ? fastOn : fastOff;
+            // The glow changes the lamp's surround and warms it: against a sky already warm, a little.
+            EXPECT_GT(AnimDiffer(lit, dark, glow), 100) << "its glow";
+            const int warmer = AnimWarmer(lit, dark, glow);
+            EXPECT_GT(warmer, 10) << "warmer when lit";
+            EXPECT_GT(warmer, 3 * AnimWarmer(dark, lit, glow)) << "and not the other way";
         }
 
         terrain_Done();

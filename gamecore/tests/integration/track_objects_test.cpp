@@ -142,7 +142,8 @@ TEST_F(KinFigure, TheLapLineHasTwoStrobeLampsOnTheirCycles)
     const Strobe_t* slow = fast == strobes[0] ? strobes[1] : strobes[0];
     EXPECT_EQ(20u, fast->nOff);
     EXPECT_EQ(0u, fast->nPhase);
-    EXPECT_TRUE(fast->nFlags & STROBE_FLAG_HAS_LIGHT) << "the lamp's light is what flashes";
+    EXPECT_TRUE(fast->nFlags & STROBE_FLAG_HAS_LIGHT) << "the lamp's light flashes";
+    EXPECT_TRUE(fast->nFlags & STROBE_FLAG_HAS_CARD) << "and its glow card with it";
     EXPECT_EQ(30u, slow->nOn);
     EXPECT_EQ(30u, slow->nOff);
     EXPECT_EQ(15u, slow->nPhase) << "five steps of three frames";
