@@ -33,7 +33,6 @@
 #include "vornt/engine3d/gutil.h"
 #include "vornt/engine3d/mesh3d.h"
 #include "vornt/sound/dsound.h"
-#include "vornt/sound/sample.h"
 #include "vornt/sound/sound.h"
 #include "vornt/sound/stream.h"
 
@@ -97,12 +96,8 @@ class AttractPictures : public ::testing::Test
         ASSERT_TRUE(enginerig_Start(arena));
         if (sound)
         {
-            chip.reset(new Ds1Bench());
-            ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
-            chip->Frames(11);
-            ASSERT_EQ(1, sample_ModuleInit());
-            ASSERT_EQ(1, sound_ModuleInit());
-            sound_Enable(1);
+            chip = ds1bench_StartSound();
+            ASSERT_TRUE(chip);
         }
         ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
         ASSERT_EQ(1, gameinit_ModuleInit());
@@ -336,7 +331,7 @@ TEST_F(AttractPictures, TheSequencePlaysTheBuiltMoviesAndTheCreditsRoll)
             moviePath = Picture("movie_legal");
             legal = _PicCount(0, 512, 290, 370, _PicLegal);
             above = _PicCount(0, 512, 20, 280, _PicLegal);
-            lit = _PicCount(0, 512, 20, 280, _PicLit);
+            lit = _PicCount(0, 512, 20, 280, [](PicRgb c) { return c.r + c.g + c.b > 30; });
             white = _PicCount(0, 512, 20, 280, [](PicRgb c) { return c.r > 240 && c.g > 240 && c.b > 240; });
             for (int row = 20; row < 280; row++)
                 for (int x = 0; x < 512; x++)
@@ -374,7 +369,7 @@ TEST_F(AttractPictures, TheSequencePlaysTheBuiltMoviesAndTheCreditsRoll)
     // its many colours (it was once drawn white: the picture's vertices added their full alpha to it).
     EXPECT_GT(legal, 1500) << moviePath;
     EXPECT_LT(above, 50) << moviePath;
-    EXPECT_GT(lit, 512 * 260 * 9 / 10) << moviePath;
+    EXPECT_GT(lit, 512 * 260 * 95 / 100) << moviePath;
     EXPECT_LT(white, 512 * 260 / 100) << moviePath;
     EXPECT_GT(colours.size(), 100u) << moviePath;
     // The roll's yellow lines on the screen, risen off the bottom.

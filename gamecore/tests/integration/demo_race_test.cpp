@@ -137,8 +137,9 @@ struct DrSight
     float worstAway = 0.0f;  // the look-at point's greatest distance from the truck (its offset added)
     int eyeBelow = 0;        // frames the eye was not above the truck
     float worstRange = 0.0f; // the eye's greatest distance from the look-at point over the move's distance
-    int unseen = 0;          // frames the world was drawn from a sector whose lists do not hold the truck's
+    int unseen = 0;          // frames the world was drawn without the truck's sector
     Vec3_t last = {};        // the truck's place the frame before
+    const WorldSector_t* lastSector = nullptr; // and its sector
 } DrSeen;
 
 // The racer a keyframe follows, or null when it looks at a point.
@@ -158,15 +159,12 @@ float _DrDistance(const Vec3_t& a, const Vec3_t& b)
                  (a.p[2] - b.p[2]) * (a.p[2] - b.p[2]));
 }
 
-// Whether the world drawn from sector (by either of its view directions' lists) holds the sector seen.
-bool _DrSectorSees(const WorldSector_t* sector, const WorldSector_t* seen)
+// Whether the last frame's world drawing held the sector.
+bool _DrDrawn(const WorldSector_t* sector)
 {
-    if (!sector || !seen)
-        return false;
-    for (int list = 0; list < 2; list++)
-        for (uint32_t i = 0; i < sector->display[list].nCount; i++)
-            if (sector->display[list].ppSectors[i] == seen)
-                return true;
+    for (uint32_t i = 0; sector && i < World_nDisplayCount; i++)
+        if (World_ppDisplayList[i] == sector)
+            return true;
     return false;
 }
 
@@ -202,9 +200,11 @@ void _DrWatchCamera(void)
         const float range =
             _DrDistance(_DemocamCameraPos, _DemocamCameraTarget) / fmaxf(cur->fDistance, next->fDistance);
         DrSeen.worstRange = fmaxf(DrSeen.worstRange, range);
-        DrSeen.unseen += !_DrSectorSees(Camera_pSector, racer->pWorldOb->Tws.pCenterSector);
+        // This process runs before the world is drawn: the last drawing against the truck's last sector.
+        DrSeen.unseen += !_DrDrawn(DrSeen.lastSector);
     }
     DrSeen.last = truck;
+    DrSeen.lastSector = racer && racer->pWorldOb ? racer->pWorldOb->Tws.pCenterSector : nullptr;
 }
 
 void _DrStartCameraWatch(void)
@@ -224,12 +224,15 @@ TEST_F(DemoRace, TheCameraKeepsTheRacerItFollowsInSightFromAbove)
     const int track = _attract_DemoableTrack(0);
     ASSERT_GE(track, 0);
     DrSeen = DrSight();
+    Race_Hooks.pfnCameraDrawWorld = drawWorld; // the world drawn, its pixels left unfilled
+    glidesim_SetFill(0);
     attract_Launch(ATTRACT_MODE_DEMO, track);
     racelaunch_Run(_DrStartCameraWatch);
+    glidesim_SetFill(1);
     ASSERT_GT(DrSeen.frames, 30) << "a move between two shots of one racer watched";
     EXPECT_LT(DrSeen.worstAway, 1.0f) << "feet between the look-at point and the truck";
     EXPECT_EQ(0, DrSeen.eyeBelow) << "frames the eye was not above the truck";
     EXPECT_LT(DrSeen.worstRange, 3.0f) << "the eye's distance over the shots' (its spring lags the truck)";
-    EXPECT_EQ(0, DrSeen.unseen) << "frames the world was drawn without the truck's place";
+    EXPECT_EQ(0, DrSeen.unseen) << "frames the world was drawn without the truck's sector";
 }
 } // namespace
