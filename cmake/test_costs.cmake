@@ -30,8 +30,10 @@ set(TRELVANE_TEST_COSTS
   "^Track/RacerLaps\\." 5
   "^Game/LinkbotRealDrop\\." 8
   "^AttractCycle$" 12
+  "^AttractPictures[.]TheSequencePlaysTheBuiltMoviesAndTheCreditsRoll$" 300
   "^AttractPictures$" 80
   "^LinkedDemo$" 150
+  "^DemoRace$" 150
   "^Selection$" 8
   "LinkbotKilled" 13
   "^SkyFrame$" 12

@@ -3,6 +3,9 @@
 
 #include "platform/ets/ets.h"
 #include "platform/hw/msr.h"
+#include "vornt/sound/dsound.h"
+#include "vornt/sound/sample.h"
+#include "vornt/sound/sound.h"
 
 Ds1Bench::Ds1Bench(const Ds1Config_t* config)
 {
@@ -79,4 +82,19 @@ std::vector<int16_t> PlayedAt(const std::vector<int16_t>& samples, const std::ve
     for (int i : indices)
         out.push_back(i < 0 ? 0 : Ds1Bench::Scaled(samples[i], slotGain));
     return out;
+}
+
+std::unique_ptr<Ds1Bench> ds1bench_StartSound(void)
+{
+    std::unique_ptr<Ds1Bench> chip(new Ds1Bench());
+    if (dsound_InitDS(8192, 44100, 0) != 0)
+        return nullptr;
+    chip->Frames(11);
+    if (sample_ModuleInit() != 1 || sound_ModuleInit() != 1)
+    {
+        dsound_UnInitDS();
+        return nullptr;
+    }
+    sound_Enable(1);
+    return chip;
 }

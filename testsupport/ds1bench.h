@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct Ds1Bench
@@ -38,3 +39,8 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b);
 // What one side of the chip plays for samples at the given indices (-1: silence) at a slot gain.
 std::vector<int16_t> PlayedAt(const std::vector<int16_t>& samples, const std::vector<int>& indices,
                               uint32_t slotGain);
+
+// The chip on a fresh bus with the driver over it and the sound layer started on it (sample banks, sound
+// manager, sound on), as the cabinet starts them before the game's modules: the bench, or null when the
+// driver or a module does not start. The caller closes the driver (dsound_UnInitDS) before freeing it.
+std::unique_ptr<Ds1Bench> ds1bench_StartSound(void);

@@ -16,6 +16,7 @@
 #include "vornt/engine3d/gutil.h"
 #include "vornt/base/vecmath.h"
 #include "vornt/engine3d/viewport.h"
+#include "vornt/engine3d/world.h"
 #include "vornt/engine3d/worldob.h"
 #include "vornt/base/xfm.h"
 
@@ -268,8 +269,17 @@ void camera_Work(void)
         xfm_PushInverse(xfm_BuildXlatFromVec(&move, &shift));
     }
 
-    Camera_pSector =
-        _CameraWOB.Tws.pCenterSector ? _CameraWOB.Tws.pCenterSector : _CameraWOB.Tws.pLastValidCenterSector;
+    Camera_pSector = _CameraWOB.Tws.pCenterSector;
+    if (!Camera_pSector && democam_demoMode)
+    {
+        // The demo camera films from beside the road, outside every sector, where the last sector it was in
+        // falls far behind the trucks it follows and sees none of them: the world is drawn from the sector of
+        // the point it looks at.
+        Camera_pSector =
+            world_FindSectorContainingPoint(_CameraWOB.Tws.pLastValidCenterSector, at.p[0], at.p[2]);
+    }
+    if (!Camera_pSector)
+        Camera_pSector = _CameraWOB.Tws.pLastValidCenterSector;
     _MarkViewedSectors();
 }
 

@@ -26,6 +26,11 @@ Vec3_t* demscript_proxyPosVec;
 DemscriptSignalCB_t demscript_curSignalCB;
 
 static int Demscript_nPosVec; // the look-at buffer in use
+// The racer a look-at move leaves, and its offset: the other buffer keeps following it, so that the move runs
+// from where that truck is, not from where it was when the move began (trucks leave that place behind by
+// hundreds of feet over a move's seconds, and the camera looked at the empty ground they left).
+static Racer_t* Demscript_pLeftTarget;
+static Vec3_t Demscript_LeftOffset;
 
 // Offsets of the keyframe's floats in the object's records.
 static const unsigned Demscript_anFloat[] = {8, 12, 16, 24, 28, 32, 36, 56, 60, 68};
@@ -75,6 +80,8 @@ static void _Clear(void)
     demscript_proxyPosVec = nullptr;
     demscript_curSignalCB = nullptr;
     Demscript_nPosVec = 0;
+    Demscript_pLeftTarget = nullptr;
+    Demscript_LeftOffset = Vec3_t{};
 }
 
 int demscript_LoadScript(const void* data, unsigned size)
@@ -174,6 +181,8 @@ uint32_t demscript_SetCamState(const DemoKeyframe_t* key, int frames)
         {
             Demscript_nPosVec ^= 1;
             Vec3_t* v = &demscript_posVecs[Demscript_nPosVec];
+            Demscript_pLeftTarget = demscript_curTarget;
+            Demscript_LeftOffset = demscript_curTargetOffset;
             demscript_curTarget = nullptr;
             if (_FollowsRacer(key))
             {
@@ -302,6 +311,17 @@ static void _FollowTarget(const DemoKeyframe_t* cur, const DemoKeyframe_t* next,
     democam_SetState((1u << DEMOCAM_FLAGS) | (1u << DEMOCAM_HEADING), &rec, 0);
 }
 
+// The look-at buffer a move leaves, kept on the racer it followed.
+static void _FollowLeftTarget(void)
+{
+    const WorldOb_t* ob = Demscript_pLeftTarget ? Demscript_pLeftTarget->pWorldOb : nullptr;
+    if (!ob)
+        return;
+    Vec3_t* v = &demscript_posVecs[Demscript_nPosVec ^ 1];
+    for (int k = 0; k < 3; k++)
+        v->p[k] = ob->Orient.Pos.p[k] + Demscript_LeftOffset.p[k];
+}
+
 void demscript_Work(void)
 {
     if (!demscript_Frames)
@@ -324,6 +344,7 @@ void demscript_Work(void)
     }
     const DemoKeyframe_t* cur = &demscript_Frames[demscript_curFramesIndex];
     const DemoKeyframe_t* next = cur + 1;
+    _FollowLeftTarget();
     if (demscript_curTarget)
         _FollowTarget(cur, next, counter);
     if (demscript_curFramesIndex == 0 && counter == demscript_Frames[0].nFrame + 1)

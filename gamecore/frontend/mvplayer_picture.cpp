@@ -115,7 +115,7 @@ static GrVertex _Vertex(float x, float y, float s, float t)
     v.x = x;
     v.y = y;
     v.r = v.g = v.b = 255.0f;
-    v.a = 255.0f;
+    v.a = 0.0f; // the colour combine adds the iterated alpha: 0 leaves the picture's colours (255 drew white)
     v.oow = 1.0f;
     for (GrTmuVertex& tmu : v.tmuvtx)
     {

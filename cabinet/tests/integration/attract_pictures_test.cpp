@@ -1,7 +1,8 @@
 // Attract mode's screens drawn from the demo archive the build writes, with the game modules started and
 // each frame run as the main loop runs it: every screen written as a PNG and checked where its pictures and
-// texts lie, the credits roll watched rising, and the screens that need a second cabinet shown with a peer
-// played on the link.
+// texts lie, the credits roll watched rising, the sequence's movies with their legal lines and its credits
+// roll with the built movies beside the archive, and the screens that need a second cabinet shown with a
+// peer played on the link.
 #include "gamecore/frontend/attract_internal.h"
 #include "gamecore/frontend/attract_movie.h"
 #include "gamecore/frontend/credits.h"
@@ -13,7 +14,9 @@
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/coins.h"
 #include "gamecore/framework/mproc.h"
+#include "gamecore/frontend/amovie.h"
 #include "gamecore/frontend/camera.h"
+#include "gamecore/game/game.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race.h"
@@ -22,6 +25,7 @@
 #include "platform/glide/glidesim.h"
 #include "platform/win32/win32.h"
 #include "testsupport/buildpaths.h"
+#include "testsupport/ds1bench.h"
 #include "testsupport/enginerig.h"
 #include "testsupport/linkrig.h"
 #include "testsupport/netwire.h"
@@ -30,6 +34,9 @@
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/gutil.h"
 #include "vornt/engine3d/mesh3d.h"
+#include "vornt/sound/dsound.h"
+#include "vornt/sound/sound.h"
+#include "vornt/sound/stream.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +45,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,14 +88,21 @@ class AttractPictures : public ::testing::Test
         dir = buildpaths_Binary("pictures");
         std::filesystem::create_directories(dir);
     }
-    // The engine and the game modules over the demo archive; linked play as network_Enable leaves it.
-    void StartGame(bool ownClock = true)
+    // The engine and the game modules over the demo archive; linked play as network_Enable leaves it. With
+    // sound, the sound chip on the bus and the sound modules started before the game's, as the cabinet
+    // starts them (a movie with sound opens only with the chip there).
+    void StartGame(bool ownClock = true, bool sound = false)
     {
         if (ownClock) // a link rig runs the clock of its own
             plat_ClockInit(PLATCLOCK_SIMULATED);
         cpuspeed_Init();
         arena.assign(24u << 20, 0);
         ASSERT_TRUE(enginerig_Start(arena));
+        if (sound)
+        {
+            chip = ds1bench_StartSound();
+            ASSERT_TRUE(chip);
+        }
         ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
         ASSERT_EQ(1, gameinit_ModuleInit());
         audits_SetCriticalData(0, 0, 0, 0);
@@ -103,6 +119,11 @@ class AttractPictures : public ::testing::Test
         mproc_KillAll(0, 0);
         Controls_InputState.nEdges = 0;
         r2file_Close();
+        if (chip)
+        {
+            dsound_UnInitDS();
+            chip.reset();
+        }
         network_Enable(1);
         glidesim_Reset();
         fesetround(FE_TONEAREST);
@@ -122,6 +143,8 @@ class AttractPictures : public ::testing::Test
         text_Flush();
         grBufferSwap(0);
         Gameloop_nFrameCounter++;
+        if (chip) // the chip's frames of a thirtieth of a second: 6.25 frames of 256 pairs at 48 kHz
+            chip->Frames((int)((Gameloop_nFrameCounter + 1) * 25 / 4 - Gameloop_nFrameCounter * 25 / 4));
         if (pfnAfterFrame)
             pfnAfterFrame();
         else
@@ -161,6 +184,7 @@ class AttractPictures : public ::testing::Test
     std::string dir;
     std::vector<unsigned char> arena;
     std::function<void()> pfnAfterFrame;
+    std::unique_ptr<Ds1Bench> chip;
 };
 
 // The title, the best race times, the best scores, an advertisement and the continue screen's half board.
@@ -259,6 +283,108 @@ TEST_F(AttractPictures, TheCreditsRollRises)
     EXPECT_GE(credits_holdTimer, 0) << "the last line holds";
     EXPECT_EQ(1, credits_numUsedText);
     Picture("credits_hold");
+}
+
+// The legal lines' colour over a movie: a pale blue-white no built movie's picture holds.
+bool _PicLegal(PicRgb c)
+{
+    return c.r > 170 && c.r < 225 && c.g > 170 && c.g < 225 && c.b > 235;
+}
+
+// The sequence with the three movies the build writes beside the archive: its movie entries play movies 3,
+// 4, 2 and 3 to their ends with the legal lines over their first seconds, and its credits roll comes after
+// them. The demo entries show the title in their place here (a demo race costs minutes under the emulator;
+// the demo races' own tests run them), and only the movies' and the roll's frames are filled.
+TEST_F(AttractPictures, TheSequencePlaysTheBuiltMoviesAndTheCreditsRoll)
+{
+    for (int n = 2; n <= 4; n++)
+    {
+        const std::string file = "movie" + std::to_string(n) + ".omf";
+        std::filesystem::copy_file(buildpaths_Binary(("cabinet/" + file).c_str()),
+                                   root.host("c", file.c_str()));
+    }
+    network_Enable(0);
+    StartGame(true, true);
+    ASSERT_EQ(0, stream_StartThread());
+    ASSERT_EQ(3, Amovie_nAvailable) << "the three built movies found on drive C:";
+    struct Entry
+    {
+        int mode, arg, frames;
+        bool legal; // the legal lines were up while it showed
+    };
+    std::vector<Entry> shown;
+    std::string moviePath, creditsPath;
+    int legal = 0, above = 0, lit = 0, white = 0, creditLetters = 0, creditTop = -1;
+    std::set<unsigned> colours; // the picture's colours above the legal lines
+    game_StartButtonPushed(0);
+    for (int frame = 0; frame < 20000; frame++)
+    {
+        if (_attract_nNextMode == ATTRACT_MODE_DEMO)
+            _attract_SetNextMode(ATTRACT_MODE_TITLE, -1);
+        const int mode = _attract_nCurrentMode;
+        glidesim_SetFill(mode == ATTRACT_MODE_MOVIE || mode == ATTRACT_MODE_CREDITS);
+        Frame();
+        if (shown.empty() || shown.back().mode != _attract_nCurrentMode ||
+            shown.back().arg != _attract_nCurrentModeArg)
+        {
+            if (!shown.empty() && shown.back().mode == ATTRACT_MODE_CREDITS)
+                break;
+            shown.push_back({_attract_nCurrentMode, _attract_nCurrentModeArg, 0, false});
+        }
+        Entry& e = shown.back();
+        e.frames++;
+        e.legal |= _attract_OpenMovieNumber() >= 0 && Sound_bSuspendCheckCurrentPlaylist;
+        // The first movie well into its legal lines' full brightness, and the roll well under way.
+        if (e.mode == ATTRACT_MODE_MOVIE && e.frames == 45 && moviePath.empty())
+        {
+            moviePath = Picture("movie_legal");
+            legal = _PicCount(0, 512, 290, 370, _PicLegal);
+            above = _PicCount(0, 512, 20, 280, _PicLegal);
+            lit = _PicCount(0, 512, 20, 280, [](PicRgb c) { return c.r + c.g + c.b > 30; });
+            white = _PicCount(0, 512, 20, 280, [](PicRgb c) { return c.r > 240 && c.g > 240 && c.b > 240; });
+            for (int row = 20; row < 280; row++)
+                for (int x = 0; x < 512; x++)
+                    colours.insert(glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, 399 - row));
+        }
+        if (e.mode == ATTRACT_MODE_CREDITS && e.frames == 90)
+        {
+            creditsPath = Picture("sequence_credits");
+            creditTop = _CreditsTopYellowRow(&creditLetters);
+        }
+    }
+    glidesim_SetFill(1);
+    ASSERT_EQ(0, stream_ShutdownThread());
+    std::vector<int> movies;
+    int rolls = 0;
+    for (const Entry& e : shown)
+    {
+        if (e.mode == ATTRACT_MODE_MOVIE)
+        {
+            movies.push_back(e.arg);
+            EXPECT_GE(e.frames, 80) << "movie " << e.arg << " played its three seconds or more";
+            EXPECT_TRUE(e.legal) << "movie " << e.arg << " open, the play-list check suspended";
+        }
+        if (e.mode == ATTRACT_MODE_CREDITS)
+        {
+            rolls++;
+            EXPECT_GT(e.frames, 90) << "the roll ran on";
+        }
+        EXPECT_NE(ATTRACT_MODE_DEMO, e.mode);
+    }
+    EXPECT_EQ((std::vector<int>{3, 4, 2, 3}), movies);
+    ASSERT_EQ(1, rolls);
+    ASSERT_FALSE(moviePath.empty());
+    // The four legal lines across the bottom, over a movie picture that fills the screen above them with
+    // its many colours (it was once drawn white: the picture's vertices added their full alpha to it).
+    EXPECT_GT(legal, 1500) << moviePath;
+    EXPECT_LT(above, 50) << moviePath;
+    EXPECT_GT(lit, 512 * 260 * 95 / 100) << moviePath;
+    EXPECT_LT(white, 512 * 260 / 100) << moviePath;
+    EXPECT_GT(colours.size(), 100u) << moviePath;
+    // The roll's yellow lines on the screen, risen off the bottom.
+    EXPECT_GT(creditLetters, 800) << creditsPath;
+    EXPECT_GT(creditTop, 0) << creditsPath;
+    EXPECT_LT(creditTop, 330) << creditsPath;
 }
 
 // Our cabinet as unit 0, linked with unit 1 played on the link: the power-on screen with both units online,

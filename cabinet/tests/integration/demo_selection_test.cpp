@@ -210,12 +210,8 @@ class DemoSelectionSound : public DemoSelection
     // general banks (the ping, confirm and click), as the cabinet starts them.
     void BeforeTheGame() override
     {
-        chip.reset(new Ds1Bench());
-        ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
-        chip->Frames(11);
-        ASSERT_EQ(1, sample_ModuleInit());
-        ASSERT_EQ(1, sound_ModuleInit());
-        sound_Enable(1);
+        chip = ds1bench_StartSound();
+        ASSERT_TRUE(chip);
         ASSERT_EQ(0, sound_LoadAllSysinfo()) << "the volume profiles";
         s_pChip = chip.get();
         s_nFrame = 0;
