@@ -25,6 +25,7 @@
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/material.h"
+#include "vornt/engine3d/particle.h"
 #include "testsupport/calltrace.h"
 #include "vornt/engine3d/actsys.h"
 #include "vornt/engine3d/worldob.h"
