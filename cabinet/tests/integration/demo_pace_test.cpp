@@ -2,6 +2,7 @@
 // with the truck rig on a flat plane as a computer driver drives them (no brake, the hint's throttle): held
 // on a bend's hint a truck settles no faster than the bend's pace, and lifting to it from speed it gets there
 // within the road the hints give it.
+#include "cabinet/tests/integration/demo_plane_fixture.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/carai.h"
 #include "gamecore/track/trucks.h"
@@ -9,7 +10,6 @@
 #include "testsupport/temproot.h"
 #include "testsupport/truckwheels.h"
 #include "tools/trackgen.h"
-#include "tools/truckgen.h"
 #include "tools/truckrig.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
@@ -25,31 +25,13 @@
 
 namespace
 {
-constexpr float PcPlaneHalf = 20000.0f;
 constexpr float PcFrom = 500.0f;                  // ft/s: the speed the trucks lift from
 constexpr float PcPaces[] = {260, 300, 350, 450}; // ft/s: bends' paces, from about the slowest a hint holds
 constexpr int PcSettleFrames = 600;               // frames on a hint to settle at its speed
 
-class DemoPace : public ::testing::Test
+class DemoPace : public DemoPlane
 {
   protected:
-    void SetUp() override
-    {
-        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "pz3.r2"));
-        truckrig_StartEngine(arena);
-        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
-        WorldBlock_t* block = truckrig_MakePlane(plane, PcPlaneHalf);
-        ASSERT_EQ(1, world_Attach(block));
-        truckrig_ReadyWorld(block);
-        glcount_Set(10);
-    }
-    void TearDown() override
-    {
-        truckrig_Stop(&rig);
-        world_Deattach();
-        r2file_Close();
-        obsys_Reset();
-    }
     // The truck on its own model, released and run straight up to speed by the cruise driver.
     void StartAt(int truck, float speed)
     {
@@ -60,7 +42,7 @@ class DemoPace : public ::testing::Test
         ASSERT_TRUE(model);
         ASSERT_EQ(1, truckwheels_Load(Trucks_aInfo[truck].pszAnimName, &wheels));
         truckrig_Stop(&rig);
-        const Vec3_t at = {{0, 10, -0.9f * PcPlaneHalf}};
+        const Vec3_t at = {{0, 10, -0.9f * kPlaneHalf}};
         ASSERT_EQ(1, truckrig_StartModel(&rig, model, truck, &at, 0, &wheels));
         for (int i = 0; i < 20; i++)
             Frame();
@@ -93,11 +75,6 @@ class DemoPace : public ::testing::Test
         Frame();
         return std::hypot(rig.Ob.Orient.Pos.p[0] - before.p[0], rig.Ob.Orient.Pos.p[2] - before.p[2]);
     }
-
-    TempRoot root;
-    std::vector<unsigned char> arena = std::vector<unsigned char>(16u << 20);
-    std::vector<uint32_t> plane;
-    TruckRig_t rig{};
 };
 
 TEST_F(DemoPace, EveryTruckSlowsToABendsPaceWithinTheRoadTheHintsGiveIt)
