@@ -18,6 +18,8 @@ set(TRELVANE_TEST_COSTS
   "^CabinetMenus$" 26
   "^CarAIDrive$" 25
   "^Tracks/RaceField[.]ElevenComputerTrucks" 60
+  "^Tracks/CarAICorners[.]" 60
+  "^DemoPace$" 15
   "RacestatSweep.*/.ChangedByteQuarter" 22
   "^CabinetArchive$" 19
   "^CabinetAttract$" 18

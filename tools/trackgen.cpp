@@ -3,6 +3,8 @@
 // two overlap, path 0, and the display lists from sight lines between sectors.
 #include "tools/trackgen.h"
 
+#include "gamecore/race/carai.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -587,6 +589,20 @@ int _Ahead(const Layout& l, int k)
 }
 } // namespace
 
+uint8_t PaceThrottle(float pace)
+{
+    if (!(pace < kPaceTopSpeed))
+        return 0;
+    for (int j = 30; j > 1; j--)
+    {
+        float lane, slip, throttle;
+        carai_DecodeHints((uint32_t)j << kHintThrottleShift, pace, &lane, &slip, &throttle);
+        if (throttle * kPaceThrottleSpeed <= pace)
+            return (uint8_t)j;
+    }
+    return 1;
+}
+
 std::vector<Pace> PaceHints(const Layout& l, float grip)
 {
     const size_t n = l.sectors.size();
@@ -628,24 +644,26 @@ std::vector<Pace> PaceHints(const Layout& l, float grip)
     std::vector<Pace> pace(n);
     for (size_t k = 0; k < n; k++)
     {
-        float allowed = top, d = 0;
+        float allowed = top, d = 0, clear = 0;
         bool straight = true;
         int m = (int)k;
-        for (int step = 0; step < 64 && m >= 0 && d < kNitroReach; step++)
+        for (size_t step = 0; step < 4 * n && m >= 0 && d < kPaceReach; step++)
         {
             const float v = corner((size_t)m);
-            if (d < kBrakeReach)
-                allowed = std::min(allowed, std::sqrt(v * v + 2 * kLiftDecel * d));
-            straight &= v >= top;
+            allowed = std::min(allowed, std::sqrt(v * v + 2 * kLiftDecel * d));
+            if (d < kNitroReach)
+            {
+                straight &= v >= top;
+                clear = d + len[(size_t)m];
+            }
             d += len[(size_t)m];
             m = _Ahead(l, m);
         }
         Pace& p = pace[k];
-        if (allowed < top)
-            p.throttle = (uint8_t)std::clamp((int)std::lround(31 * allowed / top), 1, 30);
+        p.throttle = PaceThrottle(allowed);
         if (corner(k) < kLaneShare * top)
             p.lane = side[k] > 0 ? kHintLaneRight : kHintLaneLeft;
-        p.nitro = straight && d >= kNitroReach;
+        p.nitro = straight && clear >= kNitroReach;
     }
     return pace;
 }

@@ -221,11 +221,22 @@ struct Pace
 // The hint word's fields (the game's computer drivers read them).
 constexpr uint32_t kHintLaneRight = 0x1, kHintLaneLeft = 0x2, kHintThrottleShift = 9, kHintNitro = 0x4000;
 // The pace figures: the fastest truck's top speed (415 mph in ft/s), the sideways grip of a truck on a road
-// of grip 1 (ft/s^2), the speed it sheds over a foot lifting off (ft/s^2), how far ahead it slows for a bend,
-// the arc a sector's bend is measured over, the radius counted as straight, the straight nitro needs, and
-// the share of the top speed below which a bend's pace sends the trucks to its inside.
-constexpr float kPaceTopSpeed = 608, kLateralGrip = 272, kLiftDecel = 110, kBrakeReach = 400, kBendArc = 100,
+// of grip 1 (ft/s^2), the rate at which the slowest-shedding truck gives up speed on an eased throttle
+// without braking (ft/s^2: the computer drivers never brake, and the engine holds a truck back only
+// gently), the arc a sector's bend is measured over, the radius counted as straight, the straight nitro
+// needs, and the share of the top speed below which a bend's pace sends the trucks to its inside.
+constexpr float kPaceTopSpeed = 608, kLateralGrip = 272, kLiftDecel = 30, kBendArc = 100,
                 kStraightRadius = 1e5f, kNitroReach = 450, kLaneShare = 0.75f;
+// The speed a throttle of 1 stands for when a truck settles on an eased throttle (ft/s): the fastest truck
+// settles at up to this share of it, above the pedal's share of its top speed, as the engine's pull fades
+// only gradually past it.
+constexpr float kPaceThrottleSpeed = 720;
+// How far ahead a bend can slow the trucks: the road over which the top speed is shed at kLiftDecel.
+constexpr float kPaceReach = kPaceTopSpeed * kPaceTopSpeed / (2 * kLiftDecel);
+// The throttle level of a hint (1..30) that holds the fastest truck to pace ft/s: the highest whose throttle,
+// as the computer drivers make it of the level at that speed, times kPaceThrottleSpeed is no faster (the
+// lowest level where even that is too fast); 0 (full throttle) at the top speed.
+uint8_t PaceThrottle(float pace);
 // The hints of every sector of the layout on a road of that grip (the track's surfaces' friction scale).
 std::vector<Pace> PaceHints(const Layout& l, float grip = 1);
 // The path network of the layout: one path sector per world sector, the loop first, each shortcut a branch,

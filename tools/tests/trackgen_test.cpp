@@ -162,10 +162,12 @@ TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStr
     } cases[] = {
         {"the top bend's apex", -250, 550, true, trackgen::kHintLaneLeft, false},
         {"the bottom bend's apex", -250, -550, true, trackgen::kHintLaneLeft, false},
-        {"the left straight's start, 450 ft of it ahead", -500, 250, false, 0, true},
-        {"the right straight, its bend beyond the brake reach but not the nitro reach", 0, -176, false, 0,
-         false},
-        {"the straight's end, the bend in the brake reach", 0, 126, true, 0, false},
+        {"the left straight's start, 450 ft of it ahead but the next bend too close for full throttle", -500,
+         250, true, 0, true},
+        {"the right straight, its bend beyond the nitro reach but within the road a truck needs to slow for "
+         "it",
+         0, -176, true, 0, false},
+        {"the straight's end, the bend close", 0, 126, true, 0, false},
     };
     Track t = Stadium();
     const Layout l = trackgen::Lay(t);
@@ -184,16 +186,16 @@ TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStr
                 EXPECT_EQ(c.lane, net.sectors[(size_t)k].racer[r] & 3) << c.what << ": every truck";
         }
     }
-    // Through the bend the level is the one the bend's radius allows: lower than on its approach, lower on
-    // a slipperier road, and the mirrored track holds the other side.
-    const int apex = SectorNear(l, -250, 550), approach = SectorNear(l, 0, 250);
+    // Through the bend the level is the one the bend's radius allows: lower than on the straight before it,
+    // where a slipperier road slows the trucks sooner (both bends' paces are below what the lowest level
+    // holds a truck to, so they share it), and the mirrored track holds the other side.
+    const int apex = SectorNear(l, -250, 550), straight = SectorNear(l, 0, -176);
     const auto level = [](const pathgen::Network& n, int k)
     { return (int)(n.sectors[(size_t)k].racer[0] >> trackgen::kHintThrottleShift & 31); };
-    EXPECT_LT(level(net, apex), level(net, approach));
-    const int expected =
-        (int)std::lround(31 * std::sqrt(trackgen::kLateralGrip * 250) / trackgen::kPaceTopSpeed);
-    EXPECT_NEAR(expected, level(net, apex), 2) << "about the pace of a 250-ft bend";
-    EXPECT_LT(level(trackgen::Path(l, 0.5f), apex), level(net, apex));
+    EXPECT_LT(level(net, apex), level(net, straight));
+    const int expected = trackgen::PaceThrottle(std::sqrt(trackgen::kLateralGrip * 250));
+    EXPECT_NEAR(expected, level(net, apex), 1) << "about the pace of a 250-ft bend";
+    EXPECT_LT(level(trackgen::Path(l, 0.5f), straight), level(net, straight));
     const Layout m = trackgen::Lay(trackgen::Mirrored(t));
     const pathgen::Network mirrored = trackgen::Path(m);
     EXPECT_EQ(trackgen::kHintLaneRight, mirrored.sectors[(size_t)apex].racer[0] & 3);

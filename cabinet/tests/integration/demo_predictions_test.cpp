@@ -3,6 +3,7 @@
 // driver; and it says where the truck goes: driven again with the truck rig from a standing start, at a set's
 // speed with a setting's steering, the truck stands where the samples say at the times they say.
 #include "gamecore/physics/physics.h"
+#include "cabinet/tests/integration/demo_plane_fixture.h"
 #include "testsupport/truckwheels.h"
 #include "gamecore/track/trucks.h"
 #include "testsupport/buildpaths.h"
@@ -25,8 +26,6 @@
 
 namespace
 {
-constexpr float kPlaneHalf = 20000.0f;
-
 // A truck's prediction data as the computer drivers read it: four header words, then the samples.
 struct Xvd
 {
@@ -73,26 +72,9 @@ bool LoadXvd(int truck, Xvd* out)
     return ok;
 }
 
-class DemoPredictions : public ::testing::Test
+class DemoPredictions : public DemoPlane
 {
   protected:
-    void SetUp() override
-    {
-        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "pz3.r2"));
-        truckrig_StartEngine(arena);
-        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
-        WorldBlock_t* block = truckrig_MakePlane(plane, kPlaneHalf);
-        ASSERT_EQ(1, world_Attach(block));
-        truckrig_ReadyWorld(block);
-        glcount_Set(10);
-    }
-    void TearDown() override
-    {
-        truckrig_Stop(&rig);
-        world_Deattach();
-        r2file_Close();
-        obsys_Reset();
-    }
     // One frame of the cruise driver.
     void Cruise(float speed, float wheel)
     {
@@ -145,11 +127,6 @@ class DemoPredictions : public ::testing::Test
                 << x << ", " << z;
         }
     }
-
-    TempRoot root;
-    std::vector<unsigned char> arena = std::vector<unsigned char>(16u << 20);
-    std::vector<uint32_t> plane;
-    TruckRig_t rig{};
 };
 
 TEST_F(DemoPredictions, EveryTruckHasItsDataAndMayBeAComputerDriver)

@@ -22,6 +22,7 @@
 #include "vornt/sound/dsound.h"
 #include "vornt/sound/sample.h"
 #include "vornt/sound/sound.h"
+#include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/gutil.h"
 #include "vornt/engine3d/tmem.h"
 

@@ -1,0 +1,47 @@
+// A test fixture for the demo archive's trucks driven with the truck rig on a flat plane: the archive on the
+// cabinet's drive and open, the engine's memory, loader and world started, the plane attached and readied for
+// trucks, the frames counted from 10; the rig's truck stopped and everything let go after the test.
+#pragma once
+
+#include "testsupport/buildpaths.h"
+#include "testsupport/temproot.h"
+#include "tools/truckrig.h"
+#include "vornt/base/obsys.h"
+#include "vornt/base/r2file.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+class DemoPlane : public ::testing::Test
+{
+  protected:
+    static constexpr float kPlaneHalf = 20000.0f; // the plane reaches this far from the origin in x and z
+
+    void SetUp() override
+    {
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "pz3.r2"));
+        truckrig_StartEngine(arena);
+        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
+        WorldBlock_t* block = truckrig_MakePlane(plane, kPlaneHalf);
+        ASSERT_EQ(1, world_Attach(block));
+        truckrig_ReadyWorld(block);
+        glcount_Set(10);
+    }
+    void TearDown() override
+    {
+        truckrig_Stop(&rig);
+        world_Deattach();
+        r2file_Close();
+        obsys_Reset();
+    }
+
+    TempRoot root;
+    std::vector<unsigned char> arena = std::vector<unsigned char>(16u << 20);
+    std::vector<uint32_t> plane;
+    TruckRig_t rig{};
+};
