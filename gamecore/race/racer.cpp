@@ -424,20 +424,29 @@ void racer_LightsOn(Racer_t* racer, int on)
         light_TurnOn(&racer->pHeadlight->Light, on);
 }
 
+// 1 when sector lies within six connections of the tripwire sector. Each search takes a fresh scan key:
+// with the key of an earlier search (another racer's, this frame) its marked sectors would be passed over,
+// and a truck among others found off the track, its crossings of the lap line lost.
+static int _InTripPath(WorldSector_t* sector, WorldSector_t* trip)
+{
+    world_GetSectorScanKey();
+    return world_TestSectorInPath(sector, trip, 6);
+}
+
 int racer_GetValidSector(Racer_t* racer)
 {
     WorldOb_t* ob = racer->pWorldOb;
     WorldSector_t* current = ob->Tws.pCenterSector;
     if (!racer->pTripSector)
         return 1;
-    if (current && world_TestSectorInPath(current, racer->pTripSector, 6))
+    if (current && _InTripPath(current, racer->pTripSector))
         return 1;
     for (TwsIntersect_t* it = (TwsIntersect_t*)linklist_GetHead(&ob->Tws.IntersectList); it;
          it = (TwsIntersect_t*)linklist_GetNext(&ob->Tws.IntersectList, it))
     {
         WorldSector_t* s = it->pSector;
         if (s && world_IsPointInSector(s, ob->Orient.Pos.p[0], ob->Orient.Pos.p[2]) &&
-            world_TestSectorInPath(s, racer->pTripSector, 6))
+            _InTripPath(s, racer->pTripSector))
         {
             ob->Tws.pCenterSector = s;
             return 1;

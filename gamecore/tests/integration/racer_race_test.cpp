@@ -176,6 +176,41 @@ TEST_F(RacerRace, RemovingTheLocalPlayerChangesNothingAndAComputerTruckLeavesPla
     EXPECT_EQ(0, racer_Delete(computer)) << "already out";
 }
 
+// The world sector steps sectors back along the road from s (through its leading connections).
+WorldSector_t* SectorsBack(WorldSector_t* s, int steps)
+{
+    for (int i = 0; i < steps && s && s->leading_connection_count; i++)
+        s = s->leading_connections[0]->leading_sector;
+    return s;
+}
+
+TEST_F(RacerRace, ATruckIsOnTheTrackWhileItsTripwireSectorIsInReachWhateverWasSearchedBefore)
+{
+    // Two trucks on the road, each asked twice in turn, as race control asks the whole field every frame:
+    // an answer must not depend on the searches before it.
+    Racer_t* trucks[2] = {Make(0xC000, 0, 1), Make(0x0000, 1, 2)};
+    ASSERT_TRUE(trucks[0] && trucks[1]);
+    ASSERT_GT(World_nSectors, 20u) << "a loop longer than both reaches";
+    struct Case
+    {
+        int nBack; // the tripwire sector, this many sectors behind the truck's
+        int bValid;
+    } cases[] = {{0, 1}, {1, 1}, {6, 1}, {9, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nBack);
+        for (int ask = 0; ask < 4; ask++)
+        {
+            Racer_t* r = trucks[ask & 1];
+            WorldSector_t* current = r->pWorldOb->Tws.pCenterSector;
+            ASSERT_TRUE(current);
+            r->pTripSector = SectorsBack(current, c.nBack);
+            EXPECT_EQ(c.bValid, racer_GetValidSector(r)) << "ask " << ask;
+            r->pWorldOb->Tws.pCenterSector = current;
+        }
+    }
+}
+
 // The scripted player: the cabinet's latched controls toward the guide point, braking for the curve ahead.
 void LatchPlayer(Racer_t* racer)
 {
