@@ -16,7 +16,7 @@ set(TRELVANE_TEST_COSTS
   "^DemoArchiveBuild$" 39
   "^CabinetMenus$" 26
   "^CarAIDrive$" 25
-  "^Tracks/RaceField[.]ElevenComputerTrucks" 60
+  "^Tracks/RaceField[.]ElevenComputerTrucks" 300
   "RacestatSweep.*/.ChangedByteQuarter" 22
   "^CabinetArchive$" 19
   "^CabinetAttract$" 18
