@@ -17,7 +17,7 @@ set(TRELVANE_TEST_COSTS
   "^DemoArchiveBuild$" 55
   "^CabinetMenus$" 26
   "^CarAIDrive$" 25
-  "^Tracks/RaceField[.]ElevenComputerTrucks" 60
+  "^Tracks/RaceField[.]ElevenComputerTrucks" 300
   "^Tracks/CarAICorners[.]" 60
   "^DemoPace$" 15
   "RacestatSweep.*/.ChangedByteQuarter" 22

@@ -34,6 +34,7 @@
 #include <cfenv>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,12 @@ namespace
 struct RfRun
 {
     int frames = 0;           // frames of the race's game list
-    int pickups = 0;          // computer trucks picked up off the road
+    int pickups = 0;          // trucks picked up off the road while racing
+    int pickupsFinished = 0;  // and after their finish, pulling over at full lock
     int handOvers = 0;        // the game master's hand-overs
     float playerDistance = 0; // the player's race distance when it finished
     float trackLength = 0;
+    int laps = 0;                  // the race's
     float spacing = 0;             // the track's pack spacing
     std::vector<float> aiDistance; // each computer truck's race distance at the player's finish
     std::vector<int> pickedUp;     // by computer truck
@@ -57,7 +60,10 @@ struct RfRun
     std::string pickupLog; // each pick-up: frame, truck, why, where on the lap (0..1) and speed
     float playerLast = 0;  // the player's race distance on the last frame seen
     int playerLap = 0;
-    float playerOdometer = 0; // and the ground it had covered
+    float playerOdometer = 0;   // and the ground it had covered
+    uint32_t checksum = 0;      // the racers' lockstep checksums, folded over every frame
+    std::vector<uint32_t> sums; // each frame's, by contestant slot
+    std::vector<int> aiLaps;    // each computer truck's lap counter at the player's finish
 };
 RfRun RfNow;
 const int RfFrameCap = 30 * 60 * 8; // eight minutes of race
@@ -83,6 +89,13 @@ void _RfDrive(void)
         Gameloop_bKill = 1;
     _hud_bHudInitialized = 0; // the HUD draws nothing
     Racer_t* player = Racer_pPlayer;
+    for (int i = 0; i < d->nNumContestants; i++)
+    {
+        Racer_t* r = d->aContestants[i].pRacer;
+        const uint32_t sum = r ? racer_CalcCheckSum(r) : 0;
+        RfNow.checksum = RfNow.checksum * 31u + sum;
+        RfNow.sums.push_back(sum);
+    }
     if (player)
     {
         RfNow.playerLast = player->fRaceDistance;
@@ -101,11 +114,25 @@ void _RfDrive(void)
     for (int i = 0; i < d->nNumContestants; i++)
     {
         Racer_t* r = d->aContestants[i].pRacer;
-        if (!r || r == player)
+        if (!r)
+            continue;
+        const int finished = (r->nFlags & RACE_RACER_FINISHED) != 0;
+        if (r->nPickupActive == 1 && (r == player || finished))
+        {
+            char line[96];
+            snprintf(line, sizeof line, "  frame %d %s picked up%s\n", RfNow.frames,
+                     r == player ? "the player" : "a computer truck", finished ? " after its finish" : "");
+            RfNow.pickupLog += line;
+            if (finished)
+                RfNow.pickupsFinished++;
+            else if (RfNow.pickups++ == 0)
+                RfNow.firstPickup = RfNow.frames;
+        }
+        if (r == player)
             continue;
         if (RfNow.pickedUp.size() <= k)
             RfNow.pickedUp.push_back(0);
-        if (r->nPickupActive == 1)
+        if (r->nPickupActive == 1 && !finished)
         {
             // The trigger, read from what the racer's countdowns were left at: the path lost, stuck, or
             // (neither) upside down or blown up.
@@ -129,6 +156,7 @@ void _RfDrive(void)
         RfNow.finishFrame = RfNow.frames;
         RfNow.playerDistance = player->fRaceDistance;
         RfNow.trackLength = Race_fTrackLength;
+        RfNow.laps = d->nLaps;
         RfNow.playerPlace = player->nPlace;
         for (int i = 0; i < d->nNumContestants; i++)
         {
@@ -136,6 +164,7 @@ void _RfDrive(void)
             if (r && r != player)
             {
                 RfNow.aiDistance.push_back(r->fRaceDistance);
+                RfNow.aiLaps.push_back(r->nLap);
                 RfNow.places.push_back(r->nPlace);
             }
         }
@@ -148,12 +177,14 @@ class RaceField : public ::testing::TestWithParam<int>
     // The cabinet powered on with the demo archive, the world view left undrawn.
     void SetUp() override
     {
+        root.reset(); // the last cabinet's root goes before the next one is made
+        root = std::make_unique<TempRoot>();
         plat_ClockInit(PLATCLOCK_SIMULATED);
         cpuspeed_Init();
         arena.assign(16u << 20, 0);
         ASSERT_TRUE(enginerig_Start(arena));
         network_Enable(0);
-        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "PZ3.R2"),
+        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root->host("c", "PZ3.R2"),
                                    std::filesystem::copy_options::overwrite_existing);
         ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
         ASSERT_EQ(1, gameinit_ModuleInit());
@@ -182,14 +213,15 @@ class RaceField : public ::testing::TestWithParam<int>
         racelaunch_Run(_RfDrive); // the frame cap may stop the race
         return RfNow;
     }
-    TempRoot root;
+    // A cabinet of its own for each race: the race history on its drive sets the computer drivers' pace.
+    std::unique_ptr<TempRoot> root;
     std::vector<unsigned char> arena;
 };
 
-// Disabled: the race runs at about 50 frames a second under the emulator now, but the field does not yet hold
-// together (on track 0 computer trucks are picked up off the road and fall more than a lap behind); run it
-// with --gtest_also_run_disabled_tests. Each track's standings are printed.
-TEST_P(RaceField, DISABLED_ElevenComputerTrucksRaceThePlayerWithoutLeavingTheRoad)
+// Each track's standings are printed. The same race is run twice, each on a new cabinet powered on (its own
+// drive, no race history): the two must end alike to the frame and the checksums, as every cabinet of a link
+// computes the same race.
+TEST_P(RaceField, ElevenComputerTrucksRaceThePlayerThreeLapsWithoutLeavingTheRoad)
 {
     const int track = GetParam();
     const RfRun a = Race(track);
@@ -201,29 +233,61 @@ TEST_P(RaceField, DISABLED_ElevenComputerTrucksRaceThePlayerWithoutLeavingTheRoa
     RecordProperty("standings", standings);
     RecordProperty("player", std::to_string(a.playerPlace) + ":" + std::to_string((int)a.playerDistance));
     RecordProperty("lap", (int)a.trackLength);
-    printf("track %d: lap %d ft; the player finished on frame %d, place %d, at %d ft; computer trucks "
-           "(place:ft) "
-           "%s; %d pick-ups, the first on frame %d\n",
-           track, (int)a.trackLength, a.finishFrame, a.playerPlace, (int)a.playerDistance, standings.c_str(),
-           a.pickups, a.firstPickup);
+    printf(
+        "track %d: lap %d ft, spacing %d ft; the player finished on frame %d, place %d, at %d ft; computer "
+        "trucks (place:ft) %s; %d pick-ups, the first on frame %d, and %d after a finish; the race ended on "
+        "frame %d\n",
+        track, (int)a.trackLength, (int)a.spacing, a.finishFrame, a.playerPlace, (int)a.playerDistance,
+        standings.c_str(), a.pickups, a.firstPickup, a.pickupsFinished, a.frames);
     printf("%s", a.pickupLog.c_str());
     if (a.finishFrame < 0)
         printf("  the player had not finished after %d frames: lap %d, %d ft of race, %d ft driven\n",
                a.frames, a.playerLap, (int)a.playerLast, (int)a.playerOdometer);
     ASSERT_GE(a.finishFrame, 0) << "the player finished within the frame cap";
     EXPECT_EQ(1, a.handOvers) << "the game master handed over once";
-    EXPECT_EQ(0, a.pickups) << "no computer truck left the road";
+    EXPECT_EQ(0, a.pickups) << "no truck left the road before its finish";
     ASSERT_EQ(11u, a.aiDistance.size());
+    // Its distance was last counted on the frame before the line's crossing finished it.
+    EXPECT_EQ(3, a.laps);
+    EXPECT_NEAR(a.laps * a.trackLength, a.playerDistance, a.spacing)
+        << "the player's distance counted the laps";
     float lead = 0;
-    for (float dist : a.aiDistance)
+    for (size_t i = 0; i < a.aiDistance.size(); i++)
     {
+        const float dist = a.aiDistance[i];
+        SCOPED_TRACE(i);
         EXPECT_GE(dist, 2 * a.trackLength) << "every computer truck covered two laps";
+        EXPECT_EQ((int)(dist / a.trackLength), a.aiLaps[i]) << "its lap counter follows its distance";
         lead = std::max(lead, dist);
     }
     for (float dist : a.aiDistance)
         EXPECT_LT(lead - dist, 11 * a.spacing) << "none far behind the leading one";
     EXPECT_LT(std::fabs(lead - a.playerDistance), a.spacing) << "the leading computer truck near the player";
+
+    // The same race again, on a new cabinet.
+    TearDown();
+    SetUp();
+    const RfRun b = Race(track);
+    EXPECT_EQ(a.finishFrame, b.finishFrame);
+    EXPECT_EQ(a.frames, b.frames);
+    EXPECT_EQ(a.checksum, b.checksum) << "the same racers, bit for bit, on every frame";
+    // Where they parted: the first frame and contestant slot whose checksums differ.
+    const size_t n = std::min(a.sums.size(), b.sums.size());
+    const size_t at =
+        std::mismatch(a.sums.begin(), a.sums.begin() + n, b.sums.begin()).first - a.sums.begin();
+    if (at < n)
+        printf("  the second race parted from the first on frame %zu, contestant %zu\n", at / 12 + 1,
+               at % 12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 18));
+std::string _RfTrackName(const ::testing::TestParamInfo<int>& info)
+{
+    return "Track" + std::to_string(info.param);
+}
+
+// The tracks whose field holds together. On the others computer trucks still leave the road: run them with
+// --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Values(1), _RfTrackName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Tracks, RaceField, ::testing::Values(0, 2, 3, 4, 5, 6, 7, 8, 18),
+                         _RfTrackName);
 } // namespace
