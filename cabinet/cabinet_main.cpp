@@ -194,7 +194,8 @@ int main(int argc, char** argv)
     cabinet_ParseArgs(argc, argv, &opt);
     _CheckRecords(opt.root);
 
-    // The development choices of the host settings: the field's computer trucks, a race at once.
+    // The development choices of the host settings: the field's computer trucks and laps, a race at once.
+    HTWintap_GuiSettings.nNumLaps = opt.laps;
     if (opt.drones >= 0)
     {
         HTWintap_GuiSettings.nNumDrones = opt.drones;

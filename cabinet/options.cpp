@@ -64,6 +64,7 @@ const OptDef_s kOptions[] = {
     {"race", OPT_TEXT,
      "T,K,D     start a race at once on track T (0-18), truck K (0-15), D computer trucks (0-15)"},
     {"drones", OPT_COUNT, "N    computer trucks in the races the selection screens start, 0-15 (default 11)"},
+    {"laps", OPT_COUNT, "N      laps of every race, 1-9 (default: each track's own count)"},
     {"autodrive", OPT_SWITCH,
      "    for unattended runs: a computer driver steers the player's truck through its controls"},
 };
@@ -127,6 +128,12 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
         if (n > 15)
             return "drones must be 0-15";
         opt->drones = (int)n;
+    }
+    else if (name == "laps")
+    {
+        if (n < 1 || n > 9)
+            return "laps must be 1-9";
+        opt->laps = (int)n;
     }
     else if (name == "script")
         opt->script = value;

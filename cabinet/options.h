@@ -24,6 +24,7 @@ struct CabinetOptions_s
     std::string raceLog;                     // the linked race's lockstep checksums go to this file ("" none)
     int drawThreads = 0; // the 3D board's drawing threads (0: cabinet_DrawThreads decides)
     int drones = -1;     // computer trucks in a race beside the players (-1: the host settings' number)
+    int laps = 0;        // laps of every race (0: each track's own count)
     // A development race started at once (--race TRACK,TRUCK,DRONES): -1 none.
     int raceTrack = -1;
     int raceTruck = 0;

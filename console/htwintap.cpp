@@ -12,6 +12,7 @@ HTWintapGuiSettings_t HTWintap_GuiSettings = {
     1,            // bSoundOn
     11,           // nNumDrones
     0,            // bFrameRateDisplay
+    0,            // nNumLaps
 };
 
 int htwintap_ModuleInit(void)

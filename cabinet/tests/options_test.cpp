@@ -21,7 +21,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
                          "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
                          "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check", "--archive",
                          "x.r2", "--draw-threads", "3", "--race-log", "sums.txt", "--draw-shots-only",
-                         "--autodrive", "--drones", "1"},
+                         "--autodrive", "--drones", "1", "--laps", "2"},
                         &opt));
     // clang-format on
     EXPECT_EQ("/tmp/r", opt.root);
@@ -44,6 +44,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     EXPECT_TRUE(opt.drawShotsOnly);
     EXPECT_TRUE(opt.autodrive);
     EXPECT_EQ(1, opt.drones);
+    EXPECT_EQ(2, opt.laps);
 }
 
 TEST(CabinetOptions, TheBoardDrawsOnThreadsByDefaultAndOneKeepsOne)
@@ -81,6 +82,8 @@ TEST(CabinetOptions, BadOptionsAreRefused)
         {"--race-log", ""},
         {"--drones", "16"},
         {"--drones", "-1"},
+        {"--laps", "0"},
+        {"--laps", "10"},
     };
     for (const auto& args : bad)
     {

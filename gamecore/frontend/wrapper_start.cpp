@@ -107,7 +107,7 @@ int _wrapper_BuildDescription(const WrapperStartInput_t* in, RaceDescription_t* 
         anUnitSlot[u] = -1;
     int track = in->nTrack >= 0 && in->nTrack < TRACKS_NUM_TRACKS ? in->nTrack : 0;
     d->nTrack = (uint8_t)track;
-    d->nLaps = Tracks_aInfo[track].nLapCount;
+    d->nLaps = race_LapsOn(track);
     uint32_t flags = RACE_FLAG_GAME_TYPE;
     // The same track flag as the demo and development starts, so a track races alike however started.
     if (Tracks_aInfo[track].nFlags & TRACKS_FLAG_RACE_FLAG)

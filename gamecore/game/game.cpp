@@ -141,7 +141,7 @@ static void _BuildDevelopmentRace(RaceDescription_t* pDesc)
     if (Tracks_aInfo[track].nFlags & TRACKS_FLAG_RACE_FLAG)
         pDesc->nFlags |= GAME_RACE_FLAG_TRACK;
     pDesc->nTrack = (uint8_t)track;
-    pDesc->nLaps = Tracks_aInfo[track].nLapCount;
+    pDesc->nLaps = race_LapsOn(track);
     pDesc->fDifficulty = 0.5f;
     pDesc->nGameType = RACE_GAME_RACE;
 

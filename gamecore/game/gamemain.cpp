@@ -72,6 +72,7 @@ int GameRun(void)
         Gamemain_pfnModulesStarted();
     Race_bDrones = settings->bDronesOn;
     Race_nNumDrones = settings->nNumDrones;
+    Race_nNumLaps = settings->nNumLaps;
     Game_nSelectFlags = 0;
     Game_nSelectTrack = settings->nStartTrack;
     Game_nSelectTruck = settings->nStartTruck;

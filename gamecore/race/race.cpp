@@ -44,6 +44,7 @@ uint16_t Race_nCheckPointBonus;
 int Race_bOnTrack;
 int Race_bDrones = 1;
 int Race_nNumDrones = 11;
+int Race_nNumLaps;
 int Race_nMaxFxRacers = 4;
 int Race_bStareAtStats;
 
@@ -153,6 +154,13 @@ void race_SetContestants(void)
         d->nNumRanked = d->nNumHumans;
         d->nNumShown = d->nNumContestants;
     }
+}
+
+uint8_t race_LapsOn(int track)
+{
+    if (Race_nNumLaps > 0 && Race_nNumLaps <= 255)
+        return (uint8_t)Race_nNumLaps;
+    return track >= 0 && track < TRACKS_NUM_TRACKS ? Tracks_aInfo[track].nLapCount : 1;
 }
 
 // Race state

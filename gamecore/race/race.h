@@ -170,6 +170,7 @@ extern uint16_t Race_nCheckPointBonus;
 extern int Race_bOnTrack;
 extern int Race_bDrones;
 extern int Race_nNumDrones;
+extern int Race_nNumLaps;      // a development choice: laps of every race when not 0, else each track's own
 extern int Race_nStarterState; // -1 waiting, 0..3 countdown steps, 4 done
 extern int Race_nStarterTicks;
 extern int Race_nStarterDeltaTicks;
@@ -219,6 +220,8 @@ void race_SetContestants(void);
 void race_InitSecretPathInfo(void);
 // Number of contestants that have a racer.
 int race_NumRacers(void);
+// The laps of a race on a track (0-18): the development choice when one is set, else the track's own.
+uint8_t race_LapsOn(int track);
 
 // Race state ---------------------------------------------------------------------------------------------
 void race_RequestState(uint32_t bits);

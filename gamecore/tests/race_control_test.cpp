@@ -12,6 +12,7 @@
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/race_local.h"
 #include "gamecore/track/flame.h"
+#include "gamecore/track/tracks.h"
 #include "gamecore/track/tvision.h"
 #include "gamecore/track/weather.h"
 #include "vornt/base/gameheap.h"
@@ -973,4 +974,28 @@ TEST_F(RaceControl, TheRaceRunsWeatherFlamesAndParticlesEverywhereAndTheStormOnl
         EXPECT_LT(at(particle_Work), at(race_FxResourceAllocation));
         mproc_KillAll(0, 0);
     }
+}
+
+// Every track races its own laps unless the host settings' development choice sets the laps of every race;
+// a track number out of the table still gets a lap.
+TEST(RaceLaps, TheDevelopmentChoiceOverridesEachTracksOwnCount)
+{
+    const int saved = Race_nNumLaps;
+    struct
+    {
+        int devLaps, track, expected;
+    } cases[] = {
+        {0, 0, Tracks_aInfo[0].nLapCount},
+        {0, TRACKS_NUM_TRACKS - 1, Tracks_aInfo[TRACKS_NUM_TRACKS - 1].nLapCount},
+        {1, 0, 1},
+        {2, 4, 2},
+        {0, TRACKS_NUM_TRACKS, 1},
+        {0, -1, 1},
+    };
+    for (const auto& c : cases)
+    {
+        Race_nNumLaps = c.devLaps;
+        EXPECT_EQ(c.expected, race_LapsOn(c.track)) << c.devLaps << " " << c.track;
+    }
+    Race_nNumLaps = saved;
 }

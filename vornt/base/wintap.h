@@ -14,6 +14,7 @@ typedef struct
     int bSoundOn;
     int nNumDrones;
     int bFrameRateDisplay;
+    int nNumLaps; // laps of every race the selection screens start; 0: each track's own count
 } HTWintapGuiSettings_t;
 
 // The record handed over by wintap_ModuleInit; null before.

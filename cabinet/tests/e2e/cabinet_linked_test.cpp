@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -23,9 +24,9 @@ constexpr int kLnCabinets = 4;
 constexpr int kLnKilled = 3;            // the unit killed mid-race
 constexpr int kLnKillAfterLines = 2400; // lines its log holds when it is killed: 600 frames of four players
 constexpr int kLnBoundSeconds = 1200;   // real seconds after which every cabinet still running is killed
-constexpr int kLnRaceOnLines = 2700; // lines unit 0's log gains after the kill: 900 frames of three players
-constexpr int kLnSeconds = 600;      // cabinet seconds after which each would power off by itself
-constexpr int kLnDrones = 3;         // a field of four: the four players' trucks and no computer trucks
+constexpr int kLnLaps = 1;              // a one-lap race: the three left race on to the finish
+constexpr int kLnSeconds = 600;         // cabinet seconds after which each would power off by itself
+constexpr int kLnDrones = 3;            // a field of four: the four players' trucks and no computer trucks
 
 // One frame's lines in a race log: "contestant:checksum:lap:finished" per racer of a human, in the link's
 // order, by the frame's synchronised counter.
@@ -86,6 +87,7 @@ TEST(CabinetLinked, FourCabinetsRaceInLockstepAndThreeRaceOnWhenOneIsKilled)
         command += CabinetProgram() + " --root '" + roots[u].path + "' --unit " + std::to_string(u) +
                    " --net-pattern " + net + " --headless --fast --sound none --seconds " +
                    std::to_string(kLnSeconds) + " --autodrive --drones " + std::to_string(kLnDrones) +
+                   " --laps " + std::to_string(kLnLaps) +
                    " --draw-shots-only --shot-every 1000000 --script '" + scripts[u] + "' --race-log '" +
                    roots[u].path + "/race.log' > '" + roots[u].path + "/out.txt' 2>&1 & p" +
                    std::to_string(u) + "=$!; ";
@@ -94,7 +96,7 @@ TEST(CabinetLinked, FourCabinetsRaceInLockstepAndThreeRaceOnWhenOneIsKilled)
     const std::string killed = "$p" + std::to_string(kLnKilled);
     // Every cabinet still running after the bound is killed (the watch, and its sleep, go when they are
     // done); the killed cabinet goes once its log shows the race well under way, and the other three are
-    // told to power off once unit 0's shows them racing on for a while.
+    // told to power off once unit 0's shows a player finished and then stops growing: the race is over.
     const std::string log0 = roots[0].path + "/race.log";
     auto waitFor = [](const std::string& log, int lines, const std::string& running)
     {
@@ -104,7 +106,10 @@ TEST(CabinetLinked, FourCabinetsRaceInLockstepAndThreeRaceOnWhenOneIsKilled)
     command += "(trap 'kill $s; exit' TERM; sleep " + std::to_string(kLnBoundSeconds) +
                " & s=$!; wait $s; kill -9 $p0 $p1 $p2 $p3) >/dev/null 2>&1 & w=$!; " +
                waitFor(killedLog, kLnKillAfterLines, killed) + "kill -9 " + killed + " 2>/dev/null; " +
-               waitFor(log0, kLnKillAfterLines + kLnRaceOnLines, "$p0") +
+               "while ! grep -q ' 1$' '" + log0 +
+               "' 2>/dev/null && kill -0 $p0 2>/dev/null; do sleep 0.5; done; " +
+               "n=-1; while m=$(wc -l < '" + log0 + "'); [ \"$m\" != \"$n\" ] && kill -0 $p0 2>/dev/null; " +
+               "do n=$m; sleep 10; done; " +
                "kill -TERM $p0 $p1 $p2 2>/dev/null; wait $p0 $p1 $p2; kill $w 2>/dev/null; true";
     std::string output;
     RunProgram(command, &output);
@@ -146,6 +151,18 @@ TEST(CabinetLinked, FourCabinetsRaceInLockstepAndThreeRaceOnWhenOneIsKilled)
         EXPECT_GT(logs[u].rbegin()->first, killedAt + 300) << "unit " << u << " raced on";
         const std::string& last = logs[u].rbegin()->second;
         EXPECT_EQ(3, std::count(last.begin(), last.end(), ' ')) << "three players after the kill: " << last;
+        // The three ended the race on the same frame, each of their players over the line.
+        EXPECT_EQ(logs[0].rbegin()->first, logs[u].rbegin()->first) << "unit " << u << " ended with unit 0";
+        std::set<std::string> finished;
+        for (const auto& [counter, sums] : logs[u])
+        {
+            std::istringstream players(sums);
+            std::string p;
+            while (players >> p)
+                if (p.size() > 2 && p.compare(p.size() - 2, 2, ":1") == 0)
+                    finished.insert(p.substr(0, p.find(':')));
+        }
+        EXPECT_EQ(3u, finished.size()) << "unit " << u << ": the players left all finished";
         for (const auto& [counter, sums] : logs[u])
         {
             auto it = logs[0].find(counter);
