@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -205,6 +206,112 @@ TEST_F(CarAISolver, EarlyAnswersAndTheSlipShift)
         EXPECT_EQ(0, carAI_DetermineBoundsIntersection(&sq, 1, p, 2, &out, tr.side));
         EXPECT_EQ(tr.code, out.nCode) << tr.x << "," << tr.z;
         EXPECT_EQ(0, out.nSection);
+    }
+}
+
+// The sectors of a road made by CaiMakeRoad, for the steering of a whole truck: edges across the road at
+// its start, the end of the first section and the end of the second, their guide spans the whole width.
+struct CaiPath
+{
+    PathEdge_t e[3];
+    PathSector_t s[2];
+};
+
+void CaiMakePath(const CaiRoad& road, CaiPath* path)
+{
+    const Vec2_t ends[3][2] = {{road.s[0].aCorner[0], road.s[0].aCorner[1]},
+                               {road.s[0].aCorner[3], road.s[0].aCorner[2]},
+                               {road.s[1].aCorner[3], road.s[1].aCorner[2]}};
+    for (int i = 0; i < 3; i++)
+    {
+        PathEdge_t& e = path->e[i];
+        e = {};
+        e.LeftPoint = ends[i][0];
+        float dx = ends[i][1].p[0] - ends[i][0].p[0], dz = ends[i][1].p[1] - ends[i][0].p[1];
+        e.fLength = e.fGuideLength = e.fFlowLength = sqrtf(dx * dx + dz * dz);
+        e.UnitDir = CaiV(dx / e.fLength, dz / e.fLength);
+    }
+    for (int i = 0; i < 2; i++)
+    {
+        path->s[i] = {};
+        path->s[i].pFrontEdge = &path->e[i];
+        path->s[i].pBackEdge = &path->e[i + 1];
+    }
+    path->s[0].pNext = &path->s[1];
+    path->s[1].pPrev = &path->s[0];
+}
+
+TEST_F(CarAISolver, TwoSpeedSetsBlendByTheTrucksSpeed)
+{
+    // The steering of a truck at the start of the road, facing +z, on a table of the speed sets given. Each
+    // set's own speed is what its first sample measures (its chord over its time).
+    auto steer = [&](const CaiTable& t, const CaiRoad& road, float speed)
+    {
+        CaiPath path;
+        CaiMakePath(road, &path);
+        std::unique_ptr<Racer_t> racer(new Racer_t());
+        racer->Ai.pAiData = (void*)&t.h;
+        racer->Ai.pAiPoints = (void*)t.pts.data();
+        Vec3_t pos = {{0.0f, 0.0f, 0.0f}}, vel = {{0.0f, 0.0f, speed}};
+        Vec2_t facing = CaiV(0.0f, 1.0f);
+        CarAISteer_t out = {-5.0f};
+        unsigned mark = obsys_StartFrame();
+        EXPECT_EQ(0, carAI_GenerateAlternateSteer(racer.get(), &path.s[0], &pos, &vel, &facing, 1, 0, &out,
+                                                  0.5f, 0.0f));
+        EXPECT_EQ(mark, obsys_StartFrame()) << "the working memory is released";
+        return out.fSteer;
+    };
+    auto setSpeed = [](const CaiTable& t, int set)
+    {
+        const CarAIPoint_t& p = t.pts[(size_t)set * t.h.settings * 18];
+        return sqrtf(p.x * p.x + p.z * p.z) / p.t * 30.0f;
+    };
+    const CaiTable slow = CaiMakeTable(4, {150.0f}, 150.0f), fast = CaiMakeTable(4, {250.0f}, 150.0f);
+    const CaiTable both = CaiMakeTable(4, {150.0f, 250.0f}, 150.0f),
+                   reversed = CaiMakeTable(4, {250.0f, 150.0f}, 150.0f),
+                   three = CaiMakeTable(4, {100.0f, 150.0f, 250.0f}, 150.0f);
+    const float vSlow = setSpeed(both, 0), vFast = setSpeed(both, 1);
+    ASSERT_FLOAT_EQ(vSlow, setSpeed(slow, 0));
+    ASSERT_FLOAT_EQ(vFast, setSpeed(fast, 0));
+    for (bool mirror : {false, true})
+    {
+        SCOPED_TRACE(mirror ? "turning left" : "turning right");
+        const CaiRoad road = CaiMakeRoad(0.0f, 60.0f, 20.0f, 0.0f, mirror);
+        const float sign = mirror ? -1.0f : 1.0f;
+        const float a = steer(slow, road, vSlow), b = steer(fast, road, vFast);
+        ASSERT_GT(sign * a, 0.0f);
+        ASSERT_GT(sign * b, 0.0f);
+        ASSERT_GT(fabsf(a - b), 1e-3f) << "the two sets steer differently on this road";
+        struct Case
+        {
+            const char* what;
+            const CaiTable* table;
+            float speed;
+            float want; // NAN: strictly between the two sets' values
+        } cases[] = {
+            {"exactly set 1's speed gives set 1's value", &both, vSlow, a},
+            {"exactly set 2's speed gives set 2's value", &both, vFast, b},
+            {"the sets listed fastest first", &reversed, vSlow, a},
+            {"the sets listed fastest first, at set 1's speed", &reversed, vFast, b},
+            {"a third, slower set changes nothing at set 2's speed", &three, vFast, b},
+            {"between the two speeds, a blend", &both, 0.5f * (vSlow + vFast), NAN},
+            {"between them, sets listed fastest first", &reversed, 0.5f * (vSlow + vFast), NAN},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            const float r = steer(*c.table, road, c.speed);
+            if (std::isnan(c.want))
+            {
+                EXPECT_GT(r, std::min(a, b));
+                EXPECT_LT(r, std::max(a, b));
+            }
+            else
+                EXPECT_FLOAT_EQ(c.want, r);
+        }
+        EXPECT_FLOAT_EQ(steer(both, road, 0.5f * (vSlow + vFast)),
+                        steer(reversed, road, 0.5f * (vSlow + vFast)))
+            << "the order of the sets in the table does not matter";
     }
 }
 
