@@ -1,5 +1,6 @@
 // Obstructions: refused set-ups, the faces each type rests on, the touch and rest thresholds, the parent
-// ignored and other objects waking it, and the ground friction capped to stop a slide within one frame.
+// ignored and other objects waking it, an object at rest left still, and the ground friction capped to stop
+// a slide within one frame.
 #include "gamecore/track/obstruct.h"
 
 #include "vornt/base/gameheap.h"
@@ -180,6 +181,42 @@ TEST_F(Obstruct, TheParentIsIgnoredAndAnyOtherObjectWakesIt)
     ob.pWorldColl = nullptr;
     EXPECT_EQ(0, obstruct_EnableWork(&ob, 1));
     EXPECT_NE(0u, ob.nFlags & WORLDOB_FLAG_INACTIVE);
+}
+
+TEST_F(Obstruct, AtRestItStaysPutUnderGravityUntilSomethingWakesIt)
+{
+    // At rest the terrain no longer holds it up: its work must not step the body, or it sinks. Put to rest
+    // by the ground, or placed at rest as a track's loose objects are, with no ground contact yet.
+    for (bool placedAtRest : {false, true})
+    {
+        ASSERT_NE(nullptr, Make(3, 300.0f));
+        if (placedAtRest)
+            obstruct_EnableWork(&ob, 0);
+        else
+            Ground(kObUp);
+        ASSERT_TRUE(AtRest());
+        const Vec3_t before = ob.Orient.Pos;
+        for (int f = 0; f < 5; f++)
+            obstruct_Work(&ob);
+        EXPECT_TRUE(AtRest()) << placedAtRest;
+        EXPECT_EQ(before.p[1], ob.Orient.Pos.p[1]) << "it did not sink; placed at rest " << placedAtRest;
+        EXPECT_EQ(0.0f, ob.pMotion->LinearVelocity_WS.p[1]) << placedAtRest;
+        EXPECT_EQ(obstruct_Collide, sc.pCollide) << "its callback is there for the hit that wakes it";
+    }
+    const Vec3_t placed = ob.Orient.Pos;
+
+    // Woken by another object that sends it sideways, its body steps again: it moves and gravity takes it.
+    WorldOb_t other{};
+    WorldColl_t otherColl{};
+    otherColl.pWorldOb = &other;
+    Vec3_t p = {{0, 0, 0}}, n = kObUp, push = {{0, 0, 0}};
+    EXPECT_EQ(0, obstruct_Collide(&wc, &otherColl, &p, &n, &push, 0));
+    const Vec3_t sent = {{20, 0, 0}};
+    motion_SetInitialConditions(ob.pMotion, &sent, nullptr);
+    obstruct_Work(&ob);
+    EXPECT_FALSE(AtRest());
+    EXPECT_GT(ob.Orient.Pos.p[0], placed.p[0]) << "awake, it moves";
+    EXPECT_LT(ob.pMotion->LinearVelocity_WS.p[1], 0.0f) << "and falls";
 }
 
 TEST_F(Obstruct, FrictionStopsASlideWithinOneFrameButNeverTurnsItBack)

@@ -318,6 +318,10 @@ void obstruct_Work(WorldOb_t* ob)
     SysColl_t* sc = ob->pWorldColl ? (SysColl_t*)ob->pWorldColl->pGameData : NULL;
     if (sc)
         sc->pCollide = obstruct_Collide;
+    // At rest its work is off: the body is stopped and the terrain no longer holds it up, so stepping it
+    // would let it sink through the ground. A hit wakes it through the callback above.
+    if (ob->nFlags & WORLDOB_FLAG_AT_REST)
+        return;
     if (rec->nFlags & OBSTRUCT_FLAG_TOUCHING)
     {
         if ((rec->nFlags & OBSTRUCT_FLAG_RESTING) && _Slow(body) && _OnRestingFace(ob, rec))

@@ -72,7 +72,7 @@ int obstruct_EnableWork(WorldOb_t* ob, int on);
 int obstruct_Collide(WorldColl_t* self, WorldColl_t* other, Vec3_t* point, Vec3_t* normal, Vec3_t* push,
                      int arg);
 // Each frame while awake: rest or the ground's friction and righting, then the body integrated. Nothing for
-// an object without its record or body.
+// an object without its record or body, and nothing but the callback installed while it is at rest.
 void obstruct_Work(WorldOb_t* ob);
 // The face the object may rest on that points most nearly up (-1 when the type allows none).
 int obstruct_ChooseRestingFace(const WorldOb_t* ob);

@@ -1,9 +1,10 @@
 // Heavy objects against a generated track's objects, through the world collision pass of the demo archive's
 // first track: a truck driven through the destructible fence by its drive step breaks a part off, which
-// tumbles away as a free object of its own; a truck driven into the loose barrel knocks it over and it rolls
-// back onto its base and rests there; the player's truck driven by its drive step past a bush beside the
-// wall, its side clear of the wall, crushes it, and the bush stands again 120 frames after the truck has left
-// it.
+// tumbles away as a free object of its own; the truck response high on the loose barrel knocks it over and it
+// rolls back onto its base and rests there; the barrel left alone stays where it was placed; a truck driven
+// into it by its drive step sends it tumbling onto a face it may rest on, on or above the floor; the player's
+// truck driven by its drive step past a bush beside the wall, its side clear of the wall, crushes it, and the
+// bush stands again 120 frames after the truck has left it.
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physdata.h"
@@ -188,7 +189,7 @@ TEST_F(HeavyObjects, ATruckDrivenThroughTheFenceBreaksAPartOffWhichTumbles)
     EXPECT_GT(moved, 1.0f) << "it went";
 }
 
-TEST_F(HeavyObjects, ATruckDrivenIntoTheBarrelKnocksItOverAndItRollsBackOntoItsBase)
+TEST_F(HeavyObjects, TheTruckResponseHighOnTheBarrelKnocksItOverAndItRollsBackOntoItsBase)
 {
     WorldOb_t* barrel = HeavyLoose(3);
     ASSERT_NE(nullptr, barrel);
@@ -213,6 +214,103 @@ TEST_F(HeavyObjects, ATruckDrivenIntoTheBarrelKnocksItOverAndItRollsBackOntoItsB
     EXPECT_GT(most, 0.6f) << "knocked over";
     EXPECT_TRUE(barrel->nFlags & WORLDOB_FLAG_AT_REST) << "at rest after " << frames << " frames";
     EXPECT_GT(barrel->Orient.Rot.m[1][1], 0.96f) << "on its base: its axis within 15 degrees of up";
+}
+
+// The bottom of an object's first collision sphere in the world.
+float HeavyBottom(const WorldOb_t* ob)
+{
+    const CollSphere_t& sphere = ob->pMesh->pCollSphereList->pCollSphereArray[0];
+    Vec3_t c;
+    orient_TransformModelPointToWorldspace(&c, &sphere.Center, &ob->Orient);
+    return c.p[1] - sphere.fRadius * ob->fScale;
+}
+
+TEST_F(HeavyObjects, TheBarrelLeftAloneStaysWhereItWasPlaced)
+{
+    WorldOb_t* barrel = HeavyLoose(3);
+    ASSERT_NE(nullptr, barrel);
+    const Orient_t placed = barrel->Orient;
+    for (int f = 0; f < 40; f++)
+        HeavyFrame();
+    EXPECT_TRUE(barrel->nFlags & WORLDOB_FLAG_AT_REST) << "resting until something hits it";
+    EXPECT_EQ(placed.Pos.p[0], barrel->Orient.Pos.p[0]);
+    EXPECT_EQ(placed.Pos.p[1], barrel->Orient.Pos.p[1]) << "it did not sink into the road";
+    EXPECT_EQ(placed.Pos.p[2], barrel->Orient.Pos.p[2]);
+}
+
+TEST_F(HeavyObjects, ATruckDrivenIntoTheBarrelTumblesItOntoAFaceOnOrAboveTheFloor)
+{
+    WorldOb_t* barrel = HeavyLoose(3);
+    ASSERT_NE(nullptr, barrel);
+    ASSERT_TRUE(barrel->pMotion && barrel->pWorldColl && barrel->pMesh->pCollSphereList &&
+                barrel->pMesh->pCollSphereList->nCollSphereArrayCount);
+    const Orient_t placed = barrel->Orient;
+    const float floorY = HeavyBottom(barrel);
+    WorldSector_t* sector = world_FindSectorContainingPoint(nullptr, placed.Pos.p[0], placed.Pos.p[2]);
+    ASSERT_NE(nullptr, sector);
+
+    // A truck with its racer's collision record let go on the road's direction 60 ft before the barrel at
+    // 60 ft/s, driven on by its drive step straight at it; the collision pass finds the contact.
+    constexpr float kRunUp = 60.0f, kSpeed = 60.0f;
+    const float fx = sector->forward.x, fz = sector->forward.z;
+    const Vec3_t from = {{placed.Pos.p[0] - kRunUp * fx, floorY + 3, placed.Pos.p[2] - kRunUp * fz}};
+    const int heading = (int)(std::atan2(fx, fz) * 65536.0f / 6.2831853f) & 0xFFFF;
+    TruckRig_t truck{};
+    ASSERT_EQ(1, truckrig_Start(&truck, kHeavyTruck, &from, heading, &Truckrig_kWheels));
+    Racer_t racer{};
+    racer.pCar = &truck.Car;
+    racer.pWorldOb = &truck.Ob;
+    racer.nFlags = RACER_FLAG_HUMAN;
+    ASSERT_NE(nullptr, gamecoll_BuildCollisionObjectFromRacer(&racer));
+    HeavyRollOff(truck, fx, fz, kSpeed);
+    int hit = -1;
+    float closest = 1e9f, truckLowest = 1e9f;
+    for (int f = 0; f < 60 && hit < 0; f++)
+    {
+        Gameloop_nFrameCounter++;
+        glcount_Advance(1, 0);
+        worldob_CallAllWorkFcns(1);
+        HeavyDrive(truck, kSpeed);
+        worldcoll_Work();
+        if (!(barrel->nFlags & WORLDOB_FLAG_AT_REST))
+            hit = f;
+        truckLowest = std::fmin(truckLowest, truck.Ob.Orient.Pos.p[1]);
+        closest = std::fmin(closest, std::hypot(truck.Ob.Orient.Pos.p[0] - placed.Pos.p[0],
+                                                truck.Ob.Orient.Pos.p[2] - placed.Pos.p[2]));
+    }
+    EXPECT_GT(truckLowest, floorY - 3.0f) << "the truck kept to the ground";
+    ASSERT_GE(hit, 0) << "the truck hit the barrel; it came within " << closest << " ft";
+    syscoll_Delete((SysColl_t*)truck.Car.pWorldColl);
+    truckrig_Stop(&truck);
+
+    // Sent off, it tumbles, never goes through the floor, and comes to rest on a face it may rest on.
+    float most = 0.0f, moved = 0.0f, lowest = floorY;
+    int frames = 0;
+    for (; frames < 400 && !(frames > 10 && (barrel->nFlags & WORLDOB_FLAG_AT_REST)); frames++)
+    {
+        HeavyFrame();
+        most = std::fmax(most, HeavyTurn(placed.Rot, barrel->Orient.Rot));
+        lowest = std::fmin(lowest, HeavyBottom(barrel));
+        moved = std::fmax(moved, std::hypot(barrel->Orient.Pos.p[0] - placed.Pos.p[0],
+                                            barrel->Orient.Pos.p[2] - placed.Pos.p[2]));
+    }
+    EXPECT_GT(moved, 3.0f) << "it went";
+    EXPECT_GT(most, 0.6f) << "it tumbled";
+    // A landing frame sinks it a little before the terrain's push takes it out again; it never goes through.
+    EXPECT_GE(lowest, floorY - 0.5f) << "never half a foot into the floor";
+    ASSERT_TRUE(barrel->nFlags & WORLDOB_FLAG_AT_REST) << "at rest after " << frames << " frames";
+    const int face = obstruct_ChooseRestingFace(barrel);
+    ASSERT_GE(face, 0);
+    const ObstructData_t* rec = (const ObstructData_t*)barrel->pUserObject;
+    const float up =
+        barrel->Orient.Rot.m[face / 2][1] * (rec->pPhys->afFaceWeight[face] < 0.0f ? -1.0f : 1.0f);
+    EXPECT_GT(up, 0.96f) << "on face " << face << ": within 15 degrees of up";
+    // It stays there, on or above the floor.
+    const Vec3_t rested = barrel->Orient.Pos;
+    for (int f = 0; f < 30; f++)
+        HeavyFrame();
+    EXPECT_EQ(rested.p[1], barrel->Orient.Pos.p[1]) << "it stays on the floor";
+    EXPECT_GE(HeavyBottom(barrel), floorY - 0.5f);
 }
 
 TEST_F(HeavyObjects, ThePlayersTruckDrivenThroughABushCrushesItAndItStandsAgain120FramesAfter)
