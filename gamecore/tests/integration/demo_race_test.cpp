@@ -15,6 +15,7 @@
 #include "gamecore/frontend/demscript.h"
 #include "gamecore/frontend/wrapper.h"
 #include "gamecore/game/gameloop.h"
+#include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/world.h"
 #include "vornt/engine3d/worldob.h"
 
