@@ -5,6 +5,7 @@
 
 #include "gamecore/frontend/demorace.h"
 #include "gamecore/physics/surface.h"
+#include "gamecore/race/carai.h"
 #include "gamecore/track/trucks.h"
 #include "platform/sys/le.h"
 #include "tools/truckgen.h"
@@ -177,6 +178,14 @@ const Shot kShots[] = {
 };
 // clang-format on
 
+// The pace a hint's throttle level holds a truck to at speed (ft/s), as the computer drivers read the level.
+float PaceOf(uint8_t level, float speed)
+{
+    float lane, slip, throttle;
+    carai_DecodeHints((uint32_t)level << trackgen::kHintThrottleShift, speed, &lane, &slip, &throttle);
+    return throttle * trackgen::kPaceThrottleSpeed;
+}
+
 // Where a truck is along the loop, followed from frame to frame: the distance from the lap line, counting on
 // past it lap by lap.
 class LoopPlace
@@ -319,7 +328,7 @@ std::vector<float> DriveLeaders(r2gen::Archive& archive, const std::string& worl
         if (f + 1 == out.size())
             break;
         const trackgen::Pace& hint = pace[(size_t)place.Sector()];
-        const float allowed = hint.throttle ? trackgen::kPaceTopSpeed * (float)hint.throttle / 31.0f : speed;
+        const float allowed = hint.throttle ? PaceOf(hint.throttle, rig.Car.fSpeed) : speed;
         const float wheel = truckrig_GuideWheel(&rig, kGuideAhead + kGuideAheadPerSpeed * rig.Car.fSpeed);
         truckrig_Cruise(&rig, std::min(speed, allowed), wheel);
         glcount_Advance(1, 0);
