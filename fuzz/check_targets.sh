@@ -23,6 +23,7 @@ moves_only=(
   "vornt/engine3d/shadow.cpp"            # asks the object loader for a caster's shadow texture, which texture memory reads
   "gamecore/track/cardanim.cpp"   # asks the object loader for the cards' frame textures, which texture memory reads
   "tools/truckgen_predict.cpp"  # hands objects the builder wrote itself to the game's loaders, which have targets
+  "tools/demogen.cpp"           # the leaders' drive: objects the builder wrote itself, to the game's loaders
   "gamecore/race/racer.cpp"       # asks the object loader for a truck's chrome texture, which texture memory reads
   "gamecore/race/racer_modes.cpp" # asks it for the tag texture and the flag frames, handed on unread
   "gamecore/track/truckpup.cpp"   # asks the object loader for the flame meshes, which the mesh loader checks
