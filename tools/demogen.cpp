@@ -5,6 +5,7 @@
 
 #include "gamecore/frontend/demorace.h"
 #include "gamecore/physics/surface.h"
+#include "gamecore/race/carai.h"
 #include "gamecore/track/trucks.h"
 #include "platform/sys/le.h"
 #include "tools/truckgen.h"
@@ -124,6 +125,26 @@ Keyframe TurnShot(const trackgen::Layout& l, int frame, const std::vector<float>
     return k;
 }
 
+// Before a cut at frame: a keyframe's move runs over the whole span since the keyframe before, so the shot
+// before is held to two frames before the cut (its settings again, its smoothing left alone); the frame
+// before the cut snaps the camera body (smoothing 1.0, its event part), and the cut's own move then takes one
+// frame, which is at once.
+void CutTo(std::vector<Keyframe>* keys, int frame)
+{
+    if (keys->empty() || keys->back().frame >= frame - 2)
+        throw std::invalid_argument("a cut comes at least three frames after the shot before it");
+    Keyframe hold = keys->back();
+    hold.frame = frame - 2;
+    hold.flags &= ~(kSmoothing | kSignal);
+    hold.signal = hold.signalA = hold.signalB = 0;
+    Keyframe snap = hold;
+    snap.frame = frame - 1;
+    snap.flags = kLookAt | kSmoothing | (hold.flags & kOffset);
+    snap.smoothing = 1.0f;
+    keys->push_back(hold);
+    keys->push_back(snap);
+}
+
 // One shot of the script: where it starts (a fraction of the script's length), a racer followed (racer 0: the
 // turn ahead of the leaders) from heading, distance and elevation, and a signal switched at a fraction.
 struct Shot
@@ -156,6 +177,14 @@ const Shot kShots[] = {
     {1.00f, 1, 180, 90, 40, -1,            0.00f, false, 0, 0,   0},      // the end: no event part runs
 };
 // clang-format on
+
+// The pace a hint's throttle level holds a truck to at speed (ft/s), as the computer drivers read the level.
+float PaceOf(uint8_t level, float speed)
+{
+    float lane, slip, throttle;
+    carai_DecodeHints((uint32_t)level << trackgen::kHintThrottleShift, speed, &lane, &slip, &throttle);
+    return throttle * trackgen::kPaceThrottleSpeed;
+}
 
 // Where a truck is along the loop, followed from frame to frame: the distance from the lap line, counting on
 // past it lap by lap.
@@ -299,7 +328,7 @@ std::vector<float> DriveLeaders(r2gen::Archive& archive, const std::string& worl
         if (f + 1 == out.size())
             break;
         const trackgen::Pace& hint = pace[(size_t)place.Sector()];
-        const float allowed = hint.throttle ? trackgen::kPaceTopSpeed * (float)hint.throttle / 31.0f : speed;
+        const float allowed = hint.throttle ? PaceOf(hint.throttle, rig.Car.fSpeed) : speed;
         const float wheel = truckrig_GuideWheel(&rig, kGuideAhead + kGuideAheadPerSpeed * rig.Car.fSpeed);
         truckrig_Cruise(&rig, std::min(speed, allowed), wheel);
         glcount_Advance(1, 0);
@@ -343,6 +372,8 @@ std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, const st
                              : TurnShot(l, frame, leaders);
         if (frame == 0)
             k.smoothing = 1.0f; // the first shot cuts in
+        else if (!s.racer)
+            CutTo(&keys, frame);
         if (s.signal >= 0)
             Signal(&k, s.signal, std::max(at(s.signalPart), 1), s.on, s.p1, s.p2, s.p3);
         keys.push_back(k);

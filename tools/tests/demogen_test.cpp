@@ -2,13 +2,20 @@
 // again, turn shots on the road ahead of the leaders, the leaders driven round a generated track by the
 // game's physics, the bytes the game's own check accepts, the entries it refuses, and the archive checker's
 // listing and refusal of a script.
+#include "gamecore/framework/race.h"
+#include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/demorace.h"
 #include "gamecore/frontend/demscript.h"
+#include "gamecore/race/race.h"
 #include "gamecore/track/trucks.h"
 #include "testsupport/buildpaths.h"
 #include "tools/demogen.h"
 #include "tools/r2build.h"
 #include "tools/r2check.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/base/obsys.h"
+#include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/worldob.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +187,112 @@ TEST(DemoScriptGen, TurnShotsLookAtTheTurnAheadOfWhereTheLeadersAre)
         }
         EXPECT_EQ(3, turns);
     }
+}
+
+// The point of the oval's centre line at arc length s along the loop (wrapped).
+Vec3_t DemoCentre(const trackgen::Layout& l, float s)
+{
+    s = std::fmod(s, l.loopLength);
+    for (int i = 0; i < l.loopSectors; i++)
+    {
+        const trackgen::Sector& sec = l.sectors[(size_t)i];
+        if (s >= sec.s0 && s < sec.s1)
+        {
+            const trackgen::P3 p = trackgen::FloorPoint(l, sec, (s - sec.s0) / (sec.s1 - sec.s0), 0.5f);
+            return {{p[0], p[1], p[2]}};
+        }
+    }
+    const trackgen::P3 p = trackgen::FloorPoint(l, l.sectors[0], 0.0f, 0.5f);
+    return {{p[0], p[1], p[2]}};
+}
+
+// How far (x, z) lies from the oval's centre line, to within a sector's sampling.
+float DemoOffRoad(const trackgen::Layout& l, float x, float z)
+{
+    float nearest = 1e30f;
+    for (int i = 0; i < l.loopSectors; i++)
+        for (float along : {0.0f, 0.25f, 0.5f, 0.75f})
+        {
+            const trackgen::P3 p = trackgen::FloorPoint(l, l.sectors[(size_t)i], along, 0.5f);
+            nearest = std::min(nearest, std::hypot(p[0] - x, p[2] - z));
+        }
+    return nearest;
+}
+
+// The script played by the game's demo script and demo camera, the racers strung out behind the leaders'
+// places on the oval: up to each turn shot the camera looks at the road (the shot before it is held, no pan
+// over the land beside it), and in the turn shot's first frame the eye is already at its place.
+TEST(DemoScriptGen, EachTurnShotIsACutFromTheShotBeforeIt)
+{
+    const trackgen::Track t = DemoOval();
+    const trackgen::Layout l = trackgen::Lay(t);
+    const int seconds = 50;
+    const std::vector<float> leaders = demogen::SteadyLeaders(seconds, 80);
+    const std::vector<demogen::Keyframe> keys = demogen::Script(t, seconds, leaders);
+    const std::vector<uint8_t> bytes = demogen::Bytes(keys);
+
+    static std::vector<uint8_t> s_arena(1u << 20);
+    ASSERT_EQ(1, gameheap_ModuleInit(s_arena.data(), (unsigned)s_arena.size(), 0));
+    ASSERT_EQ(1, obsys_ModuleInit());
+    democam_ModuleInit();
+    democam_demoMode = 1;
+    Gameloop_fTargetFrameTime = 1.0f / 30.0f;
+    static RaceDescription_t race;
+    static Racer_t racers[12];
+    static WorldOb_t obs[12];
+    race = RaceDescription_t{};
+    race.nNumContestants = 12;
+    for (int i = 0; i < 12; i++)
+    {
+        worldob_Init(&obs[i]);
+        obs[i].Orient.Rot = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        racers[i] = Racer_t{};
+        racers[i].pWorldOb = &obs[i];
+        race.aContestants[i].pRacer = &racers[i];
+    }
+    RaceDescription_t* kept = Race_pCurrentRace;
+    Race_pCurrentRace = &race;
+    ASSERT_EQ((int)keys.size(), demscript_LoadScript(bytes.data(), (unsigned)bytes.size()));
+
+    // Per frame: the look-at point's distance from the road and the eye.
+    std::vector<float> offRoad(leaders.size(), 0.0f);
+    std::vector<Vec3_t> eye(leaders.size());
+    for (unsigned f = 0; f < leaders.size(); f++)
+    {
+        for (int i = 1; i < 12; i++)
+            obs[i].Orient.Pos = DemoCentre(l, leaders[f] + 3 * l.loopLength - 30.0f * (float)(i - 1));
+        Gameloop_nFrameCounter = f;
+        demscript_Work();
+        democam_Work();
+        offRoad[f] = DemoOffRoad(l, _DemocamCameraTarget.p[0], _DemocamCameraTarget.p[2]);
+        eye[f] = _DemocamCameraPos;
+    }
+    Race_pCurrentRace = kept;
+
+    int turns = 0;
+    for (size_t k = 1; k < keys.size(); k++)
+    {
+        if (DemoFollows(keys[k]))
+            continue;
+        turns++;
+        // The frame counter at the keyframe's frame already shows the shot.
+        const int cut = keys[k].frame;
+        int shotBefore = (int)k - 1;
+        while (shotBefore > 0 && keys[(size_t)shotBefore].frame >= keys[k].frame - 2)
+            shotBefore--;
+        for (int f = keys[(size_t)shotBefore].frame + 2; f < cut; f++)
+            EXPECT_LT(offRoad[(size_t)f], t.width) << "frame " << f << " before the cut at " << cut;
+        EXPECT_LT(offRoad[(size_t)cut], 1.0f) << "the turn's road, frame " << cut;
+        const Vec3_t& e = eye[(size_t)cut];
+        const float d = std::sqrt((e.p[0] - keys[k].lookAt[0]) * (e.p[0] - keys[k].lookAt[0]) +
+                                  (e.p[1] - keys[k].lookAt[1]) * (e.p[1] - keys[k].lookAt[1]) +
+                                  (e.p[2] - keys[k].lookAt[2]) * (e.p[2] - keys[k].lookAt[2]));
+        EXPECT_NEAR(keys[k].distance, d, 1.0f) << "the eye at its place in the first frame, " << cut;
+        const Vec3_t& before = eye[(size_t)cut - 1];
+        EXPECT_GT(std::hypot(before.p[0] - e.p[0], before.p[2] - e.p[2]), keys[k].distance)
+            << "a jump, not a move, frame " << cut;
+    }
+    EXPECT_EQ(3, turns);
 }
 
 // The trucks' tuning, tyres and the demo leader's truck, and the default surfaces.
