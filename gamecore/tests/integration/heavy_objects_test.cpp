@@ -58,6 +58,19 @@ ActsysDynamic_t* HeavyPiece(const DestructState_t* st)
     return nullptr;
 }
 
+// The truck started at from, facing the level unit direction (dx, dz), and its racer record of the flags
+// around it; false when the truck could not be set up.
+bool HeavyStart(TruckRig_t& truck, Racer_t& racer, const Vec3_t& from, float dx, float dz, uint32_t flags)
+{
+    const int heading = (int)(std::atan2(dx, dz) * 65536.0f / 6.2831853f) & 0xFFFF;
+    if (truckrig_Start(&truck, kHeavyTruck, &from, heading, &Truckrig_kWheels) != 1)
+        return false;
+    racer.pCar = &truck.Car;
+    racer.pWorldOb = &truck.Ob;
+    racer.nFlags = flags;
+    return true;
+}
+
 // The truck let go already moving at speed ft/s along the level unit direction (dx, dz), as the start of a
 // run up to the object.
 void HeavyRollOff(TruckRig_t& truck, float dx, float dz, float speed)
@@ -135,13 +148,9 @@ TEST_F(HeavyObjects, ATruckDrivenThroughTheFenceBreaksAPartOffWhichTumbles)
     ASSERT_GT(len, 0.5f);
     dx /= len, dz /= len;
     const Vec3_t from = {{plank.p[0] + 20 * dx, plank.p[1] + 2, plank.p[2] + 20 * dz}};
-    const int heading = (int)(std::atan2(-dx, -dz) * 65536.0f / 6.2831853f) & 0xFFFF;
     TruckRig_t truck{};
-    ASSERT_EQ(1, truckrig_Start(&truck, kHeavyTruck, &from, heading, &Truckrig_kWheels));
     Racer_t racer{};
-    racer.pCar = &truck.Car;
-    racer.pWorldOb = &truck.Ob;
-    racer.nFlags = RACER_FLAG_HUMAN;
+    ASSERT_TRUE(HeavyStart(truck, racer, from, -dx, -dz, RACER_FLAG_HUMAN));
     ASSERT_NE(nullptr, gamecoll_BuildCollisionObjectFromRacer(&racer));
     constexpr float kSpeed = 110.0f;
     HeavyRollOff(truck, -dx, -dz, kSpeed);
@@ -254,13 +263,9 @@ TEST_F(HeavyObjects, ATruckDrivenIntoTheBarrelTumblesItOntoAFaceOnOrAboveTheFloo
     constexpr float kRunUp = 60.0f, kSpeed = 60.0f;
     const float fx = sector->forward.x, fz = sector->forward.z;
     const Vec3_t from = {{placed.Pos.p[0] - kRunUp * fx, floorY + 3, placed.Pos.p[2] - kRunUp * fz}};
-    const int heading = (int)(std::atan2(fx, fz) * 65536.0f / 6.2831853f) & 0xFFFF;
     TruckRig_t truck{};
-    ASSERT_EQ(1, truckrig_Start(&truck, kHeavyTruck, &from, heading, &Truckrig_kWheels));
     Racer_t racer{};
-    racer.pCar = &truck.Car;
-    racer.pWorldOb = &truck.Ob;
-    racer.nFlags = RACER_FLAG_HUMAN;
+    ASSERT_TRUE(HeavyStart(truck, racer, from, fx, fz, RACER_FLAG_HUMAN));
     ASSERT_NE(nullptr, gamecoll_BuildCollisionObjectFromRacer(&racer));
     HeavyRollOff(truck, fx, fz, kSpeed);
     int hit = -1;
@@ -348,14 +353,10 @@ TEST_F(HeavyObjects, ThePlayersTruckDrivenThroughABushCrushesItAndItStandsAgain1
     const float fx = sector->forward.x, fz = sector->forward.z;
     const Vec3_t from = {
         {at.p[0] + kAside * ix - kRunUp * fx, at.p[1] + 3, at.p[2] + kAside * iz - kRunUp * fz}};
-    const int heading = (int)(std::atan2(fx, fz) * 65536.0f / 6.2831853f) & 0xFFFF;
     racer_ModuleInit();
     TruckRig_t truck{};
-    ASSERT_EQ(1, truckrig_Start(&truck, kHeavyTruck, &from, heading, &Truckrig_kWheels));
     Racer_t racer{};
-    racer.pCar = &truck.Car;
-    racer.pWorldOb = &truck.Ob;
-    racer.nFlags = RACER_FLAG_HUMAN | RACER_FLAG_PLAYER;
+    ASSERT_TRUE(HeavyStart(truck, racer, from, fx, fz, RACER_FLAG_HUMAN | RACER_FLAG_PLAYER));
     Racer_pPlayer = &racer;
     HeavyRollOff(truck, fx, fz, kSpeed);
     int contact = -1, left = -1, f = 0;
