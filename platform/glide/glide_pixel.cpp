@@ -962,16 +962,17 @@ enum _TexColor_e
     _TC_TEX_X_LOCAL,           // texture x local
     _TC_TEX_X_LOCAL_ADD_ALPHA, // texture x local + local alpha
     _TC_TEX_ADD_LOCAL,         // texture + local
-    _TC_ITER,                  // no texture: the iterated (or constant) colour
+    _TC_ITER,                  // the iterated (or constant) colour; texture, if fetched, for alpha alone
 };
 
 enum _TexAlpha_e
 {
-    _TA_TEX,         // texture alpha
-    _TA_TEX_X_LOCAL, // texture alpha x local alpha
-    _TA_CONST_X_TEX, // constant alpha x texture alpha
-    _TA_LOCAL,       // local alpha
-    _TA_FIXED,       // texFixedAlpha
+    _TA_TEX,           // texture alpha
+    _TA_TEX_X_LOCAL,   // texture alpha x local alpha
+    _TA_CONST_X_TEX,   // constant alpha x texture alpha
+    _TA_LOCAL,         // local alpha
+    _TA_FIXED,         // texFixedAlpha
+    _TA_TEX_SUB_LOCAL, // texture alpha - local alpha, held at 0
 };
 
 // The channels of eight ARGB words (two registers of four) in 16-bit lanes, by three rounds of byte
@@ -1443,7 +1444,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             __m128i cr, cg, cb, ta = _mm_setzero_si128();
             if (TC != _TC_ITER && FETCH == _TF_NONE) // the constant colour as the other input
                 cr = constR, cg = constG, cb = constB, ta = constA;
-            else if (TC != _TC_ITER)
+            else if (TC != _TC_ITER || FETCH != _TF_NONE)
             {
                 const __m128i t0 = _mm_load_si128((const __m128i*)(run + k));
                 const __m128i t1 = _mm_load_si128((const __m128i*)(run + k + 4));
@@ -1465,6 +1466,9 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
                     break;
                 case _TA_LOCAL:
                     alpha = la;
+                    break;
+                case _TA_TEX_SUB_LOCAL:
+                    alpha = _mm_max_epi16(_mm_sub_epi16(ta, la), _mm_setzero_si128());
                     break;
                 default:
                     alpha = fixedA;
@@ -1557,14 +1561,15 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
 #define _SPAN_COLOR(F, B)                                                                                    \
     {                                                                                                        \
         _SPAN_FETCH(F, B, _TC_TEX), _SPAN_FETCH(F, B, _TC_TEX_X_LOCAL),                                      \
-            _SPAN_FETCH(F, B, _TC_TEX_X_LOCAL_ADD_ALPHA), _SPAN_FETCH(F, B, _TC_TEX_ADD_LOCAL)               \
+            _SPAN_FETCH(F, B, _TC_TEX_X_LOCAL_ADD_ALPHA), _SPAN_FETCH(F, B, _TC_TEX_ADD_LOCAL),              \
+            _SPAN_FETCH(F, B, _TC_ITER)                                                                      \
     }
 #define _SPAN_BLEND(F)                                                                                       \
     {                                                                                                        \
         _SPAN_COLOR(F, GLIDE_BLEND_OFF), _SPAN_COLOR(F, GLIDE_BLEND_ALPHA),                                  \
             _SPAN_COLOR(F, GLIDE_BLEND_GENERAL)                                                              \
     }
-static const GlideSpanFn_t _aTexSpans[2][3][_TC_ITER][_TF_NONE] = {_SPAN_BLEND(false), _SPAN_BLEND(true)};
+static const GlideSpanFn_t _aTexSpans[2][3][_TC_ITER + 1][_TF_NONE] = {_SPAN_BLEND(false), _SPAN_BLEND(true)};
 
 #define _ITER_BLEND(F)                                                                                       \
     {                                                                                                        \
@@ -1678,9 +1683,11 @@ static int _CombineKind(const GlideCombine_t& c, int* pConst)
 static int _TexColorKind(const GlidePipe_t* p, int otherSel)
 {
     const GlideCombine_t& c = p->cc;
-    if (c.otherSel != otherSel || c.invert || c.zeroOther || c.subLocal || p->bAlphaItrgb ||
+    if (c.otherSel != otherSel || c.invert || c.subLocal || p->bAlphaItrgb ||
         (c.localSel != GR_COMBINE_LOCAL_ITERATED && c.localSel != GR_COMBINE_LOCAL_CONSTANT))
         return -1;
+    if (c.zeroOther) // "local": the texture feeds the alpha combine alone
+        return c.add == 1 && otherSel == GR_COMBINE_OTHER_TEXTURE ? _TC_ITER : -1;
     const int bOne = c.factor == 0 && c.oneMinus, bLocal = c.factor == GR_COMBINE_FACTOR_LOCAL && !c.oneMinus;
     if (bOne && c.add == 0)
         return _TC_TEX;
@@ -1703,12 +1710,15 @@ static int _TexAlphaKind(GlidePipe_t* p, int bAlphaUsed)
         p->texFixedAlpha = value >= 0 ? value : p->constA;
         return _TA_FIXED;
     }
-    if (c.invert || c.subLocal ||
-        (c.localSel != GR_COMBINE_LOCAL_ITERATED && c.localSel != GR_COMBINE_LOCAL_CONSTANT))
+    if (c.invert || (c.localSel != GR_COMBINE_LOCAL_ITERATED && c.localSel != GR_COMBINE_LOCAL_CONSTANT))
         return -1;
+    const int bOne = c.factor == 0 && c.oneMinus, bFactor = !c.oneMinus && c.add == 0;
+    if (c.subLocal) // (other - local) x one: a difference of 0..255 values, held at 0 from below
+        return c.otherSel == GR_COMBINE_OTHER_TEXTURE && !c.zeroOther && bOne && c.add == 0
+                   ? _TA_TEX_SUB_LOCAL
+                   : -1;
     if (c.zeroOther)
         return c.add == 1 ? _TA_LOCAL : -1;
-    const int bOne = c.factor == 0 && c.oneMinus, bFactor = !c.oneMinus && c.add == 0;
     if (c.otherSel == GR_COMBINE_OTHER_TEXTURE && bOne && c.add == 0)
         return _TA_TEX;
     if (c.otherSel == GR_COMBINE_OTHER_TEXTURE && bFactor &&
@@ -1813,9 +1823,9 @@ static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFog
     {
         p->texAlphaKind = texAlpha;
         p->bNeedRgb = texColor != _TC_TEX && p->cc.localSel == GR_COMBINE_LOCAL_ITERATED;
-        p->bNeedAlpha =
-            (texAlpha == _TA_TEX_X_LOCAL || texAlpha == _TA_LOCAL || texColor == _TC_TEX_X_LOCAL_ADD_ALPHA) &&
-            p->ac.localSel == GR_COMBINE_LOCAL_ITERATED;
+        p->bNeedAlpha = (texAlpha == _TA_TEX_X_LOCAL || texAlpha == _TA_LOCAL ||
+                         texAlpha == _TA_TEX_SUB_LOCAL || texColor == _TC_TEX_X_LOCAL_ADD_ALPHA) &&
+                        p->ac.localSel == GR_COMBINE_LOCAL_ITERATED;
         p->pfnSpan = _aTexSpans[p->bFog][blend][texColor][_TexFetchKind(p)];
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,102 @@ TEST_F(GlideTexture, TexelsInLanesAreThoseOfTheOnePixelPath)
                 pictures[pass].push_back(Px(x, y));
     }
     EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
+TEST_F(GlideTexture, TextureForAlphaAloneInLanesGivesThePixelsOfTheGeneralPath)
+{
+    // The colour combine "local" (iterated or constant colour) with the texture feeding the alpha combine
+    // alone: texture alpha less local alpha, texture alpha, texture alpha x local alpha, or local alpha.
+    // Over overlapping perspective quads of varying colour and alpha, point sampled, bilinear or mipmapped,
+    // with or without fog, alpha blend, additive blend, alpha test and chroma key, depth-tested: drawn in
+    // lanes, and through the general path with the same colour written as (texture - local) x 0 + local.
+    // The pictures match.
+    std::vector<FxU16> chain;
+    for (int side = 32; side >= 1; side /= 2)
+        for (int k = 0; k < side * side; ++k)
+            chain.push_back(k % 7 == 3 ? (FxU16)0xF0F0 : (FxU16)((k + side) * 40503u >> 3));
+    LoadTexture(GR_TMU0, 0, Info(GR_LOD_32, GR_LOD_1, GR_ASPECT_1x1, GR_TEXFMT_ARGB_4444), chain.data());
+    GrFog_t table[GR_FOG_TABLE_SIZE];
+    for (int e = 0; e < GR_FOG_TABLE_SIZE; ++e)
+        table[e] = (GrFog_t)(e * 3);
+    grFogTable(table);
+    grFogColorValue(0x406080);
+    grConstantColorValue(0x70C06030);
+    grDitherMode(GR_DITHER_4x4);
+    enum Fetch
+    {
+        kPoint,
+        kBilinear,
+        kMipmap
+    };
+    struct Case
+    {
+        GrCombineFunction_t acFunction;
+        GrCombineFactor_t acFactor;
+        GrCombineOther_t acOther;
+        GrCombineLocal_t local; // of both combines
+        Fetch fetch;
+        GrAlphaBlendFnc_t sf, df;
+        bool fog, chromakey;
+        GrCmpFnc_t alphaTest;
+    };
+    const GrCombineFunction_t kSub = GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL;
+    const GrCombineFunction_t kScale = GR_COMBINE_FUNCTION_SCALE_OTHER;
+    const GrCombineFunction_t kLocal = GR_COMBINE_FUNCTION_LOCAL;
+    const GrCombineLocal_t kIter = GR_COMBINE_LOCAL_ITERATED, kConst = GR_COMBINE_LOCAL_CONSTANT;
+    const GrCombineOther_t kTex = GR_COMBINE_OTHER_TEXTURE;
+    const GrCombineFactor_t kOne = GR_COMBINE_FACTOR_ONE, kLocalAlpha = GR_COMBINE_FACTOR_LOCAL_ALPHA;
+    const GrAlphaBlendFnc_t kSrcA = GR_BLEND_SRC_ALPHA, kInvA = GR_BLEND_ONE_MINUS_SRC_ALPHA;
+    const Case cases[] = {
+        {kSub, kOne, kTex, kIter, kBilinear, kSrcA, kInvA, true, false, GR_CMP_GEQUAL},
+        {kSub, kOne, kTex, kIter, kPoint, kSrcA, kInvA, false, true, GR_CMP_ALWAYS},
+        {kSub, kOne, kTex, kIter, kMipmap, kSrcA, kInvA, true, false, GR_CMP_ALWAYS},
+        {kSub, kOne, kTex, kConst, kBilinear, GR_BLEND_ONE, GR_BLEND_ZERO, false, false, GR_CMP_GREATER},
+        {kSub, kOne, kTex, kIter, kBilinear, GR_BLEND_ONE, GR_BLEND_ONE, true, true, GR_CMP_ALWAYS},
+        {kScale, kOne, kTex, kIter, kPoint, kSrcA, kInvA, true, false, GR_CMP_GEQUAL},
+        {kScale, kLocalAlpha, kTex, kIter, kMipmap, kSrcA, kInvA, false, true, GR_CMP_ALWAYS},
+        {kLocal, GR_COMBINE_FACTOR_NONE, kTex, kConst, kBilinear, GR_BLEND_ONE, GR_BLEND_ZERO, true, true,
+         GR_CMP_ALWAYS},
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(-20.0f, 530.0f), oow(0.02f, 1.0f), st(-900.0f, 900.0f);
+    std::uniform_int_distribution<int> colour(0, 255);
+    std::vector<GrVertex> v;
+    for (int i = 0; i < 3 * 60; ++i)
+        v.push_back(TexVtx(pos(rng), pos(rng) * 0.75f, st(rng), st(rng), oow(rng),
+                           (FxU32)colour(rng) << 24 | (FxU32)colour(rng) << 16 | (FxU32)colour(rng) << 8 |
+                               (FxU32)colour(rng)));
+    for (const Case& c : cases)
+    {
+        grTexFilterMode(GR_TMU0,
+                        c.fetch == kPoint ? GR_TEXTUREFILTER_POINT_SAMPLED : GR_TEXTUREFILTER_BILINEAR,
+                        c.fetch == kPoint ? GR_TEXTUREFILTER_POINT_SAMPLED : GR_TEXTUREFILTER_BILINEAR);
+        grTexMipMapMode(GR_TMU0, c.fetch == kMipmap ? GR_MIPMAP_NEAREST : GR_MIPMAP_DISABLE, FXFALSE);
+        grAlphaCombine(c.acFunction, c.acFactor, c.local, c.acOther, FXFALSE);
+        grAlphaBlendFunction(c.sf, c.df, GR_BLEND_ONE, GR_BLEND_ZERO);
+        grFogMode(c.fog ? GR_FOG_WITH_TABLE : GR_FOG_DISABLE);
+        grChromakeyValue(0x00FF00);
+        grChromakeyMode(c.chromakey ? GR_CHROMAKEY_ENABLE : GR_CHROMAKEY_DISABLE);
+        grAlphaTestFunction(c.alphaTest);
+        grAlphaTestReferenceValue(40);
+        std::vector<FxU16> pictures[2];
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            grColorCombine(pass ? GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL : kLocal,
+                           GR_COMBINE_FACTOR_ZERO, c.local, kTex, FXFALSE);
+            WBuffer(GR_CMP_LEQUAL);
+            grBufferClear(0xFF102030, 0, 0xFFFF);
+            for (size_t i = 0; i < v.size(); i += 3)
+                grDrawTriangle(&v[i], &v[i + 1], &v[i + 2]);
+            for (int y = 0; y < 400; ++y)
+                for (int x = 0; x < 512; ++x)
+                    pictures[pass].push_back(Px(x, y));
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]) << "case " << &c - cases;
+    }
+    grFogMode(GR_FOG_DISABLE);
+    grChromakeyMode(GR_CHROMAKEY_DISABLE);
+    grAlphaTestFunction(GR_CMP_ALWAYS);
 }
 
 TEST_F(GlideTexture, ASplitChainReadAlikeGivesThePixelsOfItsUnitsReadApart)
