@@ -462,32 +462,30 @@ TEST_F(CabinetCycle, TheOperatorsOlderTablesAreTheOnesTheNewEntryJoins)
     }
 }
 
-TEST_F(CabinetCycle, AttractModeShowsItsPicturesAMovieAndADemoRace)
+TEST_F(CabinetCycle, AttractModeShowsItsFullPicturesBeforeTheCoinsAndAfterTheRace)
 {
     CyContent c = _CyArchiveContent(s_root->path);
     ASSERT_TRUE(c.opened);
     if (!c.missingAttract.empty() || !c.missingDemo.empty())
         GTEST_SKIP() << "the archive lacks attract mode's pictures (" << c.missingAttract
                      << ") or a demo race's script (" << c.missingDemo << ")";
-    // With pictures, attract mode's screens fill the screen: before the coins or in the run's last half
-    // minute, once the race is over.
+    // With pictures, attract mode's screens fill the screen: before the coins, and again in the run's last
+    // half minute, once the race is over.
     ASSERT_FALSE(s_shots.empty());
-    double most = 0.0;
+    double before = 0.0, after = 0.0;
     const int lastStretch = _CyFrameOf(s_shots.back()) - 30 * 30;
     for (const std::string& name : s_shots)
-        if (_CyFrameOf(name) < kCyCoinAt * 30 || _CyFrameOf(name) > lastStretch)
-            most = std::max(most, _CyLook(Shot(name)).lit);
-    EXPECT_GT(most, 0.5) << "a full attract picture";
-    // After the player's race attract mode comes round to a demo race, with the race's HUD.
-    int stretches = 0;
-    bool before = false;
-    for (const std::string& name : s_shots)
     {
-        const bool race = _CyLook(Shot(name)).Race();
-        stretches += race && !before;
-        before = race;
+        const int frame = _CyFrameOf(name);
+        if (frame < kCyCoinAt * 30)
+            before = std::max(before, _CyLook(Shot(name)).lit);
+        else if (frame > lastStretch)
+            after = std::max(after, _CyLook(Shot(name)).lit);
     }
-    EXPECT_GE(stretches, 2) << "the player's race, then a demo race";
+    EXPECT_GT(before, 0.5) << "a full attract picture before the coins";
+    EXPECT_GT(after, 0.5) << "a full attract picture after the race";
+    // A demo race draws no HUD, so the rev counter's dial is no sign of one here: the demo races' pictures
+    // are checked in their own tests, on the demo archive.
 }
 
 TEST_F(CabinetCycle, TheSelectionScreensShowTheirPictures)
