@@ -5,10 +5,12 @@
 
 #include "console/ledpanel.h"
 #include "gamecore/framework/audits.h"
+#include "gamecore/framework/controls.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/game/gameinit.h"
+#include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/race_local.h"
 #include "testsupport/buildpaths.h"
@@ -63,6 +65,19 @@ inline void racelaunch_Run(void (*watch)(void))
     MprocProcess_t** lists[] = {&Mproc_pSystemList, &Mproc_pGameList, &Mproc_pDrawList};
     for (MprocProcess_t** list : lists)
         mproc_Dispatch(list);
+}
+
+// The player's truck steered by the computer drivers' guide driver through the cabinet's latched controls,
+// its throttle held at 0 until the green light; nothing once it has finished.
+inline void racelaunch_GuidePlayer(Racer_t* player)
+{
+    if (!player || (player->nFlags & RACE_RACER_FINISHED))
+        return;
+    RacerControls_t c = player->Controls;
+    carai_GuideControls(player, &c);
+    Controls_InputState.fWheel = c.fWheel;
+    Controls_InputState.fThrottle = race_TestState(RACE_STATE_GREEN) ? c.fThrottle : 0.0f;
+    Controls_InputState.fBrake = c.fBrake;
 }
 
 // The LED word of the three digits showing a number as the panel does: leading zeros blank.

@@ -42,14 +42,7 @@ void _CcWatch(void)
     if (++CcNow.frames > CcFrameCap)
         Gameloop_bKill = 1;
     Racer_t* player = Racer_pPlayer;
-    if (player && !(player->nFlags & RACE_RACER_FINISHED))
-    {
-        RacerControls_t c = player->Controls;
-        carai_GuideControls(player, &c);
-        Controls_InputState.fWheel = c.fWheel;
-        Controls_InputState.fThrottle = race_TestState(RACE_STATE_GREEN) ? c.fThrottle : 0.0f;
-        Controls_InputState.fBrake = c.fBrake;
-    }
+    racelaunch_GuidePlayer(player);
     CcNow.trackLength = Race_fTrackLength;
     float lead = 0;
     for (int i = 0; i < d->nNumContestants; i++)

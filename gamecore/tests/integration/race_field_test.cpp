@@ -102,14 +102,7 @@ void _RfDrive(void)
         RfNow.playerLap = player->nLap;
         RfNow.playerOdometer = player->fOdometer;
     }
-    if (player && !(player->nFlags & RACE_RACER_FINISHED))
-    {
-        RacerControls_t c = player->Controls;
-        carai_GuideControls(player, &c);
-        Controls_InputState.fWheel = c.fWheel;
-        Controls_InputState.fThrottle = race_TestState(RACE_STATE_GREEN) ? c.fThrottle : 0.0f;
-        Controls_InputState.fBrake = c.fBrake;
-    }
+    racelaunch_GuidePlayer(player);
     size_t k = 0;
     for (int i = 0; i < d->nNumContestants; i++)
     {
