@@ -78,6 +78,14 @@ void _RfWrapper(int)
     RfNow.handOvers++;
     Gameloop_bKill = 1;
 }
+// A time good enough for the tables goes on to initials entry: the hand-over too. Past it, attract mode would
+// run a demo race of its own, whose trucks are not this race's.
+int _RfInitials(int, int, int, int)
+{
+    RfNow.handOvers++;
+    Gameloop_bKill = 1;
+    return 1;
+}
 
 // The guided player and the watcher of the computer trucks, every frame of the game list.
 void _RfDrive(void)
@@ -184,6 +192,7 @@ class RaceField : public ::testing::TestWithParam<int>
         audits_SetCriticalData(0, 0, 0, 0);
         Race_Hooks.pfnAttractLaunch = _RfHandOver;
         Race_Hooks.pfnWrapperLaunch = _RfWrapper;
+        Race_Hooks.pfnInitialsLaunch = _RfInitials;
         Race_Hooks.pfnCameraDrawWorld = nullptr;
     }
     void TearDown() override
