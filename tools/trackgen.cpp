@@ -23,6 +23,9 @@ constexpr float kOverlapMargin = 0.5f;    // sectors may touch; overlapping by m
 constexpr float kBeside = 40;             // feet behind a sector that still count as ahead of it, and back
 constexpr float kLeadAngle = 0.35f;       // radians a shortcut leaves and meets the loop at
 constexpr size_t kListReferences = 11800; // of an object's 16384 references, those its display lists take
+// A racer refuses a path sector 2,100 ft or more along the lap from its own, so a shortcut saves less than
+// that over the loop it cuts (less a margin for the edges' midpoints, which the distances to go follow).
+constexpr float kShortcutSaving = 1800;
 
 using V2 = std::array<float, 2>;
 
@@ -458,6 +461,10 @@ Layout Lay(const Track& t)
         way.push_back(Xz(b));
         const Line line(way, false);
         const float slen = line.length();
+        if (!(at[(size_t)j] - at[(size_t)f] - slen < kShortcutSaving))
+            throw std::invalid_argument(Where("shortcut", (int)k) + " saves " +
+                                        std::to_string((int)(at[(size_t)j] - at[(size_t)f] - slen)) +
+                                        " ft over the loop: a racer taking it would lose its path");
         const int m = std::max(3, (int)std::lround(slen / t.sectorLength));
         const int first = (int)l.sectors.size(), firstEdge = (int)l.edges.size();
         for (int i = 1; i < m; i++)

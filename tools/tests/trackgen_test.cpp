@@ -432,6 +432,11 @@ TEST(TrackGen, DescriptionsThatCannotBeLaidOutAreRefusedWithTheirLine)
         {TrackText("track HQTSQUAREH0 letter=Q",
                    std::string(kSquare) + "    shortcut 0.1 2 left via=-200,200\n"),
          "shortcut 0 forks before the loop's fourth sector"},
+        // Straight across a square of 4,000 ft sides, it saves the racers about 2,300 ft: too far to follow.
+        {TrackText("track HQTSQUAREH0 letter=Q",
+                   "    point 0 0\n    point 0 4000\n    point -4000 4000\n"
+                   "    point -4000 0\n    shortcut 0.5 2.5 left via=-2000,2000\n"),
+         "shortcut 0 saves"},
         {TrackText("track HQTSQUAREH0 letter=Q", std::string(kSquare) + "    zone 1 9 mud\n"),
          "a position 9.000000 lies outside points 0-4"},
         {TrackText("track HQTSQUAREH0 letter=Q", std::string(kSquare) + "    walls 1 2 left tunnel\n"),

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -99,12 +100,10 @@ class CarAICorners : public UndrawnRace, public ::testing::WithParamInterface<in
     void (*wrapper)(int) = nullptr;
 };
 
-// Disabled: with the pace hints the trucks now fit, the pick-ups at speed are gone (the double oval's trucks
-// thrown off its bends at 345-509 ft/s among them: none on its first lap now), but on the test track trucks
-// still leave the road at 95-135 ft/s in its second and fourth bends, thrown 10 to 45 ft into the air in the
-// pack or run off the outside (five pick-ups by frame 655), and on the double oval one truck loses the path
-// at the first fork on frame 226; run it with --gtest_also_run_disabled_tests. Each pick-up is printed.
-TEST_P(CarAICorners, DISABLED_ElevenComputerTrucksKeepToTheRoadForALap)
+// On the test track trucks still leave the road at 95-135 ft/s in its second and fourth bends, thrown 10 to
+// 45 ft into the air in the pack or run off the outside (five pick-ups by frame 655): it is instantiated
+// disabled; run it with --gtest_also_run_disabled_tests. Each pick-up is printed.
+TEST_P(CarAICorners, ElevenComputerTrucksKeepToTheRoadForALap)
 {
     attract = Race_Hooks.pfnAttractLaunch;
     wrapper = Race_Hooks.pfnWrapperLaunch;
@@ -120,6 +119,13 @@ TEST_P(CarAICorners, DISABLED_ElevenComputerTrucksKeepToTheRoadForALap)
     EXPECT_EQ(0, CcNow.pickups) << "no computer truck left the road";
 }
 
-// The small test track, whose bends come close together, and the banked double oval.
-INSTANTIATE_TEST_SUITE_P(Tracks, CarAICorners, ::testing::Values(18, 6));
+std::string _CcTrackName(const ::testing::TestParamInfo<int>& info)
+{
+    return "Track" + std::to_string(info.param);
+}
+
+// The banked double oval, with a shortcut across each of its two loops; and the small test track, whose bends
+// come close together.
+INSTANTIATE_TEST_SUITE_P(Tracks, CarAICorners, ::testing::Values(6), _CcTrackName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Tracks, CarAICorners, ::testing::Values(18), _CcTrackName);
 } // namespace

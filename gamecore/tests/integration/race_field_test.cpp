@@ -78,6 +78,14 @@ void _RfWrapper(int)
     RfNow.handOvers++;
     Gameloop_bKill = 1;
 }
+// A time good enough for the tables goes on to initials entry: the hand-over too. Past it, attract mode would
+// run a demo race of its own, whose trucks are not this race's.
+int _RfInitials(int, int, int, int)
+{
+    RfNow.handOvers++;
+    Gameloop_bKill = 1;
+    return 1;
+}
 
 // The guided player and the watcher of the computer trucks, every frame of the game list.
 void _RfDrive(void)
@@ -184,6 +192,7 @@ class RaceField : public ::testing::TestWithParam<int>
         audits_SetCriticalData(0, 0, 0, 0);
         Race_Hooks.pfnAttractLaunch = _RfHandOver;
         Race_Hooks.pfnWrapperLaunch = _RfWrapper;
+        Race_Hooks.pfnInitialsLaunch = _RfInitials;
         Race_Hooks.pfnCameraDrawWorld = nullptr;
     }
     void TearDown() override
@@ -280,7 +289,6 @@ std::string _RfTrackName(const ::testing::TestParamInfo<int>& info)
 
 // The tracks whose field holds together. On the others computer trucks still leave the road: run them with
 // --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Values(1), _RfTrackName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Tracks, RaceField, ::testing::Values(0, 2, 3, 4, 5, 6, 7, 8, 18),
-                         _RfTrackName);
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Values(1, 2, 6), _RfTrackName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Tracks, RaceField, ::testing::Values(0, 3, 4, 5, 7, 8, 18), _RfTrackName);
 } // namespace
