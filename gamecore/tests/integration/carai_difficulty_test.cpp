@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,6 +31,9 @@ struct DfRace
     int ahead = 0;        // the computer trucks placed behind the player then
     float scale = -1.0f;  // the score scale the computer drivers raced with after the green light
     int scaleChanged = 0; // 1 when it changed during the race
+    int pickups = 0;      // computer trucks picked up off the road before then
+    float lead = 0.0f;    // the leading and the last computer truck's race distance less the player's then
+    float last = 0.0f;
 };
 DfRace DfNow;
 const int DfFrameCap = 30 * 60 * 8; // eight minutes of race
@@ -60,11 +65,17 @@ void _DfDrive(void)
     }
     DfNow.place = player->nPlace;
     DfNow.ahead = 0;
+    DfNow.lead = -FLT_MAX;
+    DfNow.last = FLT_MAX;
     for (int i = 0; i < d->nNumContestants; i++)
     {
         const Racer_t* r = d->aContestants[i].pRacer;
-        if (r && r != player && r->nPlace > player->nPlace)
-            DfNow.ahead++;
+        if (!r || r == player)
+            continue;
+        DfNow.ahead += r->nPlace > player->nPlace;
+        DfNow.pickups += r->nPickupActive == 1;
+        DfNow.lead = std::max(DfNow.lead, r->fRaceDistance - player->fRaceDistance);
+        DfNow.last = std::min(DfNow.last, r->fRaceDistance - player->fRaceDistance);
     }
     if (player->nFlags & RACE_RACER_FINISHED)
     {
@@ -146,11 +157,12 @@ class CarAIDifficultyField : public ::testing::Test
         {
             const DfRace easy = Race(track, laps, DfEasiest);
             const DfRace hard = Race(track, laps, DfHardest);
-            printf("track %d: ahead of %d computer trucks with scale %.2f (finished frame %d, place %d), %d "
-                   "with "
-                   "scale %.2f (frame %d, place %d)\n",
-                   track, easy.ahead, easy.scale, easy.finishFrame, easy.place, hard.ahead, hard.scale,
-                   hard.finishFrame, hard.place);
+            for (const DfRace* r : {&easy, &hard})
+                printf(
+                    "track %d, scale %.2f: the player finished on frame %d, place %d, ahead of %d computer "
+                    "trucks; the leading one %+.0f ft and the last %+.0f ft ahead of the player; %d "
+                    "pick-ups\n",
+                    track, r->scale, r->finishFrame, r->place, r->ahead, r->lead, r->last, r->pickups);
             RecordProperty("track" + std::to_string(track),
                            std::to_string(easy.ahead) + " " + std::to_string(hard.ahead));
             sums.first += easy.ahead;
@@ -166,10 +178,11 @@ class CarAIDifficultyField : public ::testing::Test
     Audits_t audits;
 };
 
-// One lap each on a few tracks: what a test run affords.
+// Two laps on the first generated track: what a test run affords. The pack's targets follow the player from
+// the first lap line on, so a single lap shows little of the scale.
 TEST_F(CarAIDifficultyField, TheLargerScaleLetsThePlayerFinishAheadOfMoreTrucks)
 {
-    const std::pair<int, int> sums = Compare({1, 18}, 1);
+    const std::pair<int, int> sums = Compare({1}, 2);
     EXPECT_GT(sums.first, sums.second);
 }
 
