@@ -186,7 +186,7 @@ TEST_F(CarAIDifficultyField, TheLargerScaleLetsThePlayerFinishAheadOfMoreTrucks)
     EXPECT_GT(sums.first, sums.second);
 }
 
-// Three laps on every distinct generated track, by hand (some fifteen minutes emulated); or a track each in
+// Three laps on every distinct generated track, by hand (about twenty minutes emulated); or a track each in
 // parallel processes with the per-track tests below, their counts summed.
 TEST_F(CarAIDifficultyField, DISABLED_TenTracksThreeLaps)
 {
