@@ -146,6 +146,7 @@ class CarAIDifficultyField : public ::testing::Test
         Race_nNumLaps = savedLaps;
         EXPECT_NEAR(s.scale, DfNow.scale, 1e-6f) << "track " << track << ", " << s.what;
         EXPECT_EQ(0, DfNow.scaleChanged) << "track " << track << ", " << s.what;
+        EXPECT_GE(DfNow.finishFrame, 0) << "track " << track << ", " << s.what << ": the player finished";
         return DfNow;
     }
     // Both settings on each track; the computer trucks the player finished ahead of, summed over the tracks
