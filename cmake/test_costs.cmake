@@ -19,6 +19,7 @@ set(TRELVANE_TEST_COSTS
   "^CarAIDrive$" 25
   "^Tracks/RaceField[.]ElevenComputerTrucks" 300
   "^Tracks/CarAICorners[.]" 200
+  "^CarAIDifficultyField[.]TheLargerScale" 200
   "^DemoPace$" 15
   "RacestatSweep.*/.ChangedByteQuarter" 22
   "^CabinetArchive$" 19

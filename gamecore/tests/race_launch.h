@@ -3,7 +3,9 @@
 // LED word the race's speed read-out should send the board.
 #pragma once
 
+#include "console/cpuspeed.h"
 #include "console/ledpanel.h"
+#include "console/network.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/mproc.h"
@@ -13,12 +15,18 @@
 #include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/race_local.h"
+#include "platform/clock/clock.h"
+#include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
+#include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
 #include "vornt/base/r2file.h"
 #include "vornt/engine3d/world.h"
 
+#include <cfenv>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 // The demo archive put on the cabinet's drive under root and opened, and the game's modules started on it,
 // no game in progress; 1 when all of that worked.
@@ -30,6 +38,49 @@ inline int racelaunch_OpenDemoArchive(TempRoot& root)
         return 0;
     audits_SetCriticalData(0, 0, 0, 0);
     return 1;
+}
+
+// A cabinet powered on for an undrawn race: the engine on the simulated clock in arena, the link off, and
+// the demo archive opened on root's drive with the game's modules started; 1 when all of that worked.
+inline int racelaunch_PowerOn(TempRoot& root, std::vector<unsigned char>& arena)
+{
+    plat_ClockInit(PLATCLOCK_SIMULATED);
+    cpuspeed_Init();
+    arena.assign(16u << 20, 0);
+    if (!enginerig_Start(arena))
+        return 0;
+    network_Enable(0);
+    return racelaunch_OpenDemoArchive(root);
+}
+
+// The cabinet powered off again: the controls let go, the archive closed, the link and the board as the
+// next test expects them.
+inline void racelaunch_PowerOff(void)
+{
+    Controls_InputState.fWheel = Controls_InputState.fThrottle = Controls_InputState.fBrake = 0.0f;
+    r2file_Close();
+    network_Enable(1);
+    glidesim_Reset();
+    fesetround(FE_TONEAREST);
+}
+
+// The player's record of earlier races on this cabinet as the game master leaves it: races single-player
+// races on track against the computer trucks, all finished, the first wins of them won.
+inline void racelaunch_PlayHistory(int track, int races, int wins)
+{
+    RaceDescription_t d;
+    memset(&d, 0, sizeof d);
+    d.nTrack = (uint8_t)track;
+    d.nNumContestants = 12;
+    d.nNumHumans = 1;
+    d.aContestants[0].nFlags = RACE_CONTESTANT_PLAYER;
+    for (int i = 0; i < races; i++)
+    {
+        audits_StartARace(&d, 0, 0, 0);
+        audits_FinishARace(i < wins ? 0 : 1, 0, -1, -1);
+        if (i < wins)
+            Audits.PlayerStats.nOverallFirsts++;
+    }
 }
 
 // After a race stopped rather than ended: its modules and the world let go of the engine's arena, and no

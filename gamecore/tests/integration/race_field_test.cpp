@@ -180,16 +180,7 @@ class RaceField : public ::testing::TestWithParam<int>
     {
         root.reset(); // the last cabinet's root goes before the next one is made
         root = std::make_unique<TempRoot>();
-        plat_ClockInit(PLATCLOCK_SIMULATED);
-        cpuspeed_Init();
-        arena.assign(16u << 20, 0);
-        ASSERT_TRUE(enginerig_Start(arena));
-        network_Enable(0);
-        std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root->host("c", "PZ3.R2"),
-                                   std::filesystem::copy_options::overwrite_existing);
-        ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));
-        ASSERT_EQ(1, gameinit_ModuleInit());
-        audits_SetCriticalData(0, 0, 0, 0);
+        ASSERT_EQ(1, racelaunch_PowerOn(*root, arena));
         Race_Hooks.pfnAttractLaunch = _RfHandOver;
         Race_Hooks.pfnWrapperLaunch = _RfWrapper;
         Race_Hooks.pfnInitialsLaunch = _RfInitials;
@@ -197,11 +188,7 @@ class RaceField : public ::testing::TestWithParam<int>
     }
     void TearDown() override
     {
-        Controls_InputState.fWheel = Controls_InputState.fThrottle = Controls_InputState.fBrake = 0.0f;
-        r2file_Close();
-        network_Enable(1);
-        glidesim_Reset();
-        fesetround(FE_TONEAREST);
+        racelaunch_PowerOff();
     }
     RfRun Race(int track)
     {

@@ -22,12 +22,7 @@ class UndrawnRace : public ::testing::Test
   protected:
     void SetUp() override
     {
-        plat_ClockInit(PLATCLOCK_SIMULATED);
-        cpuspeed_Init();
-        arena.assign(16u << 20, 0);
-        ASSERT_TRUE(enginerig_Start(arena));
-        network_Enable(0);
-        ASSERT_EQ(1, racelaunch_OpenDemoArchive(root));
+        ASSERT_EQ(1, racelaunch_PowerOn(root, arena));
         drawWorld = Race_Hooks.pfnCameraDrawWorld;
         Race_Hooks.pfnCameraDrawWorld = nullptr; // nothing is looked at: the race runs quicker undrawn
     }
@@ -35,10 +30,7 @@ class UndrawnRace : public ::testing::Test
     {
         Race_Hooks.pfnCameraDrawWorld = drawWorld;
         racelaunch_ReleaseRace();
-        r2file_Close();
-        network_Enable(1);
-        glidesim_Reset();
-        fesetround(FE_TONEAREST);
+        racelaunch_PowerOff();
     }
     TempRoot root;
     std::vector<unsigned char> arena;
