@@ -64,6 +64,10 @@ struct RfRun
     uint32_t checksum = 0;      // the racers' lockstep checksums, folded over every frame
     std::vector<uint32_t> sums; // each frame's, by contestant slot
     std::vector<int> aiLaps;    // each computer truck's lap counter at the player's finish
+    // By contestant slot, from the frames before: the truck in a crash motion (a turn-over's flight among
+    // them; the pick-up clears it), and its fastest forward speed over the last two seconds.
+    std::vector<int> crashing = std::vector<int>(RACE_MAX_CONTESTANTS);
+    std::vector<std::vector<float>> speeds = std::vector<std::vector<float>>(RACE_MAX_CONTESTANTS);
 };
 RfRun RfNow;
 const int RfFrameCap = 30 * 60 * 8; // eight minutes of race
@@ -129,6 +133,13 @@ void _RfDrive(void)
             else if (RfNow.pickups++ == 0)
                 RfNow.firstPickup = RfNow.frames;
         }
+        if (i < RACE_MAX_CONTESTANTS)
+        {
+            std::vector<float>& seen = RfNow.speeds[(size_t)i];
+            seen.push_back(r->pCar->fFwdSpeed);
+            if (seen.size() > 60)
+                seen.erase(seen.begin());
+        }
         if (r == player)
             continue;
         if (RfNow.pickedUp.size() <= k)
@@ -141,15 +152,22 @@ void _RfDrive(void)
             const float lap = Race_fTrackLength > 0 && r->pPathSector
                                   ? 1.0f - r->pPathSector->pFrontEdge->fLengthToGo / Race_fTrackLength
                                   : -1.0f;
-            char line[128];
-            snprintf(line, sizeof line, "  frame %d truck %zu %s at %.3f of the lap, %.0f ft/s\n",
-                     RfNow.frames, k, why, lap, r->pCar->fFwdSpeed);
+            const std::vector<float>& seen = RfNow.speeds[(size_t)i];
+            const float fastest = seen.empty() ? 0.0f : *std::max_element(seen.begin(), seen.end());
+            char line[192];
+            snprintf(
+                line, sizeof line,
+                "  frame %d truck %zu %s at %.3f of the lap, %.0f ft/s (%.0f at the most in the two seconds "
+                "before)%s\n",
+                RfNow.frames, k, why, lap, r->pCar->fFwdSpeed, fastest,
+                RfNow.crashing[(size_t)i] ? ", in a crash motion" : "");
             RfNow.pickupLog += line;
             RfNow.pickups++;
             if (RfNow.firstPickup < 0)
                 RfNow.firstPickup = RfNow.frames;
             RfNow.pickedUp[k]++;
         }
+        RfNow.crashing[(size_t)i] = (r->pCar->nFlags & PHYSICS_FLAG_CRASH) != 0;
         k++;
     }
     if (player && (player->nFlags & RACE_RACER_FINISHED) && RfNow.finishFrame < 0)
@@ -274,8 +292,9 @@ std::string _RfTrackName(const ::testing::TestParamInfo<int>& info)
     return "Track" + std::to_string(info.param);
 }
 
-// The tracks whose field holds together. On the others computer trucks still leave the road: run them with
-// --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Values(1, 2, 6), _RfTrackName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Tracks, RaceField, ::testing::Values(0, 3, 4, 5, 7, 8, 18), _RfTrackName);
+// The tracks whose field holds together. On the others computer trucks still leave the road (on 5 and 8,
+// trucks running at 400-600 ft/s roll over, and the turn-over's flight carries them off it), or the last one
+// falls more than eleven spacings behind (7): run them with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Values(0, 1, 2, 6), _RfTrackName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Tracks, RaceField, ::testing::Values(3, 4, 5, 7, 8, 18), _RfTrackName);
 } // namespace
