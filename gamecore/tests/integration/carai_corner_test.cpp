@@ -4,6 +4,7 @@
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/game/gameloop.h"
+#include "gamecore/physics/physics.h"
 #include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"
 #include "gamecore/tests/integration/undrawn_race_fixture.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -24,9 +27,12 @@ struct CcLap
     int pickups = 0;
     int lapFrame = -1; // the frame the leading computer truck was a lap and the pack's length round
     float trackLength = 0;
+    int crashFrame[RACE_MAX_CONTESTANTS] = {}; // by contestant: the frame its last crash motion began
+    int afterCrash = 0, afterContact = 0, afterPlayer = 0; // pick-ups shortly after each of these
 };
 CcLap CcNow;
 const int CcFrameCap = 30 * 150; // two and a half minutes of race
+const int CcRecent = 90;         // frames before a pick-up in which what threw the truck is looked for
 
 void _CcHandOver(int, int)
 {
@@ -51,6 +57,13 @@ void _CcWatch(void)
         if (!r || r == player)
             continue;
         lead = std::max(lead, r->fRaceDistance);
+        // A crash motion (a roll, a flip, or the jump that rights a truck on its roof) throws it into the
+        // air.
+        const int crashing = (r->pCar->nFlags & PHYSICS_FLAG_CRASH) != 0;
+        if (crashing && CcNow.crashFrame[i] <= 0)
+            CcNow.crashFrame[i] = CcNow.frames;
+        else if (!crashing && CcNow.crashFrame[i] > 0)
+            CcNow.crashFrame[i] = -CcNow.crashFrame[i]; // over, its start kept
         if (r->nPickupActive != 1)
             continue;
         CcNow.pickups++;
@@ -69,8 +82,27 @@ void _CcWatch(void)
                      e->fLength;
             y -= e->leftPointY;
         }
-        printf("  frame %d truck %d %s at %.3f of the lap, %.2f across, %.0f ft up, %.0f ft/s, hints %#x\n",
-               CcNow.frames, i, why, lap, across, y, r->pCar->fFwdSpeed, (unsigned)carai_Hints(s, r));
+        // What threw it, within the last few seconds: a crash motion, the last truck it touched, a blow-up.
+        const int crashAgo = CcNow.frames - std::abs(CcNow.crashFrame[i]);
+        const int touchAgo = (int)(Gameloop_nFrameCounter - r->pCar->nLastCarContactFrame);
+        const int crashed = CcNow.crashFrame[i] != 0 && crashAgo <= CcRecent;
+        const int touched = r->pCar->nLastCarContactFrame != 0 && touchAgo <= CcRecent;
+        const unsigned other = r->pCar->nLastCarContactSlot;
+        const int byPlayer =
+            touched && other < (unsigned)d->nNumContestants && d->aContestants[other].pRacer == player;
+        CcNow.afterCrash += crashed;
+        CcNow.afterContact += touched;
+        CcNow.afterPlayer += byPlayer;
+        char cause[96] = "";
+        if (crashed)
+            snprintf(cause, sizeof cause, ", crash motion %d frames before", crashAgo);
+        if (touched)
+            snprintf(cause + strlen(cause), sizeof cause - strlen(cause), ", touched %s %u %d frames before",
+                     byPlayer ? "the player, slot" : "truck", other, touchAgo);
+        printf(
+            "  frame %d truck %d %s at %.3f of the lap, %.2f across, %.0f ft up, %.0f ft/s, hints %#x%s%s\n",
+            CcNow.frames, i, why, lap, across, y, r->pCar->fFwdSpeed, (unsigned)carai_Hints(s, r), cause,
+            r->Ai.nExplodePhase ? ", blown up" : "");
         fflush(stdout);
     }
     // The pack spans up to eleven spacings (a row without one drives with row 0's, the test track's).
@@ -100,10 +132,13 @@ class CarAICorners : public UndrawnRace, public ::testing::WithParamInterface<in
 };
 
 // Disabled: with the pace hints the trucks now fit, the pick-ups at speed are gone (the double oval's trucks
-// thrown off its bends at 345-509 ft/s among them: none on its first lap now), but on the test track trucks
-// still leave the road at 95-135 ft/s in its second and fourth bends, thrown 10 to 45 ft into the air in the
-// pack or run off the outside (five pick-ups by frame 655), and on the double oval one truck loses the path
-// at the first fork on frame 226; run it with --gtest_also_run_disabled_tests. Each pick-up is printed.
+// thrown off its bends at 345-509 ft/s among them: none on its first lap now), but on the test track 20
+// trucks are picked up before the pack has covered the lap, all round it, up to 33 ft above the road: 9
+// within three seconds of touching another truck (2 of them the player, who drives at up to 418 ft/s where
+// the pack runs at 130-220), 3 after a crash motion, 9 with neither. A single computer truck is thrown too:
+// it hits the inside of a tight bend, rises 17 ft and runs on along the outer wall until it is picked up. On
+// the double oval one truck loses the path at the first fork on frame 226. Run it with
+// --gtest_also_run_disabled_tests: each pick-up is printed with what threw it.
 TEST_P(CarAICorners, DISABLED_ElevenComputerTrucksKeepToTheRoadForALap)
 {
     attract = Race_Hooks.pfnAttractLaunch;
@@ -114,8 +149,11 @@ TEST_P(CarAICorners, DISABLED_ElevenComputerTrucksKeepToTheRoadForALap)
     ASSERT_EQ(1, racelaunch_Start(GetParam(), 0, 11));
     ASSERT_EQ(12, race_NumRacers());
     racelaunch_Run(_CcWatch);
-    printf("track %d: lap %d ft, the pack round on frame %d; %d pick-ups\n", GetParam(),
-           (int)CcNow.trackLength, CcNow.lapFrame, CcNow.pickups);
+    printf("track %d: lap %d ft, the pack round on frame %d; %d pick-ups: %d within %d frames of a crash "
+           "motion, "
+           "%d of a touch with another truck (%d the player)\n",
+           GetParam(), (int)CcNow.trackLength, CcNow.lapFrame, CcNow.pickups, CcNow.afterCrash, CcRecent,
+           CcNow.afterContact, CcNow.afterPlayer);
     EXPECT_GE(CcNow.lapFrame, 0) << "the pack covered the lap within the frame cap";
     EXPECT_EQ(0, CcNow.pickups) << "no computer truck left the road";
 }
