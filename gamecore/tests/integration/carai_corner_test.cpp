@@ -25,7 +25,7 @@ struct CcLap
 {
     int frames = 0;
     int pickups = 0;
-    int lapFrame = -1; // the frame the leading computer truck was a lap and the pack's length round
+    int lapFrame = -1; // the frame the last computer truck had covered the lap
     float trackLength = 0;
     int crashFrame[RACE_MAX_CONTESTANTS] = {}; // by contestant: the frame its last crash motion began
     int afterCrash = 0, afterContact = 0, afterPlayer = 0; // pick-ups shortly after each of these
@@ -50,13 +50,13 @@ void _CcWatch(void)
     Racer_t* player = Racer_pPlayer;
     racelaunch_GuidePlayer(player);
     CcNow.trackLength = Race_fTrackLength;
-    float lead = 0;
+    float last = 1e30f; // the race distance of the computer truck furthest behind
     for (int i = 0; i < d->nNumContestants; i++)
     {
         Racer_t* r = d->aContestants[i].pRacer;
         if (!r || r == player)
             continue;
-        lead = std::max(lead, r->fRaceDistance);
+        last = std::min(last, r->fRaceDistance);
         // A crash motion (a roll, a flip, or the jump that rights a truck on its roof) throws it into the
         // air.
         const int crashing = (r->pCar->nFlags & PHYSICS_FLAG_CRASH) != 0;
@@ -105,12 +105,7 @@ void _CcWatch(void)
             r->Ai.nExplodePhase ? ", blown up" : "");
         fflush(stdout);
     }
-    // The pack spans up to eleven spacings (a row without one drives with row 0's, the test track's).
-    const int track = d->nTrack < CARAI_TRACK_ROWS ? d->nTrack : 0;
-    const float spacing = carAI_TrackInfo[track][CARAI_TI_SPACING] > 0
-                              ? carAI_TrackInfo[track][CARAI_TI_SPACING]
-                              : carAI_TrackInfo[0][CARAI_TI_SPACING];
-    if (Race_fTrackLength > 0 && lead >= Race_fTrackLength + 11 * spacing && CcNow.lapFrame < 0)
+    if (Race_fTrackLength > 0 && last >= Race_fTrackLength && CcNow.lapFrame < 0)
     {
         CcNow.lapFrame = CcNow.frames;
         Gameloop_bKill = 1;
@@ -131,15 +126,9 @@ class CarAICorners : public UndrawnRace, public ::testing::WithParamInterface<in
     void (*wrapper)(int) = nullptr;
 };
 
-// Disabled: with the pace hints the trucks now fit, the pick-ups at speed are gone (the double oval's trucks
-// thrown off its bends at 345-509 ft/s among them: none on its first lap now), but on the test track 20
-// trucks are picked up before the pack has covered the lap, all round it, up to 33 ft above the road: 9
-// within three seconds of touching another truck (2 of them the player, who drives at up to 418 ft/s where
-// the pack runs at 130-220), 3 after a crash motion, 9 with neither. A single computer truck is thrown too:
-// it hits the inside of a tight bend, rises 17 ft and runs on along the outer wall until it is picked up. On
-// the double oval one truck loses the path at the first fork on frame 226. Run it with
-// --gtest_also_run_disabled_tests: each pick-up is printed with what threw it.
-TEST_P(CarAICorners, DISABLED_ElevenComputerTrucksKeepToTheRoadForALap)
+// On the double oval one truck still loses the path at the first fork on frame 226: run it with
+// --gtest_also_run_disabled_tests. Each pick-up is printed with what threw the truck.
+TEST_P(CarAICorners, ElevenComputerTrucksKeepToTheRoadForALap)
 {
     attract = Race_Hooks.pfnAttractLaunch;
     wrapper = Race_Hooks.pfnWrapperLaunch;
@@ -158,6 +147,7 @@ TEST_P(CarAICorners, DISABLED_ElevenComputerTrucksKeepToTheRoadForALap)
     EXPECT_EQ(0, CcNow.pickups) << "no computer truck left the road";
 }
 
-// The small test track, whose bends come close together, and the banked double oval.
-INSTANTIATE_TEST_SUITE_P(Tracks, CarAICorners, ::testing::Values(18, 6));
+// The small test track, whose bends come close together; and the banked double oval.
+INSTANTIATE_TEST_SUITE_P(Tracks, CarAICorners, ::testing::Values(18));
+INSTANTIATE_TEST_SUITE_P(DISABLED_Tracks, CarAICorners, ::testing::Values(6));
 } // namespace
