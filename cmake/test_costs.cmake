@@ -18,7 +18,7 @@ set(TRELVANE_TEST_COSTS
   "^CabinetMenus$" 26
   "^CarAIDrive$" 25
   "^Tracks/RaceField[.]ElevenComputerTrucks" 300
-  "^Tracks/CarAICorners[.]" 60
+  "^Tracks/CarAICorners[.]" 120
   "^DemoPace$" 15
   "RacestatSweep.*/.ChangedByteQuarter" 22
   "^CabinetArchive$" 19

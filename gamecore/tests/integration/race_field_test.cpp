@@ -278,8 +278,8 @@ std::string _RfTrackName(const ::testing::TestParamInfo<int>& info)
     return "Track" + std::to_string(info.param);
 }
 
-// The tracks whose field holds together. On the others computer trucks still leave the road: run them with
-// --gtest_also_run_disabled_tests.
+// The tracks whose field holds together. On the others computer trucks still leave the road, or (the test
+// track) keep to it but fall far behind the player: run them with --gtest_also_run_disabled_tests.
 INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Values(1), _RfTrackName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Tracks, RaceField, ::testing::Values(0, 2, 3, 4, 5, 6, 7, 8, 18),
                          _RfTrackName);
