@@ -271,14 +271,24 @@ meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
     return t.m;
 }
 
-// The collision surface: the floors and the walls to their full height, each of its surface type.
-collgen::Surface BuildCollision(const Layout& l)
+// The test track reads the 20 default surfaces as its track surfaces, in their own order: the entry there of
+// each kind of the letters' surfaces (asphalt, dirt, mud, gravel, water, ramp, wall, fence, rock, tunnel,
+// grass, sand, snow, ice, booster, metal plate, wooden bridge, tyre barrier, crowd barrier, below the track).
+constexpr uint8_t kDefaultSurfaceOf[20] = {4, 1, 2,  3,  7,  12, 8,  8, 9,  8,
+                                           5, 6, 14, 15, 10, 13, 12, 8, 18, 19};
+static_assert(kSurfaceKinds <= 20, "every kind has its default surface");
+
+// The collision surface: the floors and the walls to their full height, each of its surface type; with the
+// default surfaces (the test track's), the type of the same kind among them.
+collgen::Surface BuildCollision(const Layout& l, bool defaultSurfaces)
 {
     collgen::SurfaceBuilder b;
     auto quad = [&](V3 p0, V3 p1, V3 p2, V3 p3, Surface kind)
     {
-        b.add({p0, p1, p2}, (uint8_t)(kTrackSurface + kind));
-        b.add({p0, p2, p3}, (uint8_t)(kTrackSurface + kind));
+        const uint8_t type =
+            (uint8_t)(kTrackSurface + (defaultSurfaces ? kDefaultSurfaceOf[kind] : (uint8_t)kind));
+        b.add({p0, p1, p2}, type);
+        b.add({p0, p2, p3}, type);
     };
     for (const Sector& s : l.sectors)
     {
@@ -716,7 +726,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
                 w.f32(at + light + 8 + 4 * c, t.ambient[c] * dim);
         }
     }
-    const collgen::Surface collision = BuildCollision(l);
+    const collgen::Surface collision = BuildCollision(l, t.letter == '_');
     b.collisionTris = (uint32_t)collision.tris.size();
     collgen::WriteWorld(object, collision, GridCell(collision));
     b.path = pathgen::WriteNetwork(object, Path(l, t.grip));

@@ -4,6 +4,7 @@
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/game/gameloop.h"
+#include "gamecore/physics/physics.h"
 #include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"
 #include "gamecore/tests/integration/undrawn_race_fixture.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
@@ -23,11 +26,14 @@ struct CcLap
 {
     int frames = 0;
     int pickups = 0;
-    int lapFrame = -1; // the frame the leading computer truck was a lap and the pack's length round
+    int lapFrame = -1; // the frame the last computer truck had covered the lap
     float trackLength = 0;
+    int crashFrame[RACE_MAX_CONTESTANTS] = {}; // by contestant: the frame its last crash motion began
+    int afterCrash = 0, afterContact = 0, afterPlayer = 0; // pick-ups shortly after each of these
 };
 CcLap CcNow;
 const int CcFrameCap = 30 * 150; // two and a half minutes of race
+const int CcRecent = 90;         // frames before a pick-up in which what threw the truck is looked for
 
 void _CcHandOver(int, int)
 {
@@ -45,13 +51,20 @@ void _CcWatch(void)
     Racer_t* player = Racer_pPlayer;
     racelaunch_GuidePlayer(player);
     CcNow.trackLength = Race_fTrackLength;
-    float lead = 0;
+    float last = 1e30f; // the race distance of the computer truck furthest behind
     for (int i = 0; i < d->nNumContestants; i++)
     {
         Racer_t* r = d->aContestants[i].pRacer;
         if (!r || r == player)
             continue;
-        lead = std::max(lead, r->fRaceDistance);
+        last = std::min(last, r->fRaceDistance);
+        // A crash motion (a roll, a flip, or the jump that rights a truck on its roof) throws it into the
+        // air.
+        const int crashing = (r->pCar->nFlags & PHYSICS_FLAG_CRASH) != 0;
+        if (crashing && CcNow.crashFrame[i] <= 0)
+            CcNow.crashFrame[i] = CcNow.frames;
+        else if (!crashing && CcNow.crashFrame[i] > 0)
+            CcNow.crashFrame[i] = -CcNow.crashFrame[i]; // over, its start kept
         if (r->nPickupActive != 1)
             continue;
         CcNow.pickups++;
@@ -70,16 +83,30 @@ void _CcWatch(void)
                      e->fLength;
             y -= e->leftPointY;
         }
-        printf("  frame %d truck %d %s at %.3f of the lap, %.2f across, %.0f ft up, %.0f ft/s, hints %#x\n",
-               CcNow.frames, i, why, lap, across, y, r->pCar->fFwdSpeed, (unsigned)carai_Hints(s, r));
+        // What threw it, within the last few seconds: a crash motion, the last truck it touched, a blow-up.
+        const int crashAgo = CcNow.frames - std::abs(CcNow.crashFrame[i]);
+        const int touchAgo = (int)(Gameloop_nFrameCounter - r->pCar->nLastCarContactFrame);
+        const int crashed = CcNow.crashFrame[i] != 0 && crashAgo <= CcRecent;
+        const int touched = r->pCar->nLastCarContactFrame != 0 && touchAgo <= CcRecent;
+        const unsigned other = r->pCar->nLastCarContactSlot;
+        const int byPlayer =
+            touched && other < (unsigned)d->nNumContestants && d->aContestants[other].pRacer == player;
+        CcNow.afterCrash += crashed;
+        CcNow.afterContact += touched;
+        CcNow.afterPlayer += byPlayer;
+        char cause[96] = "";
+        if (crashed)
+            snprintf(cause, sizeof cause, ", crash motion %d frames before", crashAgo);
+        if (touched)
+            snprintf(cause + strlen(cause), sizeof cause - strlen(cause), ", touched %s %u %d frames before",
+                     byPlayer ? "the player, slot" : "truck", other, touchAgo);
+        printf(
+            "  frame %d truck %d %s at %.3f of the lap, %.2f across, %.0f ft up, %.0f ft/s, hints %#x%s%s\n",
+            CcNow.frames, i, why, lap, across, y, r->pCar->fFwdSpeed, (unsigned)carai_Hints(s, r), cause,
+            r->Ai.nExplodePhase ? ", blown up" : "");
         fflush(stdout);
     }
-    // The pack spans up to eleven spacings (a row without one drives with row 0's, the test track's).
-    const int track = d->nTrack < CARAI_TRACK_ROWS ? d->nTrack : 0;
-    const float spacing = carAI_TrackInfo[track][CARAI_TI_SPACING] > 0
-                              ? carAI_TrackInfo[track][CARAI_TI_SPACING]
-                              : carAI_TrackInfo[0][CARAI_TI_SPACING];
-    if (Race_fTrackLength > 0 && lead >= Race_fTrackLength + 11 * spacing && CcNow.lapFrame < 0)
+    if (Race_fTrackLength > 0 && last >= Race_fTrackLength && CcNow.lapFrame < 0)
     {
         CcNow.lapFrame = CcNow.frames;
         Gameloop_bKill = 1;
@@ -100,9 +127,7 @@ class CarAICorners : public UndrawnRace, public ::testing::WithParamInterface<in
     void (*wrapper)(int) = nullptr;
 };
 
-// On the test track trucks still leave the road at 95-135 ft/s in its second and fourth bends, thrown 10 to
-// 45 ft into the air in the pack or run off the outside (five pick-ups by frame 655): it is instantiated
-// disabled; run it with --gtest_also_run_disabled_tests. Each pick-up is printed.
+// Each pick-up is printed with what threw the truck.
 TEST_P(CarAICorners, ElevenComputerTrucksKeepToTheRoadForALap)
 {
     attract = Race_Hooks.pfnAttractLaunch;
@@ -113,8 +138,11 @@ TEST_P(CarAICorners, ElevenComputerTrucksKeepToTheRoadForALap)
     ASSERT_EQ(1, racelaunch_Start(GetParam(), 0, 11));
     ASSERT_EQ(12, race_NumRacers());
     racelaunch_Run(_CcWatch);
-    printf("track %d: lap %d ft, the pack round on frame %d; %d pick-ups\n", GetParam(),
-           (int)CcNow.trackLength, CcNow.lapFrame, CcNow.pickups);
+    printf("track %d: lap %d ft, the pack round on frame %d; %d pick-ups: %d within %d frames of a crash "
+           "motion, "
+           "%d of a touch with another truck (%d the player)\n",
+           GetParam(), (int)CcNow.trackLength, CcNow.lapFrame, CcNow.pickups, CcNow.afterCrash, CcRecent,
+           CcNow.afterContact, CcNow.afterPlayer);
     EXPECT_GE(CcNow.lapFrame, 0) << "the pack covered the lap within the frame cap";
     EXPECT_EQ(0, CcNow.pickups) << "no computer truck left the road";
 }
@@ -126,6 +154,5 @@ std::string _CcTrackName(const ::testing::TestParamInfo<int>& info)
 
 // The banked double oval, with a shortcut across each of its two loops; and the small test track, whose bends
 // come close together.
-INSTANTIATE_TEST_SUITE_P(Tracks, CarAICorners, ::testing::Values(6), _CcTrackName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Tracks, CarAICorners, ::testing::Values(18), _CcTrackName);
+INSTANTIATE_TEST_SUITE_P(Tracks, CarAICorners, ::testing::Values(6, 18), _CcTrackName);
 } // namespace

@@ -4,6 +4,7 @@
 // engine with its sky and fog and written as a PNG, differs from every other track's in ground, walls, sky
 // and fog; and a scripted truck laps each distinct track in simulated time without leaving the road.
 #include "gamecore/physics/physdata.h"
+#include "gamecore/physics/surface.h"
 #include "gamecore/tests/track_fixture.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/buildpaths.h"
@@ -148,6 +149,44 @@ void ExpectOnTheRoad(const PathSector_t* s)
             EXPECT_GE(left, kWallMargin) << "near the left wall at (" << x << ", " << z << ")";
             EXPECT_GE(right, kWallMargin) << "near the right wall at (" << x << ", " << z << ")";
         }
+}
+
+// The physics answers a triangle of the collision surface by its surface type, in the track's own set or, on
+// the test track, the default set: a wall face (steep) is to be met as a wall, not driven up, and a floor as
+// ground.
+TEST_F(GeneratedTracks, EveryWallFaceIsAWallToThePhysicsAndEveryFloorIsGround)
+{
+    for (int track : kDistinctTracks)
+        Attached(track,
+                 [&]
+                 {
+                     const Mesh3dCollSurface_t& s = World_pWorld->CollSurface;
+                     int walls = 0, floors = 0;
+                     std::set<int> wrong;
+                     for (uint32_t i = 0; i < s.nTriCount; i++)
+                     {
+                         const CollTri_t& t = s.pTri[i];
+                         const Surface_t* surface = surface_GetSurface(t.nType);
+                         ASSERT_NE(nullptr, surface) << "type " << (int)t.nType;
+                         const bool wall = (surface->nFlags & SURFACE_FLAG_OBJECT_TERRAIN) != 0;
+                         if (std::fabs(t.UnitNorm.p[1]) < 0.3f)
+                         {
+                             walls++;
+                             if (!wall)
+                                 wrong.insert(t.nType);
+                         }
+                         else if (t.UnitNorm.p[1] > 0.7f)
+                         {
+                             floors++;
+                             if (wall)
+                                 wrong.insert(t.nType);
+                         }
+                     }
+                     EXPECT_GT(walls, 0);
+                     EXPECT_GT(floors, 0);
+                     for (int type : wrong)
+                         ADD_FAILURE() << "surface type " << type << " answers as the wrong kind";
+                 });
 }
 
 TEST_F(GeneratedTracks, EveryPathIsAClosedLoopOnTheRoadAndItsShortcutsJoinIt)
