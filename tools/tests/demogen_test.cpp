@@ -322,8 +322,8 @@ TEST(DemoScriptGen, TheLeadersAreADemoTruckDrivenRoundTheTrackFromItsStart)
     std::vector<r2gen::Entry> entries = r2gen::ParseDescription(DemoTrackEntry(), "demo.r2d", ".");
     for (const r2gen::Entry& e : DemoTruckEntries())
         entries.push_back(e);
-    for (const r2gen::Entry& e :
-         r2gen::ParseDescription("demoscript OQTDEMOGNH0 world=HQTDEMOGNH0 seconds=45\n", "demo.r2d", "."))
+    for (const r2gen::Entry& e : r2gen::ParseDescription(
+             "demoscript OQTDEMOGNH0 world=HQTDEMOGNH0 seconds=45 speed=80\n", "demo.r2d", "."))
         entries.push_back(e);
     ASSERT_NO_THROW(r2gen::BuildEntries(entries, a, files));
     const r2gen::Object* script = a.find("OQTDEMOGNH0");
