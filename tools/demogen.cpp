@@ -408,15 +408,19 @@ std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, const st
     // The shots at fractions of the length, so that every length keeps them in order.
     auto at = [end](float part) { return (int)lrintf(part * (float)end); };
     std::vector<Keyframe> keys;
+    bool afterTurn = false;
     for (const Shot& s : kShots)
     {
         const int frame = at(s.part);
         Keyframe k = s.racer ? Follow(frame, s.racer, s.heading, s.distance, s.elevation)
                              : TurnShot(l, frame, leaders);
-        if (frame == 0)
-            k.smoothing = 1.0f; // the first shot cuts in
-        else if (!s.racer)
+        // The first shot cuts in; a turn shot is cut to, and so is the racer after it: a pan from the turn to
+        // a truck far along the road would cross the land beside the bends, where the camera sees the sky.
+        if (frame == 0 || afterTurn)
+            k.smoothing = 1.0f;
+        if (frame != 0 && (!s.racer || afterTurn))
             CutTo(&keys, frame);
+        afterTurn = !s.racer;
         if (s.signal >= 0)
             Signal(&k, s.signal, std::max(at(s.signalPart), 1), s.on, s.p1, s.p2, s.p3);
         keys.push_back(k);
