@@ -237,15 +237,16 @@ TEST_F(DemoRace, TheCameraKeepsTheRacerItFollowsInSightFromAbove)
     EXPECT_EQ(0, DrSeen.unseen) << "frames the world was drawn without the truck's sector";
 }
 
-// What the turn shots of a demo showed: how near the trucks were to the turn at the cut, and how far the eye
-// went from every truck from the cut to the next shot.
+// What the turn shots of a demo showed: how near the trucks were to the turn at the cut, and the frames from
+// the cut to the next shot in which neither the eye nor the point it looks at was over the road (in a
+// sector).
 struct DrTurns
 {
-    int shots = 0;             // turn shots cut to
-    int frames = 0;            // frames watched from the cuts to the shots after them
-    float worstAtCut = 0.0f;   // the nearest truck's greatest distance from a turn shot's look-at point
-    float worstFromEye = 0.0f; // the nearest truck's greatest distance from the eye
-    int lastTurn = -1;         // the script's last turn shot
+    int shots = 0;           // turn shots cut to
+    int frames = 0;          // frames watched from the cuts to the shots after them
+    float worstAtCut = 0.0f; // the nearest truck's greatest distance from a turn shot's look-at point
+    int offRoad = 0;         // frames with the eye and the look-at point both off the road
+    int lastTurn = -1;       // the script's last turn shot
 } DrTurn;
 
 // The nearest truck of the race to a point.
@@ -285,7 +286,10 @@ void _DrWatchTurns(void)
         DrTurn.worstAtCut = fmaxf(DrTurn.worstAtCut, _DrNearestTruck(turn));
     }
     DrTurn.frames++;
-    DrTurn.worstFromEye = fmaxf(DrTurn.worstFromEye, _DrNearestTruck(_DemocamCameraPos));
+    const Vec3_t& e = _DemocamCameraPos;
+    const Vec3_t& at = _DemocamCameraTarget;
+    DrTurn.offRoad += !world_FindSectorContainingPoint(nullptr, e.p[0], e.p[2]) &&
+                      !world_FindSectorContainingPoint(nullptr, at.p[0], at.p[2]);
 }
 
 void _DrStartTurnWatch(void)
@@ -295,11 +299,11 @@ void _DrStartTurnWatch(void)
 }
 
 // The turn shots look at a turn from beside it as the trucks come to it, and the camera then pans along the
-// road to the next truck it follows. The scripts once aimed them where a truck cruising at 80 ft/s would be
-// (the field runs at about 500), and then where the script builder's truck was after it left the road in a
-// bend and fell: the field had passed the turn by thousands of feet, and the pan after the cut crossed the
-// empty land between the turn and the field, the screen showing only the sky.
-TEST_F(DemoRace, TheTurnShotsLookAtTheTurnTheTrucksComeTo)
+// road, then cut to the next truck they follow. The scripts once aimed them where a truck cruising at 80 ft/s
+// would be (the field runs at about 500), and then where the script builder's truck was after it left the
+// road in a bend and fell: the field had passed the turn by thousands of feet; and the camera panned from the
+// turn to the next truck, across the land beside the bends, the screen showing only the sky.
+TEST_F(DemoRace, TheTurnShotsLookAtTheRoadTheTrucksComeTo)
 {
     ASSERT_GT(_attract_CountDemoScripts(), 0);
     const int track = _attract_DemoableTrack(0);
@@ -320,6 +324,6 @@ TEST_F(DemoRace, TheTurnShotsLookAtTheTurnTheTrucksComeTo)
     EXPECT_GT(DrTurn.frames, DrTurn.shots * 30);
     EXPECT_LT(DrTurn.worstAtCut, 1000.0f)
         << "feet from a turn shot's look-at point to the nearest truck at the cut";
-    EXPECT_LT(DrTurn.worstFromEye, 600.0f) << "feet from the eye to the nearest truck after a cut";
+    EXPECT_EQ(0, DrTurn.offRoad) << "frames after a cut with the eye and the look-at point both off the road";
 }
 } // namespace
