@@ -37,6 +37,7 @@ constexpr float kGuideAhead = 40;           // feet ahead on the path the driver
 constexpr float kGuideAheadPerSpeed = 0.5f; // and more feet per ft/s of speed
 constexpr float kSetDown = 10;              // the truck is set down from this high above its start
 constexpr int kSearchSectors = 6;           // sectors either side of the last one searched for the truck
+constexpr float kOffRoadBelow = 30;         // feet below the road's centre line a truck has fallen off it
 constexpr unsigned kDriveArenaBytes = 32u << 20;
 constexpr const char* kSurfaces = "D_TSURFACE0";
 
@@ -210,8 +211,14 @@ class LoopPlace
                 len2 > 0 ? std::clamp(((x - a[0]) * ex + (z - a[2]) * ez) / len2, 0.0f, 1.0f) : 0.0f;
             const float dx = x - (a[0] + t * ex), dz = z - (a[2] + t * ez), d = dx * dx + dz * dz;
             if (d < nearest)
-                nearest = d, best = i, bestS = sec.s0 + t * (sec.s1 - sec.s0);
+                nearest = d, best = i, bestS = sec.s0 + t * (sec.s1 - sec.s0),
+                m_floor = a[1] + t * (b[1] - a[1]);
         }
+        m_away = std::sqrt(nearest);
+        const trackgen::Sector& at = m_l.sectors[(size_t)best];
+        const trackgen::P3 left = trackgen::FloorPoint(m_l, at, 0.5f, 0),
+                           right = trackgen::FloorPoint(m_l, at, 0.5f, 1);
+        m_width = std::hypot(right[0] - left[0], right[2] - left[2]);
         // Over the lap line forward (from the last sectors to the first) or back.
         if (m_sector >= 0 && best < m_sector - n / 2)
             m_laps++;
@@ -224,9 +231,25 @@ class LoopPlace
     {
         return m_sector;
     }
+    // Whether a truck at height y, where At last found it, has left the road: fallen well below its centre
+    // line or a road's width from it.
+    bool OffRoad(float y) const
+    {
+        return y < m_floor - kOffRoadBelow || m_away > m_width;
+    }
+    // The loop's sector at arc length s (wrapped to the loop).
+    int SectorAt(float s) const
+    {
+        s = std::fmod(s, m_l.loopLength);
+        for (int i = 0; i < m_l.loopSectors; i++)
+            if (s < m_l.sectors[(size_t)i].s1)
+                return i;
+        return m_l.loopSectors - 1;
+    }
 
   private:
     const trackgen::Layout& m_l;
+    float m_floor = 0, m_away = 0, m_width = 0;
     int m_sector = -1;
     int m_laps = 0;
 };
@@ -321,10 +344,30 @@ std::vector<float> DriveLeaders(r2gen::Archive& archive, const std::string& worl
     truckrig_Release(&rig);
     LoopPlace place(l);
     std::vector<float> out((size_t)seconds * 30 + 1);
+    // A truck that leaves the road in the race is picked up and goes on with the field; the drive's truck
+    // that leaves it (it steers less well than the computer drivers at their pace) would fall or wander and
+    // leave every later shot aimed at the wrong place. From there the places go on along the loop at the pace
+    // the hints allow.
+    bool onRoad = true;
+    float v = 0;
     for (size_t f = 0;; f++)
     {
         const Vec3_t* p = &rig.Ob.Orient.Pos;
-        out[f] = place.At(p->p[0], p->p[2]);
+        if (onRoad)
+        {
+            out[f] = place.At(p->p[0], p->p[2]);
+            onRoad = !place.OffRoad(p->p[1]);
+            v = rig.Car.fSpeed;
+        }
+        if (!onRoad)
+        {
+            if (f + 1 == out.size())
+                break;
+            const trackgen::Pace& hint = pace[(size_t)place.SectorAt(out[f])];
+            v = std::min(speed, hint.throttle ? PaceOf(hint.throttle, v) : speed);
+            out[f + 1] = out[f] + v / 30.0f;
+            continue;
+        }
         if (f + 1 == out.size())
             break;
         const trackgen::Pace& hint = pace[(size_t)place.Sector()];
@@ -365,15 +408,19 @@ std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, const st
     // The shots at fractions of the length, so that every length keeps them in order.
     auto at = [end](float part) { return (int)lrintf(part * (float)end); };
     std::vector<Keyframe> keys;
+    bool afterTurn = false;
     for (const Shot& s : kShots)
     {
         const int frame = at(s.part);
         Keyframe k = s.racer ? Follow(frame, s.racer, s.heading, s.distance, s.elevation)
                              : TurnShot(l, frame, leaders);
-        if (frame == 0)
-            k.smoothing = 1.0f; // the first shot cuts in
-        else if (!s.racer)
+        // The first shot cuts in; a turn shot is cut to, and so is the racer after it: a pan from the turn to
+        // a truck far along the road would cross the land beside the bends, where the camera sees the sky.
+        if (frame == 0 || afterTurn)
+            k.smoothing = 1.0f;
+        if (frame != 0 && (!s.racer || afterTurn))
             CutTo(&keys, frame);
+        afterTurn = !s.racer;
         if (s.signal >= 0)
             Signal(&k, s.signal, std::max(at(s.signalPart), 1), s.on, s.p1, s.p2, s.p3);
         keys.push_back(k);
@@ -420,7 +467,8 @@ void Make(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles&)
         throw DescError(e.body[0].where, "a demo script has no body lines");
     Params p(e.head, 2);
     const std::string world = p.text("world");
-    const double seconds = p.number("seconds", 50), speed = p.number("speed", 80);
+    // The leaders drive as the demo race's computer trucks do: flat out, slower only where the hints ask.
+    const double seconds = p.number("seconds", 50), speed = p.number("speed", trackgen::kPaceTopSpeed);
     const bool drive = p.integer("drive", 1) != 0;
     p.finish();
     const std::string& name = e.name();

@@ -62,17 +62,20 @@ std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, const st
 std::vector<float> SteadyLeaders(int seconds, float speed);
 // The leaders' places for Script, driven: the demo race's truck of grid slot 1 set down on its start in the
 // world block, released at the launch and driven with the game's physics toward path 0 ahead, cruising at
-// speed feet a second or the pace the track's hints allow in bends, seconds long. Reads the world, the
-// truck's model, animation data and tuning, and the default surfaces from archive (the textures are not
-// needed). Deterministic: the same archive gives the same places, bit for bit. Throws
-// std::invalid_argument when something it reads is missing or the truck cannot be set up.
+// speed feet a second or the pace the track's hints allow in bends, seconds long; once the truck has left the
+// road (fallen below it or a road's width beside it) its places go on along the loop at the hints' pace, as a
+// picked-up truck goes on with the field. Reads the world, the truck's model, animation data and tuning, and
+// the default surfaces from archive (the textures are not needed). Deterministic: the same archive gives the
+// same places, bit for bit. Throws std::invalid_argument when something it reads is missing or the truck
+// cannot be set up.
 std::vector<float> DriveLeaders(r2gen::Archive& archive, const std::string& world,
                                 const trackgen::Track& track, int seconds, float speed);
 // The script object's bytes: the count, then each keyframe's 152-byte record, little-endian.
 std::vector<uint8_t> Bytes(const std::vector<Keyframe>& keys);
-// The archive builder's demo script entry: "demoscript ONAME world=HNAME [seconds=50] [speed=80] [drive=1]",
+// The archive builder's demo script entry: "demoscript ONAME world=HNAME [seconds=50] [speed=608] [drive=1]",
 // the script of a world block a track entry wrote before it, named O and the world block's name from its
 // second letter; its leaders driven (DriveLeaders: the trucks and surfaces come first) or, with drive=0, at a
-// steady speed.
+// steady speed. The speed's default is the computer drivers' top pace, so that the turn shots are aimed where
+// the demo race's trucks really are.
 void Make(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
 } // namespace demogen

@@ -57,6 +57,12 @@ bool DemoFollows(const demogen::Keyframe& k)
     return bits == demogen::kFollowRacer;
 }
 
+// A turn shot: a keyframe that looks at a point and sets the shot (not the hold before a cut or the snap).
+bool DemoTurnShot(const demogen::Keyframe& k)
+{
+    return !DemoFollows(k) && (k.flags & demogen::kSmoothing) && (k.flags & demogen::kDistance);
+}
+
 // The oval's track entry (HQTDEMOGNH0 and its mirror HQTDEMOGNH1), its thirteen textures first, as a track
 // entry needs them.
 std::string DemoTrackEntry()
@@ -126,6 +132,8 @@ TEST(DemoScriptGen, TurnShotsLookAtTheRoadAtATurnAndTheRestFollowRacers)
             EXPECT_LE(k.lookAt[1], 11.0f);
             continue;
         }
+        if (!DemoTurnShot(k))
+            continue;
         turns++;
         // On the road: within half its width of a loop sector's middle, in one of the half circles.
         float nearest = 1e30f;
@@ -178,7 +186,7 @@ TEST(DemoScriptGen, TurnShotsLookAtTheTurnAheadOfWhereTheLeadersAre)
         int turns = 0;
         for (const demogen::Keyframe& k : demogen::Script(t, 50, leaders))
         {
-            if (DemoFollows(k))
+            if (!DemoTurnShot(k))
                 continue;
             turns++;
             EXPECT_EQ(c.north, k.lookAt[2] > 0) << "frame " << k.frame << ", leaders at " << place;
@@ -222,7 +230,7 @@ float DemoOffRoad(const trackgen::Layout& l, float x, float z)
 // The script played by the game's demo script and demo camera, the racers strung out behind the leaders'
 // places on the oval: up to each turn shot the camera looks at the road (the shot before it is held, no pan
 // over the land beside it), and in the turn shot's first frame the eye is already at its place.
-TEST(DemoScriptGen, EachTurnShotIsACutFromTheShotBeforeIt)
+TEST(DemoScriptGen, EachTurnShotIsACutFromTheShotBeforeItAndToTheShotAfterIt)
 {
     const trackgen::Track t = DemoOval();
     const trackgen::Layout l = trackgen::Lay(t);
@@ -272,7 +280,7 @@ TEST(DemoScriptGen, EachTurnShotIsACutFromTheShotBeforeIt)
     int turns = 0;
     for (size_t k = 1; k < keys.size(); k++)
     {
-        if (DemoFollows(keys[k]))
+        if (!DemoTurnShot(keys[k]))
             continue;
         turns++;
         // The frame counter at the keyframe's frame already shows the shot.
@@ -291,6 +299,14 @@ TEST(DemoScriptGen, EachTurnShotIsACutFromTheShotBeforeIt)
         const Vec3_t& before = eye[(size_t)cut - 1];
         EXPECT_GT(std::hypot(before.p[0] - e.p[0], before.p[2] - e.p[2]), keys[k].distance)
             << "a jump, not a move, frame " << cut;
+        // And the racer shot after it is cut to: no pan from the turn across the land to a truck far along.
+        size_t next = k + 1;
+        while (next < keys.size() && !DemoFollows(keys[next]))
+            next++;
+        ASSERT_LT(next, keys.size());
+        for (int f = cut; f < keys[next].frame; f++)
+            EXPECT_LT(offRoad[(size_t)f], t.width) << "frame " << f << " after the cut at " << cut;
+        EXPECT_GE(keys[next].smoothing, 1.0f) << "the racer shot after the turn at " << cut << " cuts";
     }
     EXPECT_EQ(3, turns);
 }
@@ -322,8 +338,8 @@ TEST(DemoScriptGen, TheLeadersAreADemoTruckDrivenRoundTheTrackFromItsStart)
     std::vector<r2gen::Entry> entries = r2gen::ParseDescription(DemoTrackEntry(), "demo.r2d", ".");
     for (const r2gen::Entry& e : DemoTruckEntries())
         entries.push_back(e);
-    for (const r2gen::Entry& e :
-         r2gen::ParseDescription("demoscript OQTDEMOGNH0 world=HQTDEMOGNH0 seconds=45\n", "demo.r2d", "."))
+    for (const r2gen::Entry& e : r2gen::ParseDescription(
+             "demoscript OQTDEMOGNH0 world=HQTDEMOGNH0 seconds=45 speed=80\n", "demo.r2d", "."))
         entries.push_back(e);
     ASSERT_NO_THROW(r2gen::BuildEntries(entries, a, files));
     const r2gen::Object* script = a.find("OQTDEMOGNH0");
@@ -348,7 +364,7 @@ TEST(DemoScriptGen, TheLeadersAreADemoTruckDrivenRoundTheTrackFromItsStart)
     const std::vector<demogen::Keyframe> keys = demogen::Script(t, 45, leaders);
     EXPECT_EQ(demogen::Bytes(keys), script->data) << "the same drive twice";
     for (const demogen::Keyframe& k : keys)
-        if (!DemoFollows(k))
+        if (DemoTurnShot(k))
         {
             const float at = leaders[(size_t)k.frame];
             EXPECT_LT(DemoAhead(l, at, DemoLoopPlace(l, k.lookAt[0], k.lookAt[2])), 400.0f)

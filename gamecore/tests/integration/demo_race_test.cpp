@@ -236,4 +236,94 @@ TEST_F(DemoRace, TheCameraKeepsTheRacerItFollowsInSightFromAbove)
     EXPECT_LT(DrSeen.worstRange, 3.0f) << "the eye's distance over the shots' (its spring lags the truck)";
     EXPECT_EQ(0, DrSeen.unseen) << "frames the world was drawn without the truck's sector";
 }
+
+// What the turn shots of a demo showed: how near the trucks were to the turn at the cut, and the frames from
+// the cut to the next shot in which neither the eye nor the point it looks at was over the road (in a
+// sector).
+struct DrTurns
+{
+    int shots = 0;           // turn shots cut to
+    int frames = 0;          // frames watched from the cuts to the shots after them
+    float worstAtCut = 0.0f; // the nearest truck's greatest distance from a turn shot's look-at point
+    int offRoad = 0;         // frames with the eye and the look-at point both off the road
+    int lastTurn = -1;       // the script's last turn shot
+} DrTurn;
+
+// The nearest truck of the race to a point.
+float _DrNearestTruck(const Vec3_t& p)
+{
+    float nearest = 1e30f;
+    const RaceDescription_t* race = Race_pCurrentRace;
+    for (int i = 0; race && i < race->nNumContestants; i++)
+    {
+        const Racer_t* r = race->aContestants[i].pRacer;
+        if (r && r->pWorldOb)
+            nearest = fminf(nearest, _DrDistance(r->pWorldOb->Orient.Pos, p));
+    }
+    return nearest;
+}
+
+// Each frame after the game's work: from every turn shot's cut to the keyframe after it, the trucks against
+// the turn looked at and the eye; the race ends after the last turn shot.
+void _DrWatchTurns(void)
+{
+    if (!Race_pCurrentRace || democam_demoMode != 1 || !demscript_Frames)
+        return;
+    const int index = demscript_curFramesIndex;
+    if (index > DrTurn.lastTurn || index + 1 >= demscript_numFrames)
+    {
+        Gameloop_bKill = 1;
+        return;
+    }
+    const DemoKeyframe_t* cur = &demscript_Frames[index];
+    const int counter = (int)Gameloop_nFrameCounter;
+    if (!(cur->nFlags & DEMSCRIPT_LOOKAT) || _DrFollowed(cur) || counter <= cur->nFrame + 1)
+        return;
+    if (counter == cur->nFrame + 2)
+    {
+        DrTurn.shots++;
+        const Vec3_t turn = {{cur->afLookAt[0], cur->afLookAt[1], cur->afLookAt[2]}};
+        DrTurn.worstAtCut = fmaxf(DrTurn.worstAtCut, _DrNearestTruck(turn));
+    }
+    DrTurn.frames++;
+    const Vec3_t& e = _DemocamCameraPos;
+    const Vec3_t& at = _DemocamCameraTarget;
+    DrTurn.offRoad += !world_FindSectorContainingPoint(nullptr, e.p[0], e.p[2]) &&
+                      !world_FindSectorContainingPoint(nullptr, at.p[0], at.p[2]);
+}
+
+void _DrStartTurnWatch(void)
+{
+    mproc_Create(&Mproc_pDrawList, _DrWatchTurns, 0);
+    mproc_Suicide();
+}
+
+// The turn shots look at a turn from beside it as the trucks come to it, and the camera then pans along the
+// road, then cut to the next truck they follow. The scripts once aimed them where a truck cruising at 80 ft/s
+// would be (the field runs at about 500), and then where the script builder's truck was after it left the
+// road in a bend and fell: the field had passed the turn by thousands of feet; and the camera panned from the
+// turn to the next truck, across the land beside the bends, the screen showing only the sky.
+TEST_F(DemoRace, TheTurnShotsLookAtTheRoadTheTrucksComeTo)
+{
+    ASSERT_GT(_attract_CountDemoScripts(), 0);
+    const int track = _attract_DemoableTrack(0);
+    ASSERT_GE(track, 0);
+    DrTurn = DrTurns();
+    DrTurn.lastTurn = 1 << 30; // until the script is read
+    DrLoadScript = Race_Hooks.pfnDemoPreRaceInit;
+    Race_Hooks.pfnDemoPreRaceInit = []()
+    {
+        DrLoadScript();
+        for (int k = 0; k < demscript_numFrames; k++)
+            if ((demscript_Frames[k].nFlags & DEMSCRIPT_LOOKAT) && !_DrFollowed(&demscript_Frames[k]))
+                DrTurn.lastTurn = k;
+    };
+    attract_Launch(ATTRACT_MODE_DEMO, track);
+    racelaunch_Run(_DrStartTurnWatch);
+    ASSERT_GE(DrTurn.shots, 2) << "turn shots watched";
+    EXPECT_GT(DrTurn.frames, DrTurn.shots * 30);
+    EXPECT_LT(DrTurn.worstAtCut, 1000.0f)
+        << "feet from a turn shot's look-at point to the nearest truck at the cut";
+    EXPECT_EQ(0, DrTurn.offRoad) << "frames after a cut with the eye and the look-at point both off the road";
+}
 } // namespace
