@@ -9,6 +9,7 @@
 #include "gamecore/race/race.h"
 #include "gamecore/tests/integration/undrawn_race_fixture.h"
 #include "gamecore/tests/race_launch.h"
+#include "platform/sys/sanitizer.h"
 #include "vornt/engine3d/paths.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,9 @@ class CarAICorners : public UndrawnRace, public ::testing::WithParamInterface<in
 // Each pick-up is printed with what threw the truck.
 TEST_P(CarAICorners, ElevenComputerTrucksKeepToTheRoadForALap)
 {
+    if (PLAT_ASAN)
+        GTEST_SKIP()
+            << "under the sanitizer one full field (track 1) is raced: more would take most of CI's time";
     attract = Race_Hooks.pfnAttractLaunch;
     wrapper = Race_Hooks.pfnWrapperLaunch;
     Race_Hooks.pfnAttractLaunch = _CcHandOver;

@@ -21,6 +21,7 @@
 #include "gamecore/track/tracks.h"
 #include "platform/clock/clock.h"
 #include "platform/glide/glidesim.h"
+#include "platform/sys/sanitizer.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
@@ -231,6 +232,9 @@ class RaceField : public ::testing::TestWithParam<int>
 TEST_P(RaceField, ElevenComputerTrucksRaceThePlayerThreeLapsWithoutLeavingTheRoad)
 {
     const int track = GetParam();
+    if (PLAT_ASAN && track != 1)
+        GTEST_SKIP()
+            << "under the sanitizer one full field (track 1) is raced: more would take most of CI's time";
     const RfRun a = Race(track);
     std::string standings;
     for (size_t i = 0; i < a.aiDistance.size(); i++)
