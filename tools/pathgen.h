@@ -20,6 +20,9 @@ constexpr uint32_t kRacers = 16;
 // Where the record fields lie.
 constexpr uint32_t kSectorFlags = 0, kSectorRacerFlags = 4, kSectorBackEdge = 72, kSectorFrontEdge = 76,
                    kSectorPrev = 80, kSectorNext = 84;
+// Flag bits of a sector that the game reads: no rain falls on it (under a roof); the racers count a shortcut
+// when they enter a run of these.
+constexpr uint32_t kFlagNoRain = 0x100000, kFlagShortcut = 0x200000;
 // The world block's words that carry the network.
 constexpr uint32_t kCountWord = 344, kEdgeCountWord = 348, kSectorsWord = 456, kEdgesWord = 460;
 

@@ -706,8 +706,10 @@ pathgen::Network Path(const Layout& l, float grip)
         pathgen::Sector p;
         p.front = edge(s.lead, s.leadSpan);
         p.back = edge(s.trail, s.trailSpan, (int)i + 1 == l.loopSectors);
-        p.flags = s.roof ? 0x100000u : 0; // under a roof no rain falls
         const bool loop = (int)i < l.loopSectors;
+        // Every sector of a shortcut's own chain counts as the shortcut; the loop's sectors at its fork and
+        // join do not.
+        p.flags = (s.roof ? pathgen::kFlagNoRain : 0) | (loop ? 0 : pathgen::kFlagShortcut);
         p.prev = loop ? (int)i - 1 : s.prev[0];
         p.next = loop ? ((int)i + 1 < l.loopSectors ? (int)i + 1 : -1) : s.next[0];
         if (s.next.size() > 1)

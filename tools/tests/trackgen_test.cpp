@@ -148,6 +148,42 @@ TEST(TrackGen, AShortcutForksFromTheLoopWhereItWidensAndJoinsItAgain)
     EXPECT_EQ(0x4000u, net.sectors[(size_t)after + 1].racer[0] & 0x4000) << "nitro after the join";
 }
 
+TEST(TrackGen, EverySectorOfAShortcutAndOnlyThoseCarryTheShortcutFlag)
+{
+    Track t = Stadium();
+    // Across both half circles' infields; a tunnel over the loop where the first one forks.
+    t.shortcuts.push_back({{1, 9}, true, 30, {{-150, 420}, {-350, 420}}});
+    t.shortcuts.push_back({{11, 18}, true, 30, {{-350, -420}, {-150, -420}}});
+    t.walls.push_back({{0, 3}, true, true, trackgen::kTunnel, 0, 0});
+    const Layout l = trackgen::Lay(t);
+    ASSERT_EQ(2u, l.forks.size());
+    const pathgen::Network net = trackgen::Path(l);
+    ASSERT_EQ(l.sectors.size(), net.sectors.size());
+    std::vector<int> flagged(t.shortcuts.size() + 1);
+    int roofs = 0;
+    for (size_t k = 0; k < l.sectors.size(); k++)
+    {
+        const trackgen::Sector& s = l.sectors[k];
+        const uint32_t flags = net.sectors[k].flags;
+        EXPECT_EQ(s.chain != 0, (flags & pathgen::kFlagShortcut) != 0)
+            << "sector " << k << " chain " << s.chain;
+        EXPECT_EQ(s.roof, (flags & pathgen::kFlagNoRain) != 0) << "sector " << k;
+        flagged[(size_t)s.chain] += (flags & pathgen::kFlagShortcut) != 0;
+        roofs += s.roof;
+    }
+    EXPECT_EQ(0, flagged[0]) << "no sector of the loop";
+    EXPECT_GT(flagged[1], 0);
+    EXPECT_GT(flagged[2], 0);
+    EXPECT_EQ((int)l.sectors.size() - l.loopSectors, flagged[1] + flagged[2]);
+    EXPECT_GT(roofs, 0) << "the tunnel keeps its own flag beside the shortcut's";
+    // The loop's sectors on either side of each shortcut are the loop's, not the shortcut's.
+    for (const auto& [before, after] : l.forks)
+        for (int k : {before, before + 1, after - 1, after})
+        {
+            EXPECT_FALSE(net.sectors[(size_t)k].flags & pathgen::kFlagShortcut) << "loop sector " << k;
+        }
+}
+
 TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStraights)
 {
     // The stadium's straights run up the right (x = 0) and down the left; its half circles of 250 ft bend

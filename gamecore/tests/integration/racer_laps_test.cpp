@@ -2,7 +2,8 @@
 // latched controls go out through the link's single-cabinet path and come back through the racer's control
 // step in the automatic gearbox; the track's lap tripwire counts the laps; the lap byte and the race
 // distance follow the truck's crossings of the lap line, forward and once backward. Then a pick-up sets the
-// truck down on the road ahead.
+// truck down on the road ahead. On the tracks with shortcuts, a lap down every shortcut counts each once
+// and leaves the racer off them on the loop; a lap on the loop counts none.
 #include "console/network.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/race.h"
@@ -15,6 +16,7 @@
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/track/terrain.h"
 #include "testsupport/scriptplayer.h"
+#include "tools/pathgen.h"
 #include "vornt/base/sysmem.h"
 #include "vornt/base/vecmath.h"
 #include "vornt/engine3d/collide.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -58,51 +61,107 @@ struct LapEvent
     int nStep; // +1 forward, -1 backward
 };
 
+// The player's racer alone on a generated track: one cabinet, started from the last grid place; crossings
+// of the lap line go straight to its lap count.
+class OnePlayer
+{
+  public:
+    void Start(int track)
+    {
+        TrackRig::LaunchResets();
+        objects = obsys_StartFrame();
+        system = sysmem_StartFrame();
+        network = Network_bEnabled;
+        Network_bEnabled = 0; // one cabinet: the link hands its own controls back
+        gamecoll_ModuleInit();
+        gamecoll_HookCollisionHandlers();
+        physcoll_ModuleInit();
+        physdata_ModuleInit();
+        physics_ModuleInit();
+        physics_Reset();
+        physcoll_Reset();
+        glcount_SetTargetFrameRate(2); // the game loop's rate
+        glcount_Set(0);
+        racer_ModuleInit();
+        racer_LoadTrackInfo(track);
+        RaceContestant_t contestant = {0xC000, 0, (uint8_t)kLapsTruck, 0, nullptr};
+        racer = racer_Init(&contestant);
+        ASSERT_NE(nullptr, racer);
+        ASSERT_EQ(racer, Racer_pPlayer);
+        ASSERT_EQ(1, terrain_Attach(track));
+        attached = true;
+        length = Race_fTrackLength = paths_TrackPathGetLength(0);
+        ASSERT_GT(length, 0.0f);
+        ASSERT_GT(World_pWorld->nStarts, 0u);
+        terrain_SetStartPositions(racer, (int)World_pWorld->nStarts - 1);
+        racer_FinalSetup(racer);
+        race.nTrack = (uint8_t)track;
+        race.nLaps = 100;
+        race.nNumContestants = 1;
+        race.aContestants[0] = contestant;
+        race.aContestants[0].pRacer = racer;
+        race.nGameType = RACE_GAME_RACE;
+        Race_pCurrentRace = &race;
+        demo = Race_Hooks.pfnDemoMode;
+        hooked = true;
+        Race_Hooks.pfnDemoMode = LapsDemoMode;
+        racer_StartRacer(racer);
+    }
+    // One frame of the race for the racer, the scripted player at its controls in mode.
+    void Step(ScriptPlayerMode_e mode)
+    {
+        glcount_Advance(1, 0);
+        scriptplayer_Latch(racer, mode);
+        racer_SendLocalControls(nullptr);
+        racer_UpdateDynamics(racer);
+        worldcoll_Work();
+        racer_UpdateTripwires(racer);
+    }
+    ~OnePlayer()
+    {
+        if (hooked)
+            Race_Hooks.pfnDemoMode = demo;
+        Race_pCurrentRace = nullptr;
+        Racer_pPlayer = nullptr;
+        Network_bEnabled = network;
+        scriptplayer_Latch(nullptr, SCRIPTPLAYER_STOP);
+        Controls_InputState.fBrake = 0.0f;
+        if (racer)
+        {
+            worldob_Delete(racer->pWorldOb);
+            if (racer->Ai.Wreck.pWorldColl)
+                syscoll_Delete((SysColl_t*)racer->Ai.Wreck.pWorldColl->pGameData);
+        }
+        if (attached)
+            terrain_Done();
+        paths_Reset();
+        obsys_ReleaseFrame(objects);
+        sysmem_fReleaseFrame(system);
+    }
+
+    DemoTracks rig;
+    Racer_t* racer = nullptr;
+    float length = 0.0f;
+
+  private:
+    unsigned objects = 0;
+    void* system = nullptr;
+    uint32_t network = 0;
+    bool attached = false, hooked = false;
+    RaceDescription_t race{};
+    int (*demo)(void) = nullptr;
+};
+
 class RacerLaps : public ::testing::TestWithParam<int>
 {
 };
 
 TEST_P(RacerLaps, AScriptedPlayerLapsThreeTimesAndTheLapByteFollowsEveryCrossing)
 {
-    const int track = GetParam();
-    DemoTracks rig;
-    TrackRig::LaunchResets();
-    const unsigned objects = obsys_StartFrame();
-    void* system = sysmem_StartFrame();
-    const uint32_t network = Network_bEnabled;
-    Network_bEnabled = 0; // one cabinet: the link hands its own controls back
-    gamecoll_ModuleInit();
-    gamecoll_HookCollisionHandlers();
-    physcoll_ModuleInit();
-    physdata_ModuleInit();
-    physics_ModuleInit();
-    physics_Reset();
-    physcoll_Reset();
-    glcount_SetTargetFrameRate(2); // the game loop's rate
-    glcount_Set(0);
-    racer_ModuleInit();
-    racer_LoadTrackInfo(track);
-    RaceContestant_t contestant = {0xC000, 0, (uint8_t)kLapsTruck, 0, nullptr};
-    Racer_t* racer = racer_Init(&contestant);
-    ASSERT_NE(nullptr, racer);
-    ASSERT_EQ(racer, Racer_pPlayer);
-    ASSERT_EQ(1, terrain_Attach(track));
-    const float length = Race_fTrackLength = paths_TrackPathGetLength(0);
-    ASSERT_GT(length, 0.0f);
-    ASSERT_GT(World_pWorld->nStarts, 0u);
-    terrain_SetStartPositions(racer, (int)World_pWorld->nStarts - 1);
-    racer_FinalSetup(racer);
-    RaceDescription_t race{};
-    race.nTrack = (uint8_t)track;
-    race.nLaps = 100;
-    race.nNumContestants = 1;
-    race.aContestants[0] = contestant;
-    race.aContestants[0].pRacer = racer;
-    race.nGameType = RACE_GAME_RACE;
-    Race_pCurrentRace = &race;
-    const auto demo = Race_Hooks.pfnDemoMode;
-    Race_Hooks.pfnDemoMode = LapsDemoMode;
-    racer_StartRacer(racer);
+    OnePlayer one;
+    ASSERT_NO_FATAL_FAILURE(one.Start(GetParam()));
+    Racer_t* racer = one.racer;
+    const float length = one.length;
 
     const int firstLap = (int8_t)racer->nLap; // -1 on a grid before the lap line
     EXPECT_TRUE(firstLap == -1 || firstLap == 0) << firstLap;
@@ -147,12 +206,7 @@ TEST_P(RacerLaps, AScriptedPlayerLapsThreeTimesAndTheLapByteFollowsEveryCrossing
 
         PathSector_t* before = racer->pPathSector;
         const uint8_t lap = racer->nLap;
-        glcount_Advance(1, 0);
-        scriptplayer_Latch(racer, mode);
-        racer_SendLocalControls(nullptr);
-        racer_UpdateDynamics(racer);
-        worldcoll_Work();
-        racer_UpdateTripwires(racer);
+        one.Step(mode);
         if (int step = PathCrossing(before, racer->pPathSector, length))
             path.push_back({frame, step});
         if (racer->nLap != lap)
@@ -232,21 +286,85 @@ TEST_P(RacerLaps, AScriptedPlayerLapsThreeTimesAndTheLapByteFollowsEveryCrossing
     Mtx3_t up;
     quat_QuatToMatrix3(&up, &racer->pCar->Body.Quat);
     EXPECT_GT(up.m[1][1], 0.9f) << "upright";
-
-    Race_Hooks.pfnDemoMode = demo;
-    Race_pCurrentRace = nullptr;
-    Racer_pPlayer = nullptr;
-    Network_bEnabled = network;
-    scriptplayer_Latch(nullptr, SCRIPTPLAYER_STOP);
-    Controls_InputState.fBrake = 0.0f;
-    worldob_Delete(racer->pWorldOb);
-    if (racer->Ai.Wreck.pWorldColl)
-        syscoll_Delete((SysColl_t*)racer->Ai.Wreck.pWorldColl->pGameData);
-    terrain_Done();
-    paths_Reset();
-    obsys_ReleaseFrame(objects);
-    sysmem_fReleaseFrame(system);
 }
+
+// Which branch the path takes at a fork: the last (a shortcut) or the first (the loop).
+int LastBranch(PathSectorChoices_t* choices, PathSector_t*)
+{
+    return (int)choices->nCount - 1;
+}
+
+int FirstBranch(PathSectorChoices_t*, PathSector_t*)
+{
+    return 0;
+}
+
+class RacerShortcuts : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(RacerShortcuts, ALapOverTheShortcutsCountsEachOnceAndALapOnTheLoopNone)
+{
+    const struct
+    {
+        const char* name;
+        PathsChoiceCB_t choose;
+        bool shortcuts;
+    } cases[] = {{"over the shortcuts", LastBranch, true}, {"on the loop", FirstBranch, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OnePlayer one;
+        ASSERT_NO_FATAL_FAILURE(one.Start(GetParam()));
+        Racer_t* racer = one.racer;
+        // The shortcuts of the lap: the branches beside the loop at its forks.
+        const PathsChoiceCB_t old = paths_SetSectorChoicesNextCB(FirstBranch);
+        int forks = 0;
+        PathSector_t* first = paths_GetPathSector(0);
+        PathSector_t* s = first;
+        for (uint32_t k = 0; k <= World_pWorld->nPathSectors && (k == 0 || s != first); k++)
+        {
+            if (s->nFlags & PATH_SECTOR_NEXT_CHOICES)
+                forks += (int)((PathSectorChoices_t*)s->pNext)->nCount - 1;
+            paths_GetNextPathSector(&s, s);
+        }
+        ASSERT_GT(forks, 0) << "a track with shortcuts";
+        // The scripted player's guide point follows the path down the chosen branch.
+        paths_SetSectorChoicesNextCB(c.choose);
+        const int lap = std::max<int>((int8_t)racer->nLap, 0) + 1; // a whole lap from the line
+        int entries = 0, exits = 0, mismatched = 0, frame = 0, shortest = 1 << 30;
+        bool on = false;
+        for (; frame < 30 * 60 * 4 && (int8_t)racer->nLap < lap; frame++)
+        {
+            const uint16_t frames = racer->nShortcutFrames;
+            one.Step(SCRIPTPLAYER_RACE);
+            const bool now = racer->nFlags & RACER_FLAG_SHORTCUT;
+            entries += now && !on;
+            if (on && !now)
+                exits++, shortest = std::min<int>(shortest, frames);
+            on = now;
+            // On the path the racer is on a shortcut exactly while its path sector is one.
+            if ((racer->nFlags & RACER_FLAG_ON_PATH) &&
+                now != ((racer->pPathSector->nFlags & pathgen::kFlagShortcut) != 0))
+                mismatched++;
+            if (racer->nShortcuts != entries)
+                mismatched++;
+        }
+        paths_SetSectorChoicesNextCB(old);
+        EXPECT_EQ(lap, (int8_t)racer->nLap) << "after " << frame << " frames";
+        EXPECT_EQ(0, mismatched) << "frames whose shortcut flag or count stood apart from the path";
+        EXPECT_EQ(c.shortcuts ? forks : 0, racer->nShortcuts);
+        EXPECT_EQ(entries, exits) << "back on the loop after each";
+        EXPECT_FALSE(racer->nFlags & RACER_FLAG_SHORTCUT);
+        if (c.shortcuts)
+        {
+            EXPECT_GT(shortest, 1) << "frames counted on the shortest shortcut";
+        }
+    }
+}
+
+// The tracks with shortcuts: one on 3 and 5, two on 6.
+INSTANTIATE_TEST_SUITE_P(Track, RacerShortcuts, ::testing::Values(3, 5, 6));
 
 // A truck's walk of the world's sector paths, from the sector where its tripwires last fired to the one it is
 // in now, finds a sector up to six steps ahead (and no further) also when another truck's search from the

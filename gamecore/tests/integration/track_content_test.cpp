@@ -1,8 +1,9 @@
 // The generated tracks of the demo archive the build writes, attached as a race attaches them: path 0 of
 // every track is a closed loop whose guide points all lie on the road's floor between its walls, its
-// shortcuts fork from it and join it again; the view from the start of each track, drawn through the
-// engine with its sky and fog and written as a PNG, differs from every other track's in ground, walls, sky
-// and fog; and a scripted truck laps each distinct track in simulated time without leaving the road.
+// shortcuts fork from it and join it again, and only their sectors are marked as a shortcut; the view from
+// the start of each track, drawn through the engine with its sky and fog and written as a PNG, differs from
+// every other track's in ground, walls, sky and fog; and a scripted truck laps each distinct track in
+// simulated time without leaving the road.
 #include "gamecore/physics/physdata.h"
 #include "gamecore/physics/surface.h"
 #include "gamecore/tests/track_fixture.h"
@@ -11,6 +12,7 @@
 #include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
 #include "tools/collgen.h"
+#include "tools/pathgen.h"
 #include "vornt/engine3d/actsys.h"
 #include "vornt/engine3d/fog.h"
 #include "vornt/engine3d/glcount.h"
@@ -206,6 +208,7 @@ TEST_F(GeneratedTracks, EveryPathIsAClosedLoopOnTheRoadAndItsShortcutsJoinIt)
                      {
                          loop.insert(s);
                          ExpectOnTheRoad(s);
+                         EXPECT_FALSE(s->nFlags & pathgen::kFlagShortcut) << "the loop is no shortcut";
                          paths_GetNextPathSector(&s, s);
                      } while (s != first && loop.size() <= count);
                      ASSERT_EQ(first, s) << "the path closes into a loop";
@@ -222,6 +225,7 @@ TEST_F(GeneratedTracks, EveryPathIsAClosedLoopOnTheRoadAndItsShortcutsJoinIt)
                              for (uint32_t steps = 0; !loop.count(t) && steps <= count; steps++, visited++)
                              {
                                  EXPECT_FALSE(t->nFlags & PATH_SECTOR_NEXT_CHOICES);
+                                 EXPECT_TRUE(t->nFlags & pathgen::kFlagShortcut) << "the racers count it";
                                  ExpectOnTheRoad(t);
                                  t = (const PathSector_t*)t->pNext;
                              }
