@@ -300,6 +300,6 @@ std::string _RfTrackName(const ::testing::TestParamInfo<int>& info)
 // trucks running at 400-600 ft/s roll over, and the turn-over's flight carries them off it), or the last one
 // falls more than eleven spacings behind (7), or (the test track) they keep to it but fall far behind the
 // player: run them with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Values(0, 1, 2, 4, 6), _RfTrackName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Tracks, RaceField, ::testing::Values(3, 5, 7, 8, 18), _RfTrackName);
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Values(0, 1, 2, 3, 4, 6), _RfTrackName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Tracks, RaceField, ::testing::Values(5, 7, 8, 18), _RfTrackName);
 } // namespace
