@@ -35,12 +35,9 @@ class DemoPace : public DemoPlane
     // The truck on its own model, released and run straight up to speed by the cruise driver.
     void StartAt(int truck, float speed)
     {
-        obsys_SetSpecialMode(1, 1);
-        Mesh3d_t* model = (Mesh3d_t*)obsys_Load(Trucks_aInfo[truck].pszTruckObName);
-        obsys_SetSpecialMode(0, 0);
+        Mesh3d_t* model = nullptr;
         TruckWheelInfo_t wheels;
-        ASSERT_TRUE(model);
-        ASSERT_EQ(1, truckwheels_Load(Trucks_aInfo[truck].pszAnimName, &wheels));
+        ASSERT_NO_FATAL_FAILURE(LoadTruck(truck, &model, &wheels));
         truckrig_Stop(&rig);
         const Vec3_t at = {{0, 10, -0.9f * kPlaneHalf}};
         ASSERT_EQ(1, truckrig_StartModel(&rig, model, truck, &at, 0, &wheels));

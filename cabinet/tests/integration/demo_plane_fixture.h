@@ -3,8 +3,10 @@
 // trucks, the frames counted from 10; the rig's truck stopped and everything let go after the test.
 #pragma once
 
+#include "gamecore/track/trucks.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/temproot.h"
+#include "testsupport/truckwheels.h"
 #include "tools/truckrig.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
@@ -31,6 +33,15 @@ class DemoPlane : public ::testing::Test
         ASSERT_EQ(1, world_Attach(block));
         truckrig_ReadyWorld(block);
         glcount_Set(10);
+    }
+    // A demo truck's model and wheels from the archive, as the race loads them.
+    void LoadTruck(int truck, Mesh3d_t** model, TruckWheelInfo_t* wheels)
+    {
+        obsys_SetSpecialMode(1, 1);
+        *model = (Mesh3d_t*)obsys_Load(Trucks_aInfo[truck].pszTruckObName);
+        obsys_SetSpecialMode(0, 0);
+        ASSERT_TRUE(*model);
+        ASSERT_EQ(1, truckwheels_Load(Trucks_aInfo[truck].pszAnimName, wheels));
     }
     void TearDown() override
     {

@@ -88,12 +88,9 @@ class DemoPredictions : public DemoPlane
     {
         SCOPED_TRACE(testing::Message()
                      << Trucks_aInfo[truck].pszTruckName << ", speed set " << set << ", setting " << setting);
-        obsys_SetSpecialMode(1, 1);
-        Mesh3d_t* model = (Mesh3d_t*)obsys_Load(Trucks_aInfo[truck].pszTruckObName);
-        obsys_SetSpecialMode(0, 0);
+        Mesh3d_t* model = nullptr;
         TruckWheelInfo_t wheels;
-        ASSERT_TRUE(model);
-        ASSERT_EQ(1, truckwheels_Load(Trucks_aInfo[truck].pszAnimName, &wheels));
+        ASSERT_NO_FATAL_FAILURE(LoadTruck(truck, &model, &wheels));
         truckgen::GameRounding rounding;
         truckrig_Stop(&rig);
         const Vec3_t at = {{0, 10, 0}};
