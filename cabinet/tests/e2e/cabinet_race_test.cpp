@@ -60,7 +60,7 @@ TEST(CabinetRace, ADevelopmentRaceRunsToItsEndAndTheCabinetGoesBackToAttractMode
 // of 24 bytes a lap (its frame in the first 16 bits).
 constexpr size_t kDrHistoryRecord = 28, kDrLapEntries = 6, kDrLapSize = 24;
 
-// The stand-in driver at the player's wheel steers round the short test track, lap after lap, through the
+// The stand-in driver at the player's wheel steers round the test track, lap after lap, through the
 // player's own controls: the race is finished, not timed out, and the race history holds its three laps with
 // the player close behind the computer truck. Without the stand-in (above) the player never finishes.
 TEST(CabinetRace, TheStandInDriverFinishesAThreeLapRaceThroughThePlayersControls)

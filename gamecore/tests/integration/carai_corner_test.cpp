@@ -156,7 +156,7 @@ std::string _CcTrackName(const ::testing::TestParamInfo<int>& info)
     return "Track" + std::to_string(info.param);
 }
 
-// The banked double oval, with a shortcut across each of its two loops; and the small test track, whose bends
-// come close together.
+// The banked double oval, with a shortcut across each of its two loops; and the test track, one wide bend all
+// the way round, taken at speed.
 INSTANTIATE_TEST_SUITE_P(Tracks, CarAICorners, ::testing::Values(6, 18), _CcTrackName);
 } // namespace

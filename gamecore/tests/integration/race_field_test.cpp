@@ -296,9 +296,6 @@ std::string _RfTrackName(const ::testing::TestParamInfo<int>& info)
     return "Track" + std::to_string(info.param);
 }
 
-// The tracks whose field holds together. On the others computer trucks still leave the road (on 5,
-// trucks running at 400-600 ft/s roll over, and the turn-over's flight carries them off it), or (the test
-// track) they keep to it but fall far behind the player: run them with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Values(0, 1, 2, 3, 4, 6, 7, 8), _RfTrackName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Tracks, RaceField, ::testing::Values(5, 18), _RfTrackName);
+// The tracks the full field races: 0-8 and the test track.
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 18), _RfTrackName);
 } // namespace
