@@ -461,9 +461,9 @@ Layout Lay(const Track& t)
         way.push_back(Xz(b));
         const Line line(way, false);
         const float slen = line.length();
-        if (!(at[(size_t)j] - at[(size_t)f] - slen < kShortcutSaving))
-            throw std::invalid_argument(Where("shortcut", (int)k) + " saves " +
-                                        std::to_string((int)(at[(size_t)j] - at[(size_t)f] - slen)) +
+        const float saving = at[(size_t)j] - at[(size_t)f] - slen;
+        if (!(saving < kShortcutSaving))
+            throw std::invalid_argument(Where("shortcut", (int)k) + " saves " + std::to_string((int)saving) +
                                         " ft over the loop: a racer taking it would lose its path");
         const int m = std::max(3, (int)std::lround(slen / t.sectorLength));
         const int first = (int)l.sectors.size(), firstEdge = (int)l.edges.size();
