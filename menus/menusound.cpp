@@ -2,6 +2,7 @@
 // read from the data archive with the minimal reader (a one-period sine when one cannot be read).
 #include "menus/menusound.h"
 
+#include "vornt/base/xmath.h"
 #include "gamecore/framework/operator.h"
 #include "menus/menuutil.h"
 #include "menus/minir2.h"
@@ -101,7 +102,7 @@ void menusound_Init(void)
         c = -1;
 
     for (int k = 0; k < _SINE_SAMPLES; k++)
-        Sine441[k] = (short)(_SINE_PEAK * sin(2.0 * M_PI * k / _SINE_SAMPLES));
+        Sine441[k] = (short)(_SINE_PEAK * xmath_dsin(2.0 * M_PI * k / _SINE_SAMPLES));
     for (int i = 0; i < _BEEP_SAMPLES; i++)
         _aBeepBuf[i] = (short)(Sine441[i % _SINE_SAMPLES] * ((_BEEP_SAMPLES - i) * _BEEP_FALL));
 

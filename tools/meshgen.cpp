@@ -2,6 +2,7 @@
 // per-material texture coordinates), bounds, and the byte layout of the mesh object with its references.
 #include "tools/meshgen.h"
 
+#include "vornt/base/xmath.h"
 #include "tools/collgen.h"
 
 #include <algorithm>
@@ -543,8 +544,8 @@ void AddRound(Group& g, int sideMaterial, int capMaterial, V3 c0, V3 c1, V3 axis
             V3 n = e ? axis : Scale(axis, -1);
             V3 r0 = e ? p10 : p00, r1 = e ? p11 : p01;
             Corner m{ends[e], n, 0.5f, 0.5f},
-                x{r0, n, 0.5f + 0.5f * std::cos(a0), 0.5f + 0.5f * std::sin(a0)},
-                y{r1, n, 0.5f + 0.5f * std::cos(a1), 0.5f + 0.5f * std::sin(a1)};
+                x{r0, n, 0.5f + 0.5f * xmath_cosf(a0), 0.5f + 0.5f * xmath_sinf(a0)},
+                y{r1, n, 0.5f + 0.5f * xmath_cosf(a1), 0.5f + 0.5f * xmath_sinf(a1)};
             Triangle cap = Tri(capMaterial, m, x, y);
             if (Dot(Cross(Sub(x.p, m.p), Sub(y.p, m.p)), n) < 0)
                 std::swap(cap.c[1], cap.c[2]);
@@ -559,7 +560,7 @@ void AddCylinder(Group& g, int sideMaterial, int capMaterial, V3 base, float rad
 {
     AddRound(g, sideMaterial, capMaterial, base, Add(base, {0, height, 0}), {0, 1, 0}, radius, segments,
              [](float a) {
-                 return V3{std::cos(a), 0, std::sin(a)};
+                 return V3{xmath_cosf(a), 0, xmath_sinf(a)};
              });
 }
 
@@ -569,7 +570,7 @@ void AddWheel(Group& g, int treadMaterial, int hubMaterial, V3 centre, float rad
     V3 half{width / 2, 0, 0};
     AddRound(g, treadMaterial, hubMaterial, Sub(centre, half), Add(centre, half), {1, 0, 0}, radius, segments,
              [](float a) {
-                 return V3{0, std::cos(a), std::sin(a)};
+                 return V3{0, xmath_cosf(a), xmath_sinf(a)};
              });
 }
 

@@ -2,6 +2,8 @@
 // flag, hills passing) and two synthesized sounds (an engine climbing over a beat, a fanfare).
 #include "tools/moviegen.h"
 
+#include "vornt/base/xmath.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -26,7 +28,7 @@ double Sine(double radians)
     if (!s_bFilled)
     {
         for (int i = 0; i < kSineSteps; i++)
-            s_table[i] = sin(2 * M_PI * i / kSineSteps);
+            s_table[i] = xmath_dsin(2 * M_PI * i / kSineSteps);
         s_bFilled = true;
     }
     const long step = lrint(radians * (kSineSteps / (2 * M_PI)));
@@ -141,7 +143,8 @@ int16_t DriveSample(uint32_t n)
     const double phase = 2 * M_PI * (55 * t + 55.0 / 16.0 * t * t);
     const double hum = 0.5 * Sine(phase) + 0.25 * Sine(2 * phase) + 0.12 * Sine(3 * phase);
     const double k = fmod(t, 0.5);
-    const double kick = exp(-k * 18) * Sine(2 * M_PI * (50 * k + 60 * (1 - exp(-k * 30)) / 30.0));
+    const double kick =
+        xmath_dexp(-k * 18) * Sine(2 * M_PI * (50 * k + 60 * (1 - xmath_dexp(-k * 30)) / 30.0));
     return (int16_t)lrint(9000 * hum + 12000 * kick);
 }
 
@@ -153,7 +156,7 @@ int16_t FanfareSample(uint32_t n)
     const int note = (int)(t / 0.25) % 4;
     const double in = fmod(t, 0.25);
     const double tone = Sine(2 * M_PI * kNotes[note] * t) + 0.3 * Sine(4 * M_PI * kNotes[note] * t);
-    return (int16_t)lrint(11000 * tone * exp(-in * 6) * (in < 0.005 ? in / 0.005 : 1.0));
+    return (int16_t)lrint(11000 * tone * xmath_dexp(-in * 6) * (in < 0.005 ? in / 0.005 : 1.0));
 }
 
 struct Scene

@@ -2,6 +2,7 @@
 // interleaved block by block behind the header, descriptors, set-up data and block table.
 #include "tools/omfwrite.h"
 
+#include "vornt/base/xmath.h"
 #include "platform/sys/le.h"
 
 #include <lzo/lzo1x.h>
@@ -212,7 +213,7 @@ int omfwrite_PictureAt(const OmfMovieSpec_t& spec, int frame)
 int16_t omfwrite_Sample(uint32_t n, bool tone)
 {
     if (tone)
-        return (int16_t)lrint(6000.0 * sin(2.0 * M_PI * 440.0 * n / 44100.0));
+        return (int16_t)lrint(6000.0 * xmath_dsin(2.0 * M_PI * 440.0 * n / 44100.0));
     return (int16_t)((int)((n * 37u) & 0x3FFF) - 0x2000);
 }
 

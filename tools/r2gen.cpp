@@ -1,6 +1,7 @@
 // Archive writer: validates objects, places their images, fills the directory and header, writes the file.
 #include "tools/r2gen.h"
 
+#include "vornt/base/xmath.h"
 #include "platform/sys/le.h"
 #include <algorithm>
 #include <cmath>
@@ -585,7 +586,7 @@ std::vector<int16_t> Tone(double hz, uint32_t rate, uint32_t count, int amplitud
 {
     std::vector<int16_t> s(count);
     for (uint32_t i = 0; i < count; i++)
-        s[i] = (int16_t)std::lround(amplitude * std::sin(2.0 * M_PI * hz * i / rate));
+        s[i] = (int16_t)std::lround(amplitude * xmath_dsin(2.0 * M_PI * hz * i / rate));
     return s;
 }
 

@@ -1,6 +1,8 @@
 // Sound synthesis for archive samples: oscillators, noise, a low-pass filter, an envelope and quantizing.
 #include "tools/r2synth.h"
 
+#include "vornt/base/xmath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,9 +16,9 @@ Wave SineSweep(double fromHz, double toHz, uint32_t count, uint32_t rate)
     double phase = 0;
     for (uint32_t i = 0; i < count; i++)
     {
-        w[i] = std::sin(phase);
+        w[i] = xmath_dsin(phase);
         double t = count > 1 ? (double)i / (count - 1) : 0;
-        phase += kTwoPi * fromHz * std::pow(toHz / fromHz, t) / rate;
+        phase += kTwoPi * fromHz * xmath_dpow(toHz / fromHz, t) / rate;
     }
     return w;
 }
@@ -51,7 +53,7 @@ Wave WhiteNoise(uint32_t count, uint32_t seed)
 
 Wave LowPass(const Wave& w, double hz, uint32_t rate)
 {
-    double a = 1.0 - std::exp(-kTwoPi * hz / rate), y = 0, peak = 0;
+    double a = 1.0 - xmath_dexp(-kTwoPi * hz / rate), y = 0, peak = 0;
     Wave out(w.size());
     for (size_t i = 0; i < w.size(); i++)
     {
@@ -80,8 +82,8 @@ Wave EngineLoop(double hz, uint32_t count, uint32_t rate)
     {
         double p = kTwoPi * (i % cycle) / cycle, b = kTwoPi * (i % beat) / beat, v = 0;
         for (int k = 0; k < 8; k++)
-            v += kHarmonic[k] * std::sin((k + 1) * p + kPhase[k]);
-        v = v * (1.0 + 0.35 * std::sin(b)) + 0.4 * std::sin(b);
+            v += kHarmonic[k] * xmath_dsin((k + 1) * p + kPhase[k]);
+        v = v * (1.0 + 0.35 * xmath_dsin(b)) + 0.4 * xmath_dsin(b);
         w[i] = v;
         peak = std::max(peak, std::fabs(v));
     }
@@ -95,7 +97,7 @@ void Envelope(Wave& w, uint32_t rate, double decayPerSecond, uint32_t fadeSample
     size_t n = w.size();
     for (size_t i = 0; i < n; i++)
     {
-        double g = decayPerSecond > 0 ? std::exp(-decayPerSecond * (double)i / rate) : 1.0;
+        double g = decayPerSecond > 0 ? xmath_dexp(-decayPerSecond * (double)i / rate) : 1.0;
         if (fadeSamples)
         {
             g *= std::min(1.0, (double)i / fadeSamples);

@@ -1,6 +1,7 @@
 // Sky generator: the dome's rings and shading, and the suns, flare sprites and clouds drawn as textures.
 #include "tools/skygen.h"
 
+#include "vornt/base/xmath.h"
 #include "platform/glide/glide.h"
 
 #include <algorithm>
@@ -97,7 +98,8 @@ meshgen::Mesh DomeMesh(const Dome& d)
     {
         float theta = d.lowest * kPi / 180.0f * (float)ring / (float)d.rings;
         float phi = 2 * kPi * (float)segment / (float)d.segments;
-        meshgen::V3 n = {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+        meshgen::V3 n = {xmath_sinf(theta) * xmath_cosf(phi), xmath_cosf(theta),
+                         xmath_sinf(theta) * xmath_sinf(phi)};
         meshgen::Corner c;
         c.p = {n.x * d.radius, n.y * d.radius, n.z * d.radius};
         c.n = {-n.x, -n.y, -n.z};

@@ -2,6 +2,7 @@
 // levels, and the archive builder's texture entry.
 #include "tools/texgen.h"
 
+#include "vornt/base/xmath.h"
 #include "platform/glide/glide.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ Rgb Texel(const Recipe& r, uint32_t x, uint32_t y, bool& solid)
             const float k = 2 * 3.14159265f;
             const float phase = (float)r.frame * 0.25f * k;
             const float wave =
-                0.5f + 0.25f * std::sin(k * 2 * v + phase) + 0.25f * std::sin(k * (3 * u + v) - phase);
+                0.5f + 0.25f * xmath_sinf(k * 2 * v + phase) + 0.25f * xmath_sinf(k * (3 * u + v) - phase);
             return Mix(r.colour, r.accent, 0.6f * wave + 0.4f * Fractal(r, x, y, 16, 2, 4));
         }
         case Pattern::Ground:
@@ -116,7 +117,7 @@ Rgb Texel(const Recipe& r, uint32_t x, uint32_t y, bool& solid)
         case Pattern::Rock:
         {
             const float strata =
-                0.5f + 0.5f * std::sin(2 * 3.14159265f * (4 * v + 0.6f * Fractal(r, x, y, 16, 2, 6)));
+                0.5f + 0.5f * xmath_sinf(2 * 3.14159265f * (4 * v + 0.6f * Fractal(r, x, y, 16, 2, 6)));
             return Mix(r.colour, r.accent, 0.6f * strata + 0.4f * Fractal(r, x, y, 8, 3, 7));
         }
         case Pattern::Planks:

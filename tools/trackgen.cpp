@@ -3,6 +3,7 @@
 // two overlap, path 0, and the display lists from sight lines between sectors.
 #include "tools/trackgen.h"
 
+#include "vornt/base/xmath.h"
 #include "gamecore/race/carai.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ float Dot(V2 a, V2 b)
 
 V2 Unit(V2 a)
 {
-    float l = std::hypot(a[0], a[1]);
+    float l = xmath_hypotf(a[0], a[1]);
     if (!(l > 0))
         throw std::invalid_argument("a track's centre line stands still at a point");
     return {a[0] / l, a[1] / l};
@@ -81,7 +82,7 @@ class Line
         {
             float c = (float)i / (float)kSamplesPerSpan;
             V2 p = at(c);
-            s += std::hypot(p[0] - last[0], p[1] - last[1]);
+            s += xmath_hypotf(p[0] - last[0], p[1] - last[1]);
             last = p;
             m_c.push_back(c);
             m_s.push_back(s);
@@ -207,7 +208,7 @@ float Radius(const std::array<V2, 4>& q)
     V2 c = Centre(q);
     float r = 0;
     for (const V2& p : q)
-        r = std::max(r, std::hypot(p[0] - c[0], p[1] - c[1]));
+        r = std::max(r, xmath_hypotf(p[0] - c[0], p[1] - c[1]));
     return r;
 }
 
@@ -377,7 +378,7 @@ Layout Lay(const Track& t)
     {
         const float s = at[(size_t)k], c = loop.cOf(s);
         const V2 centre = loop.at(c), tangent = loop.tangent(c), right = {tangent[1], -tangent[0]};
-        const float w = loop.profile(width, c) / 2, slope = std::tan(loop.profile(bank, c)), y = h.at(s);
+        const float w = loop.profile(width, c) / 2, slope = xmath_tanf(loop.profile(bank, c)), y = h.at(s);
         const float wl = w + extra[(size_t)k][0], wr = w + extra[(size_t)k][1];
         Edge e;
         e.left = {centre[0] - right[0] * wl, y - slope * wl, centre[1] - right[1] * wl};
@@ -439,7 +440,7 @@ Layout Lay(const Track& t)
         auto share = [&](int e)
         {
             const Edge& edge = l.edges[(size_t)e];
-            float full = std::hypot(edge.right[0] - edge.left[0], edge.right[2] - edge.left[2]);
+            float full = xmath_hypotf(edge.right[0] - edge.left[0], edge.right[2] - edge.left[2]);
             float a = sc.width / full;
             return sc.left ? std::array<float, 2>{0, a} : std::array<float, 2>{1 - a, 1};
         };
@@ -452,8 +453,8 @@ Layout Lay(const Track& t)
         const P3 b = EdgePoint(l.edges[(size_t)j], (js[0] + js[1]) / 2);
         // It leaves and meets the loop for two sectors' length at a slight angle, the loop's bends aside.
         const V2 tf = loop.tangent(loop.cOf(at[(size_t)f])), tj = loop.tangent(loop.cOf(at[(size_t)j]));
-        const float lead = 2 * std::max(t.sectorLength, sc.width), along = lead * std::cos(kLeadAngle),
-                    aside = lead * std::sin(kLeadAngle) * (sc.left ? 1.0f : -1.0f);
+        const float lead = 2 * std::max(t.sectorLength, sc.width), along = lead * xmath_cosf(kLeadAngle),
+                    aside = lead * xmath_sinf(kLeadAngle) * (sc.left ? 1.0f : -1.0f);
         std::vector<V2> way = {Xz(a),
                                {a[0] + tf[0] * along - tf[1] * aside, a[2] + tf[1] * along + tf[0] * aside}};
         way.insert(way.end(), sc.via.begin(), sc.via.end());
@@ -516,7 +517,7 @@ Layout Lay(const Track& t)
         for (size_t k = i + 1; k < outline.size(); k++)
         {
             V2 d = Sub(Centre(outline[i]), Centre(outline[k]));
-            if (std::hypot(d[0], d[1]) < Radius(outline[i]) + Radius(outline[k]) &&
+            if (xmath_hypotf(d[0], d[1]) < Radius(outline[i]) + Radius(outline[k]) &&
                 Overlap(outline[i], outline[k]))
                 throw std::invalid_argument(Where("sector", (int)i) + " at " + At(Centre(outline[i])) +
                                             " overlaps " + Where("sector", (int)k) + " at " +
@@ -637,7 +638,7 @@ std::vector<Pace> PaceHints(const Layout& l, float grip)
             m = next;
         }
         const V2 a = fwd[k], b = fwd[(size_t)m];
-        const float turn = std::fabs(std::atan2(a[0] * b[1] - a[1] * b[0], a[0] * b[0] + a[1] * b[1]));
+        const float turn = std::fabs(xmath_atan2f(a[0] * b[1] - a[1] * b[0], a[0] * b[0] + a[1] * b[1]));
         if (arc > 0 && turn > 1e-4f)
             radius[k] = std::min(arc / turn, kStraightRadius);
         const Edge& e = l.edges[(size_t)l.sectors[k].lead];
@@ -773,7 +774,7 @@ std::vector<std::array<std::vector<int>, 2>> DisplayLists(const Layout& l, float
                 continue;
             const std::array<V2, 4>& o = outline[k];
             const V2 d = Sub(Centre(o), c);
-            const float dist = std::hypot(d[0], d[1]);
+            const float dist = xmath_hypotf(d[0], d[1]);
             const bool near = std::find(l.sectors[i].next.begin(), l.sectors[i].next.end(), (int)k) !=
                                   l.sectors[i].next.end() ||
                               std::find(l.sectors[i].prev.begin(), l.sectors[i].prev.end(), (int)k) !=

@@ -1,6 +1,8 @@
 // Track generator, the description: the archive builder's track and sound list entries read into a track, its
 // mirror, and the track letter's tagged records (surfaces, checkpoints, cameras, sound lists).
 #include "tools/trackgen.h"
+
+#include "vornt/base/xmath.h"
 #include "tools/trackgen_particles.h"
 
 #include <algorithm>
@@ -109,12 +111,12 @@ void Place(Track& t, const Placing& p, bool sectorGiven)
         // The centre line's direction at point 0 runs from the point before it to the one after.
         const float dx = t.points[1].x - t.points[n - 1].x, dz = t.points[1].z - t.points[n - 1].z;
         const float want = p.heading * 3.14159265358979f / 180;
-        turn = std::atan2(std::cos(want), std::sin(want)) - std::atan2(dz, dx);
+        turn = xmath_atan2f(xmath_cosf(want), xmath_sinf(want)) - xmath_atan2f(dz, dx);
         origin = {first.x, first.z};
         to = {p.at[0], p.at[2]};
         h = p.at[1] - first.height;
     }
-    const float c = std::cos(turn), s = std::sin(turn);
+    const float c = xmath_cosf(turn), s = xmath_sinf(turn);
     auto move = [&](float& x, float& z)
     {
         const float u = (x - origin[0]) * p.scale, v = (z - origin[1]) * p.scale;

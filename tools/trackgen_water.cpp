@@ -2,6 +2,7 @@
 // written into the world block with their meshes, texture frames and wave generators.
 #include "tools/trackgen_water.h"
 
+#include "vornt/base/xmath.h"
 #include "tools/texgen.h"
 #include "tools/trackgen.h"
 
@@ -64,7 +65,7 @@ Spot SpotOf(const Track& t, const Layout& l, float c)
 uint16_t YawOf(const Layout& l, const Sector& s)
 {
     const std::array<float, 2> f = Forward(l, s);
-    return (uint16_t)((uint32_t)std::lround(std::atan2(f[0], f[1]) * 10430.378f) & 0xFFFF);
+    return (uint16_t)((uint32_t)std::lround(xmath_atan2f(f[0], f[1]) * 10430.378f) & 0xFFFF);
 }
 
 // A wave generator appended to the block, tapered to its edges; its offset.
@@ -233,7 +234,7 @@ void WriteWater(r2gen::Archive& archive, r2gen::Object& object, worldgen::BlockW
         const Spot s = SpotOf(t, l, water.falls[k]);
         const bool left = (k % 2 == 0) != water.mirrored;
         const P3 a = FloorPoint(l, *s.sector, s.along, 0), b = FloorPoint(l, *s.sector, s.along, 1);
-        const float across = std::hypot(b[0] - a[0], b[2] - a[2]), side = left ? 1.0f : -1.0f;
+        const float across = xmath_hypotf(b[0] - a[0], b[2] - a[2]), side = left ? 1.0f : -1.0f;
         const float wall = left ? s.sector->leftHeight : s.sector->rightHeight;
         P3 lip = FloorPoint(l, *s.sector, s.along, left ? 0.02f : 0.98f);
         lip[1] += wall + kFallAbove;

@@ -3,6 +3,7 @@
 // gantry, and the track letter's surfaces, checkpoints and cameras.
 #include "tools/trackgen.h"
 
+#include "vornt/base/xmath.h"
 #include "tools/collgen.h"
 #include "tools/kingen.h"
 #include "tools/plantgen.h"
@@ -408,7 +409,7 @@ constexpr uint32_t kPlantInstanceSize = 20; // a placed plant
 
 uint16_t Yaw(std::array<float, 2> forward)
 {
-    return (uint16_t)((uint32_t)std::lround(std::atan2(forward[0], forward[1]) * 10430.378f) & 0xFFFF);
+    return (uint16_t)((uint32_t)std::lround(xmath_atan2f(forward[0], forward[1]) * 10430.378f) & 0xFFFF);
 }
 } // namespace
 
@@ -454,7 +455,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     {
         const Edge& e = l.edges[0];
         meshgen::Write(archive, gantry,
-                       Gantry(t, std::hypot(e.right[0] - e.left[0], e.right[2] - e.left[2])));
+                       Gantry(t, xmath_hypotf(e.right[0] - e.left[0], e.right[2] - e.left[2])));
     }
     for (int i = 0; i < 3; i++)
         w.f32(b.instances + 4 * (uint32_t)i, line[(size_t)i]);
@@ -603,7 +604,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
         w.f32(at + 4, edge.left[2]);
         w.f32(at + 8, dx);
         w.f32(at + 12, dz);
-        w.f32(at + 16, std::hypot(dx, dz));
+        w.f32(at + 16, xmath_hypotf(dx, dz));
         w.f32(at + 24, (edge.left[1] + edge.right[1]) / 2);
         w.ptr(at + 64, b.fog);
     }

@@ -3,6 +3,7 @@
 // data's byte layout, and the archive builder's entries that make them.
 #include "tools/truckgen.h"
 
+#include "vornt/base/xmath.h"
 #include "platform/glide/glide.h"
 
 #include <algorithm>
@@ -740,7 +741,7 @@ Mesh FlameFrame(const Truck& t, int frame)
     }
     Group g;
     g.id = kBodyGroup;
-    const float flicker = 0.5f + 0.5f * std::sin(0.9f * (float)frame) * std::cos(0.37f * (float)frame);
+    const float flicker = 0.5f + 0.5f * xmath_sinf(0.9f * (float)frame) * xmath_cosf(0.37f * (float)frame);
     // The burst grows out of the stacks, the loop flickers at full length, the fade dies down.
     const float along = (float)(frame % kFlameSetFrames) / (float)(kFlameSetFrames - 1);
     const float grow = FlameSet(frame) == 0   ? 0.4f + 0.8f * along
@@ -756,8 +757,8 @@ Mesh FlameFrame(const Truck& t, int frame)
             for (int k = 0; k < segments; k++)
             {
                 const float a0 = 2 * kPi * (float)k / segments, a1 = 2 * kPi * (float)(k + 1) / segments;
-                const V3 p0 = Add(tip, {radius * std::cos(a0), 0, radius * std::sin(a0)});
-                const V3 p1 = Add(tip, {radius * std::cos(a1), 0, radius * std::sin(a1)});
+                const V3 p0 = Add(tip, {radius * xmath_cosf(a0), 0, radius * xmath_sinf(a0)});
+                const V3 p1 = Add(tip, {radius * xmath_cosf(a1), 0, radius * xmath_sinf(a1)});
                 Face(g, layer, p0, p1, apex, Sub(Add(p0, p1), Add(tip, tip)));
             }
         }

@@ -2,6 +2,7 @@
 // connections, the sectors' pointer lists, tripwires and a fog table, each written field by field.
 #include "tools/worldgen.h"
 
+#include "vornt/base/xmath.h"
 #include "platform/glide/glide.h"
 #include "tools/pathgen.h"
 
@@ -29,7 +30,7 @@ Geometry At(const World& w, float s)
     if (w.loop)
     {
         float a = 2 * kPi * s / (float)w.sectors;
-        return {w.radius * std::cos(a), w.radius * std::sin(a), std::cos(a), std::sin(a)};
+        return {w.radius * xmath_cosf(a), w.radius * xmath_sinf(a), xmath_cosf(a), xmath_sinf(a)};
     }
     return {0, w.length * s, 1, 0};
 }
@@ -125,7 +126,7 @@ meshgen::Mesh Terrain(const World& w)
         if (k < w.fenceSectors)
         {
             // Posts and rails standing inside the right wall; one texture width every 8 ft.
-            float in = h - w.fenceInset, len = std::hypot(b.x - a.x, b.z - a.z), s0 = (float)k * len / 8;
+            float in = h - w.fenceInset, len = xmath_hypotf(b.x - a.x, b.z - a.z), s0 = (float)k * len / 8;
             meshgen::V3 f0 = {a.x + a.rx * in, 0, a.z + a.rz * in},
                         f1 = {b.x + b.rx * in, 0, b.z + b.rz * in};
             TexturedQuad(g, fence, {f0, f1, up(f1, w.fenceHeight), up(f0, w.fenceHeight)},
@@ -279,7 +280,7 @@ Layout Write(r2gen::Archive& archive, const std::string& name, const World& w)
         b.f32(at + 4, p[0]);
         b.f32(at + 12, p[1]);
         Geometry g = At(w, 0.5f);
-        b.u32(at + 16, (uint32_t)std::lround(std::atan2(-g.rz, g.rx) * 10430.378f) & 0xFFFF);
+        b.u32(at + 16, (uint32_t)std::lround(xmath_atan2f(-g.rz, g.rx) * 10430.378f) & 0xFFFF);
     }
     WriteTables(b, l);
 

@@ -1,6 +1,8 @@
 // Selection screens' pieces: the picture and model table with its loading groups and marks, the fan menus,
 // the picture drawer and small animations, the volumes record, the selection sounds and music.
 #include "gamecore/framework/mproc.h"
+
+#include "vornt/base/xmath.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/frontend/wrapper_internal.h"
 #include "vornt/base/gametag.h"
@@ -753,8 +755,8 @@ static void _wrapper_Quad(const WrapperAsset_t* a, float x, float y, float sx, f
     if (angle & 0xFFFF)
     {
         float r = (float)(angle & 0xFFFF) * 6.2831853f / 65536.0f;
-        c = cosf(r);
-        s = sinf(r);
+        c = xmath_cosf(r);
+        s = xmath_sinf(r);
     }
     material_PushState();
     _wrapper_MaterialState.pTexture = tex;
@@ -872,7 +874,7 @@ void _DrawSelectionTitle(int limit)
 void _RunSteeringWheel(float x, float y, float scale)
 {
     _wrapper_nWheelPhase = (_wrapper_nWheelPhase + 1024) & 0xFFFF;
-    int angle = (int)(sinf((float)_wrapper_nWheelPhase * 6.2831853f / 65536.0f) * 8192.0f);
+    int angle = (int)(xmath_sinf((float)_wrapper_nWheelPhase * 6.2831853f / 65536.0f) * 8192.0f);
     _WrapperDrawAsset(51, x, y, scale, scale, 255, 255, 1, angle, nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physics_local.h"
 
+#include "vornt/base/xmath.h"
 #include "vornt/base/vecmath.h"
 #include "vornt/engine3d/syscoll.h"
 #include "vornt/engine3d/worldcoll.h"
@@ -195,8 +196,8 @@ static void _physics_BoosterPush(const PhysicsCar_t* car, float v[2])
     }
     float limit = gearTop + b * car->fBoosterSpeed;
     float grow = 1.0f + b * car->fBoosterPush;
-    float pushed = hypotf(v[0] * grow, v[1] * grow);
-    float speed = hypotf(v[0], v[1]);
+    float pushed = xmath_hypotf(v[0] * grow, v[1] * grow);
+    float speed = xmath_hypotf(v[0], v[1]);
     if (pushed > limit)
         grow = speed < limit ? limit / speed : 1.0f;
     v[0] *= grow;

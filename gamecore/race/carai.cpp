@@ -545,7 +545,7 @@ void carAI_GenerateControls(Racer_t* racer)
     vec2_CalcSafeUnit(&F, &nose, car->Facing.p[0], car->Facing.p[1]);
     Vec2_t toAim = {{aim.p[0] - carAI_curAIPos.p[0], aim.p[1] - carAI_curAIPos.p[1]}}, a;
     vec2_CalcSafeUnit(&a, &toAim, F.p[0], F.p[1]);
-    float angle = acosf(fminf(fmaxf(F.p[0] * a.p[0] + F.p[1] * a.p[1], -1.0f), 1.0f));
+    float angle = xmath_acosf(fminf(fmaxf(F.p[0] * a.p[0] + F.p[1] * a.p[1], -1.0f), 1.0f));
     if (angle < CARAI_MIN_ANGLE)
         angle = 0.0f;
     float X = physics_CalcSteerFromTireAngle(car, angle) * (C > 1.0f ? 0.7f + 0.15f * (C - 1.0f) : 0.7f);
@@ -812,7 +812,7 @@ void carai_GuideControls(Racer_t* racer, RacerControls_t* out)
     float dx = guide.p[0] - pos->p[0], dz = guide.p[1] - pos->p[2];
     const Vec2_t* f = &car->Facing;
     float side = dx * f->p[1] - dz * f->p[0], along = dx * f->p[0] + dz * f->p[1];
-    out->fWheel = fminf(1.0f, fmaxf(-1.0f, CARAI_STEER_GAIN * atan2f(side, along)));
+    out->fWheel = fminf(1.0f, fmaxf(-1.0f, CARAI_STEER_GAIN * xmath_atan2f(side, along)));
     // Faster than the bend ahead allows: off the throttle, then on the brake.
     float narrowest = 0.0f;
     PathSector_t* ahead = racer->pPathSector;

@@ -2,6 +2,7 @@
 // game thread publishes, and the collision entry points on the game thread.
 #include "gamecore/race/ffbnew.h"
 
+#include "vornt/base/xmath.h"
 #include "console/controldriver.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/operator.h"
@@ -162,7 +163,7 @@ int ffbnew_RaceForce(int p, const FfbSnapshot_t* snap)
     {
         if (j.nCount > 0)
         {
-            j.fVal = j.fAmp * sinf(j.fPhase);
+            j.fVal = j.fAmp * xmath_sinf(j.fPhase);
             j.nCount--;
             j.fPhase += j.fStep;
         }

@@ -74,6 +74,33 @@ float xmath_Trig(int angle, float* cosOut);
 int xmath_atan(float y, float x);
 // trunc(d * t + a) with d = b - a the short way round and a taken as signed 16 bits; not wrapped.
 int xmath_AngleInterpolate(int a, int b, float t);
+// Elementary functions that give the same bits on every build and processor (our own code from the basic
+// operations; a C library's differ between builds): within about an ulp of the true value, with the C
+// library's answers for zeros, infinities and NaNs. Use them wherever a race step or the archive builder
+// needs one.
+double xmath_dsin(double x);
+double xmath_dcos(double x);
+// Sine and cosine of x together.
+void xmath_dsincos(double x, double* sinOut, double* cosOut);
+double xmath_dtan(double x);
+double xmath_datan(double x);
+// The angle of (x, y) in -pi..pi, as atan2.
+double xmath_datan2(double y, double x);
+double xmath_dexp(double x);
+// Natural logarithm; NaN below 0, -infinity at 0.
+double xmath_dlog(double x);
+// x to the power y, as pow for the finite cases.
+double xmath_dpow(double x, double y);
+// The float forms, rounded from the double ones.
+float xmath_sinf(float x);
+float xmath_cosf(float x);
+void xmath_sincosf(float x, float* sinOut, float* cosOut);
+float xmath_tanf(float x);
+float xmath_atan2f(float y, float x);
+// Arc cosine in 0..pi; NaN outside -1..1.
+float xmath_acosf(float x);
+// The length of (x, y), as hypotf.
+float xmath_hypotf(float x, float y);
 // Linear interpolation in table at position x, clamped to table[0] and table[n - 1].
 float xmath_TableLookup_f32(const float* table, float x, int n);
 // The smallest of n values, the index of its first occurrence to indexOut; n <= 0 gives FLT_MAX and -1.

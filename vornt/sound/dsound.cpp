@@ -1,6 +1,8 @@
 // Voices and sound buffers over the audio driver: buffer map, cookie slots, gains, rates and cross-fades.
 #include "vornt/sound/dsound.h"
 
+#include "vornt/base/xmath.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -19,7 +21,7 @@ int dsound_isInited;
 static void _BuildPitchMap(float* map, double stepsPerOctave)
 {
     for (int i = 0; i <= 128; i++)
-        map[127 + i] = (float)std::pow(2.0, i / stepsPerOctave);
+        map[127 + i] = (float)xmath_dpow(2.0, i / stepsPerOctave);
     for (int i = 1; i <= 127; i++)
         map[127 - i] = 1.0f / map[127 + i];
 }
@@ -58,7 +60,7 @@ int dsound_InitDS(int count, int, int)
     if (audiolib_Init() != 0)
         return -3;
     for (int i = 0; i < 256; i++)
-        dsound_cfTab[i] = (float)std::sin(i / 256.0 * 1.570796327);
+        dsound_cfTab[i] = (float)xmath_dsin(i / 256.0 * 1.570796327);
     memset(dsound_bufferMap, 0, count * sizeof dsound_bufferMap[0]);
     for (dsound_Cookie_t& c : dsound_dsCookies)
     {
