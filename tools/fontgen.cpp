@@ -2,6 +2,7 @@
 // centred in its cell on a common baseline; the accent marks go to their own cells.
 #include "tools/fontgen.h"
 
+#include "tools/glyphraster.h"
 #include "gamecore/text/text_glyphs.h"
 
 #include <ft2build.h>
@@ -43,33 +44,34 @@ class Face
     Face& operator=(const Face&) = delete;
 
     // Draws a character at most width pixels wide (0: any width), squeezing it sideways when it is wider;
-    // the bitmap, or null when the font lacks it.
-    FT_GlyphSlot Draw(FT_ULong c, int width)
+    // the bitmap (valid until the next call), or null when the font lacks it.
+    const glyphraster::Bitmap* Draw(FT_ULong c, int width)
     {
         FT_Set_Transform(m_face, nullptr, nullptr);
-        if (FT_Load_Char(m_face, c, FT_LOAD_RENDER))
+        if (!glyphraster::Draw(m_face, c, &m_glyph))
             return nullptr;
-        int drawn = (int)m_face->glyph->bitmap.width;
+        int drawn = (int)m_glyph.width;
         if (width > 0 && drawn > width)
         {
             FT_Matrix squeeze = {(FT_Fixed)(65536.0 * width / drawn), 0, 0, 65536};
             FT_Set_Transform(m_face, &squeeze, nullptr);
-            if (FT_Load_Char(m_face, c, FT_LOAD_RENDER))
+            if (!glyphraster::Draw(m_face, c, &m_glyph))
                 return nullptr;
         }
-        return m_face->glyph;
+        return &m_glyph;
     }
 
   private:
     FT_Library m_lib = nullptr;
     FT_Face m_face = nullptr;
+    glyphraster::Bitmap m_glyph;
 };
 
 // Copies a drawn bitmap into the texels: its left column at x, the cell's top texel row at top (rows run
 // downward in the cell and so toward lower texel rows), its row 0 at cell row y; nothing outside the
 // cell's columns [left, right) and rows [0, height).
-void Place(std::vector<uint16_t>& texels, const FT_Bitmap& bm, int x, int y, int left, int right, int top,
-           int height)
+void Place(std::vector<uint16_t>& texels, const glyphraster::Bitmap& bm, int x, int y, int left, int right,
+           int top, int height)
 {
     for (unsigned by = 0; by < bm.rows; by++)
         for (unsigned bx = 0; bx < bm.width; bx++)
@@ -77,7 +79,7 @@ void Place(std::vector<uint16_t>& texels, const FT_Bitmap& bm, int x, int y, int
             int cx = x + (int)bx, cy = y + (int)by;
             if (cx < left || cx >= right || cy < 0 || cy >= height)
                 continue;
-            unsigned coverage = bm.buffer[by * bm.pitch + bx] >> 4;
+            unsigned coverage = bm.at(by, bx) >> 4;
             if (coverage)
                 texels[(size_t)(top - cy) * kSide + cx] = (uint16_t)(coverage << 12 | 0x0FFF);
         }
@@ -108,23 +110,22 @@ std::vector<uint16_t> DrawFontTexels(const FontStyle& style, bool accents)
         const int left = (int)(Text_aFont0Glyphs[g].nPosition & 0xFF);
         const int row = (int)(Text_aFont0Glyphs[g].nPosition >> 8 & 0xFF);
         const int w = (int)Text_aFont0Glyphs[g].nWidth;
-        FT_GlyphSlot slot = face.Draw((FT_ULong)c, w - 2 * kMargin);
-        if (!slot)
+        const glyphraster::Bitmap* glyph = face.Draw((FT_ULong)c, w - 2 * kMargin);
+        if (!glyph)
             continue;
-        const int x = left + (w - (int)slot->bitmap.width) / 2;
-        Place(texels, slot->bitmap, x, style.baseline - slot->bitmap_top, left, left + w, kSide - 1 - row * h,
-              h);
+        const int x = left + (w - (int)glyph->width) / 2;
+        Place(texels, *glyph, x, style.baseline - glyph->top, left, left + w, kSide - 1 - row * h, h);
     }
     if (accents)
         for (int a = 0; a < TEXT_ACCENT_MARKS; a++)
         {
-            FT_GlyphSlot slot = face.Draw(kAccentChars[a], TEXT_ACCENT_WIDTH - 2 * kMargin);
-            if (!slot)
+            const glyphraster::Bitmap* glyph = face.Draw(kAccentChars[a], TEXT_ACCENT_WIDTH - 2 * kMargin);
+            if (!glyph)
                 continue;
             const int left = Text_aAccentColumn[a];
-            const int x = left + (TEXT_ACCENT_WIDTH - (int)slot->bitmap.width) / 2;
-            Place(texels, slot->bitmap, x, kAccentBottom + 1 - (int)slot->bitmap.rows, left,
-                  left + TEXT_ACCENT_WIDTH, TEXT_ACCENT_TOP, h);
+            const int x = left + (TEXT_ACCENT_WIDTH - (int)glyph->width) / 2;
+            Place(texels, *glyph, x, kAccentBottom + 1 - (int)glyph->rows, left, left + TEXT_ACCENT_WIDTH,
+                  TEXT_ACCENT_TOP, h);
         }
     return texels;
 }

@@ -1,6 +1,8 @@
 // Picture generator: layered pictures in the game font's face and the front end's block-built models.
 #include "tools/picgen.h"
 
+#include "vornt/base/xmath.h"
+#include "tools/glyphraster.h"
 #include "tools/meshgen.h"
 
 #include <ft2build.h>
@@ -88,21 +90,19 @@ class Font
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    // The glyph of c rendered at size pixels, or null when the font lacks it.
-    FT_GlyphSlot Glyph(unsigned long c, int size)
+    // The glyph of c drawn at size pixels (valid until the next call), or null when the font lacks it.
+    const glyphraster::Bitmap* Glyph(unsigned long c, int size)
     {
         FT_Set_Pixel_Sizes(m_face, 0, (FT_UInt)size);
-        if (FT_Load_Char(m_face, c, FT_LOAD_RENDER))
-            return nullptr;
-        return m_face->glyph;
+        return glyphraster::Draw(m_face, c, &m_glyph) ? &m_glyph : nullptr;
     }
     // The advance of the text's characters at size pixels.
     int Width(const std::u32string& text, int size)
     {
         int w = 0;
         for (char32_t ch : text)
-            if (FT_GlyphSlot g = Glyph(ch, size))
-                w += (int)(g->advance.x >> 6);
+            if (const glyphraster::Bitmap* g = Glyph(ch, size))
+                w += (int)(g->advance >> 6);
         return w;
     }
 
@@ -118,6 +118,7 @@ class Font
   private:
     FT_Library m_lib = nullptr;
     FT_Face m_face = nullptr;
+    glyphraster::Bitmap m_glyph;
 };
 
 // UTF-8 to code points; a byte that starts no valid sequence stands for itself.
@@ -152,21 +153,20 @@ static void _Text(Canvas& c, const std::string& face, const std::u32string& text
     const int baseline = y + (size * 36) / 100; // capitals stand about 0.72 of the size
     for (char32_t ch : text)
     {
-        FT_GlyphSlot g = f.Glyph(ch, size);
+        const glyphraster::Bitmap* g = f.Glyph(ch, size);
         if (!g)
             continue;
-        const FT_Bitmap& bm = g->bitmap;
         for (const Rgba* col : {shadow, &colour})
         {
             if (!col)
                 continue;
             const int off = col == shadow ? std::max(1, size / 16) : 0;
-            for (unsigned r = 0; r < bm.rows; r++)
-                for (unsigned k = 0; k < bm.width; k++)
-                    c.blend(pen + g->bitmap_left + (int)k + off, baseline - g->bitmap_top + (int)r + off,
-                            *col, bm.buffer[(size_t)r * (size_t)bm.pitch + k] / 255.0f);
+            for (unsigned r = 0; r < g->rows; r++)
+                for (unsigned k = 0; k < g->width; k++)
+                    c.blend(pen + g->left + (int)k + off, baseline - g->top + (int)r + off, *col,
+                            g->at(r, k) / 255.0f);
         }
-        pen += (int)(g->advance.x >> 6);
+        pen += (int)(g->advance >> 6);
     }
 }
 
@@ -252,7 +252,7 @@ void DrawLayer(Canvas& c, const DescLine& l, int language, const std::string& fa
         for (int y = v[1] - v[2] - 1; y <= v[1] + v[2] + 1; y++)
             for (int x = v[0] - v[2] - 1; x <= v[0] + v[2] + 1; x++)
             {
-                float d = std::hypot((float)(x - v[0]), (float)(y - v[1]));
+                float d = xmath_hypotf((float)(x - v[0]), (float)(y - v[1]));
                 float cover = std::min(r + 0.5f - d, d - inner + 0.5f);
                 c.blend(x, y, col, cover);
             }
