@@ -26,7 +26,7 @@ struct Track
 
     Track()
     {
-        static std::vector<unsigned char> arena(16u << 20);
+        static LowVector<unsigned char> arena(16u << 20);
         truckrig_StartEngine(arena);
         collide_ModuleInit();
         w.sectors = 64;

@@ -3,6 +3,7 @@
 // windows), under a sun and head lights. Frames per second on one and on two drawing threads, and the share
 // of the frame spent in the board (triangle set-up and drawing, clear, swap) against the engine.
 #include "platform/glide/glidesim.h"
+#include "platform/sys/lowmem.h"
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
 #include "tools/meshgen.h"
@@ -113,7 +114,7 @@ struct Scene
 {
     Scene(int columns, int rows, int segments)
     {
-        static std::vector<unsigned char> arena(24u << 20);
+        static LowVector<unsigned char> arena(24u << 20);
         enginerig_Start(arena);
         viewport_InitToFullScreen(2000.0f, 0x38E3);
 

@@ -2,6 +2,7 @@
 // replaced, eight triangles drawn), the file already read ahead; the counter movie_frame_us. Under an
 // emulator the figure is the emulator's.
 #include "gamecore/frontend/mvplayer.h"
+#include "platform/sys/lowmem.h"
 #include "platform/clock/clock.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/temproot.h"
@@ -61,7 +62,7 @@ static void BM_MovieFrame16(benchmark::State& state)
     glidesim_Reset();
     init3dfx_ModuleInit();
     init3dfx_Init(1, nullptr, 0);
-    static std::vector<uint8_t> s_arena(6u << 20);
+    static LowVector<uint8_t> s_arena(6u << 20);
     gameheap_ModuleInit(s_arena.data(), (unsigned)s_arena.size(), 0);
     obsys_ModuleInit();
     tmem_ModuleInit();

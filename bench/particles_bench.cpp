@@ -25,7 +25,7 @@ void BM_ParticleFrame(benchmark::State& state)
     glidesim_SetDrawThreads(1);
     scene.AtStart(0);
     scene.Frame(); // the camera on the stack
-    static TexDef_t* frames[1] = {(TexDef_t*)obsys_Load("TPARTBEN_A0")};
+    static ref32_t<TexDef_t> frames[1] = {(TexDef_t*)obsys_Load("TPARTBEN_A0")};
     static ParticleType_t type{};
     static ParticleType_t* table[1] = {&type};
     type.nId = 0x100;

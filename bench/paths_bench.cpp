@@ -2,6 +2,7 @@
 // hinted sector search of a truck moving round the loop, the fallback search of a point off the road, the
 // guide point 300 feet ahead, the curve estimate over 500 feet, and the nearest 3-D sector.
 #include "tools/worldgen.h"
+#include "platform/sys/lowmem.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/paths.h"
 #include "vornt/engine3d/world.h"
@@ -21,7 +22,7 @@ constexpr int kPositions = 1000;
 struct Track
 {
     alignas(16) static inline unsigned char arena[1u << 20];
-    std::vector<uint32_t> image;
+    LowVector<uint32_t> image;
     worldgen::World w;
     WorldBlock_t* block = nullptr;
     std::vector<Vec2_t> round; // points in the right lane, a lap in kPositions steps
@@ -35,7 +36,7 @@ struct Track
         std::memcpy(image.data(), o.data.data(), o.data.size());
         for (const r2gen::Ref& r : o.refs)
             if (r.name.empty())
-                image[r.offset / 4] += (uint32_t)(uintptr_t)image.data();
+                image[r.offset / 4] += ref32_Word(image.data());
         block = (WorldBlock_t*)image.data();
         gameheap_ModuleInit(arena, sizeof arena, 0);
         paths_Reset();

@@ -4,6 +4,7 @@
 // 512x400 on the software board), on 1, 2 and 4 drawing threads; and the cabinet program running a race of
 // three minutes of cabinet time headless on the simulated clock, in wall seconds.
 #include "console/cpuspeed.h"
+#include "platform/sys/lowmem.h"
 #include "console/network.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/mproc.h"
@@ -87,7 +88,7 @@ void _RfWrapper(int)
 bool _RfStart(std::string* why)
 {
     static TempRoot s_root;
-    static std::vector<unsigned char> s_arena(16u << 20, 0);
+    static LowVector<unsigned char> s_arena(16u << 20, 0);
     static int s_started = 0;
     if (s_started)
         return s_started > 0;

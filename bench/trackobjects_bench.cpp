@@ -5,6 +5,7 @@
 // frame and alpha cards stepped, 8 strobes, 300 plant placements against the player's truck, and the plant
 // package precalculated for the camera. Counters us_objects_per_frame and us_plants_precalc.
 #include "gamecore/track/cardanim.h"
+#include "platform/sys/lowmem.h"
 #include "gamecore/track/genanim.h"
 #include "gamecore/track/kin.h"
 #include "gamecore/track/plant.h"
@@ -27,7 +28,7 @@ constexpr int kBenchFigures = 20;
 
 void BM_TrackObjectsFigures(benchmark::State& state)
 {
-    static std::vector<unsigned char> heap(1u << 20);
+    static LowVector<unsigned char> heap(1u << 20);
     gameheap_ModuleInit(heap.data(), (unsigned)heap.size(), 0);
     kingen::Model demo = kingen::DemoFigure();
     // Every slot may take the head's turn, so that several animations pose the joints at once.
@@ -78,7 +79,7 @@ constexpr int kBenchAnimated = 50, kBenchCards = 150, kBenchStrobes = 8, kBenchP
 
 void BM_TrackObjectsFrame(benchmark::State& state)
 {
-    static std::vector<unsigned char> heap(4u << 20);
+    static LowVector<unsigned char> heap(4u << 20);
     gameheap_ModuleInit(heap.data(), (unsigned)heap.size(), 0);
     plantsys_ModuleInit();
     // The windmill: its mesh's two groups and its animation level, once per object.

@@ -3,6 +3,7 @@
 // lake's storm waves animated and the waterfall at the tunnel's mouth drawn from the start. Counter
 // weather_ms: the weather's work and drawing and the wave animation, a frame.
 #include "gamecore/frontend/camera.h"
+#include "platform/sys/lowmem.h"
 #include "gamecore/physics/surface.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/track/terrain.h"
@@ -53,7 +54,7 @@ WorldOb_t* Wb_pLake;
 bool _WbStart(const char** why)
 {
     static TempRoot s_root;
-    static std::vector<unsigned char> s_arena(16u << 20, 0);
+    static LowVector<unsigned char> s_arena(16u << 20, 0);
     static int s_started = 0;
     if (s_started)
         return s_started > 0;

@@ -16,8 +16,8 @@
 // The platform keeps the address pattern in a fixed field of this size, its terminator included.
 #define NET_PATTERN_MAX sizeof(PlatNetConfig_t::szAddressFormat)
 #define DRAW_THREADS_DEFAULT 4 // the most drawing threads a cabinet takes by default
-// Counts are kept in a long: below 2^31 on this 32-bit build (-LONG_MIN as a double is exact).
-#define OPT_COUNT_END (-(double)LONG_MIN)
+// Counts are below 2^31 on every build, the most a 32-bit long holds.
+#define OPT_COUNT_END 2147483648.0
 // The power-off timer sleeps the time in 32-bit milliseconds.
 #define OPT_MAX_SECONDS 4294967.0
 

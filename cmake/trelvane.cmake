@@ -48,6 +48,7 @@ function(trelvane_library name)
   trelvane_present_libs(deps ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp ${CMAKE_SOURCE_DIR}/${name}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/${name}/(.*/)?tests/")
+  list(FILTER srcs EXCLUDE REGEX "/testsupport/test_main\\.cpp$") # the test programs' entry (trelvane_tests)
   foreach(room ${TRELVANE_LAYERS})
     if(room MATCHES "^${name}/")
       list(FILTER srcs EXCLUDE REGEX "/${room}/")
@@ -164,8 +165,12 @@ endfunction()
 
 # trelvane_tests(DIR): DIR/tests/*.cpp -> DIR_unit, DIR/tests/integration/*.cpp -> DIR_integration,
 # DIR/tests/e2e/*.cpp -> DIR_e2e; each linked with DIR's library (or the cabinet's objects), the libraries
-# named in DIR_TESTS_LINK, and testsupport.
+# named in DIR_TESTS_LINK, testsupport, and the entry that runs the tests on a low stack.
 function(trelvane_tests dir)
+  if(NOT TARGET trelvane_test_main)
+    add_library(trelvane_test_main OBJECT ${CMAKE_SOURCE_DIR}/testsupport/test_main.cpp)
+    target_link_libraries(trelvane_test_main PRIVATE platform GTest::gtest GTest::gmock)
+  endif()
   trelvane_present_libs(extra ${${dir}_TESTS_LINK})
   foreach(kind unit integration e2e)
     if(kind STREQUAL "unit")
@@ -178,11 +183,11 @@ function(trelvane_tests dir)
       trelvane_test_batches(batches ${exe} ${srcs})
       add_executable(${exe} ${batches})
       if(dir STREQUAL "cabinet")
-        target_link_libraries(${exe} PRIVATE cabinet_core testsupport GTest::gtest GTest::gtest_main)
+        target_link_libraries(${exe} PRIVATE trelvane_test_main cabinet_core testsupport GTest::gtest GTest::gmock)
         add_dependencies(${exe} cabinet)
       else()
-        target_link_libraries(${exe} PRIVATE ${dir} ${extra} testsupport GTest::gtest GTest::gmock
-          GTest::gtest_main)
+        target_link_libraries(${exe} PRIVATE trelvane_test_main ${dir} ${extra} testsupport GTest::gtest
+          GTest::gmock)
       endif()
       trelvane_test_definitions(${exe})
       if(TARGET test_pch)

@@ -3,7 +3,9 @@
 
 #include "platform/clock/clock.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+#endif
 #include <cstring>
 
 #define SIM_FLAGS 0x00000202u     // interrupts enabled, bit 1 always set
@@ -52,28 +54,28 @@ const CpuProbe_t CpuProbe_Simulated = {
 
 // Host processor ----------------------------------------------------------------------------------------
 
+#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
+#define _ReadHostFlags __builtin_ia32_readeflags_u64
+#define _WriteHostFlags __builtin_ia32_writeeflags_u64
+#else
+#define _ReadHostFlags __builtin_ia32_readeflags_u32
+#define _WriteHostFlags __builtin_ia32_writeeflags_u32
+#endif
+
 static unsigned _HostReadFlags(void)
 {
-    unsigned flags;
-    __asm__ volatile("pushfl\n\tpopl %0" : "=r"(flags));
-    return flags;
+    return (unsigned)_ReadHostFlags();
 }
 
+// Writes value to the flags, reads them back and puts the old flags back.
 static unsigned _HostWriteFlags(unsigned value)
 {
-    unsigned saved, readBack;
-    __asm__ volatile("pushfl\n\t"
-                     "popl %0\n\t"
-                     "pushl %2\n\t"
-                     "popfl\n\t"
-                     "pushfl\n\t"
-                     "popl %1\n\t"
-                     "pushl %0\n\t"
-                     "popfl"
-                     : "=&r"(saved), "=&r"(readBack)
-                     : "r"(value)
-                     : "cc", "memory");
-    return readBack;
+    auto saved = _ReadHostFlags();
+    _WriteHostFlags(value);
+    auto readBack = _ReadHostFlags();
+    _WriteHostFlags(saved);
+    return (unsigned)readBack;
 }
 
 static void _HostCpuid(unsigned leaf, unsigned regs[4])
@@ -99,3 +101,9 @@ const CpuProbe_t CpuProbe_Host = {
     _HostReadFlags,           _HostWriteFlags,    _HostCpuid,
     _HostDivideKeepsZeroFlag, plat_ReadTimeStamp, plat_TimeStampWaitGoal,
 };
+#undef _ReadHostFlags
+#undef _WriteHostFlags
+#else
+// A processor without the x86 flags and identification reads as the simulated one.
+const CpuProbe_t CpuProbe_Host = CpuProbe_Simulated;
+#endif

@@ -1,6 +1,7 @@
 // Data archives as fuzz inputs, and archive seeds made by the archive writer.
 #include "fuzz/fuzz_archive.h"
 
+#include "platform/sys/lowmem.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/gutil.h"
 #include "vornt/engine3d/init3dfx.h"
@@ -25,7 +26,7 @@ using r2gen::Tagged;
 void fuzz_StartGameHeap(void)
 {
     constexpr unsigned kArenaSize = 4u << 20;
-    static unsigned char* s_pArena = new unsigned char[kArenaSize];
+    static unsigned char* s_pArena = (unsigned char*)lowmem_Alloc(kArenaSize);
     gameheap_ModuleInit(s_pArena, kArenaSize, 0);
 }
 

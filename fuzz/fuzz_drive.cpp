@@ -53,8 +53,8 @@ bool fuzz_CarFinite(const PhysicsCar_t& car)
 
 bool fuzz_DriveStaysFinite(int truck, int frames)
 {
-    static std::vector<unsigned char> s_arena(4u << 20);
-    std::vector<uint32_t> plane;
+    static LowVector<unsigned char> s_arena(4u << 20);
+    LowVector<uint32_t> plane;
     truckrig_StartEngine(s_arena);
     WorldBlock_t* block = truckrig_MakePlane(plane, kPlaneHalf);
     FUZZ_CHECK(world_Attach(block));

@@ -73,13 +73,14 @@ static void _Alarm(int seconds)
 
 // Every input runs through here (the link wraps the target's entry): the alarm, in place of libFuzzer's
 // periodic one, goes off only once the input has run a second past the time-out, and libFuzzer's handler
-// then reports the hang as usual: its message, the stack where it stands, the input saved as timeout-*.
+// then reports the hang as usual: its message, the stack where it stands, the input saved as timeout-*. The
+// input runs on the low stack.
 extern "C" int __real_LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int __wrap_LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (Fuzz_nTimeoutSec > 0)
         _Alarm(Fuzz_nTimeoutSec + 1);
-    int result = __real_LLVMFuzzerTestOneInput(data, size);
+    int result = fuzz_RunOnLowStack(__real_LLVMFuzzerTestOneInput, data, size);
     _Alarm(0);
     return result;
 }

@@ -1,6 +1,7 @@
 // Shared parts of the fuzz targets; the seed writer behind the -write_seeds=DIR option of every target.
 #include "fuzz/fuzz_support.h"
 
+#include "platform/clock/fiber.h"
 #include "platform/fs/fs.h"
 
 #include <cstdio>
@@ -13,6 +14,40 @@
 void fuzz_AddText(std::vector<FuzzSeed_t>* seeds, const std::string& name, const std::string& text)
 {
     seeds->push_back({name, FuzzBytes_t(text.begin(), text.end())});
+}
+
+#define FUZZ_STACK_BYTES (64u << 20)
+
+// The low stack and the call it runs: made at the first input, then resumed for each one.
+static Fiber_t Fuzz_Caller, Fuzz_Low;
+static struct
+{
+    int (*pfnTarget)(const uint8_t*, size_t);
+    const uint8_t* pData;
+    size_t nSize;
+    int nResult;
+} Fuzz_Call;
+
+static void _LowStackMain(void)
+{
+    fiber_Begin();
+    for (;;)
+    {
+        Fuzz_Call.nResult = Fuzz_Call.pfnTarget(Fuzz_Call.pData, Fuzz_Call.nSize);
+        fiber_Switch(&Fuzz_Low, &Fuzz_Caller);
+    }
+}
+
+int fuzz_RunOnLowStack(int (*target)(const uint8_t*, size_t), const uint8_t* data, size_t size)
+{
+    if (!Fuzz_Low.pStack && fiber_MakeLow(&Fuzz_Low, FUZZ_STACK_BYTES, _LowStackMain) != 0)
+    {
+        fprintf(stderr, "fuzz: no low stack\n");
+        abort();
+    }
+    Fuzz_Call = {target, data, size, 0};
+    fiber_Switch(&Fuzz_Caller, &Fuzz_Low);
+    return Fuzz_Call.nResult;
 }
 
 void fuzz_Fail(const char* file, int line, const char* what)

@@ -34,6 +34,10 @@ void fuzz_AddText(std::vector<FuzzSeed_t>* seeds, const std::string& name, const
     } while (0)
 [[noreturn]] void fuzz_Fail(const char* file, int line, const char* what);
 
+// Runs target(data, size) on a stack in low memory and returns its result: the targets keep records in their
+// locals that other records point at by their 32-bit fields, as the tests do on theirs.
+int fuzz_RunOnLowStack(int (*target)(const uint8_t*, size_t), const uint8_t* data, size_t size);
+
 // Reads an input from the front: values past its end read as zero.
 class FuzzReader
 {

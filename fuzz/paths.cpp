@@ -53,14 +53,13 @@ struct Image
         uint32_t v = Word(at);
         if (v == 0 || v >= size)
             return;
-        uintptr_t address = (uintptr_t)base + v;
+        const uint32_t address = ref32_Word(base + v);
         std::memcpy(base + at, &address, sizeof address);
     }
     // The offset a relocated pointer word names, or SIZE_MAX.
     size_t Target(size_t at) const
     {
-        uintptr_t p;
-        std::memcpy(&p, base + at, sizeof p);
+        const uintptr_t p = Word(at);
         return p >= (uintptr_t)base && p - (uintptr_t)base < size ? (size_t)(p - (uintptr_t)base) : SIZE_MAX;
     }
 };
@@ -153,7 +152,7 @@ void fuzz_Seeds(std::vector<FuzzSeed_t>* seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 16 || size > kMaxInput || sizeof(void*) != 4)
+    if (size < 16 || size > kMaxInput)
         return 0;
     std::memcpy(g_object, data, size);
     Image image{g_object, size, std::vector<bool>(size / 4 + 1)};
@@ -175,9 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (flags & PATH_SECTOR_NEXT_CHOICES)
             RelocateChoices(image, (size_t)at + offsetof(PathSector_t, pNext));
     }
-    void *sectorPointer, *edgePointer;
-    std::memcpy(&sectorPointer, g_object + 8, sizeof sectorPointer);
-    std::memcpy(&edgePointer, g_object + 12, sizeof edgePointer);
+    void* sectorPointer = ref32_Ptr(image.Word(8));
+    void* edgePointer = ref32_Ptr(image.Word(12));
     gameheap_ModuleInit(g_arena, kArenaSize, 0);
     if (!paths_ValidateNetwork(g_object, (unsigned)size, "FUZZ", sectorPointer, count, edgePointer,
                                edgeCount))

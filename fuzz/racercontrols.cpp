@@ -21,8 +21,8 @@ constexpr int kMaxFrames = 240;
 // The truck on the plane, set up once; each input starts from its saved state.
 struct Rig
 {
-    std::vector<unsigned char> arena = std::vector<unsigned char>(8u << 20);
-    std::vector<uint32_t> plane;
+    LowVector<unsigned char> arena = LowVector<unsigned char>(8u << 20);
+    LowVector<uint32_t> plane;
     TruckRig_t rig;
     TruckRigState_t start;
     Racer_t racer;

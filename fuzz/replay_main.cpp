@@ -20,7 +20,7 @@ static void _Run(const std::filesystem::path& file)
     // A copy of exactly the input's size, so reads past its end show under the sanitizers.
     uint8_t* data = new uint8_t[bytes.size() ? bytes.size() : 1];
     std::copy(bytes.begin(), bytes.end(), data);
-    LLVMFuzzerTestOneInput(data, bytes.size());
+    fuzz_RunOnLowStack(LLVMFuzzerTestOneInput, data, bytes.size());
     delete[] data;
 }
 

@@ -1,6 +1,7 @@
 // The engine's drawing modules started on a fresh software 3D board.
 #include "testsupport/enginerig.h"
 
+#include "platform/sys/lowmem.h"
 #include "platform/glide/glidesim.h"
 #include "vornt/engine3d/fog.h"
 #include "vornt/base/gameheap.h"
@@ -14,7 +15,7 @@
 #include "vornt/engine3d/tmem.h"
 #include "vornt/base/xfm.h"
 
-bool enginerig_Start(std::vector<unsigned char>& arena)
+bool enginerig_Start(LowVector<unsigned char>& arena)
 {
     gameheap_ModuleInit(arena.data(), (unsigned)arena.size(), 0);
     obsys_ModuleInit();

@@ -2,8 +2,8 @@
 // through the real engine without the cabinet.
 #pragma once
 
-#include <vector>
+#include "platform/sys/lowmem.h"
 
 // Over arena: the game arena, the object loader and archive reader, the board opened in the arcade mode,
 // texture memory, transforms, graphics utilities, fog, meshes and lights; false when the board did not open.
-bool enginerig_Start(std::vector<unsigned char>& arena);
+bool enginerig_Start(LowVector<unsigned char>& arena);

@@ -4,6 +4,7 @@
 // software 3D board at 512 x 400. Shared by tests and benchmarks.
 #pragma once
 
+#include "platform/sys/lowmem.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/track/tranim.h"
@@ -79,7 +80,7 @@ class Scene
   private:
     void DrawTruck(Truck& t);
     TempRoot m_root;
-    std::vector<unsigned char> m_arena;
+    LowVector<unsigned char> m_arena;
     bool m_ready = false;
 };
 } // namespace truckscene

@@ -4,6 +4,7 @@
 // a camera the way the camera's world drawing does it. Shared by tests and benchmarks.
 #pragma once
 
+#include "platform/sys/lowmem.h"
 #include "testsupport/temproot.h"
 #include "tools/worldgen.h"
 #include "vornt/engine3d/actsys.h"
@@ -70,6 +71,6 @@ class Scene
 
   private:
     TempRoot m_root;
-    std::vector<unsigned char> m_arena;
+    LowVector<unsigned char> m_arena;
 };
 } // namespace worldframe

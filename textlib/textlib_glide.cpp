@@ -3,6 +3,7 @@
 #include "textlib/textlib_glide.h"
 
 #include "platform/glide/glide.h"
+#include "platform/sys/ref32.h"
 #include "textlib/font8x8.h"
 
 #include <cstdint>
@@ -294,7 +295,7 @@ static int _ModeSet(int nMode, int nOn)
     if (nMode == TEXTLIB_MODE_OVERLAY)
         _anMode[nMode] = nOn;
     else if (nOn && !previous)
-        _anMode[nMode] = (int)(intptr_t)_Lock(&_holdState, NULL);
+        _anMode[nMode] = (int)ref32_Word(_Lock(&_holdState, NULL));
     else if (!nOn && previous)
     {
         _Unlock(&_holdState);

@@ -3,6 +3,7 @@
 // leaders are found by driving a demo truck round the track with the game's physics.
 #include "tools/demogen.h"
 
+#include "vornt/base/xmath.h"
 #include "gamecore/frontend/demorace.h"
 #include "gamecore/physics/surface.h"
 #include "gamecore/race/carai.h"
@@ -103,7 +104,7 @@ Turn TurnAhead(const trackgen::Layout& l, float s)
     const trackgen::Sector& sec = l.sectors[(size_t)best];
     const trackgen::P3 p = trackgen::FloorPoint(l, sec, 0.5f, 0.5f);
     const auto f = trackgen::Forward(l, l.sectors[(size_t)((best + (int)kTurnSpan) % n)]);
-    float h = atan2f(f[1], f[0]) * 180.0f / (float)M_PI;
+    float h = xmath_atan2f(f[1], f[0]) * 180.0f / (float)M_PI;
     if (h < 0)
         h += 360;
     return Turn{{p[0], p[1] + 3, p[2]}, h};
@@ -218,7 +219,7 @@ class LoopPlace
         const trackgen::Sector& at = m_l.sectors[(size_t)best];
         const trackgen::P3 left = trackgen::FloorPoint(m_l, at, 0.5f, 0),
                            right = trackgen::FloorPoint(m_l, at, 0.5f, 1);
-        m_width = std::hypot(right[0] - left[0], right[2] - left[2]);
+        m_width = xmath_hypotf(right[0] - left[0], right[2] - left[2]);
         // Over the lap line forward (from the last sectors to the first) or back.
         if (m_sector >= 0 && best < m_sector - n / 2)
             m_laps++;
@@ -337,7 +338,8 @@ std::vector<float> DriveLeaders(r2gen::Archive& archive, const std::string& worl
     const WorldStart_t& start = block->aStart[kLeaderSlot];
     Vec3_t at = start.Pos;
     at.p[1] += kSetDown;
-    TruckRig_t rig;
+    LowBox<TruckRig_t> rigBox; // the car and world object point into it
+    TruckRig_t& rig = *rigBox;
     if (!truckrig_StartModel(&rig, mesh, truck, &at, start.nYaw, &wheels))
         throw std::invalid_argument("the leader cannot be set up on its start");
     // The demo's race goes green at its launch.

@@ -4,6 +4,7 @@
 // flame-trail textures, and the computer drivers' prediction data with the drive that records it.
 #pragma once
 
+#include "platform/sys/lowmem.h"
 #include "gamecore/physics/physics.h"
 #include "tools/meshgen.h"
 #include "tools/r2build.h"
@@ -222,8 +223,8 @@ class DriveEngine
     void Attach(WorldBlock_t* block);
 
   private:
-    std::vector<unsigned char> m_arena;
-    std::vector<uint32_t> m_plane;
+    LowVector<unsigned char> m_arena;
+    LowVector<uint32_t> m_plane;
     std::string m_root;
     bool m_bAttached = false;
 };

@@ -3,6 +3,7 @@
 // travel.
 #include "tools/truckgen.h"
 
+#include "vornt/base/xmath.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/track/tranim.h"
 #include "gamecore/track/trucks.h"
@@ -110,7 +111,7 @@ void Turn(TruckRig_t* rig, const TruckRigState_t& start, float speed, float whee
         // Turning toward the right of the last direction, (z, -x), counts up.
         float side = now.p[0] * dir.p[1] - now.p[1] * dir.p[0];
         float along = now.p[0] * dir.p[0] + now.p[1] * dir.p[1];
-        float next = turned + std::atan2(side, along) * kDegrees;
+        float next = turned + xmath_atan2f(side, along) * kDegrees;
         float dx = rig->Ob.Orient.Pos.p[0] - origin.p[0], dz = rig->Ob.Orient.Pos.p[2] - origin.p[2];
         float x = dx * ahead.p[1] - dz * ahead.p[0], z = dx * ahead.p[0] + dz * ahead.p[1];
         for (; k < samples && next >= (float)((k + 1) * step); k++)
@@ -333,20 +334,20 @@ void MakePredictions(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::Side
         if (found == driven.end())
         {
             GameRounding rounding; // the set-up too, as the racers' at a race's launch
-            TruckRig_t rig;
+            LowBox<TruckRig_t> rig;
             const Vec3_t at = {{0, kStartHeight, 0}};
-            if (!truckrig_StartModel(&rig, model, r.truck, &at, 0, &wheels))
+            if (!truckrig_StartModel(rig.get(), model, r.truck, &at, 0, &wheels))
                 throw r2gen::DescError(r.where, "the truck cannot be set up on the plane");
             try
             {
-                found = driven.emplace(key, DrivePrediction(&rig, plan, kReach)).first;
+                found = driven.emplace(key, DrivePrediction(rig.get(), plan, kReach)).first;
             }
             catch (const std::runtime_error& x)
             {
-                truckrig_Stop(&rig);
+                truckrig_Stop(rig.get());
                 throw r2gen::DescError(r.where, x.what());
             }
-            truckrig_Stop(&rig);
+            truckrig_Stop(rig.get());
         }
         obsys_ReleaseFrame(mark);
         WritePrediction(archive, r.model, found->second);

@@ -2,6 +2,7 @@
 // driver, its state saved and restored, and a flat plane to drive on.
 #include "tools/truckrig.h"
 
+#include "vornt/base/xmath.h"
 #include "gamecore/physics/surface.h"
 #include "gamecore/track/trucks.h"
 #include "tools/collgen.h"
@@ -24,7 +25,7 @@
 #define TRUCKRIG_CRUISE_SHIFT 0.75f   // share of a gear's top speed above which the cruise driver shifts up
 #define TRUCKRIG_CRUISE_GEARS 4
 
-void truckrig_StartEngine(std::vector<unsigned char>& arena)
+void truckrig_StartEngine(LowVector<unsigned char>& arena)
 {
     gameheap_ModuleInit(arena.data(), (unsigned)arena.size(), 0);
     obsys_ModuleInit();
@@ -199,7 +200,7 @@ float truckrig_GuideWheel(const TruckRig_t* rig, float ahead)
     const Vec2_t* f = &car->Facing;
     // A positive steer turns the nose toward the heading's right, (f.z, -f.x).
     float side = dx * f->p[1] - dz * f->p[0], along = dx * f->p[0] + dz * f->p[1];
-    float steer = TRUCKRIG_STEER_GAIN * atan2f(side, along);
+    float steer = TRUCKRIG_STEER_GAIN * xmath_atan2f(side, along);
     return fminf(1.0f, fmaxf(-1.0f, steer));
 }
 
@@ -236,7 +237,7 @@ void truckrig_Stop(TruckRig_t* rig)
     rig->bAdded = 0;
 }
 
-WorldBlock_t* truckrig_MakePlane(std::vector<uint32_t>& memory, float half)
+WorldBlock_t* truckrig_MakePlane(LowVector<uint32_t>& memory, float half)
 {
     collgen::Surface plane;
     plane.vertices = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
@@ -254,7 +255,7 @@ WorldBlock_t* truckrig_MakePlane(std::vector<uint32_t>& memory, float half)
     {
         uint32_t word;
         memcpy(&word, base + r.offset, 4);
-        word += (uint32_t)(uintptr_t)base;
+        word += ref32_Word(base);
         memcpy(base + r.offset, &word, 4);
     }
     return (WorldBlock_t*)base;

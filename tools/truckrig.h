@@ -6,6 +6,7 @@
 // plane to drive on. The test-only parts (a scripted driver, the loop it laps) are in testsupport/truckrig.h.
 #pragma once
 
+#include "platform/sys/lowmem.h"
 #include "gamecore/physics/physics.h"
 #include "vornt/engine3d/mesh3d.h"
 #include "vornt/engine3d/world.h"
@@ -37,7 +38,7 @@ typedef struct TruckRigState_s
 
 // Starts what the rig (or anything on a world without the 3D board) needs of the engine over arena: the game
 // arena, the object loader, the archive reader, and the world, world-object and world-light modules.
-void truckrig_StartEngine(std::vector<unsigned char>& arena);
+void truckrig_StartEngine(LowVector<unsigned char>& arena);
 // Readies the attached world of block for trucks: the tuning records and the default surfaces read from the
 // open archive (the built-in records and empty surfaces without one), the wheels' ground types, path 0
 // registered, frame counting at 30 frames a second.
@@ -84,4 +85,4 @@ void truckrig_Stop(TruckRig_t* rig);
 // A flat plane of ground type 0 at height 0, from -half to +half feet in x and z, as a world block built in
 // memory (which stays where it is while the block is in use): no sectors or paths, only the collision
 // surface and its grid, which is all the drive step asks of the world. world_Attach takes it.
-WorldBlock_t* truckrig_MakePlane(std::vector<uint32_t>& memory, float half);
+WorldBlock_t* truckrig_MakePlane(LowVector<uint32_t>& memory, float half);

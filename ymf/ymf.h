@@ -2,6 +2,7 @@
 // audio driver table (audiolib.h).
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "ymf/audiolib.h"
 
 #include <cstdint>
@@ -34,10 +35,11 @@
 #define YMF_SLOT_LEFT 92
 #define YMF_SLOT_RIGHT 96
 
-// The bus address by which the chip reads memory: in this 32-bit program, the memory's linear address.
+// The bus address by which the chip reads memory: the memory's linear address, which must fit 32 bits (the
+// program's own data and low memory; anything else stops the program).
 static inline uint32_t ymf_BusAddress(const void* p)
 {
-    return (uint32_t)(uintptr_t)p;
+    return ref32_Word(p);
 }
 
 // A slot field as a 32-bit word.

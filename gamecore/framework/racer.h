@@ -3,6 +3,7 @@
 // gearbox, nitro and power-up slots, its game-mode counters, its tag and its performance rating.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/base/linklist.h"
 #include "vornt/base/xmath.h"
 #include "vornt/engine3d/worldob.h"
@@ -98,7 +99,7 @@ typedef struct RacerPowerUp_s
 // A headlight of the truck model (12 bytes): its mesh light and the light's own intensity and size.
 typedef struct RacerLamp_s
 {
-    Mesh3dLightDef_t* pLight;
+    ref32_t<Mesh3dLightDef_t> pLight;
     float fIntensity;
     float fSize;
 } RacerLamp_t;
@@ -106,7 +107,7 @@ typedef struct RacerLamp_s
 // A tail light (24 bytes): its mesh light and the light's own colour, intensity and size.
 typedef struct RacerTailLamp_s
 {
-    Mesh3dLightDef_t* pLight;
+    ref32_t<Mesh3dLightDef_t> pLight;
     float afColour[3];
     float fIntensity;
     float fSize;
@@ -136,17 +137,17 @@ typedef struct CarAIInfo_s
     uint32_t anSpare2[9];
     int32_t nVoiceDelay; // frames until the voice plays; -1 none
     uint32_t nSpare3;
-    void* pVoice;
+    ref32_t<void> pVoice;
     uint32_t nVoiceSample;
     uint32_t anSpare4[8];
     float fVoiceLevel;
     int32_t nVoiceFrames;
     uint32_t nSpare5;
-    Racer_t* pTarget; // racer chased in modes 2 and 3
+    ref32_t<Racer_t> pTarget; // racer chased in modes 2 and 3
     uint8_t anSpare6[140];
-    void* pAiData;   // the truck's prediction data object
-    void* pAiPoints; // its point table
-    PathSector_t* pAiSector;
+    ref32_t<void> pAiData;   // the truck's prediction data object
+    ref32_t<void> pAiPoints; // its point table
+    ref32_t<PathSector_t> pAiSector;
 } CarAIInfo_t;
 
 // One of the four engine samples of a truck (16 bytes).
@@ -156,17 +157,17 @@ typedef struct RacerEngineSound_s
     uint8_t nPan;
     uint8_t nVolume;
     uint8_t anSpare[2];
-    void* pSound;
-    Racer_t* pOwner;
+    ref32_t<void> pSound;
+    ref32_t<Racer_t> pOwner;
 } RacerEngineSound_t;
 
 // The race sounds' state of a truck.
 typedef struct RacerSound_s
 {
     int32_t nNitroState; // 0 idle, 3 playing, 4 fading out
-    void* pNitroSound;
+    ref32_t<void> pNitroSound;
     float afLastCompression[4];
-    void* pShockSound;
+    ref32_t<void> pShockSound;
     uint16_t nSpare;
     uint16_t nEngineLod; // 2 full, 1 one sample, 0 none
     uint32_t nChannelMask;
@@ -174,7 +175,7 @@ typedef struct RacerSound_s
     uint16_t nMaxSustainable;
     uint16_t nSoundFlags;
     LinkRoot_t Sustainable;
-    void* apSlots[4];
+    ref32_t<void> apSlots[4];
 } RacerSound_t;
 
 // A step of a control-sequence code (16 bytes); a code is an array of steps ended by one whose mask is 0,
@@ -205,20 +206,20 @@ struct Racer_s
     int8_t nFinishSteer;  // -1 or +1 after the finish
     uint8_t nPaintChar;   // '0' + paint scheme
     uint8_t nSpare15;
-    WorldOb_t* pWorldOb;
-    void* pAnim; // truck animation data, or null
-    void* pDamage;
-    void* pPowerUpVisuals; // the fourteen visual timers, or null
-    ShadowCaster_t* pShadow;
-    WorldSector_t* pTripSector; // sector for which tripwires were last fired
-    PhysicsCar_t* pCar;
-    RacerFcn_t pDynamicsFcn;
-    RacerFcn_t pControlFcn;
-    RacerFcn_t pRacingControlFcn;
+    ref32_t<WorldOb_t> pWorldOb;
+    ref32_t<void> pAnim; // truck animation data, or null
+    ref32_t<void> pDamage;
+    ref32_t<void> pPowerUpVisuals; // the fourteen visual timers, or null
+    ref32_t<ShadowCaster_t> pShadow;
+    ref32_t<WorldSector_t> pTripSector; // sector for which tripwires were last fired
+    ref32_t<PhysicsCar_t> pCar;
+    ref32fn_t<RacerFcn_t> pDynamicsFcn;
+    ref32fn_t<RacerFcn_t> pControlFcn;
+    ref32fn_t<RacerFcn_t> pRacingControlFcn;
     RacerControls_t Controls;
     uint32_t nSpare76;
-    WorldSector_t* pPlaceSector; // sector at placement
-    PathSector_t* pPathSector;
+    ref32_t<WorldSector_t> pPlaceSector; // sector at placement
+    ref32_t<PathSector_t> pPathSector;
     float fPathFraction; // 0..1 through the path sector
     float fLapDistance;  // feet into the current lap
     float fRaceDistance; // lap x track length + lap distance
@@ -241,29 +242,29 @@ struct Racer_s
     uint32_t nUrgencyFrames;
     float fSteerAngle;
     uint32_t nSpare156;
-    WorldLight_t* pHeadlight; // the world object's light with id 100, or null
+    ref32_t<WorldLight_t> pHeadlight; // the world object's light with id 100, or null
     float fHeadLevel;
     float fTailLevel;
     RacerLamp_t aHeadlights[4];
     RacerTailLamp_t aTailLights[4];
     CarAIInfo_t Ai;
-    void* pChrome; // the truck's track chrome texture, or null
+    ref32_t<void> pChrome; // the truck's track chrome texture, or null
     Vec3_t StuckRef;
     float fStuckRadiusSq;
     uint32_t nOffGroundFrames;
-    PathSector_t* pPickupSector;
+    ref32_t<PathSector_t> pPickupSector;
     uint32_t nPickupActive; // frames of the pick-up under way, 0 without one
     RacerPowerUp_t Nitro;
     RacerPowerUp_t Boost;
     RacerSound_t Sound;
-    const RacerCodeStep_t* pCodeStep;
+    ref32_t<const RacerCodeStep_t> pCodeStep;
     uint16_t nCodeCountdown;
     int16_t nCodeGrace;
     uint8_t nStartState; // start-line code state 0..6
     uint8_t bWheelieStart;
     uint8_t bNitroStart;
     uint8_t nSpareStart;
-    Racer_t* pHeavyHitBy;
+    ref32_t<Racer_t> pHeavyHitBy;
     uint32_t nStatFrames;
     float fStatSpeedRatio;
     uint32_t nStatBit2Frames;
@@ -275,6 +276,7 @@ struct Racer_s
 };
 
 static_assert(offsetof(Racer_t, nLap) == 8, "tripwires match the lap byte at 8");
+static_assert(sizeof(Racer_t) == 1192, "the checksum sums a racer's 298 words");
 
 // What the lockstep checksum leaves out because a cabinet computes it alone (its own addresses, sound,
 // lights, presentation and effects), named once here for the clean copies.

@@ -2,6 +2,7 @@
 // of walls, marking the sectors it sees), and the full-screen fade with the callbacks drawn above it.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/engine3d/collgeom.h"
 #include "vornt/engine3d/world.h"
 #include "vornt/base/xmath.h"
@@ -15,10 +16,10 @@
 // A camera settings record (19 words): where the eye and the look-at point go and how fast they follow.
 typedef struct Camera_s
 {
-    uint32_t nFlags;             // CAMERA_FLAG_*
-    const Vec3_t* pTargetAnchor; // the look-at offset is added to it; NULL: the offset is the point
+    uint32_t nFlags;                     // CAMERA_FLAG_*
+    ref32_t<const Vec3_t> pTargetAnchor; // the look-at offset is added to it; NULL: the offset is the point
     Vec3_t TargetOffset;
-    const Vec3_t* pPosAnchor; // the same for the eye
+    ref32_t<const Vec3_t> pPosAnchor; // the same for the eye
     Vec3_t PosOffset;
     Vec3_t UpVec;           // where the current up vector goes
     float fTargetXZFactor;  // share of the way to its destination the look-at point moves a frame, x and z

@@ -2,6 +2,7 @@
 // destination derived from them each frame, a spring-damped camera body, the camera record and the listener.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "gamecore/frontend/camera.h"
 #include "vornt/base/xmath.h"
 
@@ -53,7 +54,7 @@ typedef union DemocamValue_u
 {
     float f;
     int32_t i;
-    const Vec3_t* p;
+    ref32_t<const Vec3_t> p;
 } DemocamValue_t;
 static_assert(sizeof(DemocamValue_t) == 4, "settings are 32-bit words");
 
@@ -80,18 +81,18 @@ typedef struct DemocamSetting_s
 // The record democam_SetState reads: eighteen words at the settings' offsets.
 typedef struct DemocamState_s
 {
-    uint32_t nFlags;              // 0
-    uint32_t nCurve;              // 4
-    const Vec3_t* pLookAt;        // 8
-    const Vec3_t* pEye;           // 12
-    int32_t nHeading;             // 16
-    int32_t nPitch;               // 20
-    float fDistance;              // 24
-    float fUnused;                // 28
-    float fFollow;                // 32
-    float fXZk, fXZc, fXZq;       // 36, 40, 44
-    float fYk, fYc, fYq;          // 48, 52, 56
-    float fFallK, fFallC, fFallQ; // 60, 64, 68
+    uint32_t nFlags;               // 0
+    uint32_t nCurve;               // 4
+    ref32_t<const Vec3_t> pLookAt; // 8
+    ref32_t<const Vec3_t> pEye;    // 12
+    int32_t nHeading;              // 16
+    int32_t nPitch;                // 20
+    float fDistance;               // 24
+    float fUnused;                 // 28
+    float fFollow;                 // 32
+    float fXZk, fXZc, fXZq;        // 36, 40, 44
+    float fYk, fYc, fYq;           // 48, 52, 56
+    float fFallK, fFallC, fFallQ;  // 60, 64, 68
 } DemocamState_t;
 static_assert(sizeof(DemocamState_t) == 72, "eighteen words");
 

@@ -1,6 +1,7 @@
 // One cabinet's transport and game link on the host's loopback network, for linked-cabinet tests: the link
 // alone, or a race of the demo archive's trucks on one of its tracks in lockstep.
 #include "console/cpuspeed.h"
+#include "platform/sys/lowmem.h"
 #include "console/exe_checksum.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/controls.h"
@@ -278,7 +279,7 @@ static uint32_t _RaceStateRequest(int unit, uint32_t frame)
 
 // A real race: the demo archive's trucks on the agreed track, each unit's player driven by a script ---------
 
-static std::vector<unsigned char> _Arena;
+static LowVector<unsigned char> _Arena;
 
 // The engine on the software board, the demo archive of the cabinet root and the game modules, readied as
 // the cabinet's start-up readies them; 0 when any of it failed.

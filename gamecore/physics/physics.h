@@ -4,6 +4,7 @@
 // and the crash and spin motions.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "gamecore/physics/physdata.h"
 #include "gamecore/framework/racer.h"
 #include "vornt/engine3d/worldob.h"
@@ -88,8 +89,8 @@ typedef struct PhysicsTire_s
     float fWidth;
     float fMass;
     float fOOMass;
-    Mtx3_t* pSteer; // front tires: the car's steering rotation; rear tires: null
-    float fSpin;    // rad/s
+    ref32_t<Mtx3_t> pSteer; // front tires: the car's steering rotation; rear tires: null
+    float fSpin;            // rad/s
     float fOOInertia;
     float fContactDepth;   // signed distance of the contact along the normal
     float fSecondaryRatio; // penetration share of the secondary sphere
@@ -97,7 +98,7 @@ typedef struct PhysicsTire_s
     Vec3_t ContactNormal_WS;
     uint8_t nSurface; // surface type index
     uint8_t aUnused105[3];
-    Surface_t* pSurface;
+    ref32_t<Surface_t> pSurface;
     float fLongSlip;
     float fSideSlip;
     float fSlide; // overload of the tire's axle, 0..1
@@ -144,7 +145,7 @@ typedef struct PhysicsTire_s
     float fGroundSpeed;
     Vec3_t TravelDir_WS;
     float fSkidWidth;
-    void* pSkidChain;
+    ref32_t<struct SkidChain_s> pSkidChain;
     uint16_t nSkidSteps;
     uint16_t nDirtSamples;
     uint16_t nUnused360;
@@ -156,7 +157,7 @@ typedef struct PhysicsTire_s
     float fLandingSum;
     uint32_t nUnused384;
     Vec3_t aUnused388[2];
-    void* pPuddle;
+    ref32_t<void> pPuddle;
 } PhysicsTire_t;
 
 static_assert(sizeof(PhysicsTire_t) == 416, "a tire is 416 bytes");
@@ -169,17 +170,17 @@ typedef struct PhysicsCar_s
     uint16_t nUnused6;
     uint16_t nUnused8;
     uint16_t nUnused10;
-    WorldOb_t* pWorldOb;
-    TruckPhysData_t* pTruckData; // shared by every car of the truck
-    void* pGround;               // the world object's current sector
-    void* pPathSector;
+    ref32_t<WorldOb_t> pWorldOb;
+    ref32_t<TruckPhysData_t> pTruckData; // shared by every car of the truck
+    ref32_t<void> pGround;               // the world object's current sector
+    ref32_t<void> pPathSector;
     float fPathProgress;
     float fLane;
-    void* pPrevSector;
-    void* pNextSector;
-    RacerControls_t* pControls; // set by the racer
+    ref32_t<void> pPrevSector;
+    ref32_t<void> pNextSector;
+    ref32_t<RacerControls_t> pControls; // set by the racer
     Motion_t Body;
-    void* pWorldColl; // the truck's collision record
+    ref32_t<void> pWorldColl; // the truck's collision record
     uint32_t nUnused356;
     float fYawFriction;
     uint32_t anUnused364[4];
@@ -278,8 +279,8 @@ typedef struct PhysicsCar_s
     uint16_t nScrapeCount;
     Vec3_t ScrapePos_MS;
     Vec3_t WallDir;
-    Surface_t* pScrapeSurface;
-    void* pScrapeSound;
+    ref32_t<Surface_t> pScrapeSurface;
+    ref32_t<void> pScrapeSound;
     float fTurnout;
     float fTurnoutStep;
     float fImpactYaw;

@@ -228,7 +228,7 @@ void _physics_HandleTireSkids(PhysicsTire_t* tire, PhysicsCar_t* car)
         }
     }
     if (seg)
-        chain = skid_AddToChain(chain, (SkidChain_t**)&tire->pSkidChain, (WorldSector_t*)car->pGround, seg,
+        chain = skid_AddToChain(chain, &tire->pSkidChain, (WorldSector_t*)car->pGround, seg,
                                 _IsRear(tire) ? 16 : 8);
     if (chain)
         skid_ValidateChain(chain);

@@ -2,6 +2,7 @@
 // 20 of the attached track), read from tagged records, and the particles tires throw up on them.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/base/gametag.h"
 #include "vornt/engine3d/particle.h"
 
@@ -95,7 +96,7 @@ typedef struct SurfaceSkid_s
 {
     char szTextureName[SURFACE_SKID_NAME_LEN];
     uint32_t nFlags;
-    TexDef_t* pTexture;
+    ref32_t<TexDef_t> pTexture;
     float fTextPerFeet;
     float fXScale;
     float fBaseAlpha;

@@ -284,8 +284,11 @@ Racer_t* racer_Init(const RaceContestant_t* contestant)
     gamecoll_BuildCollisionObjectFromRacer(racer);
     _ChooseDetail(racer, mesh);
     car->pControls = &racer->Controls;
-    damage_InitMeshDamage(ob->pMesh, &racer->pDamage, 2);
-    truckpup_InitUBERTypes(racer, &racer->pPowerUpVisuals);
+    void* made = NULL;
+    damage_InitMeshDamage(ob->pMesh, &made, 2);
+    racer->pDamage = made;
+    truckpup_InitUBERTypes(racer, &made);
+    racer->pPowerUpVisuals = made;
     racer_InitPowerUpVisuals(racer);
     rsound_InitRacerSound(racer, truck);
     Racer_nActive |= 1u << (racer->nSlot & 31);

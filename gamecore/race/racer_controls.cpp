@@ -235,7 +235,8 @@ const RacerSpan_t Racer_aChecksumCarDropped[] = {
     RACER_SPAN(PhysicsCar_t, pPrevSector),
     RACER_SPAN(PhysicsCar_t, pNextSector),
     RACER_SPAN(PhysicsCar_t, pControls),
-    {(uint16_t)(offsetof(PhysicsCar_t, Body) + offsetof(Motion_t, pOrient)), (uint16_t)sizeof(void*)},
+    {(uint16_t)(offsetof(PhysicsCar_t, Body) + offsetof(Motion_t, pOrient)),
+     (uint16_t)sizeof(ref32_t<Orient_t>)},
     RACER_SPAN(PhysicsCar_t, pWorldColl),
     RACER_SPAN(PhysicsCar_t, TireSpheres),
     RACER_SPAN(PhysicsCar_t, SecondarySpheres),
@@ -316,11 +317,13 @@ uint32_t racer_CalcCheckSum(Racer_t* racer)
     if (!racer || !racer->pCar)
         return 0;
     uint32_t sum = xclib_MemGenerateCheckSum(racer_GetCleanPhysicsCar(racer), sizeof(PhysicsCar_t));
-    const Orient_t* pose = racer->pCar->Body.pOrient ? racer->pCar->Body.pOrient : &racer->pWorldOb->Orient;
+    const Orient_t* pose =
+        racer->pCar->Body.pOrient ? (const Orient_t*)racer->pCar->Body.pOrient : &racer->pWorldOb->Orient;
     sum += xclib_MemGenerateCheckSum(pose, sizeof(Orient_t));
     sum += xclib_MemGenerateCheckSum(racer_GetCleanRacer(racer), sizeof(Racer_t));
     sum += xclib_MemGenerateCheckSum(racer_GetCleanCarAIInfo(racer), sizeof(CarAIInfo_t));
-    const RacerControls_t* c = racer->pCar->pControls ? racer->pCar->pControls : &racer->Controls;
+    const RacerControls_t* c =
+        racer->pCar->pControls ? (const RacerControls_t*)racer->pCar->pControls : &racer->Controls;
     sum += xclib_MemGenerateCheckSum(c, sizeof(RacerControls_t));
     return sum;
 }

@@ -160,7 +160,7 @@ static void _StopVoice(RsoundSustainable_t* r)
 static void _Unslot(Racer_t* racer, RsoundSustainable_t* r)
 {
     RacerSound_t* rs = &racer->Sound;
-    for (void*& slot : rs->apSlots)
+    for (ref32_t<void>& slot : rs->apSlots)
         if (slot == r)
             slot = nullptr;
 }
@@ -869,8 +869,8 @@ void rsound_StopRacerSound(Racer_t* racer)
     RacerSound_t* rs = &racer->Sound;
     for (RacerEngineSound_t& e : rs->aEngine)
         _StopEngine(&e);
-    void** handles[2] = {&rs->pShockSound, &rs->pNitroSound};
-    for (void** p : handles)
+    ref32_t<void>* handles[2] = {&rs->pShockSound, &rs->pNitroSound};
+    for (ref32_t<void>* p : handles)
         if (Sound_t* s = (Sound_t*)*p)
         {
             *p = nullptr;

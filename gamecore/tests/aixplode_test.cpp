@@ -2,6 +2,7 @@
 // last 60 frames and the end after 1060.
 #include "gamecore/race/aixplode.h"
 
+#include "platform/sys/lowmem.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/track/obstruct.h"
@@ -18,7 +19,7 @@ namespace
 {
 // The game heap outlives the fixture: later tests in this program that reset the module (the computer
 // drivers' reset does) allocate from whatever heap was set up last.
-std::vector<unsigned char> AixplodeArena(4u << 20);
+LowVector<unsigned char> AixplodeArena(4u << 20);
 
 class Aixplode : public ::testing::Test
 {

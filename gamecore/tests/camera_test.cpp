@@ -1,6 +1,7 @@
 // The camera without a world: the fade steps and the box they draw, the post-fade callbacks, following the
 // destinations axis by axis, the forced view and the sideways shift.
 #include "gamecore/frontend/camera.h"
+#include "platform/sys/lowmem.h"
 #include "gamecore/race/race.h"
 #include "gamecore/framework/racer.h"
 #include "platform/glide/glidesim.h"
@@ -27,7 +28,7 @@ class Camera : public ::testing::Test
     // One board for the suite: the tests draw on it in turn.
     static void SetUpTestSuite()
     {
-        static std::vector<unsigned char> s_arena(4u << 20);
+        static LowVector<unsigned char> s_arena(4u << 20);
         s_bBoard = enginerig_Start(s_arena);
     }
     static void TearDownTestSuite()

@@ -3,6 +3,7 @@
 // and the score scale of the difficulty figures.
 #include "gamecore/race/carai.h"
 
+#include "platform/sys/lowmem.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/physics/physics.h"
@@ -119,7 +120,7 @@ class CarAISolver : public ::testing::Test
   protected:
     void SetUp() override
     {
-        static std::vector<uint8_t> s_arena(1u << 20);
+        static LowVector<uint8_t> s_arena(1u << 20);
         gameheap_ModuleInit(s_arena.data(), (unsigned)s_arena.size(), 0);
         obsys_ModuleInit();
     }

@@ -2,6 +2,7 @@
 // textures with the fallback, a group stepped once a frame, and the strobes' cycle, motif-free and empty
 // set-ups and their glow cards.
 #include "gamecore/track/cardanim.h"
+#include "platform/sys/lowmem.h"
 #include "gamecore/track/strobe.h"
 
 #include "platform/glide/glide.h"
@@ -277,7 +278,7 @@ class CardsOnTheBoard : public ::testing::Test
         return ob;
     }
     TempRoot root;
-    std::vector<unsigned char> arena = std::vector<unsigned char>(8u << 20);
+    LowVector<unsigned char> arena = LowVector<unsigned char>(8u << 20);
     Mesh3d_t* mesh = nullptr;
     XfmCamera_t cam{};
 };

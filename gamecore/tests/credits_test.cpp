@@ -2,6 +2,7 @@
 // the limit of lines alive, the hold with its fade, and a roll that always ends.
 #include "gamecore/frontend/credits.h"
 
+#include "platform/sys/lowmem.h"
 #include "gamecore/frontend/camera.h"
 #include "gamecore/text/text.h"
 #include "platform/glide/glidesim.h"
@@ -60,7 +61,7 @@ class Credits : public ::testing::Test
         return -1;
     }
     TempRoot root;
-    std::vector<unsigned char> arena = std::vector<unsigned char>(4u << 20);
+    LowVector<unsigned char> arena = LowVector<unsigned char>(4u << 20);
 };
 
 TEST_F(Credits, TheParsersEdgeCases)

@@ -2,6 +2,7 @@
 // swapped in and out leaving the mesh as loaded, and glow cards following their vertices.
 #include "gamecore/track/damage.h"
 
+#include "platform/sys/lowmem.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/light.h"
 
@@ -83,7 +84,7 @@ class Damage : public ::testing::Test
         ADD_FAILURE() << "vertex " << v << " not in the copy";
         return d->pVtx[0].Point;
     }
-    std::vector<unsigned char> arena = std::vector<unsigned char>(1u << 20);
+    LowVector<unsigned char> arena = LowVector<unsigned char>(1u << 20);
     DmMesh m;
     MeshDamage_t* d = nullptr;
 };

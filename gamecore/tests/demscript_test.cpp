@@ -3,6 +3,7 @@
 // frame counter with their signals.
 #include "gamecore/frontend/demscript.h"
 
+#include "platform/sys/lowmem.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/frontend/democam.h"
 #include "gamecore/race/race.h"
@@ -87,7 +88,7 @@ class Demscript : public ::testing::Test
   protected:
     void SetUp() override
     {
-        static std::vector<uint8_t> s_arena(1u << 20);
+        static LowVector<uint8_t> s_arena(1u << 20);
         gameheap_ModuleInit(s_arena.data(), (unsigned)s_arena.size(), 0);
         obsys_ModuleInit();
         democam_ModuleInit();

@@ -2,6 +2,7 @@
 // the plain objects' terrain response.
 #include "gamecore/track/gamecoll.h"
 
+#include "platform/sys/lowmem.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/track/powerup.h"
@@ -45,7 +46,7 @@ class GameColl : public ::testing::Test, public SoundRig
             o->pMotion = m;
         }
     }
-    std::vector<unsigned char> arena = std::vector<unsigned char>(1u << 20);
+    LowVector<unsigned char> arena = LowVector<unsigned char>(1u << 20);
     CollSphere_t sphere{};
     CollSphereList_t spheres{};
     Mesh3d_t mesh{};

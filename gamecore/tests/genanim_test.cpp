@@ -1,6 +1,7 @@
 // Frame-animated objects: the animation data's parse and its refusals, frame advance, setters and tripwire
 // commands with their ranges, posing, and loading, drawing and mirroring through the archive and the engine.
 #include "gamecore/track/genanim.h"
+#include "platform/sys/lowmem.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/tracks.h"
 
@@ -124,7 +125,7 @@ class Genanim : public ::testing::Test
         genanim_GAList[genanim_numGAInfo++] = {&in, info};
         return info;
     }
-    std::vector<unsigned char> arena = std::vector<unsigned char>(1u << 20);
+    LowVector<unsigned char> arena = LowVector<unsigned char>(1u << 20);
     std::deque<WorldInstance_t> instances;
 };
 
@@ -462,7 +463,7 @@ class GenanimOnTheBoard : public ::testing::Test
     }
     static std::vector<std::string> Prints;
     TempRoot root;
-    std::vector<unsigned char> arena = std::vector<unsigned char>(8u << 20);
+    LowVector<unsigned char> arena = LowVector<unsigned char>(8u << 20);
     Mesh3d_t* mesh = nullptr;
     WorldInstance_t instance{};
     WorldOb_t ob{};

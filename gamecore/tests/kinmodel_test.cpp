@@ -2,6 +2,7 @@
 // truncation refused, an empty animation table attaching nothing, and the figure conversions refusing a
 // mesh that is no registered model.
 #include "gamecore/track/kin.h"
+#include "platform/sys/lowmem.h"
 #include "gamecore/track/kinai.h"
 #include "tools/kingen.h"
 #include "vornt/base/gameheap.h"
@@ -30,7 +31,7 @@ class KinModelParse : public ::testing::Test
     }
 
   private:
-    std::vector<unsigned char> m_heap;
+    LowVector<unsigned char> m_heap;
 };
 
 TEST_F(KinModelParse, TheDemoFigureReadsBack)

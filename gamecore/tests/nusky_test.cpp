@@ -3,6 +3,7 @@
 // the lights' and the sun's travel, the cut of the cloud blocks, the cloud vertices' light and the lens
 // flare's steps over the depth under the sun.
 #include "gamecore/framework/clock.h"
+#include "platform/sys/lowmem.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/track/nusky_internal.h"
 #include "platform/glide/glidesim.h"
@@ -96,7 +97,7 @@ class Sky : public ::testing::Test
         return std::find(Prints.begin(), Prints.end(), text) != Prints.end();
     }
     TempRoot root;
-    std::vector<unsigned char> arena = std::vector<unsigned char>(8u << 20);
+    LowVector<unsigned char> arena = LowVector<unsigned char>(8u << 20);
     unsigned objects = 0;
     void* memory = nullptr;
 };

@@ -3,6 +3,7 @@
 // a slide within one frame.
 #include "gamecore/track/obstruct.h"
 
+#include "platform/sys/lowmem.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/motion.h"
@@ -54,7 +55,7 @@ class Obstruct : public ::testing::Test
     {
         return (ob.nFlags & WORLDOB_FLAG_AT_REST) != 0;
     }
-    std::vector<unsigned char> arena = std::vector<unsigned char>(1u << 20);
+    LowVector<unsigned char> arena = LowVector<unsigned char>(1u << 20);
     Mesh3d_t mesh{};
     WorldOb_t ob{};
     WorldColl_t wc{};

@@ -44,7 +44,7 @@ inline std::vector<Span> NotFloats()
         PHYSICS_SPAN(PhysicsCar_t, pScrapeSound),    PHYSICS_SPAN(PhysicsCar_t, nCrashSteps),
         PHYSICS_SPAN(PhysicsCar_t, nLastInstanceId),
     };
-    v.push_back({offsetof(PhysicsCar_t, Body) + offsetof(Motion_t, pOrient), sizeof(void*)});
+    v.push_back({offsetof(PhysicsCar_t, Body) + offsetof(Motion_t, pOrient), sizeof(ref32_t<Orient_t>)});
     for (int i = 0; i < PHYSICS_NUM_TIRES; i++)
     {
         size_t t = offsetof(PhysicsCar_t, aTire) + i * sizeof(PhysicsTire_t);

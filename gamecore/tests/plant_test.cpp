@@ -138,7 +138,7 @@ TEST_F(Plant, ThePlayersTruckCrushesABushWhichStandsAgain120FramesAfter)
     WorldSector_t sector{};
     sector.nPLInstanceArrayCount = 2;
     sector.pPLInstanceArray = places;
-    WorldSector_t* list[1] = {&sector};
+    ref32_t<WorldSector_t> list[1] = {&sector};
     World_ppDisplayList = list;
     World_nDisplayCount = 1;
     const int depth = material_GetStackDepth();

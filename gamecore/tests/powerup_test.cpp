@@ -2,6 +2,7 @@
 // the dim and hidden flags for the player, the motion paths and the pick-up list.
 #include "gamecore/track/powerup.h"
 
+#include "platform/sys/lowmem.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/track/gamecoll.h"
 #include "vornt/base/gameheap.h"
@@ -70,7 +71,7 @@ class Powerup : public ::testing::Test
         powerup_Init(ob, &instances.back());
         return ob;
     }
-    std::vector<unsigned char> arena = std::vector<unsigned char>(1u << 20);
+    LowVector<unsigned char> arena = LowVector<unsigned char>(1u << 20);
     std::deque<WorldObjectCollision_t> classes;
     std::deque<WorldInstance_t> instances;
     std::deque<WorldOb_t> obs;

@@ -42,7 +42,7 @@ inline int racelaunch_OpenDemoArchive(TempRoot& root)
 
 // A cabinet powered on for an undrawn race: the engine on the simulated clock in arena, the link off, and
 // the demo archive opened on root's drive with the game's modules started; 1 when all of that worked.
-inline int racelaunch_PowerOn(TempRoot& root, std::vector<unsigned char>& arena)
+inline int racelaunch_PowerOn(TempRoot& root, LowVector<unsigned char>& arena)
 {
     plat_ClockInit(PLATCLOCK_SIMULATED);
     cpuspeed_Init();

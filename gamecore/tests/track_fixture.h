@@ -3,6 +3,7 @@
 // root, and the calls of the stand-ins recorded.
 #pragma once
 
+#include "platform/sys/lowmem.h"
 #include "gamecore/frontend/camera.h"
 #include "gamecore/race/racecam.h"
 #include "gamecore/frontend/democam.h"
@@ -137,7 +138,7 @@ class TrackRig
     TempRoot root;
 
   private:
-    std::vector<unsigned char> m_arena;
+    LowVector<unsigned char> m_arena;
 };
 
 // The build's demo archive started for one test, the particles' module with it as at the game's start; at

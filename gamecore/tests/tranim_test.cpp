@@ -2,6 +2,7 @@
 // beyond the keys, wheels posed and turned, the physics' wheel data, the blur decision and the mud cone.
 #include "gamecore/track/tranim.h"
 
+#include "platform/sys/lowmem.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/track/damage.h"
 #include "platform/glide/glidesim.h"
@@ -137,7 +138,7 @@ class Tranim : public ::testing::Test
         data = b.v;
         return tranim_ParseLevel(data.data(), (unsigned)data.size(), mesh, letter);
     }
-    std::vector<unsigned char> arena = std::vector<unsigned char>(1u << 20);
+    LowVector<unsigned char> arena = LowVector<unsigned char>(1u << 20);
     std::vector<uint8_t> data;
 };
 
@@ -469,7 +470,7 @@ class TranimOnTheBoard : public ::testing::Test
         return glidesim_TraceCount("grDrawTriangle");
     }
     TempRoot root;
-    std::vector<unsigned char> arena = std::vector<unsigned char>(8u << 20);
+    LowVector<unsigned char> arena = LowVector<unsigned char>(8u << 20);
     Mesh3d_t* mesh = nullptr;
     TruckAnim_t* anim = nullptr;
     WorldOb_t ob{};
@@ -493,7 +494,7 @@ TEST_F(TranimOnTheBoard, ADentedTruckDrawsItsCopyAndLeavesTheMeshAsLoaded)
     void* damage = nullptr;
     ASSERT_EQ(0, damage_InitMeshDamage(mesh, &damage, 2));
     const Mesh3d_t before = *mesh;
-    std::vector<Mesh3dVtxDef_t> vertices(mesh->pVtx, mesh->pVtx + mesh->nVtxCount);
+    std::vector<Mesh3dVtxDef_t> vertices((Mesh3dVtxDef_t*)mesh->pVtx, mesh->pVtx + mesh->nVtxCount);
     const Vec3_t at = {{0, 3, -9}}, impact = {{0, -4, 4}};
     damage_Damage(mesh, damage, &at, &impact, 6.0f);
     const int drawn = Draw(damage);

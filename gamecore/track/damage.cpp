@@ -334,9 +334,9 @@ uint32_t damage_GetDamageTriStart(void* record, const Mesh3d_t* mesh)
     return d ? d->nTriStart : 0;
 }
 
-template <typename T> static void _Swap(T& a, T& b)
+template <typename T> static void _Swap(ref32_t<T>& a, T*& b)
 {
-    T t = a;
+    T* t = a;
     a = b;
     b = t;
 }

@@ -3,6 +3,7 @@
 // the power-ups drive them with (object type 8).
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/base/xfm.h"
 #include "vornt/engine3d/actsys.h"
 #include "vornt/engine3d/light.h"
@@ -116,7 +117,7 @@ typedef struct GenAnimListEntry_s
 typedef struct GenAnimImmd_s
 {
     ActsysImmd_t Immd;
-    GenAnimInfo_t* pInfo;
+    ref32_t<GenAnimInfo_t> pInfo;
 } GenAnimImmd_t;
 
 extern GenAnimJoint_t genanim_JOI[GENANIM_MAX_GROUPS];

@@ -77,7 +77,10 @@ int meshmp_PolyPass(MeshmpMtlFcn_t materialFcn, MeshmpTriFcn_t triangleFcn, void
         for (int c = 0; c < 3; c++)
             r->apVtx[c]->s = r->s[c], r->apVtx[c]->t = r->t[c];
         if (r->nClipMask)
-            meshmp_ClipTriToFrustumAndDrawMP(r->apVtx, (int)r->nClipMask);
+        {
+            Mesh3dVtxCache_t* corners[3] = {r->apVtx[0], r->apVtx[1], r->apVtx[2]};
+            meshmp_ClipTriToFrustumAndDrawMP(corners, (int)r->nClipMask);
+        }
         else
         {
             if (textured)

@@ -15,7 +15,7 @@ int pstack_Init(PStack_t* stack, int stride, int count, void* base)
     // A count that the 16-bit capacity cannot hold would wrap it; none at all has nothing to hand out.
     if (count < 1 || count > PSTACK_MAX_COUNT)
         return 0;
-    void** entries = (void**)sysmem_fSafeAlloc((unsigned)count * sizeof(void*));
+    ref32_t<void>* entries = (ref32_t<void>*)sysmem_fSafeAlloc((unsigned)count * sizeof(ref32_t<void>));
     if (!entries)
         return 0;
     stack->ppEntries = entries;

@@ -1,14 +1,17 @@
 // Pointer stacks: free lists of a fixed set of equal-sized blocks, filled once with every block's address.
 #pragma once
 
+#include "platform/sys/ref32.h"
+
 #include <cstdint>
 
-// A caller-owned stack of block addresses; the entries live in system memory.
+// A caller-owned stack of block addresses; the entries live in system memory, a 32-bit word each as on the
+// cabinet, so that a stack takes the same room in every build.
 typedef struct PStack_s
 {
     int16_t nCapacity;
     int16_t nTop; // index of the top entry; -1 when empty
-    void** ppEntries;
+    ref32_t<void>* ppEntries;
 } PStack_t;
 
 // Takes an array of count entries from system memory and pushes base, base + stride, ... (count blocks);

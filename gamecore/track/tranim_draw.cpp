@@ -197,7 +197,7 @@ void tranim_RenderTruck(TruckAnim_t* anim, WorldOb_t* worldOb, void* damage, int
     {
         mud.nTriStart = damage ? damage_GetDamageTriStart(damage, mesh) : 0;
         MeshDamage_t* swapped = damage ? damage_BeginRender(mesh, damage) : NULL;
-        mud.pBase = swapped ? mesh->pTri : mesh->pTri + mud.nTriStart;
+        mud.pBase = swapped ? (Mesh3dTriDef_t*)mesh->pTri : mesh->pTri + mud.nTriStart;
         if (!swapped)
             mud.nTriStart = 0, mud.pBase = mesh->pTri;
         _DrawGroup(level, mesh, level->nBodyGroup, racer, mask, &mud, &mudMtl);

@@ -342,7 +342,8 @@ Vec3_t* weather_SampleWindAtPoint(Vec3_t* out, const Vec3_t* point)
         for (WindgenWob_t* g = (WindgenWob_t*)linklist_GetHead(&Weather_WindgenList); g;
              g = (WindgenWob_t*)linklist_GetNext(&Weather_WindgenList, g))
         {
-            const WorldSector_t* centre = g->pWob->Tws.pCenterSector ? g->pWob->Tws.pCenterSector : sector;
+            const WorldSector_t* centre =
+                g->pWob->Tws.pCenterSector ? (const WorldSector_t*)g->pWob->Tws.pCenterSector : sector;
             if (!weather_SectorsSameOrAdjacent(sector, centre))
                 continue;
             Vec3_t d;
@@ -377,7 +378,7 @@ float weather_TreeFrame(float sway, uint32_t phase, float s, float m)
 static int _TreeDrawCallback(WorldOb_t* ob, Mesh3d_t* lod, GenAnimInfo_t* anim)
 {
     (void)lod;
-    AnimatingTree_t* tree = (AnimatingTree_t*)(uintptr_t)genanim_GetGAUserData(anim);
+    AnimatingTree_t* tree = (AnimatingTree_t*)ref32_Ptr(genanim_GetGAUserData(anim));
     if (!tree || !ob)
         return 1;
     const float s = weather_CameraSpeed() * 0.030303f;
@@ -409,7 +410,7 @@ static void _HookTrees(void)
         tree->pAnim = anim;
         tree->fSway = 0.0f;
         tree->nPhase = xmath_RandomInt();
-        genanim_SetGAUserData(anim, (uint32_t)(uintptr_t)tree); // a 32-bit pointer in the user word
+        genanim_SetGAUserData(anim, ref32_Word(tree)); // a 32-bit pointer in the user word
         genanim_SetDrawCB(anim, _TreeDrawCallback);
         genanim_SetFrameRate(anim, 0.0f);
         genanim_SetDrawFlag(anim, 1);

@@ -1,5 +1,6 @@
 // Fibers for the simulated clock: mapped stacks with a guard page and a user-space context switch.
 #include "platform/clock/fiber.h"
+#include "platform/sys/lowmem.h"
 #include "platform/sys/sanitizer.h"
 
 #include <cerrno>
@@ -16,10 +17,46 @@
 // stack pointer in *saveSp, and resumes the context whose stack pointer is newSp the same way round.
 extern "C" void _FiberSwap(void** saveSp, void* newSp);
 
+// The saved context a switch pops, in words from the stack pointer up (FIBER_FRAME_WORDS in all, the last
+// one "returned" into at the first switch): where the control words and the entry point go.
 // clang-format off
-#if !defined(__i386__)
-#error "the cabinet is a 32-bit x86 program: the fibers' context switch is written for it"
-#endif
+#if defined(__x86_64__)
+// The control words (MXCSR, x87), six registers, the return address and the entry's own return address 0.
+#define FIBER_FRAME_WORDS 9
+#define FIBER_ENTRY_WORD 7
+asm(R"(
+    .text
+    .globl _FiberSwap
+    .hidden _FiberSwap
+    .type _FiberSwap, @function
+_FiberSwap:
+    pushq %rbp
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    subq $8, %rsp
+    stmxcsr (%rsp)
+    fnstcw 4(%rsp)
+    movq %rsp, (%rdi)
+    movq %rsi, %rsp
+    ldmxcsr (%rsp)
+    fldcw 4(%rsp)
+    addq $8, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rbx
+    popq %rbp
+    ret
+    .size _FiberSwap, .-_FiberSwap
+)");
+#elif defined(__i386__)
+// The control words (MXCSR, x87), four registers, the return address and the entry's own return address 0.
+#define FIBER_FRAME_WORDS 8
+#define FIBER_ENTRY_WORD 6
 asm(R"(
     .text
     .globl _FiberSwap
@@ -47,10 +84,73 @@ _FiberSwap:
     ret
     .size _FiberSwap, .-_FiberSwap
 )");
+#elif defined(__aarch64__)
+// x19-x28, the frame register, the link register (the entry at the first switch), d8-d15, FPCR, a spare word.
+#define FIBER_FRAME_WORDS 22
+#define FIBER_ENTRY_WORD 11
+#define FIBER_FPCR_WORD 20
+asm(R"(
+    .text
+    .globl _FiberSwap
+    .hidden _FiberSwap
+    .type _FiberSwap, %function
+_FiberSwap:
+    sub sp, sp, #176
+    stp x19, x20, [sp, #0]
+    stp x21, x22, [sp, #16]
+    stp x23, x24, [sp, #32]
+    stp x25, x26, [sp, #48]
+    stp x27, x28, [sp, #64]
+    stp x29, x30, [sp, #80]
+    stp d8, d9, [sp, #96]
+    stp d10, d11, [sp, #112]
+    stp d12, d13, [sp, #128]
+    stp d14, d15, [sp, #144]
+    mrs x9, fpcr
+    str x9, [sp, #160]
+    mov x9, sp
+    str x9, [x0]
+    mov sp, x1
+    ldr x9, [sp, #160]
+    msr fpcr, x9
+    ldp x19, x20, [sp, #0]
+    ldp x21, x22, [sp, #16]
+    ldp x23, x24, [sp, #32]
+    ldp x25, x26, [sp, #48]
+    ldp x27, x28, [sp, #64]
+    ldp x29, x30, [sp, #80]
+    ldp d8, d9, [sp, #96]
+    ldp d10, d11, [sp, #112]
+    ldp d12, d13, [sp, #128]
+    ldp d14, d15, [sp, #144]
+    add sp, sp, #176
+    ret
+    .size _FiberSwap, .-_FiberSwap
+)");
+#else
+#error "the fibers' context switch is written for x86-64, x86 and AArch64"
+#endif
 // clang-format on
 
-// What _FiberSwap pops, from the lowest address: the control words, four registers, the return address.
-#define FIBER_SAVED_WORDS 7
+// The first context of a fiber: zero registers, the caller's floating-point control words, entry.
+static void _FillFirstFrame(uintptr_t* frame, void (*entry)(void))
+{
+    for (int i = 0; i < FIBER_FRAME_WORDS; i++)
+        frame[i] = 0;
+#if defined(__aarch64__)
+    uint64_t fpcr;
+    __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
+    frame[FIBER_FPCR_WORD] = fpcr;
+#else
+    uint32_t mxcsr;
+    uint16_t fpucw;
+    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
+    __asm__ volatile("fnstcw %0" : "=m"(fpucw));
+    uint32_t words[2] = {mxcsr, fpucw};
+    __builtin_memcpy(frame, words, sizeof words);
+#endif
+    frame[FIBER_ENTRY_WORD] = (uintptr_t)entry;
+}
 
 #if PLAT_ASAN
 // The context that switched to the one now arriving: a host thread's stack learns its bounds from it.
@@ -69,13 +169,15 @@ static void _Arrived(Fiber_t* self)
 }
 #endif
 
-int fiber_Make(Fiber_t* f, size_t stackBytes, void (*entry)(void))
+// Sets f up on a stack of at least stackBytes below a guard page, mapped anywhere or in low memory.
+static int _Make(Fiber_t* f, size_t stackBytes, void (*entry)(void), bool low)
 {
     size_t page = (size_t)sysconf(_SC_PAGESIZE);
     size_t size = (stackBytes + page - 1) / page * page;
-    void* map = mmap(nullptr, size + page, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-    if (map == MAP_FAILED)
+    void* map = low ? lowmem_Alloc(size + page)
+                    : mmap(nullptr, size + page, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (!map || map == MAP_FAILED)
         return -1;
     mprotect(map, page, PROT_NONE); // an overflow faults instead of running into other memory
     *f = {};
@@ -84,21 +186,23 @@ int fiber_Make(Fiber_t* f, size_t stackBytes, void (*entry)(void))
     f->pAsanLow = (char*)map + page;
     f->nAsanBytes = size;
 
-    // The first switch to the fiber pops the caller's control words, four zero registers and "returns"
-    // into entry, whose own return address is 0 (it never returns); the stack is aligned as after a call.
+    // The first switch to the fiber pops the caller's control words and zero registers and "returns" into
+    // entry, whose own return is nowhere (it never returns); the stack is aligned as after a call.
     uintptr_t top = ((uintptr_t)map + size + page) & ~(uintptr_t)15;
-    uintptr_t* sp = (uintptr_t*)(top - (FIBER_SAVED_WORDS + 1) * sizeof(uintptr_t));
-    for (int i = 0; i <= FIBER_SAVED_WORDS; i++)
-        sp[i] = 0;
-    uint32_t mxcsr;
-    uint16_t fpucw;
-    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
-    __asm__ volatile("fnstcw %0" : "=m"(fpucw));
-    uint32_t words[2] = {mxcsr, fpucw};
-    __builtin_memcpy(sp, words, sizeof words);
-    sp[FIBER_SAVED_WORDS - 1] = (uintptr_t)entry;
+    uintptr_t* sp = (uintptr_t*)(top - FIBER_FRAME_WORDS * sizeof(uintptr_t));
+    _FillFirstFrame(sp, entry);
     f->pSp = sp;
     return 0;
+}
+
+int fiber_Make(Fiber_t* f, size_t stackBytes, void (*entry)(void))
+{
+    return _Make(f, stackBytes, entry, false);
+}
+
+int fiber_MakeLow(Fiber_t* f, size_t stackBytes, void (*entry)(void))
+{
+    return _Make(f, stackBytes, entry, true);
 }
 
 void fiber_Free(Fiber_t* f)

@@ -18,6 +18,8 @@ typedef struct Fiber_s
 // Gives f a stack of at least stackBytes that starts entry() when first switched to, with the floating-point
 // control words (MXCSR, x87) of the caller, as a new host thread inherits them; 0, or -1 without memory.
 int fiber_Make(Fiber_t* f, size_t stackBytes, void (*entry)(void));
+// As fiber_Make with the stack in low memory (lowmem.h), for code whose locals records point at.
+int fiber_MakeLow(Fiber_t* f, size_t stackBytes, void (*entry)(void));
 // Frees f's stack; never call it for the stack that runs.
 void fiber_Free(Fiber_t* f);
 // Saves the running context in from (null: it never runs again) and resumes to; returns when another

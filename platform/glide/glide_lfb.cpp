@@ -1,6 +1,7 @@
 // Linear frame-buffer lock and unlock of the software 3D board: a staging copy in the caller's pixel
 // format and origin, written back pixel by pixel where the caller changed it.
 #include "platform/glide/glide_internal.h"
+#include "platform/sys/lowmem.h"
 
 #include <cstring>
 #include <memory>
@@ -13,7 +14,9 @@ struct GlideLock_t
 };
 
 static GlideLock_t _aLocks[2][3]; // [GR_LFB_READ_ONLY / WRITE_ONLY][buffer]
-static std::unique_ptr<FxU16[]> _apStaging[2][3][2];
+// The staging copies, made at a buffer's first lock and kept: in low memory, as the operator console hands a
+// locked address on as a 32-bit word.
+static FxU16* _apStaging[2][3][2];
 
 static FxU16 _To1555(FxU16 p565, int bAlphaBit)
 {
@@ -117,18 +120,17 @@ FxBool grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWriteMode_t writeMode, G
             return FXFALSE;
     }
 
-    auto& staging = _apStaging[access][buffer];
-    if (!staging[0])
-    {
-        staging[0].reset(new FxU16[GLIDE_LFB_STRIDE * GLIDE_MAX_HEIGHT]());
-        staging[1].reset(new FxU16[GLIDE_LFB_STRIDE * GLIDE_MAX_HEIGHT]());
-    }
+    FxU16** staging = _apStaging[access][buffer];
+    for (int i = 0; i < 2; i++)
+        if (!staging[i] &&
+            !(staging[i] = (FxU16*)lowmem_Alloc(sizeof(FxU16) * GLIDE_LFB_STRIDE * GLIDE_MAX_HEIGHT)))
+            return FXFALSE;
     lock->bActive = 1;
     lock->type = access;
     lock->writeMode = writeMode;
     lock->origin = origin;
-    lock->pStaging = staging[0].get();
-    lock->pSnapshot = staging[1].get();
+    lock->pStaging = staging[0];
+    lock->pSnapshot = staging[1];
     const FxU16* pSrc = glide_Buffer(buffer);
     for (int y = 0; y < bd->height; ++y)
     {

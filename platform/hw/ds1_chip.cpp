@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-// The chip reads its tables and samples by 32-bit bus address, which in this 32-bit program is the
-// linear address of the memory.
-static_assert(sizeof(void*) == 4, "the simulated chip takes bus addresses as pointers");
+// The chip reads its tables and samples by 32-bit bus address: the linear address of memory the driver
+// places low, so that it fits (ymf_BusAddress).
 
 static uint8_t* _Bus(uint32_t address)
 {

@@ -3,6 +3,7 @@
 // game's physics, the bytes the game's own check accepts, the entries it refuses, and the archive checker's
 // listing and refusal of a script.
 #include "gamecore/framework/race.h"
+#include "platform/sys/lowmem.h"
 #include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/demorace.h"
 #include "gamecore/frontend/demscript.h"
@@ -239,7 +240,7 @@ TEST(DemoScriptGen, EachTurnShotIsACutFromTheShotBeforeItAndToTheShotAfterIt)
     const std::vector<demogen::Keyframe> keys = demogen::Script(t, seconds, leaders);
     const std::vector<uint8_t> bytes = demogen::Bytes(keys);
 
-    static std::vector<uint8_t> s_arena(1u << 20);
+    static LowVector<uint8_t> s_arena(1u << 20);
     ASSERT_EQ(1, gameheap_ModuleInit(s_arena.data(), (unsigned)s_arena.size(), 0));
     ASSERT_EQ(1, obsys_ModuleInit());
     democam_ModuleInit();

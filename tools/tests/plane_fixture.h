@@ -62,8 +62,8 @@ class PlaneTest : public ::testing::Test
         }
     }
 
-    std::vector<unsigned char> arena = std::vector<unsigned char>(8u << 20);
-    std::vector<uint32_t> memory;
+    LowVector<unsigned char> arena = LowVector<unsigned char>(8u << 20);
+    LowVector<uint32_t> memory;
     WorldBlock_t* block = nullptr;
     TruckRig_t rig{};
 };

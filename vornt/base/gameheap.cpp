@@ -1,6 +1,8 @@
 // The game arena: pointer-bump allocation from both ends of one block, released by rolling back to marks.
 #include "vornt/base/gameheap.h"
 
+#include "platform/sys/ref32.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,6 +25,7 @@ int gameheap_ModuleInit(void* base, unsigned size, unsigned setAside)
         return 0;
     char* start = (char*)base;
     char* end = start + size;
+    ref32_Word(end); // records in the arena point at each other with 32-bit words: the whole block lies low
     gameheap_SetAsidePtrOrg = NULL;
     gameheap_SetAsideOrgAmt = 0;
     if (setAside > 0 && setAside < size)

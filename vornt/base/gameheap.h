@@ -12,7 +12,7 @@ extern void* gameheap_SetAsidePtrCurrent;
 extern unsigned gameheap_SetAsideCurrentAmt;
 
 // Makes the block an arena; its first setAside bytes become the set-aside block when 0 < setAside < size.
-// Returns 1, or 0 when base is null.
+// Returns 1, or 0 when base is null. A block that does not lie low (lowmem.h) stops the program.
 int gameheap_ModuleInit(void* base, unsigned size, unsigned setAside);
 // Rolls both sides back to their origins.
 void gameheap_FreeAll(void);

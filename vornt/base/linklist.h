@@ -1,20 +1,22 @@
 // Intrusive doubly linked lists: the links live inside the elements, the root knows where.
 #pragma once
 
+#include "platform/sys/ref32.h"
+
 // One link inside an element; both pointers are null while the element is in no list.
 typedef struct _Link_s
 {
-    struct _Link_s* pPrevLink; // link of the previous element, null at the head
-    struct _Link_s* pNextLink; // link of the next element, null at the tail
+    ref32_t<struct _Link_s> pPrevLink; // link of the previous element, null at the head
+    ref32_t<struct _Link_s> pNextLink; // link of the next element, null at the tail
 } Link_t;
 
 // A list root; every operation takes and returns element pointers (link = element + nStructOffset).
 typedef struct _LinkRoot_s
 {
-    Link_t* pHeadLink; // link of the first element, null when empty
-    Link_t* pTailLink; // link of the last element, null when empty
-    int nStructOffset; // byte offset of this list's link inside the element
-    unsigned nCount;   // number of elements
+    ref32_t<Link_t> pHeadLink; // link of the first element, null when empty
+    ref32_t<Link_t> pTailLink; // link of the last element, null when empty
+    int nStructOffset;         // byte offset of this list's link inside the element
+    unsigned nCount;           // number of elements
 } LinkRoot_t;
 
 // Nonzero turns on the walk of linklist_Debug_CheckLinkIntegrity (0 normally).

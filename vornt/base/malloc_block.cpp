@@ -1,16 +1,18 @@
-// The game block: reserved once through the C library's heap, never freed.
+// The game block: reserved once in low memory, never freed.
 #include "vornt/base/malloc_block.h"
 
+#include "platform/sys/lowmem.h"
 #include "platform/sys/sys.h"
 
 #include <cstdlib>
 
 void* malloc_preInitHeapPointer = NULL;
 
-// calloc hands out fresh zero pages without touching them: the start-up pays for no fill of 55 MB.
+// Records in the block point at each other with 32-bit words, so it lies low; the kernel hands out fresh zero
+// pages without touching them, so the start-up pays for no fill of 55 MB.
 static void* _HeapAllocZeroed(size_t size)
 {
-    return calloc(1, size);
+    return lowmem_Alloc(size);
 }
 
 void* (*Malloc_pfnHeapAlloc)(size_t size) = _HeapAllocZeroed;

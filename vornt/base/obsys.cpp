@@ -2,6 +2,7 @@
 // their references into addresses and releases them again by marks.
 #include "vornt/base/obsys.h"
 
+#include "platform/sys/ref32.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/base/r2file.h"
 #include "vornt/base/sysmem.h"
@@ -9,8 +10,6 @@
 
 #include <cstdint>
 #include <cstring>
-
-static_assert(sizeof(void*) == 4, "archive objects hold 32-bit pointer words");
 
 // Need-list flags.
 #define NEED_GATHERED 1 // its references were gathered
@@ -476,7 +475,7 @@ static int _PatchReferences(LoadState_t* ls, const R2XDirEntry_t* x, char* data,
                 R2file_pfnPrint(">>> Object %s has an internal reference outside its data.\n", x->szName);
                 return 0;
             }
-            _Put32(word, (unsigned)(uintptr_t)(data + stored));
+            _Put32(word, ref32_Word(data + stored));
             continue;
         }
         if (!_IsRefNameSound(x->szName, r))
@@ -484,7 +483,7 @@ static int _PatchReferences(LoadState_t* ls, const R2XDirEntry_t* x, char* data,
         char name[12];
         _CopyName(name, r);
         if (!_IsSkippedLowerDetail(x->szName, name, offset))
-            _Put32(word, (unsigned)(uintptr_t)_Resolve(ls, x->szName, name));
+            _Put32(word, ref32_Word(_Resolve(ls, x->szName, name)));
     }
     return 1;
 }
@@ -578,7 +577,7 @@ static void _LoadPlantPackage(const R2XDirEntry_t* plant, const char* name, char
     else if (Obsys_Hooks.pfnLoadPlantPackage)
         package = Obsys_Hooks.pfnLoadPlantPackage(buffer + 4, plant->nDataSize);
     if (resultSize >= OBSYS_WORLD_PLANT_OFFSET + 4)
-        _Put32(result + OBSYS_WORLD_PLANT_OFFSET, (unsigned)(uintptr_t)package);
+        _Put32(result + OBSYS_WORLD_PLANT_OFFSET, ref32_Word(package));
     else
         R2file_pfnPrint(">>> Object %s cannot hold plant package %s.\n", name, plant->szName);
     if (buffer && _End() == buffer + ((image + 3) & ~3u))

@@ -2,6 +2,7 @@
 // world objects, converted as the sectors around the viewer come into range and drop out of it.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/base/blkalloc.h"
 #include "vornt/base/vecmath.h"
 #include "vornt/engine3d/worldob.h"
@@ -22,7 +23,7 @@
 typedef struct ActsysHeader_s
 {
     Link_t Link; // in a sector's instance or dynamic list
-    WorldInstance_t* pInstance;
+    ref32_t<WorldInstance_t> pInstance;
     uint16_t nState;      // ACTSYS_STATE_*, ACTSYS_ON_CONVERSION_LIST
     int16_t nSector;      // index into the world's sectors, -1 none
     uint16_t nActivation; // the instance's args2: bits 13-15 the activation class
@@ -69,13 +70,13 @@ typedef int (*ActsysReleaseFcn_t)(ActsysDynamic_t* dynamic, int arg);
 typedef struct WobTableEntry_s
 {
     uint32_t nFlags;
-    WorldObFcn_t pWorkFcn;
-    WorldObFcn_t pDrawFcn;
-    ActsysInitFcn_t pInitFcn;
-    ActsysInstToImmdFcn_t pInstToImmdFcn;
-    ActsysImmdToDwobFcn_t pImmdToDwobFcn;
-    ActsysDwobToImmdFcn_t pDwobToImmdFcn;
-    ActsysReleaseFcn_t pReleaseFcn;
+    ref32fn_t<WorldObFcn_t> pWorkFcn;
+    ref32fn_t<WorldObFcn_t> pDrawFcn;
+    ref32fn_t<ActsysInitFcn_t> pInitFcn;
+    ref32fn_t<ActsysInstToImmdFcn_t> pInstToImmdFcn;
+    ref32fn_t<ActsysImmdToDwobFcn_t> pImmdToDwobFcn;
+    ref32fn_t<ActsysDwobToImmdFcn_t> pDwobToImmdFcn;
+    ref32fn_t<ActsysReleaseFcn_t> pReleaseFcn;
 } WobTableEntry_t;
 
 extern ActsysSector_t* actsys_SectList;

@@ -2,6 +2,7 @@
 // mesh's collision surface. The collision queries that read them live in the collision module.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/base/xmath.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ typedef struct CollSphere_s
 typedef struct CollSphereList_s
 {
     uint32_t nCollSphereArrayCount;
-    CollSphere_t* pCollSphereArray;
+    ref32_t<CollSphere_t> pCollSphereArray;
 } CollSphereList_t;
 
 // A collision triangle with its plane and the figures of the point test (80 bytes).
@@ -44,8 +45,8 @@ typedef struct Mesh3dCollSurface_s
 {
     uint32_t nVtxCount;
     uint32_t nTriCount;
-    Vec3_t* pVtx;
-    CollTri_t* pTri;
+    ref32_t<Vec3_t> pVtx;
+    ref32_t<CollTri_t> pTri;
 } Mesh3dCollSurface_t;
 
 static_assert(sizeof(CollSphere_t) == 20, "a collision sphere is 20 bytes");

@@ -4,6 +4,7 @@
 // data.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/engine3d/collgeom.h"
 #include "vornt/base/objcheck.h"
 #include "vornt/engine3d/world.h"
@@ -27,12 +28,12 @@ typedef struct _WorldOb_s WorldOb_t;
 // One impact (36 bytes).
 typedef struct CollImpact_s
 {
-    Vec3_t Point;    // sphere centre - radius x triangle normal
-    float fDist;     // of the sphere surface from the plane (negative: penetration); -|push| for a crossing
-    CollTri_t* pTri; // NULL once collide_ObVsOb has turned the impact into world space
-    uint8_t nSphere; // index in the sphere list, COLLIDE_NO_SPHERE without a list
-    uint8_t nType;   // surface type
-    uint8_t nKind;   // COLLIDE_IMPACT_*
+    Vec3_t Point; // sphere centre - radius x triangle normal
+    float fDist;  // of the sphere surface from the plane (negative: penetration); -|push| for a crossing
+    ref32_t<CollTri_t> pTri; // NULL once collide_ObVsOb has turned the impact into world space
+    uint8_t nSphere;         // index in the sphere list, COLLIDE_NO_SPHERE without a list
+    uint8_t nType;           // surface type
+    uint8_t nKind;           // COLLIDE_IMPACT_*
     uint8_t nPad;
     Vec3_t Push; // kind 1, and every impact of collide_ObVsOb
 } CollImpact_t;

@@ -2,6 +2,7 @@
 // colour wheel, lightning), and glow cards with their per-frame vertex heap.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/engine3d/material.h"
 #include "vornt/base/xmath.h"
 
@@ -37,13 +38,13 @@ typedef struct _Mesh3d_s Mesh3d_t;
 typedef struct LightRender_s
 {
     uint32_t nFlags;
-    Light_t* pLight; // linked when the light is made from a mesh's light definition
+    ref32_t<Light_t> pLight; // linked when the light is made from a mesh's light definition
     Orient_t Orient_BS;
     float fLength;
     float fConeRadius;
     Vec2_t Scale_LS;
     float fOOMaxLODDist;
-    TexDef_t* pTexDef;
+    ref32_t<TexDef_t> pTexDef;
     float fAlpha;
     float fOOMapScrollRate;
     float fLightColorScale;
@@ -65,7 +66,7 @@ struct Light_s
     uint8_t nType;  // LIGHT_TYPE_*
     uint8_t nMotif; // 1: its own constant colour
     uint8_t nSpotFocusCode;
-    Mesh3d_t* pIntersectMesh; // last mesh tested against, under nIntersectStackKey
+    ref32_t<Mesh3d_t> pIntersectMesh; // last mesh tested against, under nIntersectStackKey
     uint32_t nIntersectStackKey;
     uint32_t nCamSpaceStackKeyPos;
     Vec3_t CamSpacePos;
@@ -79,7 +80,7 @@ struct Light_s
     uint32_t nColorCalcFrame; // frame of the last scaled-colour computation
     RGBf_t ScaledColor;       // colour x intensity x motif
     float fSpecIntensity;     // grey level of the scaled colour
-    LightRender_t* pLightRender;
+    ref32_t<LightRender_t> pLightRender;
     uint8_t bNoIncidenceAtten, bDarkLight, bFillLight; // copies of flag bits for the group being drawn
     uint8_t nReserved3;
 };

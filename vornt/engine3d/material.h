@@ -2,6 +2,8 @@
 // stack, the fixed board state, and the engine's colour floats.
 #pragma once
 
+#include "platform/sys/ref32.h"
+
 #include <cstdint>
 
 typedef struct TexDef_s TexDef_t;
@@ -31,7 +33,7 @@ typedef struct MaterialState_s
     uint32_t nConstantColor; // ARGB word
     int bTileS;              // repeat flags of the texture
     int bTileT;
-    TexDef_t* pTexture; // selected when applied; NULL leaves the texture as it is
+    ref32_t<TexDef_t> pTexture; // selected when applied; NULL leaves the texture as it is
 } MaterialState_t;
 
 // Colours as floats in memory order blue, green, red (, alpha): the order of a little-endian 0xAARRGGBB

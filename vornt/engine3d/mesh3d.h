@@ -4,6 +4,7 @@
 // mesh utilities (free pieces cut from a group, resting surfaces, the box of a bound).
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/engine3d/collgeom.h"
 #include "vornt/engine3d/light.h"
 #include "vornt/engine3d/material.h"
@@ -52,7 +53,7 @@ typedef struct Mesh3dGrpDef_s
     uint16_t nID;
     uint16_t nFlags;
     uint32_t nTlCount;
-    Mesh3dTlDef_t* pTl; // the group's first triangle list
+    ref32_t<Mesh3dTlDef_t> pTl; // the group's first triangle list
     Mesh3dBound_t Bound;
     uint32_t nFrameNumLastDrawn;
     int anMotif[4];             // per motif channel: 0 none, 1 constant colour, 2.. motif table entry
@@ -85,7 +86,7 @@ typedef struct Mesh3dMtlDef_s
     uint32_t nID;
     float fShininess; // specular exponent selector, 0..1
     float fShinyStrength;
-    TexDef_t* pTexDef;
+    ref32_t<TexDef_t> pTexDef;
     ARGBf_t ConstColor; // flat colour of an untextured material
     float chrome;
 } Mesh3dMtlDef_t;
@@ -94,8 +95,8 @@ typedef struct Mesh3dMtlDef_s
 struct Mesh3dTlDef_s
 {
     uint32_t nTriCount;
-    Mesh3dTriDef_t* pTri;
-    Mesh3dMtlDef_t* pMtl;
+    ref32_t<Mesh3dTriDef_t> pTri;
+    ref32_t<Mesh3dMtlDef_t> pMtl;
 };
 
 // A vertex position (24 bytes). fVtxIntensity scales the vertex's lighting while its sign bit is clear; with
@@ -152,7 +153,7 @@ typedef struct Mesh3dLightDef_s
     uint8_t nType; // 0 omni, 2 spot
     uint8_t nMotif;
     uint8_t nSpotFocusCode;
-    LightRender_t* pLightRender;
+    ref32_t<LightRender_t> pLightRender;
 } Mesh3dLightDef_t;
 
 // Extra records of other modules follow this header.
@@ -174,23 +175,23 @@ struct _Mesh3d_s
     uint32_t nVlCount;
     uint32_t nVnCount;
     uint32_t nLtCount;
-    Mesh3dGrpDef_t* pGrp;
-    Mesh3dTlDef_t* pTl;
-    Mesh3dTriDef_t* pTri;
-    Mesh3dMtlDef_t* pMtl;
-    Mesh3dVtxDef_t* pVtx;
-    Mesh3dTcDef_t* pTc;
-    Mesh3dVlDef_t* pVl;
-    Mesh3dVnDef_t* pVn;
-    Mesh3dLightDef_t* pLt;
+    ref32_t<Mesh3dGrpDef_t> pGrp;
+    ref32_t<Mesh3dTlDef_t> pTl;
+    ref32_t<Mesh3dTriDef_t> pTri;
+    ref32_t<Mesh3dMtlDef_t> pMtl;
+    ref32_t<Mesh3dVtxDef_t> pVtx;
+    ref32_t<Mesh3dTcDef_t> pTc;
+    ref32_t<Mesh3dVlDef_t> pVl;
+    ref32_t<Mesh3dVnDef_t> pVn;
+    ref32_t<Mesh3dLightDef_t> pLt;
     Mesh3dBound_t Bound;
-    CollSphereList_t* pCollSphereList;
-    Mesh3dCollSurface_t* pCollSurface;
+    ref32_t<CollSphereList_t> pCollSphereList;
+    ref32_t<Mesh3dCollSurface_t> pCollSurface;
     uint32_t nGlowCardArrayCount;
-    LightGlowCard_t* pGlowCardArray;
-    Mesh3dExtraInfoHeader_t* infoHeader;
+    ref32_t<LightGlowCard_t> pGlowCardArray;
+    ref32_t<Mesh3dExtraInfoHeader_t> infoHeader;
     float fSwitchInCamDist2; // squared camera distance beyond which the lower level of detail is drawn
-    Mesh3d_t* pLowerLodMesh;
+    ref32_t<Mesh3d_t> pLowerLodMesh;
 };
 
 // The two fallback materials: [0] flags 0, [1] two-sided; untextured opaque yellow.
@@ -253,10 +254,10 @@ typedef struct Mesh3dXLucentTri_s
     uint16_t nDepthBias;
     float afSow[3];
     float afTow[3];
-    struct Mesh3dXLucentTri_s* pNext; // next record of its depth bin
-    GrVertex* apVtx[3];
-    const Mesh3dMtlDef_t* pMtl;
-    TexDef_t* pTexDef;
+    ref32_t<struct Mesh3dXLucentTri_s> pNext; // next record of its depth bin
+    ref32_t<GrVertex> apVtx[3];
+    ref32_t<const Mesh3dMtlDef_t> pMtl;
+    ref32_t<TexDef_t> pTexDef;
 } Mesh3dXLucentTri_t;
 
 // A triangle collected for multi-pass drawing (60 bytes).
@@ -265,10 +266,10 @@ typedef struct Mesh3dMPPolyInfo_s
     uint32_t nClipMask; // 0: wholly inside, vertices projected
     float s[3];
     float t[3];
-    const Mesh3dTriDef_t* pTri;
-    const Mesh3dMtlDef_t* pMtl;
-    Mesh3dVtxCache_t* apVtx[3];
-    const Mesh3dVnDef_t* apVn[3];
+    ref32_t<const Mesh3dTriDef_t> pTri;
+    ref32_t<const Mesh3dMtlDef_t> pMtl;
+    ref32_t<Mesh3dVtxCache_t> apVtx[3];
+    ref32_t<const Mesh3dVnDef_t> apVn[3];
 } Mesh3dMPPolyInfo_t;
 
 // A part of a kin mesh (60 bytes): its group and its pose.

@@ -230,9 +230,12 @@ int mesh3d_DrawGroupMP_NoFrustumTest(Mesh3d_t* mesh, Mesh3dGrpDef_t* group, int 
                 continue;
             }
             Mesh3dMPPolyInfo_t* r = mesh3d_curMPPolyInfo;
-            if (!mesh3d_PrepareCorners(mesh, group, tri, r->apVtx))
+            Mesh3dVtxCache_t* corners[3];
+            if (!mesh3d_PrepareCorners(mesh, group, tri, corners))
                 continue;
             mesh3d_curMPPolyInfo++;
+            for (int c = 0; c < 3; c++)
+                r->apVtx[c] = corners[c];
             r->nClipMask = (uint32_t)triMask;
             r->pTri = tri;
             r->pMtl = tl->pMtl;

@@ -190,7 +190,7 @@ static void _CopyLists(const Mesh3dCut_t* cut, Mesh3d_t* piece)
         int mtl = _MaterialIndex(src, from->pMtl);
         to->nTriCount = from->nTriCount;
         to->pTri = from->nTriCount ? tri : NULL;
-        to->pMtl = mtl >= 0 ? &piece->pMtl[Mesh3d_aRemap[REMAP_MTL][mtl]] : from->pMtl;
+        to->pMtl = mtl >= 0 ? &piece->pMtl[Mesh3d_aRemap[REMAP_MTL][mtl]] : (Mesh3dMtlDef_t*)from->pMtl;
         for (uint32_t t = 0; t < from->nTriCount; t++, tri++)
         {
             *tri = from->pTri[t];

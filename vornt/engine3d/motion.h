@@ -2,6 +2,7 @@
 // 1/30 s ticks or free time steps; point velocities, collision impulses and box inertia tensors.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/base/xmath.h"
 
 #include <cstdint>
@@ -39,8 +40,8 @@ typedef struct Motion_s
     Vec3_t AngularMomentum_WS;
     Mtx3_t OOInertia_WS;
     Quat_t Quat;
-    float fDeltaTime;  // length of the last step
-    Orient_t* pOrient; // the pose this body moves
+    float fDeltaTime;          // length of the last step
+    ref32_t<Orient_t> pOrient; // the pose this body moves
     Orient_t PrevOrient;
     Vec3_t PrevPos_WS;
     Vec3_t PrevAngularVelocity_WS;

@@ -315,10 +315,29 @@ static void _ConeDirection(Vec3_t* out, float spread)
     vec3_Set(out, sp * ch, cp, sp * sh);
 }
 
+// The particles being emitted, one per emission in progress (an emitter's callback may emit from another):
+// the emitter's current particle points at one while its callback runs, so they lie in the program's data
+// rather than on the stack.
+#define PARTICLE_EMIT_DEPTH 4
+static Particle_t _aEmitting[PARTICLE_EMIT_DEPTH];
+static int _nEmitDepth;
+
+static int _Emit(ParticleEmitter_t* e, Particle_t& p);
+
 int particle_Emit(ParticleEmitter_t* e)
 {
-    Particle_t p;
+    if (_nEmitDepth >= PARTICLE_EMIT_DEPTH)
+        return 1;
+    Particle_t& p = _aEmitting[_nEmitDepth++];
     memset(&p, 0, sizeof(p));
+    const int result = _Emit(e, p);
+    _nEmitDepth--;
+    return result;
+}
+
+// Makes the emitter's next particle in p and adds it to the live ones unless the callback refuses it.
+static int _Emit(ParticleEmitter_t* e, Particle_t& p)
+{
     e->pCurrent = &p;
     const ParticleType_t* t = e->pType;
     p.pType = e->pType;

@@ -2,6 +2,7 @@
 // emitters, the EZ spawn calls, the four named function tables and the card and mesh drawing.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/base/linklist.h"
 #include "vornt/base/xfm.h"
 #include "vornt/base/xmath.h"
@@ -91,8 +92,8 @@ typedef struct ParticleType_s
     uint32_t nDefaultFlags;
     uint16_t nFrames;       // 0: never drawn
     int16_t nCollisionMesh; // index into ppMeshes of the collision object's mesh
-    TexDef_t** ppCardTextures;
-    Mesh3d_t** ppMeshes;
+    ref32_t<ref32_t<TexDef_t>> ppCardTextures;
+    ref32_t<ref32_t<Mesh3d_t>> ppMeshes;
     float fGravity;
     float fDrag;
     float fAlphaLimit;
@@ -159,7 +160,7 @@ struct ParticleEmitter_s
     uint32_t nId;
     uint32_t nFlags;
     uint32_t nParticleFlags;
-    ParticleType_t* pType;
+    ref32_t<ParticleType_t> pType;
     Vec3_t Pos;
     Vec3_t Vel;
     uint16_t nCount;
@@ -170,9 +171,9 @@ struct ParticleEmitter_s
     int16_t nLimit;
     int16_t nReserved;
     Vec3_t SpinAxis;
-    ParticleEmitterFcn_t pCallback;
-    void* pUserData;
-    Orient_t* pRefFrame;
+    ref32fn_t<ParticleEmitterFcn_t> pCallback;
+    ref32_t<void> pUserData;
+    ref32_t<Orient_t> pRefFrame;
     uint32_t anReserved[14];
     Vec3_t Dir;
     float fSpeed;
@@ -181,11 +182,11 @@ struct ParticleEmitter_s
     float fAlpha, fAlphaRate;
     int16_t nFramePeriod;
     int16_t nLife;
-    ParticleFcn_t pWorkFcn, pFrameFcn, pCollideFcn;
+    ref32fn_t<ParticleFcn_t> pWorkFcn, pFrameFcn, pCollideFcn;
     uint16_t nCountdown;
     uint16_t nEmitted;
     Link_t Link;
-    Particle_t* pCurrent;
+    ref32_t<Particle_t> pCurrent;
 };
 
 // A trail: a fading card at a fixed point.

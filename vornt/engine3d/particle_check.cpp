@@ -14,7 +14,7 @@ static int _PlainEmitter(const ParticleEmitter_t* e)
 
 static int _IsType(const WorldBlock_t* b, const void* p)
 {
-    uintptr_t at = (uintptr_t)p, first = (uintptr_t)b->pParticleTypes;
+    uintptr_t at = (uintptr_t)p, first = (uintptr_t)(void*)b->pParticleTypes;
     return p && b->pParticleTypes && at >= first && (at - first) % sizeof(ParticleType_t) == 0 &&
            (at - first) / sizeof(ParticleType_t) < b->nParticleTypes;
 }
@@ -44,8 +44,9 @@ int particle_CheckWorldBlock(const ObjCheck_t* o, const WorldBlock_t* b)
     for (uint32_t i = 0; i < b->nParticleTypes; i++)
     {
         const ParticleType_t* t = &types[i];
-        if (!objcheck_InObject(o, t->ppCardTextures, t->ppCardTextures ? t->nFrames : 0, sizeof(void*)) ||
-            !objcheck_InObject(o, t->ppMeshes, t->ppMeshes ? t->nFrames : 0, sizeof(void*)))
+        if (!objcheck_InObject(o, t->ppCardTextures, t->ppCardTextures ? t->nFrames : 0,
+                               sizeof(ref32_t<TexDef_t>)) ||
+            !objcheck_InObject(o, t->ppMeshes, t->ppMeshes ? t->nFrames : 0, sizeof(ref32_t<Mesh3d_t>)))
             return objcheck_Refuse(o, "particle type %u: its %u frames do not lie inside the object",
                                    (unsigned)i, (unsigned)t->nFrames);
         if (t->ppMeshes && t->nCollisionMesh >= 0 && t->nCollisionMesh >= (int)t->nFrames)

@@ -28,7 +28,7 @@ const ParticleFcnRow_t particle_CollideFunctionList[PARTICLE_COLLIDE_FCNS] = {
 };
 // clang-format on
 
-// The collision report a collide callback sees: five reserved words, then the worst impact.
+// The collision report a collide callback sees: five reserved words, then the worst impact as a 32-bit word.
 static uint32_t _aCollideReport[6];
 
 // Drag and gravity into the velocity (once per call).
@@ -198,7 +198,7 @@ int particle_GenericCollide(Particle_t* p)
     {
         p->nInternal |= PARTICLE_INTERNAL_COLLIDING;
         memset(_aCollideReport, 0, sizeof(_aCollideReport));
-        memcpy(&_aCollideReport[5], &Collide_pWorstImpact, sizeof(Collide_pWorstImpact));
+        _aCollideReport[5] = ref32_Word(Collide_pWorstImpact);
         p->pCollideInfo = _aCollideReport;
         result = p->pCollideFcn(p);
         p->pCollideInfo = NULL;

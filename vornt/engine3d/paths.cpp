@@ -409,7 +409,7 @@ static void _ForEachWorldGroup(void (*fn)(Mesh3dGrpDef_t* group, void* context),
 typedef struct
 {
     int nGroups, nLinks;
-    PathsCutout_t** ppNextLink; // NULL while counting
+    ref32_t<PathsCutout_t>* ppNextLink; // NULL while counting
 } CutoutScan_t;
 
 static void _ScanGroup(Mesh3dGrpDef_t* g, void* context)
@@ -468,8 +468,8 @@ static void _BuildCutouts(PathSector_t* sectors, int total, PathSector_t* subs, 
         return;
     PathsCutoutGroup_t* groups =
         (PathsCutoutGroup_t*)sysmem_fSafeAlloc((unsigned)scan.nGroups * sizeof(PathsCutoutGroup_t));
-    PathsCutout_t** links =
-        (PathsCutout_t**)sysmem_fSafeAlloc((unsigned)scan.nLinks * sizeof(PathsCutout_t*));
+    ref32_t<PathsCutout_t>* links =
+        (ref32_t<PathsCutout_t>*)sysmem_fSafeAlloc((unsigned)scan.nLinks * sizeof(ref32_t<PathsCutout_t>));
     if (!groups || !links)
     {
         Paths_pfnPrint(">>> Paths: no memory for %d cut-out groups.\n", scan.nGroups);

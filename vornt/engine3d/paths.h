@@ -3,6 +3,7 @@
 // the check of a loaded network, and the queries of drivers, physics, cameras and effects.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/engine3d/mesh3d.h"
 #include "vornt/base/xmath.h"
 
@@ -54,9 +55,9 @@ typedef struct PathSector_s PathSector_t;
 typedef struct PathSectorChoices_s
 {
     uint32_t nCount;
-    uint8_t* pnFlags;
-    uint32_t* pnExtraFlags;
-    PathSector_t** ppPathSectors;
+    ref32_t<uint8_t> pnFlags;
+    ref32_t<uint32_t> pnExtraFlags;
+    ref32_t<ref32_t<PathSector_t>> ppPathSectors;
 } PathSectorChoices_t;
 
 // The course between two edges; travel goes from the front edge to the back edge (88 bytes).
@@ -65,10 +66,10 @@ struct PathSector_s
     uint32_t nFlags;                       // PATH_SECTOR_*
     uint32_t racerFlags[PATHS_NUM_RACERS]; // per racer, read by the computer drivers
     uint32_t nSearchKey;
-    PathEdge_t* pBackEdge;
-    PathEdge_t* pFrontEdge;
-    void* pPrev; // a PathSector_t, a PathSectorChoices_t with flag 2, or NULL at the start
-    void* pNext; // a PathSector_t, a PathSectorChoices_t with flag 1, or NULL at the end
+    ref32_t<PathEdge_t> pBackEdge;
+    ref32_t<PathEdge_t> pFrontEdge;
+    ref32_t<void> pPrev; // a PathSector_t, a PathSectorChoices_t with flag 2, or NULL at the start
+    ref32_t<void> pNext; // a PathSector_t, a PathSectorChoices_t with flag 1, or NULL at the end
 };
 
 // Picks the branch of a choice list that a traveller coming from a sector takes.
@@ -93,7 +94,7 @@ typedef struct Paths3DSector_s
     uint32_t anUnused[20];
     Vec3_t PlanePoint; // FR
     Vec3_t Normal1, Normal2;
-    PathSector_t* pSector;
+    ref32_t<PathSector_t> pSector;
 } Paths3DSector_t;
 
 // A shadow cut-out of a 3-D sector (53 words).
@@ -107,15 +108,15 @@ typedef struct PathsCutout_s
     uint32_t anUnused[20];
     Vec3_t PlanePoint;
     Vec3_t Normal1, Normal2;
-    PathSector_t* pSector;
+    ref32_t<PathSector_t> pSector;
 } PathsCutout_t;
 
 // A terrain mesh group with the cut-outs over it (12 bytes).
 typedef struct PathsCutoutGroup_s
 {
     uint32_t nCount;
-    Mesh3dGrpDef_t* pGroup;
-    PathsCutout_t** ppCutouts;
+    ref32_t<Mesh3dGrpDef_t> pGroup;
+    ref32_t<ref32_t<PathsCutout_t>> ppCutouts;
 } PathsCutoutGroup_t;
 
 extern PathsChoiceCB_t paths_sectorChoicesNextCB;

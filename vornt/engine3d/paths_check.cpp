@@ -45,7 +45,7 @@ static int _CheckChoices(const Network_t* n, const void* link, uint32_t index, c
         return _Refuse(n, "sector %u's %s list has %u branches", (unsigned)index, what, (unsigned)c->nCount);
     if (!objcheck_InObject(&n->o, c->pnFlags, c->nCount, 1) ||
         !objcheck_InObject(&n->o, c->pnExtraFlags, c->nCount, 4) ||
-        !objcheck_InObject(&n->o, c->ppPathSectors, c->nCount, sizeof(PathSector_t*)))
+        !objcheck_InObject(&n->o, c->ppPathSectors, c->nCount, sizeof(ref32_t<PathSector_t>)))
         return _Refuse(n, "sector %u's %s list's arrays do not lie inside the object", (unsigned)index, what);
     for (uint32_t i = 0; i < c->nCount; i++)
         if (_SectorIndex(n, c->ppPathSectors[i]) < 0)

@@ -3,6 +3,7 @@
 // triangles drawn under each caster.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/base/linklist.h"
 #include "vornt/base/xmath.h"
 
@@ -26,13 +27,13 @@ struct PathsCutout_s;
 typedef struct ShadowCaster_s
 {
     Link_t Link;
-    WorldOb_t* pWob;
+    ref32_t<WorldOb_t> pWob;
     float fScaleU, fScaleV;   // texture coordinates per foot across and along
     float fOffsetU, fOffsetV; // at the caster's position
     float fOoSize;            // 1 / (scale x bound radius)
     float fTopY;              // highest vertex y of the mesh (model space)
     float fTopWorldY;         // world height of (0, fTopY, 0), per frame
-    TexDef_t* pTexture;
+    ref32_t<TexDef_t> pTexture;
     uint32_t anReserved[4];
     Vec3_t CentreWorld; // bound centre in world space, per frame
 } ShadowCaster_t;

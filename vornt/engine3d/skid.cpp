@@ -155,7 +155,7 @@ static int _RecycleOldest(void)
     return 1;
 }
 
-static SkidChain_t* _AllocChain(WorldSector_t* sector, SkidChain_t** ppOwner, uint8_t bias)
+static SkidChain_t* _AllocChain(WorldSector_t* sector, ref32_t<SkidChain_t>* ppOwner, uint8_t bias)
 {
     if (!sector || !sector->pSectorCache)
         return NULL;
@@ -230,7 +230,7 @@ static void _Add(SkidChain_t* c, SkidSegment_t* s)
     c->nLastExtended = Gameloop_nFrameCounter;
 }
 
-SkidChain_t* skid_AddToChain(SkidChain_t* chain, SkidChain_t** ppOwner, WorldSector_t* sector,
+SkidChain_t* skid_AddToChain(SkidChain_t* chain, ref32_t<SkidChain_t>* ppOwner, WorldSector_t* sector,
                              SkidSegment_t* seg, uint8_t bias)
 {
     if (!seg)

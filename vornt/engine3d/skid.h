@@ -2,6 +2,7 @@
 // or widening by their surface, recycled oldest first, and drawn as textured strips with the terrain.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/base/linklist.h"
 #include "vornt/base/xmath.h"
 
@@ -21,7 +22,7 @@ typedef struct SkidType_s
 {
     char szName[12];
     uint32_t nFlags; // SKID_TYPE_*
-    TexDef_t* pTexture;
+    ref32_t<TexDef_t> pTexture;
     float fLengthFactor;    // texture repeats per foot, times the texture's scale
     float fGrowthRate;      // relative width growth per frame
     float fFadeRate;        // strength lost per frame
@@ -36,14 +37,14 @@ typedef void (*SkidUpdateFcn_t)(SkidSegment_t* seg);
 // A segment (100 bytes).
 struct SkidSegment_s
 {
-    SkidType_t* pSkidType;
+    ref32_t<SkidType_t> pSkidType;
     float fStrength; // opacity 0..1
     Vec3_t Pos;
     Vec3_t Side; // unit lateral direction
     Vec3_t Normal;
     float fHalfWidth;
-    SkidUpdateFcn_t pUpdateFcn; // per-draw update, may mark the segment dirty
-    void* pUpdateData;
+    ref32fn_t<SkidUpdateFcn_t> pUpdateFcn; // per-draw update, may mark the segment dirty
+    ref32_t<void> pUpdateData;
     float fLength; // to the next kept segment; 0 = recompute
     uint32_t nLastUpdate;
     uint32_t bDirty; // edges to rebuild
@@ -56,10 +57,10 @@ typedef struct SkidChain_s
 {
     Link_t Link;       // free list or sector list
     Link_t ClosedLink; // closed list, oldest first
-    WorldSector_t* pSector;
+    ref32_t<WorldSector_t> pSector;
     LinkRoot_t Segments; // oldest first
     uint32_t nLastExtended;
-    struct SkidChain_s** ppOwner; // the tire's slot while open
+    ref32_t<ref32_t<struct SkidChain_s>> ppOwner; // the tire's slot while open
     uint8_t nBias;
     uint8_t nPad;
     uint16_t nChainFlags;
@@ -78,7 +79,7 @@ SkidSegment_t* skid_New(SkidType_t* type, float strength, float halfWidth, const
                         const Vec3_t* side, const Vec3_t* normal);
 // Appends a segment to a tire's chain (NULL: a new one), breaking it when needed; the chain now open for the
 // tire, or NULL (the segment is then freed).
-SkidChain_t* skid_AddToChain(SkidChain_t* chain, SkidChain_t** ppOwner, WorldSector_t* sector,
+SkidChain_t* skid_AddToChain(SkidChain_t* chain, ref32_t<SkidChain_t>* ppOwner, WorldSector_t* sector,
                              SkidSegment_t* seg, uint8_t bias);
 // After the frame's append: 1 when the chain stays (closed or extended, or closed now); 0 when freed or off.
 int skid_ValidateChain(SkidChain_t* chain);

@@ -2,6 +2,7 @@
 // ramp, drawn with the world as thin screen triangles straight to the board.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/base/linklist.h"
 #include "vornt/base/xmath.h"
 
@@ -34,7 +35,7 @@ typedef struct SparkCluster_s
     float fDrag;
     Vec3_t Accel; // feet per second squared
     Spark_t aSpark[SPARK_PER_CLUSTER];
-    struct _WorldOb_s* pOwner;
+    ref32_t<struct _WorldOb_s> pOwner;
     Vec3_t CarrierVel;
     float fOoLife;
     Vec3_t Centre;

@@ -3,6 +3,7 @@
 // class-pair matrix with rigid-body impulses as the default response.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/engine3d/worldcoll.h"
 
 #include <cstdint>
@@ -45,11 +46,11 @@ typedef struct CollClass_s
 // The system record (36 bytes).
 struct SysColl_s
 {
-    SysCollCollideFcn_t pCollide;
-    SysCollQueryFcn_t pQuery;
+    ref32fn_t<SysCollCollideFcn_t> pCollide;
+    ref32fn_t<SysCollQueryFcn_t> pQuery;
     CollClass_t Class;
-    WorldColl_t* pWorldColl;
-    void* pUser; // the game's object (the racer of a truck)
+    ref32_t<WorldColl_t> pWorldColl;
+    ref32_t<void> pUser; // the game's object (the racer of a truck)
 };
 
 extern struct _BlockAlloc_s* syscoll_pBlockAllocHead;

@@ -4,6 +4,7 @@
 // drawing the world from a sector with its sector lighting, fog and terrain lights.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/engine3d/collgeom.h"
 #include "vornt/engine3d/fog.h"
 #include "vornt/engine3d/light.h"
@@ -59,7 +60,7 @@ typedef struct WorldEdge_s
     float fWaterfallLeft;
     float fWaterfallRight;
     uint32_t nEdgeFlags; // 8: this edge's fog applies to the sky as well
-    FogTable_t* pFogTable;
+    ref32_t<FogTable_t> pFogTable;
 } WorldEdge_t;
 
 typedef struct WorldTripWire_s
@@ -72,13 +73,13 @@ typedef struct WorldTripWire_s
 // A passage between two sectors; from leading_sector to trailing_sector is forward.
 struct WorldConnection_s
 {
-    WorldSector_t* leading_sector;
-    WorldSector_t* trailing_sector;
+    ref32_t<WorldSector_t> leading_sector;
+    ref32_t<WorldSector_t> trailing_sector;
     uint32_t flags;
     Limits_t limit;
     uint32_t tripwire_id;
     uint32_t tripwire_count;
-    WorldTripWire_t* tripwire_id_array;
+    ref32_t<WorldTripWire_t> tripwire_id_array;
 };
 
 // The size of an instance's collision record (the game reads its fields).
@@ -94,15 +95,15 @@ typedef struct WorldInstance_s
     uint32_t args;
     float scale;
     float mass;
-    Mesh3d_t* mesh;
-    void* pObjectSound;
-    void* pObjectCollision;
-    void* pWaveGen;
+    ref32_t<Mesh3d_t> mesh;
+    ref32_t<void> pObjectSound;
+    ref32_t<void> pObjectCollision;
+    ref32_t<void> pWaveGen;
 } WorldInstance_t;
 
 typedef struct WorldSectorList_s
 {
-    WorldSector_t** ppSectors;
+    ref32_t<ref32_t<WorldSector_t>> ppSectors;
     uint32_t nCount;
 } WorldSectorList_t;
 
@@ -135,13 +136,13 @@ typedef struct WorldLightDef_s
 typedef struct WorldCelestialLight_s
 {
     uint32_t nCount;
-    WorldLightDef_t* pLightDefs;
+    ref32_t<WorldLightDef_t> pLightDefs;
 } WorldCelestialLight_t;
 
 typedef struct CollTList_s
 {
     uint32_t nCount;
-    uint16_t* pIndex;
+    ref32_t<uint16_t> pIndex;
 } CollTList_t;
 
 typedef struct SectorCollide_s
@@ -156,8 +157,8 @@ typedef struct WorldSectorCache_s WorldSectorCache_t;
 // A convex four-sided cell of the track between its leading and trailing edges (268 bytes).
 struct _tag_WorldSector_t
 {
-    WorldEdge_t* leading_edge;
-    WorldEdge_t* trailing_edge;
+    ref32_t<WorldEdge_t> leading_edge;
+    ref32_t<WorldEdge_t> trailing_edge;
     XZ_t forward;
     Limits_t leading_boundry, trailing_boundry;
     Limits_t leading_water, trailing_water;
@@ -167,30 +168,30 @@ struct _tag_WorldSector_t
     float water_opacity;
     float water_reflect;
     uint32_t group_count;
-    Mesh3dGrpDef_t* groups; // a run of the terrain mesh's groups
+    ref32_t<Mesh3dGrpDef_t> groups; // a run of the terrain mesh's groups
     uint32_t instance_count;
-    WorldInstance_t* instances; // a run of the block's instances
+    ref32_t<WorldInstance_t> instances; // a run of the block's instances
     WorldSectorList_t display[4];
     uint32_t leading_connection_count;
-    WorldConnection_t** leading_connections;
+    ref32_t<ref32_t<WorldConnection_t>> leading_connections;
     uint32_t trailing_connection_count;
-    WorldConnection_t** trailing_connections;
+    ref32_t<ref32_t<WorldConnection_t>> trailing_connections;
     WorldAmbientLight_t TerrainAmbientLight;
     WorldAmbientLight_t ObjectAmbientLight;
     WorldCelestialLight_t TerrainCelestialLight;
     WorldCelestialLight_t ObjectCelestialLight;
     SectorCollide_t SectorCollide;
     uint32_t nPLInstanceArrayCount;
-    void* pPLInstanceArray;
+    ref32_t<void> pPLInstanceArray;
     uint32_t nLightRenderArrayCount;
-    LightRender_t* pLightRenderArray;
+    ref32_t<LightRender_t> pLightRenderArray;
     uint32_t nParticleEmitters;
-    void* pParticleEmitterArray;
+    ref32_t<void> pParticleEmitterArray;
     uint32_t nSoundEmitters;
-    void* pSoundEmitterArray;
+    ref32_t<void> pSoundEmitterArray;
     uint32_t nGlowCards;
-    LightGlowCard_t* pGlowCardArray;
-    WorldSectorCache_t* pSectorCache;
+    ref32_t<LightGlowCard_t> pGlowCardArray;
+    ref32_t<WorldSectorCache_t> pSectorCache;
 };
 
 typedef struct CollideGrid_s
@@ -198,7 +199,7 @@ typedef struct CollideGrid_s
     int32_t nx, nz;
     float sx, sz;
     float x0, z0;
-    CollTList_t* pCells;
+    ref32_t<CollTList_t> pCells;
 } CollideGrid_t;
 
 // The world block as loaded (header of 556 bytes, then the terrain mesh).
@@ -208,28 +209,28 @@ typedef struct WorldBlock_s
     WorldStart_t aStart[WORLD_MAX_STARTS];
     uint32_t nSectors, nEdges, nConnections, nInstances, nWaterfalls, nPathSectors, nPathEdges;
     uint32_t anUnused1[6];
-    WorldSector_t* pSectors;
-    WorldEdge_t* pEdges;
-    WorldConnection_t* pConnections;
-    WorldInstance_t* pInstances;
-    void* pWaterfalls; // 44-byte records
+    ref32_t<WorldSector_t> pSectors;
+    ref32_t<WorldEdge_t> pEdges;
+    ref32_t<WorldConnection_t> pConnections;
+    ref32_t<WorldInstance_t> pInstances;
+    ref32_t<void> pWaterfalls; // 44-byte records
     Mesh3dCollSurface_t CollSurface;
     CollideGrid_t CollGrid;
     uint32_t anUnused2[4];
-    void* pPathSectors;
-    void* pPathEdges;
+    ref32_t<void> pPathSectors;
+    ref32_t<void> pPathEdges;
     uint32_t anUnused3[10];
-    void* pPlantData;
+    ref32_t<void> pPlantData;
     uint32_t anUnused4[2];
     uint32_t nParticleTypes;
-    void* pParticleTypes; // 88 bytes each
+    ref32_t<void> pParticleTypes; // 88 bytes each
     uint32_t nParticleEmitters;
-    void* pParticleEmitters;
+    ref32_t<void> pParticleEmitters;
     uint32_t nSoundEmitters;
-    void* pSoundEmitters; // 212 bytes each
+    ref32_t<void> pSoundEmitters; // 212 bytes each
     uint32_t anUnused5[2];
     uint32_t nGlowCards;
-    LightGlowCard_t* pGlowCards;
+    ref32_t<LightGlowCard_t> pGlowCards;
     Mesh3d_t TerrainMesh;
 } WorldBlock_t;
 
@@ -251,10 +252,10 @@ struct WorldSectorCache_s
     float OuterBoundRadius;
     uint32_t nVisitedKey, nSkipKey;
     WorldSectorHeight_t HeightInfo;
-    WorldAmbientLight_t* pObjectAmbientLight_Leading;
-    WorldAmbientLight_t* pObjectAmbientLight_Trailing;
-    WorldCelestialLight_t* pObjectCelestialLight_Leading;
-    WorldCelestialLight_t* pObjectCelestialLight_Trailing;
+    ref32_t<WorldAmbientLight_t> pObjectAmbientLight_Leading;
+    ref32_t<WorldAmbientLight_t> pObjectAmbientLight_Trailing;
+    ref32_t<WorldCelestialLight_t> pObjectCelestialLight_Leading;
+    ref32_t<WorldCelestialLight_t> pObjectCelestialLight_Trailing;
     uint32_t bObjectAmbientIsConstant, bObjectCelestialIsConstant;
     LinkRoot_t aIntersectList[TWS_NUM_TYPES]; // TwsIntersect_t by intersect type
     LinkRoot_t ParticleSubBlockList, SkidChainLinkRoot, SparkClusterLinkRoot, PuddleLinkRoot, RippleLinkRoot;
@@ -266,11 +267,11 @@ typedef struct _Tws_s
     uint32_t nFlags;
     LinkRoot_t IntersectList; // TwsIntersect_t through their sphere link
     int32_t nIntersectType;   // TWS_TYPE_*
-    WorldSector_t* pCenterSector;
-    void* pOwner;
+    ref32_t<WorldSector_t> pCenterSector;
+    ref32_t<void> pOwner;
     Vec3_t CurrentWorldPos;
     float fCurrentRadius;
-    WorldSector_t* pLastValidCenterSector;
+    ref32_t<WorldSector_t> pLastValidCenterSector;
     Vec3_t OldWorldPos;
     float fOldRadius;
 } Tws_t;
@@ -280,8 +281,8 @@ typedef struct TwsIntersect_s
 {
     Link_t SectorLink; // in the sector's list (and the free list)
     Link_t TwsLink;    // in the sphere's list
-    WorldSector_t* pSector;
-    Tws_t* pTws;
+    ref32_t<WorldSector_t> pSector;
+    ref32_t<Tws_t> pTws;
 } TwsIntersect_t;
 
 // Called for each crossed connection with tripwires: direction 1 forward, 0 backward.
@@ -311,7 +312,7 @@ extern void (*World_pfnPrint)(const char* format, ...);
 
 // What the last draw drew: the sector drawn from, its display list in use and the list's length.
 extern WorldSector_t* World_pDisplaySector;
-extern WorldSector_t** World_ppDisplayList;
+extern ref32_t<WorldSector_t>* World_ppDisplayList;
 extern uint32_t World_nDisplayCount;
 // Sectors that entered and left the drawn list at the last draw.
 extern WorldSector_t* World_apSectorsAddedThisFrame[WORLD_MAX_DISPLAY];
@@ -394,7 +395,7 @@ void world_DrawSparksInSector(WorldSector_t* sector);
 // Draws the spark clusters of the objects touching the sector that were drawn this frame.
 void world_DrawObjectSparksInSector(WorldSector_t* sector);
 // The sectors of list (count of them) that the previous list lacked, and those it had that list lacks.
-void world_BuildDeltaSectorList(WorldSector_t** list, uint32_t count);
+void world_BuildDeltaSectorList(ref32_t<WorldSector_t>* list, uint32_t count);
 // Releases the sound emitters, skid chains and sparks of the removed sectors; flags the added sectors'
 // sound emitters.
 void world_WalkSectorLists(void);

@@ -72,14 +72,15 @@ static int _CheckArrays(const WorldObject_t* o, const WorldBlock_t* b)
     return 1;
 }
 
-// A list of n pointers at list, each to a record of array.
-static int _CheckPointerList(const WorldObject_t* o, void* const* list, uint32_t n, const void* array,
+// A list of n record pointer words at list, each to a record of array.
+static int _CheckPointerList(const WorldObject_t* o, const void* list, uint32_t n, const void* array,
                              uint32_t total, unsigned size)
 {
-    if (!_InObject(o, list, n, sizeof(void*)))
+    const ref32_t<const void>* words = (const ref32_t<const void>*)list;
+    if (!_InObject(o, list, n, sizeof *words))
         return 0;
     for (uint32_t i = 0; i < n; i++)
-        if (!_IsRecord(list[i], array, total, size))
+        if (!_IsRecord(words[i], array, total, size))
             return 0;
     return 1;
 }
@@ -98,15 +99,15 @@ static int _CheckSector(const WorldObject_t* o, const WorldSector_t* s, uint32_t
     {
         const WorldSectorList_t* list = &s->display[d];
         if (list->nCount > WORLD_MAX_DISPLAY ||
-            !_CheckPointerList(o, (void* const*)list->ppSectors, list->nCount, b->pSectors, b->nSectors,
+            !_CheckPointerList(o, list->ppSectors, list->nCount, b->pSectors, b->nSectors,
                                sizeof(WorldSector_t)))
             return _Refuse(o, "sector %u's display list %d (%u) is damaged", (unsigned)index, d,
                            (unsigned)list->nCount);
     }
-    if (!_CheckPointerList(o, (void* const*)s->leading_connections, s->leading_connection_count,
-                           b->pConnections, b->nConnections, sizeof(WorldConnection_t)) ||
-        !_CheckPointerList(o, (void* const*)s->trailing_connections, s->trailing_connection_count,
-                           b->pConnections, b->nConnections, sizeof(WorldConnection_t)))
+    if (!_CheckPointerList(o, s->leading_connections, s->leading_connection_count, b->pConnections,
+                           b->nConnections, sizeof(WorldConnection_t)) ||
+        !_CheckPointerList(o, s->trailing_connections, s->trailing_connection_count, b->pConnections,
+                           b->nConnections, sizeof(WorldConnection_t)))
         return _Refuse(o, "sector %u's connections are not the block's", (unsigned)index);
     // Records of other modules the sector lists: inside the object.
     if (!_InObject(o, s->pLightRenderArray, s->nLightRenderArrayCount, sizeof(LightRender_t)) ||

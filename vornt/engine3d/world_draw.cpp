@@ -17,7 +17,7 @@
 #include "vornt/base/xfm.h"
 
 WorldSector_t* World_pDisplaySector;
-WorldSector_t** World_ppDisplayList;
+ref32_t<WorldSector_t>* World_ppDisplayList;
 uint32_t World_nDisplayCount;
 WorldSector_t* World_apSectorsAddedThisFrame[WORLD_MAX_DISPLAY];
 uint32_t World_nSectorsAddedThisFrame;
@@ -25,7 +25,7 @@ WorldSector_t* World_apSectorsRemovedThisFrame[WORLD_MAX_DISPLAY];
 uint32_t World_nSectorsRemovedThisFrame;
 float World_fWhiteSat;
 
-static WorldSector_t** World_ppPrevDisplayList; // the list of the previous draw, NULL after attach
+static ref32_t<WorldSector_t>* World_ppPrevDisplayList; // the list of the previous draw, NULL after attach
 static uint32_t World_nPrevDisplayCount;
 static uint32_t World_anPrevMark[WORLD_MAX_DISPLAY]; // previous entries found in the new list
 static uint32_t World_nDeltaKey;
@@ -49,7 +49,7 @@ void world_ClearDisplayLists(void)
 
 // ---- Sectors entering and leaving the list ----
 
-void world_BuildDeltaSectorList(WorldSector_t** list, uint32_t count)
+void world_BuildDeltaSectorList(ref32_t<WorldSector_t>* list, uint32_t count)
 {
     if (count > WORLD_MAX_DISPLAY)
         count = WORLD_MAX_DISPLAY;
@@ -288,7 +288,7 @@ void world_DrawSectorViewDir(WorldSector_t* sector, int unused)
     const WorldSectorList_t* list = &sector->display[backward ? 1 : 0];
     World_ppDisplayList = list->ppSectors;
     World_nDisplayCount = list->nCount < WORLD_MAX_DISPLAY ? list->nCount : WORLD_MAX_DISPLAY;
-    WorldSector_t** const sectors = World_ppDisplayList;
+    ref32_t<WorldSector_t>* const sectors = World_ppDisplayList;
     const uint32_t n = World_nDisplayCount;
 
     world_BuildDeltaSectorList(sectors, n);

@@ -30,7 +30,8 @@ void world_ComputeObjectSectorLightInfo(void)
     {
         WorldSector_t* s = &World_pSectors[i];
         WorldSectorCache_t* c = s->pSectorCache;
-        WorldSector_t* next = s->trailing_connection_count ? s->trailing_connections[0]->trailing_sector : s;
+        WorldSector_t* next =
+            s->trailing_connection_count ? (WorldSector_t*)s->trailing_connections[0]->trailing_sector : s;
         c->pObjectAmbientLight_Leading = &s->ObjectAmbientLight;
         c->pObjectCelestialLight_Leading = &s->ObjectCelestialLight;
         c->pObjectAmbientLight_Trailing = &next->ObjectAmbientLight;

@@ -190,9 +190,9 @@ static void _Fire(WorldConnection_t* c, int direction, WorldTripwireFcn_t fn)
 static int _Adjacent(WorldSector_t* from, WorldSector_t* to, int forward, WorldTripwireFcn_t fn)
 {
     uint32_t nOut = forward ? from->trailing_connection_count : from->leading_connection_count;
-    WorldConnection_t** out = forward ? from->trailing_connections : from->leading_connections;
+    ref32_t<WorldConnection_t>* out = forward ? from->trailing_connections : from->leading_connections;
     uint32_t nIn = forward ? to->leading_connection_count : to->trailing_connection_count;
-    WorldConnection_t** in = forward ? to->leading_connections : to->trailing_connections;
+    ref32_t<WorldConnection_t>* in = forward ? to->leading_connections : to->trailing_connections;
     auto far = [forward](WorldConnection_t* c) { return forward ? c->trailing_sector : c->leading_sector; };
     auto near = [forward](WorldConnection_t* c) { return forward ? c->leading_sector : c->trailing_sector; };
     if (nOut == 1)

@@ -3,6 +3,7 @@
 // then walls and ground), each handed to a handler hook.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/engine3d/collgeom.h"
 #include "vornt/base/linklist.h"
 #include "vornt/engine3d/world.h"
@@ -48,14 +49,14 @@ struct _WorldColl_s
 {
     int32_t nFlags;      // WORLDCOLL_FLAG_*
     int32_t nStatusBits; // WORLDCOLL_STATUS_*
-    WorldOb_t* pWorldOb;
-    void* pGameData; // the system collision record, or NULL
+    ref32_t<WorldOb_t> pWorldOb;
+    ref32_t<void> pGameData; // the system collision record, or NULL
     uint32_t nObjectOnlySphereCount;
-    CollSphereList_t* pCollSphereList;        // model space
-    CollSphere_t* pTransformedCollSphereList; // world-space copies for this frame, or NULL
-    WorldCollTransformFcn_t WorldTransform;   // fills the copies
-    uint32_t nTransCollSphereListGameFrame;   // frame of the last transform
-    Vec3_t WorldObLinearVelocity_WS;          // from the last two positions, ft/s
+    ref32_t<CollSphereList_t> pCollSphereList;         // model space
+    ref32_t<CollSphere_t> pTransformedCollSphereList;  // world-space copies for this frame, or NULL
+    ref32fn_t<WorldCollTransformFcn_t> WorldTransform; // fills the copies
+    uint32_t nTransCollSphereListGameFrame;            // frame of the last transform
+    Vec3_t WorldObLinearVelocity_WS;                   // from the last two positions, ft/s
     Vec3_t LastWorldObPos_WS;
     int32_t bLastWorldObPosValid;
     uint32_t nGameFrameWhenLastSource;

@@ -2,6 +2,7 @@
 // work walk, the tracking spheres that keep them in their sectors, and the world lights attached to them.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/engine3d/motion.h"
 #include "vornt/base/vecmath.h"
 #include "vornt/engine3d/world.h"
@@ -44,8 +45,8 @@ typedef void (*WorldObFcn_t)(WorldOb_t* ob);
 typedef struct WorldLight_s
 {
     Light_t Light;
-    void* pOwner; // the world object, or the terrain mesh
-    Tws_t Tws;    // intersect type light, owner = this light
+    ref32_t<void> pOwner; // the world object, or the terrain mesh
+    Tws_t Tws;            // intersect type light, owner = this light
     uint8_t nDefFlags;
     uint8_t anPad[3];
     Vec3_t MeshspacePos;
@@ -59,11 +60,11 @@ struct _WorldOb_s
     uint16_t nUserId;
     uint16_t nUserArg2;
     uint32_t nUserArg;
-    Mesh3d_t* pMesh;
-    void* pUserObject;
-    Motion_t* pMotion;
-    void* pCollisionData;
-    struct _WorldColl_s* pWorldColl;
+    ref32_t<Mesh3d_t> pMesh;
+    ref32_t<void> pUserObject;
+    ref32_t<Motion_t> pMotion;
+    ref32_t<void> pCollisionData;
+    ref32_t<struct _WorldColl_s> pWorldColl;
     LinkRoot_t LightList; // WorldLight_t through their link
     ARGBf_t SensedLight;
     Vec3_t SensorPos, SensorDir;
@@ -75,10 +76,10 @@ struct _WorldOb_s
     uint32_t nGameFrameDrawn;
     Link_t Link; // in Worldob_List
     LinkRoot_t SparkClusterList;
-    WorldObFcn_t pWorkFcn;
-    WorldObFcn_t pDrawFcn;
-    WorldInstance_t* pInstance;
-    void* pWindCookie;
+    ref32fn_t<WorldObFcn_t> pWorkFcn;
+    ref32fn_t<WorldObFcn_t> pDrawFcn;
+    ref32_t<WorldInstance_t> pInstance;
+    ref32_t<void> pWindCookie;
 };
 
 // The emitters of an instance's object sound data (the data's head; the rest belongs to the track content).
@@ -86,7 +87,7 @@ typedef struct ObjectSoundEmitters_s
 {
     uint16_t nEmitters;
     uint16_t nReserved;
-    struct SoundEmitter_s* pEmitters; // nEmitters records of 212 bytes
+    ref32_t<struct SoundEmitter_s> pEmitters; // nEmitters records of 212 bytes
 } ObjectSoundEmitters_t;
 
 // The game's tripwire handler: the object crossing, the connection, 1 forward or 0 backward.

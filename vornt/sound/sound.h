@@ -1,6 +1,7 @@
 // Sounds, channels and volume profiles of the sound manager.
 #pragma once
 
+#include "platform/sys/ref32.h"
 #include "vornt/sound/dsound.h"
 #include "vornt/base/linklist.h"
 #include "vornt/base/objcheck.h"
@@ -179,13 +180,13 @@ typedef struct SoundEmitter_s
     uint8_t nPriority;
     uint8_t nSysvolCategory;
     uint16_t nDieAfterNSounds;
-    void* pUserData;
-    float fRadius;                    // hearing radius of its sounds, and its range
-    SoundEmitterCallback_t pCallback; // the owner's; the manager never calls it
+    ref32_t<void> pUserData;
+    float fRadius;                               // hearing radius of its sounds, and its range
+    ref32fn_t<SoundEmitterCallback_t> pCallback; // the owner's; the manager never calls it
     SoundEmitterEntry_t aSound[SOUND_EMITTER_MAX_SOUNDS];
     Vec3_t Position_LS; // in the owner's frame
     Vec3_t Position_WS; // in the world, kept by the owner
-    Sound_t* pCurrentSound;
+    ref32_t<Sound_t> pCurrentSound;
     uint32_t nInternalFlags;
     uint16_t nCurrentSoundIndex; // the last entry used in turn
     int16_t nCounter;            // works left before the next sound

@@ -155,7 +155,7 @@ TEST_F(MeshDraw, ALowerLevelOfDetailIsChosenByDistance)
         int level = -1;
         Mesh3d_t* chosen = mesh3d_DetermineLod(mesh, &level);
         EXPECT_EQ(row.level, level) << row.distance;
-        EXPECT_EQ(row.level ? mesh->pLowerLodMesh : mesh, chosen);
+        EXPECT_EQ(row.level ? (Mesh3d_t*)mesh->pLowerLodMesh : mesh, chosen);
         BeginFrame();
         mesh3d_DrawWithLod(mesh, MESH3D_ALL_PLANES, 0, 0);
         EndFrame();

@@ -87,7 +87,7 @@ class Particles : public MeshDrawTest
     }
 
     TexDef_t* card = nullptr;
-    TexDef_t* frames[4] = {};
+    ref32_t<TexDef_t> frames[4] = {};
     ParticleType_t types[3];
     ParticleType_t* table[3];
 };
@@ -486,7 +486,7 @@ struct ParticleBlock
     ParticleEmitter_t emitters[2];
     WorldSector_t sector;
     ParticleEmitter_t sectorEmitter;
-    void* frames[2];
+    ref32_t<void> frames[2];
 };
 
 TEST(ParticleCheck, RefusesEmittersWithCallbacksOrForeignTypesAndFramesOutsideTheObject)
@@ -521,8 +521,9 @@ TEST(ParticleCheck, RefusesEmittersWithCallbacksOrForeignTypesAndFramesOutsideTh
         b.block.nParticleEmitters = 2, b.block.pParticleEmitters = b.emitters;
         b.block.nSectors = 1, b.block.pSectors = &b.sector;
         b.sector.nParticleEmitters = 1, b.sector.pParticleEmitterArray = &b.sectorEmitter;
-        b.types[0].nFrames = 2, b.types[0].ppMeshes = (Mesh3d_t**)b.frames, b.types[0].nCollisionMesh = 1;
-        b.types[1].nFrames = 2, b.types[1].ppCardTextures = (TexDef_t**)b.frames;
+        b.types[0].nFrames = 2, b.types[0].ppMeshes = (ref32_t<Mesh3d_t>*)b.frames,
+        b.types[0].nCollisionMesh = 1;
+        b.types[1].nFrames = 2, b.types[1].ppCardTextures = (ref32_t<TexDef_t>*)b.frames;
         b.emitters[0].pType = &b.types[0], b.emitters[1].pType = &b.types[1];
         b.sectorEmitter.pType = &b.types[1];
         row.damage(b);

@@ -171,7 +171,7 @@ TEST_F(Shadows, ACutOutOverTheCasterBlocksItsShadowOnTheOverhang)
     const Vec2_t quad[4] = {{{-5, -5}}, {{5, -5}}, {{5, 5}}, {{-5, 5}}};
     for (int i = 0; i < 4; i++)
         cut.aQuad[i] = quad[i];
-    PathsCutout_t* list[1] = {&cut};
+    ref32_t<PathsCutout_t> list[1] = {&cut};
     PathsCutoutGroup_t info = {1, &group, list};
     paths_cutoutInfo = &info;
     paths_numCutoutGroups = 1;

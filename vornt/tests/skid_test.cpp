@@ -42,7 +42,7 @@ class Skids : public WorldOn<MeshDrawTest>
     }
     worldgen::World w;
     SkidType_t rubber, fading;
-    SkidChain_t* tire = nullptr; // the tire's slot
+    ref32_t<SkidChain_t> tire = nullptr; // the tire's slot
 };
 
 TEST_F(Skids, AChainCrossingASectorBorderContinuesInTheNewSector)
@@ -162,8 +162,8 @@ TEST_F(Skids, FullPoolsRecycleTheOldestClosedChain)
     skid_Reset();
     ASSERT_EQ(1, skid_Init(2, 6, 1.0f));
     SkidChain_t* a = nullptr;
-    SkidChain_t* slotA = nullptr;
-    SkidChain_t* slotB = nullptr;
+    ref32_t<SkidChain_t> slotA = nullptr;
+    ref32_t<SkidChain_t> slotB = nullptr;
     for (int i = 0; i < 3; i++)
         a = skid_AddToChain(a, &slotA, Sector(0), Seg((float)i, nullptr, i % 2 ? 0.3f : 0), 8);
     glcount_Advance(1, 0);

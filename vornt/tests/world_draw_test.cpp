@@ -99,7 +99,7 @@ class WorldDraw : public WorldOn<MeshDrawTest>
 TEST_F(WorldDraw, TheBackwardListIsUsedOnlyWhenTheViewPointsAgainstTheSector)
 {
     WorldSector_t* s = Sector(2);
-    WorldSector_t* backward[2] = {Sector(2), Sector(1)};
+    ref32_t<WorldSector_t> backward[2] = {Sector(2), Sector(1)};
     s->forward = XZ_t{0.0f, 1.0f};
     const Vec3_t eye = Point(2.5f, 0, 5);
     struct Case
@@ -123,7 +123,8 @@ TEST_F(WorldDraw, TheBackwardListIsUsedOnlyWhenTheViewPointsAgainstTheSector)
         s->display[1] = WorldSectorList_t{backward, c.backwardCount};
         Look(eye, Vec3_t{{eye.p[0] + c.dx, eye.p[1], eye.p[2] + c.dz}});
         Draw(2);
-        EXPECT_EQ(c.usesBackward ? backward : s->display[0].ppSectors, World_ppDisplayList)
+        EXPECT_EQ(c.usesBackward ? backward : (ref32_t<WorldSector_t>*)s->display[0].ppSectors,
+                  World_ppDisplayList)
             << c.dx << " " << c.dz;
         EXPECT_EQ(c.usesBackward ? 2u : s->display[0].nCount, World_nDisplayCount);
     }
@@ -156,7 +157,7 @@ TEST_F(WorldDraw, SectorsEnteringAndLeavingTheListReleaseAndFlagTheirWork)
     // A skid chain of two segments in sector 0.
     SkidType_t rubber{};
     rubber.fRemoveThreshold = 0.01f;
-    SkidChain_t* tire = nullptr;
+    ref32_t<SkidChain_t> tire = nullptr;
     const Vec3_t up = {{0, 1, 0}}, side = {{1, 0, 0}};
     for (float f : {0.2f, 0.4f})
     {
@@ -209,7 +210,7 @@ TEST_F(WorldDraw, ASectorBehindTheCameraIsMarkedHiddenAndItsSparksFreedWhileVisi
 
 TEST_F(WorldDraw, AListLongerThanTheArraysIsDrawnOnlyUpToTheirCapacity)
 {
-    std::vector<WorldSector_t*> many(WORLD_MAX_DISPLAY + 44);
+    std::vector<ref32_t<WorldSector_t>> many(WORLD_MAX_DISPLAY + 44);
     for (size_t i = 0; i < many.size(); i++)
         many[i] = Sector((int)(i % World_nSectors));
     Sector(2)->display[0] = WorldSectorList_t{many.data(), (uint32_t)many.size()};

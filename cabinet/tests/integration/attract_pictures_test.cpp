@@ -4,6 +4,7 @@
 // roll with the built movies beside the archive, and the screens that need a second cabinet shown with a
 // peer played on the link.
 #include "gamecore/frontend/attract_internal.h"
+#include "platform/sys/lowmem.h"
 #include "gamecore/frontend/attract_movie.h"
 #include "gamecore/frontend/credits.h"
 #include "gamecore/frontend/demorace.h"
@@ -182,7 +183,7 @@ class AttractPictures : public ::testing::Test
     }
     TempRoot root;
     std::string dir;
-    std::vector<unsigned char> arena;
+    LowVector<unsigned char> arena;
     std::function<void()> pfnAfterFrame;
     std::unique_ptr<Ds1Bench> chip;
 };

@@ -2,6 +2,7 @@
 // player to its last frame with the generator's pictures and sound, and every demoable track's script in the
 // archive is found by attract mode and taken in by the demo scripts, about fifty seconds long.
 #include "gamecore/framework/race.h"
+#include "platform/sys/lowmem.h"
 #include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/demorace.h"
 #include "gamecore/frontend/demscript.h"
@@ -62,7 +63,7 @@ class BuiltMovies : public ::testing::Test
         glidesim_Reset();
         init3dfx_ModuleInit();
         ASSERT_EQ(0, init3dfx_Init(1, nullptr, 0));
-        static std::vector<uint8_t> s_arena(6u << 20);
+        static LowVector<uint8_t> s_arena(6u << 20);
         gameheap_ModuleInit(s_arena.data(), (unsigned)s_arena.size(), 0);
         obsys_ModuleInit();
         tmem_ModuleInit();

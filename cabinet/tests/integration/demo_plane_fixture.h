@@ -52,7 +52,7 @@ class DemoPlane : public ::testing::Test
     }
 
     TempRoot root;
-    std::vector<unsigned char> arena = std::vector<unsigned char>(16u << 20);
-    std::vector<uint32_t> plane;
+    LowVector<unsigned char> arena = LowVector<unsigned char>(16u << 20);
+    LowVector<uint32_t> plane;
     TruckRig_t rig{};
 };

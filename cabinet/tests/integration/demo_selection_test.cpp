@@ -2,6 +2,7 @@
 // draws is found, each screen is written as a PNG, the title stays clear of the track menu and the chosen
 // truck shows on the truck and transmission screens.
 #include "console/cpuspeed.h"
+#include "platform/sys/lowmem.h"
 #include "console/network.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/mproc.h"
@@ -126,7 +127,7 @@ class DemoSelection : public ::testing::Test
                 n += glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, y) != with[i++];
         return n;
     }
-    std::vector<unsigned char> arena = std::vector<unsigned char>(32u << 20, 0);
+    LowVector<unsigned char> arena = LowVector<unsigned char>(32u << 20, 0);
     TempRoot root;
     std::string dir;
     static Ds1Bench* s_pChip;

@@ -4,6 +4,7 @@
 // textures and flame frames, and its cameras; the arenas come back to their marks after each, and each may be
 // a computer driver. A picture of four trucks shows them apart.
 #include "gamecore/game/gameloop.h"
+#include "platform/sys/lowmem.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/track/tranim.h"
@@ -102,7 +103,7 @@ class DemoTrucks : public ::testing::Test
         glidesim_Reset();
     }
     TempRoot root;
-    std::vector<unsigned char> arena = std::vector<unsigned char>(24u << 20);
+    LowVector<unsigned char> arena = LowVector<unsigned char>(24u << 20);
     std::unique_ptr<Ds1Bench> bench;
 };
 

@@ -1,6 +1,7 @@
 // The generated track the build writes into the demo archive: it passes the world's load check and attaches
 // with its sectors, its crate instance and the fence and crate objects it references.
 #include "platform/glide/glidesim.h"
+#include "platform/sys/lowmem.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
@@ -18,7 +19,7 @@ TEST(DemoWorld, TheDemoArchivesTrackLoadsThroughTheWorldsCheckAndAttaches)
 {
     TempRoot root;
     std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "pz3.r2"));
-    std::vector<unsigned char> arena(8u << 20);
+    LowVector<unsigned char> arena(8u << 20);
     ASSERT_TRUE(enginerig_Start(arena));
     world_ModuleInit();
     ASSERT_EQ(0, r2file_OpenForRead("c:\\pz3.r2"));

@@ -3,6 +3,7 @@
 // and the sequence goes on; a movie that cannot be played shows the title.
 #include "gamecore/frontend/attract_internal.h"
 
+#include "platform/sys/lowmem.h"
 #include "console/cpuspeed.h"
 #include "console/network.h"
 #include "gamecore/framework/audits.h"
@@ -33,7 +34,7 @@
 
 namespace
 {
-std::vector<unsigned char> MovieCycleArena(8u << 20);
+LowVector<unsigned char> MovieCycleArena(8u << 20);
 
 class AttractMovies : public ::testing::Test
 {

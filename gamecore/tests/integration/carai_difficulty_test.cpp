@@ -3,6 +3,7 @@
 // score scale the guided player finishes ahead of more computer trucks over the tracks.
 #include "gamecore/race/carai.h"
 
+#include "platform/sys/lowmem.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/framework/racer.h"
@@ -175,7 +176,7 @@ class CarAIDifficultyField : public ::testing::Test
         return sums;
     }
     std::unique_ptr<TempRoot> root;
-    std::vector<unsigned char> arena;
+    LowVector<unsigned char> arena;
     OperatorSettings_s settings;
     Audits_t audits;
 };

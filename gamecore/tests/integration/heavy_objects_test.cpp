@@ -330,8 +330,8 @@ TEST_F(HeavyObjects, ThePlayersTruckDrivenThroughABushCrushesItAndItStandsAgain1
             bush = &places[i];
     ASSERT_NE(nullptr, bush);
     const Vec3_t at = bush->WorldLocation;
-    WorldSector_t* shown[1] = {sector};
-    WorldSector_t** const list = World_ppDisplayList;
+    ref32_t<WorldSector_t> shown[1] = {sector};
+    ref32_t<WorldSector_t>* const list = World_ppDisplayList;
     const uint32_t count = World_nDisplayCount;
     World_ppDisplayList = shown;
     World_nDisplayCount = 1;

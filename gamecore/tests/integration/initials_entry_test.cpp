@@ -3,6 +3,7 @@
 // files, the word check and blanks, the time limit, the ending and the next mode, the known-initials board,
 // the music and the tick heard through the sound chip, and an entry reaching a linked cabinet's tables.
 #include "gamecore/frontend/initials.h"
+#include "platform/sys/lowmem.h"
 #include "gamecore/frontend/wrapper.h"
 
 #include "console/cpuspeed.h"
@@ -317,7 +318,7 @@ class InitialsEntry : public ::testing::Test
         return path;
     }
     TempRoot root;
-    std::vector<unsigned char> arena;
+    LowVector<unsigned char> arena;
     bool linked = false, sound = false, demo = false, board = false; // set by the fixtures below
     std::unique_ptr<LinkRig> link;                                   // cabinet 0 is this one
     std::string wavPath;

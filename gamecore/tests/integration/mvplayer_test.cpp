@@ -4,6 +4,7 @@
 // the sound ring resumes at the intended third after a catch-up, and volume and pan asked early are kept.
 #include "gamecore/frontend/mvplayer.h"
 
+#include "platform/sys/lowmem.h"
 #include "platform/clock/clock.h"
 #include "platform/ets/ets.h"
 #include "platform/glide/glidesim.h"
@@ -95,7 +96,7 @@ class MoviePlayer : public ::testing::Test
         glidesim_Reset();
         init3dfx_ModuleInit();
         ASSERT_EQ(0, init3dfx_Init(1, nullptr, 0));
-        static std::vector<uint8_t> s_arena(kMovieArena);
+        static LowVector<uint8_t> s_arena(kMovieArena);
         gameheap_ModuleInit(s_arena.data(), kMovieArena, 0);
         obsys_ModuleInit();
         tmem_ModuleInit();

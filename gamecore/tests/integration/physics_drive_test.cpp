@@ -173,8 +173,9 @@ class TruckDrive : public ::testing::TestWithParam<DriveWorld>
                       {surface_GetSurface(0), SURFACE_NUM_TYPES * sizeof(Surface_t)}};
         for (size_t a : at)
         {
-            uintptr_t p;
-            memcpy(&p, &b[a], sizeof p);
+            uint32_t word; // a record's pointer field
+            memcpy(&word, &b[a], sizeof word);
+            const uintptr_t p = word;
             uint32_t v = 0;
             for (uint32_t r = 0; p && r < std::size(ranges); r++)
             {

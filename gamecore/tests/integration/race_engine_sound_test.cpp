@@ -4,6 +4,7 @@
 // each upshift.
 #include "gamecore/race/race.h"
 
+#include "platform/sys/lowmem.h"
 #include "console/cpuspeed.h"
 #include "console/network.h"
 #include "gamecore/framework/audits.h"
@@ -207,7 +208,7 @@ class RaceEngineSound : public ::testing::Test
         return (size_t)((double)(ns - chipStartNs) * 1e-9 * EsRate);
     }
     TempRoot root;
-    std::vector<unsigned char> arena;
+    LowVector<unsigned char> arena;
     std::string wavPath;
     uint64_t chipStartNs = 0;
     void (*savedDrawWorld)(void) = nullptr;

@@ -5,6 +5,7 @@
 // they cost nearly all of a frame.
 #include "gamecore/race/race.h"
 
+#include "platform/sys/lowmem.h"
 #include "console/cpuspeed.h"
 #include "console/network.h"
 #include "gamecore/framework/audits.h"
@@ -223,7 +224,7 @@ class RaceField : public ::testing::TestWithParam<int>
     }
     // A cabinet of its own for each race: the race history on its drive sets the computer drivers' pace.
     std::unique_ptr<TempRoot> root;
-    std::vector<unsigned char> arena;
+    LowVector<unsigned char> arena;
 };
 
 // Each track's standings are printed. The same race is run twice, each on a new cabinet powered on (its own

@@ -4,6 +4,7 @@
 // the memory is back.
 #include "gamecore/race/race.h"
 
+#include "platform/sys/lowmem.h"
 #include "console/controldriver.h"
 #include "console/cpuspeed.h"
 #include "console/ledpanel.h"
@@ -205,7 +206,7 @@ class RaceRun : public ::testing::Test
         fesetround(FE_TONEAREST);
     }
     TempRoot root;
-    std::vector<unsigned char> arena;
+    LowVector<unsigned char> arena;
     int savedMph = 1;
 };
 

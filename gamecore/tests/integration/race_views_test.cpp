@@ -3,6 +3,7 @@
 // each view is written as a PNG; the truck driven into a wall jolts the wheel toward that wall's side.
 #include "gamecore/race/race.h"
 
+#include "platform/sys/lowmem.h"
 #include "console/controldriver.h"
 #include "console/cpuspeed.h"
 #include "console/network.h"
@@ -288,7 +289,7 @@ class RaceViews : public ControlsBoardTest
         ControlsBoardTest::TearDown();
     }
     TempRoot root;
-    std::vector<unsigned char> arena;
+    LowVector<unsigned char> arena;
 };
 
 // One process keeps one such board-and-race fixture: the views and the wall drives share this test.

@@ -3,6 +3,7 @@
 // wheel's choices, the race description's table and the link's imposed choices.
 #include "gamecore/frontend/wrapper_internal.h"
 
+#include "platform/sys/lowmem.h"
 #include "console/cl_io_comm.h"
 #include "console/controldriver.h"
 #include "console/cpuspeed.h"
@@ -928,7 +929,7 @@ TEST(SelectionPictures, EachScreenIsDrawnFromItsPictures)
     TempRoot root;
     plat_ClockInit(PLATCLOCK_SIMULATED);
     cpuspeed_Init();
-    std::vector<unsigned char> arena(16u << 20, 0);
+    LowVector<unsigned char> arena(16u << 20, 0);
     ASSERT_TRUE(enginerig_Start(arena));
     network_Enable(0);
     _SelWritePlainArchive(root.host("c", "SELPIC.R2"));
@@ -1000,7 +1001,7 @@ TEST(SelectionPictures, TheTransmissionAndWaitScreensFindTheirPicturesAfterAPlay
     TempRoot root;
     plat_ClockInit(PLATCLOCK_SIMULATED);
     cpuspeed_Init();
-    std::vector<unsigned char> arena(16u << 20, 0);
+    LowVector<unsigned char> arena(16u << 20, 0);
     ASSERT_TRUE(enginerig_Start(arena));
     network_Enable(0);
     _SelWritePlainArchive(root.host("c", "SELPIC.R2"));

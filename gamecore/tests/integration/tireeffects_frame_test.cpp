@@ -81,16 +81,15 @@ using effectspicture::At;
 using effectspicture::Light;
 
 // The physics car with its effects flags and each tire's effects block cleared: what a race step computes.
-PhysicsCar_t TfxClean(const PhysicsCar_t& car)
+// Copied byte for byte into c, its padding with it (a returned copy may leave that out).
+void TfxClean(const PhysicsCar_t& car, PhysicsCar_t& c)
 {
-    PhysicsCar_t c;
     memcpy(&c, &car, sizeof c);
     c.nFlags &= ~kTfxEffects;
     const size_t from = offsetof(PhysicsTire_t, fSkidWidth);
-    const size_t to = offsetof(PhysicsTire_t, pPuddle) + sizeof(void*);
+    const size_t to = offsetof(PhysicsTire_t, pPuddle) + sizeof(ref32_t<void>);
     for (PhysicsTire_t& t : c.aTire)
         memset((char*)&t + from, 0, to - from);
-    return c;
 }
 
 class TireEffectsFrame : public ::testing::Test
@@ -236,7 +235,7 @@ class TireEffectsFrame : public ::testing::Test
     std::unique_ptr<worldframe::Scene> scene;
     TruckRig_t rig{};
     ParticleType_t particleTypes[2]{};
-    TexDef_t* cards[2] = {};
+    ref32_t<TexDef_t> cards[2] = {};
     ParticleType_t* types[2] = {};
 };
 
@@ -395,7 +394,7 @@ TEST_F(TireEffectsFrame, EffectsOnAndDrawnOrOffLeaveThePhysicsCarTheSame)
             segments = kTfxSegments - skid_CountFreeSegments();
             live = particle_CountLive();
         }
-        end[run] = TfxClean(rig.Car);
+        TfxClean(rig.Car, end[run]);
     }
     EXPECT_GT(segments, 4u) << "the run with effects laid marks";
     EXPECT_GT(live, 0u) << "and threw dust";

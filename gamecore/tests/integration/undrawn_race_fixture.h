@@ -2,6 +2,7 @@
 // the link off, the game's modules started on the archive, and the world view left undrawn.
 #pragma once
 
+#include "platform/sys/lowmem.h"
 #include "console/cpuspeed.h"
 #include "console/network.h"
 #include "gamecore/race/race.h"
@@ -33,6 +34,6 @@ class UndrawnRace : public ::testing::Test
         racelaunch_PowerOff();
     }
     TempRoot root;
-    std::vector<unsigned char> arena;
+    LowVector<unsigned char> arena;
     void (*drawWorld)(void) = nullptr;
 };
