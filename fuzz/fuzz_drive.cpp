@@ -1,6 +1,7 @@
 // A truck driven on a flat plane, for the targets whose records the drive step reads.
 #include "fuzz/fuzz_drive.h"
 
+#include "platform/sys/lowmem.h"
 #include "fuzz/fuzz_support.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/physics/physics_local.h"
@@ -61,7 +62,7 @@ bool fuzz_DriveStaysFinite(int truck, int frames)
     physics_InitWheelSurfaceTypeInfo();
     glcount_SetTargetFrameRate(2);
     glcount_Set(10);
-    auto rig = std::make_unique<TruckRig_t>();
+    LowBox<TruckRig_t> rig;
     Vec3_t pos = {{0.0f, 5.0f, 0.0f}};
     // A surface that is no ground (its flag) leaves the truck nothing to stand on: nothing is driven then.
     if (truckrig_Start(rig.get(), truck, &pos, 0, &Truckrig_kWheels) != 1)

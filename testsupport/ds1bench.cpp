@@ -75,8 +75,7 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b)
     return a;
 }
 
-std::vector<int16_t> PlayedAt(const std::vector<int16_t>& samples, const std::vector<int>& indices,
-                              uint32_t slotGain)
+std::vector<int16_t> PlayedAt(const Ds1Samples& samples, const std::vector<int>& indices, uint32_t slotGain)
 {
     std::vector<int16_t> out;
     for (int i : indices)

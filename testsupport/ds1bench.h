@@ -1,6 +1,7 @@
 // A simulated DS-1 sound chip on a fresh bus, clocked and interrupted by hand, for driver tests.
 #pragma once
 
+#include "platform/sys/lowmem.h"
 #include "platform/hw/ds1.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,9 @@ struct Ds1Bench
     std::vector<int16_t> out; // stereo pairs, left first
 };
 
+// Samples a voice plays: in low memory, where the chip reads them by their 32-bit bus address.
+typedef LowVector<int16_t> Ds1Samples;
+
 // Equal sample streams, or where they first differ.
 ::testing::AssertionResult SameSamples(const std::vector<int16_t>& expected,
                                        const std::vector<int16_t>& actual);
@@ -37,8 +41,7 @@ struct Ds1Bench
 std::vector<int> SampleRun(int from, int to);
 std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b);
 // What one side of the chip plays for samples at the given indices (-1: silence) at a slot gain.
-std::vector<int16_t> PlayedAt(const std::vector<int16_t>& samples, const std::vector<int>& indices,
-                              uint32_t slotGain);
+std::vector<int16_t> PlayedAt(const Ds1Samples& samples, const std::vector<int>& indices, uint32_t slotGain);
 
 // The chip on a fresh bus with the driver over it and the sound layer started on it (sample banks, sound
 // manager, sound on), as the cabinet starts them before the game's modules: the bench, or null when the

@@ -24,8 +24,8 @@ namespace truckscene
 constexpr int kWidth = 512, kHeight = 400;
 
 // One truck as a racer holds it: its world object, its animation chain, its damage, its power-up timers and
-// the car its wheels are posed from.
-struct Truck
+// the car its wheels are posed from; in low memory, as its records point into it.
+struct Truck : LowAllocated
 {
     int index = 0;
     WorldOb_t ob{};
@@ -39,7 +39,7 @@ struct Truck
     uint32_t nitroFlags = 0;   // the word its flame timers watch
 };
 
-class Scene
+class Scene : public LowAllocated
 {
   public:
     // The engine and the game modules the attach needs started over the demo archive, and track attached;

@@ -29,7 +29,7 @@ void AddBuiltSky(r2gen::Archive& a);
 
 // The engine and the board started, the world of w loaded from an archive and attached, its
 // activation-managed instances filed for activation. more, when given, adds further objects to the archive.
-class Scene
+class Scene : public LowAllocated
 {
   public:
     explicit Scene(const worldgen::World& w, const std::function<void(r2gen::Archive&)>& more = {});

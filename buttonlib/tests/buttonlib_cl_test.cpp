@@ -1,6 +1,7 @@
 // The I/O-board button driver under a scripted board: cooked bits, events and their repeats, the hidden
 // sequence, pots, lamps, dials, force, coins, counters and the EEPROM.
 #include "buttonlib/buttonlib_internal.h"
+#include "testsupport/lowtest.h"
 #include "testsupport/scripted_board.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 // The table as the program starts, before any driver is opened.
 static const buttonlib_jump_table_t kDefaultTable = Buttonlib_jump_table;
 
-class ButtonsTest : public ::testing::Test
+class ButtonsTest : public LowTest
 {
   protected:
     ScriptedBoard board;

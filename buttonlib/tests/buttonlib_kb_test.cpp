@@ -1,13 +1,14 @@
 // The keyboard button driver fed from the DOS-style key source: key events, held bits, the shifter and the
 // simulated pots.
 #include "buttonlib/buttonlib.h"
+#include "testsupport/lowtest.h"
 #include "platform/host/keys.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-class KeyboardTest : public ::testing::Test
+class KeyboardTest : public LowTest
 {
   protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // the real audits above it, which fill its hooks.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "console/cl_io_comm.h"
 #include "console/main.h"
 #include "corvlink/corvlink.h"
@@ -57,7 +58,7 @@ inline void iothreadtest_StopBoard(void)
     plat_SetHaltThrows(0);
 }
 
-class IoThreadTest : public ::testing::Test
+class IoThreadTest : public LowTest
 {
   protected:
     TempRoot m_root;

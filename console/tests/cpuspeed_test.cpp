@@ -1,6 +1,7 @@
 // Processor capabilities: identification from the probe, clock measurement in simulated and real time, and
 // the 60 Hz timer driver.
 #include "console/cpuspeed.h"
+#include "testsupport/lowtest.h"
 #include "platform/clock/clock.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ const CpuProbe_t kFakeProbe = {_ReadFlags, _WriteFlags, _Cpuid, _DivideKeepsZero
 
 const FakeCpu kPentium2 = {true, "GenuineIntel", 1, 6, true, false, 400};
 
-class CpuSpeed : public ::testing::Test
+class CpuSpeed : public LowTest
 {
   protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 // The game thread: start-up order, the cycle of menus, hardware check and game, forced operator-menu mode,
 // a failing hardware check and the start-up failures that keep the cabinet down.
 #include "console/cpuspeed.h"
+#include "testsupport/lowtest.h"
 #include "console/exe_checksum.h"
 #include "console/htwintap.h"
 #include "console/main.h"
@@ -243,7 +244,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
-class Main2 : public ::testing::Test
+class Main2 : public LowTest
 {
   protected:
     void SetUp() override

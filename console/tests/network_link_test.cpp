@@ -1,5 +1,6 @@
 // Four cabinets' transports in one process, on the in-memory network and on loopback sockets.
 #include "console/network.h"
+#include "testsupport/lowtest.h"
 #include "testsupport/linkrig.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-class FourCabinets : public ::testing::TestWithParam<LinkWire_e>
+class FourCabinets : public LowTestWithParam<LinkWire_e>
 {
   protected:
     LinkRig rig{{network_ContextRegions}, 4, GetParam()};

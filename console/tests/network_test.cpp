@@ -1,5 +1,6 @@
 // The network transport: datagram layout, sending rules, the receive pass and its checks, HereIAm, roll call.
 #include "console/network.h"
+#include "testsupport/lowtest.h"
 #include "platform/clock/clock.h"
 #include "platform/net/net.h"
 #include "testsupport/linkrig.h"
@@ -13,7 +14,7 @@
 #include <vector>
 
 // One cabinet (unit 0) on the in-memory network; the tests play its peers.
-class Transport : public ::testing::Test
+class Transport : public LowTest
 {
   protected:
     LinkRig rig{{network_ContextRegions}, 1};

@@ -1,5 +1,6 @@
 // Record database: byte layout, CRC-32, version tolerance, damaged files and safe replacement of a file.
 #include "console/nvram2.h"
+#include "testsupport/lowtest.h"
 #include "testsupport/nvrm_bytes.h"
 #include "testsupport/temproot.h"
 
@@ -111,7 +112,7 @@ void declareTypes()
     nvram2_AddArray(&keep.n, 1, "Nope", 1); // an element type that is never declared
 }
 
-class Nvram2 : public ::testing::Test
+class Nvram2 : public LowTest
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // manual clock with interrupts delivered by the test.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "corvlink/corvlink.h"
 #include "platform/clock/clock.h"
 #include "platform/ets/ets.h"
@@ -24,7 +25,7 @@ struct EepromCompletion
     }
 };
 
-class LinkTest : public ::testing::Test
+class LinkTest : public LowTest
 {
   protected:
     static inline Bytes s_sent;

@@ -1,6 +1,7 @@
 // Computer trucks' smoke and flames: the pulses' lengths from the damage, black smoke past a row's range,
 // one lasting flame per wreck row, the set-up refusals and the plane and cone constraints.
 #include "gamecore/physics/physics.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/race/aixplode.h"
 #include "gamecore/race/race.h"
 #include "vornt/base/xmath.h"
@@ -12,7 +13,7 @@
 
 namespace
 {
-class AixplodeEmit : public ::testing::Test
+class AixplodeEmit : public LowTest
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // last 60 frames and the end after 1060.
 #include "gamecore/race/aixplode.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/track/gamecoll.h"
@@ -21,7 +22,7 @@ namespace
 // drivers' reset does) allocate from whatever heap was set up last.
 LowVector<unsigned char> AixplodeArena(4u << 20);
 
-class Aixplode : public ::testing::Test
+class Aixplode : public LowTest
 {
   protected:
     void SetUp() override

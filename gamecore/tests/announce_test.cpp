@@ -2,6 +2,7 @@
 // commentary (wall hits and turn praise spacing, passes along synthetic trails).
 #include "gamecore/frontend/announce.h"
 
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/frontend/democam.h"
@@ -25,8 +26,8 @@ constexpr uint32_t kLineA = 0x7001, kLineB = 0x7002, kLineC = 0x7003, kLineD = 0
 // A truck for the commentary: a racer, its physics car and pose.
 struct AnnFakeTruck
 {
-    std::unique_ptr<Racer_t> racer{new Racer_t{}};
-    std::unique_ptr<PhysicsCar_t> car{new PhysicsCar_t{}};
+    LowBox<Racer_t> racer;
+    LowBox<PhysicsCar_t> car;
     Orient_t orient{};
     explicit AnnFakeTruck(uint32_t flags)
     {
@@ -43,7 +44,7 @@ struct AnnFakeTruck
     }
 };
 
-class Announce : public ::testing::Test, public SoundRig
+class Announce : public LowTest, public SoundRig
 {
   protected:
     void SetUp() override
@@ -91,7 +92,7 @@ class Announce : public ::testing::Test, public SoundRig
         }
     }
 
-    std::vector<int16_t> line = std::vector<int16_t>(44100, 1000); // two seconds
+    LowVector<int16_t> line = LowVector<int16_t>(44100, 1000); // two seconds
     AnnouncePlayInfo_t savedRows[ANNOUNCE_NUM_ROWS];
     Racer_t* savedPlayer = nullptr;
     RaceDescription_t* savedRace = nullptr;

@@ -1,5 +1,6 @@
 // Audits: the stored layout, two copies, older records, race and time counting, and the critical data.
 #include "gamecore/framework/audits.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/racer.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/fs.h"
@@ -101,7 +102,7 @@ RaceDescription_t race(int track, int truck, int linkedUnits, int contestants, i
     return d;
 }
 
-class AuditsTest : public ::testing::Test
+class AuditsTest : public LowTest
 {
   protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 // The camera without a world: the fade steps and the box they draw, the post-fade callbacks, following the
 // destinations axis by axis, the forced view and the sideways shift.
 #include "gamecore/frontend/camera.h"
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/race/race.h"
 #include "gamecore/framework/racer.h"
@@ -22,7 +23,7 @@
 
 namespace
 {
-class Camera : public ::testing::Test
+class Camera : public LowTest
 {
   protected:
     // One board for the suite: the tests draw on it in turn.

@@ -3,6 +3,7 @@
 // and the score scale of the difficulty figures.
 #include "gamecore/race/carai.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/operator.h"
@@ -33,7 +34,7 @@ constexpr float kCaiPi = 3.14159265f;
 struct CaiTable
 {
     CarAIPredictHeader_t h;
-    std::vector<CarAIPoint_t> pts;
+    LowVector<CarAIPoint_t> pts;
 };
 
 CaiTable CaiMakeTable(int settings, const std::vector<float>& speeds, float r0)
@@ -115,7 +116,7 @@ CaiRoad CaiMakeRoad(float cx, float L0, float aDeg, float bDeg, bool mirror)
     return road;
 }
 
-class CarAISolver : public ::testing::Test
+class CarAISolver : public LowTest
 {
   protected:
     void SetUp() override
@@ -250,7 +251,7 @@ TEST_F(CarAISolver, TwoSpeedSetsBlendByTheTrucksSpeed)
     {
         CaiPath path;
         CaiMakePath(road, &path);
-        std::unique_ptr<Racer_t> racer(new Racer_t());
+        LowBox<Racer_t> racer;
         racer->Ai.pAiData = (void*)&t.h;
         racer->Ai.pAiPoints = (void*)t.pts.data();
         Vec3_t pos = {{0.0f, 0.0f, 0.0f}}, vel = {{0.0f, 0.0f, speed}};
@@ -430,7 +431,7 @@ TEST(CarAIHints, LaneSlipThrottleAndLookAhead)
 }
 
 // Racer records with the parts the lists and the collisions touch.
-struct CaiRacer
+struct CaiRacer : LowAllocated
 {
     Racer_t r{};
     PhysicsCar_t car{};
@@ -739,7 +740,7 @@ TEST(CarAIDifficulty, AFreshCabinetDrivesAtTheTrackFactor)
 namespace
 {
 // A race of racers for the regulator: humans and computer trucks at race distances, all past the lap line.
-class CarAIRegulator : public ::testing::Test
+class CarAIRegulator : public LowTest
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // textures with the fallback, a group stepped once a frame, and the strobes' cycle, motif-free and empty
 // set-ups and their glow cards.
 #include "gamecore/track/cardanim.h"
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/track/strobe.h"
 
@@ -240,7 +241,7 @@ r2gen::Archive CardArchive()
     return a;
 }
 
-class CardsOnTheBoard : public ::testing::Test
+class CardsOnTheBoard : public LowTest
 {
   protected:
     void SetUp() override

@@ -1,5 +1,6 @@
 // Game time: the race clock's minutes, seconds and hundredths, the countdown timer, the exit delay and
 // the alarms, all in 60 Hz ticks as the main loop hands them over (two a frame).
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/clock.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 namespace
 {
 // The game runs with rounding toward zero; the clock's float steps depend on it.
-class Clock : public ::testing::Test
+class Clock : public LowTest
 {
   protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 // Coins and the credit gate: pricing cases, the credit limit, spending, restore, free play, the preset table.
 #include "gamecore/framework/coins.h"
 
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/money.h"
@@ -18,7 +19,7 @@
 namespace
 {
 
-class CoinsTest : public ::testing::Test
+class CoinsTest : public LowTest
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // the limit of lines alive, the hold with its fade, and a roll that always ends.
 #include "gamecore/frontend/credits.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/frontend/camera.h"
 #include "gamecore/text/text.h"
@@ -22,7 +23,7 @@
 namespace
 {
 
-class Credits : public ::testing::Test
+class Credits : public LowTest
 {
   protected:
     void SetUp() override

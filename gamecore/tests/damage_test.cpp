@@ -2,6 +2,7 @@
 // swapped in and out leaving the mesh as loaded, and glow cards following their vertices.
 #include "gamecore/track/damage.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/light.h"
@@ -64,7 +65,7 @@ struct DmMesh
     Mesh3d_t mesh = {};
 };
 
-class Damage : public ::testing::Test
+class Damage : public LowTest
 {
   protected:
     void SetUp() override

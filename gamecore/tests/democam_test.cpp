@@ -3,6 +3,7 @@
 // kept above the road under it.
 #include "gamecore/frontend/democam.h"
 
+#include "testsupport/lowtest.h"
 #include "gamecore/tests/track_fixture.h"
 #include "tools/worldgen.h"
 #include "vornt/base/vecmath.h"
@@ -18,7 +19,7 @@
 
 namespace
 {
-class Democam : public ::testing::Test
+class Democam : public LowTest
 {
   protected:
     void SetUp() override
@@ -227,7 +228,7 @@ TEST_F(Democam, AWallPushWithoutADepthLeavesTheDestination)
 namespace
 {
 // Track 0 as a flat generated loop with its floor at height 0.
-class DemocamGround : public ::testing::Test, public TrackRig
+class DemocamGround : public LowTest, public TrackRig
 {
   protected:
     void SetUp() override

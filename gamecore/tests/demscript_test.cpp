@@ -3,6 +3,7 @@
 // frame counter with their signals.
 #include "gamecore/frontend/demscript.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/frontend/democam.h"
@@ -83,7 +84,7 @@ void _OnScriptSignal(int code, int a, int b)
     g_ScriptSignals.push_back({code, a, b, (int)Gameloop_nFrameCounter});
 }
 
-class Demscript : public ::testing::Test
+class Demscript : public LowTest
 {
   protected:
     void SetUp() override

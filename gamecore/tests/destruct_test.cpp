@@ -3,6 +3,7 @@
 // that leaves the object as it was when the pools are empty, gravity shared among the spheres, hierarchy
 // nodes and the digit reader.
 #include "gamecore/track/destruct.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/tests/track_fixture.h"
 #include "tools/worldgen.h"
 
@@ -37,7 +38,7 @@ std::vector<DestructDesc_t> FenceDescs()
 CollSphere_t FenceSphereArray[4];
 CollSphereList_t FenceSpheres = {4, FenceSphereArray};
 
-class Destruct : public ::testing::Test, public TrackRig
+class Destruct : public LowTest, public TrackRig
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // strength, jolts, nitro buzz and airborne steering, the collision entry points and the demo's silence.
 #include "gamecore/race/ffbnew.h"
 
+#include "testsupport/lowtest.h"
 #include "console/tests/controls_board_fixture.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physics.h"
@@ -17,8 +18,8 @@ namespace
 // A player's racer with a physics car standing at the origin facing +z, for the race force and the hits.
 struct FfbFakeTruck
 {
-    std::unique_ptr<Racer_t> racer{new Racer_t{}};
-    std::unique_ptr<PhysicsCar_t> car{new PhysicsCar_t{}};
+    LowBox<Racer_t> racer;
+    LowBox<PhysicsCar_t> car;
     Orient_t orient{};
     FfbFakeTruck(float x = 0.0f, uint32_t flags = RACER_FLAG_PLAYER | RACER_FLAG_HUMAN)
     {
@@ -41,7 +42,7 @@ FfbSnapshot_t FfbRaceSnap(int airSteps = 0, int nitro = 0)
     return s;
 }
 
-class FfbRace : public ::testing::Test
+class FfbRace : public LowTest
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // the plain objects' terrain response.
 #include "gamecore/track/gamecoll.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physcoll.h"
@@ -19,7 +20,7 @@
 
 namespace
 {
-class GameColl : public ::testing::Test, public SoundRig
+class GameColl : public LowTest, public SoundRig
 {
   protected:
     void SetUp() override
@@ -260,7 +261,7 @@ TEST_F(GameColl, AFloatingNitroAboveATruckIsNotTaken)
 TEST_F(GameColl, ALightTouchOfTheTerrainIsSilentButStillBounces)
 {
     Start();
-    std::vector<int16_t> samples(1000, 3000);
+    LowVector<int16_t> samples(1000, 3000);
     AddSample(kTone, samples, 22050);
     GameObjectSound_t sound{};
     sound.Head.nReserved = sizeof sound;

@@ -1,5 +1,6 @@
 // Game start, reset and close tables, the floating-point mode and the development race start.
 #include "gamecore/game/gameinit.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/flasher.h"
 #include "gamecore/track/destruct.h"
 #include "gamecore/track/nusky.h"
@@ -84,7 +85,7 @@ void _RecordPrint(const char* text)
     _RecordInitCall(("_printfEmpty: " + std::string(text)).c_str());
 }
 
-class Gameinit : public ::testing::Test
+class Gameinit : public LowTest
 {
   protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 // One cabinet (unit 0) with its game link up on the in-memory network; the test plays units 1-3.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/link/gamenet_local.h"
 #include "gamecore/frontend/attract.h"
@@ -43,7 +44,7 @@ inline void HookLinkToModulesAbove()
 }
 
 // One cabinet (unit 0) with the link up; units 1-3 are known peers played by the test.
-class Gamenet : public ::testing::Test
+class Gamenet : public LowTest
 {
   protected:
     LinkRig rig{{network_ContextRegions, gamenet_ContextRegions}, 1};

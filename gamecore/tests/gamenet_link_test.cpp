@@ -1,5 +1,6 @@
 // Four cabinets' game links in one process: every unit learns who is in which mode.
 #include "gamecore/link/gamenet.h"
+#include "testsupport/lowtest.h"
 #include "testsupport/linkrig.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-class FourLinks : public ::testing::TestWithParam<LinkWire_e>
+class FourLinks : public LowTestWithParam<LinkWire_e>
 {
   protected:
     LinkRig rig{{network_ContextRegions, gamenet_ContextRegions}, 4, GetParam()};

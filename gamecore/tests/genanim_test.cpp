@@ -1,6 +1,7 @@
 // Frame-animated objects: the animation data's parse and its refusals, frame advance, setters and tripwire
 // commands with their ranges, posing, and loading, drawing and mirroring through the archive and the engine.
 #include "gamecore/track/genanim.h"
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/track/terrain.h"
 #include "gamecore/track/tracks.h"
@@ -96,13 +97,13 @@ struct GaMesh
         mesh.pGlowCardArray = glow.data();
     }
     Mesh3d_t mesh{};
-    std::vector<Mesh3dGrpDef_t> groups;
-    std::vector<LightGlowCard_t> glow;
+    LowVector<Mesh3dGrpDef_t> groups;
+    LowVector<LightGlowCard_t> glow;
 };
 
 const GaKey kGaStill = {0, 199, {0, 0, 0, 0, 0, 0}};
 
-class Genanim : public ::testing::Test
+class Genanim : public LowTest
 {
   protected:
     void SetUp() override
@@ -415,7 +416,7 @@ r2gen::Archive GaArchive(bool withLowerAnimation)
     return a;
 }
 
-class GenanimOnTheBoard : public ::testing::Test
+class GenanimOnTheBoard : public LowTest
 {
   protected:
     void SetUp() override

@@ -1,5 +1,6 @@
 // High-score tables: the stored layout, ranking and slots, insertion, merging, damaged files; flash phases.
 #include "gamecore/framework/flasher.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/highscore.h"
 #include "platform/fs/fs.h"
 #include "testsupport/nvrm_bytes.h"
@@ -45,7 +46,7 @@ std::string hiscData(const HighScore_t& h)
     return b.str();
 }
 
-class HighScores : public ::testing::Test
+class HighScores : public LowTest
 {
   protected:
     void SetUp() override

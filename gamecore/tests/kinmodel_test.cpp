@@ -2,6 +2,7 @@
 // truncation refused, an empty animation table attaching nothing, and the figure conversions refusing a
 // mesh that is no registered model.
 #include "gamecore/track/kin.h"
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/track/kinai.h"
 #include "tools/kingen.h"
@@ -15,7 +16,7 @@
 
 namespace
 {
-class KinModelParse : public ::testing::Test
+class KinModelParse : public LowTest
 {
   protected:
     void SetUp() override

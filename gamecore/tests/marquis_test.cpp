@@ -2,6 +2,7 @@
 // the refusals that keep the arithmetic sound.
 #include "gamecore/frontend/marquis.h"
 
+#include "testsupport/lowtest.h"
 #include "vornt/base/gameheap.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ namespace
 {
 alignas(16) unsigned char MarquisArena[64 * 1024];
 
-class Marquis : public ::testing::Test
+class Marquis : public LowTest
 {
   protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 // Processes: newest-first order, sleeping into another function, killing by class during a dispatch.
 #include "gamecore/framework/mproc.h"
 
+#include "testsupport/lowtest.h"
 #include "vornt/base/gameheap.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ int _Count(MprocProcess_t* pList)
     return n;
 }
 
-class Mproc : public ::testing::Test
+class Mproc : public LowTest
 {
   protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // the lights' and the sun's travel, the cut of the cloud blocks, the cloud vertices' light and the lens
 // flare's steps over the depth under the sun.
 #include "gamecore/framework/clock.h"
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/track/nusky.h"
 #include "gamecore/track/nusky_internal.h"
@@ -57,7 +58,7 @@ const std::vector<std::pair<char, int>> kBuiltTrackSkies = {
     {'M', 0}, {'O', 1}, {'I', 2}, {'D', 3}, {'F', 4}, {'A', 5}, {'E', 6}, {'J', 7}, {'L', 8}, {'_', 2},
 };
 
-class Sky : public ::testing::Test
+class Sky : public LowTest
 {
   protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // a slide within one frame.
 #include "gamecore/track/obstruct.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/glcount.h"
@@ -15,7 +16,7 @@
 
 namespace
 {
-class Obstruct : public ::testing::Test
+class Obstruct : public LowTest
 {
   protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // agreeing across processes and a linked race's activation-managed objects leaving the truck alone.
 #include "gamecore/physics/physcoll.h"
 
+#include "platform/sys/lowmem.h"
 #include "gamecore/tests/physics_fixture.h"
 #include "gamecore/track/gamecoll.h"
 #include "vornt/engine3d/glcount.h"
@@ -120,7 +121,7 @@ class Physcoll : public physicstest::TuningTest, public SoundRig
         mtx3_Multi3x3TimesVec3(&w, &m.OOInertia_WS, &m.AngularMomentum_WS);
         return sqrtf(w.p[0] * w.p[0] + w.p[1] * w.p[1] + w.p[2] * w.p[2]);
     }
-    std::vector<int16_t> samples = std::vector<int16_t>(1000, 3000);
+    LowVector<int16_t> samples = LowVector<int16_t>(1000, 3000);
     PhyscollHooks_t savedHooks{};
     PcTruck a, b;
 };

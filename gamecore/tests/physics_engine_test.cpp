@@ -2,6 +2,7 @@
 // drive force and its factors, the top speeds with the catch-up boost, the rev limiter and the wheel spin.
 #include "gamecore/physics/physics_local.h"
 
+#include "testsupport/lowtest.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/base/vecmath.h"
 
@@ -13,7 +14,7 @@
 
 namespace
 {
-class Engine : public ::testing::Test
+class Engine : public LowTest
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // result truncated toward zero, the step's constant as given rather than computed, so that a body's friction
 // runs twice per step, and float-to-int conversion defined for every input.
 #include "gamecore/game/gameinit.h"
+#include "testsupport/lowtest.h"
 #include "vornt/engine3d/motion.h"
 #include "vornt/base/vecmath.h"
 #include "vornt/base/xmath.h"
@@ -22,7 +23,7 @@ uint32_t Bits(float f)
     return b;
 }
 
-class FloatSemantics : public ::testing::Test
+class FloatSemantics : public LowTest
 {
   protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 // Plants that sway and are crushed: the version list, the damped sway and its stiffness, and a placement
 // crushed by the player's truck, bent while touched and standing again 120 frames after.
 #include "gamecore/track/plant.h"
+#include "testsupport/lowtest.h"
 #include "tools/plantgen.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/base/sysmem.h"
@@ -36,7 +37,7 @@ std::vector<uint8_t> PlantBushes(int plants, float stiffness)
     return plantgen::Write(p);
 }
 
-class Plant : public ::testing::Test
+class Plant : public LowTest
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // the dim and hidden flags for the player, the motion paths and the pick-up list.
 #include "gamecore/track/powerup.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/track/gamecoll.h"
@@ -31,7 +32,7 @@ Racer_t* PuPlayer(void)
     return s_puPlayer;
 }
 
-class Powerup : public ::testing::Test
+class Powerup : public LowTest
 {
   protected:
     void SetUp() override
@@ -72,9 +73,9 @@ class Powerup : public ::testing::Test
         return ob;
     }
     LowVector<unsigned char> arena = LowVector<unsigned char>(1u << 20);
-    std::deque<WorldObjectCollision_t> classes;
-    std::deque<WorldInstance_t> instances;
-    std::deque<WorldOb_t> obs;
+    std::deque<WorldObjectCollision_t, LowAllocator<WorldObjectCollision_t>> classes;
+    std::deque<WorldInstance_t, LowAllocator<WorldInstance_t>> instances;
+    std::deque<WorldOb_t, LowAllocator<WorldOb_t>> obs;
     Racer_t racers[2];
     WorldOb_t truckObs[2];
 };

@@ -3,6 +3,7 @@
 // the checkpoint records.
 #include "gamecore/race/race.h"
 
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/clock.h"
 #include "gamecore/framework/highscore.h"
 #include "gamecore/framework/mproc.h"
@@ -42,7 +43,7 @@ constexpr uint32_t kNotCounted = RACE_RACER_NOT_COUNTED;
 
 std::vector<int> RcNextModes; // what the game master handed over to: screen or -100 - wrapper mode
 
-class RaceControl : public ::testing::Test
+class RaceControl : public LowTest
 {
   protected:
     void SetUp() override

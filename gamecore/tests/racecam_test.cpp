@@ -2,6 +2,7 @@
 // and the eye sitting at its computed place while no wall touches it, also after wall contact has ended.
 #include "gamecore/race/racecam.h"
 
+#include "testsupport/lowtest.h"
 #include "gamecore/physics/physics.h"
 #include "vornt/engine3d/collide.h"
 #include "vornt/engine3d/world.h"
@@ -14,7 +15,7 @@
 
 namespace
 {
-class Racecam : public ::testing::Test
+class Racecam : public LowTest
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // races, the laps of a race, the humans' share of recent wins, and what a power cycle reads back.
 #include "gamecore/race/racestat.h"
 
+#include "testsupport/lowtest.h"
 #include "console/nvram2.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/race/carai.h"
@@ -116,7 +117,7 @@ bool Holds(const std::string& path, const std::string& bytes)
 const std::vector<float> kWon = {0.5f, 0.8f, 1.2f};
 const std::vector<float> kLost = {0.5f, 0.8f, 0.9f};
 
-class Racestat : public ::testing::Test
+class Racestat : public LowTest
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // the engine table's sizes, the sustainable records' merging, ordering and pool, the shock's 40 % rule.
 #include "gamecore/race/rsound.h"
 
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/track/trucks.h"
@@ -16,7 +17,7 @@ namespace
 constexpr int kRsTruck = 3;
 constexpr uint32_t kEngine0 = 0x6111, kShockSmall = 0x6221, kShockBig = 0x6222, kRoll = 0x6331;
 
-class Rsound : public ::testing::Test, public SoundRig
+class Rsound : public LowTest, public SoundRig
 {
   protected:
     void SetUp() override
@@ -58,12 +59,12 @@ class Rsound : public ::testing::Test, public SoundRig
         return (Sound_t*)racer->Sound.aEngine[i].pSound;
     }
 
-    std::vector<int16_t> data = std::vector<int16_t>(22050, 500);
+    LowVector<int16_t> data = LowVector<int16_t>(22050, 500);
     TruckSoundCategory_t cats[4];
     TruckSoundCategory_t* savedCats = nullptr;
     TSTableEntry_t engine[4], shock[2];
-    std::unique_ptr<Racer_t> racer{new Racer_t{}};
-    std::unique_ptr<PhysicsCar_t> car{new PhysicsCar_t{}};
+    LowBox<Racer_t> racer;
+    LowBox<PhysicsCar_t> car;
     Orient_t orient{};
     Racer_t* savedPlayer = nullptr;
 };

@@ -1,6 +1,7 @@
 // Surface types: the formulas, the default and track groups read from tagged records, the particle type
 // names, and the particles tires throw up.
 #include "gamecore/physics/physics.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/physics/surface.h"
 #include "tools/r2gen.h"
 #include "tools/trackgen.h"
@@ -434,7 +435,7 @@ void SurfaceClear()
 constexpr int kSpawnSurface = 3;
 constexpr uint32_t kSpawnDustId = 0x4455;
 
-class SurfaceSpawn : public ::testing::Test
+class SurfaceSpawn : public LowTest
 {
   protected:
     void SetUp() override

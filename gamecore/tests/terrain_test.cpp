@@ -1,6 +1,7 @@
 // Terrain: the attach's order and its failure without a world block, what becomes of each placed instance,
 // waterfalls, starts, the detach, and a track's water textures.
 #include "gamecore/physics/physics.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/track/destruct.h"
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/tests/track_fixture.h"
@@ -80,7 +81,7 @@ r2gen::Archive TerrArchive(bool loop = true)
     return a;
 }
 
-class Terrain : public ::testing::Test, public TrackRig
+class Terrain : public LowTest, public TrackRig
 {
   protected:
     void SetUp() override
@@ -252,10 +253,12 @@ TEST_F(Terrain, EachInstanceBecomesWhatItsTypeAndFlagsMake)
     {
         SCOPED_TRACE(c.what);
         Mesh3d_t* meshes[] = {nullptr, ball, plain, (Mesh3d_t*)(void*)s_notAMesh};
-        WorldInstance_t* in = new WorldInstance_t(Instance(c.id, c.flags, meshes[c.mesh], c.inside));
+        WorldInstance_t* in = new (lowmem_Alloc(sizeof(WorldInstance_t)))
+            WorldInstance_t(Instance(c.id, c.flags, meshes[c.mesh], c.inside)); // kept: objects point at it
         if (c.coll)
         {
-            WorldObjectCollision_t* rec = new WorldObjectCollision_t{0, 255, 255, {}, 0};
+            WorldObjectCollision_t* rec =
+                new (lowmem_Alloc(sizeof(WorldObjectCollision_t))) WorldObjectCollision_t{0, 255, 255, {}, 0};
             memcpy(rec->szObjectId, c.coll, 8);
             in->pObjectCollision = rec;
         }

@@ -3,6 +3,7 @@
 // solid (so a letter's pixels show its box), with or without an accent image beside it.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "gamecore/text/text.h"
 #include "gamecore/text/text_internal.h"
 #include "platform/glide/glidesim.h"
@@ -24,7 +25,7 @@
 #include <string>
 #include <vector>
 
-class TextBoard : public ::testing::Test
+class TextBoard : public LowTest
 {
   protected:
     static constexpr unsigned kArenaSize = 4u << 20;

@@ -1,6 +1,7 @@
 // Tracks: the track table against its rows, the track sound lists, the track's samples and song bank, the
 // race music and the finish stinger.
 #include "gamecore/frontend/democam.h"
+#include "platform/sys/lowmem.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/trucks.h"
 #include "tools/r2gen.h"
@@ -126,7 +127,7 @@ class TrackSounds : public ArchiveTest, public SoundRig
         return n;
     }
 
-    std::vector<int16_t> samples = std::vector<int16_t>(1000, 3000);
+    LowVector<int16_t> samples = LowVector<int16_t>(1000, 3000);
 };
 
 TEST_F(TrackSounds, TheSoundListFillsFilesMusicAndVoices)

@@ -2,6 +2,7 @@
 // beyond the keys, wheels posed and turned, the physics' wheel data, the blur decision and the mud cone.
 #include "gamecore/track/tranim.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/track/damage.h"
@@ -101,7 +102,7 @@ struct TaMesh
         mesh.pGrp = groups.data();
     }
     Mesh3d_t mesh{};
-    std::vector<Mesh3dGrpDef_t> groups;
+    LowVector<Mesh3dGrpDef_t> groups;
 };
 
 // Four wheels whose tracks rise by up (frames 0..99) and fall by down (frames 100..199).
@@ -125,7 +126,7 @@ std::vector<TaTrack> TaWheelTracks()
     return t;
 }
 
-class Tranim : public ::testing::Test
+class Tranim : public LowTest
 {
   protected:
     void SetUp() override
@@ -420,7 +421,7 @@ r2gen::Archive TaTruckArchive()
     return a;
 }
 
-class TranimOnTheBoard : public ::testing::Test
+class TranimOnTheBoard : public LowTest
 {
   protected:
     void SetUp() override

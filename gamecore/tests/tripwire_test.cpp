@@ -1,6 +1,7 @@
 // Tripwire dispatcher: the filter table (kind, direction, lap, use count), the handler codes, and a racer's
 // truck driven around a generated track crossing its lap line.
 #include "gamecore/track/tripwire.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racecam.h"
 
@@ -39,7 +40,7 @@ constexpr uint32_t kPlayer = RACER_FLAG_HUMAN | RACER_FLAG_PLAYER;
 constexpr uint32_t kOtherHuman = RACER_FLAG_HUMAN;
 constexpr uint32_t kComputer = 0;
 
-class Tripwire : public ::testing::Test
+class Tripwire : public LowTest
 {
   protected:
     void SetUp() override
@@ -64,7 +65,7 @@ class Tripwire : public ::testing::Test
         tripwire_TurnSystemOff();
     }
     // Crosses a connection holding the tripwires.
-    int Cross(std::vector<WorldTripWire_t>& tws, int direction)
+    int Cross(LowVector<WorldTripWire_t>& tws, int direction)
     {
         WorldConnection_t c = {};
         c.tripwire_count = (uint32_t)tws.size();
@@ -126,7 +127,7 @@ TEST_F(Tripwire, EachConditionFiresForItsKindDirectionLapAndUses)
                                         << " direction " << c.direction << " lap " << (int)c.lap);
         racer.nFlags = c.racerFlags;
         racer.nLap = c.lap;
-        std::vector<WorldTripWire_t> tws = {Wire(77, 1, c.condition, c.subCondition)};
+        LowVector<WorldTripWire_t> tws = {Wire(77, 1, c.condition, c.subCondition)};
         Calls.clear();
         EXPECT_EQ(c.fired ? 1 : 0, Cross(tws, c.direction));
         const std::vector<Call> expected =
@@ -139,7 +140,7 @@ TEST_F(Tripwire, EachConditionFiresForItsKindDirectionLapAndUses)
 TEST_F(Tripwire, EveryTripwireOfTheConnectionIsExaminedInOrderAndUnknownCodesAreSkipped)
 {
     racer.nFlags = kPlayer;
-    std::vector<WorldTripWire_t> tws = {
+    LowVector<WorldTripWire_t> tws = {
         Wire(1, 1, 0x11), // another kind: skipped
         Wire(2, 0, 0x1F), // no handler for code 0
         Wire(3, 1, 0x1F), Wire(4, 4, 0x1F), Wire(5, 255, 0x1F), Wire(6, 2, 0x1F), Wire(7, 3, 0x1F),
@@ -151,7 +152,7 @@ TEST_F(Tripwire, EveryTripwireOfTheConnectionIsExaminedInOrderAndUnknownCodesAre
 TEST_F(Tripwire, AUseCountOfTwoFiresTwiceAndThenNeverAgain)
 {
     racer.nFlags = kComputer;
-    std::vector<WorldTripWire_t> tws = {Wire(9, 2, 0x51, 0x20)};
+    LowVector<WorldTripWire_t> tws = {Wire(9, 2, 0x51, 0x20)};
     for (int i = 0; i < 5; i++)
         Cross(tws, 1);
     EXPECT_EQ((std::vector<Call>{{2, 9, 1}, {2, 9, 1}}), Calls);
@@ -160,7 +161,7 @@ TEST_F(Tripwire, AUseCountOfTwoFiresTwiceAndThenNeverAgain)
 
 TEST_F(Tripwire, OnlyObjectsThatTakePartAreDispatchedAndAnOwnerlessOneIsAnOtherObject)
 {
-    std::vector<WorldTripWire_t> tws = {Wire(1, 1, 0x1F), Wire(2, 1, 0x3F, 0x00)};
+    LowVector<WorldTripWire_t> tws = {Wire(1, 1, 0x1F), Wire(2, 1, 0x3F, 0x00)};
     ob.nFlags = WORLDOB_FLAG_TRIPWIRES; // crosses, but is no truck
     EXPECT_EQ(0, Cross(tws, 1));
     ob.nFlags = TRIPWIRE_OBJECT_TAKES_PART;

@@ -1,6 +1,7 @@
 // Trucks: the truck table against its rows, the drone list's choices and result bits, the truck sound
 // categories read from tagged records, the truck model on a world object and its shadow.
 #include "gamecore/framework/racer.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/track/trucks.h"
 #include "tools/meshgen.h"
 #include "tools/r2gen.h"
@@ -93,7 +94,7 @@ TEST(TruckTable, EveryRowAsTheTableGivesIt)
 }
 
 // The drone list with every truck drivable by a computer, and the generator's settings at their defaults.
-class DroneList : public ::testing::Test
+class DroneList : public LowTest
 {
   protected:
     void SetUp() override

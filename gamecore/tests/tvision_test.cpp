@@ -2,6 +2,7 @@
 // sequence, the rain loop from event 5, no storm sound after event 4, the stepping's clamp, the pool across
 // many resets, object wind and fog held, and the debris table filled on the first frame.
 #include "gamecore/track/tvision.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/track/weather.h"
 #include "track_fixture.h"
 
@@ -43,7 +44,7 @@ Sound_t* _Record(uint32_t sample, int volume, int loops)
     return s;
 }
 
-class Storm : public ::testing::Test
+class Storm : public LowTest
 {
   protected:
     void SetUp() override

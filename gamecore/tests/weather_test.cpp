@@ -2,6 +2,7 @@
 // timing, turbulence 0, the wind generators' cases, the sector wind along the water's flow, cloud passes,
 // the tree flutter's clamp, the rain's counts, life and frustum test, and cloud objects from their words.
 #include "gamecore/track/weather.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/track/weather_internal.h"
 #include "track_fixture.h"
 #include "tools/worldgen.h"
@@ -19,7 +20,7 @@
 
 namespace
 {
-class Weather : public ::testing::Test
+class Weather : public LowTest
 {
   protected:
     void SetUp() override

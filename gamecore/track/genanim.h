@@ -43,8 +43,8 @@ typedef struct GenAnimTrack_s
 {
     uint32_t nPosKeys, nRotKeys;
     uint32_t nGroupId;
-    GenAnimKey_t* pPosKeys;
-    GenAnimKey_t* pRotKeys;
+    ref32_t<GenAnimKey_t> pPosKeys; // the keys follow in the same block: words keep its records 4-aligned
+    ref32_t<GenAnimKey_t> pRotKeys;
 } GenAnimTrack_t;
 
 // An entry of the animation data: kind, size with its head, and the data (beginning with the group id).
@@ -61,7 +61,7 @@ typedef struct GenAnimGlowBinding_s
     int nGroup;
     Vec3_t Pos;
     Vec3_t Dir;
-    LightGlowCard_t* pCard;
+    ref32_t<LightGlowCard_t> pCard;
 } GenAnimGlowBinding_t;
 
 // An object sound emitter of the instance that follows a posed group: its local position at rest.
@@ -69,7 +69,7 @@ typedef struct GenAnimSoundBinding_s
 {
     int nGroup;
     Vec3_t Pos;
-    struct SoundEmitter_s* pEmitter;
+    ref32_t<struct SoundEmitter_s> pEmitter;
 } GenAnimSoundBinding_t;
 
 typedef struct GenAnimInfo_s GenAnimInfo_t;

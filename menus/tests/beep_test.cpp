@@ -1,6 +1,7 @@
 // Beep codes on the recording PC speaker, timed on the simulated clock; a driver that fails to start
 // beeps its code.
 #include "menus/beep.h"
+#include "testsupport/lowtest.h"
 #include "menus/menus.h"
 #include "platform/clock/clock.h"
 #include "platform/glide/glidesim.h"
@@ -15,7 +16,7 @@
 // (Hz, ms) steps: each change of the speaker and how long it lasted until the next.
 typedef std::vector<std::pair<int, int>> Steps;
 
-class BeepTest : public ::testing::Test
+class BeepTest : public LowTest
 {
   protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // record what a screen receives.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "menus/menus.h"
 #include "menus/menuutil.h"
 #include "menus/mess.h"
@@ -31,7 +32,7 @@ template <int N> void Recorder(int nMessage, int nParam)
                          std::to_string(nParam));
 }
 
-class MenusTest : public ::testing::Test
+class MenusTest : public LowTest
 {
   protected:
     TempRoot root;

@@ -2,6 +2,7 @@
 // a written archive or the sine tone, and the minimal archive reader's walk of header and directory.
 #include "menus/menusound.h"
 
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/operator.h"
 #include "menus/menuutil.h"
 #include "menus/minir2.h"
@@ -24,7 +25,7 @@ std::vector<int16_t> Samples(const audiolib_Attr_t& a)
     return std::vector<int16_t>(p, p + a.numSamples);
 }
 
-class MenuSound : public ::testing::Test
+class MenuSound : public LowTest
 {
   protected:
     TempRoot root;
@@ -256,7 +257,7 @@ TEST_F(MenuSound, AStoppedDriverIsLeftAlone)
 
 // The minimal reader --------------------------------------------------------------------------------
 
-class MiniR2 : public ::testing::Test
+class MiniR2 : public LowTest
 {
   protected:
     TempRoot root;

@@ -1,9 +1,10 @@
 // The message queue and handler switching: the exact messages of each switch and the queue's limits.
+#include "testsupport/lowtest.h"
 #include "menus/tests/menus_fixture.h"
 
 using Log = std::vector<std::string>;
 
-class MessTest : public ::testing::Test
+class MessTest : public LowTest
 {
   protected:
     void SetUp() override

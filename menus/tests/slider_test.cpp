@@ -1,5 +1,6 @@
 // Tests of the developer slider facility: keys, limits, registration, the overlay and its painter.
 #include "gamecore/framework/gameslid.h"
+#include "testsupport/lowtest.h"
 #include "menus/slider.h"
 #include "platform/glide/glidesim.h"
 #include "platform/host/keys.h"
@@ -17,7 +18,7 @@ namespace
 char g_szFormat[] = "%d";
 char g_szFloatFormat[] = "%.2f";
 
-class SliderTest : public ::testing::Test
+class SliderTest : public LowTest
 {
   protected:
     void SetUp() override

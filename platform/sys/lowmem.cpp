@@ -2,6 +2,7 @@
 // above 1 GB; a 32-bit program's whole address space fits a record's word already.
 #include "platform/sys/lowmem.h"
 #include "platform/sys/ref32.h"
+#include "platform/sys/sanitizer.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,6 +11,10 @@
 #include <cstdlib>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#if PLAT_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #define LOWMEM_LIMIT 0x80000000u // blocks end at or below 2 GB: a sanitizer's shadow memory starts there
 #define LOWMEM_FIRST 0x40000000u // where the search for free addresses starts without a 32-bit window
@@ -84,5 +89,8 @@ void ref32_Refuse(const void* p)
             "ref32: address %p does not fit a record's 32-bit pointer field; records point only into "
             "the program's own data and low memory\n",
             p);
+#if PLAT_ASAN
+    __sanitizer_print_stack_trace(); // where the address came from
+#endif
     abort();
 }

@@ -73,3 +73,17 @@ template <typename T> class LowBox
   private:
     T* m_p;
 };
+
+// A base for classes of tools, tests and benchmarks whose objects records point into: new puts them in low
+// memory (a page or more each), delete gives it back.
+struct LowAllocated
+{
+    static void* operator new(size_t nBytes)
+    {
+        return LowAllocator<unsigned char>().allocate(nBytes);
+    }
+    static void operator delete(void* p, size_t nBytes)
+    {
+        lowmem_Free(p, nBytes);
+    }
+};

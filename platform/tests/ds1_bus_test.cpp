@@ -1,6 +1,7 @@
 // The DS-1 chip on the bus: its PCI entry, the register window behind the memory-enable bit, its
 // interrupt line, and register windows in general.
 #include "platform/ets/ets.h"
+#include "testsupport/lowtest.h"
 #include "platform/hw/ds1.h"
 #include "platform/hw/mmio.h"
 
@@ -10,7 +11,7 @@
 
 namespace
 {
-struct Ds1Bus : ::testing::Test
+struct Ds1Bus : LowTest
 {
     Ds1Config_t config;
     EtsPciDevice_t device = 0;

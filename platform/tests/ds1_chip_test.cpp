@@ -1,5 +1,7 @@
 // The DS-1 chip model's insides: codec handshake, start conditions, frame engine, output stage.
+#include "testsupport/lowtest.h"
 #include "platform/hw/ds1_chip.h"
+#include "platform/sys/ref32.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,7 @@ const uint32_t kFullGain = 0x7FFE0000; // the driver's gain for 65535 at master 
 
 uint32_t Bus(const void* p)
 {
-    return (uint32_t)(uintptr_t)p;
+    return ref32_Word(p); // the chip reads low memory
 }
 
 // What the engine adds for one sample s at a slot gain.
@@ -24,13 +26,13 @@ int32_t Contribution(int16_t s, uint32_t gain, uint32_t env = kUnity)
     return (int32_t)((e * ((int32_t)gain >> 15)) >> 16);
 }
 
-struct ChipFixture : ::testing::Test
+struct ChipFixture : LowTest
 {
     Ds1Config_t config;
     Ds1Chip* chip;
     alignas(16) uint32_t table[33] = {};
     alignas(16) uint8_t slots[32][2][128] = {};
-    std::vector<int16_t> out = std::vector<int16_t>(512);
+    LowVector<int16_t> out = LowVector<int16_t>(512);
 
     ChipFixture()
     {
@@ -154,7 +156,7 @@ TEST_F(ChipFixture, EngineRunsOnlyWhenEnabledStartedLoadedAndGivenATable)
 
 TEST_F(ChipFixture, FrameSwapsBanksRaisesItsInterruptAndWritesProgressIntoTheOtherBank)
 {
-    std::vector<int16_t> data(1000, 1000);
+    LowVector<int16_t> data(1000, 1000);
     Voice(3, data.data(), 1000, 0x10000000, 0);
     Start();
     EXPECT_EQ(0u, chip->Read(DS1_REG_CONTROL_SELECT, 4));
@@ -180,7 +182,7 @@ TEST_F(ChipFixture, FrameSwapsBanksRaisesItsInterruptAndWritesProgressIntoTheOth
 // Sample-exact output for one voice: rate (pitch step), loops and the pass count, gains per side.
 TEST_F(ChipFixture, MixesOneVoiceSampleExactly)
 {
-    std::vector<int16_t> ramp(100);
+    LowVector<int16_t> ramp(100);
     for (int i = 0; i < 100; i++)
         ramp[i] = (int16_t)(100 * i - 4000);
     const uint32_t halfGain = 0x3FFF0000;
@@ -215,7 +217,7 @@ TEST_F(ChipFixture, MixesOneVoiceSampleExactly)
 
 TEST_F(ChipFixture, EndedSlotsStaySilentAndVoicesAddUpAndClamp)
 {
-    std::vector<int16_t> loud(512, 30000), quiet(512, -50);
+    LowVector<int16_t> loud(512, 30000), quiet(512, -50);
     Voice(0, loud.data(), 512, 0x10000000, 0);
     Voice(1, loud.data(), 512, 0x10000000, 0);
     Voice(2, quiet.data(), 512, 0x10000000, 0);
@@ -230,7 +232,7 @@ TEST_F(ChipFixture, EndedSlotsStaySilentAndVoicesAddUpAndClamp)
 
 TEST_F(ChipFixture, OutputStageAppliesDacVolumeAndCodecGains)
 {
-    std::vector<int16_t> data(512, 8000);
+    LowVector<int16_t> data(512, 8000);
     Voice(0, data.data(), 512, 0x10000000, 0, kFullGain, kFullGain);
     const int32_t full = Contribution(8000, kFullGain);
     struct Case
@@ -263,7 +265,7 @@ TEST_F(ChipFixture, OutputStageAppliesDacVolumeAndCodecGains)
 // output is silence through any volume.
 TEST_F(ChipFixture, LoudMixesScaleExactlyAndNoVoiceIsSilenceThroughAnyGain)
 {
-    std::vector<int16_t> loud(512, 30000);
+    LowVector<int16_t> loud(512, 30000);
     for (int v = 0; v < 5; v++)
         Voice(v, loud.data(), 512, 0x10000000, 0);
     const int64_t mix = 5 * (int64_t)Contribution(30000, kFullGain);

@@ -1,5 +1,6 @@
 // Kernel services: the port bus, interrupt delivery under the interrupt lock, PCI search, tick settings.
 #include "platform/clock/clock.h"
+#include "testsupport/lowtest.h"
 #include "platform/clock/kernel.h"
 #include "platform/ets/ets.h"
 #include "platform/sys/sys.h"
@@ -66,7 +67,7 @@ void Handler()
         SetEvent(g_irq.ran);
 }
 
-class Interrupts : public ::testing::Test
+class Interrupts : public LowTest
 {
   protected:
     void SetUp() override

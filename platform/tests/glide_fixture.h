@@ -2,6 +2,7 @@
 // texturing helpers.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "platform/glide/glide.h"
 #include "platform/glide/glidesim.h"
 
@@ -21,7 +22,7 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c)
     return os << "(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
-class GlideBoardTest : public ::testing::Test
+class GlideBoardTest : public LowTest
 {
   public:
     void SetUp() override

@@ -1,5 +1,6 @@
 // The simulated I/O board through COM1: its answers, outputs, EEPROM file, watchdog, power cycle and faults.
 #include "platform/clock/clock.h"
+#include "testsupport/lowtest.h"
 #include "platform/ets/ets.h"
 #include "platform/hw/iob.h"
 #include "platform/hw/iob_wire.h"
@@ -17,7 +18,7 @@ typedef std::vector<uint8_t> Bytes;
 
 #define MS 1000000ull
 
-class Board : public ::testing::Test
+class Board : public LowTest
 {
   protected:
     TempRoot m_root;

@@ -1,5 +1,6 @@
 // The WinSock socket drivers (host sockets on loopback and the in-memory network) and the link settings.
 #include "platform/net/net.h"
+#include "testsupport/lowtest.h"
 #include "platform/clock/clock.h"
 #include "testsupport/linkrig.h"
 
@@ -73,7 +74,7 @@ TEST(NetConfig, LoopbackGuard)
 }
 
 // The same WinSock behaviour from both drivers.
-class NetDriver : public ::testing::TestWithParam<LinkWire_e>
+class NetDriver : public LowTestWithParam<LinkWire_e>
 {
   protected:
     LinkRig rig{{}, 0, GetParam()};

@@ -1,6 +1,7 @@
 // The presenter without a display: PNG shots of every Nth frame or of the last, and the window's keys and
 // controller mapped onto the I/O board's inputs (fed as SDL events, no window needed).
 #include "platform/host/keys.h"
+#include "testsupport/lowtest.h"
 #include "platform/host/present.h"
 #include "platform/host/present_internal.h"
 
@@ -62,7 +63,7 @@ long Grey565(int v)
     return (long)r << 16 | (long)g << 8 | r;
 }
 
-class PresenterShots : public ::testing::Test
+class PresenterShots : public LowTest
 {
   protected:
     void SetUp() override
@@ -196,7 +197,7 @@ void _Coin(int slot)
     Sent.push_back("coin " + std::to_string(slot));
 }
 
-class PresenterControls : public ::testing::Test
+class PresenterControls : public LowTest
 {
   protected:
     void SetUp() override

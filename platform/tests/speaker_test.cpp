@@ -1,6 +1,7 @@
 // The PC speaker model: the timer's counter 2 and the speaker gate on their ports, the record of tones with
 // their times, and the tone in the sound output.
 #include "platform/clock/clock.h"
+#include "testsupport/lowtest.h"
 #include "platform/ets/ets.h"
 #include "platform/host/sound.h"
 #include "platform/hw/speaker.h"
@@ -11,7 +12,7 @@
 
 #include <vector>
 
-class SpeakerTest : public ::testing::Test
+class SpeakerTest : public LowTest
 {
   protected:
     void SetUp() override

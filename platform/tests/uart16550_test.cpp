@@ -1,5 +1,6 @@
 // The 16550 model as a driver sees it: divisor latch, interrupt identification, FIFOs, OUT2, pacing.
 #include "platform/clock/clock.h"
+#include "testsupport/lowtest.h"
 #include "platform/ets/ets.h"
 #include "platform/hw/uart16550.h"
 #include "testsupport/devices.h"
@@ -11,7 +12,7 @@
 #define BASE 0x3F8
 #define IRQ 4
 
-class Uart : public ::testing::Test
+class Uart : public LowTest
 {
   protected:
     static inline std::vector<uint8_t> s_sent;

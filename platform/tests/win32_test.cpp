@@ -1,6 +1,7 @@
 // The Win32 subset: timers, events, waits, critical sections, threads and clocks, mostly under the manual
 // clock, where plat_ClockAdvanceNs(0) lets each test see what its threads did without sleeping.
 #include "platform/clock/clock.h"
+#include "testsupport/lowtest.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
 
@@ -18,7 +19,7 @@ namespace
 {
 constexpr uint64_t kMsInNs = 1000000;
 
-class ManualClock : public ::testing::Test
+class ManualClock : public LowTest
 {
   protected:
     void SetUp() override
@@ -32,7 +33,7 @@ class ManualClock : public ::testing::Test
     }
 };
 
-class RealClock : public ::testing::Test
+class RealClock : public LowTest
 {
   protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 // Drawing the console on the software 3D board: glyph pixels, redraw counts, painters, overlay
 // transparency, the render state around the lock, the two start-up variants, and a picture of a screen.
 #include "testsupport/buildpaths.h"
+#include "testsupport/lowtest.h"
 #include "textlib/font8x8.h"
 #include "textlib/textlib_glide.h"
 #include "textlib/tests/textlib_fixture.h"
@@ -148,7 +149,7 @@ TEST_F(ConsoleTest, HoldingTheBufferLocksItUntilReleased)
 }
 
 // Start-up of the variants on a board in each state.
-class ConsoleStartTest : public ::testing::Test
+class ConsoleStartTest : public LowTest
 {
   protected:
     void SetUp() override

@@ -2,13 +2,14 @@
 // started on a fresh 512 x 400 screen, and helpers that read the board's pixels from the top-left.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "platform/glide/glide.h"
 #include "platform/glide/glidesim.h"
 #include "textlib/textlib.h"
 
 #include <gtest/gtest.h>
 
-class ConsoleTest : public ::testing::Test
+class ConsoleTest : public LowTest
 {
   public:
     void SetUp() override

@@ -3,6 +3,7 @@
 // second.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "testsupport/truckrig.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/base/obsys.h"
@@ -13,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-class PlaneTest : public ::testing::Test
+class PlaneTest : public LowTest
 {
   protected:
     static constexpr float kHalf = 20000.0f; // the plane's reach from the origin

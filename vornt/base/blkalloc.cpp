@@ -18,15 +18,18 @@ BlockAlloc_t* InitBlockAlloc(unsigned size, int count, int ownLink)
         blockSize += sizeof(Link_t);
     else if (blockSize < sizeof(Link_t))
         blockSize = sizeof(Link_t);
-    blockSize = (blockSize + 3) & ~(uint64_t)3;
-    uint64_t total = blockSize * (unsigned)count + sizeof(BlockAlloc_t);
+    // Blocks, and the first one after the header, are aligned for the pointers the records in them hold.
+    const uint64_t align = alignof(void*);
+    const uint64_t header = (sizeof(BlockAlloc_t) + align - 1) & ~(align - 1);
+    blockSize = (blockSize + align - 1) & ~(align - 1);
+    uint64_t total = blockSize * (unsigned)count + header;
     BlockAlloc_t* pool = total > UINT32_MAX ? NULL : (BlockAlloc_t*)sysmem_fSafeAlloc((unsigned)total);
     if (!pool)
         return NULL;
     pool->nFree = count;
     pool->nUsed = 0;
     pool->nBlockSize = (unsigned)blockSize;
-    pool->pBlocks = (char*)(pool + 1);
+    pool->pBlocks = (char*)pool + header;
     pool->nBlocks = count;
     linklist_InitRoot(&pool->FreeList, ownLink ? (int)(blockSize - sizeof(Link_t)) : 0);
     linklist_InitPool(&pool->FreeList, pool->pBlocks, pool->nBlockSize, count);

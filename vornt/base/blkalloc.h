@@ -6,12 +6,12 @@
 // A pool: this header, then the blocks.
 typedef struct _BlockAlloc_s
 {
-    int nFree;           // free blocks
-    int nUsed;           // blocks handed out (never below 0)
-    unsigned nBlockSize; // stride of the blocks
-    char* pBlocks;       // first block, right after the header
-    LinkRoot_t FreeList; // the free blocks
-    int nBlocks;         // blocks carved for the pool
+    int nFree;             // free blocks
+    int nUsed;             // blocks handed out (never below 0)
+    unsigned nBlockSize;   // stride of the blocks
+    ref32_t<char> pBlocks; // first block, right after the header (a word: the pool lies in the arena)
+    LinkRoot_t FreeList;   // the free blocks
+    int nBlocks;           // blocks carved for the pool
 } BlockAlloc_t;
 
 // A pool of count blocks of size bytes from system memory; with ownLink each block keeps its free-list link

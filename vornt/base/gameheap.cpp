@@ -11,6 +11,10 @@ unsigned gameheap_SetAsideOrgAmt = 0;
 void* gameheap_SetAsidePtrCurrent = NULL;
 unsigned gameheap_SetAsideCurrentAmt = 0;
 
+// The system side hands out blocks aligned for the machine's pointers, which the records made there hold
+// (4 bytes on a 32-bit build, as on the cabinet; 8 on a 64-bit one); the object side keeps the archive's 4.
+#define GAMEHEAP_SYSTEM_ALIGN ((unsigned)alignof(void*))
+
 static char* _nHeapPtr[2];    // current ends: [0] next free byte of the object side, [1] lowest used byte
 static char* _pHeapOrigin[2]; // the ends after start-up
 
@@ -38,7 +42,7 @@ int gameheap_ModuleInit(void* base, unsigned size, unsigned setAside)
     gameheap_SetAsideCurrentAmt = gameheap_SetAsideOrgAmt;
 
     _pHeapOrigin[0] = (char*)(((uintptr_t)start + 3) & ~(uintptr_t)3);
-    _pHeapOrigin[1] = (char*)((uintptr_t)end & ~(uintptr_t)3);
+    _pHeapOrigin[1] = (char*)((uintptr_t)end & ~(uintptr_t)(GAMEHEAP_SYSTEM_ALIGN - 1));
     if (_pHeapOrigin[1] < _pHeapOrigin[0]) // a block too small to hold one aligned word
         _pHeapOrigin[1] = _pHeapOrigin[0];
     gameheap_FreeAll();
@@ -58,9 +62,16 @@ int gameheap_Free(int side)
     return side;
 }
 
-unsigned gameheap_GetSize(void)
+// Bytes between the two ends.
+static unsigned _Gap(void)
 {
     return (unsigned)(_nHeapPtr[1] - _nHeapPtr[0]);
+}
+
+unsigned gameheap_GetSize(void)
+{
+    // What the system side can take whole: the gap less the part a pointer-aligned block cannot use.
+    return _Gap() & ~(GAMEHEAP_SYSTEM_ALIGN - 1);
 }
 
 void* gameheap_StartFrame(int side)
@@ -82,15 +93,15 @@ int gameheap_ReleaseFrame(void* mark, int side)
 
 void* gameheap_Alloc(unsigned size, int side)
 {
-    // The gap is a multiple of 4, so a size that fits also fits once rounded up.
-    if (!_IsSide(side) || size > gameheap_GetSize())
+    // Each side's room is a multiple of its rounding, so a size that fits also fits once rounded up.
+    if (!_IsSide(side) || size > (side == GAMEHEAP_SYSTEM ? gameheap_GetSize() : _Gap()))
         return NULL;
-    unsigned n = (size + 3) & ~3u;
     if (side == GAMEHEAP_SYSTEM)
     {
-        _nHeapPtr[1] -= n;
+        _nHeapPtr[1] -= (size + GAMEHEAP_SYSTEM_ALIGN - 1) & ~(GAMEHEAP_SYSTEM_ALIGN - 1);
         return _nHeapPtr[1];
     }
+    unsigned n = (size + 3) & ~3u;
     char* p = _nHeapPtr[0];
     _nHeapPtr[0] += n;
     return p;

@@ -18,12 +18,14 @@ int gameheap_ModuleInit(void* base, unsigned size, unsigned setAside);
 void gameheap_FreeAll(void);
 // Rolls one side back to its origin; returns side.
 int gameheap_Free(int side);
-// Free bytes between the two ends.
+// Free bytes between the two ends that the system side can take (all of them on a 32-bit build; a 64-bit one
+// leaves out what its pointer-aligned blocks cannot use).
 unsigned gameheap_GetSize(void);
 // The current end of a side, as a mark for gameheap_ReleaseFrame.
 void* gameheap_StartFrame(int side);
 // Rolls a side back to a mark taken earlier (releasing every later mark too); a mark outside the side's
 // used range is ignored. Returns side.
 int gameheap_ReleaseFrame(void* mark, int side);
-// Takes size bytes (rounded up to 4) from a side; null, and nothing taken, when the gap is too small.
+// Takes size bytes (rounded up to 4) from a side; null, and nothing taken, when the gap is too small. The
+// system side's blocks are aligned for a pointer.
 void* gameheap_Alloc(unsigned size, int side);

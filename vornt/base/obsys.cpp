@@ -570,6 +570,7 @@ static int _FixupPass(LoadState_t* ls)
 static void _LoadPlantPackage(const R2XDirEntry_t* plant, const char* name, char* result, unsigned resultSize)
 {
     unsigned image = r2file_GetDiskImageSize(plant);
+    char* before = _End();
     char* buffer = (char*)obsys_Alloc(image);
     void* package = NULL;
     if (!buffer || !r2file_ReadRaw(buffer, image, (long)plant->nDiskLoc))
@@ -581,7 +582,7 @@ static void _LoadPlantPackage(const R2XDirEntry_t* plant, const char* name, char
     else
         R2file_pfnPrint(">>> Object %s cannot hold plant package %s.\n", name, plant->szName);
     if (buffer && _End() == buffer + ((image + 3) & ~3u))
-        gameheap_ReleaseFrame(buffer - 4, GAMEHEAP_OBJECT);
+        gameheap_ReleaseFrame(before, GAMEHEAP_OBJECT);
 }
 
 // Loads an object that is not in memory, with everything it references.
@@ -768,6 +769,15 @@ int obsys_LoadR2ObjectIntoSysmemPartial(const char* name, void* buffer, unsigned
 
 void* obsys_Alloc(unsigned size)
 {
+    // The data is aligned for a pointer, which the records made there may hold: an empty anonymous block
+    // fills the gap (on a 64-bit build only; 4 bytes is a pointer's alignment on a 32-bit one).
+    if ((uintptr_t)(_End() + 4) % alignof(void*))
+    {
+        char* filler = _AllocBlock(0);
+        if (!filler)
+            return NULL;
+        _SetHeader(filler, OBSYS_BLOCK_ANONYMOUS, 0);
+    }
     char* block = _AllocBlock(size);
     if (!block)
         return NULL;

@@ -2,6 +2,7 @@
 // archives written by the writer, and the diagnostics collected.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "testsupport/temproot.h"
 #include "vornt/tests/print_log.h"
 #include "tools/r2gen.h"
@@ -21,7 +22,7 @@
 #define TAG_ROW(S, tag, type, store, size, field) {tag, type, store, size, offsetof(S, field)}
 // clang-format on
 
-class ArchiveTest : public ::testing::Test
+class ArchiveTest : public LowTest
 {
   protected:
     static constexpr unsigned kArenaSize = 2u << 20;

@@ -1,5 +1,6 @@
 // Block pools: handing out and taking back blocks, empty pools, indices, pools that do not fit.
 #include "vornt/base/blkalloc.h"
+#include "testsupport/lowtest.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/base/sysmem.h"
 
@@ -9,9 +10,17 @@
 
 namespace
 {
+// Blocks are aligned for the pointers their records hold: 4 bytes on the cabinet's 32-bit build, 8 on a
+// 64-bit one; so is the first block after the pool's header.
+constexpr unsigned kAlign = alignof(void*);
+constexpr unsigned Aligned(size_t n)
+{
+    return (unsigned)((n + kAlign - 1) / kAlign * kAlign);
+}
+
 alignas(16) unsigned char Block[4096];
 
-class Pool : public ::testing::TestWithParam<int> // ownLink
+class Pool : public LowTestWithParam<int> // ownLink
 {
   protected:
     void SetUp() override
@@ -25,10 +34,10 @@ TEST_P(Pool, HandsOutAndTakesBackBlocks)
     const int ownLink = GetParam();
     BlockAlloc_t* pool = InitBlockAlloc(10, 3, ownLink);
     ASSERT_NE(nullptr, pool);
-    const unsigned stride = ownLink ? 20 : 12;
+    const unsigned stride = Aligned(ownLink ? 18 : 10);
     EXPECT_EQ(stride, pool->nBlockSize);
-    EXPECT_EQ((char*)(pool + 1), pool->pBlocks);
-    EXPECT_EQ(sizeof Block - sizeof(BlockAlloc_t) - 3 * stride, sysmem_GetSize());
+    EXPECT_EQ((char*)pool + Aligned(sizeof(BlockAlloc_t)), pool->pBlocks);
+    EXPECT_EQ(sizeof Block - Aligned(sizeof(BlockAlloc_t)) - 3 * stride, sysmem_GetSize());
 
     char* b[3];
     EXPECT_EQ(pool->pBlocks, GetFreeBlockHead(pool));
@@ -104,7 +113,8 @@ TEST(PoolLayout, BlocksWithoutOwnLinkHoldALink)
     EXPECT_EQ(0, pool->FreeList.nStructOffset);
     BlockAlloc_t* own = InitBlockAlloc(2, 4, 1);
     ASSERT_NE(nullptr, own);
-    EXPECT_EQ(12u, own->nBlockSize);
-    EXPECT_EQ(4, own->FreeList.nStructOffset) << "the own link sits in the last 8 bytes";
+    EXPECT_EQ(Aligned(2 + 8), own->nBlockSize);
+    EXPECT_EQ((int)Aligned(2 + 8) - 8, own->FreeList.nStructOffset)
+        << "the own link sits in the last 8 bytes";
 }
 } // namespace

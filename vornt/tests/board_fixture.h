@@ -2,6 +2,7 @@
 // start-up in the arcade mode, texture memory set up, board calls traced and diagnostics collected.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "platform/glide/glidesim.h"
 #include "vornt/engine3d/init3dfx.h"
 #include "vornt/engine3d/material.h"
@@ -77,7 +78,7 @@ struct Board : PrintLog
     }
 };
 
-class BoardTest : public ::testing::Test, protected Board
+class BoardTest : public LowTest, protected Board
 {
   protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // height, object queries, full lists, and the load check of a block's collision data.
 #include "world_fixture.h"
 
+#include "platform/sys/lowmem.h"
 #include "tools/collgen.h"
 #include "vornt/engine3d/collide.h"
 #include "vornt/base/sysmem.h"
@@ -22,8 +23,8 @@ using V = meshgen::V3;
 // Collision triangles made by the generator from corners, in one vertex array.
 struct Tris
 {
-    std::vector<Vec3_t> vertices;
-    std::vector<CollTri_t> tris;
+    LowVector<Vec3_t> vertices;
+    LowVector<CollTri_t> tris;
 
     Tris()
     {

@@ -2,6 +2,7 @@
 // volume, pan and pitch as driver gains and rates.
 #include "vornt/sound/dsound.h"
 
+#include "testsupport/lowtest.h"
 #include "testsupport/ds1bench.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 
 namespace
 {
-struct Dsound : ::testing::Test
+struct Dsound : LowTest
 {
     std::unique_ptr<Ds1Bench> bench;
     std::vector<int16_t> mono = std::vector<int16_t>(4096, 100);

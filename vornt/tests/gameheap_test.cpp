@@ -1,5 +1,6 @@
 // Game arena and system memory: both ends, marks and rollback, exhaustion.
 #include "vornt/base/gameheap.h"
+#include "testsupport/lowtest.h"
 #include "vornt/base/sysmem.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,21 @@ namespace
 {
 constexpr unsigned kSize = 1024;
 alignas(16) unsigned char HeapBlock[kSize + 8];
+// The system side's blocks are aligned for a pointer: 4 bytes on the cabinet's 32-bit build, 8 on a 64-bit
+// one.
+constexpr unsigned kSysAlign = alignof(void*);
 
-class Arena : public ::testing::Test
+// n rounded up, and down, to the system side's alignment.
+constexpr unsigned SysUp(unsigned n)
+{
+    return (n + kSysAlign - 1) / kSysAlign * kSysAlign;
+}
+constexpr unsigned SysDown(unsigned n)
+{
+    return n / kSysAlign * kSysAlign;
+}
+
+class Arena : public LowTest
 {
   protected:
     void SetUp() override
@@ -31,14 +45,14 @@ TEST_F(Arena, ModuleInitCoversTheBlockAndTheSetAside)
         unsigned nGap;         // free bytes after init
         unsigned nSetAsideAmt; // 0: no set-aside block
     } cases[] = {
-        {0, kSize, 0, kSize, 0},           // no set-aside
-        {0, kSize, kSize, kSize, 0},       // a set-aside of the whole block is none
-        {0, kSize, kSize + 4, kSize, 0},   // nor is one larger than the block
-        {0, kSize, 100, kSize - 100, 100}, // the first 100 bytes set aside
-        {0, kSize, 101, kSize - 104, 101}, // the arena starts at the next multiple of 4
-        {1, kSize, 0, kSize - 4, 0},       // both ends rounded inwards
-        {0, kSize + 3, 0, kSize, 0},       // the top end rounded down
-        {1, 2, 0, 0, 0},                   // no aligned word inside
+        {0, kSize, 0, kSize, 0},                    // no set-aside
+        {0, kSize, kSize, kSize, 0},                // a set-aside of the whole block is none
+        {0, kSize, kSize + 4, kSize, 0},            // nor is one larger than the block
+        {0, kSize, 100, SysDown(kSize - 100), 100}, // the first 100 bytes set aside
+        {0, kSize, 101, SysDown(kSize - 104), 101}, // the arena starts at the next multiple of 4
+        {1, kSize, 0, SysDown(kSize - 4), 0},       // both ends rounded inwards
+        {0, kSize + 3, 0, kSize, 0},                // the top end rounded down
+        {1, 2, 0, 0, 0},                            // no aligned word inside
     };
     for (const Case& c : cases)
     {
@@ -52,7 +66,10 @@ TEST_F(Arena, ModuleInitCoversTheBlockAndTheSetAside)
         EXPECT_EQ(setAside, gameheap_SetAsidePtrOrg);
         EXPECT_EQ(setAside, gameheap_SetAsidePtrCurrent);
         EXPECT_EQ(0u, (uintptr_t)gameheap_StartFrame(GAMEHEAP_OBJECT) % 4);
-        EXPECT_EQ(0u, (uintptr_t)gameheap_StartFrame(GAMEHEAP_SYSTEM) % 4);
+        if (c.nGap)
+        {
+            EXPECT_EQ(0u, (uintptr_t)gameheap_StartFrame(GAMEHEAP_SYSTEM) % kSysAlign);
+        }
     }
     EXPECT_EQ(0, gameheap_ModuleInit(nullptr, kSize, 0));
 }
@@ -65,13 +82,14 @@ TEST_F(Arena, AllocatesFromBothEnds)
     unsigned char* sys2 = (unsigned char*)gameheap_Alloc(10, GAMEHEAP_SYSTEM);
     EXPECT_EQ(base, obj1);
     EXPECT_EQ(base + 8, obj2);
-    EXPECT_EQ(base + kSize - 4, sys1) << "sysmem_fAlloc(1) moves the system end down by 4";
-    EXPECT_EQ(base + kSize - 16, sys2);
-    EXPECT_EQ(kSize - 12 - 16, gameheap_GetSize());
+    EXPECT_EQ(base + kSize - kSysAlign, sys1)
+        << "sysmem_fAlloc(1) moves the system end down by one alignment";
+    EXPECT_EQ(sys1 - SysUp(10), sys2);
+    EXPECT_EQ(SysDown(kSize - 12 - kSysAlign - SysUp(10)), gameheap_GetSize());
     EXPECT_EQ(gameheap_GetSize(), sysmem_GetSize());
 
     unsigned char* z = (unsigned char*)sysmem_fAllocAndZero(6);
-    EXPECT_EQ(base + kSize - 24, z);
+    EXPECT_EQ(sys2 - SysUp(6), z);
     EXPECT_EQ(0, z[0] | z[5]);
     EXPECT_EQ(0xAA, z[6]) << "only the requested bytes are zeroed";
     z = (unsigned char*)sysmem_fSafeAllocAndZero(3);
@@ -126,7 +144,7 @@ TEST_F(Arena, StaleOrForeignMarksCannotCrossTheEnds)
 
 TEST_F(Arena, ExhaustionRefusesWithoutMovingAnEnd)
 {
-    gameheap_Alloc(100, GAMEHEAP_OBJECT);
+    gameheap_Alloc(SysUp(100), GAMEHEAP_OBJECT); // an object end the system side can reach exactly
     const unsigned gap = sysmem_GetSize();
     void* sysEnd = sysmem_StartFrame();
     void* objEnd = gameheap_StartFrame(GAMEHEAP_OBJECT);

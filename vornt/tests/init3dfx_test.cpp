@@ -2,13 +2,14 @@
 // facts recorded for texture memory, and closing and shutting down.
 #include "vornt/engine3d/init3dfx.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/glide/glidesim.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class Init3dfx : public ::testing::Test
+class Init3dfx : public LowTest
 {
   protected:
     void SetUp() override

@@ -1,4 +1,5 @@
 // Intrusive lists: insertion, removal, walks both ways, appending, with the link inside the element.
+#include "testsupport/lowtest.h"
 #include "vornt/base/linklist.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ struct Item
     int nTail;
 };
 
-class LinkList : public ::testing::Test
+class LinkList : public LowTest
 {
   protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // the light stack and its frames, light sensors, and the ambient state.
 #include "vornt/engine3d/mesh3d.h"
 
+#include "testsupport/lowtest.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/tests/print_log.h"
 #include "vornt/tests/vec3_helpers.h"
@@ -16,7 +17,7 @@
 
 namespace
 {
-class Lighting : public ::testing::Test
+class Lighting : public LowTest
 {
   protected:
     void SetUp() override

@@ -134,17 +134,19 @@ TEST_F(Mesh3dUtil, ACutTakesExactlyItsBudgetOrNothing)
     ASSERT_NE(nullptr, mesh);
     // Box group: 12 triangles, 8 vertices, 24 lighting records, 6 normals, 1 list, 1 material, 4 coordinates,
     // one sphere asked for.
+    // One block, rounded up to the system side's alignment (a pointer's).
     const unsigned budget = 12 * 48 + (6 + 2 * (8 + 24) + 1) * 12 + 44 + 4 * 8 + 416 + 20 + 8;
+    const unsigned taken = (budget + alignof(void*) - 1) / alignof(void*) * alignof(void*);
     const uint16_t spheres[] = {1, 1};
     void* mark = sysmem_StartFrame();
-    ASSERT_NE(nullptr, sysmem_fAlloc(sysmem_GetSize() - budget + 4));
+    ASSERT_NE(nullptr, sysmem_fAlloc(sysmem_GetSize() - taken + 4));
     void* short4 = sysmem_StartFrame();
     EXPECT_EQ(nullptr, mesh3d_MakeFreeMeshFromGroup(mesh, 1, 0, nullptr, spheres));
     EXPECT_EQ(short4, sysmem_StartFrame()) << "nothing taken";
     EXPECT_EQ(nullptr, mesh3d_MakeFreeMeshFromGroup(mesh, 99, 0, nullptr, spheres)) << "no such group";
     EXPECT_EQ(short4, sysmem_StartFrame());
     sysmem_fReleaseFrame(mark);
-    ASSERT_NE(nullptr, sysmem_fAlloc(sysmem_GetSize() - budget));
+    ASSERT_NE(nullptr, sysmem_fAlloc(sysmem_GetSize() - taken));
     Mesh3d_t* piece = mesh3d_MakeFreeMeshFromGroup(mesh, 1, 0, nullptr, spheres);
     ASSERT_NE(nullptr, piece);
     EXPECT_EQ(0u, sysmem_GetSize());

@@ -3,6 +3,7 @@
 // impulses, and the box inertia against a numerical integral.
 #include "vornt/engine3d/motion.h"
 
+#include "testsupport/lowtest.h"
 #include "vornt/engine3d/mesh3d.h"
 #include "vornt/tests/print_log.h"
 #include "vornt/tests/vec3_helpers.h"
@@ -31,7 +32,7 @@ bool Finite(const Motion_t& b)
     return true;
 }
 
-class Motion : public ::testing::Test
+class Motion : public LowTest
 {
   protected:
     void SetUp() override

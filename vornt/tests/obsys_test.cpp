@@ -2,6 +2,7 @@
 // and modes, fix-ups, plant packages, raw reads and the load interrupt.
 #include "archive_fixture.h"
 
+#include "platform/sys/lowmem.h"
 #include "vornt/base/sysmem.h"
 
 #include <csetjmp>
@@ -25,7 +26,7 @@ struct FakeTexture
     unsigned char firstTexel;
 };
 
-std::deque<FakeTexture> Textures;
+std::deque<FakeTexture, LowAllocator<FakeTexture>> Textures; // records point at them
 size_t TextureCapacity;
 std::vector<std::pair<int, void*>> Releases;
 int Invalidations;
@@ -176,7 +177,9 @@ TEST_F(Obsys, MarksReleaseObjectsBlocksAndTextures)
     ASSERT_NE(nullptr, big);
     EXPECT_EQ(1, big[-4]);
     unsigned mark = obsys_StartFrame();
-    EXPECT_EQ((4u + 0x50000) / 4, mark) << "words above the origin; no textures yet";
+    EXPECT_EQ(big + 0x50000, ObjectEnd());
+    EXPECT_EQ((unsigned)(ObjectEnd() - origin) / 4, mark) << "words above the origin; no textures yet";
+    EXPECT_LE(mark, (8u + 0x50000) / 4) << "the block, and a filler word where its data needed aligning";
     ASSERT_NE(nullptr, obsys_Load("XTOP___0000"));
     char* user = (char*)obsys_Load("XTEXUSER_00");
     ASSERT_NE(nullptr, user);
@@ -540,7 +543,7 @@ TEST_F(Obsys, RawReadsTakeTheDataAfterTheKindWord)
     unsigned* copy = (unsigned*)obsys_LoadR2ObjectIntoSysmem("SSAMPLE_000");
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ(0x11223344u, copy[1]);
-    EXPECT_EQ(sys - 12, sysmem_GetSize());
+    EXPECT_EQ(sys - (12 + alignof(void*) - 1) / alignof(void*) * alignof(void*), sysmem_GetSize());
     EXPECT_EQ(nullptr, obsys_LoadR2ObjectIntoSysmem("SMISSING_00"));
 
     unsigned part = 0;

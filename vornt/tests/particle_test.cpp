@@ -1,6 +1,7 @@
 // Tests of the particles: pools and removal notices, frame and value animation, emitters and emission, the
 // temporary vertices, card drawing and clipping, the fill budget, and the world block's particle check.
 #include "mesh3d_draw_fixture.h"
+#include "platform/sys/lowmem.h"
 #include "vornt/base/objcheck.h"
 #include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/world.h"
@@ -135,7 +136,7 @@ TEST_F(Particles, PoolsAndTheLiveListHaveTheirLimits)
         ASSERT_NE(nullptr, particle_Add(&q, 1)) << i;
     EXPECT_EQ(nullptr, particle_Add(&q, 1));
     // Caller-owned records fill the live list up to the walk's copy, and no further.
-    std::vector<Particle_t> own(PARTICLE_MAX_LIVE - PARTICLE_POOL_SIZE + 1, q);
+    LowVector<Particle_t> own(PARTICLE_MAX_LIVE - PARTICLE_POOL_SIZE + 1, q);
     for (int i = 0; i < PARTICLE_MAX_LIVE - PARTICLE_POOL_SIZE; i++)
         ASSERT_EQ(&own[i], particle_Add(&own[i], 0)) << i;
     EXPECT_EQ(nullptr, particle_Add(&own.back(), 0));

@@ -3,6 +3,7 @@
 // networks dropped), and hand-built paths for the rest: fractions, walks, the curve, substitutes and the
 // back-link repair, 3-D sectors and heights, shadow cut-outs, and walks that cannot end on their own.
 #include "mesh3d_fixture.h"
+#include "platform/sys/lowmem.h"
 #include "tools/pathgen.h"
 #include "tools/worldgen.h"
 #include "vornt/engine3d/paths.h"
@@ -435,8 +436,8 @@ TEST_F(PathsOnLoop, RandomDamageIsRefusedOrWalkedSafely)
 // front edge (the loop closure), so the last sector runs back to the start.
 struct Straight
 {
-    std::vector<PathEdge_t> edges;
-    std::vector<PathSector_t> sectors;
+    LowVector<PathEdge_t> edges;
+    LowVector<PathSector_t> sectors;
     Straight(int n, float length = 10, float width = 8, float rise = 0, float y = 0, float z0 = 0)
         : edges((size_t)n + 1), sectors((size_t)n)
     {
@@ -703,8 +704,8 @@ TEST_F(Paths, HeightsAboveThreeDSectors)
     Straight bridge(1, 10, 8, 0, 20, 10);
     PathEdge_t lastFront = ramp.edges[4];
     lastFront.nFlags = 0;
-    std::vector<PathSector_t> all = {ramp.sectors[0], ramp.sectors[1],   ramp.sectors[2],
-                                     ramp.sectors[3], bridge.sectors[0], ramp.sectors[4]};
+    LowVector<PathSector_t> all = {ramp.sectors[0], ramp.sectors[1],   ramp.sectors[2],
+                                   ramp.sectors[3], bridge.sectors[0], ramp.sectors[4]};
     all[5].pFrontEdge = &lastFront;
     for (size_t i = 0; i < all.size(); i++)
     {

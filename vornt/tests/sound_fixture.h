@@ -2,6 +2,7 @@
 // helpers reading what the chip plays and which channels hold sounds.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "testsupport/ds1bench.h"
 #include "vornt/sound/sound.h"
 
@@ -13,7 +14,7 @@
 #include <vector>
 
 // Adds samples at rate to the bank under id, without an archive.
-inline void AddSample(uint32_t id, std::vector<int16_t>& data, uint32_t rate)
+inline void AddSample(uint32_t id, LowVector<int16_t>& data, uint32_t rate)
 {
     Sample_t r = {};
     r.nSampleId = id;
@@ -58,7 +59,7 @@ struct SoundRig
     std::unique_ptr<Ds1Bench> bench;
 };
 
-class SoundTest : public ::testing::Test, public SoundRig
+class SoundTest : public LowTest, public SoundRig
 {
   protected:
     void SetUp() override
@@ -81,9 +82,9 @@ class SoundTest : public ::testing::Test, public SoundRig
         return m;
     }
 
-    std::vector<int16_t> tone = std::vector<int16_t>(1000, 0);
-    std::vector<int16_t> silence = std::vector<int16_t>(4000, 0);
-    std::vector<int16_t> longTone = std::vector<int16_t>(4000, 0);
+    LowVector<int16_t> tone = LowVector<int16_t>(1000, 0);
+    LowVector<int16_t> silence = LowVector<int16_t>(4000, 0);
+    LowVector<int16_t> longTone = LowVector<int16_t>(4000, 0);
 
   public:
     SoundTest()

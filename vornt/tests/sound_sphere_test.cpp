@@ -1,6 +1,7 @@
 // The sound debugging sphere: drawn on the software board around a sound that asks for it, or around every
 // sound when the volume profile does, sized by the sound's volume; nothing without a camera.
 #include "vornt/tests/mesh3d_draw_fixture.h"
+#include "platform/sys/lowmem.h"
 #include "vornt/tests/sound_fixture.h"
 
 #include "vornt/engine3d/scissor.h"
@@ -9,7 +10,7 @@ namespace
 {
 struct SoundSphere : MeshDrawTest, SoundRig
 {
-    std::vector<int16_t> loop = std::vector<int16_t>(4000, 8000);
+    LowVector<int16_t> loop = LowVector<int16_t>(4000, 8000);
 
     void SetUp() override
     {

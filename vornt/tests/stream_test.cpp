@@ -2,6 +2,7 @@
 // a full ring that waits, and the thread's shutdown.
 #include "vornt/sound/stream.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/clock/clock.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
@@ -82,7 +83,7 @@ void Consume(void* p)
     EXPECT_EQ(0, stream_ShutdownThread());
 }
 
-class StreamTest : public ::testing::Test
+class StreamTest : public LowTest
 {
   protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 // The engine start: the modules started in order, the walk that stops at the first failure, the close, and
 // the frame counting.
 #include "vornt/engine3d/sysinit.h"
+#include "testsupport/lowtest.h"
 #include "vornt/engine3d/worldob.h"
 
 #include "platform/clock/clock.h"
@@ -9,6 +10,7 @@
 #include "vornt/engine3d/sysinit_table.h"
 #include "vornt/engine3d/trigger.h"
 #include "vornt/engine3d/glcount.h"
+#include "vornt/engine3d/gutil.h"
 #include "vornt/engine3d/material.h"
 #include "vornt/engine3d/mesh3d.h"
 #include "vornt/base/obsys.h"
@@ -44,7 +46,7 @@ int _LaterStart(void)
     return 1;
 }
 
-class Sysinit : public ::testing::Test
+class Sysinit : public LowTest
 {
   protected:
     void SetUp() override

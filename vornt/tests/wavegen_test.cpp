@@ -2,6 +2,7 @@
 // edge tapers, the mode-switch blend over its drawn frames, a bound box without extent, world-space waves
 // continuing across neighbouring objects, and the spheres rebuilt from the moved vertices.
 #include "vornt/engine3d/glcount.h"
+#include "testsupport/lowtest.h"
 #include "vornt/engine3d/wavegen.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@ namespace
 struct WaveGrid
 {
     Mesh3d_t mesh{};
-    std::vector<Mesh3dVtxDef_t> vtx;
-    std::vector<Mesh3dTriDef_t> tri;
+    LowVector<Mesh3dVtxDef_t> vtx;
+    LowVector<Mesh3dTriDef_t> tri;
     int n;
 
     WaveGrid(int count, float size, float x0 = 0.0f, float z0 = 0.0f) : n(count)
@@ -72,7 +73,7 @@ WaveGen_t Generator(uint16_t mode, float intensity, uint16_t flags = WAVEGEN_FLA
     return g;
 }
 
-class Wavegen : public ::testing::Test
+class Wavegen : public LowTest
 {
   protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // capacity, the object ambient and celestial blends, edge fog, sector light lists and terrain lights, and the
 // drawing rules of world objects.
 #include "world_fixture.h"
+#include "platform/sys/lowmem.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/sound/sound.h"
 #include "vornt/base/sysmem.h"
@@ -210,7 +211,7 @@ TEST_F(WorldDraw, ASectorBehindTheCameraIsMarkedHiddenAndItsSparksFreedWhileVisi
 
 TEST_F(WorldDraw, AListLongerThanTheArraysIsDrawnOnlyUpToTheirCapacity)
 {
-    std::vector<ref32_t<WorldSector_t>> many(WORLD_MAX_DISPLAY + 44);
+    LowVector<ref32_t<WorldSector_t>> many(WORLD_MAX_DISPLAY + 44);
     for (size_t i = 0; i < many.size(); i++)
         many[i] = Sector((int)(i % World_nSectors));
     Sector(2)->display[0] = WorldSectorList_t{many.data(), (uint32_t)many.size()};

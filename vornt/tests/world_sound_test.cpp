@@ -1,6 +1,7 @@
 // Sound emitters of a generated world block: loaded and checked through the object loader, worked while the
 // world draws their sector, let go of when their sector drops out of view, refused with a damaged count.
 #include "vornt/tests/mesh3d_draw_fixture.h"
+#include "platform/sys/lowmem.h"
 #include "vornt/tests/sound_fixture.h"
 
 #include "tools/worldgen_sound.h"
@@ -11,7 +12,7 @@ namespace
 {
 struct WorldSound : MeshDrawTest, SoundRig
 {
-    std::vector<int16_t> hum = std::vector<int16_t>(4000, 6000);
+    LowVector<int16_t> hum = LowVector<int16_t>(4000, 6000);
     worldgen::World w;
     WorldBlock_t* block = nullptr;
 

@@ -1,6 +1,7 @@
 // World objects on a generated loop: the work walk surviving deletions, adding and deleting, lights taken
 // from a mesh and moved with their object, the light pool running out, light lists and tripwires.
 #include "world_fixture.h"
+#include "platform/sys/lowmem.h"
 #include "vornt/engine3d/worldob.h"
 
 #include <cmath>
@@ -168,7 +169,7 @@ struct LightMesh
         }
     }
     Mesh3d_t mesh{};
-    std::vector<Mesh3dLightDef_t> defs;
+    LowVector<Mesh3dLightDef_t> defs;
 };
 
 TEST_F(Worldob, MeshLightsFollowTheirObjectsPoseAndScale)
@@ -296,7 +297,7 @@ TEST_F(Worldob, AnObjectIsOfferedTheLightsOfItsSectorsButItsOwnOnlyWhenTheyLight
 TEST_F(Worldob, WhenTheLightPoolRunsOutTheObjectIsStillAddedWithTheLightsItGot)
 {
     LightMesh m(3);
-    std::vector<WorldOb_t> obs(WORLDLT_POOL_COUNT / 3 + 1);
+    LowVector<WorldOb_t> obs(WORLDLT_POOL_COUNT / 3 + 1);
     for (size_t i = 0; i + 1 < obs.size(); i++)
     {
         worldob_InitMesh(&obs[i], &m.mesh);

@@ -1,6 +1,7 @@
 // File layer: stream calls on the cabinet's drives, status, deletion and the whole-file loader.
 #include "vornt/base/xfile.h"
 
+#include "testsupport/lowtest.h"
 #include "testsupport/temproot.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/base/sysmem.h"
@@ -82,7 +83,7 @@ TEST(Xfile, StatAndDelete)
     EXPECT_EQ(0, xfile_stat("a:\\aud_1_02.txt", &st));
 }
 
-class LoadRaw : public ::testing::Test
+class LoadRaw : public LowTest
 {
   protected:
     void SetUp() override
@@ -100,13 +101,14 @@ TEST_F(LoadRaw, LoadsWholeFilesIntoSystemMemory)
     EXPECT_EQ(5, xfile_LoadRawFromDisk("c:\\data.raw", &out));
     ASSERT_NE(nullptr, out);
     EXPECT_EQ(0, memcmp(out, "\x01\x02\x03\x00\x05", 5));
-    EXPECT_EQ(sizeof block - 8, sysmem_GetSize()) << "size + 1 bytes, rounded up to 4";
+    EXPECT_EQ(sizeof block - 8, sysmem_GetSize())
+        << "size + 1 bytes, rounded up to 4 (and to a pointer's alignment)";
 
     root.write("d", "empty", "");
     out = nullptr;
     EXPECT_EQ(0, xfile_LoadRawFromDisk("D:\\EMPTY", &out));
     EXPECT_NE(nullptr, out) << "an empty file still gets its buffer";
-    EXPECT_EQ(sizeof block - 12, sysmem_GetSize());
+    EXPECT_EQ(sizeof block - 8 - alignof(void*), sysmem_GetSize());
 }
 
 TEST_F(LoadRaw, ReportsEachFailureByItsCode)

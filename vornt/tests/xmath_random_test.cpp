@@ -1,5 +1,6 @@
 // Random generators: the sequences linked cabinets agree on, pinned from values worked out apart from the
 // generator code, and the mappings onto floats, choices and ranges.
+#include "testsupport/lowtest.h"
 #include "vornt/base/xmath.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ struct RefCombo
     }
 };
 
-class XmathRandom : public ::testing::Test
+class XmathRandom : public LowTest
 {
   protected:
     void SetUp() override

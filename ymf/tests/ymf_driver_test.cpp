@@ -42,7 +42,7 @@ struct YmfDriver : ::testing::Test
         bench.reset();
     }
     // A voice on samples, full gains, not yet playing.
-    int Voice(const std::vector<int16_t>& samples, int rate, int loops, long loopStart = 0)
+    int Voice(const Ds1Samples& samples, int rate, int loops, long loopStart = 0)
     {
         audiolib_Attr_t a = {};
         a.rate = rate;
@@ -68,9 +68,9 @@ struct YmfDriver : ::testing::Test
     }
 };
 
-std::vector<int16_t> Ramp(int n, int first = 1000, int step = 7)
+Ds1Samples Ramp(int n, int first = 1000, int step = 7)
 {
-    std::vector<int16_t> r(n);
+    Ds1Samples r(n);
     for (int i = 0; i < n; i++)
         r[i] = (int16_t)(first + step * i);
     return r;
@@ -218,7 +218,7 @@ TEST_F(YmfDriver, HandlerGoesOnTheLinesVectorAndComesOffAtTheStop)
 TEST_F(YmfDriver, SpuriousInterruptIsEndedAndFramesGoOn)
 {
     Start();
-    std::vector<int16_t> s = Ramp(10000);
+    Ds1Samples s = Ramp(10000);
     int v = Voice(s, 48000, 1);
     Set(v, AUDIOLIB_ATTR_PLAYING, 1);
     bench->Frames(2);
@@ -247,7 +247,7 @@ TEST_F(YmfDriver, VoiceNumbersOutsideTheChipAreRefused)
 TEST_F(YmfDriver, SetUpWritesBothBanksInTheChipsUnits)
 {
     Start();
-    std::vector<int16_t> s = Ramp(100);
+    Ds1Samples s = Ramp(100);
     audiolib_Attr_t a = {};
     a.rate = 44100;
     a.volLeft = 65535;
@@ -262,7 +262,7 @@ TEST_F(YmfDriver, SetUpWritesBothBanksInTheChipsUnits)
     {
         const uint32_t* slot = ymf_get_slot_addr(v, bank);
         EXPECT_EQ(0u, YMF_SLOT(slot, YMF_SLOT_PASS_COUNT)) << "for ever";
-        EXPECT_EQ((uint32_t)(uintptr_t)s.data(), YMF_SLOT(slot, YMF_SLOT_BASE));
+        EXPECT_EQ(ref32_Word(s.data()), YMF_SLOT(slot, YMF_SLOT_BASE));
         EXPECT_EQ(100u, YMF_SLOT(slot, YMF_SLOT_LOOP_END));
         EXPECT_EQ(0x0EB33300u, YMF_SLOT(slot, YMF_SLOT_DELTA));
         EXPECT_EQ(0x0EB33300u, YMF_SLOT(slot, YMF_SLOT_DELTA_END));
@@ -288,7 +288,7 @@ TEST_F(YmfDriver, FreedVoicesWaitMoreThanTenFramesBeforeReuse)
 {
     Install();
     ASSERT_EQ(0, audiolib_Init());
-    std::vector<int16_t> s = Ramp(100);
+    Ds1Samples s = Ramp(100);
     for (int frame = 0; frame < 10; frame++)
     {
         EXPECT_EQ(-1, Voice(s, 48000, 1)) << "frame " << frame;
@@ -313,7 +313,7 @@ TEST_F(YmfDriver, FreedVoicesWaitMoreThanTenFramesBeforeReuse)
 TEST_F(YmfDriver, RingHolds255CommandsAndDropsTheRest)
 {
     Start();
-    std::vector<int16_t> s = Ramp(100);
+    Ds1Samples s = Ramp(100);
     int v = Voice(s, 48000, 1);
     bench->Frames(2);
     for (int i = 0; i < 300; i++)
@@ -331,7 +331,7 @@ TEST_F(YmfDriver, RingHolds255CommandsAndDropsTheRest)
 TEST_F(YmfDriver, OneShotPlaysEverySampleOnceThenReportsItsEnd)
 {
     Start();
-    std::vector<int16_t> s = Ramp(700);
+    Ds1Samples s = Ramp(700);
     int v = Voice(s, 48000, 1);
     Set(v, AUDIOLIB_ATTR_PLAYING, 1);
     EXPECT_EQ(1, Get(v).isPlaying) << "at once";
@@ -350,7 +350,7 @@ TEST_F(YmfDriver, OneShotPlaysEverySampleOnceThenReportsItsEnd)
 TEST_F(YmfDriver, LoopsPlayTheirCountedPasses)
 {
     Start();
-    std::vector<int16_t> s = Ramp(200);
+    Ds1Samples s = Ramp(200);
     int once = Voice(s, 48000, 1);
     int forever = Voice(s, 48000, 1);
     Set(once, AUDIOLIB_ATTR_LOOPCOUNT, 3);
@@ -378,7 +378,7 @@ TEST_F(YmfDriver, LoopsPlayTheirCountedPasses)
 TEST_F(YmfDriver, LoopStartTakesEffectOncePassed)
 {
     Start();
-    std::vector<int16_t> s = Ramp(1000);
+    Ds1Samples s = Ramp(1000);
     int v = Voice(s, 48000, 0, 300);
     Set(v, AUDIOLIB_ATTR_PLAYING, 1);
     bench->Frames(10);
@@ -394,7 +394,7 @@ TEST_F(YmfDriver, LoopStartTakesEffectOncePassed)
 TEST_F(YmfDriver, PositionMovesJumpAndRestart)
 {
     Start();
-    std::vector<int16_t> s = Ramp(3000);
+    Ds1Samples s = Ramp(3000);
     int v = Voice(s, 48000, 1, 600);
     Set(v, AUDIOLIB_ATTR_PLAYING, 1);
     bench->Frames(4); // plays 0..767 and re-bases at 600
@@ -421,7 +421,7 @@ TEST_F(YmfDriver, PositionMovesJumpAndRestart)
 TEST_F(YmfDriver, StoppedVoiceFallsSilentAndKeepsItsPosition)
 {
     Start();
-    std::vector<int16_t> s = Ramp(5000);
+    Ds1Samples s = Ramp(5000);
     int v = Voice(s, 48000, 1);
     Set(v, AUDIOLIB_ATTR_PLAYING, 1);
     bench->Frames(4);
@@ -441,7 +441,7 @@ TEST_F(YmfDriver, StoppedVoiceFallsSilentAndKeepsItsPosition)
 TEST_F(YmfDriver, RateChangesTakeEffectAtTheNextFrame)
 {
     Start();
-    std::vector<int16_t> s = Ramp(2000);
+    Ds1Samples s = Ramp(2000);
     int v = Voice(s, 48000, 1);
     Set(v, AUDIOLIB_ATTR_RATE, 24000);
     Set(v, AUDIOLIB_ATTR_PLAYING, 1);

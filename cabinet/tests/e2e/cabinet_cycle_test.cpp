@@ -4,6 +4,7 @@
 // after a restart in the same root. Steps that need front-end content the demo archive does not carry yet are
 // skipped, naming what is missing.
 #include "cabinet/tests/e2e/cabinet_runner.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/highscore.h"
 #include "gamecore/track/tracks.h"
 #include "platform/fs/fs.h"
@@ -312,7 +313,7 @@ std::vector<HighScoreEntry_t> _CyNewEntries(const std::string& root, int* pTable
 
 // The run draws only the frames it writes as pictures: a race frame of twelve trucks drawn costs about a
 // second on an emulated 32-bit machine, the game's own work a tenth of that.
-class CabinetCycle : public ::testing::Test
+class CabinetCycle : public LowTest
 {
   protected:
     static void SetUpTestSuite()

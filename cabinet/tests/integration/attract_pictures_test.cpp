@@ -4,6 +4,7 @@
 // roll with the built movies beside the archive, and the screens that need a second cabinet shown with a
 // peer played on the link.
 #include "gamecore/frontend/attract_internal.h"
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/frontend/attract_movie.h"
 #include "gamecore/frontend/credits.h"
@@ -79,7 +80,7 @@ bool _PicLit(PicRgb c)
     return c.r + c.g + c.b > 200;
 }
 
-class AttractPictures : public ::testing::Test
+class AttractPictures : public LowTest
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // profiles and the general sample banks load whole, a dropped coin sounds, and every truck has its own
 // tuning record and wheels a car can be set up on.
 #include "gamecore/framework/coins.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/framework/operator.h"
@@ -45,7 +46,7 @@ std::string Printed()
     return s;
 }
 
-class DemoArchiveLoad : public ::testing::Test
+class DemoArchiveLoad : public LowTest
 {
   protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 // The game font the build draws into the demo archive and its accent image, shown by the game text on the
 // software board: phrase 61 and an accented phrase in each of the five languages, written as a PNG.
 #include "gamecore/framework/stringtab.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/text/text.h"
 #include "gamecore/text/text_internal.h"
 #include "platform/glide/glidesim.h"
@@ -24,7 +25,7 @@ namespace
 {
 alignas(16) unsigned char FontArena[4u << 20];
 
-class DemoFont : public ::testing::Test
+class DemoFont : public LowTest
 {
   protected:
     void SetUp() override

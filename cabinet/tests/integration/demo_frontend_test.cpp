@@ -2,6 +2,7 @@
 // screens' models and pictures in every language with their volumes and sounds, and initials entry's
 // symbols, tyre and sounds, and the race HUD's pictures and sounds, each loaded by the game's own loaders.
 #include "gamecore/frontend/attract_internal.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/frontend/wrapper_internal.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
@@ -39,7 +40,7 @@ namespace
 {
 alignas(16) unsigned char FrontArena[24u << 20];
 
-class DemoFrontEnd : public ::testing::Test
+class DemoFrontEnd : public LowTest
 {
   protected:
     void SetUp() override
@@ -299,7 +300,7 @@ TEST_F(DemoFrontEnd, TheHudIsDrawnOverAFrameWithItsGaugesWhereTheRaceMovesThem)
 }
 
 // The front end's sample banks hold every sound the front end plays.
-class DemoFrontEndSounds : public ::testing::Test
+class DemoFrontEndSounds : public LowTest
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // player to its last frame with the generator's pictures and sound, and every demoable track's script in the
 // archive is found by attract mode and taken in by the demo scripts, about fifty seconds long.
 #include "gamecore/framework/race.h"
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/frontend/democam.h"
 #include "gamecore/frontend/demorace.h"
@@ -53,7 +54,7 @@ void _RunBuiltMovie(void* arg)
     EXPECT_EQ(0, stream_ShutdownThread());
 }
 
-class BuiltMovies : public ::testing::Test
+class BuiltMovies : public LowTest
 {
   protected:
     void SetUp() override

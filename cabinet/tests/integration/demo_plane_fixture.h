@@ -3,6 +3,7 @@
 // trucks, the frames counted from 10; the rig's truck stopped and everything let go after the test.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "gamecore/track/trucks.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/temproot.h"
@@ -19,7 +20,7 @@
 #include <filesystem>
 #include <vector>
 
-class DemoPlane : public ::testing::Test
+class DemoPlane : public LowTest
 {
   protected:
     static constexpr float kPlaneHalf = 20000.0f; // the plane reaches this far from the origin in x and z

@@ -2,6 +2,7 @@
 // draws is found, each screen is written as a PNG, the title stays clear of the track menu and the chosen
 // truck shows on the truck and transmission screens.
 #include "console/cpuspeed.h"
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "console/network.h"
 #include "gamecore/framework/controls.h"
@@ -38,7 +39,7 @@
 
 namespace
 {
-class DemoSelection : public ::testing::Test
+class DemoSelection : public LowTest
 {
   protected:
     void SetUp() override

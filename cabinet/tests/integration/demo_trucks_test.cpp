@@ -4,6 +4,7 @@
 // textures and flame frames, and its cameras; the arenas come back to their marks after each, and each may be
 // a computer driver. A picture of four trucks shows them apart.
 #include "gamecore/game/gameloop.h"
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/framework/racer.h"
@@ -75,7 +76,7 @@ std::string WithChar(const char* name, int at, char c)
     return s;
 }
 
-class DemoTrucks : public ::testing::Test
+class DemoTrucks : public LowTest
 {
   protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 // The link and the simulated board together in simulated time: frames every 16 ms, interrupts delivered by
 // the platform, the board's replies, faults and a host restart against a board that stays powered.
 #include "corvlink/corvlink.h"
+#include "testsupport/lowtest.h"
 #include "platform/clock/clock.h"
 #include "platform/ets/ets.h"
 #include "platform/hw/iob.h"
@@ -18,7 +19,7 @@ struct Completion
     int address, data, success;
 };
 
-class IoLink : public ::testing::TestWithParam<int>
+class IoLink : public LowTestWithParam<int>
 {
   protected:
     static inline std::vector<Completion> s_completions;

@@ -1,6 +1,7 @@
 // Attract mode with the game modules started, frame by frame through the process lists: the walked cycle of
 // an unlinked cabinet, start presses through the credit gate, the continue countdown and linked states.
 #include "gamecore/frontend/attract_internal.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/frontend/wrapper.h"
 
 #include "console/cpuspeed.h"
@@ -34,7 +35,7 @@ namespace
 {
 alignas(16) unsigned char AttractArena[512 * 1024];
 
-class AttractCycle : public ::testing::Test
+class AttractCycle : public LowTest
 {
   protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // and the sequence goes on; a movie that cannot be played shows the title.
 #include "gamecore/frontend/attract_internal.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "console/cpuspeed.h"
 #include "console/network.h"
@@ -36,7 +37,7 @@ namespace
 {
 LowVector<unsigned char> MovieCycleArena(8u << 20);
 
-class AttractMovies : public ::testing::Test
+class AttractMovies : public LowTest
 {
   protected:
     // Movies 2, 3 and 4 of a few frames: 8-bit, 16-bit, 16-bit; movie 4 damaged on request.

@@ -2,6 +2,7 @@
 // whose eye is sent behind the outer wall, through a fade out and in, with pictures kept; and the
 // confinement's push against a straight wall, row by row.
 #include "gamecore/frontend/camera.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/frontend/democam.h"
 #include "gamecore/race/race.h"
@@ -80,7 +81,7 @@ bool FlyAllFaded()
     return true;
 }
 
-class CameraFly : public ::testing::Test
+class CameraFly : public LowTest
 {
   protected:
     static worldgen::World Track()

@@ -3,6 +3,7 @@
 // score scale the guided player finishes ahead of more computer trucks over the tracks.
 #include "gamecore/race/carai.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/operator.h"
@@ -100,7 +101,7 @@ const int DfHistory = 10;
 const DfSetting DfEasiest = {"players never winning, base difficulty 0", 0, 0, 2.75f};
 const DfSetting DfHardest = {"players 10 % above target, base difficulty 100", 100, 4, 0.0f};
 
-class CarAIDifficultyField : public ::testing::Test
+class CarAIDifficultyField : public LowTest
 {
   protected:
     void SetUp() override

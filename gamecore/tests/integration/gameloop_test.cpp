@@ -2,6 +2,7 @@
 // frame lock, the volume bar and the credits restored before the first frame.
 #include "gamecore/game/gameloop.h"
 
+#include "testsupport/lowtest.h"
 #include "console/cl_io_comm.h"
 #include "console/cpuspeed.h"
 #include "console/ledpanel.h"
@@ -152,7 +153,7 @@ void _KillingDrawProc()
     Gameloop_bKill = 1;
 }
 
-class Gameloop : public ::testing::Test
+class Gameloop : public LowTest
 {
   protected:
     void SetUp() override

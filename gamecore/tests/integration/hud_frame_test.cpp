@@ -5,6 +5,7 @@
 // angle, each speed digit read back from the sheet, the nitro fill's sweep and colour, the clock's colours
 // and blink.
 #include "console/network.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/framework/race.h"
@@ -87,7 +88,7 @@ std::vector<uint16_t> HudSheet(const char* name)
     return texels;
 }
 
-class HudFrame : public ::testing::Test, public TrackRig
+class HudFrame : public LowTest, public TrackRig
 {
   protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // files, the word check and blanks, the time limit, the ending and the next mode, the known-initials board,
 // the music and the tick heard through the sound chip, and an entry reaching a linked cabinet's tables.
 #include "gamecore/frontend/initials.h"
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/frontend/wrapper.h"
 
@@ -110,7 +111,7 @@ const NetContextRegion_t* HighscoreRegions(int* pnRegions)
     return regions;
 }
 
-class InitialsEntry : public ::testing::Test
+class InitialsEntry : public LowTest
 {
   protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // the demo archive's trucks on a generated track in lockstep, one sending hostile control words, and a
 // dropped unit's truck drives on under a computer driver.
 #include "testsupport/buildpaths.h"
+#include "testsupport/lowtest.h"
 #include "testsupport/linkrig.h"
 #include "testsupport/temproot.h"
 
@@ -253,7 +254,7 @@ TEST(LinkbotRace, FourUnitsRaceInLockstepThroughLostDatagrams)
 
 // A unit killed in the middle of the race, unit 0 (whose checksum seeds the shared generator) included:
 // the others stall for the roll call's time, drop it at the same frame, and go on with equal folds.
-class LinkbotKilled : public ::testing::TestWithParam<int>
+class LinkbotKilled : public LowTestWithParam<int>
 {
 };
 
@@ -334,7 +335,7 @@ std::vector<LbRacer> _Racers(const std::string& line)
 }
 
 // A cabinet root holding the demo archive, for linkbots racing real racers.
-class LinkbotRealRace : public ::testing::Test
+class LinkbotRealRace : public LowTest
 {
   protected:
     void SetUp() override

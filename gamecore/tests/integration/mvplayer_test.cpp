@@ -4,6 +4,7 @@
 // the sound ring resumes at the intended third after a catch-up, and volume and pan asked early are kept.
 #include "gamecore/frontend/mvplayer.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "platform/clock/clock.h"
 #include "platform/ets/ets.h"
@@ -86,7 +87,7 @@ std::vector<int16_t> Written(uint32_t first, int count)
     return s;
 }
 
-class MoviePlayer : public ::testing::Test
+class MoviePlayer : public LowTest
 {
   protected:
     void SetUp() override

@@ -4,6 +4,7 @@
 // after every frame, the top speed of each gear, the landing response) run over both worlds, and a scripted
 // truck laps the loop without leaving it.
 #include "gamecore/physics/surface.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/tests/physics_fixture.h"
 #include "testsupport/call_order.h"
 #include "testsupport/runprogram.h"
@@ -53,7 +54,7 @@ worldgen::World DrivePlane()
 const DriveWorld kWorlds[] = {{"plane", DrivePlane, 1}, {"loop", truckrig_DriveLoop, 1}};
 
 // The truck on a world, as its racer would set it up and run it.
-class TruckDrive : public ::testing::TestWithParam<DriveWorld>
+class TruckDrive : public LowTestWithParam<DriveWorld>
 {
   protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 // ground pass's suspension, secondary spheres and surfaces; the path heading along the generated path and
 // the branch it takes at the fork.
 #include "gamecore/physics/surface.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/tests/physics_fixture.h"
 #include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
@@ -19,7 +20,7 @@ namespace
 constexpr float kFloorY = 0.0f; // the generator lays every floor at height 0
 constexpr float kUp = 20.0f;    // the trucks are dropped from this high
 
-class TruckOnWorld : public ::testing::Test
+class TruckOnWorld : public LowTest
 {
   protected:
     void Start(const worldgen::World& w)

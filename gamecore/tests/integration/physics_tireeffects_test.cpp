@@ -3,6 +3,7 @@
 // bit for bit; the marks' strengths, the mud batches, no flame frames, the spawn slots each cause of dust
 // throws, and the scrape sound's bytes.
 #include "gamecore/physics/physics_local.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/physics/surface.h"
 #include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
@@ -43,7 +44,7 @@ worldgen::World FxStrip()
     return w;
 }
 
-class TireEffects : public ::testing::Test
+class TireEffects : public LowTest
 {
   protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // each at the same height above the wave surface under it frame after frame while the waves move them, and
 // the marks beside the puddle stay where they were laid.
 #include "gamecore/physics/physics_local.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/physics/surface.h"
 #include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
@@ -69,7 +70,7 @@ void PskSegments(std::vector<SkidSegment_t*>& onPuddle, std::vector<SkidSegment_
     }
 }
 
-class PuddleSkid : public ::testing::Test
+class PuddleSkid : public LowTest
 {
   protected:
     void SetUp() override

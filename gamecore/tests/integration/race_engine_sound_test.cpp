@@ -4,6 +4,7 @@
 // each upshift.
 #include "gamecore/race/race.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "console/cpuspeed.h"
 #include "console/network.h"
@@ -140,7 +141,7 @@ double _EsPitch(const std::vector<int16_t>& side, size_t first)
     return best;
 }
 
-class RaceEngineSound : public ::testing::Test
+class RaceEngineSound : public LowTest
 {
   protected:
     void SetUp() override

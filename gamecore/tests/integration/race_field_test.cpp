@@ -5,6 +5,7 @@
 // they cost nearly all of a frame.
 #include "gamecore/race/race.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "console/cpuspeed.h"
 #include "console/network.h"
@@ -192,7 +193,7 @@ void _RfDrive(void)
     }
 }
 
-class RaceField : public ::testing::TestWithParam<int>
+class RaceField : public LowTestWithParam<int>
 {
   protected:
     // The cabinet powered on with the demo archive, the world view left undrawn.

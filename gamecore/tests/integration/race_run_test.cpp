@@ -4,6 +4,7 @@
 // the memory is back.
 #include "gamecore/race/race.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "console/controldriver.h"
 #include "console/cpuspeed.h"
@@ -157,7 +158,7 @@ void _RrScript(void)
     }
 }
 
-class RaceRun : public ::testing::Test
+class RaceRun : public LowTest
 {
   protected:
     void SetUp() override

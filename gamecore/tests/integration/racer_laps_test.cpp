@@ -5,6 +5,7 @@
 // truck down on the road ahead. On the tracks with shortcuts, a lap down every shortcut counts each once
 // and leaves the racer off them on the loop; a lap on the loop counts none.
 #include "console/network.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/framework/racer.h"
@@ -152,7 +153,7 @@ class OnePlayer
     int (*demo)(void) = nullptr;
 };
 
-class RacerLaps : public ::testing::TestWithParam<int>
+class RacerLaps : public LowTestWithParam<int>
 {
 };
 
@@ -299,7 +300,7 @@ int FirstBranch(PathSectorChoices_t*, PathSector_t*)
     return 0;
 }
 
-class RacerShortcuts : public ::testing::TestWithParam<int>
+class RacerShortcuts : public LowTestWithParam<int>
 {
 };
 

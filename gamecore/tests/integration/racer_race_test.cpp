@@ -2,6 +2,7 @@
 // flags, reserves and drivers each entry gives, a truck without wheel data left out, a scripted player that
 // laps through the published controls, and the pick-ups that lift a lost or stuck truck back onto the road.
 #include "console/network.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/carai.h"
@@ -52,7 +53,7 @@ void Forget(Racer_t* r)
         syscoll_Delete((SysColl_t*)r->Ai.Wreck.pWorldColl->pGameData);
 }
 
-class RacerRace : public ::testing::Test
+class RacerRace : public LowTest
 {
   protected:
     void SetUp() override

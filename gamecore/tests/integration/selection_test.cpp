@@ -3,6 +3,7 @@
 // wheel's choices, the race description's table and the link's imposed choices.
 #include "gamecore/frontend/wrapper_internal.h"
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "console/cl_io_comm.h"
 #include "console/controldriver.h"
@@ -53,7 +54,7 @@ alignas(16) unsigned char SelArena[4 << 20];
 bool SelOnTheBoard = false; // frames run the simulated I/O board's two ticks after the process lists
 constexpr uint32_t ScriptedBoardStart = 0x800; // the start button in the board's switch word
 
-class Selection : public ::testing::Test
+class Selection : public LowTest
 {
   protected:
     void SetUp() override

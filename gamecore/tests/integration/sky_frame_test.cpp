@@ -4,6 +4,7 @@
 // controls it, and the lens flare shows while the sun is in view and not once it is behind the eye. Every
 // frame checked is written as a PNG into the test's temporary folder.
 #include "gamecore/framework/clock.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/track/nusky.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/worldframe.h"
@@ -57,7 +58,7 @@ std::array<float, 3> TopMean()
     return sum;
 }
 
-class SkyFrame : public ::testing::Test
+class SkyFrame : public LowTest
 {
   protected:
     SkyFrame() : scene(worldframe::FirstTrack(), worldframe::AddBuiltSky) {}

@@ -3,6 +3,7 @@
 // start and its horizon fogged, at 70 s darker again and more fogged, with rain streaks and pieces of flying
 // debris drawn over it; and a frame of lightning is brighter than the frames of the storm around it.
 #include "gamecore/tests/track_fixture.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/track/tvision.h"
 #include "gamecore/track/weather.h"
 #include "platform/glide/glidesim.h"
@@ -178,7 +179,7 @@ double StormFogArea(const std::vector<uint16_t>& fogged, const std::vector<uint1
     return sum;
 }
 
-class StormFrames : public ::testing::Test, public DemoTracks
+class StormFrames : public LowTest, public DemoTracks
 {
   protected:
     void SetUp() override

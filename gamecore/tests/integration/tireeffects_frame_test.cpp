@@ -4,6 +4,7 @@
 // under it. Drawing the effects, or turning them off, leaves the physics car the same outside its effects
 // flags and block.
 #include "gamecore/physics/physics_local.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/physics/surface.h"
 #include "platform/glide/glidesim.h"
 #include "testsupport/effectspicture.h"
@@ -92,7 +93,7 @@ void TfxClean(const PhysicsCar_t& car, PhysicsCar_t& c)
         memset((char*)&t + from, 0, to - from);
 }
 
-class TireEffectsFrame : public ::testing::Test
+class TireEffectsFrame : public LowTest
 {
   protected:
     void SetUp() override

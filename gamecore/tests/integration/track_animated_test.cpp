@@ -6,6 +6,7 @@
 // ten frames apart: the walking figure's arms and the swaying tree's leaves move; the strobe lamps' glow
 // cards shine at the top of their cycles and are gone late in their off parts.
 #include "gamecore/game/gameloop.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/race/race.h"
 #include "gamecore/tests/track_fixture.h"
 #include "gamecore/track/cardanim.h"
@@ -40,7 +41,7 @@ constexpr int kAnimApart = 10;                  // frames between the two pictur
 constexpr int kAnimPlain = 0, kAnimMirror = 9;  // a track and its mirror
 constexpr float kAnimPose = 7.0f;               // the windmill's frame for the pictures of its front
 
-class TrackAnimated : public ::testing::Test, public TrackRig
+class TrackAnimated : public LowTest, public TrackRig
 {
   protected:
     void SetUp() override

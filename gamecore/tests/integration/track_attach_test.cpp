@@ -2,6 +2,7 @@
 // two memory marks: after the detach and the roll-back both marks are as they were, and a track whose world
 // block is missing fails without leaving anything attached.
 #include "gamecore/track/destruct.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/track/plant.h"
 #include "gamecore/tests/track_fixture.h"
 #include "testsupport/buildpaths.h"
@@ -38,7 +39,7 @@ AttachMarks TakeMarks()
     return {obsys_StartFrame(), sysmem_StartFrame(), sysmem_GetSize()};
 }
 
-class TrackAttach : public ::testing::Test, public TrackRig
+class TrackAttach : public LowTest, public TrackRig
 {
   protected:
     void TearDown() override

@@ -4,6 +4,7 @@
 // behind the line within the quad's span. And each race track is long enough for the computer drivers' pack:
 // a full field's gaps fill at most a third of its lap.
 #include "gamecore/race/carai.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/race/race.h"
 #include "gamecore/tests/track_fixture.h"
 #include "testsupport/buildpaths.h"
@@ -26,7 +27,7 @@ constexpr float kBannerStartsBehind = 300;      // feet the farthest start may l
 constexpr int kPackGaps = 10;                   // eleven computer trucks in a field of twelve
 
 // A race track of the build's demo archive, attached by each test between its memory marks.
-class RaceTrackRig : public ::testing::TestWithParam<int>, public TrackRig
+class RaceTrackRig : public LowTestWithParam<int>, public TrackRig
 {
   protected:
     void SetUp() override

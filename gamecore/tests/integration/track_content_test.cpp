@@ -5,6 +5,7 @@
 // every other track's in ground, walls, sky and fog; and a scripted truck laps each distinct track in
 // simulated time without leaving the road.
 #include "gamecore/physics/physdata.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/physics/surface.h"
 #include "gamecore/tests/track_fixture.h"
 #include "platform/glide/glidesim.h"
@@ -46,7 +47,7 @@ constexpr int kFogBand[2] = {150, 250};      // rows round the horizon of the vi
 // The distinct track layouts: tracks 0-8 and the test track (9-17 mirror 0-8).
 constexpr int kDistinctTracks[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 18};
 
-class GeneratedTracks : public ::testing::Test, public TrackRig
+class GeneratedTracks : public LowTest, public TrackRig
 {
   protected:
     void SetUp() override

@@ -5,6 +5,7 @@
 // shadow. The places are found from the track's own data: the zone along path 0 whose floor is of the
 // surface, and the truck started a run-up of so many feet before the surface begins along the path.
 #include "gamecore/physics/physdata.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/physics/physics_local.h"
 #include "gamecore/physics/surface.h"
 #include "gamecore/track/tracks.h"
@@ -124,7 +125,7 @@ std::vector<PathSector_t*> TeLoop()
 
 using TeSpot = effectspicture::Spot;
 
-class TrackEffectsFrame : public ::testing::Test
+class TrackEffectsFrame : public LowTest
 {
   protected:
     void SetUp() override

@@ -5,6 +5,7 @@
 // and on 30 and off 30 frames from a phase. The loose barrel and box on the right verge: obstructions of
 // their kinds with bodies and collision records.
 #include "gamecore/tests/track_fixture.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/track/kinai.h"
 #include "gamecore/track/obstruct.h"
 #include "gamecore/track/strobe.h"
@@ -30,7 +31,7 @@ namespace
 {
 constexpr int kFigureTracks[] = {0, 9}; // a track and its mirror
 
-class KinFigure : public ::testing::Test, public TrackRig
+class KinFigure : public LowTest, public TrackRig
 {
   protected:
     void SetUp() override

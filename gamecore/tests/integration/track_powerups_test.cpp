@@ -3,6 +3,7 @@
 // placements covering a lap restriction, once-only pick-ups and every motion mode, one animated by its
 // frames; and the particle types every surface's spawn slot names, each with its card frames loaded.
 #include "gamecore/tests/track_fixture.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/track/powerup.h"
 #include "testsupport/buildpaths.h"
 #include "gamecore/physics/surface.h"
@@ -15,7 +16,7 @@
 
 namespace
 {
-class TrackPowerups : public ::testing::Test, public TrackRig
+class TrackPowerups : public LowTest, public TrackRig
 {
   protected:
     void SetUp() override

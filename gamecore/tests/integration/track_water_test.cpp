@@ -4,6 +4,7 @@
 // sectors, where no rain spawns; and the pictures (in the test's temporary folder): a lake's waves and a
 // puddle's shimmer change from frame to frame, a waterfall's sheet and the mist at its foot show.
 #include "gamecore/tests/track_fixture.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/track/weather.h"
 #include "gamecore/track/weather_internal.h"
 #include "vornt/engine3d/paths.h"
@@ -71,7 +72,7 @@ int SectorsListing(const Puddle_t* p)
     return n;
 }
 
-class TrackWater : public ::testing::Test, public DemoTracks
+class TrackWater : public LowTest, public DemoTracks
 {
   protected:
     void SetUp() override

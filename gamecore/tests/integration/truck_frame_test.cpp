@@ -3,6 +3,7 @@
 // after hits; a truck burning nitro in each of its three flame phases; and the track's power-ups, one dimmed
 // once the player has taken it, the animated one turning by its frame animation.
 #include "gamecore/track/damage.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/track/genanim.h"
 #include "gamecore/track/powerup.h"
 #include "gamecore/track/truckpup.h"
@@ -98,7 +99,7 @@ void TfFacing(TfScene& scene, const TfTruck& t, const Vec3_t& from, const Vec3_t
 // Grid places behind the lap line's lamps.
 constexpr int kTfStart = 4;
 
-class TruckFrame : public ::testing::Test
+class TruckFrame : public LowTest
 {
   protected:
     void SetUp() override

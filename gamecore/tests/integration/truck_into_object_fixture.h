@@ -2,6 +2,7 @@
 // object with a human racer's collision records, for the tests of what the truck response does to the object.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/physics/physcoll.h"
 #include "gamecore/physics/physdata.h"
@@ -75,7 +76,7 @@ struct TruckIntoObject
 
 // The demo archive's first track attached with the game's collisions, as at a race launch; at the end
 // detached and the memory marks rolled back.
-class TrackObjectsAtLaunch : public ::testing::Test
+class TrackObjectsAtLaunch : public LowTest
 {
   protected:
     void SetUp() override

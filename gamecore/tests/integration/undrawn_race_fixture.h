@@ -2,6 +2,7 @@
 // the link off, the game's modules started on the archive, and the world view left undrawn.
 #pragma once
 
+#include "testsupport/lowtest.h"
 #include "platform/sys/lowmem.h"
 #include "console/cpuspeed.h"
 #include "console/network.h"
@@ -18,7 +19,7 @@
 #include <cfenv>
 #include <vector>
 
-class UndrawnRace : public ::testing::Test
+class UndrawnRace : public LowTest
 {
   protected:
     void SetUp() override

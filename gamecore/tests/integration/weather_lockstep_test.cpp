@@ -2,6 +2,7 @@
 // its height, rain, debris and wind running every frame, ends in the same state, bit for bit, as the same
 // drive without them.
 #include "gamecore/track/tvision.h"
+#include "testsupport/lowtest.h"
 #include "gamecore/track/weather.h"
 #include "testsupport/truckrig.h"
 #include "testsupport/worldframe.h"
@@ -21,7 +22,7 @@ float _NoOffset(void)
     return 0.0f;
 }
 
-class WeatherLockstep : public ::testing::Test
+class WeatherLockstep : public LowTest
 {
   protected:
     void SetUp() override

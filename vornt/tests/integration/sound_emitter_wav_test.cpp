@@ -2,6 +2,7 @@
 // range, sounding from the frame it comes in, quieter step by step as it walks away, silent once it leaves.
 #include "vornt/tests/integration/sound_path_fixture.h"
 
+#include "platform/sys/lowmem.h"
 #include "vornt/tests/sound_fixture.h"
 #include "ymf/ymf.h"
 
@@ -15,7 +16,7 @@ constexpr int16_t kHumLevel = 3000;
 
 struct SoundEmitterWav : SoundPath
 {
-    std::vector<int16_t> hum = std::vector<int16_t>(4000, kHumLevel);
+    LowVector<int16_t> hum = LowVector<int16_t>(4000, kHumLevel);
     SoundMicrophone_t mic = {};
     SoundEmitter_t emitter;
 

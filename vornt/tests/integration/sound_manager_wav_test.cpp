@@ -2,6 +2,7 @@
 // sound off its channel, that one comes back when the other ends, and a group kill fades sounds out.
 #include "vornt/tests/integration/sound_path_fixture.h"
 
+#include "platform/sys/lowmem.h"
 #include "vornt/tests/sound_fixture.h"
 #include "ymf/ymf.h"
 
@@ -15,9 +16,9 @@ constexpr uint32_t kQuiet = 0x203;
 
 struct SoundManagerWav : SoundPath
 {
-    std::vector<int16_t> low = std::vector<int16_t>(4000, 1000);
-    std::vector<int16_t> high = std::vector<int16_t>(2400, 3000);
-    std::vector<int16_t> quiet = std::vector<int16_t>(1000, 0);
+    LowVector<int16_t> low = LowVector<int16_t>(4000, 1000);
+    LowVector<int16_t> high = LowVector<int16_t>(2400, 3000);
+    LowVector<int16_t> quiet = LowVector<int16_t>(1000, 0);
 
     void SetUp() override
     {

@@ -63,7 +63,7 @@ struct SoundPath : ::testing::Test
         EXPECT_EQ(0u, nLead % PLAT_DS1_FRAME_SAMPLES) << "sounds start at a chip frame";
     }
     // A buffer over samples at rate, bound to a new cookie.
-    static dsound_Cookie_t* Cookie(int index, const std::vector<int16_t>& s, int rate)
+    static dsound_Cookie_t* Cookie(int index, const Ds1Samples& s, int rate)
     {
         EXPECT_EQ(0, dsound_AllocateSoundBuffer((void*)s.data(), 2 * (int)s.size(), rate, 0, 0, index));
         dsound_Cookie_t* c = dsound_GetPlayableCookie(index, -1);

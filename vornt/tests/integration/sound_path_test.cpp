@@ -7,16 +7,16 @@
 
 namespace
 {
-std::vector<int16_t> Ramp(int n)
+Ds1Samples Ramp(int n)
 {
-    std::vector<int16_t> r(n);
+    Ds1Samples r(n);
     for (int i = 0; i < n; i++)
         r[i] = (int16_t)(-9000 + 7 * i);
     return r;
 }
 
 // What one side plays for the given sample indices (-1: silence) at a voice gain and master volume.
-std::vector<int16_t> Played(const std::vector<int16_t>& s, const std::vector<int>& indices, int gain,
+std::vector<int16_t> Played(const Ds1Samples& s, const std::vector<int>& indices, int gain,
                             int master = 65535)
 {
     return PlayedAt(s, indices, ymf_Gain(gain, master));
@@ -33,7 +33,7 @@ std::vector<int16_t> Sum(std::vector<int16_t> a, const std::vector<int16_t>& b)
 
 TEST_F(SoundPath, OneShotPlaysEachSampleOnceOnBothSides)
 {
-    std::vector<int16_t> s = Ramp(3000);
+    Ds1Samples s = Ramp(3000);
     dsound_Cookie_t* c = Cookie(1, s, 48000);
     dsound_PlayCookie(c, 1);
     Sleep(100);
@@ -47,7 +47,7 @@ TEST_F(SoundPath, OneShotPlaysEachSampleOnceOnBothSides)
 
 TEST_F(SoundPath, CountedLoopsAndLoopsForEver)
 {
-    std::vector<int16_t> s = Ramp(1000);
+    Ds1Samples s = Ramp(1000);
     dsound_Cookie_t* c = Cookie(1, s, 48000);
     dsound_SetCookieAttrs(c, 255, 0, -1); // counted loops on the left only
     dsound_Cookie_t* e = Cookie(2, s, 48000);
@@ -71,7 +71,7 @@ TEST_F(SoundPath, CountedLoopsAndLoopsForEver)
 
 TEST_F(SoundPath, LoopStartRepeatsTheTail)
 {
-    std::vector<int16_t> s = Ramp(1000);
+    Ds1Samples s = Ramp(1000);
     dsound_Cookie_t* c = Cookie(1, s, 48000);
     ASSERT_EQ(0, dsound_SetCookieLoopPoint(c, 300));
     dsound_PlayCookie(c, 0);
@@ -85,7 +85,7 @@ TEST_F(SoundPath, LoopStartRepeatsTheTail)
 // Pitch 0 plays the buffer at half its rate, pitch 255 at twice it (one-octave table).
 TEST_F(SoundPath, PitchHalvesAndDoublesTheRate)
 {
-    std::vector<int16_t> s = Ramp(2000);
+    Ds1Samples s = Ramp(2000);
     dsound_Cookie_t* low = Cookie(1, s, 48000);
     dsound_SetCookieAttrs(low, 255, 0, 0);
     dsound_Cookie_t* high = Cookie(2, s, 48000);
@@ -120,7 +120,7 @@ struct SoundPathPan : SoundPath, ::testing::WithParamInterface<PanCase>
 TEST_P(SoundPathPan, GainsFollowVolumePanAndMasterVolume)
 {
     const PanCase& k = GetParam();
-    std::vector<int16_t> s = Ramp(2000);
+    Ds1Samples s = Ramp(2000);
     if (k.master >= 0)
         dsound_SetMasterVol(k.master);
     dsound_Cookie_t* c = Cookie(1, s, 48000);
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundPathPan,
 // A stopped voice falls silent at a frame boundary and keeps reporting where it stopped.
 TEST_F(SoundPath, StopAndPositionReadBack)
 {
-    std::vector<int16_t> s = Ramp(30000);
+    Ds1Samples s = Ramp(30000);
     dsound_Cookie_t* c = Cookie(1, s, 48000);
     dsound_PlayCookie(c, 1);
     Sleep(40);
@@ -172,9 +172,9 @@ TEST_F(SoundPath, StopAndPositionReadBack)
 
 TEST_F(SoundPath, ThirtyTwoVoicesAtOnce)
 {
-    std::vector<std::vector<int16_t>> sounds;
+    std::vector<Ds1Samples> sounds;
     for (int v = 0; v < 32; v++)
-        sounds.push_back(std::vector<int16_t>(4000, (int16_t)(v % 2 ? 30 * v : -25 * v - 1)));
+        sounds.push_back(Ds1Samples(4000, (int16_t)(v % 2 ? 30 * v : -25 * v - 1)));
     std::vector<dsound_Cookie_t*> cookies;
     for (int v = 0; v < 32; v++)
         cookies.push_back(Cookie(v + 1, sounds[v], 48000));

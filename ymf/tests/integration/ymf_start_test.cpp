@@ -2,6 +2,7 @@
 // released with a half-second wait, then frames and interrupts run on their own.
 #include "ymf/ymf.h"
 
+#include "platform/sys/lowmem.h"
 #include "platform/clock/clock.h"
 #include "platform/ets/ets.h"
 #include "platform/hw/ds1.h"
@@ -35,7 +36,7 @@ TEST(YmfStart, StartsUnderSimulatedTimeAndPlaysOnItsOwn)
 
     audiolib_MasterVolumeSet(65535, 65535);
     Sleep(60);
-    std::vector<int16_t> s(48000, 1000);
+    LowVector<int16_t> s(48000, 1000);
     audiolib_Attr_t a = {};
     a.rate = 48000;
     a.volLeft = a.volRight = 65535;
