@@ -1,7 +1,7 @@
 # Writes the demo archive with the archive builder, or copies it from a cache of earlier builds' archives
 # kept outside the clone: an entry is keyed by the builder program's bytes, the description's files and the
 # font files they name, so that a fresh clone of the same code takes the archive in a moment (the builder
-# runs 10 s under the emulator, 25 s sanitized).
+# runs 5 s, 25 s sanitized).
 # cmake -DBUILDER=r2build -DDESCRIPTION=pz3.r2d -DDATA=folder -DOUTDIR=folder -DARCHIVE=pz3.r2
 #       -DACCENTS=NEWFONT.RAW [-DSIDEFILES=a,b,..] [-DCACHE=folder] -P archive_cache.cmake
 # SIDEFILES names the other files the builder writes beside the archive (the movies), kept with it.

@@ -1,8 +1,8 @@
 # Run by ctest before the tests (from a test program's include file): lists the tests of program EXE and
 # writes OUT, which adds one ctest test per group of tests that run in one process: the tests of one suite,
 # up to GROUP of them together, and alone each test that cmake/test_costs.cmake names as long by its own
-# name (a sweep, say), so that those run side by side. A test program starts slowly under an emulator and
-# a sanitizer, and most tests are short.
+# name (a sweep, say), so that those run side by side. A test program starts slowly under a sanitizer, and
+# most tests are short.
 # LABEL labels the tests; WORKDIR is where they run.
 execute_process(COMMAND "${EXE}" --gtest_list_tests OUTPUT_VARIABLE listing RESULT_VARIABLE rc
   TIMEOUT 120 WORKING_DIRECTORY "${WORKDIR}")
