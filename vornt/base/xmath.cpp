@@ -19,7 +19,11 @@ static const float _afNextWeight[4] = {0.0f, 0.25f, 0.5f, 0.75f};
 
 float xmath_sqrt(float x)
 {
+#if defined(__SSE2__)
     return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x)));
+#else
+    return __builtin_sqrtf(x); // one instruction where the processor has it, correctly rounded as IEEE asks
+#endif
 }
 
 float xmath_sin(int angle)

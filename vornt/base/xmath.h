@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 // Geometry value types. y is up, distances are in feet; x right, z forward (a left-handed frame).
 typedef struct Vec3_s
@@ -52,10 +54,14 @@ extern const float sintbl[XMATH_SINTBL_SIZE];
 // atan(i / 128) in angle units, rounded to whole units, i = 0..128.
 extern const float Xmath_afAtanTable[XMATH_ATANTBL_SIZE];
 
-// Float to int truncating toward zero as the processor does: out of range or NaN gives INT32_MIN.
+// Float to int truncating toward zero as the x86 processor does: out of range or NaN gives INT32_MIN.
 static inline int xmath_Trunc(float f)
 {
+#if defined(__SSE2__)
     return _mm_cvttss_si32(_mm_set_ss(f));
+#else
+    return f >= -2147483648.0f && f < 2147483648.0f ? (int)f : INT32_MIN;
+#endif
 }
 
 // Square root of one float in a single instruction (current rounding mode; NaN for negative input).
