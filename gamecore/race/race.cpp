@@ -470,9 +470,14 @@ void race_InitRaceCameras(int demo)
     racecam_SetPreraceCam(Race_fPreraceCamRadius, 27307, 13652, nullptr, 0);
 }
 
-void race_FinishCamera(void)
+void race_KeepPlayerView(void)
 {
     Race_nKeptView = Racer_nCurrentCamera;
+}
+
+void race_FinishCamera(void)
+{
+    race_KeepPlayerView();
     Racecam_fSettingsInterpolationFactor = 0.15f;
     racecam_SetTrackCamera(racecam_GetTrackCameraIdByName("GAMEOVER"));
 }

@@ -282,9 +282,9 @@ void race_StartPlayerLap(void);
 // Finish and results (race_finish.cpp) -------------------------------------------------------------------
 // A racer completed its last lap.
 void race_RacerFinished(Racer_t* racer);
-// The table a race's result goes to, or -1.
+// The table a race's result goes to, or -1 (a normal race: its track's table, none on the test track).
 int race_OkayToHaveHighScore(int gameType, int contestants, int minimum, int track);
-// 1 in a normal race with a best lap and exactly one human.
+// 1 in a normal race with a best lap and exactly one human, on a track with lap tables (not the test track).
 int race_OkayToHaveBestLap(void);
 // 1 when finishing at place (-1: a win) earns a free race.
 int race_FreeRaceOn(int place);

@@ -378,6 +378,11 @@ void race_UpdateScoreBox(void)
 {
     if (!Race_pScoreBox)
         return;
+    if (Racer_pPlayer && _Finished(Racer_pPlayer))
+    {
+        text_infogrid_EnableDraw(Race_pScoreBox, 0);
+        return;
+    }
     const int gap = Race_nCTFPoints - Race_nShownPoints;
     const int step = (gap < 0 ? -gap : gap) < 200 ? 50 : 200;
     if (gap > 0)
@@ -387,8 +392,7 @@ void race_UpdateScoreBox(void)
     char points[16];
     snprintf(points, sizeof points, "%d", Race_nShownPoints);
     text_infogrid_SetCellData(Race_pScoreBox, 0, 1, points);
-    const int finished = Racer_pPlayer && _Finished(Racer_pPlayer);
-    text_infogrid_EnableDraw(Race_pScoreBox, !finished);
+    text_infogrid_EnableDraw(Race_pScoreBox, 1);
 }
 
 InfoGrid_t* race_ScoreBox(void)

@@ -5,6 +5,7 @@
 #include "gamecore/framework/stringtab.h"
 #include "gamecore/race/race_local.h"
 #include "gamecore/text/text.h"
+#include "gamecore/track/tracks.h"
 #include "vornt/engine3d/viewport.h"
 
 #include <cstdio>
@@ -82,6 +83,8 @@ static int _Alternate(const RaceDescription_t* d)
             d->nGameType == RACE_GAME_BOMBS_AWAY);
 }
 
+#define RACE_TRACKS_WITH_TABLES (2 * TRACKS_NUM_NORMAL) // tracks 0-8 and their mirrors
+
 // Results
 // ------------------------------------------------------------------------------------------------------
 
@@ -96,7 +99,8 @@ int race_OkayToHaveHighScore(int gameType, int contestants, int minimum, int tra
         case RACE_GAME_BOMBS_AWAY:
             return 19;
         case RACE_GAME_RACE:
-            return contestants >= minimum ? track : -1;
+            // Tracks 0-17 have race tables; the test track has none (table 18 is snag the flag's).
+            return contestants >= minimum && track >= 0 && track < RACE_TRACKS_WITH_TABLES ? track : -1;
         default:
             return -1;
     }
@@ -105,7 +109,15 @@ int race_OkayToHaveHighScore(int gameType, int contestants, int minimum, int tra
 int race_OkayToHaveBestLap(void)
 {
     const RaceDescription_t* d = Race_pCurrentRace;
-    return d && d->nGameType == RACE_GAME_RACE && Race_pBestLap && d->nNumHumans == 1;
+    return d && d->nGameType == RACE_GAME_RACE && Race_pBestLap && d->nNumHumans == 1 &&
+           d->nTrack < RACE_TRACKS_WITH_TABLES;
+}
+
+// A race's time is compared with the times of races of the track's own laps only: a development start with
+// other laps (--laps) enters no race table.
+static int _RaceOfOwnLaps(const RaceDescription_t* d)
+{
+    return d->nTrack < TRACKS_NUM_TRACKS && d->nLaps == Tracks_aInfo[d->nTrack].nLapCount;
 }
 
 int race_FreeRaceOn(int place)
@@ -362,6 +374,8 @@ void race_FinishResults(Racer_t* racer)
     if (rank == 0)
         Race_pWinner = racer;
     int table = race_OkayToHaveHighScore(d->nGameType, d->nNumContestants, Race_nNumDrones + 1, d->nTrack);
+    if (table >= 0 && table < RACE_TRACKS_WITH_TABLES && !_RaceOfOwnLaps(d))
+        table = -1;
     Race_nHighScoreTable = table;
     if (table >= 0)
     {

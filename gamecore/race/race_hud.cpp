@@ -480,8 +480,11 @@ void race_UpdateHud(void)
     if (!OperatorSettings.bShowMilesPerHour)
         speed /= RACE_MPH_PER_KMH;
     RACE_HUD(pfnSetMPH, (int)(speed + 0.5f));
-    RACE_HUD(pfnSetRank, race_GetRacerRank(racer) + 1);
-    RACE_HUD(pfnSetRacersAhead, (int)racer->nPlace);
+    // The place, the racers ahead and their number count the same racers: those shown in places (in the
+    // alternate games the ranked ones, not every truck on the track).
+    const int rank = race_GetRacerRank(racer);
+    RACE_HUD(pfnSetRank, rank + 1);
+    RACE_HUD(pfnSetRacersAhead, rank < 0 ? 0 : rank);
     RACE_HUD(pfnSetNumRacers, (int)d->nNumShown);
     RACE_HUD(pfnSetClockSeconds, (int)clock_GetTimer());
     RACE_HUD(pfnSetUnitNitroShock, car && (car->nFlags & PHYSICS_FLAG_HEAVY_HIT) ? 1.0f : 0.0f);
@@ -507,7 +510,8 @@ void race_UpdateHud(void)
         Race_nCoachStage = 0;
     RACE_HUD(pfnSetShiftNowPulse, pulse);
 
-    if (race_IsAltGame() && !(racer->nFlags & RACE_RACER_FINISHED))
+    // The score box follows the points until the player has finished, and its update hides it then.
+    if (race_IsAltGame())
         race_UpdateScoreBox();
     _FeedNitro(racer);
     _FeedCoaching(racer);

@@ -17,6 +17,8 @@ extern int Race_nKeptView;
 void race_InitRaceCameras(int demo);
 // The player finished: the view kept for a continue, the finish camera swinging in slowly.
 void race_FinishCamera(void);
+// The player's camera view kept for a continue (the next launch of a continuing player starts in it).
+void race_KeepPlayerView(void);
 // The race master process created in the system list; 0 when no process record was free.
 int race_CreateMaster(void);
 // The first frame of a linked race: meets the other players there, racing on without any still loading
@@ -36,7 +38,7 @@ int race_PlayerFinishOrder(void);
 int race_HumanPlacesGiven(void);
 // The running lap and its time so far on the game clock: 1, or 0 while no lap runs.
 int race_CurrentLapTime(int* lap, ClockTime_t* out);
-// The score box follows the player's points (alternate game types).
+// The score box follows the player's points (alternate game types) until the player has finished, then hides.
 void race_UpdateScoreBox(void);
 // The start banner forgotten with the race's memory.
 void race_ForgetStartMarquis(void);

@@ -566,6 +566,7 @@ static void _RaceOver(void)
             Race_fStingerSecs = 3.5f;
             if (normal)
                 race_FinishMessage(RACE_FINISH_TIME_UP);
+            race_KeepPlayerView();
             clock_SetAlarm(120, _StingerCallback);
         }
         if (normal)

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,35 @@ class RaceControl : public LowTest
         Race_nCheckPointBonus = 5;
         race_ClearRaceVars();
         clock_SetTimer(100);
+    }
+    // A normal race on track of laps (the player last in flags): the player's laps end at 15 s, 32 s (then
+    // every 4 s) and the last at 50 s; the computer trucks ahead of it cross the finish on its last lap.
+    void PlayerRunsTheLaps(const std::vector<uint32_t>& flags, int ahead, int track, int laps)
+    {
+        const int n = (int)flags.size(), player = n - 1;
+        Start(n, flags, laps);
+        desc.nTrack = (uint8_t)track;
+        race_ClearFreeRaceMarker();
+        for (int i = 0; i < n; i++)
+            racers[i].nLap = 0;
+        Clock_GameClock = ClockTime_t{0, 0, 0};
+        race_StartPlayerLap();
+        static const uint8_t kLapEnds[] = {15, 32, 36, 40, 44, 48};
+        for (int lap = 0; lap + 1 < laps && lap < (int)std::size(kLapEnds); lap++)
+        {
+            Clock_GameClock = ClockTime_t{0, kLapEnds[lap], 0};
+            racers[player].fRaceDistance = 1000.0f * (float)(lap + 1);
+            race_CheckPointHitRacer(&racers[player], 1);
+        }
+        Clock_GameClock = ClockTime_t{0, 50, 0}; // well inside the default tables' times
+        for (int i = 0; i < ahead; i++)
+        {
+            racers[i].nLap = (uint8_t)(laps - 1);
+            racers[i].fRaceDistance = 9000.0f - (float)i;
+            race_CheckPointHitRacer(&racers[i], 1);
+        }
+        racers[player].fRaceDistance = 8000.0f;
+        race_CheckPointHitRacer(&racers[player], 1);
     }
     int Index(const Racer_t* r) const
     {
@@ -349,6 +379,35 @@ TEST_F(RaceControl, HighScoreTablesByGameType)
     EXPECT_EQ(18, race_OkayToHaveHighScore(RACE_GAME_SNAG_THE_FLAG, 1, 8, 5));
     EXPECT_EQ(19, race_OkayToHaveHighScore(RACE_GAME_BOMBS_AWAY, 1, 8, 5));
     EXPECT_EQ(-1, race_OkayToHaveHighScore(RACE_GAME_TEAM, 8, 8, 5));
+    EXPECT_EQ(17, race_OkayToHaveHighScore(RACE_GAME_RACE, 8, 8, 17));
+    EXPECT_EQ(-1, race_OkayToHaveHighScore(RACE_GAME_RACE, 8, 8, 18)) << "the test track has no table";
+}
+
+TEST_F(RaceControl, OnlyARaceOfTheTracksOwnLapsEntersTheRaceTablesAndTheTestTrackEntersNone)
+{
+    struct
+    {
+        const char* what;
+        int track, laps;
+        int table, raceSlot, lapSlot;
+    } const cases[] = {
+        {"Airtime's own three laps", 2, 3, 2, 0, 0},
+        {"one lap (--laps 1): its best lap only", 2, 1, -1, -1, 0},
+        {"five laps: its best lap only", 2, 5, -1, -1, 0},
+        {"the test track: no table at all", 18, 3, -1, -1, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(3, Tracks_aInfo[c.track].nLapCount);
+        std::vector<uint32_t> flags(8, 0);
+        flags[7] = kPlayer;
+        PlayerRunsTheLaps(flags, 0, c.track, c.laps);
+        EXPECT_TRUE(racers[7].nFlags & RACE_RACER_FINISHED);
+        EXPECT_EQ(c.table, Race_nHighScoreTable);
+        EXPECT_EQ(c.raceSlot, Race_nRaceSlot);
+        EXPECT_EQ(c.lapSlot, Race_nLapSlot);
+    }
 }
 
 // The player finishes at a place after the computer trucks ahead of it: the results.
@@ -373,21 +432,8 @@ TEST_F(RaceControl, ThePlayersFinishGivesStingerTableBestLapAndFreeRace)
         SCOPED_TRACE(c.ahead);
         std::vector<uint32_t> flags(8, 0);
         flags[7] = kPlayer;
-        Start(8, flags, 1);
-        race_ClearFreeRaceMarker();
         OperatorSettings.bFreeRaceForFirstPlace = c.freeForFirst;
-        for (int i = 0; i < 8; i++)
-            racers[i].nLap = 0;
-        Clock_GameClock = ClockTime_t{0, 0, 0};
-        race_StartPlayerLap();
-        Clock_GameClock = ClockTime_t{0, 50, 0}; // well inside the default tables' times
-        for (int i = 0; i < c.ahead; i++)
-        {
-            racers[i].fRaceDistance = 2000.0f - (float)i;
-            race_CheckPointHitRacer(&racers[i], 1);
-        }
-        racers[7].fRaceDistance = 1500.0f;
-        race_CheckPointHitRacer(&racers[7], 1);
+        PlayerRunsTheLaps(flags, c.ahead, 2, 3);
         EXPECT_EQ(c.ahead, Race_nPlayerRank);
         EXPECT_EQ(c.stinger, Race_nStinger);
         EXPECT_EQ(c.free, race_CheckForFreeRace());
@@ -395,7 +441,7 @@ TEST_F(RaceControl, ThePlayersFinishGivesStingerTableBestLapAndFreeRace)
         EXPECT_EQ(0, Race_nRaceSlot);
         EXPECT_EQ(5000, Race_nRaceScore);
         EXPECT_EQ(0, Race_nLapSlot) << "one human: the best lap counts";
-        EXPECT_EQ(5000, Race_nLapScore);
+        EXPECT_EQ(1500, Race_nLapScore);
         EXPECT_EQ(c.free ? RACE_PLAYER_FREE_RACE : 0, Race_PlayerInfo.nFlags & RACE_PLAYER_FREE_RACE);
         EXPECT_TRUE(race_TestState(0xFFFF) == 0 && (desc.nRequestedState & RACE_STATE_HUMAN_FINISHED));
         EXPECT_EQ(std::string("Race time: 00:50:00"),
@@ -801,8 +847,14 @@ TEST_F(RaceControl, AWonFreeRaceIsMarkedForTheNextLaunchAndTheGameMasterStartsTh
             racers[i].nLap = 1;
         Clock_bTimedGame = 1;
         clock_SetTimer(1);
+        // The player drives in the chopper view: finished or out of time, a continue starts in it again.
+        const unsigned short view = Racer_nCurrentCamera;
+        Racer_nCurrentCamera = 2;
+        Race_nKeptView = 1;
         _RcRunMaster(&desc, racers, cars, c.finishAt, 0.0f, true);
+        Racer_nCurrentCamera = view;
         Clock_bTimedGame = 0;
+        EXPECT_EQ(2, Race_nKeptView) << "the view kept for a continue";
         EXPECT_EQ(std::vector<std::string>{c.handOver}, RcHandOvers);
         EXPECT_EQ(-1, Race_nRaceSlot);
         EXPECT_EQ(-1, Race_nLapSlot);

@@ -1,6 +1,7 @@
 // The alternate game types' rules (points, ranks, the flag's last-place rule, the bomb's explosions) and the
 // race's HUD feed pieces that need no board: the bomb ticks, the stuck help, the start banner's corners.
 #include "console/network.h"
+#include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/framework/race.h"
 #include "gamecore/hud/hud.h"
@@ -10,6 +11,7 @@
 #include "gamecore/race/race_local.h"
 #include "gamecore/race/racer_local.h"
 #include "gamecore/tests/physics_fixture.h"
+#include "gamecore/text/text.h"
 #include "testsupport/ds1bench.h"
 #include "testsupport/linkrig.h"
 #include "vornt/engine3d/glcount.h"
@@ -594,4 +596,80 @@ TEST_F(RaceHudFeedRun, TheStuckHelpSpeaksAt225450And675FramesAndStartsOver)
     for (int i = 0; i < 200; i++)
         race_UpdateHud();
     EXPECT_TRUE(FeedAnnounced.empty());
+}
+
+namespace
+{
+// What the feed last gave the place read-out.
+struct FeedPlaceShown
+{
+    int nPlace, nOf, nAhead;
+};
+FeedPlaceShown FeedPlace;
+} // namespace
+
+TEST_F(RaceHudFeedRun, InADerbyThePlaceTheRacersAheadAndTheirNumberCountTheSameRacers)
+{
+    // A derby as the selection screens start it on one cabinet: the player, three computer trucks in the
+    // places of the absent cabinets (ranked with the humans) and eight extras that take no place. In rank
+    // order the player is seventh on the track, behind three ranked trucks and three extras.
+    race.nGameType = RACE_GAME_DERBY;
+    race.nFlags = RACE_FLAG_GAME_TYPE;
+    race.nNumContestants = 12;
+    race.nNumHumans = 1;
+    race.nNumAddedDrones = 3;
+    race_SetContestants();
+    static const uint32_t kOrder[12] = {
+        RACE_RACER_NOT_COUNTED, RACE_RACER_RANKED,      RACE_RACER_NOT_COUNTED, RACE_RACER_RANKED,
+        RACE_RACER_NOT_COUNTED, RACE_RACER_RANKED,      RACE_RACER_PLAYER,      RACE_RACER_NOT_COUNTED,
+        RACE_RACER_NOT_COUNTED, RACE_RACER_NOT_COUNTED, RACE_RACER_NOT_COUNTED, RACE_RACER_NOT_COUNTED};
+    Racer_t field[12];
+    for (int i = 0; i < 12; i++)
+    {
+        racer_Clear(&field[i], &ob, i, '0', 1);
+        field[i].pCar = &car;
+        field[i].nFlags = RACER_FLAG_STARTED |
+                          (kOrder[i] == RACE_RACER_PLAYER ? RACER_FLAG_HUMAN | RACER_FLAG_PLAYER : kOrder[i]);
+        field[i].fRaceDistance = 5000.0f - 100.0f * (float)i;
+        race.aContestants[i].pRacer = &field[i];
+        Race_pRacerByRank[i] = &field[i];
+    }
+    Racer_pPlayer = &field[6];
+    race_SortContestants(12);
+    race_CalcCatchupSettings(); // the human places
+    race_InitHud();
+    Race_HudHooks.pfnSetRank = [](int v) { return FeedPlace.nPlace = v, 0; };
+    Race_HudHooks.pfnSetNumRacers = [](int v) { return FeedPlace.nOf = v, 0; };
+    Race_HudHooks.pfnSetRacersAhead = [](int v) { return FeedPlace.nAhead = v, 0; };
+    race_UpdateHud();
+    hud_ModuleInit();
+    EXPECT_EQ(6, field[6].nPlace) << "seventh of every truck";
+    EXPECT_EQ(4, FeedPlace.nPlace) << "4TH";
+    EXPECT_EQ(4, FeedPlace.nOf) << "/ 4";
+    EXPECT_EQ(3, FeedPlace.nAhead) << "3 CARS AHEAD: the three ranked trucks, not the extras";
+    Racer_pPlayer = nullptr;
+    memset(Race_pRacerByRank, 0, sizeof Race_pRacerByRank);
+}
+
+TEST_F(RaceHudFeedRun, TheScoreBoxFollowsThePointsAndHidesOnceThePlayerHasFinished)
+{
+    mproc_ModuleInit();
+    Humans(2, RACE_GAME_SNAG_THE_FLAG);
+    race.nFlags = RACE_FLAG_GAME_TYPE;
+    race_InitHud();
+    race_InitScoreBox();
+    InfoGrid_t* box = race_ScoreBox();
+    ASSERT_NE(nullptr, box);
+    race_AddCTFPoints(300);
+    for (int i = 0; i < 3; i++)
+        race_UpdateHud();
+    EXPECT_EQ(300, race_ShownPoints());
+    EXPECT_FALSE(box->nFlags & INFOGRID_FLAG_HIDDEN);
+    // The player crosses the finish: the feed's next frame hides the box, and it stays hidden.
+    racers[0].nFlags |= RACE_RACER_FINISHED;
+    race_AddCTFPoints(1000);
+    race_UpdateHud();
+    EXPECT_TRUE(box->nFlags & INFOGRID_FLAG_HIDDEN);
+    EXPECT_EQ(300, race_ShownPoints()) << "it no longer follows the points";
+    mproc_KillAll(MPROC_CLASS_RACE, MPROC_CLASS_RACE);
 }
