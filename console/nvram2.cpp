@@ -576,13 +576,9 @@ static int _ReadTypeArray(const Nvram2Type_t* pType, unsigned count, unsigned ch
         _Print("nvram2_ReadTypeArray: Expecting type %s, filling in default values...\n", pType->szName);
         return 0;
     }
-    // A newer layout than this program knows cannot be read field by field.
-    if (version > (unsigned)pType->nVersion)
-    {
-        _Print("nvram2_ReadTypeArray: Type '%s' version %u is newer than %d!\n", pType->szName, version,
-               pType->nVersion);
-        return 0;
-    }
+    // A version newer than this program's is read like any other: the declared fields whose range holds it.
+    // Fields the newer program added and this one does not know leave bytes over, and a record whose data is
+    // not taken exactly is refused as a whole (nvram2_ReadFile).
     // Every stored element takes at least a byte unless its version holds no fields.
     if (stored > Nvram2_FileByteList.nLength - Nvram2_FileByteList.nPos)
     {

@@ -198,8 +198,13 @@ TEST_F(Nvram2, AnotherVersionOfATypeKeepsTheDefaultsOfFieldsItLacks)
          NvrmBytes().array("VerT", 4, 1, 12).u32(10).u32(20).u32(30).str(),
          1,
          {10, 20, 30}},
+        // A later program's version: the fields whose range holds it are read, as from an older one.
         {"version 5 is newer",
          NvrmBytes().array("VerT", 5, 1, 12).u32(10).u32(20).u32(30).str(),
+         1,
+         {10, 20, 30}},
+        {"version 5 with a field this program does not know",
+         NvrmBytes().array("VerT", 5, 1, 16).u32(10).u32(20).u32(30).u32(40).str(),
          0,
          {1, 2, 3}},
         // The stored element size is the writer's memory layout: ignored, every field is read as declared.
@@ -282,6 +287,18 @@ TEST_F(Nvram2, ADamagedFileIsRefusedAndLeavesTheDestinationUntouched)
                 nvrmFixCrc(f);
         };
     };
+    // A later version of the record or of its nested array, with the same fields, is no damage.
+    for (size_t at : {20u, 40u})
+    {
+        std::string later = file;
+        setU32(at, at == 20 ? 3 : 2, true)(later);
+        root.write("d", "dmg.nvr", later);
+        Dmg1 out = {};
+        EXPECT_EQ(1, nvram2_ReadFile("dmg.nvr", "Dmg1", &out)) << at;
+        EXPECT_TRUE(out.x == good.x && out.arr[0] == good.arr[0] && out.arr[1] == good.arr[1] &&
+                    out.flag == good.flag)
+            << at;
+    }
     struct Case
     {
         const char* what;
@@ -298,13 +315,11 @@ TEST_F(Nvram2, ADamagedFileIsRefusedAndLeavesTheDestinationUntouched)
         {"file version 3", setU32(12, 3, false)},
         {"a data byte", [](std::string& f) { f[33] ^= 0x40; }},
         {"type name", [](std::string& f) { f[16] = 'X', nvrmFixCrc(f); }},
-        {"type version newer", setU32(20, 3, true)},
         {"type version with no fields", setU32(20, 0, true)},
         {"record count 0", setU32(24, 0, true)},
         {"record count 2", setU32(24, 2, true)},
         {"record count huge", setU32(24, 0xFFFFFFFFu, true)},
         {"nested type name", [](std::string& f) { f.replace(36, 4, "_flt"), nvrmFixCrc(f); }},
-        {"nested version newer", setU32(40, 2, true)},
         {"nested count past the data", setU32(44, 3, true)},
         {"nested count leaving data over", setU32(44, 1, true)},
         {"nested count huge", setU32(44, 0xFFFFFFFFu, true)},

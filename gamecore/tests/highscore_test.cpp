@@ -22,11 +22,12 @@ HighScoreEntry_t Entry(uint32_t value, uint8_t truck, const char* initials)
 }
 
 // The data part of a "HiSc" record, built field by field as the record database lays it out: each array
-// header names its element type, version, count and the element's size in memory.
-std::string hiscData(const HighScore_t& h)
+// header names its element type, version, count and the element's size in memory. The record's own version
+// may be given: a later program's that holds the same fields.
+std::string hiscData(const HighScore_t& h, uint32_t version = 1)
 {
     NvrmBytes b;
-    b.array("HiSc", 1, 1, 3124).u8((uint8_t)h.bValid);
+    b.array("HiSc", version, 1, 3124).u8((uint8_t)h.bValid);
     auto tables = [&b](const HighScoreTable_t* t, uint32_t count)
     {
         b.array("HiET", 1, count, 80);
@@ -167,6 +168,7 @@ TEST_F(HighScores, DamagedFilesFallBackAndAreRepaired)
     badCrc[5000] ^= 0x10;
     const std::string truncated = good1.substr(0, 6000);
     std::string outOfOrder = nvrmFile(hiscData(unordered));
+    const std::string newer = nvrmFile(hiscData(mine, 2)); // a later version, every field from version 1
 
     enum Use
     {
@@ -188,6 +190,7 @@ TEST_F(HighScores, DamagedFilesFallBackAndAreRepaired)
         {"good and missing", &good1, nullptr, FIRST, 1},
         {"both bad", &badCrc, &truncated, DEFAULTS, 0},
         {"out of order and good", &outOfOrder, &good2, SECOND, 1},
+        {"a later version of the same fields and good", &newer, &good2, FIRST, 1},
     };
     for (const auto& c : cases)
     {
@@ -202,7 +205,7 @@ TEST_F(HighScores, DamagedFilesFallBackAndAreRepaired)
         uint32_t best = HighScore.aTrackTimes[2].aHotTimes[0].nTimeHundredths;
         EXPECT_EQ(c.use == FIRST ? 100u : c.use == SECOND ? 200u : 16139u, best) << c.what;
         // A good copy stays as it was; a bad or missing one now holds the tables in use.
-        const std::string* expect1 = c.first == &good1 ? &good1 : &inUse;
+        const std::string* expect1 = c.first == &good1 || c.first == &newer ? c.first : &inUse;
         const std::string* expect2 = c.second == &good2 ? &good2 : c.second == &good1 ? &good1 : &inUse;
         EXPECT_EQ(*expect1, root.read("d", "HiSc1.nvr")) << c.what;
         EXPECT_EQ(*expect2, root.read("d", "HiSc2.nvr")) << c.what;
