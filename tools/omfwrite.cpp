@@ -58,8 +58,8 @@ uint16_t Pixel16(const OmfContent_t* c, int x, int y, int frame)
     return c && c->pfnPixel16 ? c->pfnPixel16(x, y, frame) : omfwrite_Pixel16(x, y, frame);
 }
 
-// A picture block: (palette,) the four packed sizes, the pieces padded to 4.
-Bytes_t PictureBlock(const OmfContent_t* c, int bits, int frame, OmfFault_e fault)
+// A picture block: (palette,) the four packed sizes, the pieces padded to 4, then pad bytes of filler.
+Bytes_t PictureBlock(const OmfContent_t* c, int bits, int frame, OmfFault_e fault, int pad)
 {
     Bytes_t block;
     if (bits == 8)
@@ -81,6 +81,9 @@ Bytes_t PictureBlock(const OmfContent_t* c, int bits, int frame, OmfFault_e faul
     }
     if (fault == OMF_FAULT_UNALIGNED_BLOCK)
         block.insert(block.end(), 2, 0);
+    block.insert(block.end(), (size_t)pad, 0xEE);
+    if (fault == OMF_FAULT_PIECE_PAST_BLOCK)
+        block.resize(block.size() - 4);
     return block;
 }
 
@@ -139,7 +142,7 @@ StreamData_s MakeStream(const OmfMovieSpec_t& spec, const OmfStreamSpec_t& s, bo
         if (picture && omfwrite_HasPicture(spec, f))
         {
             OmfFault_e fault = firstPicture && f == 1 ? spec.fault : OMF_FAULT_NONE;
-            b = full ? PictureBlock(spec.content, s.kind == OMF_PICTURE8 ? 8 : 16, f, fault)
+            b = full ? PictureBlock(spec.content, s.kind == OMF_PICTURE8 ? 8 : 16, f, fault, spec.padPictures)
                      : RawPicture(spec.content, s.width, s.height, f);
         }
         else if (s.kind == OMF_SOUND && f == 0)

@@ -18,18 +18,19 @@ enum OmfKind_e
 enum OmfFault_e
 {
     OMF_FAULT_NONE,
-    OMF_FAULT_MAGIC,           // -4
-    OMF_FAULT_VERSION,         // version 2: -4
-    OMF_FAULT_STREAMS9,        // nine streams: -5
-    OMF_FAULT_BLOCKS4097,      // 4097 blocks in all: -8
-    OMF_FAULT_SETUP6,          // a set-up size of 6: -12
-    OMF_FAULT_BLOCK_OVER_RING, // a block 4 bytes over the default ring: -16
-    OMF_FAULT_TRAILING_BYTE,   // one byte more than the table says: -17
-    OMF_FAULT_SOUND_BLOCK0,    // a sound block 0 of 176,404 bytes: -18
-    OMF_FAULT_PIECE_OVER_HALF, // frame 1's first piece larger than the work memory's half: frame step -2
-    OMF_FAULT_TRUNCATED_LZO,   // frame 1's first piece cut short: frame step -2
-    OMF_FAULT_UNALIGNED_BLOCK, // frame 1's picture block 4k + 2 bytes: refused at open
-    OMF_FAULT_SHORT_SETUP,     // a picture stream without set-up data: -18
+    OMF_FAULT_MAGIC,            // -4
+    OMF_FAULT_VERSION,          // version 2: -4
+    OMF_FAULT_STREAMS9,         // nine streams: -5
+    OMF_FAULT_BLOCKS4097,       // 4097 blocks in all: -8
+    OMF_FAULT_SETUP6,           // a set-up size of 6: -12
+    OMF_FAULT_BLOCK_OVER_RING,  // a block 4 bytes over the default ring: -16
+    OMF_FAULT_TRAILING_BYTE,    // one byte more than the table says: -17
+    OMF_FAULT_SOUND_BLOCK0,     // a sound block 0 of 176,404 bytes: -18
+    OMF_FAULT_PIECE_OVER_HALF,  // frame 1's first piece larger than the work memory's half: frame step -2
+    OMF_FAULT_TRUNCATED_LZO,    // frame 1's first piece cut short: frame step -2
+    OMF_FAULT_UNALIGNED_BLOCK,  // frame 1's picture block 4k + 2 bytes: refused at open
+    OMF_FAULT_SHORT_SETUP,      // a picture stream without set-up data: -18
+    OMF_FAULT_PIECE_PAST_BLOCK, // frame 1's picture block 4 bytes shorter than its pieces: frame step -2
 };
 
 typedef struct OmfStreamSpec_s
@@ -56,6 +57,7 @@ typedef struct OmfMovieSpec_s
     int frames = 75;
     int pictureEvery = 1; // a new picture every so many frames (and at the last); the others are empty
     bool tone = false;    // sound: a 440 Hz tone rather than the test ramp
+    int padPictures = 0;  // bytes of filler (a multiple of 4) after each picture's pieces, inside its block
     OmfFault_e fault = OMF_FAULT_NONE;
     const OmfContent_t* content = nullptr; // null: the test patterns
 } OmfMovieSpec_t;

@@ -63,7 +63,8 @@ static int _ReadPicture(uint32_t blockBytes, int load)
     uint8_t sizeBytes[MVPLAYER_SIZES_BYTES];
     if (mvplayer_Read(sizeBytes, sizeof sizeBytes) != sizeof sizeBytes)
         return -1;
-    // Every piece must fit the packed half, and the pieces must fill the block exactly.
+    // Every piece must fit the packed half, and the pieces must lie inside the block; bytes after them are
+    // the block's padding, which the player skips.
     uint32_t sizes[4];
     uint64_t total = head;
     for (int i = 0; i < 4; i++)
@@ -73,7 +74,7 @@ static int _ReadPicture(uint32_t blockBytes, int load)
             return -1;
         total += _Padded(sizes[i]);
     }
-    if (total != blockBytes)
+    if (total > blockBytes)
         return -1;
     if (Mvplayer_nBits == 8)
     {

@@ -256,6 +256,32 @@ TEST_F(MoviePlayer, Plays8BitPicturesWithTheirPalettes)
          });
 }
 
+TEST_F(MoviePlayer, SkipsThePaddingOfPictureBlocksPastTheirPieces)
+{
+    // Every picture block, block 0 among them, carries 64 bytes of filler after its pieces: the decoders
+    // leave them unread and the player skips them, at the open and at each frame step.
+    for (OmfKind_e kind : {OMF_PICTURE16, OMF_PICTURE8})
+    {
+        const int bits = kind == OMF_PICTURE16 ? 16 : 8;
+        SCOPED_TRACE(bits);
+        OmfMovieSpec_t spec = MovieSpec({MovieStream(kind), MovieStream(OMF_SOUND)}, 12);
+        spec.padPictures = 64;
+        Play(spec,
+             [&]
+             {
+                 ASSERT_EQ(0, Open());
+                 ExpectPicture(bits, 0);
+                 ASSERT_EQ(0, mvplayer_Start());
+                 for (int f = 1; f < spec.frames; f++)
+                 {
+                     ASSERT_EQ(0, mvplayer_PerFrameWork()) << f;
+                     ExpectPicture(bits, f);
+                 }
+                 EXPECT_EQ(1, mvplayer_IsFinished());
+             });
+    }
+}
+
 TEST_F(MoviePlayer, SkipsAStreamItCannotDecodeBlockByBlock)
 {
     OmfMovieSpec_t spec = MovieSpec({MovieStream(OMF_OTHER), MovieStream(OMF_PICTURE16)}, 12);
@@ -323,6 +349,7 @@ TEST_F(MoviePlayer, RefusesEachDamagedFileWithItsCodeAndMemoryBackAtItsMark)
         {OMF_FAULT_UNALIGNED_BLOCK, MVPLAYER_E_UNALIGNED, 0},
         {OMF_FAULT_PIECE_OVER_HALF, 0, -2},
         {OMF_FAULT_TRUNCATED_LZO, 0, -2},
+        {OMF_FAULT_PIECE_PAST_BLOCK, 0, -2},
     };
     for (const Row_s& row : rows)
     {
