@@ -437,9 +437,14 @@ std::string NationalName(const std::string& name, int language)
     return n;
 }
 
-static bool _PowerOfTwo(uint32_t v)
+// A side as the description gives it: a whole power of two 8-256, checked as a number before it is
+// converted (a negative or huge value has no unsigned value).
+static bool _Side(double v)
 {
-    return v >= 8 && v <= PICGEN_MAX_SIDE && !(v & (v - 1));
+    if (!(v >= 8.0 && v <= (double)PICGEN_MAX_SIDE) || v != std::floor(v))
+        return false;
+    const uint32_t n = (uint32_t)v;
+    return !(n & (n - 1));
 }
 
 // Splits a comma-separated list of names.
@@ -473,8 +478,7 @@ void MakePicture(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFile
         for (const std::string& n : _Names(p.text("tiles")))
             names.push_back(n);
     p.finish();
-    if (size.size() != 2 || !_PowerOfTwo((uint32_t)size[0]) || !_PowerOfTwo((uint32_t)size[1]) ||
-        size[0] != std::floor(size[0]) || size[1] != std::floor(size[1]))
+    if (size.size() != 2 || !_Side(size[0]) || !_Side(size[1]))
         throw DescError(e.head.where, "size is W,H, each a power of two 8-256");
     if (size[0] > 8 * size[1] || size[1] > 8 * size[0])
         throw DescError(e.head.where, "a picture's sides are at most 8:1 apart");

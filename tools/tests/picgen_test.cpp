@@ -227,6 +227,8 @@ TEST(Picgen, FaultsAreRefusedWithTheirLine)
         {"picture TTESTPIC_A10 size=512,16\n",        "pic.r2d:1: size is W,H"},
         {"picture TTESTPIC_A10 size=256,16\n",        "pic.r2d:1: a picture's sides are at most 8:1 apart"},
         {"picture TTESTPIC_A10 size=16\n",            "pic.r2d:1: size is W,H"},
+        {"picture MTEST size=-6,16\n",                "pic.r2d:1: size is W,H"},
+        {"picture TTESTPIC_A10 size=4294967304,16\n", "pic.r2d:1: size is W,H"}, // 2^32 + 8
         {"picture TTESTPIC_A10 size=16,16 tiles=TA,TB\n", "pic.r2d:1: tiles names one more tile"},
         {"picture TTESTPIC_A10 size=16,16 tiles=GA_______\n", "pic.r2d:1: tiles are of the picture's kind"},
         {"picture TTESTPIC_A10 size=16,16 national\n", "pic.r2d:1: tiles are of the picture's kind; a national"},
