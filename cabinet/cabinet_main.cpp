@@ -11,6 +11,7 @@
 #include "console/network.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/framework/operator.h"
+#include "gamecore/race/ffbnew.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/fs.h"
 #include "platform/glide/glidesim.h"
@@ -312,6 +313,7 @@ int main(int argc, char** argv)
             _Say("cannot write pictures to " + opt.shotsDir);
     }
     plat_PresenterDrawShotsOnly(opt.drawShotsOnly);
+    plat_InputSetWheelHold(ffbnew_WheelHold); // the window's wheel rests where the cabinet's motor holds it
 
     // Linked play: this cabinet's unit and the pattern every cabinet's address is made by.
     Operator_nUnitOverride = opt.unit;

@@ -214,19 +214,6 @@ int _TimeoutCounter(float y, int show)
 // Wheel to choice
 // ---------------------------------------------------------------------------------------------------------
 
-static int _wrapper_SelectableCount(void)
-{
-    switch (Wrapper_nState)
-    {
-        case WRAPPER_STATE_TRACK:
-            return _wrapper_CountSelectable(&_TrackMenu);
-        case WRAPPER_STATE_TRUCK:
-            return _wrapper_CountSelectable(&_TruckMenu);
-        default:
-            return _wrapper_nNumSelections;
-    }
-}
-
 void _UpdateSelectionControls(void)
 {
     controls_CheckControls();
@@ -236,7 +223,10 @@ void _UpdateSelectionControls(void)
     if (u > 1.0f)
         u = 1.0f;
     _wrapper_fWheelRaw = u;
-    int n = _wrapper_SelectableCount();
+    // One detent per choice, inside the choice's own slot of the wheel: the detents are counted over every
+    // choice the wheel spreads over, a locked one too (counted over the selectable ones only, they would
+    // stand on the slots' borders and a wheel let go would rest between two choices).
+    int n = _wrapper_nNumSelections;
     if (n > 0)
         ffbnew_SetFFBPosition((std::trunc((float)n * u) + 1.0f) / (float)(n + 1), 0.3f);
     float s = _wrapper_fWheelSmooth;

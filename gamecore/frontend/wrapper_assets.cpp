@@ -572,15 +572,6 @@ int _NearestOneThatIsEnabled(const RectFanMenu_t* menu, int index)
     return -1;
 }
 
-int _wrapper_CountSelectable(const RectFanMenu_t* menu)
-{
-    int n = 0;
-    int count = menu->nCount <= WRAPPER_MENU_ROOM ? menu->nCount : WRAPPER_MENU_ROOM;
-    for (int i = 0; i < count; i++)
-        n += _wrapper_Enabled(&menu->aEntries[i]);
-    return n;
-}
-
 // Sounds
 // ---------------------------------------------------------------------------------------------------------
 

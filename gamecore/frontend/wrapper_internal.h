@@ -147,7 +147,6 @@ void _WorkRectFanMenu(void);
 void _wrapper_PathPosition(unsigned p, float* x, float* y);
 // Nearest selectable unlocked choice to index; -1 when none.
 int _NearestOneThatIsEnabled(const RectFanMenu_t* menu, int index);
-int _wrapper_CountSelectable(const RectFanMenu_t* menu);
 // 1 for an entry that is selectable and not locked.
 int _wrapper_Enabled(const RectFanMenuEntry_t* e);
 void _SelectionSound(uint32_t sample, float volume, int exclusive);

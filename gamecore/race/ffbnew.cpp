@@ -69,6 +69,14 @@ int ffbnew_SetFFBPosition(float position, float force)
     return 0;
 }
 
+int ffbnew_WheelHold(float* pfPull)
+{
+    if (!controls_Is60HzThreadEnabled() || ffbnew_curMode != FFBNEW_MODE_SERVO || !(ffbnew_VIFYForce > 0.0f))
+        return 0;
+    *pfPull = ffbnew_VIFYPos - (Controls_RawState.fWheel.load() + 1.0f) * 0.5f;
+    return 1;
+}
+
 int ffbnew_SetFFBForceType(int type)
 {
     if (type < 0 || type > 2)

@@ -61,6 +61,10 @@ int ffbnew_SetFFBMode(int mode);
 int ffbnew_SetFFBPosition(float position, float force);
 // Force type 0..2 (soft, normal, strong): 0; -1 otherwise.
 int ffbnew_SetFFBForceType(int type);
+// Where the wheel's motor holds a wheel let go (for the window's keyboard, plat_InputSetWheelHold): while the
+// force feedback runs as a servo with a force (the selection screens' detents), 1 with the way from the
+// wheel's place to the servo's position (a fraction of the travel); else 0 (races, attract mode, initials).
+int ffbnew_WheelHold(float* pfPull);
 // The shaping curve: error a - b beyond dead band c, normalised, raised to d, blended toward +-g between e
 // and f.
 float vify(float a, float b, float c, float d, float e, float f, float g);

@@ -3,7 +3,9 @@
 //
 // Keys hold switches while they are down; the wheel and pedals, which a key can only push to the end,
 // move there (and back when released) over a few frames. A controller's stick and triggers set them at
-// once, added to what the keyboard does.
+// once, added to what the keyboard does. A wheel the keys let go of rests where the wheel's motor holds it,
+// when a motor holds it (plat_InputSetWheelHold). The gear lever stays where it is put, as a lever does: a
+// key puts it in its position, the controller moves it a position down or up; it starts in position 1.
 #include "platform/host/keys.h"
 #include "platform/host/present.h"
 #include "platform/host/present_internal.h"
@@ -24,8 +26,13 @@
 #define _SW_VIEW_3 0x400
 #define _SW_START 0x800
 #define _SW_NITRO 0x1000
+#define _SW_LEVER_1 0x2000 // the gear lever's positions 1-3
+#define _SW_LEVER_2 0x4000
+#define _SW_LEVER_3 0x8000
 
-#define _WHEEL_STEP 32 // analog units per frame a key moves the wheel
+#define _WHEEL_STEP 32       // analog units per frame a key moves the wheel
+#define _WHEEL_STEP_HELD 8   // the same while the wheel's motor holds it in a place
+#define _WHEEL_TRAVEL 256.0f // analog units of the wheel's whole travel
 #define _PEDAL_STEP 64
 
 enum _Action_e
@@ -36,6 +43,8 @@ enum _Action_e
     _ACT_RIGHT,
     _ACT_GAS,
     _ACT_BRAKE,
+    _ACT_LEVER,      // value: the lever's position switch
+    _ACT_LEVER_STEP, // value: 1 up a position, else down
     _ACT_POWER_OFF,
 };
 
@@ -57,6 +66,9 @@ static const _Key_t _aKeys[] = {
     {SDLK_1, _ACT_SWITCH, _SW_VIEW_1, "1", "view button 1 (slam cam)"},
     {SDLK_2, _ACT_SWITCH, _SW_VIEW_2, "2", "view button 2 (chase cam)"},
     {SDLK_3, _ACT_SWITCH, _SW_VIEW_3, "3", "view button 3 (chopper cam)"},
+    {SDLK_a, _ACT_LEVER, _SW_LEVER_1, "A", "gear lever to 1 (it stays there)"},
+    {SDLK_s, _ACT_LEVER, _SW_LEVER_2, "S", "gear lever to 2"},
+    {SDLK_d, _ACT_LEVER, _SW_LEVER_3, "D", "gear lever to 3"},
     {SDLK_5, _ACT_COIN, 0, "5", "coin in slot 1"},
     {SDLK_6, _ACT_COIN, 1, "6", "coin in slot 2"},
     {SDLK_7, _ACT_COIN, 2, "7", "coin in slot 3"},
@@ -89,6 +101,8 @@ static const _Button_t _aButtons[] = {
     {SDL_CONTROLLER_BUTTON_GUIDE, _ACT_SWITCH, _SW_TEST, "pad Guide", "test switch (operator menus)"},
     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, _ACT_SWITCH, _SW_VOLUME_DOWN, "pad down", "volume down"},
     {SDL_CONTROLLER_BUTTON_DPAD_UP, _ACT_SWITCH, _SW_VOLUME_UP, "pad up", "volume up"},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, _ACT_LEVER_STEP, 0, "pad left", "gear lever down a position"},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, _ACT_LEVER_STEP, 1, "pad right", "gear lever up a position"},
 };
 // Sticks: the left stick across steers, the right and left triggers are gas and brake.
 
@@ -127,12 +141,19 @@ static struct _Input_s
 {
     PlatInputSink_t sink = _ioBoard;
     uint32_t keySwitches = 0, padSwitches = 0, sentSwitches = 0;
+    uint32_t lever = _SW_LEVER_1;                    // the gear lever's position switch
     int bLeft = 0, bRight = 0, bGas = 0, bBrake = 0; // keys held
     int keyWheel = 0, keyGas = 0, keyBrake = 0;      // where the keys have moved them (wheel -128..127)
     int padWheel = 0, padGas = 0, padBrake = 0;      // where the controller holds them
     int sent[3] = {-1, -1, -1};                      // analog values last sent, -1 none yet
     std::vector<SDL_GameController*> pads;
+    PlatWheelHold_t pfnHold = nullptr;
 } _input;
+
+void plat_InputSetWheelHold(PlatWheelHold_t pfnHold)
+{
+    _input.pfnHold = pfnHold;
+}
 
 void plat_InputSetSink(const PlatInputSink_t* pSink)
 {
@@ -146,8 +167,10 @@ void present_InputReset(void)
     for (SDL_GameController* pad : _input.pads)
         SDL_GameControllerClose(pad);
     const PlatInputSink_t sink = _input.sink;
+    const PlatWheelHold_t hold = _input.pfnHold;
     _input = _Input_s();
     _input.sink = sink;
+    _input.pfnHold = hold;
 }
 
 // Applies a key's or button's action, pressed or released, to the held state.
@@ -173,6 +196,15 @@ static int _Act(int action, uint32_t value, int bDown, uint32_t* pSwitches)
             break;
         case _ACT_BRAKE:
             _input.bBrake = bDown;
+            break;
+        case _ACT_LEVER:
+            if (bDown)
+                _input.lever = value;
+            break;
+        case _ACT_LEVER_STEP:
+            if (bDown)
+                _input.lever = value ? std::min<uint32_t>(_SW_LEVER_3, _input.lever << 1)
+                                     : std::max<uint32_t>(_SW_LEVER_1, _input.lever >> 1);
             break;
         case _ACT_POWER_OFF:
             return bDown;
@@ -232,9 +264,23 @@ static int _Towards(int value, int target, int step)
     return value < target ? std::min(target, value + step) : std::max(target, value - step);
 }
 
+// The keyboard's share of the wheel for this frame. A wheel let go turns where its motor holds it (half the
+// way a frame: the wheel is read a frame late), else it springs back to its centre.
+static int _KeyWheel(void)
+{
+    float pull = 0.0f;
+    const int held = _input.pfnHold && _input.pfnHold(&pull) && pull == pull;
+    const int steer = _input.bRight - _input.bLeft;
+    if (steer || !held)
+        return _Towards(_input.keyWheel, steer * 128, held ? _WHEEL_STEP_HELD : _WHEEL_STEP);
+    const float move =
+        std::clamp(pull * _WHEEL_TRAVEL * 0.5f, (float)-_WHEEL_STEP_HELD, (float)_WHEEL_STEP_HELD);
+    return std::clamp(_input.keyWheel + (int)move, -128, 128);
+}
+
 void present_InputStep(void)
 {
-    _input.keyWheel = _Towards(_input.keyWheel, (_input.bRight - _input.bLeft) * 128, _WHEEL_STEP);
+    _input.keyWheel = _KeyWheel();
     _input.keyGas = _Towards(_input.keyGas, _input.bGas * 255, _PEDAL_STEP);
     _input.keyBrake = _Towards(_input.keyBrake, _input.bBrake * 255, _PEDAL_STEP);
     const int analog[3] = {std::clamp(128 + _input.keyWheel + _input.padWheel, 0, 255),
@@ -246,7 +292,7 @@ void present_InputStep(void)
             _input.sink.pfnSetAnalog(channel, analog[channel]);
             _input.sent[channel] = analog[channel];
         }
-    const uint32_t held = _input.keySwitches | _input.padSwitches;
+    const uint32_t held = _input.keySwitches | _input.padSwitches | _input.lever;
     if (held & ~_input.sentSwitches)
         _input.sink.pfnPress(held & ~_input.sentSwitches);
     if (_input.sentSwitches & ~held)

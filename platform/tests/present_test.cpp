@@ -212,6 +212,7 @@ class PresenterControls : public LowTest
     {
         present_InputReset();
         plat_InputSetSink(nullptr);
+        plat_InputSetWheelHold(nullptr);
     }
     static int Key(SDL_Keycode key, bool down, bool repeat = false)
     {
@@ -265,7 +266,7 @@ TEST_F(PresenterControls, KeysHoldTheCabinetSwitchesAndDropCoins)
         {SDLK_EQUALS, {"press 64"}, {"release 64"}},
         {SDLK_5, {"coin 0"}, {}},
         {SDLK_9, {"coin 4"}, {}},
-        {SDLK_a, {}, {}},
+        {SDLK_q, {}, {}},
     };
     for (const Case& c : cases)
     {
@@ -358,6 +359,87 @@ TEST_F(PresenterControls, AControllerSteersAndSharesSwitchesWithTheKeyboard)
     EXPECT_EQ((Calls{"press 128"}), Step());
 }
 
+TEST_F(PresenterControls, TheGearLeverStaysWhereKeysAndTheControllerPutIt)
+{
+    // At rest the lever stands in position 1 (switch 0x2000), as the cabinet's stands in a gear.
+    present_InputReset();
+    EXPECT_EQ((Calls{"analog 0 128", "analog 1 0", "analog 2 0", "press 8192"}), Step());
+    const struct
+    {
+        bool bKey;
+        int nWhich; // a key, or a controller button
+        Calls moved;
+    } moves[] = {
+        {true, SDLK_d, {"press 32768", "release 8192"}},  // to 3
+        {true, SDLK_d, {}},                               // already there
+        {true, SDLK_s, {"press 16384", "release 32768"}}, // to 2
+        {true, SDLK_a, {"press 8192", "release 16384"}},  // to 1
+        {false, SDL_CONTROLLER_BUTTON_DPAD_LEFT, {}},     // no lower position
+        {false, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {"press 16384", "release 8192"}},
+        {false, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {"press 32768", "release 16384"}},
+        {false, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {}}, // no higher position
+        {false, SDL_CONTROLLER_BUTTON_DPAD_LEFT, {"press 16384", "release 32768"}},
+    };
+    for (const auto& m : moves)
+    {
+        if (m.bKey)
+            Key(m.nWhich, true);
+        else
+            Button((SDL_GameControllerButton)m.nWhich, true);
+        EXPECT_EQ(m.moved, Step()) << m.nWhich;
+        if (m.bKey)
+            Key(m.nWhich, false);
+        else
+            Button((SDL_GameControllerButton)m.nWhich, false);
+        EXPECT_EQ(Calls{}, Step()) << "released, the lever stays: " << m.nWhich;
+    }
+}
+
+// A motor that holds the wheel at analog value PresenterHoldAt, as the game's servo does at a detent; the
+// wheel as the game reads it is the value last sent.
+int PresenterHoldAt = -1, PresenterWheelSent = 128;
+int _PresenterHold(float* pfPull)
+{
+    if (PresenterHoldAt < 0)
+        return 0;
+    *pfPull = (float)(PresenterHoldAt - PresenterWheelSent) / 256.0f;
+    return 1;
+}
+
+TEST_F(PresenterControls, AWheelLetGoRestsWhereItsMotorHoldsIt)
+{
+    plat_InputSetWheelHold(_PresenterHold);
+    auto wheel = []
+    {
+        for (const std::string& c : Step())
+            if (c.rfind("analog 0 ", 0) == 0)
+                PresenterWheelSent = std::stoi(c.substr(9));
+        return PresenterWheelSent;
+    };
+    // Held by the motor, a key turns the wheel 8 a frame; let go, it turns to where the motor holds it (the
+    // servo moves its hold as the wheel passes the detents) and stays.
+    PresenterHoldAt = 128;
+    Key(SDLK_RIGHT, true);
+    for (int want : {136, 144, 152, 160})
+        EXPECT_EQ(want, wheel());
+    Key(SDLK_RIGHT, false);
+    PresenterHoldAt = 170; // the detent of the choice the wheel reached
+    for (int i = 0; i < 12; i++)
+        wheel();
+    EXPECT_NEAR(170, PresenterWheelSent, 2);
+    for (int i = 0; i < 5; i++)
+        wheel();
+    EXPECT_NEAR(170, PresenterWheelSent, 2) << "it stays";
+    // The motor lets go (a race): the wheel springs back to its centre, and keys turn it at full speed.
+    PresenterHoldAt = -1;
+    for (int i = 0; i < 3; i++)
+        wheel();
+    EXPECT_EQ(128, PresenterWheelSent);
+    Key(SDLK_LEFT, true);
+    EXPECT_EQ(96, wheel());
+    Key(SDLK_LEFT, false);
+}
+
 TEST(PresenterWindow, OpensAtTheLargestWholeMultipleOfTheBoardThatFits)
 {
     const struct
@@ -379,9 +461,17 @@ TEST(PresenterWindow, OpensAtTheLargestWholeMultipleOfTheBoardThatFits)
 TEST(PresenterHelp, ListsEveryControl)
 {
     const std::string help = plat_PresenterKeyHelp();
-    for (const char* line : {"  Left", "steer left", "  Enter", "start button", "  Space", "nitro button",
-                             "  5", "coin in slot 1", "  F2", "test switch (operator menus)", "  F1",
-                             "service credit switch", "  -", "volume down", "  Escape", "pad left stick"})
+    for (const char* line : {"  Left",    "steer left",
+                             "  Enter",   "start button",
+                             "  Space",   "nitro button",
+                             "  5",       "coin in slot 1",
+                             "  F2",      "test switch (operator menus)",
+                             "  F1",      "service credit switch",
+                             "  -",       "volume down",
+                             "  Escape",  "pad left stick",
+                             "  A",       "gear lever to 1",
+                             "  D",       "gear lever to 3",
+                             "pad right", "gear lever up a position"})
         EXPECT_NE(std::string::npos, help.find(line)) << line;
 }
 

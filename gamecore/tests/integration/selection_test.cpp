@@ -20,11 +20,14 @@
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/link/gamenet.h"
+#include "gamecore/race/ffbnew.h"
 #include "gamecore/race/race.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/trucks.h"
 #include "platform/clock/clock.h"
 #include "platform/glide/glidesim.h"
+#include "platform/host/present.h"
+#include "platform/host/present_internal.h"
 #include "platform/win32/win32.h"
 #include "testsupport/call_order.h"
 #include "testsupport/enginerig.h"
@@ -328,6 +331,111 @@ TEST_F(SelectionOnTheBoard, CoinsAndTheStartButtonThenTheWheelAndPedalChooseTheR
     EXPECT_EQ(WRAPPER_STATE_GAME, Wrapper_nState);
     EXPECT_EQ(0, coins_GetCurrentFullCredits()) << "the start took both";
     ChooseTheMirroredTrack9Truck7AndManual();
+}
+
+// A player at the window's keyboard: the keys move the wheel and pedals on the simulated I/O board as the
+// cabinet's window does, and a wheel let go rests where the game's force feedback holds it.
+class SelectionAtTheKeyboard : public SelectionOnTheBoard
+{
+  protected:
+    void SetUp() override
+    {
+        SelectionOnTheBoard::SetUp();
+        if (HasFatalFailure())
+            return;
+        plat_InputSetWheelHold(ffbnew_WheelHold);
+        present_InputReset();
+    }
+    void TearDown() override
+    {
+        plat_InputSetWheelHold(nullptr);
+        present_InputReset();
+        SelectionOnTheBoard::TearDown();
+    }
+    static void Key(SDL_Keycode key, bool down)
+    {
+        SDL_Event e = {};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = key;
+        present_InputEvent(&e);
+    }
+    // Frames as the window shows them: the keys' controls reach the board before each.
+    static void KeyFrames(int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            present_InputStep();
+            Frame();
+        }
+    }
+    // A key held for some frames and let go, then frames for the wheel to settle.
+    static void Hold(SDL_Keycode key, int frames, int settle = 20)
+    {
+        Key(key, true);
+        KeyFrames(frames);
+        Key(key, false);
+        KeyFrames(settle);
+    }
+    static void Gas()
+    {
+        KeyFrames(16); // past the lock-out
+        Hold(SDLK_UP, 4, 4);
+    }
+};
+
+TEST_F(SelectionAtTheKeyboard, EveryTruckCanBeChosenAndTheOneLeftHighlightedRaces)
+{
+    wrapper_LockTrack(1 << 5, 1); // a new player's track screen: Cliffhanger locked
+    StartFromAttract();
+    // The race (the middle game), then a track to the right of the middle: it stays highlighted when let go.
+    Gas();
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRACK; }, 10));
+    EXPECT_EQ(RACE_GAME_RACE, Wrapper_nGameSelected);
+    KeyFrames(20);
+    Hold(SDLK_RIGHT, 4);
+    const int track = _wrapper_nChosen;
+    EXPECT_GT(track, 4) << "right of the middle";
+    KeyFrames(30);
+    EXPECT_EQ(track, _wrapper_nChosen) << "the wheel let go stays in its detent";
+    EXPECT_EQ(track, _wrapper_nCursor);
+    Gas();
+    EXPECT_EQ(_TrackMenu.aEntries[track].nValue, Wrapper_nTrackSelected);
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 10));
+    KeyFrames(20);
+
+    // Every truck on the menu in turn, from the far left a choice at a time to the right, each highlighted
+    // while the wheel is let go.
+    Hold(SDLK_LEFT, 40);
+    EXPECT_EQ(0, _wrapper_nChosen);
+    std::vector<int> seen{_wrapper_nChosen};
+    for (int i = 0; i < 20 && seen.back() < 7; i++)
+    {
+        Hold(SDLK_RIGHT, 4);
+        if (_wrapper_nChosen != seen.back())
+            seen.push_back(_wrapper_nChosen);
+    }
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}), seen) << "a short press (4 frames) moves a choice";
+    // Back to choice 6, highlighted, and confirmed: that truck races.
+    Hold(SDLK_LEFT, 4);
+    const int truck = _wrapper_nChosen;
+    EXPECT_EQ(6, truck);
+    EXPECT_EQ(truck, _wrapper_nCursor) << "the highlight is the choice";
+    Gas();
+    EXPECT_EQ(_TruckMenu.aEntries[truck].nValue, Wrapper_nTruckSelected);
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
+
+    // The automatic gearbox to the left; let go, it stays chosen.
+    KeyFrames(50);
+    Hold(SDLK_LEFT, 10);
+    EXPECT_EQ(0, _wrapper_nChosen);
+    Gas();
+    EXPECT_EQ(1, Wrapper_bAutomatic);
+    memset(&Wrapper_RaceDescription, 0, sizeof Wrapper_RaceDescription);
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_WAIT; }, 25));
+    ASSERT_TRUE(RaceStarted(60));
+    const RaceDescription_t& d = Wrapper_RaceDescription;
+    EXPECT_EQ(_TruckMenu.aEntries[truck].nValue, d.aContestants[d.nNumContestants - 1].nTruck);
+    EXPECT_EQ(0, d.aContestants[d.nNumContestants - 1].nFlags & RACE_CONTESTANT_MANUAL);
 }
 
 TEST_F(Selection, WithoutInputTheTimeOutsGiveTheDefaults)
