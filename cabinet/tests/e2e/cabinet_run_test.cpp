@@ -77,6 +77,8 @@ TEST(CabinetRun, AHeadlessRunWritesItsLastFrameWithOrWithoutShots)
     EXPECT_NE(std::string::npos, r.output.find("the last picture is")) << r.output;
     EXPECT_NE(std::string::npos, r.output.find(r.shots.back())) << "the last written is said";
     EXPECT_EQ("frame-000007.png", r.shots.front()) << "every seventh is written";
+    EXPECT_EQ(40u, p.frames) << "the game loop's";
+    EXPECT_EQ(p.shown, (unsigned)std::stoi(r.shots.back().substr(6))) << "the last picture's number is said";
 
     // The frames the board shows include the menus' before the game's: with no Nth frame due before the
     // power-off, the one picture is the last frame.

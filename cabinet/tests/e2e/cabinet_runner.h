@@ -96,10 +96,11 @@ inline RunResult RunCabinet(const std::string& args, const std::string& eeprom =
     return r;
 }
 
-// The figures of the power-off line: passes, frames, the code checksum and the archive checksum.
+// The figures of the power-off line: frames shown, the game loop's frames, the games that ended in the
+// operator menus, the code checksum and the archive checksum.
 struct PowerOff
 {
-    unsigned passes = 0, frames = 0, checksum = 0, archive = 0;
+    unsigned shown = 0, frames = 0, passes = 0, checksum = 0, archive = 0;
     bool found = false;
 };
 
@@ -110,8 +111,9 @@ inline PowerOff ReadPowerOff(const std::string& output)
     p.found =
         at != std::string::npos &&
         sscanf(output.c_str() + at,
-               "power-off after %u passes of the cycle and %u frames; code checksum %x, archive checksum %x",
-               &p.passes, &p.frames, &p.checksum, &p.archive) == 4;
+               "power-off after %u frames shown (the pictures' numbers), %u of them the game loop's; %u games "
+               "ended in the operator menus; code checksum %x, archive checksum %x",
+               &p.shown, &p.frames, &p.passes, &p.checksum, &p.archive) == 5;
     return p;
 }
 
