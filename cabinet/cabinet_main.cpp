@@ -333,10 +333,11 @@ int main(int argc, char** argv)
     // Frames shown count every picture the board swapped, the menus' too: the pictures' files are numbered
     // by them. The game loop's frames (those of --frames and of scripts' f<N>) are a part of them. A game
     // that ended back in the operator menus (the test switch) is one pass of the start-up cycle.
-    fprintf(stderr,
-            "cabinet: power-off after %ld frames shown (the pictures' numbers), %u of them the game loop's; %u "
-            "games ended in the operator menus; code checksum %08x, archive checksum %08x\n",
-            plat_PresenterFrames(), Main_nFrames, Main_nPasses, ExeChecksum_nChecksum, network_GetR2Checksum());
+    fprintf(
+        stderr,
+        "cabinet: power-off after %ld frames shown (the pictures' numbers), %u of them the game loop's; %u "
+        "games ended in the operator menus; code checksum %08x, archive checksum %08x\n",
+        plat_PresenterFrames(), Main_nFrames, Main_nPasses, ExeChecksum_nChecksum, network_GetR2Checksum());
     if (*plat_PresenterLastShot())
         _Say(std::string("the last picture is ") + plat_PresenterLastShot());
     plat_Ds1StopClock();

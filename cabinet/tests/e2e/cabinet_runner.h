@@ -110,10 +110,11 @@ inline PowerOff ReadPowerOff(const std::string& output)
     size_t at = output.find("power-off after ");
     p.found =
         at != std::string::npos &&
-        sscanf(output.c_str() + at,
-               "power-off after %u frames shown (the pictures' numbers), %u of them the game loop's; %u games "
-               "ended in the operator menus; code checksum %x, archive checksum %x",
-               &p.shown, &p.frames, &p.passes, &p.checksum, &p.archive) == 5;
+        sscanf(
+            output.c_str() + at,
+            "power-off after %u frames shown (the pictures' numbers), %u of them the game loop's; %u games "
+            "ended in the operator menus; code checksum %x, archive checksum %x",
+            &p.shown, &p.frames, &p.passes, &p.checksum, &p.archive) == 5;
     return p;
 }
 
