@@ -6,6 +6,7 @@
 #include "gamecore/race/race_local.h"
 #include "gamecore/text/text.h"
 #include "gamecore/track/tracks.h"
+#include "vornt/engine3d/material.h"
 #include "vornt/engine3d/viewport.h"
 
 #include <cstdio>
@@ -263,10 +264,16 @@ static const char* _PlaceName(int rank)
 
 static int Race_nFinishLines;
 
-static void _Line(const char* text)
+// The finish message's lines stand over the race's picture, sky or track: gold with a dark shadow, the free
+// race's line orange.
+#define RACE_FINISH_RED 255.0f
+#define RACE_FINISH_GREEN 214.0f
+#define RACE_FINISH_BLUE 64.0f
+
+static GameText_t* _Line(const char* text)
 {
     if (Race_nFinishLines >= RACE_FINISH_LINES)
-        return;
+        return nullptr;
     char* line = Race_aszFinishLine[Race_nFinishLines];
     snprintf(line, sizeof Race_aszFinishLine[0], "%s", text);
     // The lines read downwards from the first (y grows up the screen), each centred and narrowed to fit.
@@ -274,6 +281,8 @@ static void _Line(const char* text)
     GameText_t* shown = text_gametext_AddStringEZ(line, 0.0f, y);
     if (shown)
     {
+        shown->nFlags |= GAMETEXT_FLAG_SHADOW;
+        material_SetARGBf(&shown->Color, RACE_FINISH_RED, RACE_FINISH_GREEN, RACE_FINISH_BLUE, 255.0f);
         const float room = 0.95f * (float)Viewport_hres, width = (float)text_gametext_CalcWidth(shown);
         if (width > room)
             shown->fScale *= room / width;
@@ -281,6 +290,7 @@ static void _Line(const char* text)
     }
     Race_apFinishText[Race_nFinishLines] = shown;
     Race_nFinishLines++;
+    return shown;
 }
 
 // "You were in %s place" of the current language with the place name in its first "%s"; any other '%'
@@ -326,7 +336,11 @@ void race_FinishMessage(int kind)
         case RACE_FINISH_WIN:
             _Line("WINNER!");
             if (race_CheckForFreeRace())
-                _Line(_FinishPhrase(RACE_PHRASE_FREE_RACE, "You won a free race!!"));
+            {
+                GameText_t* free = _Line(_FinishPhrase(RACE_PHRASE_FREE_RACE, "You won a free race!!"));
+                if (free)
+                    material_SetARGBf(&free->Color, 245.0f, 161.0f, 51.0f, 255.0f);
+            }
             suggestions = 1;
             break;
         case RACE_FINISH_LOSS:
@@ -374,10 +388,8 @@ void race_FinishResults(Racer_t* racer)
     if (rank == 0)
         Race_pWinner = racer;
     int table = race_OkayToHaveHighScore(d->nGameType, d->nNumContestants, Race_nNumDrones + 1, d->nTrack);
-    if (table >= 0 && table < RACE_TRACKS_WITH_TABLES && !_RaceOfOwnLaps(d))
-        table = -1;
-    Race_nHighScoreTable = table;
-    if (table >= 0)
+    Race_nHighScoreTable = table; // also the lap table's index for initials entry
+    if (table >= 0 && (table >= RACE_TRACKS_WITH_TABLES || _RaceOfOwnLaps(d)))
     {
         int score = table <= 17 ? (int)clock_TimeToHundredths(&Race_Time) : race_AltGamePoints(racer);
         int slot = highscore_FindBestRaceSlot((unsigned)score, table, 0);

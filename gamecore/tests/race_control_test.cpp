@@ -389,11 +389,11 @@ TEST_F(RaceControl, OnlyARaceOfTheTracksOwnLapsEntersTheRaceTablesAndTheTestTrac
     {
         const char* what;
         int track, laps;
-        int table, raceSlot, lapSlot;
+        int table, raceSlot, lapSlot; // the table is the lap table's too
     } const cases[] = {
         {"Airtime's own three laps", 2, 3, 2, 0, 0},
-        {"one lap (--laps 1): its best lap only", 2, 1, -1, -1, 0},
-        {"five laps: its best lap only", 2, 5, -1, -1, 0},
+        {"one lap (--laps 1): its best lap only", 2, 1, 2, -1, 0},
+        {"five laps: its best lap only", 2, 5, 2, -1, 0},
         {"the test track: no table at all", 18, 3, -1, -1, -1},
     };
     for (const auto& c : cases)
