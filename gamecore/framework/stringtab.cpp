@@ -110,6 +110,8 @@ static const char* const _aSpanish[STRINGTAB_NUM_PHRASES + 1] = {
 
 static const char* const* const _aLanguages[STRINGTAB_NUM_LANGUAGES] = {_aEnglish, _aGerman, _aFrench,
                                                                         _aItalian, _aSpanish};
+#define STRINGTAB_PHRASE_CREDITS_TO_PLAY 43
+
 static int _nLanguage = -1;
 static const char* const* _pCurrent;
 
@@ -131,6 +133,17 @@ const char* const* stringtab_GetPhrase(unsigned index)
     if ((unsigned)_nLanguage >= STRINGTAB_NUM_LANGUAGES || !_pCurrent)
         stringtab_SetLanguage(0);
     return index < STRINGTAB_NUM_PHRASES ? &_pCurrent[index] : NULL;
+}
+
+// Phrase 43 for a single credit, by language: the table's phrase is a plural.
+static const char* const _aCreditToPlay[STRINGTAB_NUM_LANGUAGES] = {
+    "%d CREDIT TO PLAY", "%d KREDIT ZUM SPIELEN", "%d CR^EEDIT POUR JOUER", "%d CREDITO PER GIOCARE",
+    "%d CR^EEDITO PARA JUGAR"};
+
+const char* stringtab_CreditsToPlay(int credits)
+{
+    const char* const* plural = stringtab_GetPhrase(STRINGTAB_PHRASE_CREDITS_TO_PLAY);
+    return credits == 1 ? _aCreditToPlay[_nLanguage] : *plural;
 }
 
 const char* const* stringtab_GetLanguageTable(unsigned language)

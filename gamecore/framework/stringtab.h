@@ -13,3 +13,6 @@ void stringtab_SetLanguage(unsigned language);
 const char* const* stringtab_GetPhrase(unsigned index);
 // The phrase table of one language (STRINGTAB_NUM_PHRASES phrases and a null), or null outside 0..4.
 const char* const* stringtab_GetLanguageTable(unsigned language);
+// The credits-to-play prompt (phrase 43, "%d CREDITS TO PLAY") of the current language for a number of
+// credits: for one credit its singular form ("%d CREDIT TO PLAY").
+const char* stringtab_CreditsToPlay(int credits);

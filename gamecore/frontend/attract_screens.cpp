@@ -377,7 +377,8 @@ void _attract_InsertCoinsMessage(int show)
         if (phrase != _attract_nStartPhraseShown)
         {
             if (phrase == ATTRACT_PHRASE_TO_PLAY)
-                text_gametext_SetText(t, _Phrase(phrase), _attract_nCreditsToPlay);
+                text_gametext_SetText(t, stringtab_CreditsToPlay(_attract_nCreditsToPlay),
+                                      _attract_nCreditsToPlay);
             else
                 text_gametext_SetText(t, "%s", _Phrase(phrase));
             t->fX = (float)text_gametext_CalcXToRJust(t);

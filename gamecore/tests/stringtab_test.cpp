@@ -107,4 +107,24 @@ TEST(Stringtab, EveryPhraseKeepsTheEnglishFormatFieldsAndShowableCharacters)
         }
     }
 }
+TEST(Stringtab, TheCreditsToPlayPromptTakesTheSingularForOneCredit)
+{
+    const struct
+    {
+        unsigned nLanguage;
+        int nCredits;
+        const char* pszPrompt;
+    } cases[] = {
+        {0, 1, "%d CREDIT TO PLAY"},        {0, 2, "%d CREDITS TO PLAY"},
+        {0, 0, "%d CREDITS TO PLAY"},       {1, 1, "%d KREDIT ZUM SPIELEN"},
+        {1, 3, "%d KREDITE ZUM SPIELEN"},   {3, 1, "%d CREDITO PER GIOCARE"},
+        {4, 2, "%d CR^EEDITOS PARA JUGAR"},
+    };
+    for (const auto& c : cases)
+    {
+        stringtab_SetLanguage(c.nLanguage);
+        EXPECT_STREQ(c.pszPrompt, stringtab_CreditsToPlay(c.nCredits)) << c.nLanguage << "/" << c.nCredits;
+    }
+    stringtab_SetLanguage(0);
+}
 } // namespace

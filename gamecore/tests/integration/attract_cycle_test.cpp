@@ -10,6 +10,7 @@
 #include "gamecore/framework/coins.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/money.h"
+#include "gamecore/framework/stringtab.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
 #include "gamecore/game/game.h"
@@ -193,6 +194,28 @@ TEST_F(AttractCycle, StartPressesThroughTheCreditGate)
         mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
         Frame(); // the killed processes leave the lists
         Controls_InputState.nEdges = 0;
+    }
+}
+
+TEST_F(AttractCycle, TheStartTextAsksForTheCreditsToPlayInTheirNumber)
+{
+    stringtab_SetLanguage(0);
+    for (auto [credits, prompt] : {std::pair{1, "1 CREDIT TO PLAY"}, {2, "2 CREDITS TO PLAY"}})
+    {
+        OperatorSettings.PricingInfo.bCustomPricingOn = 1;
+        OperatorSettings.PricingInfo.nCP_CreditsToStart = credits;
+        OperatorSettings.PricingInfo.nCP_UnitsPerCredit = 1;
+        money_ModuleInit();
+        coins_RestoreCreditInfo(0, 0, 0);
+        game_StartButtonPushed(0);
+        PastPowerOn();
+        // No credit in: the start text asks for the credits to play (it alternates with INSERT COIN).
+        Frames(5);
+        ASSERT_NE(nullptr, _attract_pStartText);
+        ASSERT_NE(nullptr, _attract_pStartText->pszString);
+        EXPECT_EQ(prompt, std::string(_attract_pStartText->pszString));
+        mproc_KillAll(ATTRACT_CLASS, ATTRACT_CLASS);
+        Frame();
     }
 }
 
