@@ -47,6 +47,7 @@
 #define INITIALS_LETTER_SCALE 0.45f
 #define INITIALS_DRAWN 9 // symbols drawn around the front
 #define INITIALS_START_POSITION 0.73f
+#define INITIALS_COUNTDOWN_Y 330.0f // the time left, y up from the bottom
 #define INITIALS_FADE 15
 #define INITIALS_PRAISE_AT 190
 #define INITIALS_FADE_OUT_AT 170
@@ -951,7 +952,8 @@ int initials_Launch(int raceValue, int lapTime, int tableIndex, int truck)
         text_gametext_SetEZDefaults();
         Text_EZDefaults.fScale = 0.7f;
         material_SetARGBf(&Text_EZDefaults.Color, 255.0f, 255.0f, 255.0f, 255.0f);
-        _pCountdownText = text_gametext_AddStringEZ("15", 0.0f, 380.0f);
+        // Under the screen's title, clear of the initials board and the tyre.
+        _pCountdownText = text_gametext_AddStringEZ("15", 0.0f, INITIALS_COUNTDOWN_Y);
         text_gametext_SetEZDefaults();
         if (_pCountdownText)
             _pCountdownText->fX = (float)text_gametext_CalcXToCenter(_pCountdownText);

@@ -35,6 +35,8 @@
 #define WRAPPER_VOICE_FRAMES 120
 #define WRAPPER_TEASER_FRAMES 170
 #define WRAPPER_DOOR_FRAMES 20
+#define WRAPPER_TRANNY_Z                                                                                     \
+    213.0f // the transmission screen's truck: its targets x -80 and 80 stand under the arrows
 #define WRAPPER_PHRASE_CAUTION 59
 #define WRAPPER_PHRASE_RISKY 60
 #define WRAPPER_PHRASE_WAITING 61
@@ -911,7 +913,7 @@ void _wrapper_DrawTrackName(void)
         _WrapperDrawAsset(WRAPPER_ROW_MIRROR, 256.0f, 145.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
     for (const AltgameMenuRow_t& g : _AltgameMenu)
         if ((int)g.nGameType == Wrapper_nGameSelected)
-            _WrapperDrawAsset((int)g.nLarge, 330.0f, 27.0f, 0.5f, 0.5f, 255, 255, 1, 0, nullptr);
+            _WrapperDrawAsset((int)g.nLarge, 330.0f, 27.0f, 0.4f, 0.4f, 255, 255, 1, 0, nullptr);
 }
 
 static void _wrapper_DrawWait(void)
@@ -944,8 +946,8 @@ static void _SelectTranny(void)
         _wrapper_nTruckAngle = (_wrapper_nTruckAngle + 128) & 0xFFFF;
         _wrapper_fTrannyX += 0.1f * (target - _wrapper_fTrannyX);
         if (_wrapper_nKeptModel >= 0)
-            _WrapperDrawModel(_wrapper_nKeptModel, _wrapper_fTrannyX, -20.0f, 400.0f, _wrapper_nTruckAngle,
-                              0.4f);
+            _WrapperDrawModel(_wrapper_nKeptModel, _wrapper_fTrannyX, -20.0f, WRAPPER_TRANNY_Z,
+                              _wrapper_nTruckAngle, 0.4f);
     }
     _DrawSelectionTitle(60);
     if (_wrapper_bTrannyConfirmed)

@@ -35,6 +35,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -161,6 +163,61 @@ TEST_F(DemoFrontEnd, EverySelectionRowIsThereInEachLanguageWithAndWithoutAdultMo
         }
     EXPECT_EQ(5 * 2 * 12, models);
     EXPECT_EQ(5 * 2 * (WRAPPER_NUM_ASSETS - 12), pictures);
+}
+
+// The track and truck screens' pieces where the selection screens put them: each choice's button (and the
+// lock) centred at the fan menu's slots, the rating bulbs at (200, 284), (257, 284) and (315, 284), the
+// highlight frame at a slot. On the screen, and no two neighbours over each other.
+TEST_F(DemoFrontEnd, TheFanMenusButtonsBulbsAndHighlightFitTheirPlaces)
+{
+    struct Box
+    {
+        float x0, y0, x1, y1;
+        std::string what;
+    };
+    auto at = [](int row, float x, float y, const std::string& what)
+    {
+        char name[12];
+        _wrapper_AssetName(row, _wrapper_NationalityFor(0), 1, name);
+        const TexDef_t* t = (const TexDef_t*)obsys_Load(name);
+        EXPECT_NE(nullptr, t) << name;
+        const float w = t ? (float)t->nWidth : 0.0f, h = t ? (float)t->nHeight : 0.0f;
+        return Box{x - w / 2, y - h / 2, x + w / 2, y + h / 2, what + " (" + name + ")"};
+    };
+    auto over = [](const Box& a, const Box& b)
+    { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; };
+    unsigned mark = obsys_StartFrame();
+    std::vector<int> buttons{32}; // the lock
+    for (int row = 57; row <= 68; row++)
+        buttons.push_back(row);
+    for (int row = 77; row <= 84; row++)
+        buttons.push_back(row);
+    const float(*slot)[2] = _RectFanMenuChoicePosition;
+    for (int s = 0; s < 8; s++)
+        for (int row : buttons)
+        {
+            const Box b = at(row, slot[s][0], slot[s][1], "slot " + std::to_string(s));
+            EXPECT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= 512 && b.y1 <= 400)
+                << b.what << " leaves the screen";
+            if (s < 7)
+                for (int next : buttons)
+                {
+                    const Box n = at(next, slot[s + 1][0], slot[s + 1][1], "slot " + std::to_string(s + 1));
+                    EXPECT_FALSE(over(b, n)) << b.what << " over " << n.what;
+                }
+            for (auto [bulb, x] : {std::pair{33, 315.0f}, {34, 257.0f}, {35, 200.0f}})
+            {
+                const Box l = at(bulb, x, 284.0f, "bulb");
+                EXPECT_FALSE(over(b, l)) << b.what << " under " << l.what;
+            }
+            for (int other = 0; other < 8; other++)
+                if (other == s - 1 || other == s + 1)
+                {
+                    const Box h = at(52, slot[other][0], slot[other][1], "highlight");
+                    EXPECT_FALSE(over(b, h)) << b.what << " under the " << h.what << " of slot " << other;
+                }
+        }
+    obsys_ReleaseFrame(mark);
 }
 
 TEST_F(DemoFrontEnd, TheCreditsRollHasItsScriptBackdropAndMusic)
