@@ -225,12 +225,16 @@ void _UpdateSelectionControls(void)
     if (u > 1.0f)
         u = 1.0f;
     _wrapper_fWheelRaw = u;
-    // One detent per choice, inside the choice's own slot of the wheel: the detents are counted over every
-    // choice the wheel spreads over, a locked one too (counted over the selectable ones only, they would
-    // stand on the slots' borders and a wheel let go would rest between two choices).
+    // One detent per choice, in the middle of the choice's own slot of the wheel, counted over every choice
+    // the wheel spreads over, a locked one too. (At (k + 1) / (n + 1) of n selectable choices a detent stood
+    // on a slot's border when a choice was locked, and within the servo's dead band of it at the ends: a
+    // wheel let go could rest in the neighbouring choice.)
     int n = _wrapper_nNumSelections;
     if (n > 0)
-        ffbnew_SetFFBPosition((std::trunc((float)n * u) + 1.0f) / (float)(n + 1), 0.3f);
+    {
+        const float slot = std::fmin(std::trunc((float)n * u), (float)(n - 1));
+        ffbnew_SetFFBPosition((slot + 0.5f) / (float)n, 0.3f);
+    }
     float s = _wrapper_fWheelSmooth;
     if (std::fabs(u - s) < 0.1f)
         s = u;

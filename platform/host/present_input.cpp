@@ -12,6 +12,7 @@
 #include "platform/hw/iob.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -264,8 +265,9 @@ static int _Towards(int value, int target, int step)
     return value < target ? std::min(target, value + step) : std::max(target, value - step);
 }
 
-// The keyboard's share of the wheel for this frame. A wheel let go turns where its motor holds it (half the
-// way a frame: the wheel is read a frame late), else it springs back to its centre.
+// The keyboard's share of the wheel for this frame. A wheel let go turns where its motor holds it (a quarter
+// of the way a frame, rounded: the motor's pull reads the wheel a frame or two late, and a larger share
+// would overshoot), else it springs back to its centre.
 static int _KeyWheel(void)
 {
     float pull = 0.0f;
@@ -274,8 +276,8 @@ static int _KeyWheel(void)
     if (steer || !held)
         return _Towards(_input.keyWheel, steer * 128, held ? _WHEEL_STEP_HELD : _WHEEL_STEP);
     const float move =
-        std::clamp(pull * _WHEEL_TRAVEL * 0.5f, (float)-_WHEEL_STEP_HELD, (float)_WHEEL_STEP_HELD);
-    return std::clamp(_input.keyWheel + (int)move, -128, 128);
+        std::clamp(pull * _WHEEL_TRAVEL * 0.25f, (float)-_WHEEL_STEP_HELD, (float)_WHEEL_STEP_HELD);
+    return std::clamp(_input.keyWheel + (int)std::lround(move), -128, 128);
 }
 
 void present_InputStep(void)

@@ -426,10 +426,10 @@ TEST_F(PresenterControls, AWheelLetGoRestsWhereItsMotorHoldsIt)
     PresenterHoldAt = 170; // the detent of the choice the wheel reached
     for (int i = 0; i < 12; i++)
         wheel();
-    EXPECT_NEAR(170, PresenterWheelSent, 2);
+    EXPECT_NEAR(170, PresenterWheelSent, 1);
     for (int i = 0; i < 5; i++)
         wheel();
-    EXPECT_NEAR(170, PresenterWheelSent, 2) << "it stays";
+    EXPECT_NEAR(170, PresenterWheelSent, 1) << "it stays";
     // The motor lets go (a race): the wheel springs back to its centre, and keys turn it at full speed.
     PresenterHoldAt = -1;
     for (int i = 0; i < 3; i++)

@@ -521,6 +521,43 @@ TEST_F(Selection, TheWheelGivesTheChoiceAtOnceAndTheHighlightLags)
     EXPECT_EQ(-1, Wrapper_nGameSelected) << "no confirm";
 }
 
+// The wheel's motor holds it in one detent per choice: wherever the wheel stands in a choice's slot, the
+// detent lies inside that slot, clear of its borders, on every screen and with a locked choice on the track
+// screen (a new player's), so that a wheel let go rests on the choice it was on.
+TEST_F(Selection, EachChoicesDetentLiesInsideItsOwnSlot)
+{
+    wrapper_LockTrack(1 << 5, 1);
+    StartFromAttract();
+    auto detents = [](const char* screen)
+    {
+        SCOPED_TRACE(screen);
+        const int n = _wrapper_nNumSelections;
+        ASSERT_GT(n, 0);
+        for (int k = 0; k < n; k++)
+            for (float at : {0.02f, 0.5f, 0.98f}) // near the slot's left border, its middle, its right
+            {
+                Wheel(((float)k + at) / (float)n);
+                Frame();
+                const float held = ffbnew_VIFYPos.load() * (float)n - (float)k;
+                EXPECT_GT(held, 0.25f) << "choice " << k << " of " << n << ", the wheel at " << at;
+                EXPECT_LT(held, 0.75f) << "choice " << k << " of " << n << ", the wheel at " << at;
+            }
+    };
+    Frames(30);
+    detents("game");
+    Wheel(0.5f);
+    Confirm();
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRACK; }, 10));
+    detents("track, choice 5 locked");
+    Wheel(0.1f);
+    Confirm();
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 10));
+    detents("truck");
+    Confirm();
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
+    detents("transmission");
+}
+
 // Every code on both screens: its answer, its cost and its effect.
 TEST_F(Selection, SecretCodesOnBothScreens)
 {
