@@ -214,19 +214,9 @@ static void _BombRule(RaceDescription_t* d, Racer_t* holder)
     d->pBombHolder = holder;
     if (Race_nBombTimer > 0)
         return;
-    // The taker: the unfinished human-class racer that took part in a hand-off longest ago.
+    // The time is up: every other human-class racer, finished or not, has outlasted the bomb's time. The
+    // taker is the unfinished one that took part in a hand-off longest ago.
     Racer_t* taker = nullptr;
-    for (int i = 0; i < d->nNumContestants && i < RACE_MAX_CONTESTANTS; i++)
-    {
-        Racer_t* r = d->aContestants[i].pRacer;
-        if (!r || r == holder || !_HumanClass(r) || _Finished(r))
-            continue;
-        if (!taker || (uint16_t)r->nKeepImmunity < (uint16_t)taker->nKeepImmunity)
-            taker = r;
-    }
-    Race_nBombTimer = RACE_BOMB_FRAMES;
-    if (!taker)
-        return; // nobody to take it: the bomb neither passes nor explodes, and nobody survived anything
     for (int i = 0; i < d->nNumContestants && i < RACE_MAX_CONTESTANTS; i++)
     {
         Racer_t* r = d->aContestants[i].pRacer;
@@ -235,7 +225,14 @@ static void _BombRule(RaceDescription_t* d, Racer_t* holder)
         r->nSnatches++;
         if (r == Racer_pPlayer)
             race_AddCTFPoints(RACE_SURVIVE_POINTS);
+        if (_Finished(r))
+            continue;
+        if (!taker || (uint16_t)r->nKeepImmunity < (uint16_t)taker->nKeepImmunity)
+            taker = r;
     }
+    Race_nBombTimer = RACE_BOMB_FRAMES;
+    if (!taker)
+        return; // nobody to take it: the bomb neither passes nor explodes
     if (racer_BombHandoff(taker, holder))
         taker->nKeepImmunity = holder->nKeepImmunity = (int16_t)(uint16_t)Race_nAltFrame;
     racer_BombExplode(holder);

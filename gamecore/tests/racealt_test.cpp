@@ -208,18 +208,24 @@ TEST_F(RaceAltGame, TheBombPassesToWhoeverTookPartInAHandOffLeastRecently)
     EXPECT_EQ(600, Race_nBombTimer);
 }
 
-TEST_F(RaceAltGame, WithNobodyToTakeTheBombNobodySurvivesAnExplosion)
+TEST_F(RaceAltGame, WithNobodyToTakeTheBombItStaysUnexplodedAndTheFinishedStillOutlastItsTime)
 {
-    Humans(2, RACE_GAME_BOMBS_AWAY);
+    // The holder is the last unfinished one: each time the bomb's 20 s run out, it neither passes nor
+    // explodes, and the finished players each count one survived explosion (the player 2000 points too).
+    Humans(3, RACE_GAME_BOMBS_AWAY);
     racers[0].nFlags |= RACER_FLAG_BOMB_HOLDER;
     racers[1].nFlags |= RACE_RACER_FINISHED;
+    racers[2].nFlags |= RACE_RACER_FINISHED;
     Racer_pPlayer = &racers[1];
     const int before = race_GetCTFPoints();
     for (int i = 0; i < 30 * 45; i++)
         race_AltGameWork();
-    EXPECT_TRUE(racers[0].nFlags & RACER_FLAG_BOMB_HOLDER);
-    EXPECT_EQ(0, racers[1].nSnatches) << "no survival credit without an explosion";
-    EXPECT_EQ(before, race_GetCTFPoints());
+    EXPECT_TRUE(racers[0].nFlags & RACER_FLAG_BOMB_HOLDER) << "not passed";
+    EXPECT_FALSE((racers[1].nFlags | racers[2].nFlags) & RACER_FLAG_BOMB_HOLDER);
+    EXPECT_EQ(0, racers[0].nSnatches);
+    EXPECT_EQ(2, racers[1].nSnatches) << "two runs of 20 s in 45 s";
+    EXPECT_EQ(2, racers[2].nSnatches);
+    EXPECT_EQ(before + 2 * 2000, race_GetCTFPoints());
 }
 
 namespace
