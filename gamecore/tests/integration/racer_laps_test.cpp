@@ -67,7 +67,7 @@ struct LapEvent
 class OnePlayer
 {
   public:
-    void Start(int track)
+    void Start(int track, uint16_t flags = 0xC000)
     {
         TrackRig::LaunchResets();
         objects = obsys_StartFrame();
@@ -85,7 +85,7 @@ class OnePlayer
         glcount_Set(0);
         racer_ModuleInit();
         racer_LoadTrackInfo(track);
-        RaceContestant_t contestant = {0xC000, 0, (uint8_t)kLapsTruck, 0, nullptr};
+        RaceContestant_t contestant = {flags, 0, (uint8_t)kLapsTruck, 0, nullptr};
         racer = racer_Init(&contestant);
         ASSERT_NE(nullptr, racer);
         ASSERT_EQ(racer, Racer_pPlayer);
@@ -108,11 +108,12 @@ class OnePlayer
         Race_Hooks.pfnDemoMode = LapsDemoMode;
         racer_StartRacer(racer);
     }
-    // One frame of the race for the racer, the scripted player at its controls in mode.
-    void Step(ScriptPlayerMode_e mode)
+    // One frame of the race for the racer, the scripted player at its controls in mode, holding buttons.
+    void Step(ScriptPlayerMode_e mode, uint32_t buttons = 0)
     {
         glcount_Advance(1, 0);
         scriptplayer_Latch(racer, mode);
+        Controls_InputState.nButtons = buttons;
         racer_SendLocalControls(nullptr);
         racer_UpdateDynamics(racer);
         worldcoll_Work();
@@ -287,6 +288,43 @@ TEST_P(RacerLaps, AScriptedPlayerLapsThreeTimesAndTheLapByteFollowsEveryCrossing
     Mtx3_t up;
     quat_QuatToMatrix3(&up, &racer->pCar->Body.Quat);
     EXPECT_GT(up.m[1][1], 0.9f) << "upright";
+}
+
+// The manual gearbox takes its gear from the gear lever's position switches, which the cabinet's lever (and
+// the window's keys for it) hold closed: in a position the truck drives off in that gear; with no position
+// closed it stays in neutral, its engine racing and the truck standing.
+TEST(RacerManualGearbox, TheLeversPositionDrivesTheTruckAndNoPositionLeavesItStanding)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t lever;
+        int gear;
+        bool moves;
+    } cases[] = {
+        {"no position", 0, 0, false},
+        {"position 1", RACER_BUTTON_GEAR1, 1, true},
+        {"position 2", RACER_BUTTON_GEAR2, 2, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OnePlayer one;
+        ASSERT_NO_FATAL_FAILURE(one.Start(0, 0xC000 | RACE_CONTESTANT_MANUAL));
+        Racer_t* racer = one.racer;
+        ASSERT_TRUE(racer->nFlags & RACER_FLAG_MANUAL);
+        const Vec3_t from = racer->pWorldOb->Orient.Pos;
+        for (int frame = 0; frame < 90; frame++) // three seconds at the gas, inside the manual's patience
+            one.Step(SCRIPTPLAYER_RACE, c.lever);
+        Vec3_t way;
+        vec3_CalcSub(&way, &racer->pWorldOb->Orient.Pos, &from);
+        EXPECT_EQ(c.gear, racer->Controls.nGear);
+        EXPECT_TRUE(racer->nFlags & RACER_FLAG_MANUAL) << "still the manual gearbox";
+        if (c.moves)
+            EXPECT_GT(vec3_CalcMag(&way), 200.0f) << "ft driven";
+        else
+            EXPECT_LT(vec3_CalcMag(&way), 10.0f) << "ft driven (settling on its wheels)";
+    }
 }
 
 // Which branch the path takes at a fork: the last (a shortcut) or the first (the loop).
