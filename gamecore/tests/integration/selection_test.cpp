@@ -345,6 +345,9 @@ class SelectionAtTheKeyboard : public SelectionOnTheBoard
             return;
         plat_InputSetWheelHold(ffbnew_WheelHold);
         present_InputReset();
+        // No race runs: the wheel's force feedback learns so before the screens hold the wheel.
+        Race_pCurrentRace = nullptr;
+        ffbnew_PublishFrame();
     }
     void TearDown() override
     {
@@ -359,13 +362,15 @@ class SelectionAtTheKeyboard : public SelectionOnTheBoard
         e.key.keysym.sym = key;
         present_InputEvent(&e);
     }
-    // Frames as the window shows them: the keys' controls reach the board before each.
+    // Frames as the window shows them: the keys' controls reach the board before each, and the frame's
+    // state reaches the wheel's force feedback after it, as the main loop publishes it.
     static void KeyFrames(int n)
     {
         for (int i = 0; i < n; i++)
         {
             present_InputStep();
             Frame();
+            ffbnew_PublishFrame();
         }
     }
     // A key held for some frames and let go, then frames for the wheel to settle.
