@@ -468,10 +468,10 @@ static void _ReportFence(const LinkbotOptions_t* o)
 }
 
 // One frame as the race's processes run it: the racers' update on the controls the link agreed, the trucks'
-// collisions, the tripwires, this unit's controls out, the lockstep. Then a line: the counter, the fold of
-// every racer's checksum, the race-state word, the players dropped, and each racer's flags with h (it races
-// on controls from the link) or c (on a computer driver's), less the flags that differ between cabinets
-// (whose player it is, and the linked-human marks).
+// collisions, the driving statistics, the tripwires, this unit's controls out, the lockstep. Then a line: the
+// counter, the fold of every racer's checksum, the race-state word, the players dropped, and each racer's
+// flags with h (it races on controls from the link) or c (on a computer driver's), less the flags that differ
+// between cabinets (whose player it is, and the linked-human marks).
 static void _RealFrame(const LinkbotOptions_t* o, uint32_t frame)
 {
     gamenet_Work();
@@ -482,6 +482,9 @@ static void _RealFrame(const LinkbotOptions_t* o, uint32_t frame)
     for (int c = 0; c < _Race.nNumContestants; c++)
         racer_UpdateDynamics(_Race.aContestants[c].pRacer);
     worldcoll_Work();
+    // The driving statistics after the collisions, as race control gathers them every frame.
+    for (int c = 0; c < _Race.nNumContestants; c++)
+        racer_UpdatePerformanceStats(_Race.aContestants[c].pRacer);
     for (int c = 0; c < _Race.nNumContestants; c++)
         racer_UpdateTripwires(_Race.aContestants[c].pRacer);
     _RealPlayer(o, frame);

@@ -428,7 +428,8 @@ INSTANTIATE_TEST_SUITE_P(Game, LinkbotRealDrop, ::testing::Values(1, 2, 3, 4));
 
 // The first racer's truck is sent through the track's destructible fence, which the activation holds live on
 // unit 0 only, as when only that cabinet's camera looks at it. On unit 0 the truck breaks the fence, yet
-// leaves it alone: both units have the same bits of both racers every frame, and nobody is out of sync.
+// leaves it alone, and its frames against an object count there alone, outside the sum: both units have the
+// same bits of both racers every frame, and nobody is out of sync.
 TEST_F(LinkbotRealRace, ATruckThroughAnObjectLiveOnOneUnitOnlyStaysTheSameOnBoth)
 {
     std::vector<std::string> live = Options(80, "2"), dormant = Options(80, "2");
