@@ -141,6 +141,13 @@ void gamenet_SetLocalRacerControls(const uint32_t controls[6])
     _SendControls(Gamenet_nOtherPlayers, 0);
 }
 
+void gamenet_ForgetControls(void)
+{
+    memset(_Ls.anLocalControls, 0, sizeof _Ls.anLocalControls);
+    for (GatheredNetunitInfo_t& info : Gamenet_aGatheredNetunitInfo)
+        memset(info.anWaitingControls, 0, sizeof info.anWaitingControls);
+}
+
 int gamenet_GetRacerControls(int contestant, uint32_t out[6])
 {
     if (!Network_bEnabled)
