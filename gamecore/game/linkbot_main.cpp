@@ -267,12 +267,14 @@ static void _PlayerControls(int unit, uint32_t frame, uint32_t controls[6])
 }
 
 // Units 0 and 1 ask for race-state bit 0x10 and bit 0x01 at times of their own; 0x02 everyone asks for.
+// Unit 0 asks for 0x01 for 30 frames only: a unit that held back a bit every other one asks for longer than
+// the roll call's time would be dropped.
 static uint32_t _RaceStateRequest(int unit, uint32_t frame)
 {
     uint32_t bits = frame >= 50 ? 0x02 : 0;
     if (unit == 1 && frame >= 100)
         bits |= 0x10;
-    if (unit == 0 && frame >= 150)
+    if (unit == 0 && frame >= 150 && frame < 180)
         bits |= 0x01;
     return bits;
 }

@@ -238,7 +238,7 @@ TEST(LinkbotRace, FourUnitsRaceInLockstepThroughLostDatagrams)
     ASSERT_EQ(3000u, frames0.size()) << children[0].out.substr(0, 200);
     EXPECT_EQ("f 3000", frames0.back().substr(0, 6));
     // Race-state bits: 0x02 asked by all from frame 50, 0x10 by unit 1 alone from 100 (taken), 0x01 by
-    // unit 0 alone from 150 (not taken).
+    // unit 0 alone from 150 to 179 (not taken).
     EXPECT_EQ("0002", frames0[60].substr(frames0[60].size() - 6, 4));
     EXPECT_EQ("0012", frames0.back().substr(frames0.back().size() - 6, 4));
     for (int u = 0; u < 4; u++)
