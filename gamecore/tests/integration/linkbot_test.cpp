@@ -35,6 +35,7 @@ struct Child
     int fd = -1;
     std::string out;
     int status = -1;
+    int exitRank = -1; // 0 for the first child to end, 1 for the next, ...
 };
 
 // Starts the linkbot with its standard output on a pipe.
@@ -77,6 +78,7 @@ std::vector<Child> _RunFour(const std::vector<std::vector<std::string>>& options
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTimeLimit);
     size_t running = children.size();
+    int ended = 0;
     while (running > 0)
     {
         if (std::chrono::steady_clock::now() > deadline)
@@ -106,6 +108,7 @@ std::vector<Child> _RunFour(const std::vector<std::vector<std::string>>& options
                 while ((n = read(c.fd, buf, sizeof buf)) > 0)
                     c.out.append(buf, n);
                 c.status = status;
+                c.exitRank = ended++;
                 running--;
             }
         }
@@ -289,6 +292,59 @@ TEST_P(LinkbotKilled, SurvivorsDropTheUnitAtOneFrameAndStayInStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Unit, LinkbotKilled, ::testing::Values(0, 2));
+
+// A unit that holds the race up while it stays on the link is dropped by the others at one frame, as a
+// silent one is, and they race on in step: one that sends no frame after frame 1000 but goes on answering
+// for 30 s (the others end first), and one that never asks for bit 0x02, which the others ask for from
+// frame 50 (held back for the roll call's 60 frames).
+TEST(LinkbotRace, AUnitThatHoldsTheRaceUpIsDroppedByTheOthersAtOneFrame)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> held; // unit 3's options after the race's
+        int from, to;                  // the first frame showing the drop lies in from..to
+        bool lingers;                  // unit 3 ends after the others
+    } cases[] = {
+        {"unit 3 sends no frame after frame 1000, answering",
+         {"--race", "1000", "--linger", "30"},
+         1000,
+         1100,
+         true},
+        {"unit 3 never asks for bit 0x02", {"--hold-back", "2"}, 50 + 60, 200, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> held = kRace;
+        held.insert(held.end(), c.held.begin(), c.held.end());
+        std::vector<Child> children = _RunFour({kRace, kRace, kRace, held});
+        _ExpectExitedCleanly(children);
+        std::vector<std::string> reference;
+        for (int u = 0; u < 3; u++)
+        {
+            std::map<std::string, unsigned long> end = _Line(children[u], "end");
+            EXPECT_EQ(3000ul, end["frames"]) << u;
+            EXPECT_EQ(0x8ul, end["dropped"]) << u;
+            EXPECT_EQ(0ul, end["out-of-sync"]) << u;
+            std::vector<std::string> frames = _Frames(children[u]);
+            ASSERT_EQ(3000u, frames.size()) << u;
+            if (reference.empty())
+                reference = frames;
+            EXPECT_TRUE(reference == frames) << "unit " << u << " differs from unit 0";
+            if (c.lingers)
+            {
+                EXPECT_LT(children[u].exitRank, children[3].exitRank) << "unit " << u << " ended first";
+            }
+        }
+        int firstDropped = -1;
+        for (size_t i = 0; i < reference.size() && firstDropped < 0; i++)
+            if (reference[i].back() != '0')
+                firstDropped = (int)i;
+        EXPECT_GE(firstDropped, c.from);
+        EXPECT_LE(firstDropped, c.to);
+    }
+}
 
 namespace
 {
