@@ -301,7 +301,10 @@ TEST(CabinetLinked, FourCabinetsRaceInLockstepAndThreeRaceOnToTheFinishWhenOneIs
              it != log.end() && (it->first <= killedAt || _LnPlayers(it->second) == 4);)
             it = log.erase(it);
         ASSERT_FALSE(log.empty()) << "unit " << u;
-        EXPECT_LE(log.begin()->first, killedAt + 2) << "unit " << u << " dropped the killed unit";
+        // The last frame of the killed cabinet's log, taken away above, may have been whole, and the
+        // controls of the frame after it may have gone out before the kill: it leaves three frames on at
+        // most.
+        EXPECT_LE(log.begin()->first, killedAt + 3) << "unit " << u << " dropped the killed unit";
     }
     for (int u = 0; u < 3; u++)
     {
