@@ -322,6 +322,7 @@ int main(int argc, char** argv)
     // Linked programs on simulated time each run at their own pace: their link waits in real time.
     plat_NetConfig()->bHostTime = opt.fast && opt.unit >= 0;
     main_SetFrameLimit((unsigned)opt.frames);
+    Cabinet_nFrameLimit = (unsigned)opt.frames;
     cabinet_AutodriveInstall(opt.autodrive);
     HardwareCaps_pProbe = opt.cpu == "host" ? &CpuProbe_Host : &CpuProbe_Simulated;
     HardwareCaps_bMeasureAnyVendor = opt.cpuVendorCheck ? 0 : 1;

@@ -15,6 +15,26 @@
 #include "vornt/engine3d/init3dfx.h"
 #include "vornt/sound/stream.h"
 #include "vornt/base/wintap.h"
+#include "platform/sys/sys.h"
+
+#include <cstdio>
+
+unsigned Cabinet_nFrameLimit;
+
+// The game's run, which counts the frames; one that ran none did not start.
+static int _GameRun(void)
+{
+    const unsigned before = Main_nFrames;
+    int rc = GameRun();
+    if (Cabinet_nFrameLimit && Main_nFrames == before)
+    {
+        fprintf(stderr,
+                "cabinet: the game did not start, so the %u frames asked for cannot come; powering off\n",
+                Cabinet_nFrameLimit);
+        plat_RequestPowerOff();
+    }
+    return rc;
+}
 
 const MainModules_t Cabinet_Modules = {
     init3dfx_ModuleInit,
@@ -39,7 +59,7 @@ const MainModules_t Cabinet_Modules = {
     &Coins_CriticalSection,
     wintap_ModuleInit,
     GameInit,
-    GameRun,
+    _GameRun,
     GameClose,
     racestat_SetCRCFuncs,
     racestat_InitStats,

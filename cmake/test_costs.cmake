@@ -18,6 +18,8 @@ set(TRELVANE_TEST_COSTS
   "^CabinetMenus$" 26
   "^CarAIDrive$" 25
   "^Tracks/RaceField[.]ElevenComputerTrucks" 300
+  "^Tracks/RaceRepeat[.]TheSameRace" 300
+  "^Tracks/DerbyRepeat[.]TheSameDerby" 300
   "^Tracks/CarAICorners[.]" 200
   "^CarAIDifficultyField[.]TheLargerScale" 200
   "^DemoPace$" 15

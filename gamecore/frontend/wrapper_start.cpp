@@ -262,15 +262,15 @@ void _wrapper_StartRace(void)
     int slots[WRAPPER_NUM_UNITS];
     Wrapper_nGameSelected = _wrapper_BuildDescription(&in, d, slots);
     if (in.bLinked)
-    {
         gamenet_AnnounceRaceLaunch((uint32_t)d->nTrack);
-        for (int u = 0; u < WRAPPER_NUM_UNITS; u++)
-            if (slots[u] >= 0)
-            {
-                gamenet_SetPPRacer(u, &d->aContestants[slots[u]].pRacer);
-                gamenet_SetContestantNumber(u, slots[u]);
-            }
-    }
+    // The link learns every unit's racer with the link off too: the alternate games give the flag or the
+    // bomb to the lowest unit's racer, this cabinet's own when it races alone.
+    for (int u = 0; u < WRAPPER_NUM_UNITS; u++)
+        if (slots[u] >= 0)
+        {
+            gamenet_SetPPRacer(u, &d->aContestants[slots[u]].pRacer);
+            gamenet_SetContestantNumber(u, slots[u]);
+        }
     glcount_Reset();
     _wrapper_nAssertedGame = _wrapper_nAssertedTrack = -1;
     ffbnew_SetFFBPosition(0.5f, 0.25f);

@@ -68,9 +68,13 @@ typedef struct LinkbotOptions_s
     int bHostile;        // this unit sends NaN, infinite and out-of-range control words
     uint32_t nPeers;     // with --wait-all, the units to wait for (0: every other unit)
     int nRamFence;       // -1, or the first racer is sent into the track's fence, held live here when 1
+    double fJoinWait;    // seconds the join state waits for a launch
+    double fLinger;      // seconds the link is worked after the race's frames, answering but racing no more
+    uint32_t nHoldBack;  // race-state bits this unit never asks for
 } LinkbotOptions_t;
 
 #define LINKBOT_MAX_WAIT 15.0 // seconds a run waits for the other units before it goes on without them
+#define LINKBOT_LINGER 1.0    // seconds the link is worked after the race, for units still waiting
 
 static const uint32_t kLinkbotArchive = 0x4C4B4254;
 
@@ -91,7 +95,7 @@ static int _Usage(void)
         "               [--code-xor X] [--archive-xor X] [--roll-call-at S] [--roll-call-delay S]\n"
         "               [--exit-at S] [--wait-all] [--race FRAMES [--track T] [--game G]]\n"
         "               [--loss P] [--loss-seed N] [--root DIR [--hostile 1] [--ram-fence LIVE]]\n"
-        "               [--peers MASK]\n");
+        "               [--peers MASK] [--join-wait S] [--linger S] [--hold-back BITS]\n");
     return 2;
 }
 
@@ -107,6 +111,8 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
     o->nTrack = -1;
     o->nGame = 2;
     o->nRamFence = -1;
+    o->fJoinWait = LINKBOT_MAX_WAIT;
+    o->fLinger = LINKBOT_LINGER;
     for (int i = 1; i < argc; i++)
     {
         const char* arg = argv[i];
@@ -154,6 +160,12 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
             o->bHostile = atoi(value);
         else if (!strcmp(arg, "--ram-fence"))
             o->nRamFence = atoi(value) != 0;
+        else if (!strcmp(arg, "--join-wait"))
+            o->fJoinWait = atof(value);
+        else if (!strcmp(arg, "--linger"))
+            o->fLinger = atof(value);
+        else if (!strcmp(arg, "--hold-back"))
+            o->nHoldBack = (uint32_t)strtoul(value, nullptr, 0);
         else if (!strcmp(arg, "--peers"))
             o->nPeers = (uint32_t)strtoul(value, nullptr, 0);
         else if (!strcmp(arg, "--state"))
@@ -267,12 +279,14 @@ static void _PlayerControls(int unit, uint32_t frame, uint32_t controls[6])
 }
 
 // Units 0 and 1 ask for race-state bit 0x10 and bit 0x01 at times of their own; 0x02 everyone asks for.
+// Unit 0 asks for 0x01 for 30 frames only: a unit that held back a bit every other one asks for longer than
+// the roll call's time would be dropped.
 static uint32_t _RaceStateRequest(int unit, uint32_t frame)
 {
     uint32_t bits = frame >= 50 ? 0x02 : 0;
     if (unit == 1 && frame >= 100)
         bits |= 0x10;
-    if (unit == 0 && frame >= 150)
+    if (unit == 0 && frame >= 150 && frame < 180)
         bits |= 0x01;
     return bits;
 }
@@ -468,10 +482,10 @@ static void _ReportFence(const LinkbotOptions_t* o)
 }
 
 // One frame as the race's processes run it: the racers' update on the controls the link agreed, the trucks'
-// collisions, the tripwires, this unit's controls out, the lockstep. Then a line: the counter, the fold of
-// every racer's checksum, the race-state word, the players dropped, and each racer's flags with h (it races
-// on controls from the link) or c (on a computer driver's), less the flags that differ between cabinets
-// (whose player it is, and the linked-human marks).
+// collisions, the driving statistics, the tripwires, this unit's controls out, the lockstep. Then a line: the
+// counter, the fold of every racer's checksum, the race-state word, the players dropped, and each racer's
+// flags with h (it races on controls from the link) or c (on a computer driver's), less the flags that differ
+// between cabinets (whose player it is, and the linked-human marks).
 static void _RealFrame(const LinkbotOptions_t* o, uint32_t frame)
 {
     gamenet_Work();
@@ -482,10 +496,13 @@ static void _RealFrame(const LinkbotOptions_t* o, uint32_t frame)
     for (int c = 0; c < _Race.nNumContestants; c++)
         racer_UpdateDynamics(_Race.aContestants[c].pRacer);
     worldcoll_Work();
+    // The driving statistics after the collisions, as race control gathers them every frame.
+    for (int c = 0; c < _Race.nNumContestants; c++)
+        racer_UpdatePerformanceStats(_Race.aContestants[c].pRacer);
     for (int c = 0; c < _Race.nNumContestants; c++)
         racer_UpdateTripwires(_Race.aContestants[c].pRacer);
     _RealPlayer(o, frame);
-    gamenet_SetLocalCommRaceState(_RaceStateRequest(o->nUnit, frame));
+    gamenet_SetLocalCommRaceState(_RaceStateRequest(o->nUnit, frame) & ~o->nHoldBack);
     gamenet_NetSync();
     glcount_Advance(1, 0);
     Gameloop_nFrameCounter++;
@@ -515,7 +532,7 @@ static int _AgreeOnRace(const LinkbotOptions_t* o, uint32_t expected)
     gamenet_AssertTruckSelection(o->nUnit);
     int bTranny = 0;
     double start = network_UpdateNetworkTimer();
-    while (!_bLaunched && network_UpdateNetworkTimer() - start < LINKBOT_MAX_WAIT)
+    while (!_bLaunched && network_UpdateNetworkTimer() - start < o->fJoinWait)
     {
         if (!bTranny && ((gamenet_WhoIsInMode(GAMENET_JOIN, -1) & expected) == expected ||
                          network_UpdateNetworkTimer() - start > 5.0))
@@ -596,7 +613,7 @@ static void _RaceFrame(const LinkbotOptions_t* o, uint32_t frame)
     uint32_t controls[6];
     _PlayerControls(o->nUnit, frame, controls);
     gamenet_SetLocalRacerControls(controls);
-    gamenet_SetLocalCommRaceState(_RaceStateRequest(o->nUnit, frame));
+    gamenet_SetLocalCommRaceState(_RaceStateRequest(o->nUnit, frame) & ~o->nHoldBack);
     gamenet_NetSync();
     uint32_t fold = 0;
     for (int c = 0; c < _Race.nNumContestants; c++)
@@ -627,8 +644,8 @@ static int _RunRace(const LinkbotOptions_t* o)
         else
             _RaceFrame(o, frame);
     // The link is worked a little longer, so that a unit still waiting for this one's last controls gets
-    // them.
-    for (double end = network_UpdateNetworkTimer() + 1.0; network_UpdateNetworkTimer() < end;)
+    // them; with --linger as long as asked, as a unit that answers but races no more.
+    for (double end = network_UpdateNetworkTimer() + o->fLinger; network_UpdateNetworkTimer() < end;)
     {
         gamenet_Work();
         network_WaitForDatagram(0.005);

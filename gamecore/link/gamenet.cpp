@@ -319,15 +319,17 @@ static void _PeriodicWork(void)
 }
 
 // Handlers call out (attract mode, channel handlers); a nested pass would reuse the receive slots and the
-// message list the outer pass is still walking, so it is refused.
+// message list the outer pass is still walking, so it is refused. The pass reads what waits in the socket
+// before the roll call judges silence: after a stall of this cabinet past the roll call's time, the units
+// that went on sending meanwhile are heard first, and only those that did not are dropped.
 void gamenet_Work(void)
 {
     if (!_bLinkUp || !Network_bEnabled || _bInWork)
         return;
     _bInWork = 1;
+    NetMessageHeader_t** list = network_Receive();
     network_RunRollCall();
     Gamenet_nOtherUnits = network_UnitsIveHeardFromIn(_fActiveUnitWindow) & ~Network_nUnitIdBitmask;
-    NetMessageHeader_t** list = network_Receive();
     if (list && *list)
         _HandleMessages(list);
     gamenet_ReliableWork();

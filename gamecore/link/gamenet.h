@@ -269,6 +269,9 @@ void gamenet_FillInAlternateGameInfo(RaceDescription_t* race);
 
 // This frame's six control words of the local player.
 void gamenet_SetLocalRacerControls(const uint32_t controls[6]);
+// Forgets the control words held for racers from before (the local copy, each unit's waiting controls): a
+// race launch's first frame drives with none, whatever the last race or game left.
+void gamenet_ForgetControls(void);
 // The waiting controls of the unit driving contestant; 1 found, 0 when no unit of the race drives it.
 int gamenet_GetRacerControls(int contestant, uint32_t out[6]);
 // This unit's race-state request bits for the next exchange.

@@ -9,6 +9,8 @@
 
 #define GAMENET_REQUEST_PERIOD 0.008 // missing controls, sync points, drop votes and relays are asked again
 #define GAMENET_HISTORY 4            // frames of each unit's controls kept to pass on for a dropping unit
+#define GAMENET_FRAMES_PER_SECOND 30 // lockstep frames in a second of the roll call's time
+#define GAMENET_HELD_BITS 0x1EF      // the race-state bits every unit must ask for
 #define NO_COUNTER (-1)
 
 // One frame's controls of a unit, as kept for passing them on.
@@ -44,6 +46,8 @@ typedef struct GamenetLockstep_s
     uint32_t nNoVotes;  // units that let a vote's time pass without a vote: not waited for again
     GamenetDropVote_t aVote[NET_MAX_UNITS];
     double fLastVote, fLastRelayRequest;
+    double fLastDropChange;               // when a drop last began or ended here: the waits start afresh
+    uint32_t anHeldFrames[NET_MAX_UNITS]; // frames in a row each unit held back a bit all the others ask for
 } GamenetLockstep_t;
 
 static GamenetLockstep_t _Ls;
@@ -139,6 +143,13 @@ void gamenet_SetLocalRacerControls(const uint32_t controls[6])
     me->nControlsCounter = Gamenet_nSynchronizedCounter;
     _Hold((int)Network_nUnitId, Gamenet_nSynchronizedCounter, controls, _Ls.nCurRaceBits);
     _SendControls(Gamenet_nOtherPlayers, 0);
+}
+
+void gamenet_ForgetControls(void)
+{
+    memset(_Ls.anLocalControls, 0, sizeof _Ls.anLocalControls);
+    for (GatheredNetunitInfo_t& info : Gamenet_aGatheredNetunitInfo)
+        memset(info.anWaitingControls, 0, sizeof info.anWaitingControls);
 }
 
 int gamenet_GetRacerControls(int contestant, uint32_t out[6])
@@ -251,6 +262,7 @@ static void _JoinDrop(int unit)
     _Ls.nDropping |= bit;
     _Ls.nVotedOn |= bit;
     _Ls.fLastVote = v->fStarted;
+    _Ls.fLastDropChange = v->fStarted;
     _SendVote(unit, 0);
 }
 
@@ -342,6 +354,8 @@ static void _DropWork(void)
         if ((int64_t)counter >= v->nLeaveAt)
         {
             _Ls.nDropping &= ~bit;
+            _Ls.anHeldFrames[u] = 0;
+            _Ls.fLastDropChange = now;
             gamenet_DropUnit(u);
         }
         else if ((Gamenet_nControlsOutstanding & bit) && bRelay)
@@ -358,6 +372,65 @@ static void _DropWork(void)
         _Ls.fLastVote = now;
     if (bRelay)
         _Ls.fLastRelayRequest = now;
+}
+
+// A player that answers the link but does not race: dropped by the same vote as a silent one (the
+// transport drops it too, as its roll call does, and tells the others, who join the vote), so every
+// cabinet hands its racer to the computer at the same frame.
+static void _LoseRacelessPlayer(int unit)
+{
+    if (gamenet_LockstepLoseUnit(unit))
+        network_DropUnit(unit);
+}
+
+// The wait for a frame's controls is bounded as the roll call bounds silence: a player whose controls are
+// still missing after the roll call's time (counted from when this frame's wait began, or from the last
+// drop that began or ended, which may have held the player) is lost. Judged after a receive pass, so that
+// controls already waiting are taken first. Without a roll call nothing is judged.
+static void _LoseWithoutControls(double waitFrom)
+{
+    double limit = network_GetRollCallDropDelay();
+    if (!(limit > 0.0))
+        return;
+    double from = waitFrom > _Ls.fLastDropChange ? waitFrom : _Ls.fLastDropChange;
+    if (network_UpdateNetworkTimer() - from <= limit)
+        return;
+    uint32_t missing = Gamenet_nControlsOutstanding & ~_Ls.nDropping & ~Gamenet_nDroppedPlayers;
+    for (int u = 0; u < NET_MAX_UNITS; u++)
+        if (missing & (1u << u))
+            _LoseRacelessPlayer(u);
+}
+
+// A player that holds back a race-state bit every other unit of the race asks for (the countdown, the
+// green light, the end) holds the race for everybody: after as many frames in a row as the roll call's time
+// it is lost. The bits are those that travelled with each unit's controls, the same on every cabinet, so
+// every cabinet counts the same frames; no local timer decides, and the state changes on the same frame
+// everywhere once the player has left.
+static void _LoseHoldouts(uint32_t units)
+{
+    double limit = network_GetRollCallDropDelay();
+    uint32_t frames = limit > 0.0 ? (uint32_t)(limit * GAMENET_FRAMES_PER_SECOND) : 0;
+    uint32_t bits[NET_MAX_UNITS] = {0, 0, 0, 0};
+    for (int u = 0; u < NET_MAX_UNITS; u++)
+        if (units & (1u << u))
+        {
+            const GamenetHeldControls_t* h = _Held(u, Gamenet_nSynchronizedCounter);
+            bits[u] = h ? h->nRaceStateBits : 0;
+        }
+    for (int u = 0; u < NET_MAX_UNITS; u++)
+    {
+        uint32_t bit = 1u << u;
+        if (!(units & bit) || (uint32_t)u == Network_nUnitId || (_Ls.nVotedOn & bit))
+            continue;
+        uint32_t asked = GAMENET_HELD_BITS;
+        for (int o = 0; o < NET_MAX_UNITS; o++)
+            if ((units & (1u << o)) && o != u)
+                asked &= bits[o];
+        if (!(asked & ~bits[u]))
+            _Ls.anHeldFrames[u] = 0;
+        else if (++_Ls.anHeldFrames[u] > frames && frames)
+            _LoseRacelessPlayer(u);
+    }
 }
 
 // The exchange -------------------------------------------------------------------------------------------
@@ -432,6 +505,7 @@ void gamenet_NetSync(void)
     _Ls.bControlsComplete = 0;
     gamenet_SetSubState(GAMENET_SUBSTATE_WAITING_CONTROLS);
     double lastRequest = -1.0;
+    const double waitFrom = network_UpdateNetworkTimer();
     for (;;)
     {
         Gamenet_nControlsOutstanding &= ~Gamenet_nDroppedPlayers;
@@ -447,6 +521,7 @@ void gamenet_NetSync(void)
             lastRequest = now;
         }
         gamenet_Work();
+        _LoseWithoutControls(waitFrom);
         if (Gamenet_nControlsOutstanding & ~Gamenet_nDroppedPlayers)
             _WaitUntil(lastRequest + GAMENET_REQUEST_PERIOD);
     }
@@ -460,6 +535,7 @@ void gamenet_NetSync(void)
     _Ls.nCurChecksum = me->nChecksum;
     xmath_sync_Seed(Gamenet_aGatheredNetunitInfo[__builtin_ctz(units)].nChecksum);
     _CopyWaiting(units);
+    _LoseHoldouts(units);
     if (_CurrentRace())
         _SetRaceState(_TallyRaceState(units));
     Gamenet_nControlsOutstanding = Gamenet_nOtherPlayers;

@@ -22,6 +22,7 @@
 #include "vornt/base/dbgprint.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/sysmem.h"
+#include "vornt/base/xmath.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/light.h"
 #include "vornt/engine3d/paths.h"
@@ -55,6 +56,9 @@ static int Race_bMarked;
 static int Race_nRememberedTrack = -1;
 static jmp_buf Race_DemoAbortJmpEnv;
 static uint16_t Race_nTriggers;
+
+// The synchronised generator's seed at every launch.
+#define RACE_SYNC_SEED 0x789ABCDEu
 
 // The number of the world's starts the start positions count from.
 #define RACE_START_TOP 16
@@ -337,6 +341,12 @@ int race_Launch(RaceDescription_t* pDesc)
     if (Race_Hooks.pfnSetFPUMode)
         Race_Hooks.pfnSetFPUMode(0);
 
+    // Nothing the last race or game left drives this one: no control words held from before, and the
+    // synchronised generator from its seed (the lockstep reseeds it after every linked frame; a race
+    // without other players draws from here on). A demo race keeps the seed attract mode gave it.
+    gamenet_ForgetControls();
+    if (!demo)
+        xmath_sync_Seed(RACE_SYNC_SEED);
     for (int i = 0; i < pDesc->nNumContestants; i++)
     {
         RaceContestant_t* c = &pDesc->aContestants[i];

@@ -223,7 +223,11 @@ const RacerSpan_t Racer_aChecksumKept[] = {
     RACER_SPAN_TO(Racer_t, StuckRef, pPickupSector),
     RACER_SPAN_TO(Racer_t, nPickupActive, Sound),
     RACER_SPAN_TO(Racer_t, nCodeCountdown, pHeavyHitBy),
-    {(uint16_t)offsetof(Racer_t, nStatFrames), (uint16_t)(sizeof(Racer_t) - offsetof(Racer_t, nStatFrames))},
+    // The driving statistics, but for the frames touching an object: an object the activation keeps live
+    // only near this cabinet's camera is touched here alone. Only this cabinet's player's rating reads them.
+    RACER_SPAN_TO(Racer_t, nStatFrames, nStatBit2Frames),
+    {(uint16_t)offsetof(Racer_t, nStatBit1Frames),
+     (uint16_t)(sizeof(Racer_t) - offsetof(Racer_t, nStatBit1Frames))},
     {0, 0},
 };
 

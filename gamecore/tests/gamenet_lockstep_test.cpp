@@ -10,6 +10,7 @@
 #include "testsupport/calltrace.h"
 #include "testsupport/call_order.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -523,6 +524,175 @@ TEST_F(GamenetLockstep, ASurvivorThatLacksAFrameIsPassedIt)
     Send(1, Controls(1, 2));
     gamenet_NetSync();
     EXPECT_EQ(0x4u, Gamenet_nDroppedPlayers);
+}
+
+// Scripted players for the cases below: each live unit says it is there on every turn, answers requests
+// for its controls when it races that frame (with the race-state bits it asks for), and votes on a drop as
+// this unit does (it holds the same frames).
+struct LsScript
+{
+    uint32_t units = 0;                                             // the other players
+    std::function<bool(int unit, uint32_t counter)> races;          // it sends its controls of the frame
+    std::function<uint32_t(int unit, uint32_t counter)> asks;       // the race-state bits it asks for
+    std::function<bool(int unit)> votes = [](int) { return true; }; // it votes on drops
+};
+
+class GamenetLockstepScripted : public GamenetLockstep
+{
+  protected:
+    LsScript script;
+    double rowStart = 0.0;
+
+    // A race of this unit and the script's units, with the race's roll call after its first frame.
+    void StartScripted(const LsScript& s)
+    {
+        gamenet_ClearRace();
+        Gameloop_bKill = 0;
+        script = s;
+        StartRace(s.units);
+        network_SetDropEventCallback(gamenet_UnitDropCallback);
+        network_SetRollCall(s.units, 1.5f);
+        rowStart = network_UpdateNetworkTimer();
+        peers = [this](const std::vector<LinkRig::Sent>& sent)
+        {
+            for (int u = 1; u < 4; u++)
+            {
+                if (!(script.units & (1u << u)))
+                    continue;
+                rig.Inject(u, 0, wire_Signal(u, 0xF, GAMENET_RACE, GAMENET_SIG_STATE, 1, GAMENET_RACE));
+                for (const Datagram& d : Signals(sent, u, GAMENET_SIG_DATA_REQUEST))
+                {
+                    const uint32_t c = wire_U32(d, 24);
+                    if (wire_U32(d, 28) == GAMENET_REQUEST_CONTROLS && script.races(u, c))
+                        rig.Inject(u, 0, Controls(u, c, script.asks(u, c)));
+                }
+                if (script.votes(u))
+                    for (const Datagram& d : Signals(sent, u, GAMENET_SIG_DROP_VOTE))
+                        if (wire_U32(d, 20) == 0)
+                            rig.Inject(u, 0,
+                                       wire_Signal(u, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 1,
+                                                   wire_U32(d, 28), wire_U32(d, 32)));
+            }
+            if (network_UpdateNetworkTimer() - rowStart > 60.0) // a wait without end: the case fails
+                Gameloop_bKill = 1;
+        };
+    }
+    // One frame of this unit asking for bits; the seconds it took.
+    double Frame(uint32_t counter, uint32_t bits)
+    {
+        const double start = network_UpdateNetworkTimer();
+        gamenet_SetLocalCommRaceState(bits);
+        SetMine(counter);
+        gamenet_NetSync();
+        return network_UpdateNetworkTimer() - start;
+    }
+};
+
+// A unit that joined the race and answers the link (its state, the requests) but sends no race frame is not
+// waited for beyond the roll call's time on any frame: it is dropped by the same vote as a silent unit,
+// and the others race on.
+TEST_F(GamenetLockstepScripted, APlayerThatAnswersButSendsNoFrameIsWaitedForNoLongerThanTheRollCall)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t units;    // the other players
+        uint32_t raceless; // those that stop sending frames
+        uint32_t from;     // at this frame
+    } cases[] = {
+        {"unit 2 sends no frame after the launch frame", 0x6, 0x4, 1},
+        {"unit 2 stops sending frames at frame 5", 0x6, 0x4, 5},
+        {"units 2 and 3 send no frame from frame 2", 0xE, 0xC, 2},
+        {"unit 1, the only other player, sends no frame from frame 3", 0x2, 0x2, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LsScript s;
+        s.units = c.units;
+        s.races = [&c](int u, uint32_t counter) { return !(c.raceless & (1u << u)) || counter < c.from; };
+        s.asks = [](int, uint32_t) { return 0u; };
+        StartScripted(s);
+        double longest = 0.0;
+        const uint32_t frames = c.from + 4;
+        for (uint32_t counter = 0; counter < frames; counter++)
+            longest = std::max(longest, Frame(counter, 0));
+        EXPECT_EQ(frames, Gamenet_nSynchronizedCounter) << "every frame was raced";
+        EXPECT_EQ(c.raceless, Gamenet_nDroppedPlayers) << "dropped from the race";
+        EXPECT_EQ(c.units & ~c.raceless, Gamenet_nOtherPlayers);
+        EXPECT_EQ(c.raceless, network_UnitsDroppedThisSession()) << "and from the network";
+        EXPECT_GT(longest, 1.5) << "waited for the roll call's time";
+        EXPECT_LT(longest, 2 * 1.5 + 0.5) << "and for the vote, no longer";
+        uint32_t words[6];
+        for (int u = 1; u < 4; u++)
+        {
+            if (c.raceless & (1u << u))
+            {
+                EXPECT_EQ(0, gamenet_GetRacerControls(u, words)) << "a computer drives unit " << u;
+            }
+            else if (c.units & (1u << u))
+            {
+                EXPECT_EQ(Ctl(u, frames - 1), Racer(u)) << "unit " << u << " races on";
+            }
+        }
+    }
+}
+
+// A unit that sends its frames but never asks for a race-state bit every other unit asks for (the countdown
+// after the pre-race camera, the green light) would hold the race at that point for as long as it stays. As
+// many frames in a row as the roll call's time (45 frames) and it is dropped by the vote; the bit applies at
+// the frame it leaves, which every cabinet counts alike. A unit that asks late, within that time, stays.
+TEST_F(GamenetLockstepScripted, APlayerThatHoldsBackAStateBitIsDroppedAfterTheRollCallsFrames)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t units;   // the other players
+        uint32_t holdout; // the unit that holds back (0 none)
+        uint32_t bits;    // what every unit asks for from frame 10
+        uint32_t late;    // frames after the others the holdout asks, 0 never
+        int dropped;      // the holdout is dropped
+    } cases[] = {
+        {"unit 1 never asks for the countdown", 0x6, 1, 0x20, 0, 1},
+        {"unit 2 never asks for the green light", 0x6, 2, 0x01, 0, 1},
+        {"unit 1, the only other player, never asks for the countdown", 0x2, 1, 0x20, 0, 1},
+        {"unit 3 never asks for the end of the race, which units 1 and 2 ask for", 0xE, 3, 0x08, 0, 1},
+        {"unit 1 asks for the countdown 30 frames late", 0x6, 1, 0x20, 30, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LsScript s;
+        s.units = c.units;
+        s.races = [](int, uint32_t) { return true; };
+        s.asks = [&c](int u, uint32_t counter)
+        {
+            const uint32_t from = (uint32_t)u == c.holdout ? (c.late ? 10 + c.late : ~0u) : 10;
+            return counter >= from ? c.bits : 0u;
+        };
+        StartScripted(s);
+        int applied = -1; // the frame whose tally first held the bits
+        for (uint32_t counter = 0; counter < 100; counter++)
+        {
+            race.nState = 0;
+            Frame(counter, counter >= 10 ? c.bits : 0);
+            if (applied < 0 && (race.nState & c.bits) == c.bits)
+                applied = (int)counter;
+        }
+        const uint32_t bit = 1u << c.holdout;
+        EXPECT_EQ(100u, Gamenet_nSynchronizedCounter);
+        if (c.dropped)
+        {
+            EXPECT_EQ(bit, Gamenet_nDroppedPlayers);
+            EXPECT_EQ(c.units & ~bit, Gamenet_nOtherPlayers);
+            EXPECT_EQ(10 + 45 + 1, applied) << "the frame after 45 frames held back";
+        }
+        else
+        {
+            EXPECT_EQ(0u, Gamenet_nDroppedPlayers);
+            EXPECT_EQ((int)(10 + c.late), applied);
+        }
+    }
 }
 
 // Malformed controls, relays and drop messages change nothing and get no answer.

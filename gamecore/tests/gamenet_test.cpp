@@ -292,8 +292,8 @@ TEST_F(Gamenet, SayHereIAmAsksForHereIAmsAndStates)
     EXPECT_EQ(GAMENET_SIG_RACE_EXIT, wire_U32(exit[0], 16));
 }
 
-// A pass started from inside a pass (here from the roll call's drop callback) is refused, and the outer
-// pass still handles what arrived.
+// A pass started from inside a pass (here from the roll call's drop callback, unit 2 being silent) is
+// refused, and the outer pass still handles what arrived.
 TEST_F(Gamenet, NestedWorkPassIsRefused)
 {
     static int s_nNested;
@@ -305,13 +305,49 @@ TEST_F(Gamenet, NestedWorkPassIsRefused)
             gamenet_Work();
             return 1;
         });
-    network_SetRollCall(0x2, 0.5f);
+    network_SetRollCall(0x4, 0.5f);
     rig.Advance(1.0);
     rig.Inject(1, 0, wire_Signal(1, 0xF, GAMENET_JOIN, GAMENET_SIG_SYNC_POINT, 1, 0x3));
     gamenet_Work();
     EXPECT_EQ(1, s_nNested);
     EXPECT_EQ(0x3u, Info(1).nSyncBits);
     EXPECT_EQ(0x2u, gamenet_WhoIsInMode(GAMENET_JOIN, -1));
+}
+
+// This cabinet stalls (a long frame, the host busy) past the roll call's time while the other units go on
+// sending. The work pass reads what waits in the socket before it judges silence: a unit that spoke during
+// the stall is not dropped, one that did not is.
+TEST_F(Gamenet, AfterAStallTheDatagramsWaitingAreReadBeforeSilenceIsJudged)
+{
+    const struct
+    {
+        const char* what;
+        double stall;      // seconds this cabinet did not work the link
+        uint32_t speakers; // units whose datagrams wait in the socket
+        uint32_t dropped;  // units dropped by the pass after the stall
+    } cases[] = {
+        {"every unit spoke during a stall a little past the roll call", 1.6, 0xE, 0x0},
+        {"units 1 and 2 spoke during a 2 s stall, unit 3 did not", 2.0, 0x6, 0x8},
+        {"only unit 3 spoke during a 5 s stall", 5.0, 0x8, 0x6},
+    };
+    network_SetDropEventCallback(gamenet_UnitDropCallback);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        network_ResetDropList();
+        gamenet_SetState(GAMENET_POSTRACE); // the race over, the roll call still on
+        network_SetRollCall(0, 0.0f);
+        network_SetRollCall(0xE, 1.5f);
+        Work();
+        ASSERT_EQ(0u, network_UnitsDroppedThisSession());
+        rig.Advance(c.stall);
+        for (int u = 1; u < 4; u++)
+            if (c.speakers & (1u << u))
+                rig.Inject(u, 0,
+                           wire_Signal(u, 0xF, GAMENET_POSTRACE, GAMENET_SIG_STATE, 1, GAMENET_POSTRACE));
+        gamenet_Work();
+        EXPECT_EQ(c.dropped, network_UnitsDroppedThisSession());
+    }
 }
 
 TEST(GamenetDisabled, EveryOperationReturnsAtOnce)

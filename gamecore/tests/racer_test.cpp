@@ -298,6 +298,7 @@ TEST_F(RacerChecksum, CabinetsInTheSameStateAgreeWhateverTheirOwnValues)
     twin.Ai.nVoiceDelay = 7;
     twin.Ai.pAiData = &other;
     twin.nFlags |= RACER_FLAG_HEADLIGHTS | RACER_FLAG_TEAM;
+    twin.nStatBit2Frames = 41; // frames touching an object live only near this cabinet's camera
     twinCar.nFFBTimer = 33;
     twinCar.fEnginePitch = 0.5f;
     twinCar.nFlags |= 0x40000000u; // an effects-level bit
@@ -327,6 +328,8 @@ TEST_F(RacerChecksum, AnyKeptFieldThatDiffersChangesTheSum)
         {"finished", [](Racer_t* r, PhysicsCar_t*, WorldOb_t*) { r->nFlags |= RACER_FLAG_FINISHED; }},
         {"hold score", [](Racer_t* r, PhysicsCar_t*, WorldOb_t*) { r->nHoldScore = 4; }},
         {"stat frames", [](Racer_t* r, PhysicsCar_t*, WorldOb_t*) { r->nStatFrames = 4; }},
+        {"wall frames", [](Racer_t* r, PhysicsCar_t*, WorldOb_t*) { r->nStatBit1Frames = 4; }},
+        {"shortcuts", [](Racer_t* r, PhysicsCar_t*, WorldOb_t*) { r->nShortcuts = 1; }},
         {"ai mode", [](Racer_t* r, PhysicsCar_t*, WorldOb_t*) { r->Ai.nMode = 2; }},
         {"ai throttle", [](Racer_t* r, PhysicsCar_t*, WorldOb_t*) { r->Ai.fThrottleLevel = 0.5f; }},
         {"car speed", [](Racer_t*, PhysicsCar_t* c, WorldOb_t*) { c->fFwdSpeed += 1.0f; }},

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -208,6 +212,34 @@ TEST(CabinetRun, StopsAfterTheFramesAskedForWithOneCodeChecksum)
     EXPECT_EQ(2u, second.frames);
     EXPECT_EQ(first.checksum, second.checksum) << "two processes of one binary agree";
     EXPECT_NE(0xFFFFFFFFu, first.checksum);
+}
+
+// Another program holds the ports of the cabinet's unit, so its link cannot open and the game does not
+// start: asked to power off after some frames, which the game would count, it powers off, and says why.
+TEST(CabinetRun, AGameThatCannotOpenItsLinkStillEndsARunOfSomeFrames)
+{
+    // The address RunCabinet gives unit 0, and the send port of the link's port pair, taken here.
+    const unsigned pid = (unsigned)getpid();
+    const std::string address =
+        "127." + std::to_string(1 + pid % 250) + "." + std::to_string(pid / 250 % 250) + ".10";
+    const int held = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(held, 0);
+    struct sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(5280);
+    ASSERT_EQ(1, inet_pton(AF_INET, address.c_str(), &sa.sin_addr));
+    ASSERT_EQ(0, bind(held, (const struct sockaddr*)&sa, sizeof sa));
+    // A cabinet still running after a minute is killed, and the test fails.
+    const std::string bound = "i=0; while kill -0 $p 2>/dev/null && [ $i -lt 600 ]; do sleep 0.1; "
+                              "i=$((i+1)); done; kill -9 $p 2>/dev/null";
+    RunResult r = RunCabinet("--headless --fast --sound none --frames 100", "", "", bound);
+    close(held);
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("cannot open its ports")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("the game did not start")) << r.output;
+    PowerOff p = ReadPowerOff(r.output);
+    ASSERT_TRUE(p.found) << r.output;
+    EXPECT_EQ(0u, p.frames);
 }
 
 TEST(CabinetRun, AScriptedReturnToMenusEndsTheGameAndTheCycleGoesOn)

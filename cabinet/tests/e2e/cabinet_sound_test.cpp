@@ -1,4 +1,5 @@
-// The cabinet program is heard: a coin inserted by a script sounds in the WAV file of its sound output.
+// The cabinet program is heard: a coin inserted by a script sounds in the WAV file of its sound output, the
+// same samples however slowly the host runs the program.
 #include "cabinet/tests/e2e/cabinet_runner.h"
 #include "testsupport/wavfile.h"
 
@@ -43,5 +44,30 @@ TEST(CabinetSound, ACoinIsHeardWithinASecondAndNothingBeforeIt)
     ASSERT_GT(w.samples.size() / 2, (size_t)(6.5 * kRate)) << "the chip played the whole run";
     EXPECT_EQ(0, Loudest(w, 0, kCoinAt)) << "silent before the coin";
     EXPECT_GT(Loudest(w, kCoinAt, kCoinAt + 1), 1000) << "the coin sounds within a second";
+}
+
+// A fast run keeps simulated time: what it writes does not follow the host's pace. The same run again with
+// the host side slowed (the program stopped for 0.1 s every 0.15 s, four drawing threads, every frame written
+// as a picture) writes the same sound, sample for sample.
+TEST(CabinetSound, AFastRunWritesTheSameSoundHoweverSlowlyTheHostRunsIt)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "trelvane-sound-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(dir.data()));
+    std::string script = dir + "/coin.script";
+    std::ofstream(script) << "3s coin 0\n";
+    const std::string args = "--headless --fast --seconds 5 --script " + script + " --sound wav:" + dir;
+    RunResult plain = RunCabinet(args + "/plain.wav");
+    const std::string pauses = "i=0; while kill -STOP $p 2>/dev/null && [ $i -lt 2000 ]; do sleep 0.1; "
+                               "kill -CONT $p; sleep 0.05; i=$((i+1)); done; kill -CONT $p 2>/dev/null";
+    RunResult slowed = RunCabinet(args + "/slowed.wav --draw-threads 4 --shot-every 1", "", "", pauses);
+    EXPECT_EQ(0, plain.status) << plain.output;
+    EXPECT_EQ(0, slowed.status) << slowed.output;
+    WavFile a, b;
+    ASSERT_TRUE(ReadWavFile(dir + "/plain.wav", &a)) << plain.output;
+    ASSERT_TRUE(ReadWavFile(dir + "/slowed.wav", &b)) << slowed.output;
+    std::filesystem::remove_all(dir);
+    EXPECT_GT(Loudest(a, 3.0, 4.0), 1000) << "the coin sounds";
+    ASSERT_EQ(a.samples.size(), b.samples.size());
+    EXPECT_TRUE(a.samples == b.samples) << "the slowed run's sound differs";
 }
 } // namespace

@@ -35,6 +35,7 @@ struct Child
     int fd = -1;
     std::string out;
     int status = -1;
+    int exitRank = -1; // 0 for the first child to end, 1 for the next, ...
 };
 
 // Starts the linkbot with its standard output on a pipe.
@@ -77,6 +78,7 @@ std::vector<Child> _RunFour(const std::vector<std::vector<std::string>>& options
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTimeLimit);
     size_t running = children.size();
+    int ended = 0;
     while (running > 0)
     {
         if (std::chrono::steady_clock::now() > deadline)
@@ -106,6 +108,7 @@ std::vector<Child> _RunFour(const std::vector<std::vector<std::string>>& options
                 while ((n = read(c.fd, buf, sizeof buf)) > 0)
                     c.out.append(buf, n);
                 c.status = status;
+                c.exitRank = ended++;
                 running--;
             }
         }
@@ -238,7 +241,7 @@ TEST(LinkbotRace, FourUnitsRaceInLockstepThroughLostDatagrams)
     ASSERT_EQ(3000u, frames0.size()) << children[0].out.substr(0, 200);
     EXPECT_EQ("f 3000", frames0.back().substr(0, 6));
     // Race-state bits: 0x02 asked by all from frame 50, 0x10 by unit 1 alone from 100 (taken), 0x01 by
-    // unit 0 alone from 150 (not taken).
+    // unit 0 alone from 150 to 179 (not taken).
     EXPECT_EQ("0002", frames0[60].substr(frames0[60].size() - 6, 4));
     EXPECT_EQ("0012", frames0.back().substr(frames0.back().size() - 6, 4));
     for (int u = 0; u < 4; u++)
@@ -289,6 +292,59 @@ TEST_P(LinkbotKilled, SurvivorsDropTheUnitAtOneFrameAndStayInStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Unit, LinkbotKilled, ::testing::Values(0, 2));
+
+// A unit that holds the race up while it stays on the link is dropped by the others at one frame, as a
+// silent one is, and they race on in step: one that sends no frame after frame 1000 but goes on answering
+// for 30 s (the others end first), and one that never asks for bit 0x02, which the others ask for from
+// frame 50 (held back for the roll call's 60 frames).
+TEST(LinkbotRace, AUnitThatHoldsTheRaceUpIsDroppedByTheOthersAtOneFrame)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> held; // unit 3's options after the race's
+        int from, to;                  // the first frame showing the drop lies in from..to
+        bool lingers;                  // unit 3 ends after the others
+    } cases[] = {
+        {"unit 3 sends no frame after frame 1000, answering",
+         {"--race", "1000", "--linger", "30"},
+         1000,
+         1100,
+         true},
+        {"unit 3 never asks for bit 0x02", {"--hold-back", "2"}, 50 + 60, 200, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> held = kRace;
+        held.insert(held.end(), c.held.begin(), c.held.end());
+        std::vector<Child> children = _RunFour({kRace, kRace, kRace, held});
+        _ExpectExitedCleanly(children);
+        std::vector<std::string> reference;
+        for (int u = 0; u < 3; u++)
+        {
+            std::map<std::string, unsigned long> end = _Line(children[u], "end");
+            EXPECT_EQ(3000ul, end["frames"]) << u;
+            EXPECT_EQ(0x8ul, end["dropped"]) << u;
+            EXPECT_EQ(0ul, end["out-of-sync"]) << u;
+            std::vector<std::string> frames = _Frames(children[u]);
+            ASSERT_EQ(3000u, frames.size()) << u;
+            if (reference.empty())
+                reference = frames;
+            EXPECT_TRUE(reference == frames) << "unit " << u << " differs from unit 0";
+            if (c.lingers)
+            {
+                EXPECT_LT(children[u].exitRank, children[3].exitRank) << "unit " << u << " ended first";
+            }
+        }
+        int firstDropped = -1;
+        for (size_t i = 0; i < reference.size() && firstDropped < 0; i++)
+            if (reference[i].back() != '0')
+                firstDropped = (int)i;
+        EXPECT_GE(firstDropped, c.from);
+        EXPECT_LE(firstDropped, c.to);
+    }
+}
 
 namespace
 {
@@ -428,7 +484,8 @@ INSTANTIATE_TEST_SUITE_P(Game, LinkbotRealDrop, ::testing::Values(1, 2, 3, 4));
 
 // The first racer's truck is sent through the track's destructible fence, which the activation holds live on
 // unit 0 only, as when only that cabinet's camera looks at it. On unit 0 the truck breaks the fence, yet
-// leaves it alone: both units have the same bits of both racers every frame, and nobody is out of sync.
+// leaves it alone, and its frames against an object count there alone, outside the sum: both units have the
+// same bits of both racers every frame, and nobody is out of sync.
 TEST_F(LinkbotRealRace, ATruckThroughAnObjectLiveOnOneUnitOnlyStaysTheSameOnBoth)
 {
     std::vector<std::string> live = Options(80, "2"), dormant = Options(80, "2");

@@ -925,77 +925,104 @@ TEST_F(Selection, PictureNamesByLanguageAndAdultMode)
     EXPECT_EQ(7 + 7 + 9 + 2 + 12 + 8 + 4 + 4, flagged);
     EXPECT_EQ(0, _WrapperAssets[WRAPPER_NUM_ASSETS].szName[0]);
 }
-// A cabinet (unit 1) linked with unit 0, which the test plays on the link: unit 0's game and track are
-// imposed here, this cabinet keeps its own truck and transmission, and once both are ready the link
-// launches the race; both cabinets build the same race with their own player at its rank.
-TEST(SelectionLinked, TheFirstCabinetsGameAndTrackAreImposedAndBothBuildOneRace)
+// A cabinet (unit 1) linked with unit 0, which the test plays on the link, frame by frame through the
+// selection screens.
+class SelectionLinked : public ::testing::Test
 {
-    TempRoot root;
-    LinkRig rig({network_ContextRegions, gamenet_ContextRegions}, 1);
-    ASSERT_EQ(1, rig.StartUnit(0, 1));
-    ASSERT_EQ(1, gameheap_ModuleInit(SelArena, sizeof SelArena, 0));
-    obsys_ModuleInit();
-    glidesim_Reset();
-    grGlideInit();
-    ASSERT_TRUE(grSstWinOpen(0, GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
-                             GR_ORIGIN_LOWER_LEFT, 2, 1));
-    ASSERT_EQ(1, gameinit_ModuleInit());
-    Race_nNumDrones = 7;
-    Controls_InputState.nEdges = 0;
-    Controls_InputState.fWheel = 0.0f;
-    uint32_t code, archive;
-    network_GetVersion(&code, &archive, nullptr);
-    auto frame = [&]
+  protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(1, rig.StartUnit(0, 1));
+        ASSERT_EQ(1, gameheap_ModuleInit(SelArena, sizeof SelArena, 0));
+        obsys_ModuleInit();
+        glidesim_Reset();
+        grGlideInit();
+        ASSERT_TRUE(grSstWinOpen(0, GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
+                                 GR_ORIGIN_LOWER_LEFT, 2, 1));
+        ASSERT_EQ(1, gameinit_ModuleInit());
+        Race_nNumDrones = 7;
+        Controls_InputState.nEdges = 0;
+        Controls_InputState.fWheel = 0.0f;
+        uint32_t code, archive;
+        network_GetVersion(&code, &archive, nullptr);
+        Peer(wire_HereIAm(0, 0xF, rig.Address(0), code, archive, 1));
+    }
+    void TearDown() override
+    {
+        mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
+        Frame();
+        glidesim_Reset();
+        fesetround(FE_TONEAREST);
+    }
+    void Frame()
     {
         mproc_Dispatch(&Mproc_pSystemList);
         mproc_Dispatch(&Mproc_pGameList);
         mproc_Dispatch(&Mproc_pDrawList);
         Gameloop_nFrameCounter++;
         rig.Advance(1.0 / 30.0);
-    };
-    auto until = [&](const std::function<bool()>& cond, int n)
+    }
+    bool Until(const std::function<bool()>& cond, int n)
     {
         for (int i = 0; i < n && !cond(); i++)
-            frame();
+            Frame();
         return cond();
-    };
-    auto confirm = [&]
+    }
+    // The player confirms the choice under the wheel.
+    void Confirm()
     {
         for (int i = 0; i < 16; i++)
-            frame();
+            Frame();
         Controls_InputState.nEdges |= CONTROLS_THROTTLE_PRESSED;
-        frame();
-    };
-    auto peer = [&](const Datagram& d) { rig.Inject(0, 1, d); };
-    peer(wire_HereIAm(0, 0xF, rig.Address(0), code, archive, 1));
+        Frame();
+    }
+    void Peer(const Datagram& d)
+    {
+        rig.Inject(0, 1, d);
+    }
+    // The player takes the truck under the wheel at `truck` and the transmission under `tranny`, and
+    // comes to the wait.
+    void ChooseTruckAndTranny(float truck, float tranny)
+    {
+        Controls_InputState.fWheel = 2.0f * truck - 1.0f;
+        Confirm();
+        ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
+        Controls_InputState.fWheel = tranny;
+        Confirm();
+        ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_WAIT; }, 25));
+        memset(&Wrapper_RaceDescription, 0, sizeof Wrapper_RaceDescription);
+    }
+    TempRoot root;
+    LinkRig rig{{network_ContextRegions, gamenet_ContextRegions}, 1};
+};
+
+// Unit 0's game and track are imposed here, this cabinet keeps its own truck and transmission, and once
+// both are ready the link launches the race; both cabinets build the same race with their own player at
+// its rank.
+TEST_F(SelectionLinked, TheFirstCabinetsGameAndTrackAreImposedAndBothBuildOneRace)
+{
     wrapper_Launch(WRAPPER_STATE_GAME);
-    frame();
-    frame();
+    Frame();
+    Frame();
     ASSERT_EQ((uint32_t)GAMENET_JOIN, Gamenet_nState);
     // Unit 0 chose the derby on mirrored track 0 before this cabinet chose anything.
-    peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0, 4, 9, -1, RACE_GAME_DERBY));
-    ASSERT_TRUE(until([] { return Wrapper_nState == WRAPPER_STATE_TRACK; }, 60));
+    Peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0, 4, 9, -1, RACE_GAME_DERBY));
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRACK; }, 60));
     EXPECT_EQ(RACE_GAME_DERBY, Wrapper_nGameSelected);
-    ASSERT_TRUE(until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 90));
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 90));
     EXPECT_EQ(9, Wrapper_nTrackSelected);
     EXPECT_EQ(1, _nMirroredTrack);
-    Controls_InputState.fWheel = 2.0f * 0.43f - 1.0f; // choice 3: truck 7
-    confirm();
+    ASSERT_NO_FATAL_FAILURE(ChooseTruckAndTranny(0.43f, 0.6f)); // truck choice 3 (truck 7), manual
     EXPECT_EQ(7, Wrapper_nTruckSelected);
-    ASSERT_TRUE(until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
-    Controls_InputState.fWheel = 0.6f; // manual
-    confirm();
-    ASSERT_TRUE(until([] { return Wrapper_nState == WRAPPER_STATE_WAIT; }, 25));
-    memset(&Wrapper_RaceDescription, 0, sizeof Wrapper_RaceDescription);
     for (int i = 0; i < 30; i++)
-        frame();
+        Frame();
     EXPECT_EQ(0, Wrapper_RaceDescription.nNumContestants) << "the linked wait holds the race";
     EXPECT_EQ(1, _wrapper_bLinkedWait);
     // Unit 0 is ready with truck 4 and the automatic: the link launches both.
-    peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0x3, 4, 9, 1, RACE_GAME_DERBY));
-    frame();
-    peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0x3, 4, 9, 1, RACE_GAME_DERBY));
-    ASSERT_TRUE(until([] { return Wrapper_RaceDescription.nNumContestants != 0; }, 30));
+    Peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0x3, 4, 9, 1, RACE_GAME_DERBY));
+    Frame();
+    Peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0x3, 4, 9, 1, RACE_GAME_DERBY));
+    ASSERT_TRUE(Until([] { return Wrapper_RaceDescription.nNumContestants != 0; }, 30));
     const RaceDescription_t d = Wrapper_RaceDescription;
     EXPECT_EQ(9, d.nTrack);
     EXPECT_EQ(RACE_GAME_DERBY, d.nGameType);
@@ -1038,10 +1065,39 @@ TEST(SelectionLinked, TheFirstCabinetsGameAndTrackAreImposedAndBothBuildOneRace)
     }
     EXPECT_EQ(0xC000, other.aContestants[6].nFlags);
     EXPECT_EQ(0x8800, other.aContestants[7].nFlags);
-    mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
-    frame();
-    glidesim_Reset();
-    fesetround(FE_TONEAREST);
+}
+// A cabinet alone in the game launches its race as soon as it is ready. A cabinet that comes to the
+// selection screens after that (as one whose clock lagged the others' did) is in neither this race nor the
+// link's players: this cabinet's race holds its own player alone, at the last slot, and the other one races
+// without it.
+TEST_F(SelectionLinked, ACabinetThatComesAfterTheLaunchIsNotInTheRace)
+{
+    wrapper_Launch(WRAPPER_STATE_GAME);
+    Frame();
+    Frame();
+    ASSERT_EQ((uint32_t)GAMENET_JOIN, Gamenet_nState);
+    Confirm();
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRACK; }, 60));
+    Confirm();
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 90));
+    ASSERT_NO_FATAL_FAILURE(ChooseTruckAndTranny(0.43f, 0.2f));
+    ASSERT_TRUE(Until([] { return _nLaunchGameCountdown == -2; }, 60)) << "the wait began";
+    EXPECT_EQ(0, _wrapper_bLinkedWait) << "alone";
+    EXPECT_EQ((uint32_t)GAMENET_SYNCH, Gamenet_nState) << "the link launched this cabinet's race";
+    EXPECT_EQ(0, Wrapper_RaceDescription.nNumContestants);
+    // Unit 0 comes to the selection screens with the same game and track, ready with its truck.
+    Peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0x3, 4, Wrapper_nTrackSelected, 1, Wrapper_nGameSelected));
+    ASSERT_TRUE(Until([] { return Wrapper_RaceDescription.nNumContestants != 0; }, 30));
+    const RaceDescription_t& d = Wrapper_RaceDescription;
+    EXPECT_EQ(1, d.nNumHumans);
+    EXPECT_EQ(0, d.nNumLinkedUnits);
+    EXPECT_EQ(8, d.nNumContestants);
+    int humans = 0;
+    for (int i = 0; i < d.nNumContestants; i++)
+        humans += (d.aContestants[i].nFlags & RACE_CONTESTANT_HUMAN) != 0;
+    EXPECT_EQ(1, humans);
+    EXPECT_NE(0, d.aContestants[7].nFlags & RACE_CONTESTANT_PLAYER) << "this cabinet's player";
+    EXPECT_EQ(0u, Gamenet_nOtherPlayers);
 }
 // An archive of plain-coloured pictures (565) for every picture row, each a colour of its own: the
 // backgrounds reddish, the rest by row; the German pictures of the game screen blue.
