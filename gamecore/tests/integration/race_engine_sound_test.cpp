@@ -24,6 +24,7 @@
 #include "platform/hw/msr.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
+#include "testsupport/spectrum.h"
 #include "testsupport/temproot.h"
 #include "testsupport/wavfile.h"
 #include "vornt/base/r2file.h"
@@ -78,37 +79,6 @@ void _EsDrive(void)
         Gameloop_bKill = 1;
 }
 
-// An in-place radix-2 transform; the size is a power of two.
-void _EsTransform(std::vector<std::complex<double>>& a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; i++)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const double angle = -2.0 * M_PI / (double)len;
-        const std::complex<double> step(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w(1.0);
-            for (size_t k = 0; k < len / 2; k++)
-            {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-}
-
 // The pitch of the 50 ms window from sample first of a side: the fundamental whose first three harmonics
 // stand highest together in the window's spectrum (the sum of their logarithms), searched from 40 to 600 Hz
 // in 96 steps an octave. The engine's samples are harmonic loops, so this follows their playback pitch.
@@ -118,7 +88,7 @@ double _EsPitch(const std::vector<int16_t>& side, size_t first)
     std::vector<std::complex<double>> x(n);
     for (int k = 0; k < EsWindow; k++)
         x[k] = side[first + k] * (0.5 - 0.5 * std::cos(2.0 * M_PI * k / (EsWindow - 1)));
-    _EsTransform(x);
+    spectrum_Transform(x);
     auto magnitude = [&](double hz)
     {
         const double bin = hz * (double)n / EsRate;
