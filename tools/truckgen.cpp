@@ -634,16 +634,22 @@ r2gen::Tagged Sounds(const Truck& t)
     header(1, 3);
     for (int n = 0; n < 3; n++)
         entry(1, n, kNitroId, 0.0f, 230, 128, 220);
-    // Category 3, the shock table, rising thresholds.
+    // Category 3, the shock table: the rise of a wheel's suspension in a frame from which each thump plays, in
+    // the physics' suspension units (inches: the spring scale is 12). Driving flat out over the tracks' bumps
+    // the suspension rises by up to 3 or 4 inches a frame; the thumps start above that, at the landing of a
+    // fall of about 1.5 ft (4 inches a frame), 3 ft and 5 ft.
     header(3, 3);
-    entry(3, 0, kThumpIds[0], 0.15f, 150, 128, 120);
-    entry(3, 1, kThumpIds[0], 0.35f, 210, 118, 140);
-    entry(3, 2, kThumpIds[1], 0.6f, 255, 110, 160);
-    // Category 4, the impacts: thresholds as shares of the top speed.
-    header(4, 3);
-    entry(4, 0, kThumpIds[1], 0.05f, 180, 128, 150);
-    entry(4, 1, kCrashIds[0], 0.2f, 230, 128, 180);
-    entry(4, 2, kCrashIds[1], 0.45f, 255, 120, 210);
+    entry(3, 0, kThumpIds[0], 4.0f, 150, 128, 120);
+    entry(3, 1, kThumpIds[0], 5.5f, 210, 118, 140);
+    entry(3, 2, kThumpIds[1], 7.0f, 255, 110, 160);
+    // Category 4, the impacts: the first entry whose threshold (a share of the top speed) the closing speed
+    // does not pass plays. The body touches the ground at up to a tenth of its top speed as it drives over
+    // bumps, every frame somewhere: that is silent (sample 0); harder landings and hits thump and crash.
+    header(4, 4);
+    entry(4, 0, 0, 0.1f, 0, 128, 0);
+    entry(4, 1, kThumpIds[1], 0.2f, 180, 128, 150);
+    entry(4, 2, kCrashIds[0], 0.45f, 230, 128, 180);
+    entry(4, 3, kCrashIds[1], 1.0f, 255, 120, 210);
     return s;
 }
 
