@@ -238,12 +238,12 @@ TEST_F(DemoTrucks, EveryTruckLoadsTheWayARacerLoadsItAndTheArenasComeBack)
                   info.aTruckSoundCategory[2].aTableEntry[2].fArgument)
             << "the shock table rises";
 
-        // The truck cameras: in the cab, the chase and the high chase, farther and lower each.
+        // The truck cameras: the slam camera over the truck, the chase and the high chase, farther each.
         memset(TruckCameras, 0, sizeof TruckCameras);
         const std::string cameras = std::string("D_TRUKCAM_") + info.cIdChar;
         ASSERT_EQ(GAMETAG_OK, gametag_ReadGameTagFile(cameras.c_str(), kTruckCameraTemplate, TruckCameras,
                                                       NextTruckCamera));
-        EXPECT_STREQ("IN_CAB", TruckCameras[0].szId);
+        EXPECT_STREQ("SLAM", TruckCameras[0].szId);
         EXPECT_STREQ("CHASE", TruckCameras[1].szId);
         EXPECT_STREQ("HIGH_CHASE", TruckCameras[2].szId);
         EXPECT_LT(TruckCameras[0].fTetherLength, TruckCameras[1].fTetherLength);
