@@ -160,4 +160,65 @@ TEST_P(RaceViewsLap, EachViewForALapShowsTheTruckAndKeepsItsLookAtOnTheRoad)
 
 // The first generated track, and Eight Bowl.
 INSTANTIATE_TEST_SUITE_P(Tracks, RaceViewsLap, ::testing::Values(0, 8));
+
+// The wall drive: the chase view chosen at the green light; once its eye has met a wall and the look-at point
+// stands more than 20 ft to the truck's side, the chopper view's button is pressed. The look-at point's
+// offset across the truck is noted for each frame from the press on.
+int VwFrames, VwPressed;
+std::vector<float> VwAcross;
+
+// The look-at point's offset across the player's truck (along its x axis).
+float _VwAcross(const Racer_t* player)
+{
+    const Orient_t& o = player->pWorldOb->Orient;
+    const Vec3_t* at = racecam_GetLookAt();
+    float across = 0.0f;
+    for (int k = 0; k < 3; k++)
+        across += (at->p[k] - o.Pos.p[k]) * o.Rot.m[0][k];
+    return across;
+}
+
+void _VwWatch(void)
+{
+    Racer_t* player = Racer_pPlayer;
+    racelaunch_GuidePlayer(player);
+    if (++VwFrames > 3600 || VwAcross.size() >= 40)
+        Gameloop_bKill = 1;
+    if (!Race_pCurrentRace || !player || !race_TestState(RACE_STATE_GREEN))
+        return;
+    const float across = _VwAcross(player);
+    if (VwPressed < 0)
+    {
+        if (Racer_nCurrentCamera != 1)
+            Controls_InputState.nEdges.fetch_or(RACER_BUTTON_VIEW1);
+        else if (racecam_GetSpringUsage() > 0.0f && std::fabs(across) > 20.0f)
+        {
+            Controls_InputState.nEdges.fetch_or(RACER_BUTTON_VIEW2);
+            VwPressed = VwFrames;
+        }
+        return;
+    }
+    VwAcross.push_back(Racecam_nHomeCamera == 2 ? across : 1e9f);
+}
+
+// The chase view's eye scrapes a wall of the sixth track, which turns its look-at point aside; the chopper
+// view chosen then looks ahead of the truck again at once, not where the chase view's wall pushed it.
+struct RaceViewsWall : UndrawnRace
+{
+};
+
+TEST_F(RaceViewsWall, AViewChosenAfterAWallLooksAheadOfTheTruck)
+{
+    VwFrames = 0;
+    VwPressed = -1;
+    VwAcross.clear();
+    ASSERT_EQ(1, racelaunch_Start(6, 0, 0));
+    racelaunch_Run(_VwWatch);
+    ASSERT_GE(VwPressed, 0) << "the chase view's eye met a wall and its look-at moved aside";
+    ASSERT_GE(VwAcross.size(), 40u);
+    // The press is taken with the next frame's controls; from the frame after that on the new view looks
+    // ahead, its look-at within a few feet of the truck's line.
+    for (size_t i = 2; i < VwAcross.size(); i++)
+        EXPECT_LT(std::fabs(VwAcross[i]), 8.0f) << "frame " << i << " after the press";
+}
 } // namespace
