@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <type_traits>
 
 namespace
 {
@@ -278,6 +279,8 @@ TEST_F(Directory, FilesDatedPast2038AreListedWithTheirDates)
 {
     ASSERT_EQ(8u, sizeof(time_t));
     ASSERT_EQ(8u, sizeof(((struct _finddata_t*)nullptr)->time_write));
+    EXPECT_TRUE((std::is_same_v<decltype(_finddata_t::time_write), long long>))
+        << "the same word in every build";
     const long long dates[] = {2147483647LL, 2147483648LL, 2240611200LL}; // the last: 2041-01-01 00:00 UTC
     const char* names[] = {"LAST.DAT", "FIRST.DAT", "LATER.DAT"};
     for (int i = 0; i < 3; i++)
