@@ -634,16 +634,22 @@ r2gen::Tagged Sounds(const Truck& t)
     header(1, 3);
     for (int n = 0; n < 3; n++)
         entry(1, n, kNitroId, 0.0f, 230, 128, 220);
-    // Category 3, the shock table, rising thresholds.
+    // Category 3, the shock table: the rise of a wheel's suspension in a frame from which each thump plays,
+    // in the physics' suspension units (inches: the spring scale is 12). Driving flat out over the tracks'
+    // bumps the suspension rises by up to 3 or 4 inches a frame; the thumps start above that, at the landing
+    // of a fall of about 1.5 ft (4 inches a frame), 3 ft and 5 ft.
     header(3, 3);
-    entry(3, 0, kThumpIds[0], 0.15f, 150, 128, 120);
-    entry(3, 1, kThumpIds[0], 0.35f, 210, 118, 140);
-    entry(3, 2, kThumpIds[1], 0.6f, 255, 110, 160);
-    // Category 4, the impacts: thresholds as shares of the top speed.
-    header(4, 3);
-    entry(4, 0, kThumpIds[1], 0.05f, 180, 128, 150);
-    entry(4, 1, kCrashIds[0], 0.2f, 230, 128, 180);
-    entry(4, 2, kCrashIds[1], 0.45f, 255, 120, 210);
+    entry(3, 0, kThumpIds[0], 4.0f, 150, 128, 120);
+    entry(3, 1, kThumpIds[0], 5.5f, 210, 118, 140);
+    entry(3, 2, kThumpIds[1], 7.0f, 255, 110, 160);
+    // Category 4, the impacts: the first entry whose threshold (a share of the top speed) the closing speed
+    // does not pass plays. The body touches the ground at up to a tenth of its top speed as it drives over
+    // bumps, every frame somewhere: that is silent (sample 0); harder landings and hits thump and crash.
+    header(4, 4);
+    entry(4, 0, 0, 0.1f, 0, 128, 0);
+    entry(4, 1, kThumpIds[1], 0.2f, 180, 128, 150);
+    entry(4, 2, kCrashIds[0], 0.45f, 230, 128, 180);
+    entry(4, 3, kCrashIds[1], 1.0f, 255, 120, 210);
     return s;
 }
 
@@ -658,24 +664,33 @@ r2gen::Tagged Cameras(const Truck& t)
         float tether, height;
         V3 at, look;
         float positionLerp;
+        float offsetWeight, pathWeight; // the look-at: the point in the truck's frame, the road ahead
     };
-    // In the cab at the driver's eyes looking ahead; a chase camera behind; a high chase farther back.
+    // The race camera keeps its eye 20 ft from every wall and the ground, so no view's eye comes nearer.
+    // The slam camera (view 0, in which the game hides the player's own truck): over the back of the truck,
+    // looking down the road 30 ft ahead of it, its eye some 21 ft above the hood and 15 ft behind the truck's
+    // middle whatever the truck. A chase camera behind; a high chase (the chopper view) farther back. The
+    // chase cameras look at the road ahead along the path at the truck's lane; the point in the truck's
+    // frame, which the camera moves farther ahead on a slope, weighs little, so a banked bowl (its sides
+    // slope all the way round) looks as a flat track does.
     const View views[3] = {
-        {"IN_CAB",
-         0.5f,
-         16000,
-         {-0.35f * f.w, f.top + 0.6f * (f.roof - f.top), f.cabFront - 0.5f},
-         {0, f.top, 60},
-         1.0f},
-        {"CHASE", 1.6f * length + 12, 12900, {0, f.top, 0}, {0, f.top, 0.6f * length}, 0.85f},
-        {"HIGH_CHASE", 2.4f * length + 20, 10800, {0, f.top, 0}, {0, f.floor, 0.8f * length}, 0.8f},
+        {"SLAM", 26.0f, 6300, {0, f.top, 0}, {0, f.top, 30}, 0.85f, 1.0f, 0.0f},
+        {"CHASE", 1.6f * length + 12, 12900, {0, f.top, 0}, {0, f.top, 0.6f * length}, 0.85f, 0.02f, 0.98f},
+        {"HIGH_CHASE",
+         2.4f * length + 20,
+         10800,
+         {0, f.top, 0},
+         {0, f.floor, 0.8f * length},
+         0.8f,
+         0.02f,
+         0.98f},
     };
     for (const View& v : views)
         c.record()
             .str("CAMERA_ID", v.name)
             .f("TETHER_ELASTICITY", 0.075f)
             .f("TETHER_LENGTH", v.tether)
-            .f("ROLL_DAMPENING", v.positionLerp < 1 ? 1.0f : 0.3f)
+            .f("ROLL_DAMPENING", 1.0f)
             .f("POSITION_INTERPOLATION", v.positionLerp)
             .f("TARGET_INTERPOLATION", v.positionLerp)
             .f("POSITION_Y_INTERPOLATION", 0.7f)
@@ -690,10 +705,10 @@ r2gen::Tagged Cameras(const Truck& t)
             .f("LOCAL_OFFSET_X", v.look.x)
             .f("LOCAL_OFFSET_Y", v.look.y)
             .f("LOCAL_OFFSET_Z", v.look.z)
-            .f("LOCAL_OFFSET_WEIGHT", 1.0f)
-            .f("LOOKAHEAD_POINT_WEIGHT", 0)
-            .f("LOOKAHEAD_DIST", 100.0f)
-            .f("LOOKAHEAD_BASE_DIST", 0)
+            .f("LOCAL_OFFSET_WEIGHT", v.offsetWeight)
+            .f("LOOKAHEAD_POINT_WEIGHT", v.pathWeight)
+            .f("LOOKAHEAD_DIST", 0)
+            .f("LOOKAHEAD_BASE_DIST", v.look.z)
             .i("LOOKAHEAD_TLPF", 2)
             .f("VELOCITY_LOOKAHEAD_DIST", 100.0f)
             .f("VELOCITY_LOOKAHEAD_WEIGHT", 0);

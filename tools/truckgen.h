@@ -120,7 +120,7 @@ std::vector<uint8_t> AnimData(const Wheels& wheels, bool axlesAndBody = true);
 // The sound categories as tagged records: the engine (three entries), the nitro (its third entry plays), the
 // shock table and the impacts, with sample ids of the general engine bank.
 r2gen::Tagged Sounds(const Truck& t);
-// The three truck cameras (in the cab, the chase and the high chase), sized to the truck.
+// The three truck cameras (the slam camera over the truck, the chase and the high chase), sized to the truck.
 r2gen::Tagged Cameras(const Truck& t);
 
 // Every object of one truck: models of each level and paint, animation data, shadow, sounds, cameras and

@@ -397,6 +397,10 @@ int racecam_SetHomeCamera(int view)
     if (view < 0 || view >= Racecam_nNumTruckCameras || view >= RACECAM_NUM_TRUCK_CAMERAS)
         return RACECAM_NO_CAMERA;
     int previous = Racecam_nHomeCamera;
+    // The sideways shift away from a wall belongs to the view whose eye touched it: a newly chosen view
+    // starts looking ahead of the truck, not where the last one's wall pushed its look-at.
+    if (view != previous)
+        _fRealEstate = 0.0f;
     _SetTarget(&Racecam_TruckCamera[view]);
     if (!race_DemoMode() && view < 3)
         sound_SetSysinfoProfile(RACECAM_PROFILE_FIRST_VIEW + view);

@@ -143,8 +143,9 @@ int racecam_ReadCameras(const char* name, RacecamSettings_t* out, int max);
 int racecam_GetTrackCameraIdByName(const char* name);
 // Track camera id becomes the target settings; an id with bit 0x8000 or past the count is refused.
 void racecam_SetTrackCamera(int id);
-// Truck view becomes the target settings and the home camera (sound profile 3 + view outside demo races);
-// the previous view, or RACECAM_NO_CAMERA when there is no such view.
+// Truck view becomes the target settings and the home camera (sound profile 3 + view outside demo races), a
+// new view without the last one's sideways shift from a wall; the previous view, or RACECAM_NO_CAMERA when
+// there is no such view.
 int racecam_SetHomeCamera(int view);
 // The racer followed; the previous one.
 Racer_t* racecam_SetTargetRacer(Racer_t* racer);

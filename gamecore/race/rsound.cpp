@@ -397,7 +397,9 @@ static void _DoEngineSounds(Racer_t* racer)
     if ((rs->nSoundFlags & (RSOUND_ENGINE_FAILED | RSOUND_NO_ENGINE)) || !racer->pCar)
         return;
     int player = _IsPlayer(racer), demo = _Demo();
-    float unit = racer->pCar->fEnginePitch * 255.0f;
+    // The engine speed unit (1 at the gear's top speed, above it when over-revving) chooses the band: at the
+    // top speed the engine sounds in its top band, and over-revving above its top sample's own pitch.
+    float unit = racer->pCar->fRpm * 255.0f;
     int v = unit > 511.0f ? 511 : (unit > 0.0f ? (int)unit : 0);
     float H = racer->pCar->fEngineVolume * (player ? 1.0f : 0.75f);
     uint32_t mask = rs->nChannelMask | (player && !demo ? 0x3u : 0u);

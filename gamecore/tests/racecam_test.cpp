@@ -207,3 +207,36 @@ TEST_F(RacecamWalls, AfterWallContactTheSpringLetsGoAndTheEyeSitsAtItsComputedPl
     EXPECT_LE(freed, 21) << "the spring is let go within twenty frames";
 }
 } // namespace
+
+namespace
+{
+// The look-at point's offset across the truck (its x axis), which the wall's sideways shift moves.
+float RacecamLookAcross(const WorldOb_t& ob)
+{
+    const Vec3_t* at = racecam_GetLookAt();
+    float across = 0.0f;
+    for (int k = 0; k < 3; k++)
+        across += (at->p[k] - ob.Orient.Pos.p[k]) * ob.Orient.Rot.m[0][k];
+    return across;
+}
+
+// Along a wall the look-at point moves sideways, away from it; the shift fades only after frames without
+// contact. A new view starts without it: the chosen view looks ahead of the truck at once.
+TEST_F(RacecamWalls, TheWallsSidewaysShiftEndsWhenTheViewChanges)
+{
+    ASSERT_NE(nullptr, block);
+    wallOb.Orient.Pos.p[2] = 50.0f;
+    for (int frame = 0; frame < 60; frame++)
+        Drive(50.0f);
+    ASSERT_GT(racecam_GetSpringUsage(), 0.0f) << "the wall was touched";
+    const float shifted = RacecamLookAcross(wallOb);
+    ASSERT_GT(std::fabs(shifted), 5.0f) << "the look-at moved sideways";
+    // The same view keeps the shift while the wall is still near.
+    Drive(0.0f);
+    EXPECT_GT(std::fabs(RacecamLookAcross(wallOb)), 0.5f * std::fabs(shifted));
+    // Another view drops it.
+    ASSERT_EQ(1, racecam_SetHomeCamera(2));
+    Drive(0.0f);
+    EXPECT_LT(std::fabs(RacecamLookAcross(wallOb)), 0.01f);
+}
+} // namespace

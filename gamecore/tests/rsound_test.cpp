@@ -109,7 +109,7 @@ TEST_F(Rsound, TheEngineTableDecidesTheDetailAndFillsFourSamples)
         EXPECT_EQ(1, racer->Sound.nMaxSustainable);
     }
     // A truck without engine sound plays none.
-    car->fEnginePitch = 0.1f;
+    car->fRpm = 0.1f;
     rsound_DoSound(racer.get());
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(nullptr, Engine(i));
@@ -118,13 +118,13 @@ TEST_F(Rsound, TheEngineTableDecidesTheDetailAndFillsFourSamples)
 TEST_F(Rsound, AtValue51OnlyTheFirstSampleSoundsAndAt52ThePairCrossFades)
 {
     ASSERT_EQ(1, rsound_InitRacerSound(racer.get(), kRsTruck));
-    car->fEnginePitch = 51.5f / 255.0f;
+    car->fRpm = 51.5f / 255.0f;
     rsound_DoSound(racer.get());
     ASSERT_NE(nullptr, Engine(0));
     EXPECT_EQ(nullptr, Engine(1));
     EXPECT_EQ(127, Engine(0)->nHomePitch);
     EXPECT_EQ(100, Engine(0)->nHomeVolume);
-    car->fEnginePitch = 52.5f / 255.0f;
+    car->fRpm = 52.5f / 255.0f;
     rsound_DoSound(racer.get());
     ASSERT_NE(nullptr, Engine(0));
     ASSERT_NE(nullptr, Engine(1));
@@ -133,11 +133,11 @@ TEST_F(Rsound, AtValue51OnlyTheFirstSampleSoundsAndAt52ThePairCrossFades)
     EXPECT_FLOAT_EQ(5.0f, Engine(0)->fCPCData);
     EXPECT_EQ(130, Engine(0)->nHomePitch);
     // Climbing into sample 2's band stops sample 0; at the top only sample 3 is left.
-    car->fEnginePitch = 120.0f / 255.0f;
+    car->fRpm = 120.0f / 255.0f;
     rsound_DoSound(racer.get());
     EXPECT_EQ(nullptr, Engine(0));
     EXPECT_NE(nullptr, Engine(2));
-    car->fEnginePitch = 1.5f;
+    car->fRpm = 1.5f;
     rsound_DoSound(racer.get());
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(nullptr, Engine(i)) << i;
@@ -148,7 +148,7 @@ TEST_F(Rsound, AtValue51OnlyTheFirstSampleSoundsAndAt52ThePairCrossFades)
     rsound_SetEngineType(racer.get(), 0);
     racer->nFlags = 0;
     Racer_pPlayer = nullptr;
-    car->fEnginePitch = 0.1f;
+    car->fRpm = 0.1f;
     orient.Pos.p[0] = 1e6f; // far from the microphone
     rsound_DoSound(racer.get());
     for (int i = 0; i < 4; i++)
@@ -179,11 +179,11 @@ TEST_F(Rsound, ASampleLeftAloneInItsBandLeavesThePairAndFollowsTheEngineAgain)
     } cases[] = {{80.0f, 30.0f, 0}, {180.0f, 230.0f, 3}};
     for (auto& c : cases)
     {
-        car->fEnginePitch = c.from / 255.0f;
+        car->fRpm = c.from / 255.0f;
         rsound_DoSound(racer.get());
         ASSERT_NE(nullptr, Engine(c.left));
         EXPECT_TRUE(Engine(c.left)->nInternalFlags & SOUND_INT_PAIRED) << c.from;
-        car->fEnginePitch = c.to / 255.0f;
+        car->fRpm = c.to / 255.0f;
         rsound_DoSound(racer.get());
         ASSERT_NE(nullptr, Engine(c.left));
         EXPECT_FALSE(Engine(c.left)->nInternalFlags & (SOUND_INT_PAIRED | SOUND_INT_PAIR_LEADER)) << c.to;

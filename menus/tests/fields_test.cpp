@@ -140,6 +140,17 @@ TEST_F(FieldsTest, ShownTextColoursAndHelp)
     menus_Close();
     open = false;
 
+    // A right-aligned number's padding stays black beside the blue digits.
+    Show(&_int, 4);
+    Press(ScriptedBoard::kTest);
+    EXPECT_EQ("  4", Row().substr(12, 3));
+    EXPECT_EQ(MENUUTIL_BLACK, screen_Bg(12, MENUUTIL_FIRST_LINE_ROW));
+    EXPECT_EQ(MENUUTIL_BLACK, screen_Bg(13, MENUUTIL_FIRST_LINE_ROW));
+    EXPECT_EQ(MENUUTIL_BLUE, screen_Bg(14, MENUUTIL_FIRST_LINE_ROW));
+    Press(ScriptedBoard::kCredit);
+    menus_Close();
+    open = false;
+
     fields_Int_t shifted = {FIELDS_INT, "%i", 0, 3, 1, 1, NULL};
     Show(&shifted, 0);
     EXPECT_EQ("1", Row().substr(12, 1)) << "nAddThis shows 0 as 1";

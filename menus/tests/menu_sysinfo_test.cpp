@@ -7,7 +7,11 @@
 #include "platform/fs/fs.h"
 
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <type_traits>
 
 namespace
 {
@@ -266,6 +270,41 @@ TEST_F(Directory, ControlBytesOfAFileNameShowAsBlanks)
     EXPECT_TRUE(screen_Find("A B C .TXT                       1   "));
     for (int y = 0; y < 50; y++)
         EXPECT_EQ(std::string::npos, screen_Row(y).find_first_of("\n\t\x1b")) << y;
+}
+
+// Files written on either side of the 32-bit clock's end (2038-01-19 03:14:07 UTC) are all listed, each
+// with its own date and time, in every build: the cabinet's 32-bit build takes the 64-bit time interfaces
+// too.
+TEST_F(Directory, FilesDatedPast2038AreListedWithTheirDates)
+{
+    ASSERT_EQ(8u, sizeof(time_t));
+    ASSERT_EQ(8u, sizeof(((struct _finddata_t*)nullptr)->time_write));
+    EXPECT_TRUE((std::is_same_v<decltype(_finddata_t::time_write), long long>))
+        << "the same word in every build";
+    const long long dates[] = {2147483647LL, 2147483648LL, 2240611200LL}; // the last: 2041-01-01 00:00 UTC
+    const char* names[] = {"LAST.DAT", "FIRST.DAT", "LATER.DAT"};
+    for (int i = 0; i < 3; i++)
+    {
+        root.write("c", names[i], "x");
+        struct timespec times[2] = {{(time_t)dates[i], 0}, {(time_t)dates[i], 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, root.host("c", names[i]).c_str(), times, 0)) << names[i];
+    }
+    ASSERT_TRUE(Enter());
+    for (int i = 0; i < 4; i++)
+        Frame();
+    ASSERT_TRUE(Highlight("C:\\"));
+    EXPECT_FALSE(Press(B::kTest));
+    for (int i = 0; i < 3; i++)
+    {
+        const time_t when = (time_t)dates[i];
+        struct tm local;
+        ASSERT_NE(nullptr, localtime_r(&when, &local));
+        char shown[32];
+        strftime(shown, sizeof shown, "%m/%d/%Y %H:%M:%S", &local);
+        int x, y;
+        ASSERT_TRUE(screen_Find(names[i], &x, &y)) << names[i] << " is listed";
+        EXPECT_NE(std::string::npos, screen_Row(y).find(shown)) << names[i] << ": " << screen_Row(y);
+    }
 }
 
 TEST_F(Directory, ALongListScrollsWithMoreArrowsAndStopsAt237)

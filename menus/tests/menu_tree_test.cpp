@@ -180,6 +180,31 @@ TEST_F(MenuTree, AnAdjustmentIsWrittenWhenItsScreenIsLeft)
     EXPECT_EQ(OPERATOR_FREE_PLAY_MARKER, stored.nFreePlay);
 }
 
+// While a value is edited only its own letters stand on blue: stepping "2 PLAYERS" down to "NO" leaves no
+// blue where the longer value stood.
+TEST_F(MenuTree, AnEditedValueStandsOnBlueOnlyUnderItsLetters)
+{
+    Open(0);
+    OperatorSettings.nLinkFreeRaceForFirstPlace = 1;
+    ASSERT_TRUE(Choose("ADJUSTMENTS MENU"));
+    ASSERT_TRUE(Choose("GENERAL ADJUSTMENTS MENU"));
+    ASSERT_TRUE(MoveTo("FREE RACE FOR 1ST (LINKED)"));
+    const int y = CurrentRow();
+    EXPECT_FALSE(Press(B::kTest));
+    ASSERT_EQ("2 PLAYERS", screen_Row(y).substr(37, 9));
+    for (int x = 37; x <= 45; x++)
+        EXPECT_EQ(MENUUTIL_BLUE, screen_Bg(x, y)) << "column " << x;
+    EXPECT_FALSE(Press(B::kVolDown));
+    ASSERT_EQ("NO", screen_Row(y).substr(37, 2));
+    EXPECT_EQ(MENUUTIL_BLUE, screen_Bg(37, y));
+    EXPECT_EQ(MENUUTIL_BLUE, screen_Bg(38, y));
+    for (int x = 39; x <= 45; x++)
+        EXPECT_EQ(MENUUTIL_BLACK, screen_Bg(x, y)) << "column " << x;
+    EXPECT_FALSE(Press(B::kTest));
+    EXPECT_EQ(0u, OperatorSettings.nLinkFreeRaceForFirstPlace);
+    EXPECT_FALSE(Press(B::kCredit));
+}
+
 TEST_F(MenuTree, TheUnitIdIsChosenAsUnitOneToFour)
 {
     Open(0);

@@ -336,7 +336,7 @@ static int _FindFill(FindState_s* f, struct _finddata_t* info)
             continue;
         memset(info, 0, sizeof *info);
         info->attrib = S_ISDIR(st.st_mode) ? _A_SUBDIR : _A_ARCH;
-        info->time_create = info->time_access = info->time_write = (long)st.st_mtime;
+        info->time_create = info->time_access = info->time_write = (long long)st.st_mtime;
         info->size = (unsigned long)st.st_size;
         snprintf(info->name, sizeof info->name, "%s", e->d_name);
         return 0;

@@ -46,9 +46,9 @@ char* _getdcwd(int drive, char* buf, int size);
 struct _finddata_t
 {
     unsigned attrib;
-    long time_create;
-    long time_access;
-    long time_write;
+    long long time_create; // seconds of the calendar clock, 64 bits in every build (past 2038)
+    long long time_access;
+    long long time_write;
     unsigned long size;
     char name[PLAT_MAX_PATH];
 };

@@ -32,18 +32,20 @@
 #define DS1_DSP_CODE_WORDS 32
 #define DS1_CTRL_CODE_WORDS 3072
 
-// Playback slot fields (byte offsets in a slot bank). The engine renders with the "at end" pitch, envelope
-// and gains, and writes back only start, start fraction, passes made, status and frame count.
+// Playback slot fields (byte offsets in a slot bank). The engine converts a voice's samples to 48 kHz at the
+// "at end" pitch step, interpolating between samples at the play position's fraction and low-passing them
+// with the "at end" filter K and the filter Q, then applies the "at end" envelope and gains; it writes back
+// only start, start fraction, passes made, status and frame count.
 #define DS1_SLOT_FORMAT 0     // 0: 16-bit mono; anything else plays silence
 #define DS1_SLOT_PASS_COUNT 4 // 0: repeat for ever
 #define DS1_SLOT_BASE 8       // bus address of sample 0
 #define DS1_SLOT_LOOP_END 16  // samples from the base
 #define DS1_SLOT_DELTA_END 24 // pitch step, 28 fraction bits: 0x10000000 = 48000 Hz
-#define DS1_SLOT_K_END 28
-#define DS1_SLOT_ENV_END 32  // envelope gain, 0x40000000 = unity
+#define DS1_SLOT_K_END 28   // low-pass cutoff coefficient, 0x40000000 = 1.0 (passes 48 kHz samples unchanged)
+#define DS1_SLOT_ENV_END 32 // envelope gain, 0x40000000 = unity
 #define DS1_SLOT_LEFT_END 36 // gain, 0x7FFF8000 near unity (the top 17 bits are used)
 #define DS1_SLOT_RIGHT_END 40
-#define DS1_SLOT_Q 56
+#define DS1_SLOT_Q 56      // low-pass resonance, 0x40000000 = 1.0 (none)
 #define DS1_SLOT_STATUS 60 // bit 0: the sound has ended
 #define DS1_SLOT_FRAME_COUNT 64
 #define DS1_SLOT_PASSES 68

@@ -71,6 +71,7 @@ void Ds1Chip::PowerOn()
     m_nCodecBusyPolls = 0;
     m_nTraceCodeBase = 0;
     m_nTraceCodeWords = 0;
+    memset(m_aFilter, 0, sizeof m_aFilter);
 }
 
 uint32_t Ds1Chip::_Reg(uint32_t offset) const
@@ -218,8 +219,33 @@ void Ds1Chip::_TraceWrite(uint32_t offset, uint32_t value, int size)
     *pTrace += line;
 }
 
-// Mixes 256 samples of one slot bank into mix and writes the slot's progress into the other bank.
-bool Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix)
+// The rate converter's sample at the play position idx + frac / 2^28, with 8 fraction bits: the straight line
+// between the sample there and the next one. Past the loop end the next sample is the loop's first while
+// passes remain; on the last pass the final sample is held to its end.
+static int32_t _Interpolate(const int16_t* data, uint64_t idx, uint32_t frac, uint32_t loopEnd,
+                            bool bLastPass)
+{
+    int32_t a = data[idx];
+    int32_t b = idx + 1 < loopEnd ? data[idx + 1] : bLastPass ? a : data[0];
+    return a * 256 + (int32_t)(((int64_t)(b - a) * frac) >> 20);
+}
+
+// The voice's low-pass filter: two one-pole stages with cutoff coefficient K, the first fed back by
+// (1 - Q) times the difference of the stages (a mild resonance); K and Q in 2.30 fixed point, both 1.0 at
+// 48 kHz, where the filter passes every sample unchanged. d holds the two stages between samples.
+static int32_t _Filter(int32_t x, int64_t K, int64_t Q, int32_t* d)
+{
+    const int64_t feedback = ((0x40000000 - Q) * (int64_t)(d[0] - d[1])) >> 30;
+    d[0] += (int32_t)((K * ((int64_t)x - d[0] + feedback)) >> 30);
+    d[1] += (int32_t)((K * (int64_t)(d[0] - d[1])) >> 30);
+    return d[1];
+}
+
+// Mixes 256 samples of one slot bank into mix and writes the slot's progress into the other bank: the
+// voice's samples converted to 48 kHz at its pitch step (interpolated at the play position's fraction, then
+// low-passed with the filter K and Q the driver wrote for its rate), scaled by the envelope and each side's
+// gain. d is the voice's filter state, restarted on the first frame after the driver set the slot up.
+bool Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix, int32_t* d)
 {
     bool bMixed = false;
     uint32_t status = _Get(in, DS1_SLOT_STATUS);
@@ -228,6 +254,8 @@ bool Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix)
         ((uint64_t)_Get(in, DS1_SLOT_START) << 28) | (_Get(in, DS1_SLOT_START_FRACTION) & 0x0FFFFFFF);
     uint32_t base = _Get(in, DS1_SLOT_BASE);
     uint32_t loopEnd = _Get(in, DS1_SLOT_LOOP_END);
+    if (_Get(in, DS1_SLOT_FRAME_COUNT) == 0)
+        d[0] = d[1] = 0;
     if (_Get(in, DS1_SLOT_FORMAT) != 0)
         stats.nFormatErrors++;
     else if (base == 0)
@@ -237,6 +265,8 @@ bool Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix)
         const int16_t* data = (const int16_t*)_Bus(base);
         uint32_t passCount = _Get(in, DS1_SLOT_PASS_COUNT);
         uint32_t delta = _Get(in, DS1_SLOT_DELTA_END);
+        const int64_t K = (int32_t)_Get(in, DS1_SLOT_K_END);
+        const int64_t Q = (int32_t)_Get(in, DS1_SLOT_Q);
         int64_t env = (int32_t)_Get(in, DS1_SLOT_ENV_END) >> 14;
         int64_t gainL = (int32_t)_Get(in, DS1_SLOT_LEFT_END) >> 15;
         int64_t gainR = (int32_t)_Get(in, DS1_SLOT_RIGHT_END) >> 15;
@@ -258,7 +288,9 @@ bool Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix)
                 pos -= (wraps * loopEnd) << 28;
                 idx = pos >> 28;
             }
-            int64_t s = (data[idx] * env) >> 16;
+            const bool bLastPass = passCount && passes + 1 >= passCount;
+            const int32_t x = _Interpolate(data, idx, (uint32_t)pos & 0x0FFFFFFF, loopEnd, bLastPass);
+            int64_t s = ((int64_t)_Filter(x, K, Q, d) * env) >> 24;
             mix[2 * i] += (int32_t)((s * gainL) >> 16);
             mix[2 * i + 1] += (int32_t)((s * gainR) >> 16);
             pos += delta;
@@ -320,7 +352,8 @@ bool Ds1Chip::Frame(int16_t* out)
     {
         uint32_t slot = _Get(table, 4 + 4 * v);
         if (slot != 0)
-            bMixed |= _MixSlot(_Bus(slot + bank * bankBytes), _Bus(slot + (1 - bank) * bankBytes), mix);
+            bMixed |= _MixSlot(_Bus(slot + bank * bankBytes), _Bus(slot + (1 - bank) * bankBytes), mix,
+                               m_aFilter[v]);
     }
     if (bMixed)
         _Output(mix, out);

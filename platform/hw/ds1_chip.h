@@ -37,7 +37,8 @@ struct Ds1Chip
     void _Reset();
     uint16_t _PollCodec();
     void _TraceWrite(uint32_t offset, uint32_t value, int size);
-    bool _MixSlot(uint8_t* in, uint8_t* out, int32_t* mix); // true when it added samples to mix
+    // true when it added samples to mix; filter is the voice's low-pass state
+    bool _MixSlot(uint8_t* in, uint8_t* out, int32_t* mix, int32_t* filter);
     void _Output(const int32_t* mix, int16_t* out) const;
 
     uint8_t m_aRegs[PLAT_DS1_WINDOW_SIZE];
@@ -46,4 +47,5 @@ struct Ds1Chip
     int m_nCodecBusyPolls;     // polls of the status address until the pending codec command completes
     uint32_t m_nTraceCodeBase; // start of the instruction-memory run being folded in the trace (0: none)
     uint32_t m_nTraceCodeWords;
+    int32_t m_aFilter[32][2]; // each voice's two low-pass stages, samples with 8 fraction bits
 };

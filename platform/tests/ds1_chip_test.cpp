@@ -2,16 +2,18 @@
 #include "testsupport/lowtest.h"
 #include "platform/hw/ds1_chip.h"
 #include "platform/sys/ref32.h"
+#include "testsupport/spectrum.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace
 {
-const uint32_t kUnity = 0x40000000;    // envelope
+const uint32_t kUnity = 0x40000000;    // envelope; filter K and Q that pass 48 kHz samples unchanged
 const uint32_t kFullGain = 0x7FFE0000; // the driver's gain for 65535 at master 65535
 
 uint32_t Bus(const void* p)
@@ -74,7 +76,8 @@ struct ChipFixture : LowTest
     }
     // Sets voice v up in both banks as the driver does and makes it sound.
     void Voice(int v, const int16_t* data, uint32_t n, uint32_t delta, uint32_t passCount = 1,
-               uint32_t left = kFullGain, uint32_t right = kFullGain)
+               uint32_t left = kFullGain, uint32_t right = kFullGain, uint32_t k = kUnity,
+               uint32_t q = kUnity)
     {
         for (int b = 0; b < 2; b++)
         {
@@ -86,6 +89,9 @@ struct ChipFixture : LowTest
             Set(s, DS1_SLOT_DELTA_END, delta);
             Set(s, DS1_SLOT_DELTA, delta);
             Set(s, DS1_SLOT_ENV_END, kUnity);
+            Set(s, DS1_SLOT_K, k);
+            Set(s, DS1_SLOT_K_END, k);
+            Set(s, DS1_SLOT_Q, q);
             Set(s, DS1_SLOT_LEFT_END, left);
             Set(s, DS1_SLOT_RIGHT_END, right);
         }
@@ -179,7 +185,9 @@ TEST_F(ChipFixture, FrameSwapsBanksRaisesItsInterruptAndWritesProgressIntoTheOth
     EXPECT_FALSE(chip->IrqLevel());
 }
 
-// Sample-exact output for one voice: rate (pitch step), loops and the pass count, gains per side.
+// Sample-exact output for one voice with the filter open (K and Q 1.0): rate (pitch step), loops and the pass
+// count, gains per side. Between two samples the voice plays the straight line between them, from the last
+// sample to the first again while it loops; the last sample of the last pass is held to its end.
 TEST_F(ChipFixture, MixesOneVoiceSampleExactly)
 {
     LowVector<int16_t> ramp(100);
@@ -196,7 +204,7 @@ TEST_F(ChipFixture, MixesOneVoiceSampleExactly)
     } cases[] = {
         {"48 kHz once", 0x10000000, 1, 4, 100, 1, 1},     {"24 kHz once", 0x08000000, 1, 2, 200, 1, 1},
         {"96 kHz twice", 0x20000000, 2, 8, 100, 2, 1},    {"48 kHz three times", 0x10000000, 3, 4, 256, 2, 0},
-        {"48 kHz for ever", 0x10000000, 0, 4, 256, 2, 0},
+        {"48 kHz for ever", 0x10000000, 0, 4, 256, 2, 0}, {"24 kHz for ever", 0x08000000, 0, 2, 256, 1, 0},
     };
     for (const Case& c : cases)
     {
@@ -205,13 +213,111 @@ TEST_F(ChipFixture, MixesOneVoiceSampleExactly)
         ASSERT_TRUE(Frame());
         for (int i = 0; i < 256; i++)
         {
-            int16_t s = i < c.played ? ramp[(i * c.step / 4) % 100] : 0;
+            int16_t s = 0;
+            if (i < c.played)
+            {
+                const uint64_t at = i * c.step; // in quarter samples
+                const uint64_t idx = at / 4 % 100, pass = at / 400;
+                const int a = ramp[idx];
+                const bool lastPass = c.passCount && pass + 1 >= c.passCount;
+                const int b = idx + 1 < 100 ? ramp[idx + 1] : lastPass ? a : ramp[0];
+                s = (int16_t)(a + (b - a) * (int)(at % 4) / 4); // the ramp's halves are whole numbers
+            }
             ASSERT_EQ(Contribution(s, kFullGain), out[2 * i]) << c.what << " sample " << i;
             ASSERT_EQ(Contribution(s, halfGain), out[2 * i + 1]) << c.what << " sample " << i;
         }
         EXPECT_EQ(c.passesAfter, Get(slots[0][1], DS1_SLOT_PASSES)) << c.what;
         EXPECT_EQ(c.statusAfter, Get(slots[0][1], DS1_SLOT_STATUS)) << c.what;
         chip->Write(DS1_REG_MODE, 0x10000, 4);
+    }
+}
+
+// The converted reference: what a voice repeating its samples plays at 48 kHz, in double precision, at a step
+// of step samples. Each output sample is the straight line between the samples around the play position,
+// low-passed by two one-pole stages of cutoff coefficient K, the first fed back by (1 - Q) times the stages'
+// difference, and scaled by the slot gain.
+std::vector<double> ConvertedReference(const LowVector<int16_t>& data, double step, double K, double Q,
+                                       int count, uint32_t gain)
+{
+    std::vector<double> out;
+    double d1 = 0.0, d2 = 0.0;
+    const size_t n = data.size();
+    for (int i = 0; i < count; i++)
+    {
+        const double at = (double)i * step;
+        const size_t idx = (size_t)at % n;
+        const double x = data[idx] + (data[(idx + 1) % n] - data[idx]) * (at - std::floor(at));
+        d1 += K * (x - d1 + (1.0 - Q) * (d1 - d2));
+        d2 += K * (d1 - d2);
+        out.push_back(d2 * (double)((int32_t)gain >> 15) / 65536.0);
+    }
+    return out;
+}
+
+double Db(double ratio)
+{
+    return 10.0 * std::log10(ratio);
+}
+
+// A tone of a sample bank's rate and one of half that rate, each played by a lone voice with the filter K and
+// Q the driver writes for its rate: the chip's output follows the converted reference within two steps of the
+// output, the images of the samples above half their rate fall at least 30 dB below the tone, and a sample
+// repeats the one before it only at the tone's turns, never in the runs a held sample makes. The same voice
+// played again gives the same bits.
+TEST_F(ChipFixture, ConvertsATonesRateAndFiltersItsImagesAway)
+{
+    struct Case
+    {
+        int rate;
+        double hz;
+        uint32_t delta, k, q; // the driver's pitch step and filter for the rate
+    } cases[] = {
+        {22050, 3000.0, 0x07599900, 0x35A10000, 0x31C90000},
+        {11025, 1500.0, 0x03ACCC00, 0x20930000, 0x31770000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        // 64 whole periods of the tone, so that the repeating voice plays it without a seam.
+        const int n = (int)std::lround(c.rate / c.hz * 64);
+        LowVector<int16_t> tone(n);
+        for (int i = 0; i < n; i++)
+            tone[i] = (int16_t)std::lround(20000.0 * std::sin(2.0 * M_PI * 64.0 * i / n));
+        const int frames = 40;
+        std::vector<int16_t> left[2];
+        for (int run = 0; run < 2; run++)
+        {
+            Voice(0, tone.data(), n, c.delta, 0, kFullGain, kFullGain, c.k, c.q);
+            Start();
+            for (int f = 0; f < frames; f++)
+            {
+                ASSERT_TRUE(Frame());
+                for (int i = 0; i < 256; i++)
+                    left[run].push_back(out[2 * i]);
+            }
+            chip->Write(DS1_REG_MODE, 0x10000, 4);
+        }
+        EXPECT_EQ(left[0], left[1]) << "the same bits every time";
+
+        // The reference steps as the driver's pitch step does, a little short of rate / 48000.
+        const std::vector<double> expected =
+            ConvertedReference(tone, (double)c.delta / (1 << 28), (double)c.k / kUnity, (double)c.q / kUnity,
+                               frames * 256, kFullGain);
+        int worst = 0;
+        for (size_t i = 0; i < expected.size(); i++)
+            worst = std::max(worst, (int)std::ceil(std::fabs(expected[i] - left[0][i])));
+        EXPECT_LE(worst, 2) << "the chip follows the converted reference";
+
+        const std::vector<std::complex<double>> x = spectrum_Windowed(left[0], left[0].size() - 8192, 8192);
+        const double played = spectrum_BandEnergy(x, 48000, c.hz - 200, c.hz + 200);
+        const double images = spectrum_BandEnergy(x, 48000, c.rate / 2.0, 24000);
+        EXPECT_LT(Db(images / played), -30.0) << "images above " << c.rate / 2 << " Hz";
+        // A sample repeats the one before it only where the tone turns, as the tone itself does there.
+        const std::vector<int16_t>& y = left[0];
+        int repeats = 0;
+        for (size_t i = 2; i + 1 < y.size(); i++)
+            repeats += y[i] == y[i - 1] && (long long)(y[i - 2] - y[i]) * (y[i + 1] - y[i]) <= 0;
+        EXPECT_EQ(0, repeats) << "samples repeating the one before them between the tone's turns";
     }
 }
 

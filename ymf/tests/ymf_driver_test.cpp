@@ -437,21 +437,22 @@ TEST_F(YmfDriver, StoppedVoiceFallsSilentAndKeepsItsPosition)
 }
 
 // A rate given with the start plays from the first frame; a later change, like any other, is applied at
-// the next interrupt and heard from the frame after it.
+// the next interrupt and heard from the frame after it. (Rates of 48 kHz and above, whose filter the chip
+// leaves open, play sample for sample.)
 TEST_F(YmfDriver, RateChangesTakeEffectAtTheNextFrame)
 {
     Start();
-    Ds1Samples s = Ramp(2000);
+    Ds1Samples s = Ramp(4000);
     int v = Voice(s, 48000, 1);
-    Set(v, AUDIOLIB_ATTR_RATE, 24000);
+    Set(v, AUDIOLIB_ATTR_RATE, 96000);
     Set(v, AUDIOLIB_ATTR_PLAYING, 1);
     bench->Frames(3);
-    Set(v, AUDIOLIB_ATTR_RATE, 96000);
+    Set(v, AUDIOLIB_ATTR_RATE, 192000);
     bench->Frames(2);
     std::vector<int> expected(256, -1);
     for (int i = 0; i < 768; i++)
-        expected.push_back(i / 2);
-    for (int i = 0; i < 512; i += 2)
-        expected.push_back(384 + i);
+        expected.push_back(2 * i);
+    for (int i = 0; i < 256; i++)
+        expected.push_back(1536 + 4 * i);
     EXPECT_TRUE(SameSamples(PlayedAt(s, expected, kFullGain), bench->Channel(0)));
 }

@@ -221,23 +221,29 @@ TEST_F(DemoTrucks, EveryTruckLoadsTheWayARacerLoadsItAndTheArenasComeBack)
         for (int c = 0; c < TRUCKS_NUM_CATEGORIES; c++)
         {
             const TruckSoundCategory_t& cat = info.aTruckSoundCategory[c];
-            // The engine's four samples (one per band), three of every other kind.
-            EXPECT_EQ(c == 0 ? 4u : 3u, cat.nNumEntries) << "category " << c;
-            for (uint32_t e = 0; e < cat.nNumEntries; e++)
+            // The engine's four samples (one per band), the impacts' silence and three sounds, three of every
+            // other kind.
+            EXPECT_EQ(c == 0 || c == 3 ? 4u : 3u, cat.nNumEntries) << "category " << c;
+            for (uint32_t e = c == 3 ? 1 : 0; e < cat.nNumEntries; e++)
                 EXPECT_TRUE(sample_GetSampleById(cat.aTableEntry[e].nSampleId))
                     << "category " << c << " entry " << e << " sample " << std::hex
                     << cat.aTableEntry[e].nSampleId;
         }
+        // The impacts rise from silence (sample 0) for the touches of driving to the hardest crash.
+        const TruckSoundCategory_t& impacts = info.aTruckSoundCategory[3];
+        EXPECT_EQ(0u, impacts.aTableEntry[0].nSampleId);
+        for (uint32_t e = 1; e < impacts.nNumEntries; e++)
+            EXPECT_LT(impacts.aTableEntry[e - 1].fArgument, impacts.aTableEntry[e].fArgument) << e;
         EXPECT_LT(info.aTruckSoundCategory[2].aTableEntry[0].fArgument,
                   info.aTruckSoundCategory[2].aTableEntry[2].fArgument)
             << "the shock table rises";
 
-        // The truck cameras: in the cab, the chase and the high chase, farther and lower each.
+        // The truck cameras: the slam camera over the truck, the chase and the high chase, farther each.
         memset(TruckCameras, 0, sizeof TruckCameras);
         const std::string cameras = std::string("D_TRUKCAM_") + info.cIdChar;
         ASSERT_EQ(GAMETAG_OK, gametag_ReadGameTagFile(cameras.c_str(), kTruckCameraTemplate, TruckCameras,
                                                       NextTruckCamera));
-        EXPECT_STREQ("IN_CAB", TruckCameras[0].szId);
+        EXPECT_STREQ("SLAM", TruckCameras[0].szId);
         EXPECT_STREQ("CHASE", TruckCameras[1].szId);
         EXPECT_STREQ("HIGH_CHASE", TruckCameras[2].szId);
         EXPECT_LT(TruckCameras[0].fTetherLength, TruckCameras[1].fTetherLength);

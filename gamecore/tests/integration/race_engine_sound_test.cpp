@@ -1,7 +1,7 @@
 // The player's truck heard through its gears: a development race on the demo archive's generated track with
 // the simulated sound chip, the truck driven from rest at full throttle; the chip's output is written as a
-// WAV file and read back, and a pitch estimate per 50 ms window of it climbs through each gear and falls at
-// each upshift.
+// WAV file and read back, and a pitch estimate per 50 ms window of it climbs through each gear, falls at each
+// upshift and stays in the top band at the top speed; and a race's impact and announcer stand out of its mix.
 #include "gamecore/race/race.h"
 
 #include "testsupport/lowtest.h"
@@ -24,6 +24,7 @@
 #include "platform/hw/msr.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
+#include "testsupport/spectrum.h"
 #include "testsupport/temproot.h"
 #include "testsupport/wavfile.h"
 #include "vornt/base/r2file.h"
@@ -46,16 +47,19 @@ namespace
 {
 const int EsRate = 48000;
 const int EsWindow = EsRate / 20; // 50 ms
-const int EsFrameCap = 240;       // eight seconds of race at most
-const int EsFramesInTopGear = 30; // the drive ends a second into the top gear
+int EsFrameCap;                   // frames of race at most
+int EsFramesInTopGear;            // the drive ends this long into the top gear
 const int EsTopGear = 3;          // the automatic box's top gear
 const double EsSettle = 0.25;     // seconds around a shift in which its low and high points are looked for
 
-// The drive's log: a frame's time on the cabinet's clock and the player's gear then.
+// The drive's log: a frame's time on the cabinet's clock, the player's gear and speed then, whether the
+// engine's top sample (3) played alone and whether its samples playing held voices.
 struct EsFrame
 {
     uint64_t ns;
     int gear;
+    float speed;
+    bool topAlone, voiced;
 };
 std::vector<EsFrame> EsLog;
 int EsTopGearFrames;
@@ -71,41 +75,66 @@ void _EsDrive(void)
     Controls_InputState.fWheel = c.fWheel;
     Controls_InputState.fThrottle = race_TestState(RACE_STATE_GREEN) ? 1.0f : 0.0f;
     Controls_InputState.fBrake = 0.0f;
-    EsLog.push_back({plat_ClockNowNs(), player->Controls.nGear});
+    // Whether the top sample plays alone (the others silent), at its own pitch or above, and whether every
+    // engine sample that plays holds a voice.
+    const RacerEngineSound_t* e = player->Sound.aEngine;
+    const Sound_t* top = (const Sound_t*)e[3].pSound;
+    const bool topAlone = top && top->nHomePitch >= 127 && !e[0].pSound && !e[1].pSound && !e[2].pSound;
+    bool voiced = top != nullptr;
+    for (int i = 0; i < 4; i++)
+        if (const Sound_t* s = (const Sound_t*)e[i].pSound)
+            voiced = voiced && (s->nInternalFlags & SOUND_INT_HAS_VOICE);
+    EsLog.push_back({plat_ClockNowNs(), player->Controls.nGear, player->pCar->fSpeed, topAlone, voiced});
     if (player->Controls.nGear == EsTopGear)
         EsTopGearFrames++;
     if ((int)EsLog.size() >= EsFrameCap || EsTopGearFrames >= EsFramesInTopGear)
         Gameloop_bKill = 1;
 }
 
-// An in-place radix-2 transform; the size is a power of two.
-void _EsTransform(std::vector<std::complex<double>>& a)
+// The scripted collision: the player driven flat out by the guide steering until MxSteerAt frames after the
+// green light, then with the wheel hard over into a wall; the race ends a second and a half after the truck's
+// first impact sound. Each frame notes when the player's own impacts (heard on the seat, pan 200, at least
+// priority 254) and the announcer's lines (the voice category) started.
+int MxFrames, MxGreen, MxSteerAt, MxImpactFrame;
+uint64_t MxGreenNs, MxEndNs;
+std::vector<uint64_t> MxImpactNs, MxVoiceNs;
+std::vector<const Sound_t*> MxSeen;
+
+void _MxDrive(void)
 {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; i++)
+    Racer_t* player = Racer_pPlayer;
+    if (++MxFrames > 1800)
+        Gameloop_bKill = 1;
+    if (!Race_pCurrentRace || !player)
+        return;
+    const bool green = race_TestState(RACE_STATE_GREEN);
+    if (green && MxGreen < 0)
+        MxGreen = MxFrames, MxGreenNs = plat_ClockNowNs();
+    RacerControls_t c = player->Controls;
+    carai_GuideControls(player, &c);
+    const bool steer = green && MxFrames - MxGreen >= MxSteerAt;
+    Controls_InputState.fWheel = steer ? -1.0f : c.fWheel;
+    Controls_InputState.fThrottle = green ? 1.0f : 0.0f;
+    Controls_InputState.fBrake = 0.0f;
+    std::vector<const Sound_t*> now;
+    for (int n = 0; const Sound_t* s = sound_GetListed(n); n++)
     {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
+        now.push_back(s);
+        if (std::find(MxSeen.begin(), MxSeen.end(), s) != MxSeen.end() || !green)
+            continue;
+        if (s->nSysvolCategory == 5)
+            MxVoiceNs.push_back(plat_ClockNowNs());
+        else if (steer && s->nSysvolCategory == 2 && s->nPriority >= 254 &&
+                 (s->nFlags & SOUND_FLAG_OWN_PAN) && s->nPan == 200)
+            MxImpactNs.push_back(plat_ClockNowNs());
     }
-    for (size_t len = 2; len <= n; len <<= 1)
+    MxSeen = now;
+    if (!MxImpactNs.empty() && MxImpactFrame < 0)
+        MxImpactFrame = MxFrames;
+    if (MxImpactFrame >= 0 && MxFrames - MxImpactFrame >= 45)
     {
-        const double angle = -2.0 * M_PI / (double)len;
-        const std::complex<double> step(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w(1.0);
-            for (size_t k = 0; k < len / 2; k++)
-            {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= step;
-            }
-        }
+        MxEndNs = plat_ClockNowNs();
+        Gameloop_bKill = 1;
     }
 }
 
@@ -118,7 +147,7 @@ double _EsPitch(const std::vector<int16_t>& side, size_t first)
     std::vector<std::complex<double>> x(n);
     for (int k = 0; k < EsWindow; k++)
         x[k] = side[first + k] * (0.5 - 0.5 * std::cos(2.0 * M_PI * k / (EsWindow - 1)));
-    _EsTransform(x);
+    spectrum_Transform(x);
     auto magnitude = [&](double hz)
     {
         const double bin = hz * (double)n / EsRate;
@@ -217,6 +246,8 @@ class RaceEngineSound : public LowTest
 
 TEST_F(RaceEngineSound, ThePitchClimbsThroughEachGearAndFallsAtEachUpshift)
 {
+    EsFrameCap = 240; // eight seconds of race at most
+    EsFramesInTopGear = 30;
     ASSERT_EQ(1, racelaunch_Start(0, 0, 0));
     racelaunch_Run(_EsDrive);
     dsound_UnInitDS();
@@ -323,3 +354,131 @@ TEST_F(RaceEngineSound, ThePitchClimbsThroughEachGearAndFallsAtEachUpshift)
     }
 }
 } // namespace
+
+// The player's truck held at full throttle until it has run at its top speed for some seconds, alone on the
+// track and then among the cabinet's full field of eleven computer trucks. At the top speed the engine runs
+// at the rev limiter of the automatic box's top gear, whose six-a-second swing carries it across the top
+// band's lower edge: the engine sounds in its top band, the top sample alone, most of the time, its median
+// pitch at or above the top sample's own, never down at an idle pitch (heard in the chip's output from the
+// race alone); and among the field its samples keep their voices, the other trucks' sounds and the thumps
+// and impacts of every truck notwithstanding.
+TEST_F(RaceEngineSound, AtTopSpeedTheEngineSoundsInItsTopBandAloneAndAmongAFullField)
+{
+    const double topSampleHz = 170.0; // the demo archive's top engine loop of truck 0's family
+    for (const int drones : {0, 11})
+    {
+        SCOPED_TRACE(std::to_string(drones) + " computer trucks");
+        EsLog.clear();
+        EsTopGearFrames = 0;
+        EsFrameCap = 900;
+        EsFramesInTopGear = 330; // eleven seconds in the top gear, most of them at the top speed
+        ASSERT_EQ(1, racelaunch_Start(0, 0, drones));
+        racelaunch_Run(_EsDrive);
+        racelaunch_ReleaseRace();
+        ASSERT_EQ(EsTopGearFrames, EsFramesInTopGear) << "the truck reached its top gear";
+
+        // The frames at the top speed: from a second after the truck first came within 2 % of the fastest it
+        // drove on.
+        float fastest = 0.0f;
+        for (const EsFrame& f : EsLog)
+            fastest = std::max(fastest, f.speed);
+        size_t first = 0;
+        while (first < EsLog.size() && EsLog[first].speed < 0.98f * fastest)
+            first++;
+        first += 30;
+        ASSERT_LT(first + 150, EsLog.size()) << "five seconds at the top speed";
+        int frames = 0, alone = 0, voiced = 0;
+        for (size_t i = first; i < EsLog.size(); i++)
+            frames++, alone += EsLog[i].topAlone, voiced += EsLog[i].voiced;
+        EXPECT_GE(3 * alone, 2 * frames) << "the top sample alone in " << alone << " of " << frames;
+        EXPECT_GE(20 * voiced, 19 * frames)
+            << "the engine's samples hold voices in " << voiced << " of " << frames;
+        if (drones)
+            break;
+
+        // Heard alone: the pitch of the chip's output.
+        plat_SoundOutClose();
+        WavFile wav;
+        ASSERT_TRUE(ReadWavFile(wavPath, &wav));
+        ASSERT_EQ(0, plat_SoundOutOpen(("wav:" + wavPath + ".2").c_str()));
+        std::vector<int16_t> front;
+        for (size_t i = 0; i < wav.samples.size(); i += 2)
+            front.push_back(wav.samples[i]);
+        std::vector<double> hz;
+        std::string seen;
+        const size_t end = std::min(front.size(), Sample(EsLog.back().ns));
+        for (size_t at = Sample(EsLog[first].ns); at + EsWindow <= end; at += EsWindow)
+        {
+            hz.push_back(_EsPitch(front, at));
+            seen += std::to_string((int)hz.back()) + " ";
+        }
+        RecordProperty("pitches", seen);
+        ASSERT_GE(hz.size(), 50u);
+        std::sort(hz.begin(), hz.end());
+        EXPECT_GT(hz[hz.size() / 2], 0.97 * topSampleHz) << "the median window in the top band: " << seen;
+        EXPECT_GT(hz[hz.size() / 10], 0.75 * topSampleHz) << "nine windows of ten far above idle: " << seen;
+    }
+}
+
+// A race among the cabinet's full field with everything heard, as the race's volume profiles mix it: the
+// player drives flat out for 24 seconds, in which it picks up nitro and the announcer reminds it of the
+// unused nitro, then steers hard into a wall. In the chip's output the 50 ms windows where the impact and the
+// announcer's line start stand out of the race's mix by more than 6 dB over its median window, each on the
+// speakers it is meant for: the player's own impacts on the seat speaker (pan 200), the announcer on the
+// front speakers.
+TEST_F(RaceEngineSound, AnImpactAndTheAnnouncerStandOutOfTheMix)
+{
+    ASSERT_EQ(0, sound_LoadAllSysinfo()); // every category heard
+    MxFrames = 0;
+    MxGreen = MxImpactFrame = -1;
+    MxSteerAt = 720;
+    MxEndNs = 0;
+    MxImpactNs.clear();
+    MxVoiceNs.clear();
+    MxSeen.clear();
+    ASSERT_EQ(1, racelaunch_Start(0, 0, 11));
+    racelaunch_Run(_MxDrive);
+    dsound_UnInitDS();
+    plat_Ds1StopClock();
+    plat_SoundOutClose();
+    ASSERT_FALSE(MxImpactNs.empty()) << "the truck hit the wall";
+    ASSERT_FALSE(MxVoiceNs.empty()) << "the announcer spoke";
+    ASSERT_GT(MxEndNs, MxGreenNs);
+
+    WavFile wav;
+    ASSERT_TRUE(ReadWavFile(wavPath, &wav));
+    // The level of each 50 ms window of a speaker's output from the green light on, in dB: the left output
+    // (side 0) feeds the cabinet's front speakers, the right (1) the seat speaker.
+    const size_t from = Sample(MxGreenNs), to = std::min(wav.samples.size() / 2, Sample(MxEndNs));
+    auto levels = [&](int side)
+    {
+        std::vector<double> level;
+        for (size_t at = from; at + EsWindow <= to; at += EsWindow)
+        {
+            double e = 0.0;
+            for (size_t i = at; i < at + EsWindow; i++)
+                e += (double)wav.samples[2 * i + side] * wav.samples[2 * i + side];
+            level.push_back(10.0 * std::log10(e / EsWindow + 1.0));
+        }
+        return level;
+    };
+    // How far the loudest of the four windows from a sound's start on (its attack may come a chip frame late)
+    // stands over the race's median window on that speaker.
+    auto standOut = [&](int side, uint64_t ns)
+    {
+        std::vector<double> level = levels(side), sorted = level;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t w = (Sample(ns) - from) / EsWindow;
+        double best = -1e30;
+        for (size_t k = w; k < w + 4 && k < level.size(); k++)
+            best = std::max(best, level[k]);
+        return best - sorted[sorted.size() / 2];
+    };
+    ASSERT_GT((to - from) / EsWindow, 200u);
+    // The player's own impact on the seat speaker it is panned to; the announcer on the front speakers.
+    const double impact = standOut(1, MxImpactNs.front()), voice = standOut(0, MxVoiceNs.front());
+    RecordProperty("impact_over_median_dB", std::to_string(impact));
+    RecordProperty("announcer_over_median_dB", std::to_string(voice));
+    EXPECT_GT(impact, 6.0) << "the impact on the seat speaker";
+    EXPECT_GT(voice, 6.0) << "the announcer's line on the front speakers";
+}

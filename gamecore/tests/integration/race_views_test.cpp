@@ -320,7 +320,7 @@ TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide
             EXPECT_GT(up, 0.0f) << "view " << v.view << " above it";
         }
     }
-    // The first-person view sits close to the truck, the far view farther back than the near one.
+    // The slam camera sits nearest the truck (over it), the chopper view farther back than the chase view.
     EXPECT_LT(std::fabs(behind[0]), behind[1]);
     EXPECT_LT(behind[1], behind[2]);
     // And the three pictures differ.

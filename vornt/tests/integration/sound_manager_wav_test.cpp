@@ -1,12 +1,15 @@
 // The sound manager through the whole path to the WAV sink: a higher-priority sound pushes the twentieth
-// sound off its channel, that one comes back when the other ends, and a group kill fades sounds out.
+// sound off its channel, that one comes back when the other ends, and a group kill fades sounds out; a bank
+// sample is converted to the chip's rate.
 #include "vornt/tests/integration/sound_path_fixture.h"
 
 #include "platform/sys/lowmem.h"
+#include "testsupport/spectrum.h"
 #include "vornt/tests/sound_fixture.h"
 #include "ymf/ymf.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -103,4 +106,48 @@ TEST_F(SoundManagerWav, AHigherPrioritySoundTakesTheTwentiethChannelAndGivesItBa
     // The alert plays once, whole: 2400 samples at pitch 128 (a shade above the sample's own rate).
     EXPECT_NEAR(2400.0 * 48000 / 48130, (double)runs[1].second, PLAT_DS1_FRAME_SAMPLES);
     EXPECT_EQ(0, left.back()) << "silent at the end";
+}
+
+// A sample of a bank's 22,050 Hz played as the game plays one (easy play, its own pitch): the chip converts
+// it to 48 kHz instead of holding each sample for two or three of its own. A sample repeats the one before
+// it only where the tone turns, and the images of the tone above 11,025 Hz stand at least 30 dB below it.
+TEST(SoundManagerRate, ABankSampleIsConvertedToTheChipsRateNotHeld)
+{
+    plat_ClockInit(PLATCLOCK_SIMULATED);
+    TempRoot root;
+    const std::string wav = root.path() + "/tone.wav";
+    ASSERT_EQ(0, soundchip_Start(wav));
+    ASSERT_EQ(1, sample_ModuleInit());
+    ASSERT_EQ(1, sound_ModuleInit());
+    sound_Enable(1);
+    const uint32_t id = 0x204;
+    const int n = 22050; // a second of a 2,500 Hz tone
+    LowVector<int16_t> tone(n);
+    for (int i = 0; i < n; i++)
+        tone[i] = (int16_t)std::lround(16000.0 * std::sin(2.0 * M_PI * 2500.0 * i / 22050.0));
+    AddSample(id, tone, 22050);
+    ASSERT_NE(nullptr, sound_PlayEZ(id, 255, 128, 255, 1, nullptr));
+    for (int i = 0; i < 10; i++)
+    {
+        Sleep(33);
+        sound_Work();
+    }
+    soundchip_Stop();
+    WavFile played;
+    ASSERT_TRUE(ReadWavFile(wav, &played));
+    std::vector<int16_t> left;
+    for (size_t i = 0; i < played.samples.size(); i += 2)
+        left.push_back(played.samples[i]);
+    const auto start = std::find_if(left.begin(), left.end(), [](int16_t v) { return v != 0; });
+    ASSERT_GT(left.end() - start, 12000) << "the tone plays";
+    const std::vector<int16_t> y(start, start + 12000);
+
+    int repeats = 0;
+    for (size_t i = 2; i + 1 < y.size(); i++)
+        repeats += y[i] == y[i - 1] && (long long)(y[i - 2] - y[i]) * (y[i + 1] - y[i]) <= 0;
+    EXPECT_EQ(0, repeats) << "samples repeating the one before them between the tone's turns";
+    const std::vector<std::complex<double>> x = spectrum_Windowed(y, y.size() - 8192, 8192);
+    const double atTone = spectrum_BandEnergy(x, 48000, 2300, 2700);
+    const double images = spectrum_BandEnergy(x, 48000, 11025, 24000);
+    EXPECT_LT(10.0 * std::log10(images / atTone), -30.0);
 }

@@ -82,13 +82,14 @@ TEST_F(SoundPath, LoopStartRepeatsTheTail)
     EXPECT_TRUE(SameSamples(Played(s, expected, 65535), First(left, expected.size())));
 }
 
-// Pitch 0 plays the buffer at half its rate, pitch 255 at twice it (one-octave table).
+// Pitch 0 plays the buffer at half its rate, pitch 255 at twice it (one-octave table). A 96 kHz buffer plays
+// at 48 and 192 kHz, one sample and four a step, where the chip's filter is open: sample for sample.
 TEST_F(SoundPath, PitchHalvesAndDoublesTheRate)
 {
-    Ds1Samples s = Ramp(2000);
-    dsound_Cookie_t* low = Cookie(1, s, 48000);
+    Ds1Samples s = Ramp(4000);
+    dsound_Cookie_t* low = Cookie(1, s, 96000);
     dsound_SetCookieAttrs(low, 255, 0, 0);
-    dsound_Cookie_t* high = Cookie(2, s, 48000);
+    dsound_Cookie_t* high = Cookie(2, s, 96000);
     dsound_SetCookieAttrs(high, 255, 255, 255);
     dsound_PlayCookie(low, 1);
     dsound_PlayCookie(high, 1);
@@ -96,8 +97,8 @@ TEST_F(SoundPath, PitchHalvesAndDoublesTheRate)
     Finish();
     std::vector<int> half, twice;
     for (int i = 0; i < 4000; i++)
-        half.push_back(i / 2);
-    for (int i = 0; i < 2000; i += 2)
+        half.push_back(i);
+    for (int i = 0; i < 4000; i += 4)
         twice.push_back(i);
     twice = twice + std::vector<int>(3000, -1);
     EXPECT_TRUE(SameSamples(Sum(Played(s, half, 65280), Played(s, twice, 255)), First(left, 4000)));
