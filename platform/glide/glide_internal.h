@@ -231,7 +231,8 @@ struct GlideBoard_t
     GlideWaits_t waits;
     void (*pfnReopen)(void);
     GlidePresenter_t pfnPresent;
-    int bNoFill; // triangles and clears leave the buffers as they are (glidesim_SetFill)
+    int bNoFill;   // triangles and clears leave the buffers as they are (glidesim_SetFill)
+    int pixelPath; // GlideSimPath_e, never GLIDESIM_PATH_BEST
 };
 
 extern GlideBoard_t Glide_board;
@@ -261,8 +262,11 @@ void glide_DropQueue(void);
 FxU16* glide_Buffer(int buffer);
 // Rebuilds the pipe when the state changed and points it at the back buffer and the clip window.
 void glide_PreparePipe(void);
-// Compiles the state into a pipe: combine units, tests, fog levels, dither tables and the span function.
-void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels);
+// Compiles the state into a pipe: combine units, tests, fog levels, dither tables and the span function of
+// the pixel code (GlideSimPath_e).
+void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels, int pixelPath);
+// The fastest pixel code this build and processor run.
+int glide_BestPixelPath(void);
 // The library's idle wait, through the installed waits.
 void glide_IdleWait(FxBool bNopFirst);
 // Releases every lock without writing back (board closed).

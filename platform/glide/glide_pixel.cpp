@@ -1749,7 +1749,7 @@ static int _BlendUsesSourceAlpha(int code)
     return code == GR_BLEND_SRC_ALPHA || code == GR_BLEND_ONE_MINUS_SRC_ALPHA;
 }
 
-static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels)
+static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels, int pixelPath)
 {
     // Buffer pointers survive a rebuild: glide_PreparePipe sets them.
     FxU16* pColor = p->pColor;
@@ -1816,6 +1816,13 @@ static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFog
             p->bDrawNothing = 1;
     }
     p->bNeedW = p->bDepth || p->bFog;
+    if (pixelPath == GLIDESIM_PATH_SIMPLE) // every pixel through every unit and combine
+    {
+        p->bDrawNothing = 0;
+        p->bNeedRgb = p->bNeedAlpha = 1;
+        p->pfnSpan = _SpanGeneral;
+        return;
+    }
 
     const int texColor = p->bUsesTexture ? _TexColorKind(p, GR_COMBINE_OTHER_TEXTURE) : -1;
     const int texAlpha = p->bUsesTexture ? _TexAlphaKind(p, bAlphaUsed) : -1;
@@ -1876,9 +1883,14 @@ static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFog
         p->pfnShortSpan = _aShortSpans[p->bDepth][p->bFog][blend][bAlphaTest];
 }
 
-void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels)
+int glide_BestPixelPath(void)
 {
-    _BuildPipe(p, st, pFogLevels);
+    return GLIDESIM_PATH_SSE2;
+}
+
+void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels, int pixelPath)
+{
+    _BuildPipe(p, st, pFogLevels, pixelPath);
     if (!p->pfnShortSpan)
         p->pfnShortSpan = p->pfnSpan;
 }
