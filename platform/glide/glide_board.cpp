@@ -110,7 +110,7 @@ static FxU16* _FogLevelsForWrite(void)
         return bd->pFogLevels;
     }
     if (_nFogTables == _fogTables.size())
-        _fogTables.push_back(std::make_unique<FxU16[]>(GLIDE_FOG_LEVELS));
+        _fogTables.push_back(std::make_unique<FxU16[]>(GLIDE_FOG_LEVELS + 2)); // a gather reads a word past
     bd->pFogLevels = _fogTables[_nFogTables++].get();
     bd->bPipeDirty = 1;
     return bd->pFogLevels;

@@ -175,7 +175,10 @@ struct GlidePipe_t
     int bSplitTwins; // GLIDE_TEX_LODBLEND from a chain split over both units read alike (see _FetchRunSplit)
     int bAlphaItrgb;
     GlideTmuPipe_t tmu[GLIDE_NUM_TMU];
-    int texAlphaKind, texFixedAlpha; // the textured spans' alpha combine
+    int texAlphaKind, texFixedAlpha; // the textured spans' alpha combine (GLIDE_TA_*)
+    // The smallest combined alpha that passes the alpha test (256: none): a run of pixels whose texels
+    // cannot reach it draws nothing, and with bAlphaCull the eight-lane spans skip it unfetched.
+    int alphaPassMin, bAlphaCull;
 
     // Constant-colour fast path: the dithered pixel per 4x4 position.
     FxU16 flatPixel[4][4];
@@ -189,7 +192,7 @@ struct GlidePipe_t
     int bChromakey;
     FxU32 chromakeyRgb;
     int bFog;
-    const FxU16* pFogLevels; // GLIDE_FOG_LEVELS
+    const FxU16* pFogLevels; // GLIDE_FOG_LEVELS, and a word more that the lanes may read
     int fogR, fogG, fogB;
     int blendSf, blendDf;
     int bColorMask;
@@ -306,3 +309,66 @@ void glide_TexturesReset(void);
 void glide_BuildTexturePipe(GlidePipe_t* p, const GlideState_t* st);
 // One combine unit compiled from (function, factor, local, other, invert).
 GlideCombine_t glide_CompileCombine(int function, int factor, int local, int other, int invert);
+
+// ---------------------------------------------------------------------------------------------------
+// The eight-lane pixel code, compiled once per instruction set (glide_span.h)
+// ---------------------------------------------------------------------------------------------------
+
+// The colour combine of the eight-lane spans, with texture (or the constant colour) as its other input.
+enum GlideTexColor_e
+{
+    GLIDE_TC_TEX,                   // texture
+    GLIDE_TC_TEX_X_LOCAL,           // texture x local
+    GLIDE_TC_TEX_X_LOCAL_ADD_ALPHA, // texture x local + local alpha
+    GLIDE_TC_TEX_ADD_LOCAL,         // texture + local
+    GLIDE_TC_ITER,                  // the iterated (or constant) colour; texture, if fetched, for alpha alone
+    GLIDE_TC_KINDS,
+};
+
+// Their alpha combine.
+enum GlideTexAlpha_e
+{
+    GLIDE_TA_TEX,           // texture alpha
+    GLIDE_TA_TEX_X_LOCAL,   // texture alpha x local alpha
+    GLIDE_TA_CONST_X_TEX,   // constant alpha x texture alpha
+    GLIDE_TA_LOCAL,         // local alpha
+    GLIDE_TA_FIXED,         // texFixedAlpha
+    GLIDE_TA_TEX_SUB_LOCAL, // texture alpha - local alpha, held at 0
+};
+
+// How they fetch texels.
+enum GlideTexFetch_e
+{
+    GLIDE_TF_PIXEL,    // per pixel through glide_TexturePixel
+    GLIDE_TF_POINT,    // one unit's one level, point sampled
+    GLIDE_TF_BILINEAR, // one unit's one level, bilinear
+    GLIDE_TF_LOD,      // one unit with the level of detail, or a split chain blended by the LOD fraction
+    GLIDE_TF_KINDS,
+    GLIDE_TF_NONE = GLIDE_TF_KINDS, // no texture: the iterated or constant colour
+};
+
+enum GlideBlend_kinds
+{
+    GLIDE_BLEND_KINDS = GLIDE_BLEND_GENERAL + 1
+};
+
+// One instruction set's spans and rows functions.
+struct GlideSpanTable_t
+{
+    GlideSpanFn_t tex[2][GLIDE_BLEND_KINDS][GLIDE_TC_KINDS][GLIDE_TF_KINDS]; // [fog][blend][colour][fetch]
+    GlideSpanFn_t constOther[2][GLIDE_BLEND_KINDS][GLIDE_TC_ITER];           // the constant colour as other
+    GlideSpanFn_t iter[2][GLIDE_BLEND_KINDS];                                // iterated colour
+    GlideRowsFn_t rows[2];                                                   // plain Gouraud, [depth]
+};
+// The SSE2 set's table; the AVX2 set's, or NULL when this build has none.
+const GlideSpanTable_t* glide_SpanTableSse2(void);
+const GlideSpanTable_t* glide_SpanTableAvx2(void);
+
+// The texture colour at pixel i of the span, through every unit and its combine: the simple path's.
+FxU32 glide_TexturePixel(const GlidePipe_t* p, const GlideSpan_t* s, int i);
+// Blends r, g, b (pre-fog pr, pg, pb) of alpha a over the 565 pixel dst by the pipe's general blend factors.
+void glide_BlendGeneral(const GlidePipe_t* p, FxU16 dst, int a, int& r, int& g, int& b, int pr, int pg,
+                        int pb);
+// The dither thresholds of eight pixels from x & 3 on, per dither mode and row y & 3: 255 t / 16 for the
+// threshold t (sixteenths of an output step).
+extern FxU16 Glide_ditherLanes[3][4][4][8];
