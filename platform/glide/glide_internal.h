@@ -6,6 +6,15 @@
 
 #include <cstdint>
 
+// The vector code (the eight-lane pixel code, the rows of plain Gouraud triangles, the set-up's paired
+// planes) is built where the processor has SSE2, as every x86-64 one does; elsewhere the simple per-pixel
+// path draws alone, with the same pictures. Every file asks this, and nothing else, which to build.
+#if defined(__SSE2__)
+#define GLIDE_LANES 1
+#else
+#define GLIDE_LANES 0
+#endif
+
 #define GLIDE_MAX_WIDTH 800
 #define GLIDE_MAX_HEIGHT 600
 #define GLIDE_LFB_STRIDE 1024  // pixels per row of a frame-buffer lock
@@ -176,9 +185,6 @@ struct GlidePipe_t
     int bAlphaItrgb;
     GlideTmuPipe_t tmu[GLIDE_NUM_TMU];
     int texAlphaKind, texFixedAlpha; // the textured spans' alpha combine (GLIDE_TA_*)
-    // The smallest combined alpha that passes the alpha test (256: none): a run of pixels whose texels
-    // cannot reach it draws nothing, and with bAlphaCull the eight-lane spans skip it unfetched.
-    int alphaPassMin, bAlphaCull;
 
     // Constant-colour fast path: the dithered pixel per 4x4 position.
     FxU16 flatPixel[4][4];

@@ -1,5 +1,6 @@
 // The software 3D board's eight-lane pixel code on SSE2, which every x86-64 processor has.
-#if defined(__SSE2__)
+#include "platform/glide/glide_internal.h"
+#if GLIDE_LANES
 #include "platform/glide/glide_span.h"
 
 const GlideSpanTable_t* glide_SpanTableSse2(void)
@@ -14,8 +15,6 @@ void glide_Dither8(int mode, int x, int y, const FxU16* r, const FxU16* g, const
     _mm_storeu_si128((__m128i*)out, v);
 }
 #else
-#include "platform/glide/glide_internal.h"
-
 const GlideSpanTable_t* glide_SpanTableSse2(void)
 {
     return NULL;
