@@ -65,6 +65,11 @@ struct GlideLevel_t
 {
     const FxU32* pTexels; // NULL: the level is not stored
     int w, h;
+    // The texels again in rows of w + 2, each row's texel 0 at pRows[k] + row * (w + 2) with one texel before
+    // and after it: the neighbours a bilinear fetch reads beyond the row's ends, [0] where s wraps (after the
+    // row its texel 0) and [1] where s is held at the ends (before the row its texel 0, after it its last):
+    // so both texels of a sample lie side by side.
+    const FxU32* pRows[2];
 };
 struct GlideTexture_t
 {

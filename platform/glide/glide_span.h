@@ -267,27 +267,35 @@ static inline F8 _W8(F8 oow0, F8 doow, F8 fi, F8* pOow)
 struct _Level8_t
 {
     const uint32_t* pTexels;
-    I8 wMask, hMask; // sides minus one
-    int rowShift;    // log2 of the width
+    const uint32_t* pRows[2]; // GlideLevel_t::pRows
+    I8 wMask, hMask;          // sides minus one
+    I8 rowStride;             // the padded rows' w + 2
+    int rowShift;             // log2 of the width
 };
 static inline _Level8_t _Level8(const GlideLevel_t& v)
 {
-    return _Level8_t{v.pTexels, _Set(v.w - 1), _Set(v.h - 1), __builtin_ctz((unsigned)v.w)}; // powers of two
+    return _Level8_t{v.pTexels,     {v.pRows[0], v.pRows[1]},    _Set(v.w - 1), _Set(v.h - 1),
+                     _Set(v.w + 2), __builtin_ctz((unsigned)v.w)}; // powers of two
+}
+
+// v * k per lane for 0 <= v, k and v * k < 2^31 (SSE2 has no 32-bit product): a row's padded offset.
+static inline I8 _RowOffset8(I8 row, const _Level8_t& v)
+{
+    // (row << shift) + 2 row: the padded rows are w + 2 texels long, w a power of two.
+    return _Add(_SllCount(row, v.rowShift), _Add(row, row));
 }
 
 // Bilinear texels of eight pixels from one level: x, y the texels left of and below the sample points, fx,
-// fy the weights. When no lane's right texel wraps or is held at an edge, both texels of a row are read at
-// once.
+// fy the weights. The padded rows hold each left texel's right neighbour, wrapped or held at the end,
+// beside it, so both texels of a row are read at once.
 static inline I8 _Bilinear8(const _Level8_t& v, I8 x, I8 y, I8 fx, I8 fy, int bClampS, int bClampT)
 {
     const I8 one = _Set(1);
-    const I8 x0 = _Address8(x, v.wMask, bClampS), x1 = _Address8(_Add(x, one), v.wMask, bClampS);
-    const I8 r0 = _SllCount(_Address8(y, v.hMask, bClampT), v.rowShift);
-    const I8 r1 = _SllCount(_Address8(_Add(y, one), v.hMask, bClampT), v.rowShift);
-    if (_Bits(_CmpEq(x1, _Add(x0, one))) == 0xFF)
-        return _BilerpPairs(v.pTexels, _Add(r0, x0), _Add(r1, x0), fx, fy);
-    return _Bilerp(_Gather(v.pTexels, _Add(r0, x0)), _Gather(v.pTexels, _Add(r0, x1)),
-                   _Gather(v.pTexels, _Add(r1, x0)), _Gather(v.pTexels, _Add(r1, x1)), fx, fy);
+    // Held: from the texel before the row (texel 0 again) to the last one (its right neighbour itself).
+    const I8 x0 = bClampS ? _Clamp(x, _Set(-1), v.wMask) : _And(x, v.wMask);
+    const I8 r0 = _RowOffset8(_Address8(y, v.hMask, bClampT), v);
+    const I8 r1 = _RowOffset8(_Address8(_Add(y, one), v.hMask, bClampT), v);
+    return _BilerpPairs(v.pRows[bClampS != 0], _Add(r0, x0), _Add(r1, x0), fx, fy);
 }
 
 // A span's single-level fetch: its unit's level and coordinates in lanes.

@@ -98,6 +98,7 @@ enum PathTexture
     TEX_UNIT1_ALONE,    // unit 1's texel passed through unit 0
     TEX_TWO_UNITS,      // unit 1 on its own coordinates, combined with unit 0's texel
     TEX_DETAIL,         // unit 0's combine scaled by the detail factor and the LOD fraction
+    TEX_SPRITE, // unit 0, a clear texture but for a blot in its middle, clamped (or wrapping): shadows
     TEX_COUNT,
 };
 
@@ -260,6 +261,24 @@ class GlidePaths : public GlideBoardTest
                              GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL, GR_COMBINE_FACTOR_ONE, FXFALSE,
                              k % 2);
                 break;
+            case TEX_SPRITE:
+            {
+                // Alpha 0 but for a soft blot; colour everywhere, so that only the alpha hides it.
+                std::vector<FxU16> blot(32 * 32);
+                for (int y = 0; y < 32; ++y)
+                    for (int x = 0; x < 32; ++x)
+                    {
+                        const int d = (x - 15) * (x - 15) + (y - 17) * (y - 17), a = d < 40 ? 15 - d / 3 : 0;
+                        blot[(size_t)(y * 32 + x)] = (FxU16)(a << 12 | ((x * 7 + y * 3 + k) & 0xFFF));
+                    }
+                LoadTexture(GR_TMU0, 0x34000,
+                            {GR_LOD_32, GR_LOD_32, GR_ASPECT_1x1, GR_TEXFMT_ARGB_4444, nullptr}, blot.data());
+                const int clamp = k % 3 ? GR_TEXTURECLAMP_CLAMP : GR_TEXTURECLAMP_WRAP;
+                grTexClampMode(GR_TMU0, clamp, k % 5 ? clamp : GR_TEXTURECLAMP_WRAP);
+                if (k % 4 == 1)
+                    grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTUREFILTER_POINT_SAMPLED);
+                break;
+            }
             default: // TEX_DETAIL
                 Download(GR_TMU0, 0x30000, format, aspect, GR_LOD_64, GR_LOD_1, both, k);
                 grTexMipMapMode(GR_TMU0, GR_MIPMAP_NEAREST, FXFALSE);
