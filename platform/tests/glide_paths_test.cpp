@@ -180,7 +180,7 @@ class GlidePaths : public GlideBoardTest
         const int aspect = k % 7;
         FxU32 palette[256];
         for (int i = 0; i < 256; ++i)
-            palette[i] = (FxU32)(i * 0x01030507u) ^ (FxU32)(k * 0x1010101);
+            palette[i] = (FxU32)(i * 0x01030507u) ^ ((FxU32)k * 0x1010101u);
         grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, palette);
         grTexDownloadTable(GR_TMU1, GR_TEXTABLE_PALETTE, palette);
         grHints(GR_HINT_STWHINT, 0);
