@@ -3,6 +3,12 @@
 // timed from one frame to the next (racers, computer drivers, physics, collisions, effects, HUD, drawing at
 // 512x400 on the software board), on 1, 2 and 4 drawing threads; and the cabinet program running a race of
 // three minutes of cabinet time headless on the simulated clock, in wall seconds.
+//
+// Each count runs the race from its start in a process of its own, forked before anything started: on the
+// simulated clock the race steps the same way every time, so every count times the same frames (the
+// counter frame_crc, a checksum of the last timed frame's picture, shows it). Beside the wall time, the
+// processor time of all the process's threads per frame (cpu_ms_per_frame): on a loaded machine the steadier
+// figure for one thread.
 #include "console/cpuspeed.h"
 #include "platform/sys/lowmem.h"
 #include "console/network.h"
@@ -15,6 +21,7 @@
 #include "gamecore/race/race.h"
 #include "platform/clock/clock.h"
 #include "platform/glide/glidesim.h"
+#include "bench/forked.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
@@ -23,7 +30,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -45,15 +55,26 @@ struct RfRun
     int greenFrames = -1; // frames since the green light
     int timed = 0;        // frames timed
     double seconds = 0.0; // their wall time
+    double cpu = 0.0;     // the processor time of every thread of the process over them
     bool handedOver = false;
     RfClock::time_point last;
+    double lastCpu = 0.0;
 } Rf;
+
+// The processor time of every thread of the process, in seconds.
+double _RfCpu(void)
+{
+    timespec t = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
 
 // Runs once a frame in the game list: hands the player's truck to a computer driver, counts, and times the
 // frames from one pass to the next (one whole frame of work and drawing), ending the loop when done.
 void _RfFrame(void)
 {
     RfClock::time_point now = RfClock::now();
+    const double cpu = _RfCpu();
     Rf.frames++;
     if (!Rf.handedOver && Racer_pPlayer)
     {
@@ -67,9 +88,11 @@ void _RfFrame(void)
     if (Rf.greenFrames > kWarmFrames && Rf.last != RfClock::time_point())
     {
         Rf.seconds += std::chrono::duration<double>(now - Rf.last).count();
+        Rf.cpu += cpu - Rf.lastCpu;
         Rf.timed++;
     }
     Rf.last = now;
+    Rf.lastCpu = cpu;
     if (Rf.timed >= kTimedFrames || !Race_pCurrentRace || (Rf.greenFrames < 0 && Rf.frames > kLastStartFrame))
         Gameloop_bKill = 1;
 }
@@ -84,15 +107,11 @@ void _RfWrapper(int)
     Gameloop_bKill = 1;
 }
 
-// The race, started once for the program: later runs time later frames of the same race.
+// The race, started in the process that times it.
 bool _RfStart(std::string* why)
 {
     static TempRoot s_root;
     static LowVector<unsigned char> s_arena(16u << 20, 0);
-    static int s_started = 0;
-    if (s_started)
-        return s_started > 0;
-    s_started = -1;
     plat_ClockInit(PLATCLOCK_SIMULATED);
     cpuspeed_Init();
     if (!enginerig_Start(s_arena))
@@ -112,38 +131,82 @@ bool _RfStart(std::string* why)
     if (game_StartButtonPushed(1) != 1 || !Race_pCurrentRace)
         return *why = "the race did not start", false;
     mproc_Create(&Mproc_pGameList, _RfFrame, 0);
-    s_started = 1;
     return true;
+}
+
+// What a timing process hands back.
+struct RfResult
+{
+    int timed;
+    double seconds, cpu;
+    int racers;
+    uint32_t crc;
+    char why[120];
+};
+
+// A checksum of the front buffer's 512x400 pixels.
+uint32_t _RfFrameCrc(void)
+{
+    uint32_t h = 2166136261u;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 512; ++x)
+            h = (h ^ glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, y)) * 16777619u;
+    return h;
+}
+
+// In this (forked) process: starts the race, draws on `threads` threads and times the frames.
+RfResult _RfTime(int threads)
+{
+    RfResult result = {};
+    std::string why;
+    if (!_RfStart(&why))
+    {
+        snprintf(result.why, sizeof(result.why), "%s", why.c_str());
+        return result;
+    }
+    glidesim_SetDrawThreads(threads);
+    result.racers = race_NumRacers();
+    Gameloop_bKill = 0;
+    Rf.last = RfClock::time_point();
+    gameloop_Start();
+    glidesim_SetDrawThreads(1);
+    result.timed = Rf.timed;
+    result.seconds = Rf.seconds;
+    result.cpu = Rf.cpu;
+    result.crc = _RfFrameCrc();
+    return result;
 }
 
 void BM_RaceFrame(benchmark::State& state)
 {
-    std::string why = "the race did not start";
-    if (!_RfStart(&why))
-    {
-        state.SkipWithError(why.c_str());
-        return;
-    }
-    glidesim_SetDrawThreads((int)state.range(0));
-    const int racers = race_NumRacers();
-    Rf.timed = 0;
-    Rf.seconds = 0.0;
+    RfResult result = {};
     for (auto _ : state)
     {
-        // One run of the loop: (the first time) the start and countdown, then the timed frames.
-        Gameloop_bKill = 0;
-        Rf.last = RfClock::time_point();
-        gameloop_Start();
-        state.SetIterationTime(Rf.seconds > 0.0 ? Rf.seconds : 1e-9);
+        // A process of its own: the start and countdown, then the timed frames.
+        const int threads = (int)state.range(0);
+        if (!bench_RunForked(&result, [threads] { return _RfTime(threads); }))
+        {
+            state.SkipWithError("the timing process did not finish");
+            return;
+        }
+        state.SetIterationTime(result.seconds > 0.0 ? result.seconds : 1e-9);
     }
-    if (Rf.timed < kTimedFrames)
+    if (result.why[0])
+    {
+        state.SkipWithError(result.why);
+        return;
+    }
+    if (result.timed < kTimedFrames)
         state.SkipWithError("the race ended or never went green before the frames were timed");
-    state.counters["fps"] = Rf.timed ? (double)Rf.timed / Rf.seconds : 0.0;
-    state.counters["ms_per_frame"] = Rf.timed ? Rf.seconds * 1000.0 / Rf.timed : 0.0;
-    state.counters["racers"] = racers;
-    glidesim_SetDrawThreads(1);
+    state.counters["fps"] = result.timed ? (double)result.timed / result.seconds : 0.0;
+    state.counters["ms_per_frame"] = result.timed ? result.seconds * 1000.0 / result.timed : 0.0;
+    state.counters["cpu_ms_per_frame"] = result.timed ? result.cpu * 1000.0 / result.timed : 0.0;
+    state.counters["racers"] = result.racers;
+    char label[32];
+    snprintf(label, sizeof(label), "frame_crc=%08x", (unsigned)result.crc);
+    state.SetLabel(label);
 }
-// The three runs time consecutive stretches of one race.
+// Each run times the same frames of the race from its start.
 BENCHMARK(BM_RaceFrame)
     ->Arg(1)
     ->Arg(2)

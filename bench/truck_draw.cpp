@@ -1,7 +1,8 @@
 // Trucks drawn as the racers draw them: twelve trucks of the demo archive on the grid of generated track 0 at
 // 512x400, each posed (steered, sprung) and drawn with every pass (the tyres blurred or blended, mud on the
 // body, the dented body swapped in, the glow cards, nitro flames). BM_TruckDraw times the truck drawing alone
-// with the board's share taken out (counter us_per_truck_drawn); BM_TruckDrawFrame gives the frames per
+// with the board's share taken out (counter us_per_truck_drawn; the board's share and the triangles it was
+// handed beside it); BM_TruckDrawFrame gives the frames per
 // second of the whole frame, world and trucks, with the board on 1 and 4 drawing threads.
 #include "gamecore/track/damage.h"
 #include "gamecore/track/truckpup.h"
@@ -9,6 +10,7 @@
 #include "testsupport/truckscene.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/light.h"
+#include "vornt/base/vecmath.h"
 #include "vornt/engine3d/mesh3d.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 // The board's share: every triangle handed to the board is timed through the linker's wrap of
 // grDrawTriangle (its mangled name).
 static double g_truckBoardSeconds;
+static long g_truckBoardTriangles;
 extern "C" void __real__Z14grDrawTrianglePK8GrVertexS1_S1_(const GrVertex* a, const GrVertex* b,
                                                            const GrVertex* c);
 extern "C" void __wrap__Z14grDrawTrianglePK8GrVertexS1_S1_(const GrVertex* a, const GrVertex* b,
@@ -29,6 +32,7 @@ extern "C" void __wrap__Z14grDrawTrianglePK8GrVertexS1_S1_(const GrVertex* a, co
     auto t0 = Clock::now();
     __real__Z14grDrawTrianglePK8GrVertexS1_S1_(a, b, c);
     g_truckBoardSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    g_truckBoardTriangles++;
 }
 
 namespace
@@ -64,9 +68,14 @@ truckscene::Scene* BenchScene()
         if (PupTimer_t* flames = truckpup_GetUBERPup(t->timers, TRUCKPUP_FLAME_TIMER + 1, 0))
             flames->bActive = 1, flames->fCurrent = 5;
     }
-    // Behind the grid's last row, looking along it.
-    const Vec3_t& last = scene->trucks.back()->ob.Orient.Pos;
-    scene->Look({{0.0f, last.p[1] + 14.0f, last.p[2] - 30.0f}}, {{0.0f, last.p[1], last.p[2] + 60.0f}});
+    // Behind the grid's last row and above it, looking along it: in the last truck's own frame (x aside, y
+    // up, z ahead), as the grid may lie any way in the world.
+    const Orient_t& last = scene->trucks.back()->ob.Orient;
+    const Vec3_t from = {{0.0f, 14.0f, -30.0f}}, at = {{0.0f, 0.0f, 60.0f}};
+    Vec3_t eye, target;
+    orient_TransformModelPointToWorldspace(&eye, &from, &last);
+    orient_TransformModelPointToWorldspace(&target, &at, &last);
+    scene->Look(eye, target);
     return scene.get();
 }
 
@@ -81,6 +90,7 @@ void BM_TruckDraw(benchmark::State& state)
     glidesim_SetDrawThreads(1);
     scene->Frame(); // warm the caches
     double total = 0, board = 0;
+    long triangles = 0;
     for (auto _ : state)
     {
         glcount_Advance(1, 0);
@@ -88,16 +98,21 @@ void BM_TruckDraw(benchmark::State& state)
         mesh3d_BeginXLucent();
         light_ResetVertexHeap();
         g_truckBoardSeconds = 0;
+        g_truckBoardTriangles = 0;
         auto t0 = Clock::now();
         scene->DrawTrucks();
         mesh3d_EndXLucent();
         total += std::chrono::duration<double>(Clock::now() - t0).count();
         board += g_truckBoardSeconds;
+        triangles += g_truckBoardTriangles;
         grBufferSwap(0);
     }
     const double trucks = (double)state.iterations() * kBenchTrucks;
     state.counters["us_per_truck_drawn"] = benchmark::Counter((total - board) * 1e6 / trucks);
     state.counters["us_board_per_truck"] = benchmark::Counter(board * 1e6 / trucks);
+    state.counters["board_tris_per_truck"] = benchmark::Counter((double)triangles / trucks);
+    if (triangles == 0)
+        state.SkipWithError("no truck triangle reached the board (are the trucks in view?)");
 }
 BENCHMARK(BM_TruckDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -110,7 +110,7 @@ static FxU16* _FogLevelsForWrite(void)
         return bd->pFogLevels;
     }
     if (_nFogTables == _fogTables.size())
-        _fogTables.push_back(std::make_unique<FxU16[]>(GLIDE_FOG_LEVELS));
+        _fogTables.push_back(std::make_unique<FxU16[]>(GLIDE_FOG_LEVELS + 2)); // a gather reads a word past
     bd->pFogLevels = _fogTables[_nFogTables++].get();
     bd->bPipeDirty = 1;
     return bd->pFogLevels;
@@ -131,6 +131,7 @@ void glidesim_Reset(void)
     bd->busyEnd = _BUSY_NONE;
     bd->bPipeDirty = 1;
     bd->rowBands = 1;
+    bd->pixelPath = glide_BestPixelPath();
     Glide_bTrace = 0;
     _trace.clear();
     tempInLFBLock = 0;
@@ -152,6 +153,24 @@ void glidesim_SetRowBands(int nBands)
 {
     glide_Flush();
     Glide_board.rowBands = nBands < 1 ? 1 : nBands;
+}
+
+int glidesim_SetPixelPath(GlideSimPath_e path)
+{
+    const int best = glide_BestPixelPath();
+    if (path == GLIDESIM_PATH_BEST)
+        path = (GlideSimPath_e)best;
+    else if (path != GLIDESIM_PATH_SIMPLE && (path < GLIDESIM_PATH_SSE2 || path > best))
+        return 0;
+    glide_Flush();
+    Glide_board.pixelPath = path;
+    Glide_board.bPipeDirty = 1;
+    return 1;
+}
+
+GlideSimPath_e glidesim_PixelPath(void)
+{
+    return (GlideSimPath_e)Glide_board.pixelPath;
 }
 
 void glidesim_StallBusy(GlideSimStallEnd_e end, int nPolls)
@@ -481,7 +500,7 @@ void glide_PreparePipe(void)
     GlidePipe_t* p = &bd->pipe;
     if (bd->bPipeDirty)
     {
-        glide_BuildPipe(p, &bd->st, bd->pFogLevels);
+        glide_BuildPipe(p, &bd->st, bd->pFogLevels, bd->pixelPath);
         bd->bPipeDirty = 0;
         ++bd->pipeSerial;
     }

@@ -6,6 +6,15 @@
 
 #include <cstdint>
 
+// The vector code (the eight-lane pixel code, the rows of plain Gouraud triangles, the set-up's paired
+// planes) is built where the processor has SSE2, as every x86-64 one does; elsewhere the simple per-pixel
+// path draws alone, with the same pictures. Every file asks this, and nothing else, which to build.
+#if defined(__SSE2__)
+#define GLIDE_LANES 1
+#else
+#define GLIDE_LANES 0
+#endif
+
 #define GLIDE_MAX_WIDTH 800
 #define GLIDE_MAX_HEIGHT 600
 #define GLIDE_LFB_STRIDE 1024  // pixels per row of a frame-buffer lock
@@ -56,6 +65,11 @@ struct GlideLevel_t
 {
     const FxU32* pTexels; // NULL: the level is not stored
     int w, h;
+    // The texels again in rows of w + 2, each row's texel 0 at pRows[k] + row * (w + 2) with one texel before
+    // and after it: the neighbours a bilinear fetch reads beyond the row's ends, [0] where s wraps (after the
+    // row its texel 0) and [1] where s is held at the ends (before the row its texel 0, after it its last):
+    // so both texels of a sample lie side by side.
+    const FxU32* pRows[2];
 };
 struct GlideTexture_t
 {
@@ -175,7 +189,7 @@ struct GlidePipe_t
     int bSplitTwins; // GLIDE_TEX_LODBLEND from a chain split over both units read alike (see _FetchRunSplit)
     int bAlphaItrgb;
     GlideTmuPipe_t tmu[GLIDE_NUM_TMU];
-    int texAlphaKind, texFixedAlpha; // the textured spans' alpha combine
+    int texAlphaKind, texFixedAlpha; // the textured spans' alpha combine (GLIDE_TA_*)
 
     // Constant-colour fast path: the dithered pixel per 4x4 position.
     FxU16 flatPixel[4][4];
@@ -189,7 +203,7 @@ struct GlidePipe_t
     int bChromakey;
     FxU32 chromakeyRgb;
     int bFog;
-    const FxU16* pFogLevels; // GLIDE_FOG_LEVELS
+    const FxU16* pFogLevels; // GLIDE_FOG_LEVELS, and a word more that the lanes may read
     int fogR, fogG, fogB;
     int blendSf, blendDf;
     int bColorMask;
@@ -231,7 +245,8 @@ struct GlideBoard_t
     GlideWaits_t waits;
     void (*pfnReopen)(void);
     GlidePresenter_t pfnPresent;
-    int bNoFill; // triangles and clears leave the buffers as they are (glidesim_SetFill)
+    int bNoFill;   // triangles and clears leave the buffers as they are (glidesim_SetFill)
+    int pixelPath; // GlideSimPath_e, never GLIDESIM_PATH_BEST
 };
 
 extern GlideBoard_t Glide_board;
@@ -261,8 +276,11 @@ void glide_DropQueue(void);
 FxU16* glide_Buffer(int buffer);
 // Rebuilds the pipe when the state changed and points it at the back buffer and the clip window.
 void glide_PreparePipe(void);
-// Compiles the state into a pipe: combine units, tests, fog levels, dither tables and the span function.
-void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels);
+// Compiles the state into a pipe: combine units, tests, fog levels, dither tables and the span function of
+// the pixel code (GlideSimPath_e).
+void glide_BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFogLevels, int pixelPath);
+// The fastest pixel code this build and processor run.
+int glide_BestPixelPath(void);
 // The library's idle wait, through the installed waits.
 void glide_IdleWait(FxBool bNopFirst);
 // Releases every lock without writing back (board closed).
@@ -302,3 +320,66 @@ void glide_TexturesReset(void);
 void glide_BuildTexturePipe(GlidePipe_t* p, const GlideState_t* st);
 // One combine unit compiled from (function, factor, local, other, invert).
 GlideCombine_t glide_CompileCombine(int function, int factor, int local, int other, int invert);
+
+// ---------------------------------------------------------------------------------------------------
+// The eight-lane pixel code, compiled once per instruction set (glide_span.h)
+// ---------------------------------------------------------------------------------------------------
+
+// The colour combine of the eight-lane spans, with texture (or the constant colour) as its other input.
+enum GlideTexColor_e
+{
+    GLIDE_TC_TEX,                   // texture
+    GLIDE_TC_TEX_X_LOCAL,           // texture x local
+    GLIDE_TC_TEX_X_LOCAL_ADD_ALPHA, // texture x local + local alpha
+    GLIDE_TC_TEX_ADD_LOCAL,         // texture + local
+    GLIDE_TC_ITER,                  // the iterated (or constant) colour; texture, if fetched, for alpha alone
+    GLIDE_TC_KINDS,
+};
+
+// Their alpha combine.
+enum GlideTexAlpha_e
+{
+    GLIDE_TA_TEX,           // texture alpha
+    GLIDE_TA_TEX_X_LOCAL,   // texture alpha x local alpha
+    GLIDE_TA_CONST_X_TEX,   // constant alpha x texture alpha
+    GLIDE_TA_LOCAL,         // local alpha
+    GLIDE_TA_FIXED,         // texFixedAlpha
+    GLIDE_TA_TEX_SUB_LOCAL, // texture alpha - local alpha, held at 0
+};
+
+// How they fetch texels.
+enum GlideTexFetch_e
+{
+    GLIDE_TF_PIXEL,    // per pixel through glide_TexturePixel
+    GLIDE_TF_POINT,    // one unit's one level, point sampled
+    GLIDE_TF_BILINEAR, // one unit's one level, bilinear
+    GLIDE_TF_LOD,      // one unit with the level of detail, or a split chain blended by the LOD fraction
+    GLIDE_TF_KINDS,
+    GLIDE_TF_NONE = GLIDE_TF_KINDS, // no texture: the iterated or constant colour
+};
+
+enum GlideBlend_kinds
+{
+    GLIDE_BLEND_KINDS = GLIDE_BLEND_GENERAL + 1
+};
+
+// One instruction set's spans and rows functions.
+struct GlideSpanTable_t
+{
+    GlideSpanFn_t tex[2][GLIDE_BLEND_KINDS][GLIDE_TC_KINDS][GLIDE_TF_KINDS]; // [fog][blend][colour][fetch]
+    GlideSpanFn_t constOther[2][GLIDE_BLEND_KINDS][GLIDE_TC_ITER];           // the constant colour as other
+    GlideSpanFn_t iter[2][GLIDE_BLEND_KINDS];                                // iterated colour
+    GlideRowsFn_t rows[2];                                                   // plain Gouraud, [depth]
+};
+// The SSE2 set's table; the AVX2 set's, or NULL when this build has none.
+const GlideSpanTable_t* glide_SpanTableSse2(void);
+const GlideSpanTable_t* glide_SpanTableAvx2(void);
+
+// The texture colour at pixel i of the span, through every unit and its combine: the simple path's.
+FxU32 glide_TexturePixel(const GlidePipe_t* p, const GlideSpan_t* s, int i);
+// Blends r, g, b (pre-fog pr, pg, pb) of alpha a over the 565 pixel dst by the pipe's general blend factors.
+void glide_BlendGeneral(const GlidePipe_t* p, FxU16 dst, int a, int& r, int& g, int& b, int pr, int pg,
+                        int pb);
+// The dither thresholds of eight pixels from x & 3 on, per dither mode and row y & 3: 255 t / 16 for the
+// threshold t (sixteenths of an output step).
+extern FxU16 Glide_ditherLanes[3][4][4][8];

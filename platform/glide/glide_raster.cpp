@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -16,7 +17,9 @@
 #include <cfenv>
 #include <thread>
 #include <vector>
+#if GLIDE_LANES
 #include <emmintrin.h>
+#endif
 
 enum
 {
@@ -130,6 +133,16 @@ static inline void _EdgeStep(_Edge_t* e)
     }
 }
 
+// A hint to the processor that this thread spins waiting.
+static inline void _Pause(void)
+{
+#if GLIDE_LANES
+    _mm_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
 // Two values in fixed point, one per lane: held inside -limit..limit (NaN at -limit) and truncated
 // toward zero, into *pLo and *pHi.
 //
@@ -165,12 +178,19 @@ static inline void _ToFixed2(int64_t* pLo, int64_t* pHi, __m128d v, __m128d limi
     _mm_storel_epi64((__m128i*)pLo, n);
     _mm_storel_epi64((__m128i*)pHi, _mm_unpackhi_epi64(n, n));
 }
-#else
+#elif GLIDE_LANES
 static inline void _ToFixed2(int64_t* pLo, int64_t* pHi, __m128d v, __m128d limit)
 {
     v = _mm_min_pd(_mm_max_pd(v, _mm_sub_pd(_mm_setzero_pd(), limit)), limit); // max takes -limit for NaN
     *pLo = (int64_t)_mm_cvtsd_f64(v);
     *pHi = (int64_t)_mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
+#else
+// One value as a lane of _ToFixed2 takes it.
+static inline int64_t _ToFixed(double v, double limit)
+{
+    v = v > -limit ? v : -limit; // -limit for NaN
+    return (int64_t)(v < limit ? v : limit);
 }
 #endif
 
@@ -239,6 +259,7 @@ static inline void _SpanW(int64_t v, int64_t dx, int n, uint32_t* pW, int32_t* p
     *pWExp = wExp;
 }
 
+#if GLIDE_LANES
 // _SpanW for two rows at once (lanes 0 and 1), from doubles holding integers below 2^52 in size (a plane
 // within bWDouble), with the same results: exact sums and products, shifts as multiplications by powers
 // of two, the leading bit from the exponent. A 32-bit build takes 64-bit integers apart into halves; these
@@ -284,6 +305,7 @@ static inline int _SpanWDouble2(__m128d v, double dx, __m128i n, int32_t* pW, in
     }
     return done;
 }
+#endif
 
 // Texture coordinates of the span and the level of detail's terms (see GlideSpan_t).
 static void _SpanTex(const _Tri_t* t, int nSets, int di, int dj, GlideSpan_t* s)
@@ -368,6 +390,7 @@ template <class Row> static void _WalkRows(const _Tri_t* t, const GlidePipe_t* p
     }
 }
 
+#if GLIDE_LANES
 // v * k in each 32-bit lane, modulo 2^32, for 0 <= k < 2^16: from 16-bit products, which SSE2 has.
 static inline __m128i _MulLanes(__m128i v, int k)
 {
@@ -449,6 +472,7 @@ static void _FlushRows(const _Tri_t* t, const GlidePipe_t* p, GlideRows_t* rows)
     p->pfnRows(p, rows);
     rows->count = 0;
 }
+#endif
 
 // Draws rows j0 <= j < j1 of the triangle: span by span, or a batch of rows at a time with the pipe's rows
 // function (the rows' extents first, then their values: apart, each loop keeps its values in registers).
@@ -458,11 +482,12 @@ static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
     j1 = std::min(j1, t->jHi);
     if (j0 >= j1)
         return;
-    if (!p->pfnRows)
+    if (!GLIDE_LANES || !p->pfnRows)
     {
         _WalkRows(t, p, j0, j1, [&](int j, int xs, int xe) { _Span(t, p, j, xs, xe); });
         return;
     }
+#if GLIDE_LANES
     GlideRows_t rows;
     rows.count = 0;
     _WalkRows(t, p, j0, j1,
@@ -477,6 +502,7 @@ static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
               });
     if (rows.count)
         _FlushRows(t, p, &rows);
+#endif
 }
 
 // Sets the triangle's positions up: sorted by y (s gets the vertices in that order), its rows and edges and
@@ -532,11 +558,13 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
     // largest size its values reach over the rows and columns the triangle touches, from the values before
     // they were held in range and truncated: no smaller than from the fixed-point ones, within a relative
     // 2^-50 of rounding (NaN for NaN).
+#if GLIDE_LANES
     const __m128d g0 = _mm_set1_pd(g[0]), g1 = _mm_set1_pd(g[1]), g2 = _mm_set1_pd(g[2]);
     const __m128d g3 = _mm_set1_pd(g[3]), g4 = _mm_set1_pd(g[4]), vox = _mm_set1_pd(ox),
                   voy = _mm_set1_pd(oy);
     const __m128d width = _mm_set1_pd(t->xEnd - t->xref), height = _mm_set1_pd(t->jHi - t->jLo);
     const __m128d sign = _mm_set1_pd(-0.0);
+#endif
     double reach[_ATTR_COUNT] = {};
     auto value = [&](int k, int v) -> float
     {
@@ -554,6 +582,7 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
                 return s[v]->oow;
         }
     };
+#if GLIDE_LANES
     // Planes lo and hi (the same for one alone).
     auto pair = [&](int lo, int hi) __attribute__((always_inline))
     {
@@ -579,6 +608,25 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
         reach[lo] = _mm_cvtsd_f64(r);
         reach[hi] = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
     };
+#else
+    // Planes lo and hi (the same for one alone), each alone in the same operations as the lanes above.
+    auto pair = [&](int lo, int hi)
+    {
+        for (int k : {lo, hi})
+        {
+            const double scale = k == _ATTR_W ? 0x1p48 : 0x1p16, gradLimit = k == _ATTR_W ? 0x1p50 : 0x1p40;
+            const double a0 = value(k, 0), dA1 = value(k, 1) - a0, dA2 = value(k, 2) - a0;
+            const double gx = (dA1 * g[3] - dA2 * g[1]) * g[4], gy = (dA2 * g[0] - dA1 * g[2]) * g[4];
+            const double dx = gx * scale, dy = gy * scale, base = (a0 + gx * ox + gy * oy) * scale;
+            _Plane_t* pl = &t->planes[k];
+            pl->dx = _ToFixed(dx, gradLimit);
+            pl->dy = _ToFixed(dy, gradLimit);
+            pl->base = _ToFixed(base, 0x1p60);
+            reach[k] =
+                std::fabs(base) + std::fabs(dx) * (t->xEnd - t->xref) + std::fabs(dy) * (t->jHi - t->jLo);
+        }
+    };
+#endif
     // The planes in use in pairs, each call with its own constants: (r, g), then b with alpha or w, and
     // what is left alone.
     const int bRgb = p->bNeedRgb, bAlpha = p->bNeedAlpha, bW = p->bNeedW;
@@ -834,7 +882,7 @@ struct _Pool_t
         {
             if (cond())
                 return true;
-            _mm_pause();
+            _Pause();
             if (k % 64 == 63 && std::chrono::steady_clock::now() >= end)
                 return false;
         }

@@ -24,6 +24,7 @@ struct _Decoded_t
     int evenOdd, largeLod, smallLod, aspect, format;
     GlideTexture_t tex;
     std::vector<FxU32> texels;
+    std::vector<FxU32> rows; // the levels' padded rows (GlideLevel_t::pRows)
 };
 
 // A unit's texture memory: zeroed pages from the C library, touched only where textures are written, so
@@ -183,6 +184,33 @@ static int _IsPaletted(int format)
     return format == GR_TEXFMT_P_8 || format == GR_TEXFMT_AP_88;
 }
 
+// Each level's rows with their neighbours beyond both ends, for wrapping and for held coordinates.
+static void _PadRows(_Decoded_t* d)
+{
+    GlideTexture_t* t = &d->tex;
+    size_t size = 0;
+    for (int lod = t->firstLod; lod <= t->lastLod; lod += t->lodStep)
+        size += 2 * (size_t)(t->level[lod].w + 2) * (size_t)t->level[lod].h;
+    d->rows.assign(size, 0);
+    FxU32* out = d->rows.data();
+    for (int lod = t->firstLod; lod <= t->lastLod; lod += t->lodStep)
+    {
+        GlideLevel_t* lv = &t->level[lod];
+        const int w = lv->w;
+        for (int clamp = 0; clamp < 2; ++clamp)
+        {
+            lv->pRows[clamp] = out + 1;
+            for (int y = 0; y < lv->h; ++y, out += w + 2)
+            {
+                const FxU32* row = lv->pTexels + (size_t)y * (size_t)w;
+                out[0] = clamp ? row[0] : row[w - 1];
+                std::copy(row, row + w, out + 1);
+                out[w + 1] = clamp ? row[w - 1] : row[0];
+            }
+        }
+    }
+}
+
 // Decodes the stored levels of unit tmu's source (once: a source outside memory is kept as not valid).
 static std::unique_ptr<_Decoded_t> _Decode(int tmu, const GlideTmuState_t* u)
 {
@@ -225,6 +253,7 @@ static std::unique_ptr<_Decoded_t> _Decode(int tmu, const GlideTmuState_t* u)
         for (int k = 0, n = lv->w * lv->h; k < n; ++k, src += 1 + wide)
             *dst++ = _DecodeTexel(u->format, wide ? src[0] | src[1] << 8 : src[0], palette);
     }
+    _PadRows(d.get());
     return d;
 }
 
@@ -240,7 +269,7 @@ static void _Invalidate(int tmu, FxU32 lo, FxU32 hi, int bPaletted)
             ++i;
             continue;
         }
-        _nCacheTexels -= d->texels.size();
+        _nCacheTexels -= d->texels.size() + d->rows.size();
         _cache[i] = std::move(_cache.back());
         _cache.pop_back();
     }
@@ -255,7 +284,7 @@ static const GlideTexture_t* _Bind(int tmu, const GlideTmuState_t* u)
             d->smallLod == u->smallLod && d->aspect == u->aspect && d->format == u->format)
             return d->bValid ? &d->tex : NULL;
     _cache.push_back(_Decode(tmu, u));
-    _nCacheTexels += _cache.back()->texels.size();
+    _nCacheTexels += _cache.back()->texels.size() + _cache.back()->rows.size();
     return _cache.back()->bValid ? &_cache.back()->tex : NULL;
 }
 

@@ -86,6 +86,21 @@ void glidesim_SetDrawThreads(int nThreads);
 // The number of drawing threads.
 int glidesim_DrawThreads(void);
 
+// The pixel code the board draws with: the fastest this build and processor run (after a reset); the simple
+// path, one pixel at a time through every unit and combine, which every faster one matches pixel for pixel
+// (the only one of a build for a processor without x86 vectors); or the eight-lane code on SSE2 or AVX2.
+enum GlideSimPath_e
+{
+    GLIDESIM_PATH_BEST,
+    GLIDESIM_PATH_SIMPLE,
+    GLIDESIM_PATH_SSE2,
+    GLIDESIM_PATH_AVX2,
+};
+// Chooses the pixel code: 1, or 0 (and nothing changes) when this build or processor cannot run it.
+int glidesim_SetPixelPath(GlideSimPath_e path);
+// The pixel code in use (never GLIDESIM_PATH_BEST).
+GlideSimPath_e glidesim_PixelPath(void);
+
 // The raw 16-bit value at (x, y) in window coordinates of a buffer (GR_BUFFER_*); 0 outside the screen.
 FxU16 glidesim_ReadPixel(GrBuffer_t buffer, int x, int y);
 // Writes the front buffer as an 8-bit RGB PNG, top row first. Returns 0, or -1 when it cannot.

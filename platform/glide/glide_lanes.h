@@ -1,0 +1,554 @@
+// Vector lanes of the software 3D board's pixel code, one definition of each operation per instruction set:
+// eight pixels' 32-bit values and floats as two SSE2 registers of four lanes, or one AVX2 register of eight,
+// as the flags of the file that includes this one choose; eight pixels' 16-bit channels in one register of
+// eight lanes on both. Each operation gives the same bits on either set. Included by one file per set, in an
+// unnamed namespace: each file's copies are compiled for its own processors, and none is shared.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#if defined(GLIDE_LANES_AVX2)
+#include <immintrin.h>
+#else
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+
+// ---------------------------------------------------------------------------------------------------
+// Four lanes of 32 bits, the same on both sets
+// ---------------------------------------------------------------------------------------------------
+
+// The w-buffer words of four lanes of w below 2^31 (see _WFloat in glide_pixel.cpp) in 32-bit lanes, through
+// the exact conversion to double: its exponent gives the count of leading zeros, the top of its mantissa the
+// 12 bits after the leading one. Lanes of w below wFar (both moved down by 2^31: unsigned) give 0xFFFF.
+static inline __m128i _WFloat4(__m128i w, int wExp, __m128i wFarBiased)
+{
+    const __m128 lo = _mm_castpd_ps(_mm_cvtepi32_pd(w));
+    const __m128 hi = _mm_castpd_ps(_mm_cvtepi32_pd(_mm_unpackhi_epi64(w, w)));
+    const __m128i top = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))); // high words
+    const __m128i lz = _mm_sub_epi32(_mm_set1_epi32(1023 + 31 + wExp), _mm_srli_epi32(top, 20));
+    const __m128i frac = _mm_andnot_si128(_mm_srli_epi32(top, 8), _mm_set1_epi32(0xFFF));
+    const __m128i wf = _mm_or_si128(_mm_slli_epi32(lz, 12), frac);
+    const __m128i far = _mm_cmplt_epi32(_mm_xor_si128(w, _mm_set1_epi32((int)0x80000000)), wFarBiased);
+    return _mm_and_si128(_mm_or_si128(far, wf), _mm_set1_epi32(0xFFFF));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Eight lanes of 32 bits
+// ---------------------------------------------------------------------------------------------------
+
+#if defined(GLIDE_LANES_AVX2)
+
+typedef __m256i I8;
+typedef __m256 F8;
+
+static inline I8 _Set(int v)
+{
+    return _mm256_set1_epi32(v);
+}
+static inline F8 _SetF(float v)
+{
+    return _mm256_set1_ps(v);
+}
+// 0, 1, ... 7.
+static inline I8 _Ramp(void)
+{
+    return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+}
+static inline I8 _Add(I8 a, I8 b)
+{
+    return _mm256_add_epi32(a, b);
+}
+static inline I8 _Sub(I8 a, I8 b)
+{
+    return _mm256_sub_epi32(a, b);
+}
+static inline I8 _And(I8 a, I8 b)
+{
+    return _mm256_and_si256(a, b);
+}
+static inline I8 _Or(I8 a, I8 b)
+{
+    return _mm256_or_si256(a, b);
+}
+static inline I8 _Xor(I8 a, I8 b)
+{
+    return _mm256_xor_si256(a, b);
+}
+// ~a & b.
+static inline I8 _AndNot(I8 a, I8 b)
+{
+    return _mm256_andnot_si256(a, b);
+}
+template <int N> static inline I8 _Slli(I8 a)
+{
+    return _mm256_slli_epi32(a, N);
+}
+template <int N> static inline I8 _Srli(I8 a)
+{
+    return _mm256_srli_epi32(a, N);
+}
+template <int N> static inline I8 _Srai(I8 a)
+{
+    return _mm256_srai_epi32(a, N);
+}
+// Every lane shifted left by n (0..31).
+static inline I8 _SllCount(I8 a, int n)
+{
+    return _mm256_sll_epi32(a, _mm_cvtsi32_si128(n));
+}
+static inline I8 _CmpEq(I8 a, I8 b)
+{
+    return _mm256_cmpeq_epi32(a, b);
+}
+static inline I8 _CmpGt(I8 a, I8 b)
+{
+    return _mm256_cmpgt_epi32(a, b);
+}
+// mask ? a : b per lane (mask lanes all ones or zero).
+static inline I8 _Select(I8 mask, I8 a, I8 b)
+{
+    return _mm256_blendv_epi8(b, a, mask);
+}
+// Bit k set when lane k's mask is set.
+static inline unsigned _Bits(I8 mask)
+{
+    return (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(mask));
+}
+static inline void _Store(int32_t* p, I8 v)
+{
+    _mm256_storeu_si256((__m256i*)p, v);
+}
+static inline I8 _Load(const int32_t* p)
+{
+    return _mm256_loadu_si256((const __m256i*)p);
+}
+
+static inline F8 _CvtF(I8 a)
+{
+    return _mm256_cvtepi32_ps(a);
+}
+// Truncated toward zero (0x80000000 for NaN and beyond the range, as SSE's conversion).
+static inline I8 _CvttI(F8 a)
+{
+    return _mm256_cvttps_epi32(a);
+}
+static inline F8 _AddF(F8 a, F8 b)
+{
+    return _mm256_add_ps(a, b);
+}
+static inline F8 _MulF(F8 a, F8 b)
+{
+    return _mm256_mul_ps(a, b);
+}
+static inline F8 _DivF(F8 a, F8 b)
+{
+    return _mm256_div_ps(a, b);
+}
+// a > b ? a : b and a < b ? a : b per lane: b when either is NaN.
+static inline F8 _MaxF(F8 a, F8 b)
+{
+    return _mm256_max_ps(a, b);
+}
+static inline F8 _MinF(F8 a, F8 b)
+{
+    return _mm256_min_ps(a, b);
+}
+static inline I8 _CastI(F8 a)
+{
+    return _mm256_castps_si256(a);
+}
+static inline F8 _CastF(I8 a)
+{
+    return _mm256_castsi256_ps(a);
+}
+
+// The words of 32-bit lanes (each 0..0xFFFF) in eight 16-bit lanes.
+static inline __m128i _PackU16(I8 v)
+{
+    const __m256i packed = _mm256_packus_epi32(v, v); // per half: lanes 0-3, 0-3 | 4-7, 4-7
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+}
+// Signed values in -32768..32767 in eight 16-bit lanes.
+static inline __m128i _Pack16(I8 v)
+{
+    const __m256i packed = _mm256_packs_epi32(v, v);
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+}
+// Eight 16-bit lanes widened to 32 bits, zero-extended.
+static inline I8 _Widen(__m128i v)
+{
+    return _mm256_cvtepu16_epi32(v);
+}
+
+// Texel k of base at idx[k].
+static inline I8 _Gather(const uint32_t* base, I8 idx)
+{
+    return _mm256_i32gather_epi32((const int*)base, idx, 4);
+}
+
+// Four pixels' two texels side by side (64 bits each, the first in the low word) from base at idx[k] and
+// idx[k] + 1: the low (half 0) or high (half 1) four lanes of idx. (Loads one by one: faster here than a
+// gather.)
+template <int HALF> static inline __m256i _Pairs(const uint32_t* base, I8 idx)
+{
+    alignas(32) int32_t i[8];
+    _mm256_store_si256((__m256i*)i, idx);
+    const int32_t* k = i + 4 * HALF;
+    const __m128i p01 = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)(base + k[0])),
+                                           _mm_loadl_epi64((const __m128i*)(base + k[1])));
+    const __m128i p23 = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)(base + k[2])),
+                                           _mm_loadl_epi64((const __m128i*)(base + k[3])));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(p01), p23, 1);
+}
+
+// Each 32-bit lane's pair (256 - f, f) as two 16-bit words, replicated for the four channels of pixels
+// (HALF: 0 for pixels 0, 2 | 4, 6 ... see _Lerp2): the multiplier of a channel pair (a, b).
+static inline I8 _WeightPairs(I8 f)
+{
+    return _Or(_Sub(_Set(256), f), _Slli<16>(f));
+}
+
+// (a (256 - f) + b f) >> 8 of each channel for two sets of pixels: pairs holds per pixel texel a in its low
+// and b in its high 32 bits, pixels 0, 1 in the low 128 bits and 2, 3 in the high; w the weight pairs of
+// the four pixels in lanes 0..3 (as _WeightPairs). Returns the lerped channels, a 32-bit lane each: pixels 0
+// and 2 in lo (0 in the low half), 1 and 3 in hi.
+static inline void _LerpPairs(__m256i pairs, __m256i w4, __m256i* pLo, __m256i* pHi)
+{
+    // Per pixel the bytes a.b b.b a.g b.g a.r b.r a.a b.a: the channel pairs a multiply-add takes.
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1,
+                                                5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i v = _mm256_shuffle_epi8(pairs, interleave), zero = _mm256_setzero_si256();
+    const __m256i even = _mm256_permutevar8x32_epi32(w4, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+    const __m256i odd = _mm256_permutevar8x32_epi32(w4, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+    *pLo = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(v, zero), even), 8);
+    *pHi = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi8(v, zero), odd), 8);
+}
+
+// Both rows' lerped channels (as _LerpPairs gives them) lerped by the rows' weights, packed back into four
+// ARGB words in the low 128 bits in pixel order.
+static inline __m128i _LerpRows(__m256i lo0, __m256i hi0, __m256i lo1, __m256i hi1, __m256i wy4)
+{
+    const __m256i even = _mm256_permutevar8x32_epi32(wy4, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+    const __m256i odd = _mm256_permutevar8x32_epi32(wy4, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+    const __m256i lo =
+        _mm256_srli_epi32(_mm256_madd_epi16(_mm256_or_si256(lo0, _mm256_slli_epi32(lo1, 16)), even), 8);
+    const __m256i hi =
+        _mm256_srli_epi32(_mm256_madd_epi16(_mm256_or_si256(hi0, _mm256_slli_epi32(hi1, 16)), odd), 8);
+    const __m256i words = _mm256_packs_epi32(lo, hi);        // pixels 0, 1 | 2, 3
+    const __m256i bytes = _mm256_packus_epi16(words, words); // 0, 1, 0, 1 | 2, 3, 2, 3
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
+}
+
+// Bilinear texels of eight pixels whose right texels follow their left ones in memory: i0, i1 the indices
+// of the left texels in the two rows, fx, fy the weights 0..255.
+static inline I8 _BilerpPairs(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
+{
+    const I8 wx = _WeightPairs(fx), wy = _WeightPairs(fy);
+    const __m256i wx0 = wx, wx1 = _mm256_permute2x128_si256(wx, wx, 0x11);
+    const __m256i wy0 = wy, wy1 = _mm256_permute2x128_si256(wy, wy, 0x11);
+    __m256i a0, b0, a1, b1;
+    _LerpPairs(_Pairs<0>(base, i0), wx0, &a0, &b0);
+    _LerpPairs(_Pairs<0>(base, i1), wx0, &a1, &b1);
+    const __m128i first = _LerpRows(a0, b0, a1, b1, wy0);
+    _LerpPairs(_Pairs<1>(base, i0), wx1, &a0, &b0);
+    _LerpPairs(_Pairs<1>(base, i1), wx1, &a1, &b1);
+    const __m128i second = _LerpRows(a0, b0, a1, b1, wy1);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+}
+
+// (a (256 - f) + b f) >> 8 per channel of eight ARGB words, f 0..256 per lane.
+static inline I8 _Lerp(I8 a, I8 b, I8 f)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i w = _WeightPairs(f);
+    const __m256i lo = _mm256_unpacklo_epi8(a, b),
+                  hi = _mm256_unpackhi_epi8(a, b); // per half: px 0, 1 | 2, 3
+    const __m256i w01 = _mm256_shuffle_epi32(w, 0x50), w23 = _mm256_shuffle_epi32(w, 0xFA);
+    const __m256i s0 = _mm256_srli_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), _mm256_unpacklo_epi32(w01, w01)), 8);
+    const __m256i s1 = _mm256_srli_epi32(
+        _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), _mm256_unpackhi_epi32(w01, w01)), 8);
+    const __m256i s2 = _mm256_srli_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), _mm256_unpacklo_epi32(w23, w23)), 8);
+    const __m256i s3 = _mm256_srli_epi32(
+        _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), _mm256_unpackhi_epi32(w23, w23)), 8);
+    return _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+}
+
+// Channels of eight ARGB words in 16-bit lanes.
+static inline void _Channels(I8 argb, __m128i* pR, __m128i* pG, __m128i* pB, __m128i* pA)
+{
+    // Per half: b of its four pixels, then g, r, a; then the halves' b and g, r and a side by side.
+    const __m256i group =
+        _mm256_shuffle_epi8(argb, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4,
+                                                   8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    const __m256i v = _mm256_permutevar8x32_epi32(group, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m256i bg = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v));
+    const __m256i ra = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1));
+    *pB = _mm256_castsi256_si128(bg), *pG = _mm256_extracti128_si256(bg, 1);
+    *pR = _mm256_castsi256_si128(ra), *pA = _mm256_extracti128_si256(ra, 1);
+}
+
+// The w-buffer words of eight lanes of w below 2^31 (see _WFloat) in 16-bit lanes, through the exact
+// conversion to double: its exponent gives the count of leading zeros, the top of its mantissa the 12 bits
+// after the leading one. Lanes of w below wFar (both moved down by 2^31: unsigned) give 0xFFFF.
+static inline __m128i _WFloat(I8 w, int wExp, I8 wFarBiased)
+{
+    const __m256d lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(w));
+    const __m256d hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1));
+    // The high words of the eight doubles in order.
+    const __m256i top =
+        _mm256_permutevar8x32_epi32(_mm256_castps_si256(_mm256_shuffle_ps(
+                                        _mm256_castpd_ps(lo), _mm256_castpd_ps(hi), _MM_SHUFFLE(3, 1, 3, 1))),
+                                    _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    const __m256i lz = _mm256_sub_epi32(_mm256_set1_epi32(1023 + 31 + wExp), _mm256_srli_epi32(top, 20));
+    const __m256i frac = _mm256_andnot_si256(_mm256_srli_epi32(top, 8), _mm256_set1_epi32(0xFFF));
+    const __m256i wf = _mm256_or_si256(_mm256_slli_epi32(lz, 12), frac);
+    const __m256i far =
+        _mm256_cmpgt_epi32(wFarBiased, _mm256_xor_si256(w, _mm256_set1_epi32((int)0x80000000)));
+    // Lanes past a span's end may hold any w: the mask keeps their words (fog indices) in range.
+    return _PackU16(_mm256_and_si256(_mm256_or_si256(far, wf), _mm256_set1_epi32(0xFFFF)));
+}
+
+// The fog levels of eight w-buffer words in 16-bit lanes (the table holds one word more than it uses).
+static inline __m128i _FogLevels(const uint16_t* pLevels, __m128i wf)
+{
+    const __m256i q = _mm256_cvtepu16_epi32(_mm_srli_epi16(wf, 2));
+    const __m256i v = _mm256_i32gather_epi32((const int*)pLevels, q, 2);
+    return _PackU16(_mm256_and_si256(v, _mm256_set1_epi32(0xFFFF)));
+}
+
+#else // SSE2
+
+struct I8
+{
+    __m128i lo, hi;
+};
+struct F8
+{
+    __m128 lo, hi;
+};
+
+static inline I8 _Set(int v)
+{
+    return I8{_mm_set1_epi32(v), _mm_set1_epi32(v)};
+}
+static inline F8 _SetF(float v)
+{
+    return F8{_mm_set1_ps(v), _mm_set1_ps(v)};
+}
+static inline I8 _Ramp(void)
+{
+    return I8{_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(4, 5, 6, 7)};
+}
+#define _LANES_I2(name, op)                                                                                  \
+    static inline I8 name(I8 a, I8 b)                                                                        \
+    {                                                                                                        \
+        return I8{op(a.lo, b.lo), op(a.hi, b.hi)};                                                           \
+    }
+_LANES_I2(_Add, _mm_add_epi32)
+_LANES_I2(_Sub, _mm_sub_epi32)
+_LANES_I2(_And, _mm_and_si128)
+_LANES_I2(_Or, _mm_or_si128)
+_LANES_I2(_Xor, _mm_xor_si128)
+_LANES_I2(_AndNot, _mm_andnot_si128)
+_LANES_I2(_CmpEq, _mm_cmpeq_epi32)
+_LANES_I2(_CmpGt, _mm_cmpgt_epi32)
+#undef _LANES_I2
+template <int N> static inline I8 _Slli(I8 a)
+{
+    return I8{_mm_slli_epi32(a.lo, N), _mm_slli_epi32(a.hi, N)};
+}
+template <int N> static inline I8 _Srli(I8 a)
+{
+    return I8{_mm_srli_epi32(a.lo, N), _mm_srli_epi32(a.hi, N)};
+}
+template <int N> static inline I8 _Srai(I8 a)
+{
+    return I8{_mm_srai_epi32(a.lo, N), _mm_srai_epi32(a.hi, N)};
+}
+static inline I8 _SllCount(I8 a, int n)
+{
+    const __m128i count = _mm_cvtsi32_si128(n);
+    return I8{_mm_sll_epi32(a.lo, count), _mm_sll_epi32(a.hi, count)};
+}
+static inline I8 _Select(I8 mask, I8 a, I8 b)
+{
+    return _Or(_And(mask, a), _AndNot(mask, b));
+}
+static inline unsigned _Bits(I8 mask)
+{
+    return (unsigned)(_mm_movemask_ps(_mm_castsi128_ps(mask.lo)) | _mm_movemask_ps(_mm_castsi128_ps(mask.hi))
+                                                                       << 4);
+}
+static inline void _Store(int32_t* p, I8 v)
+{
+    _mm_storeu_si128((__m128i*)p, v.lo);
+    _mm_storeu_si128((__m128i*)(p + 4), v.hi);
+}
+static inline I8 _Load(const int32_t* p)
+{
+    return I8{_mm_loadu_si128((const __m128i*)p), _mm_loadu_si128((const __m128i*)(p + 4))};
+}
+
+static inline F8 _CvtF(I8 a)
+{
+    return F8{_mm_cvtepi32_ps(a.lo), _mm_cvtepi32_ps(a.hi)};
+}
+static inline I8 _CvttI(F8 a)
+{
+    return I8{_mm_cvttps_epi32(a.lo), _mm_cvttps_epi32(a.hi)};
+}
+#define _LANES_F2(name, op)                                                                                  \
+    static inline F8 name(F8 a, F8 b)                                                                        \
+    {                                                                                                        \
+        return F8{op(a.lo, b.lo), op(a.hi, b.hi)};                                                           \
+    }
+_LANES_F2(_AddF, _mm_add_ps)
+_LANES_F2(_MulF, _mm_mul_ps)
+_LANES_F2(_DivF, _mm_div_ps)
+_LANES_F2(_MaxF, _mm_max_ps)
+_LANES_F2(_MinF, _mm_min_ps)
+#undef _LANES_F2
+static inline I8 _CastI(F8 a)
+{
+    return I8{_mm_castps_si128(a.lo), _mm_castps_si128(a.hi)};
+}
+static inline F8 _CastF(I8 a)
+{
+    return F8{_mm_castsi128_ps(a.lo), _mm_castsi128_ps(a.hi)};
+}
+
+static inline __m128i _PackU16(I8 v)
+{
+    const __m128i half = _mm_set1_epi32(0x8000);
+    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(v.lo, half), _mm_sub_epi32(v.hi, half)),
+                         _mm_set1_epi16(-0x8000));
+}
+static inline __m128i _Pack16(I8 v)
+{
+    return _mm_packs_epi32(v.lo, v.hi);
+}
+static inline I8 _Widen(__m128i v)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return I8{_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)};
+}
+
+static inline I8 _Gather(const uint32_t* base, I8 idx)
+{
+    alignas(16) int32_t i[8];
+    _Store(i, idx);
+    return I8{_mm_setr_epi32((int)base[i[0]], (int)base[i[1]], (int)base[i[2]], (int)base[i[3]]),
+              _mm_setr_epi32((int)base[i[4]], (int)base[i[5]], (int)base[i[6]], (int)base[i[7]])};
+}
+
+// Four pixels whose right texels follow their left ones: per pixel one 8-byte load per row brings both
+// texels; two pixels' channels fill a register of 16-bit lanes, each lane a (256 - f) + b f (below 2^16),
+// then >> 8: first along both rows, then between them.
+static inline __m128i _BilerpPairs4(const uint32_t* base, const int32_t* a, const int32_t* b, __m128i fx,
+                                    __m128i fy)
+{
+    const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256);
+    const __m128i f16 = _mm_packs_epi32(fx, fy); // fx0..fx3 fy0..fy3
+    const __m128i wx = _mm_unpacklo_epi16(f16, f16), wy = _mm_unpackhi_epi16(f16, f16);
+    const __m128i fx01 = _mm_unpacklo_epi32(wx, wx), fx23 = _mm_unpackhi_epi32(wx, wx);
+    const __m128i fy01 = _mm_unpacklo_epi32(wy, wy), fy23 = _mm_unpackhi_epi32(wy, wy);
+    auto lerp = [](__m128i l, __m128i r, __m128i f, __m128i g) // l (256 - f) + r f, >> 8; g = 256 - f
+    { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(l, g), _mm_mullo_epi16(r, f)), 8); };
+    auto row = [&](const int32_t* idx, int k, __m128i f, __m128i g) // pixels k, k + 1 of one row
+    {
+        const __m128i t = _mm_unpacklo_epi32(_mm_loadl_epi64((const __m128i*)(base + idx[k])),
+                                             _mm_loadl_epi64((const __m128i*)(base + idx[k + 1])));
+        return lerp(_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero), f, g);
+    };
+    auto pair = [&](int k, __m128i f, __m128i g)
+    {
+        const __m128i gx = _mm_sub_epi16(c256, f), gy = _mm_sub_epi16(c256, g);
+        return lerp(row(a, k, f, gx), row(b, k, f, gx), g, gy);
+    };
+    return _mm_packus_epi16(pair(0, fx01, fy01), pair(2, fx23, fy23));
+}
+static inline I8 _BilerpPairs(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
+{
+    alignas(16) int32_t a[8], b[8];
+    _Store(a, i0);
+    _Store(b, i1);
+    return I8{_BilerpPairs4(base, a, b, fx.lo, fy.lo), _BilerpPairs4(base, a + 4, b + 4, fx.hi, fy.hi)};
+}
+
+// (a (256 - f) + b f) >> 8 per channel of four ARGB words: per pixel a's and b's bytes interleaved as 16-bit
+// pairs, multiplied and summed with the pair (256 - f, f) by one multiply-add (every sum below 2^16).
+static inline __m128i _Lerp4(__m128i a, __m128i b, __m128i f)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), f), _mm_slli_epi32(f, 16));
+    const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+    const __m128i s0 =
+        _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), _mm_shuffle_epi32(w, 0x00)), 8);
+    const __m128i s1 =
+        _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), _mm_shuffle_epi32(w, 0x55)), 8);
+    const __m128i s2 =
+        _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), _mm_shuffle_epi32(w, 0xAA)), 8);
+    const __m128i s3 =
+        _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), _mm_shuffle_epi32(w, 0xFF)), 8);
+    return _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
+}
+static inline I8 _Lerp(I8 a, I8 b, I8 f)
+{
+    return I8{_Lerp4(a.lo, b.lo, f.lo), _Lerp4(a.hi, b.hi, f.hi)};
+}
+
+// Channels of eight ARGB words in 16-bit lanes, by three rounds of byte interleaving.
+static inline void _Channels(I8 argb, __m128i* pR, __m128i* pG, __m128i* pB, __m128i* pA)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_unpacklo_epi8(argb.lo, argb.hi), b = _mm_unpackhi_epi8(argb.lo, argb.hi);
+    const __m128i c = _mm_unpacklo_epi8(a, b), d = _mm_unpackhi_epi8(a, b);
+    const __m128i bg = _mm_unpacklo_epi8(c, d), ra = _mm_unpackhi_epi8(c, d);
+    *pB = _mm_unpacklo_epi8(bg, zero), *pG = _mm_unpackhi_epi8(bg, zero);
+    *pR = _mm_unpacklo_epi8(ra, zero), *pA = _mm_unpackhi_epi8(ra, zero);
+}
+
+static inline __m128i _WFloat(I8 w, int wExp, I8 wFarBiased)
+{
+    return _PackU16(I8{_WFloat4(w.lo, wExp, wFarBiased.lo), _WFloat4(w.hi, wExp, wFarBiased.hi)});
+}
+
+static inline __m128i _FogLevels(const uint16_t* pLevels, __m128i wf)
+{
+    const __m128i q = _mm_srli_epi16(wf, 2);
+    __m128i f = _mm_cvtsi32_si128(pLevels[_mm_extract_epi16(q, 0)]);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 1)], 1);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 2)], 2);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 3)], 3);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 4)], 4);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 5)], 5);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 6)], 6);
+    return _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 7)], 7);
+}
+
+#endif
+
+// ---------------------------------------------------------------------------------------------------
+// Built from the operations above, the same on both sets
+// ---------------------------------------------------------------------------------------------------
+
+// v held to lo..hi per lane (signed).
+static inline I8 _Clamp(I8 v, I8 lo, I8 hi)
+{
+    v = _Select(_CmpGt(lo, v), lo, v);
+    return _Select(_CmpGt(v, hi), hi, v);
+}
+
+// Bilinear texels of eight pixels from the four texels around each sample (weights 0..255): both rows,
+// then between them.
+static inline I8 _Bilerp(I8 t00, I8 t10, I8 t01, I8 t11, I8 fx, I8 fy)
+{
+    return _Lerp(_Lerp(t00, t10, fx), _Lerp(t01, t11, fx), fy);
+}
+
+} // namespace

@@ -1,0 +1,887 @@
+// The software 3D board's eight-lane pixel code: spans eight pixels at a time (texel fetch, bilinear
+// filtering in integer arithmetic, colour and alpha combine, alpha test, chroma key, fog, alpha blend,
+// depth test, dither and writes in lanes) and the plain Gouraud rows. Included once by a file per
+// instruction set (glide_span_sse2.cpp, glide_span_avx2.cpp), whose flags choose the lanes of glide_lanes.h;
+// every lane takes the operations of the simple path (glide_pixel.cpp) in the same order, so every set draws
+// the same pixels. Everything here has internal linkage: only the including file's table leaves it.
+#pragma once
+
+#include "platform/glide/glide_internal.h"
+#include "platform/glide/glide_lanes.h"
+
+namespace
+{
+
+// ---------------------------------------------------------------------------------------------------
+// Eight pixels' channels and words in 16-bit lanes
+// ---------------------------------------------------------------------------------------------------
+
+// The factor 0..255 on the 0..256 scale: f + (f >> 7).
+static inline __m128i _Scale8(__m128i f)
+{
+    return _mm_add_epi16(f, _mm_srli_epi16(f, 7));
+}
+
+// (v f) >> 8, v and f 0..256 and their product below 2^16.
+static inline __m128i _MulShift8(__m128i v, __m128i f)
+{
+    return _mm_srli_epi16(_mm_mullo_epi16(v, f), 8);
+}
+
+// d + (((s - d) f) >> 8) = (s f + d (256 - f)) >> 8 (d and s 0..255, f 0..256), whose sum stays below 2^16.
+static inline __m128i _Lerp8(__m128i d, __m128i s, __m128i f)
+{
+    const __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, f), _mm_mullo_epi16(d, g)), 8);
+}
+
+// Eight 16-bit values from p, the lanes from count on zero (count 1..8). With bRoom the row holds eight
+// words from p on (all of them drawn by this thread) and they are read at once.
+static inline __m128i _Load8(const FxU16* p, int count, int bRoom)
+{
+    if (count == 8 || bRoom)
+        return _mm_loadu_si128((const __m128i*)p);
+    alignas(16) FxU16 tail[8] = {};
+    for (int j = 0; j < count; ++j)
+        tail[j] = p[j];
+    return _mm_load_si128((const __m128i*)tail);
+}
+
+// The lanes of v whose bit is set in bits, the others from old.
+static inline __m128i _Select8(__m128i v, __m128i old, unsigned bits)
+{
+    const __m128i lane = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16((short)bits), lane), lane);
+    return _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, old));
+}
+
+// Writes the lanes of v whose bit is set in bits to p (count lanes there, 1..8); the others keep old, the
+// words p held (all eight with bRoom, as _Load8).
+static inline void _Store8(FxU16* p, __m128i v, __m128i old, unsigned bits, int count, int bRoom)
+{
+    if (bits != 0xFF)
+        v = _Select8(v, old, bits);
+    if (count == 8 || bRoom)
+    {
+        _mm_storeu_si128((__m128i*)p, v);
+        return;
+    }
+    alignas(16) FxU16 tail[8];
+    _mm_store_si128((__m128i*)tail, v);
+    for (int j = 0; j < count; ++j)
+        p[j] = tail[j];
+}
+
+// Four 16-bit values from p in the low lanes, the lanes from count on zero (count 1..4); with bRoom the
+// row holds four words from p on and they are read at once.
+static inline __m128i _Load4(const FxU16* p, int count, int bRoom)
+{
+    if (bRoom)
+        return _mm_loadl_epi64((const __m128i*)p);
+    alignas(16) FxU16 tail[8] = {};
+    for (int j = 0; j < count; ++j)
+        tail[j] = p[j];
+    return _mm_load_si128((const __m128i*)tail);
+}
+
+// Writes the low four lanes of v to p: all four with bRoom, else count of them.
+static inline void _Store4(FxU16* p, __m128i v, int count, int bRoom)
+{
+    if (bRoom)
+    {
+        _mm_storel_epi64((__m128i*)p, v);
+        return;
+    }
+    alignas(16) FxU16 tail[8];
+    _mm_store_si128((__m128i*)tail, v);
+    for (int j = 0; j < count; ++j)
+        p[j] = tail[j];
+}
+
+// The depth bias added to eight words with unsigned saturation, up or down.
+struct _Bias8_t
+{
+    __m128i up, down;
+};
+static inline _Bias8_t _BiasLanes(int bias)
+{
+    bias = bias < -0xFFFF ? -0xFFFF : (bias > 0xFFFF ? 0xFFFF : bias); // beyond, every word saturates alike
+    return _Bias8_t{_mm_set1_epi16((short)(bias > 0 ? bias : 0)),
+                    _mm_set1_epi16((short)(bias < 0 ? -bias : 0))};
+}
+static inline __m128i _Biased8(__m128i wf, const _Bias8_t& bias)
+{
+    return _mm_subs_epu16(_mm_adds_epu16(wf, bias.up), bias.down);
+}
+
+// A compare function's bits (1 less, 2 equal, 4 greater) as lane masks, per function.
+struct _CmpMasks_t
+{
+    alignas(16) int16_t less[8], equal[8], greater[8];
+};
+#define _X8(v) v, v, v, v, v, v, v, v
+#define _CMP_MASKS(f)                                                                                        \
+    {                                                                                                        \
+        {_X8((f)&1 ? -1 : 0)}, {_X8((f)&2 ? -1 : 0)},                                                        \
+        {                                                                                                    \
+            _X8((f)&4 ? -1 : 0)                                                                              \
+        }                                                                                                    \
+    }
+static const _CmpMasks_t _aCmpMasks[8] = {_CMP_MASKS(0), _CMP_MASKS(1), _CMP_MASKS(2), _CMP_MASKS(3),
+                                          _CMP_MASKS(4), _CMP_MASKS(5), _CMP_MASKS(6), _CMP_MASKS(7)};
+#undef _CMP_MASKS
+
+// The compare of eight new words v against eight words ref (depth words, or alpha and its reference): bit
+// k set when lane k passes. The words are unsigned: both are moved down by 0x8000 for the signed compares.
+static inline unsigned _Compare8(__m128i v, __m128i ref, const _CmpMasks_t& m)
+{
+    auto mask = [](const int16_t* w) { return _mm_load_si128((const __m128i*)w); };
+    const __m128i sign = _mm_set1_epi16(-0x8000);
+    const __m128i vs = _mm_xor_si128(v, sign), rs = _mm_xor_si128(ref, sign);
+    const __m128i bits = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi16(rs, vs), mask(m.less)),
+                                                   _mm_and_si128(_mm_cmpeq_epi16(v, ref), mask(m.equal))),
+                                      _mm_and_si128(_mm_cmpgt_epi16(vs, rs), mask(m.greater)));
+    return (unsigned)_mm_movemask_epi8(_mm_packs_epi16(bits, bits)) & 0xFF;
+}
+
+// The alpha blend of eight pixels over their 565 destinations.
+static inline void _BlendAlpha8(__m128i dst, __m128i alpha, __m128i& r, __m128i& g, __m128i& b)
+{
+    const __m128i f = _Scale8(alpha);
+    const __m128i d5r = _mm_srli_epi16(dst, 11);
+    const __m128i d6g = _mm_and_si128(_mm_srli_epi16(dst, 5), _mm_set1_epi16(63));
+    const __m128i d5b = _mm_and_si128(dst, _mm_set1_epi16(31));
+    r = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5r, 3), _mm_srli_epi16(d5r, 2)), r, f);
+    g = _Lerp8(_mm_or_si128(_mm_slli_epi16(d6g, 2), _mm_srli_epi16(d6g, 4)), g, f);
+    b = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5b, 3), _mm_srli_epi16(d5b, 2)), b, f);
+}
+
+// Dithering of eight pixels, the same as the tables: with a threshold t (sixteenths of an output step) at
+// the pixel's 4x4 position, v to 5 bits is (496 v + 255 t) / 4080 = (31 v + c) / 255 with c = 255 t / 16
+// (both divisions rounding down), and (31 v + c) / 255 = ((31 v + c) 0x8081 >> 16) >> 7 for every value up
+// to 2^16; 6 bits the same with 63. Without dithering v >> 3 = v 2^13 >> 16 (and v >> 2).
+struct _DitherMode_t
+{
+    alignas(16) FxU16 mul5[8], mul6[8], recip5[8], recip6[8];
+    alignas(16) int32_t shift[4];
+};
+#define _DITHER_ON                                                                                           \
+    {                                                                                                        \
+        {_X8(31)}, {_X8(63)}, {_X8(0x8081)}, {_X8(0x8081)},                                                  \
+        {                                                                                                    \
+            7                                                                                                \
+        }                                                                                                    \
+    }
+static const _DitherMode_t _aDitherModes[3] = {
+    {{_X8(1)}, {_X8(1)}, {_X8(0x2000)}, {_X8(0x4000)}, {0}}, _DITHER_ON, _DITHER_ON};
+#undef _DITHER_ON
+#undef _X8
+struct _Dither8_t
+{
+    const _DitherMode_t* m;
+    __m128i c;
+};
+
+static inline _Dither8_t _DitherLanes(int mode, int x, int y)
+{
+    return _Dither8_t{&_aDitherModes[mode],
+                      _mm_loadu_si128((const __m128i*)Glide_ditherLanes[mode][y & 3][x & 3])};
+}
+
+static inline __m128i _Dither8(const _Dither8_t& d, __m128i r, __m128i g, __m128i b)
+{
+    auto lanes = [](const void* v) { return _mm_load_si128((const __m128i*)v); };
+    const __m128i shift = lanes(d.m->shift);
+    auto q = [&](__m128i v, const FxU16* mul, const FxU16* recip)
+    {
+        return _mm_srl_epi16(
+            _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, lanes(mul)), d.c), lanes(recip)), shift);
+    };
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(q(r, d.m->mul5, d.m->recip5), 11),
+                                     _mm_slli_epi16(q(g, d.m->mul6, d.m->recip6), 5)),
+                        q(b, d.m->mul5, d.m->recip5));
+}
+
+// The pixel of 8-bit channels dithered by the tables (the general blend's pixels, one at a time).
+static inline FxU16 _DitherOne(const FxU8 (*d5)[256], const FxU8 (*d6)[256], int x, int r, int g, int b)
+{
+    x &= 3;
+    return (FxU16)((d5[x][r] << 11) | (d6[x][g] << 5) | d5[x][b]);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Eight pixels' iterated values
+// ---------------------------------------------------------------------------------------------------
+
+// The values of eight pixels from v on by steps of step, stepped as the scalar iterators are: modulo 2^32.
+static inline I8 _Ramp8(uint32_t v, int32_t step)
+{
+    const I8 d1 = _Set(step), d2 = _Add(d1, d1), d4 = _Add(d2, d2), k = _Ramp();
+    const I8 zero = _Set(0);
+    const I8 ramp =
+        _Add(_Add(_And(d1, _CmpGt(_And(k, _Set(1)), zero)), _And(d2, _CmpGt(_And(k, _Set(2)), zero))),
+             _And(d4, _CmpGt(_And(k, _Set(4)), zero)));
+    return _Add(_Set((int)v), ramp);
+}
+
+// The integer parts of eight iterated 16.16 values (0..255) in 16-bit lanes.
+static inline __m128i _Integer8(I8 v)
+{
+    return _Pack16(_Srai<16>(v));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Texel fetch
+//
+// Each lane takes the float operations of glide_TexturePixel in the same order (packed operations round
+// per lane as the scalar ones do), so the texels are the simple path's.
+// ---------------------------------------------------------------------------------------------------
+
+// Position in 1/256 texel of v texels (NaN and beyond +-2^30 held to +-2^30).
+static inline I8 _TexelPos8(F8 v)
+{
+    F8 x = _MulF(v, _SetF(256.0f));
+    x = _MaxF(x, _SetF(-0x1p30f)); // NaN gives the second operand
+    x = _MinF(x, _SetF(0x1p30f));
+    return _CvttI(x);
+}
+
+// A texel address along one side: wrapped by the mask (the side minus one), or held at its ends.
+static inline I8 _Address8(I8 x, I8 nMinus1, int bClamp)
+{
+    if (!bClamp)
+        return _And(x, nMinus1);
+    x = _And(x, _CmpGt(x, _Set(-1)));
+    return _Select(_CmpGt(x, nMinus1), nMinus1, x);
+}
+
+// w = 1 / oow of eight pixels at fi, oow held to 2^-60..2^60 (*pOow gets it).
+static inline F8 _W8(F8 oow0, F8 doow, F8 fi, F8* pOow)
+{
+    const F8 oow = _AddF(oow0, _MulF(doow, fi));
+    *pOow = _MinF(_MaxF(oow, _SetF(0x1p-60f)), _SetF(0x1p60f));
+    return _DivF(_SetF(1.0f), *pOow);
+}
+
+// One level's texels and sides in lanes.
+struct _Level8_t
+{
+    const uint32_t* pTexels;
+    const uint32_t* pRows[2]; // GlideLevel_t::pRows
+    I8 wMask, hMask;          // sides minus one
+    I8 rowStride;             // the padded rows' w + 2
+    int rowShift;             // log2 of the width
+};
+static inline _Level8_t _Level8(const GlideLevel_t& v)
+{
+    return _Level8_t{v.pTexels,     {v.pRows[0], v.pRows[1]},    _Set(v.w - 1), _Set(v.h - 1),
+                     _Set(v.w + 2), __builtin_ctz((unsigned)v.w)}; // powers of two
+}
+
+// v * k per lane for 0 <= v, k and v * k < 2^31 (SSE2 has no 32-bit product): a row's padded offset.
+static inline I8 _RowOffset8(I8 row, const _Level8_t& v)
+{
+    // (row << shift) + 2 row: the padded rows are w + 2 texels long, w a power of two.
+    return _Add(_SllCount(row, v.rowShift), _Add(row, row));
+}
+
+// Bilinear texels of eight pixels from one level: x, y the texels left of and below the sample points, fx,
+// fy the weights. The padded rows hold each left texel's right neighbour, wrapped or held at the end,
+// beside it, so both texels of a row are read at once.
+static inline I8 _Bilinear8(const _Level8_t& v, I8 x, I8 y, I8 fx, I8 fy, int bClampS, int bClampT)
+{
+    const I8 one = _Set(1);
+    // Held: from the texel before the row (texel 0 again) to the last one (its right neighbour itself).
+    const I8 x0 = bClampS ? _Clamp(x, _Set(-1), v.wMask) : _And(x, v.wMask);
+    const I8 r0 = _RowOffset8(_Address8(y, v.hMask, bClampT), v);
+    const I8 r1 = _RowOffset8(_Address8(_Add(y, one), v.hMask, bClampT), v);
+    return _BilerpPairs(v.pRows[bClampS != 0], _Add(r0, x0), _Add(r1, x0), fx, fy);
+}
+
+// A span's single-level fetch: its unit's level and coordinates in lanes.
+struct _Single8_t
+{
+    _Level8_t level;
+    F8 scale, oow0, doow, sow, dsow, tow, dtow;
+    int bClampS, bClampT;
+};
+static inline _Single8_t _Single8(const GlideTmuPipe_t& u, const GlideSpan_t* s)
+{
+    const int c = u.coordSet, first = u.pTex->firstLod;
+    return _Single8_t{_Level8(u.pTex->level[first]),
+                      _SetF(1.0f / (float)(1 << first)),
+                      _SetF(s->oow),
+                      _SetF(s->doow),
+                      _SetF(s->sow[c]),
+                      _SetF(s->dsow[c]),
+                      _SetF(s->tow[c]),
+                      _SetF(s->dtow[c]),
+                      u.bClampS,
+                      u.bClampT};
+}
+
+// Texels of the eight pixels iv of the span from one unit's single level.
+template <int FETCH> static inline I8 _FetchSingle8(const _Single8_t& k, I8 iv)
+{
+    const F8 fi = _CvtF(iv);
+    F8 oow;
+    const F8 w = _W8(k.oow0, k.doow, fi, &oow);
+    I8 x = _TexelPos8(_MulF(_MulF(_AddF(k.sow, _MulF(k.dsow, fi)), w), k.scale));
+    I8 y = _TexelPos8(_MulF(_MulF(_AddF(k.tow, _MulF(k.dtow, fi)), w), k.scale));
+    if (FETCH == GLIDE_TF_POINT)
+    {
+        const I8 row = _SllCount(_Address8(_Srai<8>(y), k.level.hMask, k.bClampT), k.level.rowShift);
+        return _Gather(k.level.pTexels, _Add(row, _Address8(_Srai<8>(x), k.level.wMask, k.bClampS)));
+    }
+    x = _Sub(x, _Set(128));
+    y = _Sub(y, _Set(128));
+    const I8 byte = _Set(0xFF);
+    return _Bilinear8(k.level, _Srai<8>(x), _Srai<8>(y), _And(x, byte), _And(y, byte), k.bClampS, k.bClampT);
+}
+
+// A unit's registers in lanes for the level of detail, built once per span.
+struct _Unit8_t
+{
+    const GlideTmuPipe_t* u;
+    I8 first, last, bilinearMin, bilinearMag, lodBias, lo, hi, firstLod23, halfStep;
+};
+
+static inline _Unit8_t _Unit8(const GlideTmuPipe_t& u)
+{
+    _Unit8_t k = {};
+    k.u = &u;
+    const GlideTexture_t* tex = u.pTex;
+    if (!tex)
+        return k;
+    k.first = _Set(tex->firstLod), k.last = _Set(tex->lastLod);
+    k.bilinearMin = _Set(u.bBilinearMin ? -1 : 0), k.bilinearMag = _Set(u.bBilinearMag ? -1 : 0);
+    k.lodBias = _Set(u.lodBias);
+    k.lo = _Set(tex->largeLod << 23), k.hi = _Set(tex->smallLod << 23);
+    k.firstLod23 = _Set(tex->firstLod << 23), k.halfStep = _Set(tex->lodStep << 22);
+    return k;
+}
+
+// The level of detail of coordinate set c in lanes (oow held as for w); a / 2 rounds toward zero as in C.
+static inline I8 _Lod8(const GlideSpan_t* s, int c, F8 fi, F8 oow)
+{
+    const F8 ks = _AddF(_SetF(s->ks[c]), _MulF(_SetF(s->dks[c]), fi));
+    const F8 kt = _AddF(_SetF(s->kt[c]), _MulF(_SetF(s->dkt[c]), fi));
+    const F8 m = _MaxF(_SetF(s->kx2[c]), _AddF(_MulF(ks, ks), _MulF(kt, kt)));
+    const I8 one = _Set(0x3F800000);
+    const I8 a = _Sub(_And(_CastI(m), _Set(0x7FFFFFFF)), one);
+    const I8 half = _Srai<1>(_Add(a, _Srli<31>(a)));
+    return _Sub(half, _Slli<1>(_Sub(_CastI(oow), one)));
+}
+
+// A unit's level of detail as the simple path takes it: lod biased and held to the unit's chain (l), the
+// level it falls in (n) and the odd level's weight (fraction).
+struct _UnitLod8_t
+{
+    I8 l, n, fraction;
+};
+static inline _UnitLod8_t _UnitLod8(const _Unit8_t& k, I8 lod)
+{
+    const I8 l = _Clamp(_Add(lod, k.lodBias), k.lo, k.hi);
+    const I8 n = _Srai<23>(l), f = _And(_Srai<15>(l), _Set(0xFF));
+    const I8 odd = _Sub(_Set(0), _And(n, _Set(1)));
+    return _UnitLod8_t{l, n, _Select(odd, _Sub(_Set(255), f), f)};
+}
+
+// The stored level a split chain's unit reads at level n: n, or the next one when n is not among its
+// levels, held to the levels it stores.
+static inline I8 _SplitLevel8(const _Unit8_t& k, I8 n)
+{
+    return _Clamp(_Add(n, _And(_Sub(n, k.first), _Set(1))), k.first, k.last);
+}
+
+// A unit's texels of eight pixels at (sc, tc) from the lanes' levels, bilinear in the lanes whose mask is
+// set.
+static inline I8 _LevelTexels8(const GlideTmuPipe_t& u, I8 level, I8 bilinear, F8 sc, F8 tc)
+{
+    const GlideTexture_t* tex = u.pTex;
+    // Texel positions in the lanes' levels: scaled by 2^-level exactly.
+    const F8 scale = _CastF(_Slli<23>(_Sub(_Set(127), level)));
+    I8 x = _TexelPos8(_MulF(sc, scale)), y = _TexelPos8(_MulF(tc, scale));
+    // Point-sampled lanes take the texel under the position with weights 0: the same texel.
+    const I8 half = _And(bilinear, _Set(128)), byte = _Set(0xFF);
+    x = _Sub(x, half), y = _Sub(y, half);
+    const I8 fx = _And(_And(x, bilinear), byte), fy = _And(_And(y, bilinear), byte);
+    x = _Srai<8>(x), y = _Srai<8>(y);
+    alignas(32) int32_t lv[8];
+    _Store(lv, level);
+    if (_Bits(_CmpEq(level, _Set(lv[0]))) == 0xFF) // one level: the common case
+        return _Bilinear8(_Level8(tex->level[lv[0]]), x, y, fx, fy, u.bClampS, u.bClampT);
+    alignas(32) int32_t xi[8], yi[8];
+    alignas(32) uint32_t t00[8], t10[8], t01[8], t11[8];
+    _Store(xi, x);
+    _Store(yi, y);
+    for (int j = 0; j < 8; ++j)
+    {
+        const GlideLevel_t& v = tex->level[lv[j]];
+        auto address = [](int a, int n, int bClamp)
+        { return !bClamp ? a & (n - 1) : (a < 0 ? 0 : (a >= n ? n - 1 : a)); };
+        const int x0 = address(xi[j], v.w, u.bClampS), x1 = address(xi[j] + 1, v.w, u.bClampS);
+        const uint32_t* r0 = v.pTexels + address(yi[j], v.h, u.bClampT) * v.w;
+        const uint32_t* r1 = v.pTexels + address(yi[j] + 1, v.h, u.bClampT) * v.w;
+        t00[j] = r0[x0], t10[j] = r0[x1], t01[j] = r1[x0], t11[j] = r1[x1];
+    }
+    auto load = [](const uint32_t* v) { return _Load((const int32_t*)v); };
+    return _Bilerp(load(t00), load(t10), load(t01), load(t11), fx, fy);
+}
+
+// A unit's texels of eight pixels as the simple path samples them; *pFraction gets the odd level's weights.
+static inline I8 _SampleUnit8(const _Unit8_t& k, F8 sc, F8 tc, I8 lod, I8* pFraction)
+{
+    const GlideTmuPipe_t& u = *k.u;
+    const GlideTexture_t* tex = u.pTex;
+    if (!tex)
+        return _Set(-1);
+    I8 level = k.first;
+    I8 bilinear = k.bilinearMin;
+    if (u.bNeedLod)
+    {
+        const _UnitLod8_t d = _UnitLod8(k, lod);
+        const I8 minified = _CmpGt(_Add(lod, k.lodBias), k.lo);
+        bilinear = _Select(minified, k.bilinearMin, k.bilinearMag);
+        *pFraction = d.fraction;
+        if (u.bMipmap && u.bLodBlend && tex->lodStep == 2)
+            level = _SplitLevel8(k, d.n);
+        else if (u.bMipmap)
+        {
+            const I8 nearest = _Sub(_Add(d.l, k.halfStep), k.firstLod23);
+            const I8 steps = tex->lodStep == 2 ? _Srai<24>(nearest) : _Srai<23>(nearest);
+            level = _Clamp(tex->lodStep == 2 ? _Add(level, _Slli<1>(steps)) : _Add(level, steps), k.first,
+                           k.last);
+        }
+    }
+    return _LevelTexels8(u, level, bilinear, sc, tc);
+}
+
+// The level-of-detail fetch of a span: both units' lanes, its coordinates.
+struct _Lod8_t
+{
+    _Unit8_t u0, u1;
+    F8 oow0, doow;
+};
+
+// Texels of the eight pixels iv of the span from one unit with the level of detail in use, or from a chain
+// split over two units blended by the LOD fraction.
+static inline I8 _FetchLod8(const GlidePipe_t* p, const GlideSpan_t* s, const _Lod8_t& k, I8 iv)
+{
+    const F8 fi = _CvtF(iv);
+    F8 oow;
+    const F8 w = _W8(k.oow0, k.doow, fi, &oow);
+    if (p->bSplitTwins) // one coordinate set, one level of detail for both units
+    {
+        const int c = p->tmu[0].coordSet;
+        const F8 sc = _MulF(_AddF(_SetF(s->sow[c]), _MulF(_SetF(s->dsow[c]), fi)), w);
+        const F8 tc = _MulF(_AddF(_SetF(s->tow[c]), _MulF(_SetF(s->dtow[c]), fi)), w);
+        const _UnitLod8_t d = _UnitLod8(k.u0, _Lod8(s, c, fi, oow));
+        const I8 all = _Set(-1);
+        const I8 texel0 = _LevelTexels8(p->tmu[0], _SplitLevel8(k.u0, d.n), all, sc, tc);
+        const I8 texel1 = _LevelTexels8(p->tmu[1], _SplitLevel8(k.u1, d.n), all, sc, tc);
+        const I8 f0 = p->tmu[0].rgb.oneMinus ? _Sub(_Set(255), d.fraction) : d.fraction;
+        return _Lerp(texel0, texel1, _Add(f0, _Srli<7>(f0)));
+    }
+    F8 sc[2], tc[2];
+    I8 lod[2] = {_Set(0), _Set(0)};
+    for (int set = 0; set < p->nCoordSets; ++set)
+    {
+        sc[set] = _MulF(_AddF(_SetF(s->sow[set]), _MulF(_SetF(s->dsow[set]), fi)), w);
+        tc[set] = _MulF(_AddF(_SetF(s->tow[set]), _MulF(_SetF(s->dtow[set]), fi)), w);
+        if (p->bNeedLod)
+            lod[set] = _Lod8(s, set, fi, oow);
+    }
+    I8 f0 = _Set(0), f1 = _Set(0);
+    const int c1 = p->tmu[1].coordSet;
+    if (p->texKind == GLIDE_TEX_UNIT0)
+        return _SampleUnit8(k.u0, sc[0], tc[0], lod[0], &f0);
+    if (p->texKind == GLIDE_TEX_UNIT1)
+        return _SampleUnit8(k.u1, sc[c1], tc[c1], lod[c1], &f1);
+    const I8 texel0 = _SampleUnit8(k.u0, sc[0], tc[0], lod[0], &f0);
+    const I8 texel1 = _SampleUnit8(k.u1, sc[c1], tc[c1], lod[c1], &f1);
+    if (p->tmu[0].rgb.oneMinus)
+        f0 = _Sub(_Set(255), f0);
+    return _Lerp(texel0, texel1, _Add(f0, _Srli<7>(f0)));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Spans
+// ---------------------------------------------------------------------------------------------------
+
+// A span eight pixels at a time: per eight pixels the w-buffer words and the depth test; the texels of the
+// pixels that passed (texture as the colour combine's other input), the constant colour as that input
+// (FETCH GLIDE_TF_NONE with another TC than GLIDE_TC_ITER), or the iterated colour alone (TC GLIDE_TC_ITER);
+// the combines, the alpha test and chroma key, fog and the alpha blend, dither and writes in lanes; the
+// general blend, dither and writes one pixel at a time.
+template <bool FOG, int BLEND, int TC, int FETCH>
+static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
+{
+    const int offset = s->y * p->stride + s->x;
+    FxU16* pc = p->pColor + offset;
+    FxU16* pz = p->pDepth + offset;
+    const int bDepth = p->bDepth, bDepthWrite = p->bDepth && p->depthMask;
+    const int bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
+    const _CmpMasks_t& alphaMasks = _aCmpMasks[p->alphaTestFunction];
+    const __m128i alphaRef = _mm_set1_epi16((short)p->alphaTestRef);
+    const int bChromakey = FETCH != GLIDE_TF_NONE && p->bChromakey; // untextured: decided with the pipe
+    const I8 keyRgb = _Set((int)p->chromakeyRgb), rgbMask = _Set(0xFFFFFF);
+    const int alphaKind = p->texAlphaKind;
+    const FxU16* pFogLevels = p->pFogLevels;
+    const int x = s->x, n = s->n;
+    const GlideTmuPipe_t& unit = p->tmu[p->texKind == GLIDE_TEX_UNIT1];
+    const _Dither8_t dither = _DitherLanes(p->ditherMode, x, s->y);
+    const int rowEnd = p->stride; // rows of other bands, maybe drawn by other threads, follow
+
+    I8 rv = _Ramp8((uint32_t)s->r, s->dr), gv = _Ramp8((uint32_t)s->g, s->dg);
+    I8 bv = _Ramp8((uint32_t)s->b, s->db), av = _Ramp8((uint32_t)s->a, s->da);
+    I8 wv = _Ramp8(s->w, s->dw);
+    const I8 dr8 = _Set((int)((uint32_t)s->dr << 3)), dg8 = _Set((int)((uint32_t)s->dg << 3));
+    const I8 db8 = _Set((int)((uint32_t)s->db << 3)), da8 = _Set((int)((uint32_t)s->da << 3));
+    const I8 dw8 = _Set((int)((uint32_t)s->dw << 3));
+    const int wExp = s->wExp;
+    const I8 wFarBiased = _Set((int)(s->wFar ^ 0x80000000u));
+    const _Bias8_t depthBias = _BiasLanes(p->depthBias);
+    const _CmpMasks_t& depthMasks = _aCmpMasks[p->depthFunction];
+    const __m128i fogR = _mm_set1_epi16((short)p->fogR), fogG = _mm_set1_epi16((short)p->fogG);
+    const __m128i fogB = _mm_set1_epi16((short)p->fogB), c255 = _mm_set1_epi16(255);
+    const __m128i constA = _mm_set1_epi16((short)p->constA), fixedA = _mm_set1_epi16((short)p->texFixedAlpha);
+    const __m128i constR = _mm_set1_epi16((short)p->constR), constG = _mm_set1_epi16((short)p->constG);
+    const __m128i constB = _mm_set1_epi16((short)p->constB);
+
+    _Single8_t single;
+    _Lod8_t lod;
+    if (FETCH == GLIDE_TF_POINT || FETCH == GLIDE_TF_BILINEAR)
+        single = _Single8(unit, s);
+    if (FETCH == GLIDE_TF_LOD)
+        lod = _Lod8_t{_Unit8(p->tmu[0]), _Unit8(p->tmu[1]), _SetF(s->oow), _SetF(s->doow)};
+
+    I8 iv = _Ramp();
+    for (int i = 0; i < n; i += 8, iv = _Add(iv, _Set(8)), rv = _Add(rv, dr8), gv = _Add(gv, dg8),
+             bv = _Add(bv, db8), av = _Add(av, da8), wv = _Add(wv, dw8))
+    {
+        const int count = n - i < 8 ? n - i : 8, bRoom = x + i + 8 <= rowEnd;
+        unsigned bits = (1u << count) - 1;
+        __m128i depth = _mm_setzero_si128(), z = depth, wf = depth;
+        if (FOG || bDepth)
+        {
+            wf = _WFloat(wv, wExp, wFarBiased);
+            if (bDepth)
+            {
+                z = _Load8(pz + i, count, bRoom);
+                depth = _Biased8(wf, depthBias);
+                bits &= _Compare8(depth, z, depthMasks);
+            }
+        }
+        if (!bits)
+            continue;
+
+        // Texels, then the combines.
+        I8 texels = _Set(0);
+        if (FETCH == GLIDE_TF_PIXEL)
+        {
+            alignas(32) uint32_t t[8] = {};
+            for (unsigned b = bits; b; b &= b - 1)
+            {
+                const int j = __builtin_ctz(b);
+                t[j] = glide_TexturePixel(p, s, i + j);
+            }
+            texels = _Load((const int32_t*)t);
+        }
+        else if (FETCH == GLIDE_TF_POINT || FETCH == GLIDE_TF_BILINEAR)
+            texels = _FetchSingle8<FETCH>(single, _Add(iv, _Set(0)));
+        else if (FETCH == GLIDE_TF_LOD)
+            texels = _FetchLod8(p, s, lod, iv);
+        __m128i cr, cg, cb, ta = _mm_setzero_si128();
+        if (TC != GLIDE_TC_ITER && FETCH == GLIDE_TF_NONE) // the constant colour as the other input
+            cr = constR, cg = constG, cb = constB, ta = constA;
+        else if (TC != GLIDE_TC_ITER || FETCH != GLIDE_TF_NONE)
+            _Channels(texels, &cr, &cg, &cb, &ta);
+        const __m128i la = _Integer8(av);
+        __m128i alpha;
+        switch (alphaKind)
+        {
+            case GLIDE_TA_TEX:
+                alpha = ta;
+                break;
+            case GLIDE_TA_TEX_X_LOCAL:
+                alpha = _MulShift8(ta, _Scale8(la));
+                break;
+            case GLIDE_TA_CONST_X_TEX:
+                alpha = _MulShift8(constA, _Scale8(ta));
+                break;
+            case GLIDE_TA_LOCAL:
+                alpha = la;
+                break;
+            case GLIDE_TA_TEX_SUB_LOCAL:
+                alpha = _mm_max_epi16(_mm_sub_epi16(ta, la), _mm_setzero_si128());
+                break;
+            default:
+                alpha = fixedA;
+                break;
+        }
+        if (bAlphaTest)
+            bits &= _Compare8(alpha, alphaRef, alphaMasks);
+        if (bChromakey)
+            bits &= ~_Bits(_CmpEq(_And(texels, rgbMask), keyRgb));
+        if (!bits)
+            continue;
+        if (TC != GLIDE_TC_TEX)
+        {
+            const __m128i ir = _Integer8(rv), ig = _Integer8(gv), ib = _Integer8(bv);
+            if (TC == GLIDE_TC_ITER)
+                cr = ir, cg = ig, cb = ib;
+            if (TC == GLIDE_TC_TEX_X_LOCAL || TC == GLIDE_TC_TEX_X_LOCAL_ADD_ALPHA)
+            {
+                cr = _MulShift8(cr, _Scale8(ir));
+                cg = _MulShift8(cg, _Scale8(ig));
+                cb = _MulShift8(cb, _Scale8(ib));
+            }
+            if (TC == GLIDE_TC_TEX_X_LOCAL_ADD_ALPHA)
+            {
+                cr = _mm_min_epi16(_mm_add_epi16(cr, la), c255);
+                cg = _mm_min_epi16(_mm_add_epi16(cg, la), c255);
+                cb = _mm_min_epi16(_mm_add_epi16(cb, la), c255);
+            }
+            if (TC == GLIDE_TC_TEX_ADD_LOCAL)
+            {
+                cr = _mm_min_epi16(_mm_add_epi16(cr, ir), c255);
+                cg = _mm_min_epi16(_mm_add_epi16(cg, ig), c255);
+                cb = _mm_min_epi16(_mm_add_epi16(cb, ib), c255);
+            }
+        }
+        const __m128i preR = cr, preG = cg, preB = cb;
+        if (FOG)
+        {
+            const __m128i f = _FogLevels(pFogLevels, wf);
+            cr = _Lerp8(cr, fogR, f);
+            cg = _Lerp8(cg, fogG, f);
+            cb = _Lerp8(cb, fogB, f);
+        }
+        const __m128i dst = BLEND != GLIDE_BLEND_OFF || bits != 0xFF ? _Load8(pc + i, count, bRoom) : cr;
+        if (BLEND == GLIDE_BLEND_ALPHA)
+            _BlendAlpha8(dst, alpha, cr, cg, cb);
+        if (BLEND != GLIDE_BLEND_GENERAL)
+        {
+            _Store8(pc + i, _Dither8(dither, cr, cg, cb), dst, bits, count, bRoom);
+            if (bDepthWrite)
+                _Store8(pz + i, depth, z, bits, count, bRoom);
+            continue;
+        }
+
+        // The general blend, dither and the writes, one pixel at a time.
+        const FxU8(*d5)[256] = p->dither5[s->y & 3];
+        const FxU8(*d6)[256] = p->dither6[s->y & 3];
+        alignas(16) FxU16 outR[8], outG[8], outB[8], outA[8], pre[3][8], old[8], words[8];
+        _mm_store_si128((__m128i*)outR, cr);
+        _mm_store_si128((__m128i*)outG, cg);
+        _mm_store_si128((__m128i*)outB, cb);
+        _mm_store_si128((__m128i*)outA, alpha);
+        _mm_store_si128((__m128i*)pre[0], preR);
+        _mm_store_si128((__m128i*)pre[1], preG);
+        _mm_store_si128((__m128i*)pre[2], preB);
+        _mm_store_si128((__m128i*)old, dst);
+        _mm_store_si128((__m128i*)words, depth);
+        for (; bits; bits &= bits - 1)
+        {
+            const int j = __builtin_ctz(bits);
+            int r = outR[j], g = outG[j], b = outB[j];
+            glide_BlendGeneral(p, old[j], outA[j], r, g, b, pre[0][j], pre[1][j], pre[2][j]);
+            pc[i + j] = _DitherOne(d5, d6, x + i + j, r, g, b);
+            if (bDepthWrite)
+                pz[i + j] = words[j];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Rows
+// ---------------------------------------------------------------------------------------------------
+
+// A row's r, g, b and w at its pixels 0..3, a register per value (from one register per pixel), and
+// their steps over four pixels.
+struct _RowQuad_t
+{
+    __m128i r, g, b, w, dr4, dg4, db4, dw4;
+};
+static inline _RowQuad_t _RowQuad(const GlideRow_t* row)
+{
+    const __m128i step = _mm_loadu_si128((const __m128i*)&row->dr);
+    const __m128i v0 = _mm_loadu_si128((const __m128i*)&row->r), v1 = _mm_add_epi32(v0, step);
+    const __m128i v2 = _mm_add_epi32(v1, step), v3 = _mm_add_epi32(v2, step);
+    const __m128i rg01 = _mm_unpacklo_epi32(v0, v1), rg23 = _mm_unpacklo_epi32(v2, v3);
+    const __m128i bw01 = _mm_unpackhi_epi32(v0, v1), bw23 = _mm_unpackhi_epi32(v2, v3);
+    const __m128i step4 = _mm_slli_epi32(step, 2);
+    return _RowQuad_t{_mm_unpacklo_epi64(rg01, rg23), _mm_unpackhi_epi64(rg01, rg23),
+                      _mm_unpacklo_epi64(bw01, bw23), _mm_unpackhi_epi64(bw01, bw23),
+                      _mm_shuffle_epi32(step4, 0x00), _mm_shuffle_epi32(step4, 0x55),
+                      _mm_shuffle_epi32(step4, 0xAA), _mm_shuffle_epi32(step4, 0xFF)};
+}
+
+// The w-buffer words of four pixels of a row (w scaled by wExp) in 32-bit lanes.
+static inline __m128i _RowWFloat4(__m128i w, int wExp)
+{
+    return _WFloat4(w, wExp, _mm_set1_epi32((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u)));
+}
+
+// Eight values 0..0xFFFF (two registers of four) in 16-bit lanes.
+static inline __m128i _PackU16x4(__m128i v0, __m128i v1)
+{
+    const __m128i half = _mm_set1_epi32(0x8000);
+    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(v0, half), _mm_sub_epi32(v1, half)),
+                         _mm_set1_epi16(-0x8000));
+}
+
+// The integer parts of eight iterated 16.16 values (two registers of four, 0..255) in 16-bit lanes.
+static inline __m128i _Integer4x2(__m128i v0, __m128i v1)
+{
+    return _mm_packs_epi32(_mm_srai_epi32(v0, 16), _mm_srai_epi32(v1, 16));
+}
+
+// The rows of a triangle in the plain Gouraud state (iterated colour without fog, blending or alpha test),
+// with or without the depth test: eight lanes at a time, from one row or from two rows of four pixels or
+// fewer (the short rows of small triangles), with the pipe's constants taken once for all rows. Each lane
+// takes what the simple path takes; the words beside a row's last pixels are read and written back
+// unchanged when the row holds them (the row is drawn by this thread alone).
+template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRows_t* rows)
+{
+    const int stride = p->stride, bDepthWrite = DEPTH && p->depthMask, ditherMode = p->ditherMode;
+    const _CmpMasks_t& depthMasks = _aCmpMasks[p->depthFunction];
+    const _Bias8_t depthBias = _BiasLanes(p->depthBias);
+    const _DitherMode_t* pDitherMode = &_aDitherModes[ditherMode];
+    auto ditherLanes = [&](const GlideRow_t* row)
+    { return _mm_loadl_epi64((const __m128i*)Glide_ditherLanes[ditherMode][row->y & 3][row->x & 3]); };
+    for (int k = 0; k < rows->count; ++k)
+    {
+        const GlideRow_t* row = &rows->row[k];
+        const int offset = row->y * stride + row->x;
+        FxU16* pc = p->pColor + offset;
+        FxU16* pz = p->pDepth + offset;
+        const int n = row->n;
+        _RowQuad_t q = _RowQuad(row);
+        if (n <= 4 && k + 1 < rows->count && rows->row[k + 1].n <= 4)
+        {
+            // Two short rows: this one in lanes 0..3, the next in 4..7.
+            const GlideRow_t* next = &rows->row[++k];
+            const int offset1 = next->y * stride + next->x, n1 = next->n;
+            FxU16* pc1 = p->pColor + offset1;
+            FxU16* pz1 = p->pDepth + offset1;
+            const int bRoom = row->x + 4 <= stride, bRoom1 = next->x + 4 <= stride;
+            const _RowQuad_t q1 = _RowQuad(next);
+            unsigned bits = ((1u << n) - 1) | ((1u << n1) - 1) << 4;
+            __m128i depth = _mm_setzero_si128(), z = depth;
+            if (DEPTH)
+            {
+                z = _mm_unpacklo_epi64(_Load4(pz, n, bRoom), _Load4(pz1, n1, bRoom1));
+                depth = _Biased8(_PackU16x4(_RowWFloat4(q.w, row->wExp), _RowWFloat4(q1.w, next->wExp)),
+                                 depthBias);
+                bits &= _Compare8(depth, z, depthMasks);
+            }
+            if (!bits)
+                continue;
+            const _Dither8_t dither{pDitherMode, _mm_unpacklo_epi64(ditherLanes(row), ditherLanes(next))};
+            const __m128i dst = _mm_unpacklo_epi64(_Load4(pc, n, bRoom), _Load4(pc1, n1, bRoom1));
+            const __m128i color = _Select8(
+                _Dither8(dither, _Integer4x2(q.r, q1.r), _Integer4x2(q.g, q1.g), _Integer4x2(q.b, q1.b)), dst,
+                bits);
+            _Store4(pc, color, n, bRoom);
+            _Store4(pc1, _mm_unpackhi_epi64(color, color), n1, bRoom1);
+            if (bDepthWrite)
+            {
+                const __m128i words = _Select8(depth, z, bits);
+                _Store4(pz, words, n, bRoom);
+                _Store4(pz1, _mm_unpackhi_epi64(words, words), n1, bRoom1);
+            }
+            continue;
+        }
+        const int room = stride - row->x; // words of the row from pc on
+        const _Dither8_t dither = _DitherLanes(ditherMode, row->x, row->y);
+        // Pixels i .. i + 7 from the values of pixels i .. i + 3; w and the depth test first.
+        auto eight = [&](int i, __m128i r, __m128i g, __m128i b, __m128i w) __attribute__((always_inline))
+        {
+            const int count = n - i < 8 ? n - i : 8, bRoom = i + 8 <= room;
+            unsigned bits = (1u << count) - 1;
+            __m128i depth = _mm_setzero_si128(), z = depth;
+            if (DEPTH)
+            {
+                z = _Load8(pz + i, count, bRoom);
+                depth = _Biased8(
+                    _PackU16x4(_RowWFloat4(w, row->wExp), _RowWFloat4(_mm_add_epi32(w, q.dw4), row->wExp)),
+                    depthBias);
+                bits &= _Compare8(depth, z, depthMasks);
+            }
+            if (!bits)
+                return;
+            const __m128i dst = _Load8(pc + i, count, bRoom);
+            const __m128i color =
+                _Dither8(dither, _Integer4x2(r, _mm_add_epi32(r, q.dr4)),
+                         _Integer4x2(g, _mm_add_epi32(g, q.dg4)), _Integer4x2(b, _mm_add_epi32(b, q.db4)));
+            _Store8(pc + i, color, dst, bits, count, bRoom);
+            if (bDepthWrite)
+                _Store8(pz + i, depth, z, bits, count, bRoom);
+        };
+        if (n <= 8)
+        {
+            eight(0, q.r, q.g, q.b, q.w);
+            continue;
+        }
+        for (int i = 0; i < n; i += 8)
+        {
+            eight(i, q.r, q.g, q.b, q.w);
+            q.r = _mm_add_epi32(_mm_add_epi32(q.r, q.dr4), q.dr4),
+            q.g = _mm_add_epi32(_mm_add_epi32(q.g, q.dg4), q.dg4);
+            q.b = _mm_add_epi32(_mm_add_epi32(q.b, q.db4), q.db4),
+            q.w = _mm_add_epi32(_mm_add_epi32(q.w, q.dw4), q.dw4);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The table
+// ---------------------------------------------------------------------------------------------------
+
+#define _SPAN_FETCH(F, B, C)                                                                                 \
+    {                                                                                                        \
+        _Span8<F, B, C, GLIDE_TF_PIXEL>, _Span8<F, B, C, GLIDE_TF_POINT>,                                    \
+            _Span8<F, B, C, GLIDE_TF_BILINEAR>, _Span8<F, B, C, GLIDE_TF_LOD>                                \
+    }
+#define _SPAN_COLOR(F, B)                                                                                    \
+    {                                                                                                        \
+        _SPAN_FETCH(F, B, GLIDE_TC_TEX), _SPAN_FETCH(F, B, GLIDE_TC_TEX_X_LOCAL),                            \
+            _SPAN_FETCH(F, B, GLIDE_TC_TEX_X_LOCAL_ADD_ALPHA), _SPAN_FETCH(F, B, GLIDE_TC_TEX_ADD_LOCAL),    \
+            _SPAN_FETCH(F, B, GLIDE_TC_ITER)                                                                 \
+    }
+#define _SPAN_BLEND(F)                                                                                       \
+    {                                                                                                        \
+        _SPAN_COLOR(F, GLIDE_BLEND_OFF), _SPAN_COLOR(F, GLIDE_BLEND_ALPHA),                                  \
+            _SPAN_COLOR(F, GLIDE_BLEND_GENERAL)                                                              \
+    }
+#define _CONST_COLOR(F, B)                                                                                   \
+    {                                                                                                        \
+        _Span8<F, B, GLIDE_TC_TEX, GLIDE_TF_NONE>, _Span8<F, B, GLIDE_TC_TEX_X_LOCAL, GLIDE_TF_NONE>,        \
+            _Span8<F, B, GLIDE_TC_TEX_X_LOCAL_ADD_ALPHA, GLIDE_TF_NONE>,                                     \
+            _Span8<F, B, GLIDE_TC_TEX_ADD_LOCAL, GLIDE_TF_NONE>                                              \
+    }
+#define _CONST_BLEND(F)                                                                                      \
+    {                                                                                                        \
+        _CONST_COLOR(F, GLIDE_BLEND_OFF), _CONST_COLOR(F, GLIDE_BLEND_ALPHA),                                \
+            _CONST_COLOR(F, GLIDE_BLEND_GENERAL)                                                             \
+    }
+#define _ITER_BLEND(F)                                                                                       \
+    {                                                                                                        \
+        _Span8<F, GLIDE_BLEND_OFF, GLIDE_TC_ITER, GLIDE_TF_NONE>,                                            \
+            _Span8<F, GLIDE_BLEND_ALPHA, GLIDE_TC_ITER, GLIDE_TF_NONE>,                                      \
+            _Span8<F, GLIDE_BLEND_GENERAL, GLIDE_TC_ITER, GLIDE_TF_NONE>                                     \
+    }
+static const GlideSpanTable_t _spanTable = {{_SPAN_BLEND(false), _SPAN_BLEND(true)},
+                                            {_CONST_BLEND(false), _CONST_BLEND(true)},
+                                            {_ITER_BLEND(false), _ITER_BLEND(true)},
+                                            {_RowsQuad<false>, _RowsQuad<true>}};
+#undef _SPAN_FETCH
+#undef _SPAN_COLOR
+#undef _SPAN_BLEND
+#undef _CONST_COLOR
+#undef _CONST_BLEND
+#undef _ITER_BLEND
+
+} // namespace
