@@ -13,6 +13,7 @@
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/hud/hud.h"
+#include "gamecore/physics/physics.h"
 #include "gamecore/race/ffbnew.h"
 #include "gamecore/race/racecam.h"
 #include "gamecore/tests/race_launch.h"
