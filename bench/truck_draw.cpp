@@ -21,6 +21,7 @@ using Clock = std::chrono::steady_clock;
 // The board's share: every triangle handed to the board is timed through the linker's wrap of
 // grDrawTriangle (its mangled name).
 static double g_truckBoardSeconds;
+static long g_truckBoardTriangles;
 extern "C" void __real__Z14grDrawTrianglePK8GrVertexS1_S1_(const GrVertex* a, const GrVertex* b,
                                                            const GrVertex* c);
 extern "C" void __wrap__Z14grDrawTrianglePK8GrVertexS1_S1_(const GrVertex* a, const GrVertex* b,
@@ -29,6 +30,7 @@ extern "C" void __wrap__Z14grDrawTrianglePK8GrVertexS1_S1_(const GrVertex* a, co
     auto t0 = Clock::now();
     __real__Z14grDrawTrianglePK8GrVertexS1_S1_(a, b, c);
     g_truckBoardSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    g_truckBoardTriangles++;
 }
 
 namespace
@@ -64,9 +66,14 @@ truckscene::Scene* BenchScene()
         if (PupTimer_t* flames = truckpup_GetUBERPup(t->timers, TRUCKPUP_FLAME_TIMER + 1, 0))
             flames->bActive = 1, flames->fCurrent = 5;
     }
-    // Behind the grid's last row, looking along it.
-    const Vec3_t& last = scene->trucks.back()->ob.Orient.Pos;
-    scene->Look({{0.0f, last.p[1] + 14.0f, last.p[2] - 30.0f}}, {{0.0f, last.p[1], last.p[2] + 60.0f}});
+    // Behind the grid's last row, looking along it: in the last truck's own frame, as the track stands
+    // wherever its lap line was put.
+    const Orient_t& last = scene->trucks.back()->ob.Orient;
+    const Vec3_t behind = {{0.0f, 14.0f, -30.0f}}, ahead = {{0.0f, 0.0f, 60.0f}};
+    Vec3_t eye, target;
+    orient_TransformModelPointToWorldspace(&eye, &behind, &last);
+    orient_TransformModelPointToWorldspace(&target, &ahead, &last);
+    scene->Look(eye, target);
     return scene.get();
 }
 
@@ -80,6 +87,17 @@ void BM_TruckDraw(benchmark::State& state)
     }
     glidesim_SetDrawThreads(1);
     scene->Frame(); // warm the caches
+    // The trucks in sight: their triangles reach the board (once the scene's camera looked at empty land).
+    g_truckBoardTriangles = 0;
+    scene->DrawTrucks();
+    mesh3d_EndXLucent();
+    mesh3d_BeginXLucent();
+    if (g_truckBoardTriangles < 100 * kBenchTrucks)
+    {
+        state.SkipWithError(
+            "the trucks are out of the camera's sight: their triangles do not reach the board");
+        return;
+    }
     double total = 0, board = 0;
     for (auto _ : state)
     {
