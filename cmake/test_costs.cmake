@@ -19,6 +19,8 @@ set(TRELVANE_TEST_COSTS
   "^CarAIDrive$" 25
   "^Tracks/RaceField[.]ElevenComputerTrucks" 300
   "^Tracks/CarAICorners[.]" 200
+  "^Tracks/RaceGround" 60
+  "^RaceEffects$" 40
   "^CarAIDifficultyField[.]TheLargerScale" 200
   "^DemoPace$" 15
   "RacestatSweep.*/.ChangedByteQuarter" 22
