@@ -21,6 +21,8 @@ set(TRELVANE_TEST_COSTS
   "^Tracks/RaceRepeat[.]TheSameRace" 300
   "^Tracks/DerbyRepeat[.]TheSameDerby" 300
   "^Tracks/CarAICorners[.]" 200
+  "^Tracks/RaceGround" 60
+  "^RaceEffects$" 40
   "^CarAIDifficultyField[.]TheLargerScale" 200
   "^DemoPace$" 15
   "RacestatSweep.*/.ChangedByteQuarter" 22

@@ -132,9 +132,17 @@ struct BuiltList
 };
 
 // Every shared element of a mesh, numbered.
+// A vertex: its place and its intensity word.
+struct Point
+{
+    V3 p;
+    uint32_t intensity;
+};
+
 struct Built
 {
-    Table<Key, V3> points, normals;
+    Table<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, Point> points;
+    Table<Key, V3> normals;
     Table<std::pair<uint32_t, uint32_t>, std::pair<uint32_t, uint32_t>> lights;        // (vertex, normal)
     std::vector<Table<std::pair<uint32_t, uint32_t>, std::pair<float, float>>> coords; // per material
     std::vector<uint32_t> coordBase;                                                   // per material
@@ -163,6 +171,7 @@ Built BuildTables(const Mesh& m)
     for (const Group& g : m.groups)
     {
         const std::vector<Triangle> sorted = SortedByMaterial(g);
+        const uint32_t intensity = g.vertexIntensity ? g.vertexIntensity : m.vertexIntensity;
         b.groupLists.push_back({(uint32_t)b.lists.size(), 0});
         b.groupExtent.emplace_back();
         for (const Triangle& t : sorted)
@@ -184,7 +193,8 @@ Built BuildTables(const Mesh& m)
             for (int k = 0; k < 3; k++)
             {
                 const Corner& c = t.c[k];
-                bt.vtx[k] = b.points.Get(KeyOf(c.p), c.p);
+                bt.vtx[k] =
+                    b.points.Get({Bits(c.p.x), Bits(c.p.y), Bits(c.p.z), intensity}, {c.p, intensity});
                 uint32_t vn = b.normals.Get(KeyOf(Unit(c.n)), Unit(c.n));
                 bt.vl[k] = b.lights.Get({bt.vtx[k], vn}, {bt.vtx[k], vn});
                 bt.tc[k] = b.coords[t.material].Get({Bits(c.s), Bits(c.t)}, {c.s, c.t});
@@ -356,10 +366,10 @@ void WriteElements(Writer& w, const Mesh& m, const Built& b)
         w.named(mt.texture);
         w.out.f32(mt.blue).f32(mt.green).f32(mt.red).f32(mt.alpha).f32(mt.chrome);
     }
-    for (V3 p : b.points.items)
+    for (const Point& p : b.points.items)
     {
-        w.v3(p);
-        w.out.u32(0).u16(0).u16(0).u32(m.vertexIntensity); // cache key and index: run time
+        w.v3(p.p);
+        w.out.u32(0).u16(0).u16(0).u32(p.intensity); // cache key and index: run time
     }
     for (const auto& c : b.coords)
         for (auto [s, t] : c.items)
@@ -389,7 +399,7 @@ void WriteCollTri(Writer& w, const Mesh& m, const Built& b, const BuiltTri& t)
     std::array<uint16_t, 3> idx;
     for (int k = 0; k < 3; k++)
     {
-        p[k] = b.points.items[t.vtx[k]];
+        p[k] = b.points.items[t.vtx[k]].p;
         idx[k] = (uint16_t)b.collPoints.index.at(KeyOf(p[k]));
     }
     collgen::WriteTri(w.out, p, idx, m.surfaceType);
@@ -604,6 +614,7 @@ Mesh LowDetailOf(const Mesh& m)
         box.id = g.id;
         box.flags = g.flags;
         box.motif = g.motif;
+        box.vertexIntensity = g.vertexIntensity;
         box.motifColour = g.motifColour;
         AddBox(box, g.tris.front().material, e.lo, e.hi);
         low.groups.push_back(box);

@@ -67,6 +67,7 @@ struct Triangle
 struct Group
 {
     uint16_t id = 0, flags = 0;
+    uint32_t vertexIntensity = 0;    // its vertices' intensity word (Mesh::vertexIntensity), 0: the mesh's
     std::array<int32_t, 4> motif{};  // per channel: 0 none, 1 constant colour, 2.. motif table entry
     std::array<V3, 4> motifColour{}; // red, green, blue of a constant-colour channel
     std::vector<Triangle> tris;

@@ -884,7 +884,8 @@ const GeneratorDef kGenerators[] = {
      "    scenery tree|rock|post|lamp|tower|tyres FROM TO left|right|both [every=80] [offset=25] [size=1]\n"
      "    textures road= dirt= mud= gravel= water= ramp= wall= rock= fence= ground= foliage= bark= banner=\n"
      "    fog [colour=R,G,B] [near=400] [far=2400]\n"
-     "    light [ambient=R,G,B] [lamp=R,G,B] [radius=60]\n"
+     "    light [ambient=R,G,B] [ground=R,G,B] [lamp=R,G,B] [radius=60]   the sectors' light; the ground's\n"
+     "                                own (the ambient unless given), 0,0,0 where the sky lights the track\n"
      "    water [puddles=AT,..] [lake=AT,ACROSS,MODE] [falls=AT,..] [clouds=N]   puddles across the road, a lake,\n"
      "                                waterfalls over the walls (left with mist, then right as a curtain), clouds"},
     {"soundlist", trackgen::MakeSoundList,

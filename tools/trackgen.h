@@ -138,6 +138,9 @@ struct Track
     std::array<float, 3> fogColour{0.6f, 0.65f, 0.7f};
     float fogNear = 400, fogFar = 2400;
     std::array<float, 3> ambient{1, 1, 1}; // the sectors' ambient light
+    // The light the ground's vertices carry (the sectors' ambient unless the light line gives it): the game
+    // draws the ground under the ambient the sky leaves, black but where the sky lights the track.
+    std::array<float, 3> groundLight{1, 1, 1};
     float lampRadius = 60;
     std::array<float, 3> lampColour{1.0f, 0.85f, 0.55f};
     std::vector<ControlPoint> points;

@@ -292,6 +292,7 @@ Track Read(const r2gen::Entry& e, std::string& mirror)
         {
             Params p(l, 1);
             t.ambient = Colour(p, "ambient", t.ambient);
+            t.groundLight = Colour(p, "ground", t.ambient);
             t.lampColour = Colour(p, "lamp", t.lampColour);
             t.lampRadius = (float)p.number("radius", t.lampRadius);
             p.finish();

@@ -29,7 +29,8 @@ constexpr float kGroundRepeat = 48; // feet of ground per texture
 constexpr float kWrap = 384;        // texture coordinates start again every so many feet
 constexpr float kSightFog = 1.1f;   // sectors are listed out to this much of the fog's far distance
 constexpr float kGantryHeight = 20, kGantryBeam = 4;
-constexpr float kGridCells = 8000; // the collision grid's cells, about, at most
+constexpr float kGridCells = 8000;  // the collision grid's cells, about, at most
+constexpr float kRoofLight = 0.55f; // the light under a roof, of the open sky's
 
 V3 V(const P3& p)
 {
@@ -159,6 +160,20 @@ void Place(Terrain& t, const Track& track, int g, V3 p, const Scenery& s, uint32
         throw std::invalid_argument("unknown scenery " + s.kind);
 }
 
+// The intensity word of a sector's ground vertices: the track's ground light (dimmer under a roof, as the
+// sectors' ambient is) as a packed colour the vertex lighting adds.
+uint32_t GroundLight(const Track& track, bool roof)
+{
+    constexpr uint32_t kPacked = 0x80000000u; // the word is a packed colour, added
+    uint32_t word = kPacked;
+    for (int c = 0; c < 3; c++)
+    {
+        const float v = std::clamp(track.groundLight[(size_t)c] * (roof ? kRoofLight : 1.0f), 0.0f, 1.0f);
+        word |= (uint32_t)std::lround(v * 255) << (16 - 8 * c);
+    }
+    return word;
+}
+
 // The terrain of the layout: per sector its floor, walls, roof and the ground beyond; then scenery and lamps.
 meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
 {
@@ -183,6 +198,7 @@ meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
         const Sector& s = l.sectors[i];
         const int g = (int)i;
         t.m.groups[i].id = (uint16_t)(i + 1);
+        t.m.groups[i].vertexIntensity = GroundLight(track, s.roof);
         const float len = s.s1 - s.s0, base = std::fmod(s.s0, kWrap);
         auto at = [&](float u, float v) { return V(FloorPoint(l, s, u, v)); };
         auto across = [&](float v) { return s.leadSpan[0] + (s.leadSpan[1] - s.leadSpan[0]) * v; };
@@ -718,7 +734,7 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
             w.ptr(at + 132 + 8 * (uint32_t)way, array);
         }
         // Terrain and object ambient light: the track's, dimmer under a roof.
-        const float dim = s.roof ? 0.55f : 1.0f;
+        const float dim = s.roof ? kRoofLight : 1.0f;
         for (uint32_t light = 144; light < 184; light += 20)
         {
             w.u32(at + light, 1);

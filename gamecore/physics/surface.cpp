@@ -18,7 +18,7 @@
 
 #define SURFACE_UNUSED_NAME "Unused"
 #define SURFACE_FFB_DEFAULT 1.0f
-#define SURFACE_TIRE_CONTACT 0x80000000u // tire flag: on the ground
+#define SURFACE_TIRE_CONTACT 0xA0000000u // tire flags: on the ground with its primary or secondary sphere
 #define SURFACE_TIRE_MIRRORED 0x800      // tire flag: the spray angle is turned the other way
 #define SURFACE_PARTICLE_FLAGS 0x40030   // drag, gravity, translucent card
 #define SURFACE_SPRAY_ANGLE 8192.0f      // 16-bit angle units per unit of spray (45 degrees)
@@ -457,6 +457,9 @@ void surface_SpawnParticlesFromPhysicsCar(PhysicsCar_t* car, int tire, int mask)
     if (!car || tire < 0 || tire >= PHYSICS_NUM_TIRES)
         return;
     const PhysicsTire_t* t = &car->aTire[tire];
+    // A racing tyre rides its secondary sphere on most frames (the race's collision pass lifts the truck off
+    // its primary spheres' contact, and the ground pass after it finds them clear): either sphere's contact
+    // is the ground, with its point, normal and surface, as the skid marks take it.
     if (!(t->nFlags & SURFACE_TIRE_CONTACT))
         return;
     Surface_t* s = surface_GetSurface(t->nSurface);

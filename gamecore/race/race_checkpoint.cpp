@@ -485,6 +485,20 @@ void race_FxResourceAllocation(void)
         keys[i] = (r->nFlags & RACE_RACER_PLAYER) ? -1.0f : (key >= 0.0f ? key : 0.0f);
     }
     _FxGive(n, keys, 2, used, budget);
+    // The level reaches each truck through its car's flags, which the tyre effects read: level 3 both the
+    // tyre effects and the skid marks, level 2 the skid marks alone. The bits follow this cabinet's camera,
+    // so they steer only what is drawn and heard (the lockstep checksum leaves them out).
+    for (int i = 0; i < n; i++)
+    {
+        PhysicsCar_t* car = Race_pRacerByRank[i] ? Race_pRacerByRank[i]->pCar : NULL;
+        if (!car)
+            continue;
+        car->nFlags &= ~(uint32_t)(PHYSICS_FLAG_TIRE_EFFECTS | PHYSICS_FLAG_SKIDS);
+        if (Race_anFxLevel[i] >= 3)
+            car->nFlags |= PHYSICS_FLAG_TIRE_EFFECTS | PHYSICS_FLAG_SKIDS;
+        else if (Race_anFxLevel[i] == 2)
+            car->nFlags |= PHYSICS_FLAG_SKIDS;
+    }
 }
 
 int race_FxLevel(const Racer_t* racer)

@@ -9,6 +9,8 @@
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/mproc.h"
+#include "gamecore/frontend/wrapper.h"
+#include "gamecore/frontend/wrapper_internal.h"
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/game/gameinit.h"
@@ -21,6 +23,7 @@
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
 #include "vornt/base/r2file.h"
+#include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/world.h"
 
 #include <cfenv>
@@ -49,6 +52,9 @@ inline int racelaunch_PowerOn(TempRoot& root, LowVector<unsigned char>& arena)
     arena.assign(16u << 20, 0);
     if (!enginerig_Start(arena))
         return 0;
+    // The particles as the engine's module table starts them: without, no particle type is found and the
+    // tyres throw nothing.
+    particle_ModuleInit();
     network_Enable(0);
     return racelaunch_OpenDemoArchive(root);
 }
@@ -101,6 +107,18 @@ inline int racelaunch_Start(int track, int truck, int drones)
     Game_nSelectTrack = track;
     Game_nSelectTruck = truck;
     return game_StartButtonPushed(1);
+}
+
+// The race the selection screens launch when the player has chosen a race on track with truck (automatic
+// gearbox) against drones computer trucks, on an unlinked cabinet: their description, race_Launch.
+inline void racelaunch_FromSelection(int track, int truck, int drones)
+{
+    Race_nNumDrones = drones;
+    Wrapper_nGameSelected = RACE_GAME_RACE;
+    Wrapper_nTrackSelected = track;
+    Wrapper_nTruckSelected = truck;
+    Wrapper_bAutomatic = 1;
+    _wrapper_StartRace();
 }
 
 // Runs the main loop with watch on the game list until a kill, then takes every process away again (the

@@ -518,6 +518,8 @@ TEST_F(SurfaceSpawn, SlotsSpawnOnlyWhenTheirBitTheirSwitchAndTheTireAllowIt)
         {"switched off as well",     0,   0x3,  0xF, kSpawnDustId, TIRE_FLAG_TOUCHING, kSpawnSurface, 0},
         {"unknown particle type",    0,   0x2,  0x1, 0x7777,  TIRE_FLAG_TOUCHING, kSpawnSurface, 0},
         {"tire in the air",          0,   0x2,  0x1, kSpawnDustId, 0,                  kSpawnSurface, 0},
+        {"on its secondary sphere",  0,   0x2,  0x1, kSpawnDustId, TIRE_FLAG_SECONDARY, kSpawnSurface, 1},
+        {"touched only before",      0,   0x2,  0x1, kSpawnDustId, TIRE_FLAG_TOUCHED_BEFORE, kSpawnSurface, 0},
         {"surface type off the table", 0, 0x2,  0x1, kSpawnDustId, TIRE_FLAG_TOUCHING, 200,      0},
     };
     // clang-format on

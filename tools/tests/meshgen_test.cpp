@@ -141,6 +141,33 @@ float Dot(V3 a, V3 b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
+// A group's own vertex intensity word: its corners are its own vertices, even where another group's corner
+// stands at the same place, and the groups without a word keep the mesh's.
+TEST(Meshgen, AGroupsVertexIntensityMarksItsOwnVertices)
+{
+    Mesh m = Box();
+    m.groups.emplace_back();
+    meshgen::AddBox(m.groups[1], 0, {-1, 4, -3}, {1, 6, 3}); // on the first box: four corners shared
+    m.groups[1].vertexIntensity = 0x80336699u;
+    r2gen::Archive a;
+    const meshgen::Layout l = meshgen::Write(a, "GCRATE___H0", m);
+    const std::vector<uint8_t>& d = a.find("GCRATE___H0")->data;
+    ASSERT_EQ(16u, l.vertices) << "the shared corners written twice";
+    int plain = 0, own = 0;
+    for (uint32_t v = 0; v < l.vertices; v++)
+    {
+        const uint32_t word = U32(d, l.vertex + 24 * v + 20);
+        plain += word == 0x3F800000u;
+        own += word == 0x80336699u;
+    }
+    EXPECT_EQ(8, plain);
+    EXPECT_EQ(8, own);
+    // Every triangle of the second group uses the group's vertices.
+    for (uint32_t t = 12; t < 24; t++)
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(0x80336699u, U32(d, l.vertex + 24 * U16(d, l.tri + 48 * t + 28 + 6 * k) + 20));
+}
+
 TEST(Meshgen, RoundShapesAreClosedAndFaceOutward)
 {
     struct Case

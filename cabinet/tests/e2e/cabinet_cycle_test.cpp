@@ -1,8 +1,8 @@
 // A player's whole cycle in one cabinet run in simulated time: power-on, attract mode, coins, the start
 // button through the credit gate, the selection screens, a three-lap race against eleven computer trucks, its
 // end, and back to attract mode; what the screen showed, what the speaker played and what the records hold
-// after a restart in the same root. Steps that need front-end content the demo archive does not carry yet are
-// skipped, naming what is missing.
+// after a restart in the same root. A step whose front-end content the archive lacks fails, naming what is
+// missing: the demo archive carries all of it.
 #include "cabinet/tests/e2e/cabinet_runner.h"
 #include "testsupport/lowtest.h"
 #include "gamecore/framework/highscore.h"
@@ -238,7 +238,7 @@ CyContent _CyArchiveContent(const std::string& root)
 }
 
 // The content check reads the archive the cabinet installs: it opens it and finds what the archive has (the
-// first track's world), so that a skip names only what is really missing.
+// first track's world), so that a failure names only what is really missing.
 TEST(CabinetCycleContent, TheContentCheckReadsTheInstalledArchive)
 {
     RunRoot root;
@@ -467,9 +467,9 @@ TEST_F(CabinetCycle, AttractModeShowsItsFullPicturesBeforeTheCoinsAndAfterTheRac
 {
     CyContent c = _CyArchiveContent(s_root->path);
     ASSERT_TRUE(c.opened);
-    if (!c.missingAttract.empty() || !c.missingDemo.empty())
-        GTEST_SKIP() << "the archive lacks attract mode's pictures (" << c.missingAttract
-                     << ") or a demo race's script (" << c.missingDemo << ")";
+    ASSERT_TRUE(c.missingAttract.empty() && c.missingDemo.empty())
+        << "the archive lacks attract mode's pictures (" << c.missingAttract << ") or a demo race's script ("
+        << c.missingDemo << ")";
     // With pictures, attract mode's screens fill the screen: before the coins, and again in the run's last
     // half minute, once the race is over.
     ASSERT_FALSE(s_shots.empty());
@@ -493,8 +493,8 @@ TEST_F(CabinetCycle, TheSelectionScreensShowTheirPictures)
 {
     CyContent c = _CyArchiveContent(s_root->path);
     ASSERT_TRUE(c.opened);
-    if (!c.missingSelection.empty())
-        GTEST_SKIP() << "the archive lacks the selection screens' assets (" << c.missingSelection << ")";
+    ASSERT_TRUE(c.missingSelection.empty())
+        << "the archive lacks the selection screens' assets (" << c.missingSelection << ")";
     EXPECT_EQ(std::string::npos, s_run->output.find("Wrapper: asset")) << "every asset loaded";
 }
 
@@ -502,8 +502,8 @@ TEST_F(CabinetCycle, AHighScoreGoesThroughInitialsEntryOntoTheBoard)
 {
     CyContent c = _CyArchiveContent(s_root->path);
     ASSERT_TRUE(c.opened);
-    if (!c.missingInitials.empty())
-        GTEST_SKIP() << "the archive lacks initials entry's letters and tyre (" << c.missingInitials << ")";
+    ASSERT_TRUE(c.missingInitials.empty())
+        << "the archive lacks initials entry's letters and tyre (" << c.missingInitials << ")";
     // A restart in the same root reads the tables back from the files the run left.
     RunResult again = RunCabinetIn(s_root->path, "--headless --fast --sound none --seconds 2");
     ASSERT_EQ(0, again.status) << again.output;
@@ -529,8 +529,8 @@ TEST_F(CabinetCycle, TheHighScoreBoardShowsTheNewEntryInTheFirstPlace)
 {
     CyContent c = _CyArchiveContent(s_root->path);
     ASSERT_TRUE(c.opened);
-    if (!c.missingInitials.empty())
-        GTEST_SKIP() << "the archive lacks initials entry's letters and tyre (" << c.missingInitials << ")";
+    ASSERT_TRUE(c.missingInitials.empty())
+        << "the archive lacks initials entry's letters and tyre (" << c.missingInitials << ")";
     int raceEnd = -1;
     bool raced = false;
     for (size_t i = 0; i < s_shots.size() && raceEnd < 0; i++)

@@ -32,6 +32,7 @@
 #include "testsupport/linkrig.h"
 #include "testsupport/netwire.h"
 #include "testsupport/temproot.h"
+#include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/gutil.h"
@@ -259,32 +260,119 @@ int _CreditsTopYellowRow(int* pLetters)
     return top;
 }
 
-// The credits roll over its backdrop: the script's lines come up from the bottom and rise, and the last one
-// holds.
-TEST_F(AttractPictures, TheCreditsRollRises)
+// The script's "Speed": the frames a line takes to cross the screen, as the roll's script in the archive
+// gives it (its last "Speed" line before the first "Text"); 0 without one.
+int _CreditsScriptSpeed(void)
+{
+    const char* script = (const char*)obsys_Load("X_CREDITS__");
+    const unsigned size = obsys_GetObjectSize("X_CREDITS__");
+    if (!script || !size)
+        return 0;
+    int speed = 0;
+    const std::string text(script, size);
+    for (size_t at = 0; at < text.size();)
+    {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("Text", 0) == 0)
+            break;
+        if (line.rfind("Speed ", 0) == 0)
+            speed = atoi(line.c_str() + 6);
+        at = end + 1;
+    }
+    return speed;
+}
+
+// The columns of the roll's yellow letters between two rows: the leftmost and rightmost (-1 when none).
+std::pair<int, int> _CreditsYellowColumns(int row0, int row1)
+{
+    int left = -1, right = -1;
+    for (int row = row0; row < row1; row++)
+        for (int x = 0; x < 512; x++)
+        {
+            const PicRgb c = _PicPixel(x, row);
+            if (c.r > 225 && c.g > 170 && c.b < 110)
+            {
+                left = left < 0 || x < left ? x : left;
+                right = x > right ? x : right;
+            }
+        }
+    return {left, right};
+}
+
+// The credits roll over its backdrop, as attract mode starts it: after the screen's quiet second the first
+// line rises from the bottom and leaves at the top the script's Speed frames later, the roll runs out to its
+// last line, which holds whole and centred, and the screen ends the hold's frames after it stopped.
+TEST_F(AttractPictures, TheCreditsRollRisesAtItsScriptsSpeedAndHoldsItsLastLineCentred)
 {
     network_Enable(0);
     StartGame();
+    const int speed = _CreditsScriptSpeed();
+    ASSERT_GE(speed, 150) << "a roll the eye can read: a line at least five seconds on the screen";
+    pfnAfterFrame = [] {}; // no waiting on the host's clock between frames
     attract_Launch(ATTRACT_MODE_CREDITS, -1);
     ASSERT_EQ(ATTRACT_MODE_CREDITS, _attract_nCurrentMode) << "the roll started from the archive's script";
-    ASSERT_TRUE(UntilCounter(ATTRACT_MODE_CREDITS, 70, 80));
-    EXPECT_GT(credits_numUsedText, 2) << "several lines on the screen";
+    ASSERT_TRUE(UntilCounter(ATTRACT_MODE_CREDITS, 110, 120));
+    EXPECT_GT(credits_numUsedText, 2) << "several lines on their way";
     const std::string path = Picture("credits");
     int letters = 0;
     const int before = _CreditsTopYellowRow(&letters);
-    EXPECT_GT(letters, 800) << path;
+    EXPECT_GT(letters, 200) << path;
     ASSERT_GT(before, 40) << path;
-    Frame();
-    int later = 0;
-    const int after = _CreditsTopYellowRow(&later);
-    EXPECT_LT(after, before) << "the lines rose; " << path;
-    EXPECT_GT(after, before - 60) << "the same line, a frame's rise higher";
-    // The roll runs out to its holding last line.
-    for (int i = 0; i < 400 && credits_holdTimer < 0; i++)
+    Frames(30);
+    const int after = _CreditsTopYellowRow(&letters);
+    // The first line rises (its height + 400) / speed rows a frame: at 30 frames, 30 x 400 / speed rows and
+    // a little more.
+    const int rise = before - after, expected = 30 * 400 / speed;
+    EXPECT_GE(rise, expected - 2) << "rows risen in 30 frames; " << path;
+    EXPECT_LE(rise, expected + 6) << "rows risen in 30 frames; " << path;
+
+    // The first line crosses the screen in the script's speed frames from the quiet start, its last rows
+    // leaving the top a little later (its letters hang below its place; the next yellow letters stand far
+    // below).
+    int left = -1, top = after;
+    while (_attract_nCounter < 30 + speed + speed / 5 && left < 0)
+    {
         Frame();
-    EXPECT_GE(credits_holdTimer, 0) << "the last line holds";
+        const int now = _CreditsTopYellowRow(&letters);
+        if (top >= 0 && top <= 2 && (now < 0 || now > 20))
+            left = _attract_nCounter;
+        top = now;
+    }
+    EXPECT_GE(left, 30 + speed) << "the frame the first line was gone from the top of the screen";
+    EXPECT_LE(left, 30 + speed + speed / 10)
+        << "the frame the first line was gone from the top of the screen";
+    glidesim_SetFill(0);
+
+    // The last line stops and holds.
+    int hold = -1;
+    for (int i = 0; i < 60 * speed && hold < 0; i++)
+    {
+        Frame();
+        if (credits_holdTimer >= 0)
+            hold = _attract_nCounter;
+    }
+    ASSERT_GE(hold, 0) << "the last line holds";
     EXPECT_EQ(1, credits_numUsedText);
-    Picture("credits_hold");
+    glidesim_SetFill(1);
+    Frame();
+    const std::string held = Picture("credits_hold");
+    const std::pair<int, int> cols = _CreditsYellowColumns(100, 300);
+    EXPECT_GT(cols.first, 16) << "the held line whole, clear of the left edge; " << held;
+    EXPECT_LT(cols.second, 495) << "and of the right edge; " << held;
+    EXPECT_NEAR(511, cols.first + cols.second, 12) << "the held line centred; " << held;
+    glidesim_SetFill(0);
+    int ended = -1;
+    for (int i = 0; i < CREDITS_HOLD_FRAMES + 20 && ended < 0; i++)
+    {
+        Frame();
+        if (_attract_nCurrentMode != ATTRACT_MODE_CREDITS)
+            ended = i + 1;
+    }
+    EXPECT_NEAR(CREDITS_HOLD_FRAMES, ended, 3) << "frames from the hold to the roll's end";
+    glidesim_SetFill(1);
 }
 
 // The legal lines' colour over a movie: a pale blue-white no built movie's picture holds.
@@ -353,6 +441,9 @@ TEST_F(AttractPictures, TheSequencePlaysTheBuiltMoviesAndTheCreditsRoll)
             creditsPath = Picture("sequence_credits");
             creditTop = _CreditsTopYellowRow(&creditLetters);
         }
+        // The roll's own test follows it to its end; here it has come after the movies and runs on.
+        if (e.mode == ATTRACT_MODE_CREDITS && e.frames == 120)
+            break;
     }
     glidesim_SetFill(1);
     ASSERT_EQ(0, stream_ShutdownThread());
