@@ -2,7 +2,7 @@
 #include "testsupport/lowtest.h"
 #include "platform/hw/ds1_chip.h"
 #include "platform/sys/ref32.h"
-#include "testsupport/spectrum.h"
+#include "testsupport/fourier.h"
 
 #include <gtest/gtest.h>
 
@@ -308,9 +308,9 @@ TEST_F(ChipFixture, ConvertsATonesRateAndFiltersItsImagesAway)
             worst = std::max(worst, (int)std::ceil(std::fabs(expected[i] - left[0][i])));
         EXPECT_LE(worst, 2) << "the chip follows the converted reference";
 
-        const std::vector<std::complex<double>> x = spectrum_Windowed(left[0], left[0].size() - 8192, 8192);
-        const double played = spectrum_BandEnergy(x, 48000, c.hz - 200, c.hz + 200);
-        const double images = spectrum_BandEnergy(x, 48000, c.rate / 2.0, 24000);
+        const std::vector<std::complex<double>> x = fourier_Windowed(left[0], left[0].size() - 8192, 8192);
+        const double played = fourier_BandEnergy(x, 48000, c.hz - 200, c.hz + 200);
+        const double images = fourier_BandEnergy(x, 48000, c.rate / 2.0, 24000);
         EXPECT_LT(Db(images / played), -30.0) << "images above " << c.rate / 2 << " Hz";
         // A sample repeats the one before it only where the tone turns, as the tone itself does there.
         const std::vector<int16_t>& y = left[0];

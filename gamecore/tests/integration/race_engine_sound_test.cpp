@@ -24,7 +24,7 @@
 #include "platform/hw/msr.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
-#include "testsupport/spectrum.h"
+#include "testsupport/fourier.h"
 #include "testsupport/temproot.h"
 #include "testsupport/wavfile.h"
 #include "vornt/base/r2file.h"
@@ -139,15 +139,15 @@ void _MxDrive(void)
 }
 
 // The pitch of the 50 ms window from sample first of a side: the fundamental whose first three harmonics
-// stand highest together in the window's spectrum (the sum of their logarithms), searched from 40 to 600 Hz
-// in 96 steps an octave. The engine's samples are harmonic loops, so this follows their playback pitch.
+// stand highest together in the window's frequencies (the sum of their logarithms), searched from 40 to 600
+// Hz in 96 steps an octave. The engine's samples are harmonic loops, so this follows their playback pitch.
 double _EsPitch(const std::vector<int16_t>& side, size_t first)
 {
     const size_t n = 8192; // the window, Hann-shaped, padded with silence
     std::vector<std::complex<double>> x(n);
     for (int k = 0; k < EsWindow; k++)
         x[k] = side[first + k] * (0.5 - 0.5 * std::cos(2.0 * M_PI * k / (EsWindow - 1)));
-    spectrum_Transform(x);
+    fourier_Transform(x);
     auto magnitude = [&](double hz)
     {
         const double bin = hz * (double)n / EsRate;

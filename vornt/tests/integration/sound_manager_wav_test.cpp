@@ -4,7 +4,7 @@
 #include "vornt/tests/integration/sound_path_fixture.h"
 
 #include "platform/sys/lowmem.h"
-#include "testsupport/spectrum.h"
+#include "testsupport/fourier.h"
 #include "vornt/tests/sound_fixture.h"
 #include "ymf/ymf.h"
 
@@ -146,8 +146,8 @@ TEST(SoundManagerRate, ABankSampleIsConvertedToTheChipsRateNotHeld)
     for (size_t i = 2; i + 1 < y.size(); i++)
         repeats += y[i] == y[i - 1] && (long long)(y[i - 2] - y[i]) * (y[i + 1] - y[i]) <= 0;
     EXPECT_EQ(0, repeats) << "samples repeating the one before them between the tone's turns";
-    const std::vector<std::complex<double>> x = spectrum_Windowed(y, y.size() - 8192, 8192);
-    const double atTone = spectrum_BandEnergy(x, 48000, 2300, 2700);
-    const double images = spectrum_BandEnergy(x, 48000, 11025, 24000);
+    const std::vector<std::complex<double>> x = fourier_Windowed(y, y.size() - 8192, 8192);
+    const double atTone = fourier_BandEnergy(x, 48000, 2300, 2700);
+    const double images = fourier_BandEnergy(x, 48000, 11025, 24000);
     EXPECT_LT(10.0 * std::log10(images / atTone), -30.0);
 }

@@ -1,10 +1,11 @@
-// Spectra of recorded sound: a radix-2 transform, a Hann-windowed one of a stretch of samples, band energies.
-#include "testsupport/spectrum.h"
+// Frequency content of recorded sound: a radix-2 transform, a Hann-windowed one of a stretch of samples, band
+// energies.
+#include "testsupport/fourier.h"
 
 #include <cmath>
 #include <utility>
 
-void spectrum_Transform(std::vector<std::complex<double>>& a)
+void fourier_Transform(std::vector<std::complex<double>>& a)
 {
     const size_t n = a.size();
     for (size_t i = 1, j = 0; i < n; i++)
@@ -32,16 +33,16 @@ void spectrum_Transform(std::vector<std::complex<double>>& a)
     }
 }
 
-std::vector<std::complex<double>> spectrum_Windowed(const std::vector<int16_t>& side, size_t first, size_t n)
+std::vector<std::complex<double>> fourier_Windowed(const std::vector<int16_t>& side, size_t first, size_t n)
 {
     std::vector<std::complex<double>> x(n);
     for (size_t k = 0; k < n && first + k < side.size(); k++)
         x[k] = side[first + k] * (0.5 - 0.5 * std::cos(2.0 * M_PI * (double)k / (double)(n - 1)));
-    spectrum_Transform(x);
+    fourier_Transform(x);
     return x;
 }
 
-double spectrum_BandEnergy(const std::vector<std::complex<double>>& x, double rate, double from, double to)
+double fourier_BandEnergy(const std::vector<std::complex<double>>& x, double rate, double from, double to)
 {
     const size_t n = x.size();
     double e = 0.0;
