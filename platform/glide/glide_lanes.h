@@ -259,6 +259,36 @@ static inline I8 _BilerpPairs(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
     return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
 }
 
+// The alpha of _BilerpPairs alone, in the top byte of each lane (the other bytes 0): the same sums on one
+// channel. Per half of a pair of pixels' loads, the two rows' alphas stand as 16-bit pairs (left, right):
+// row 0's two pixels in lanes 0 and 1, row 1's in lanes 2 and 3; one multiply-add lerps all four along
+// their rows, a second the rows' results into each other.
+static inline I8 _BilerpPairsAlpha(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
+{
+    const I8 wx = _WeightPairs(fx), wy = _WeightPairs(fy);
+    const __m256i row0 = _mm256_setr_epi8(3, -128, 7, -128, 11, -128, 15, -128, -128, -128, -128, -128, -128,
+                                          -128, -128, -128, 3, -128, 7, -128, 11, -128, 15, -128, -128, -128,
+                                          -128, -128, -128, -128, -128, -128);
+    const __m256i row1 = _mm256_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, 3, -128, 7, -128,
+                                          11, -128, 15, -128, -128, -128, -128, -128, -128, -128, -128, -128,
+                                          3, -128, 7, -128, 11, -128, 15, -128);
+    auto half = [&](__m256i p0, __m256i p1, __m256i lanes)
+    {
+        const __m256i wxh = _mm256_permutevar8x32_epi32(wx, lanes),
+                      wyh = _mm256_permutevar8x32_epi32(wy, lanes);
+        const __m256i a = _mm256_or_si256(_mm256_shuffle_epi8(p0, row0), _mm256_shuffle_epi8(p1, row1));
+        const __m256i h = _mm256_srli_epi32(_mm256_madd_epi16(a, wxh), 8);
+        const __m256i v = _mm256_or_si256(h, _mm256_slli_epi32(_mm256_shuffle_epi32(h, 0xEE), 16));
+        return _mm256_srli_epi32(_mm256_madd_epi16(v, wyh), 8); // pixels in lanes 0, 1 of each half
+    };
+    const __m256i lo =
+        half(_Pairs<0>(base, i0), _Pairs<0>(base, i1), _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3));
+    const __m256i hi =
+        half(_Pairs<1>(base, i0), _Pairs<1>(base, i1), _mm256_setr_epi32(4, 5, 4, 5, 6, 7, 6, 7));
+    // Per half pixels 0, 1, 4, 5 | 2, 3, 6, 7: their pairs in order.
+    return _mm256_slli_epi32(_mm256_permute4x64_epi64(_mm256_unpacklo_epi64(lo, hi), 0xD8), 24);
+}
+
 // (a (256 - f) + b f) >> 8 per channel of eight ARGB words, f 0..256 per lane.
 static inline I8 _Lerp(I8 a, I8 b, I8 f)
 {
@@ -478,6 +508,12 @@ static inline I8 _BilerpPairs(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
     _Store(a, i0);
     _Store(b, i1);
     return I8{_BilerpPairs4(base, a, b, fx.lo, fy.lo), _BilerpPairs4(base, a + 4, b + 4, fx.hi, fy.hi)};
+}
+
+// The alpha of _BilerpPairs (here the whole texels, whose alpha is the same).
+static inline I8 _BilerpPairsAlpha(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
+{
+    return _BilerpPairs(base, i0, i1, fx, fy);
 }
 
 // (a (256 - f) + b f) >> 8 per channel of four ARGB words: per pixel a's and b's bytes interleaved as 16-bit

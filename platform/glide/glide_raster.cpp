@@ -307,8 +307,9 @@ static inline int _SpanWDouble2(__m128d v, double dx, __m128i n, int32_t* pW, in
 }
 #endif
 
-// Texture coordinates of the span and the level of detail's terms (see GlideSpan_t).
-static void _SpanTex(const _Tri_t* t, int nSets, int di, int dj, GlideSpan_t* s)
+// Texture coordinates of the span and, when bLod, the level of detail's terms (see GlideSpan_t; nothing
+// reads them without a unit that needs the level of detail).
+static void _SpanTex(const _Tri_t* t, int nSets, int bLod, int di, int dj, GlideSpan_t* s)
 {
     const _FPlane_t& W = t->tex[_TEX_OOW];
     const double w0 = W.base + W.dx * di + W.dy * dj;
@@ -320,6 +321,8 @@ static void _SpanTex(const _Tri_t* t, int nSets, int di, int dj, GlideSpan_t* s)
         const double s0 = S.base + S.dx * di + S.dy * dj, t0 = T.base + T.dx * di + T.dy * dj;
         s->sow[c] = (float)s0, s->dsow[c] = (float)S.dx;
         s->tow[c] = (float)t0, s->dtow[c] = (float)T.dx;
+        if (!bLod)
+            continue;
         const double ksx = S.dx * w0 - s0 * W.dx, ktx = T.dx * w0 - t0 * W.dx;
         s->kx2[c] = (float)std::min(ksx * ksx + ktx * ktx, 0x1p120);
         s->ks[c] = (float)(S.dy * w0 - s0 * W.dy), s->dks[c] = (float)(S.dy * W.dx - S.dx * W.dy);
@@ -359,7 +362,7 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
     else
         s.w = 0, s.dw = 0, s.wExp = 0, s.wFar = 0;
     if (p->nCoordSets)
-        _SpanTex(t, p->nCoordSets, di, dj, &s);
+        _SpanTex(t, p->nCoordSets, p->bNeedLod, di, dj, &s);
     (s.n < GLIDE_SHORT_SPAN ? p->pfnShortSpan : p->pfnSpan)(p, &s);
 }
 

@@ -287,7 +287,8 @@ static inline I8 _RowOffset8(I8 row, const _Level8_t& v)
 
 // Bilinear texels of eight pixels from one level: x, y the texels left of and below the sample points, fx,
 // fy the weights. The padded rows hold each left texel's right neighbour, wrapped or held at the end,
-// beside it, so both texels of a row are read at once.
+// beside it, so both texels of a row are read at once. With ALPHA only their alpha is sure (the top byte).
+template <bool ALPHA = false>
 static inline I8 _Bilinear8(const _Level8_t& v, I8 x, I8 y, I8 fx, I8 fy, int bClampS, int bClampT)
 {
     const I8 one = _Set(1);
@@ -295,6 +296,8 @@ static inline I8 _Bilinear8(const _Level8_t& v, I8 x, I8 y, I8 fx, I8 fy, int bC
     const I8 x0 = bClampS ? _Clamp(x, _Set(-1), v.wMask) : _And(x, v.wMask);
     const I8 r0 = _RowOffset8(_Address8(y, v.hMask, bClampT), v);
     const I8 r1 = _RowOffset8(_Address8(_Add(y, one), v.hMask, bClampT), v);
+    if (ALPHA)
+        return _BilerpPairsAlpha(v.pRows[bClampS != 0], _Add(r0, x0), _Add(r1, x0), fx, fy);
     return _BilerpPairs(v.pRows[bClampS != 0], _Add(r0, x0), _Add(r1, x0), fx, fy);
 }
 
@@ -320,8 +323,9 @@ static inline _Single8_t _Single8(const GlideTmuPipe_t& u, const GlideSpan_t* s)
                       u.bClampT};
 }
 
-// Texels of the eight pixels iv of the span from one unit's single level.
-template <int FETCH> static inline I8 _FetchSingle8(const _Single8_t& k, I8 iv)
+// Texels of the eight pixels iv of the span from one unit's single level; with ALPHA (bilinear) only their
+// alpha is sure.
+template <int FETCH, bool ALPHA = false> static inline I8 _FetchSingle8(const _Single8_t& k, I8 iv)
 {
     const F8 fi = _CvtF(iv);
     F8 oow;
@@ -336,7 +340,8 @@ template <int FETCH> static inline I8 _FetchSingle8(const _Single8_t& k, I8 iv)
     x = _Sub(x, _Set(128));
     y = _Sub(y, _Set(128));
     const I8 byte = _Set(0xFF);
-    return _Bilinear8(k.level, _Srai<8>(x), _Srai<8>(y), _And(x, byte), _And(y, byte), k.bClampS, k.bClampT);
+    return _Bilinear8<ALPHA>(k.level, _Srai<8>(x), _Srai<8>(y), _And(x, byte), _And(y, byte), k.bClampS,
+                             k.bClampT);
 }
 
 // A unit's registers in lanes for the level of detail, built once per span.
@@ -588,6 +593,8 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             }
             texels = _Load((const int32_t*)t);
         }
+        else if (FETCH == GLIDE_TF_BILINEAR && TC == GLIDE_TC_ITER && !bChromakey) // texture alpha alone
+            texels = _FetchSingle8<FETCH, true>(single, iv);
         else if (FETCH == GLIDE_TF_POINT || FETCH == GLIDE_TF_BILINEAR)
             texels = _FetchSingle8<FETCH>(single, _Add(iv, _Set(0)));
         else if (FETCH == GLIDE_TF_LOD)
@@ -595,7 +602,9 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         __m128i cr, cg, cb, ta = _mm_setzero_si128();
         if (TC != GLIDE_TC_ITER && FETCH == GLIDE_TF_NONE) // the constant colour as the other input
             cr = constR, cg = constG, cb = constB, ta = constA;
-        else if (TC != GLIDE_TC_ITER || FETCH != GLIDE_TF_NONE)
+        else if (TC == GLIDE_TC_ITER && FETCH != GLIDE_TF_NONE) // the texture's alpha alone
+            ta = _PackU16(_Srli<24>(texels));
+        else if (TC != GLIDE_TC_ITER)
             _Channels(texels, &cr, &cg, &cb, &ta);
         const __m128i la = _Integer8(av);
         __m128i alpha;
