@@ -305,8 +305,8 @@ class GlidePaths : public GlideBoardTest
         grColorMask(px.colorMask, FXFALSE);
     }
 
-    // Three triangles of the state: a large one in perspective, a middling one and a sliver, vertex colours
-    // inside and past 0..255, coordinates over several repeats of the texture.
+    // Triangles of the state: a large one in perspective, a middling one, a sliver and small ones, vertex
+    // colours inside and past 0..255, coordinates over several repeats of the texture.
     static std::vector<GrVertex> Triangles(std::mt19937& rng)
     {
         std::uniform_real_distribution<float> pos(-40.0f, 550.0f), color(-60.0f, 320.0f),
@@ -326,6 +326,23 @@ class GlidePaths : public GlideBoardTest
                 vtx.r = range ? inRange(rng) : color(rng), vtx.g = range ? inRange(rng) : color(rng);
                 vtx.b = range ? inRange(rng) : color(rng), vtx.a = range ? inRange(rng) : color(rng);
                 vtx.tmuvtx[1].sow = vtx.tmuvtx[0].sow * 0.7f + 30.0f * vtx.oow;
+                vtx.tmuvtx[1].tow = vtx.tmuvtx[0].tow * 1.3f;
+                v.push_back(vtx);
+            }
+        }
+        // Small ones, rows of eight pixels at most: one at the screen's right edge, where the row's eight
+        // words pass the end of the buffer's row.
+        std::uniform_real_distribution<float> small(-4.2f, 4.2f);
+        for (int t = 0; t < 8; ++t)
+        {
+            const float x = t == 0 ? 507.5f : pos(rng), y = pos(rng) * 0.75f;
+            for (int k = 0; k < 3; ++k)
+            {
+                const bool range = rng() % 4 != 0;
+                GrVertex vtx = TexVtx(x + small(rng), y + small(rng), st(rng), st(rng), oow(rng));
+                vtx.r = range ? inRange(rng) : color(rng), vtx.g = range ? inRange(rng) : color(rng);
+                vtx.b = range ? inRange(rng) : color(rng), vtx.a = range ? inRange(rng) : color(rng);
+                vtx.tmuvtx[1].sow = vtx.tmuvtx[0].sow * 0.7f;
                 vtx.tmuvtx[1].tow = vtx.tmuvtx[0].tow * 1.3f;
                 v.push_back(vtx);
             }
