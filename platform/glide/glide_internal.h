@@ -370,6 +370,7 @@ struct GlideSpanTable_t
     GlideSpanFn_t constOther[2][GLIDE_BLEND_KINDS][GLIDE_TC_ITER];           // the constant colour as other
     GlideSpanFn_t iter[2][GLIDE_BLEND_KINDS];                                // iterated colour
     GlideRowsFn_t rows[2];                                                   // plain Gouraud, [depth]
+    GlideSpanFn_t flatDepth;                                                 // the constant colour, depth
 };
 // The SSE2 set's table; the AVX2 set's, or NULL when this build has none.
 const GlideSpanTable_t* glide_SpanTableSse2(void);

@@ -817,7 +817,7 @@ static void _BuildPipe(GlidePipe_t* p, const GlideState_t* st, const FxU16* pFog
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
                 p->flatPixel[y][x] = _Dither(p->dither5[y], p->dither6[y], x, fastR, fastG, fastB);
-        p->pfnSpan = p->bDepth ? _SpanFlat<true> : _SpanFlat<false>;
+        p->pfnSpan = p->bDepth ? lanes->flatDepth : _SpanFlat<false>;
         return;
     }
     p->texAlphaKind = GLIDE_TA_LOCAL;

@@ -703,6 +703,38 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     }
 }
 
+// A span of the constant colour (the pipe's dithered flat pixels) with the depth test, eight pixels at a
+// time: w, the depth words and their test in lanes as _Span8 takes them.
+static void _SpanFlatDepth8(const GlidePipe_t* p, const GlideSpan_t* s)
+{
+    const int offset = s->y * p->stride + s->x;
+    FxU16* pc = p->pColor + offset;
+    FxU16* pz = p->pDepth + offset;
+    const int x = s->x, n = s->n, wExp = s->wExp, bDepthWrite = p->depthMask;
+    const int rowEnd = p->stride; // rows of other bands, maybe drawn by other threads, follow
+    const FxU16* pattern = p->flatPixel[s->y & 3];
+    alignas(16) FxU16 eight[8];
+    for (int k = 0; k < 8; ++k)
+        eight[k] = pattern[(x + k) & 3];
+    const __m128i color = _mm_load_si128((const __m128i*)eight); // the same at every eighth pixel
+    const I8 dw8 = _Set((int)((uint32_t)s->dw << 3)), wFarBiased = _Set((int)(s->wFar ^ 0x80000000u));
+    const _Bias8_t depthBias = _BiasLanes(p->depthBias);
+    const _CmpMasks_t& depthMasks = _aCmpMasks[p->depthFunction];
+    I8 wv = _Ramp8(s->w, s->dw);
+    for (int i = 0; i < n; i += 8, wv = _Add(wv, dw8))
+    {
+        const int count = n - i < 8 ? n - i : 8, bRoom = x + i + 8 <= rowEnd;
+        const __m128i z = _Load8(pz + i, count, bRoom);
+        const __m128i depth = _Biased8(_WFloat(wv, wExp, wFarBiased), depthBias);
+        const unsigned bits = ((1u << count) - 1) & _Compare8(depth, z, depthMasks);
+        if (!bits)
+            continue;
+        _Store8(pc + i, color, bits != 0xFF ? _Load8(pc + i, count, bRoom) : color, bits, count, bRoom);
+        if (bDepthWrite)
+            _Store8(pz + i, depth, z, bits, count, bRoom);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Rows
 // ---------------------------------------------------------------------------------------------------
@@ -885,7 +917,8 @@ template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRow
 static const GlideSpanTable_t _spanTable = {{_SPAN_BLEND(false), _SPAN_BLEND(true)},
                                             {_CONST_BLEND(false), _CONST_BLEND(true)},
                                             {_ITER_BLEND(false), _ITER_BLEND(true)},
-                                            {_RowsQuad<false>, _RowsQuad<true>}};
+                                            {_RowsQuad<false>, _RowsQuad<true>},
+                                            _SpanFlatDepth8};
 #undef _SPAN_FETCH
 #undef _SPAN_COLOR
 #undef _SPAN_BLEND
