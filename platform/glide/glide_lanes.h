@@ -194,13 +194,12 @@ static inline I8 _Gather(const uint32_t* base, I8 idx)
 // gather.)
 template <int HALF> static inline __m256i _Pairs(const uint32_t* base, I8 idx)
 {
-    alignas(32) int32_t i[8];
-    _mm256_store_si256((__m256i*)i, idx);
-    const int32_t* k = i + 4 * HALF;
-    const __m128i p01 = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)(base + k[0])),
-                                           _mm_loadl_epi64((const __m128i*)(base + k[1])));
-    const __m128i p23 = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)(base + k[2])),
-                                           _mm_loadl_epi64((const __m128i*)(base + k[3])));
+    // The indices two at a time from 64-bit words (the low one sign-extended, the high one shifted down).
+    const __m128i half = HALF ? _mm256_extracti128_si256(idx, 1) : _mm256_castsi256_si128(idx);
+    const int64_t k01 = _mm_cvtsi128_si64(half), k23 = _mm_extract_epi64(half, 1);
+    auto pair = [base](int64_t k) { return _mm_loadl_epi64((const __m128i*)(base + k)); };
+    const __m128i p01 = _mm_unpacklo_epi64(pair((int32_t)k01), pair(k01 >> 32));
+    const __m128i p23 = _mm_unpacklo_epi64(pair((int32_t)k23), pair(k23 >> 32));
     return _mm256_inserti128_si256(_mm256_castsi128_si256(p01), p23, 1);
 }
 
