@@ -623,7 +623,7 @@ std::vector<Pace> PaceHints(const Layout& l, float grip)
     }
     // Each sector's bend: its turn over the next kBendArc feet as a radius, and the side the road turns to
     // (+1 toward the edges' right ends).
-    std::vector<float> radius(n, kStraightRadius);
+    std::vector<float> radius(n, kStraightRadius), inward(n, 0);
     std::vector<int> side(n, 0);
     for (size_t k = 0; k < n; k++)
     {
@@ -644,11 +644,18 @@ std::vector<Pace> PaceHints(const Layout& l, float grip)
         const Edge& e = l.edges[(size_t)l.sectors[k].lead];
         const V2 across = {e.right[0] - e.left[0], e.right[2] - e.left[2]};
         side[k] = (b[0] - a[0]) * across[0] + (b[1] - a[1]) * across[1] > 0 ? 1 : -1;
+        // The slope across the road toward the bend's inside.
+        const float width = std::max(xmath_hypotf(across[0], across[1]), 1.0f);
+        inward[k] = (e.left[1] - e.right[1]) / width * (float)side[k];
     }
     // The pace at a sector: the slowest the bends within reach ahead allow, after the speed given up on the
-    // way to them.
+    // way to them. A bend allows what the tires hold and no more than its roll limit.
     const float lateral = kLateralGrip * grip, top = kPaceTopSpeed;
-    auto corner = [&](size_t k) { return std::sqrt(lateral * radius[k]); };
+    auto corner = [&](size_t k)
+    {
+        const float roll = std::max(kRollLateral + kPaceGravity * inward[k], 0.5f * kRollLateral);
+        return std::sqrt(std::min(lateral, roll) * radius[k]);
+    };
     std::vector<Pace> pace(n);
     for (size_t k = 0; k < n; k++)
     {
@@ -661,7 +668,7 @@ std::vector<Pace> PaceHints(const Layout& l, float grip)
             allowed = std::min(allowed, std::sqrt(v * v + 2 * kLiftDecel * d));
             if (d < kNitroReach)
             {
-                straight &= v >= top;
+                straight &= v >= kPaceBoostSpeed;
                 clear = d + len[(size_t)m];
             }
             d += len[(size_t)m];

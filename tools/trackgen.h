@@ -230,6 +230,12 @@ constexpr uint32_t kHintLaneRight = 0x1, kHintLaneLeft = 0x2, kHintThrottleShift
 // needs, and the share of the top speed below which a bend's pace sends the trucks to its inside.
 constexpr float kPaceTopSpeed = 608, kLateralGrip = 272, kLiftDecel = 30, kBendArc = 100,
                 kStraightRadius = 1e5f, kNitroReach = 450, kLaneShare = 0.75f;
+// The roll limit: the sideways acceleration (ft/s^2, along a level road) past which a truck leaning out of a
+// bend at speed tips over, well under what its tires hold; a bend banked toward its inside raises it by
+// the share of gravity (kPaceGravity, the trucks' ft/s^2) its slope takes, one banked the other way lowers
+// it. And the speed the fastest truck reaches flat out with the catch-up boost and nitro: nitro is asked
+// for only where the bends ahead let that speed through.
+constexpr float kRollLateral = 120, kPaceGravity = 340, kPaceBoostSpeed = 800;
 // The speed a throttle of 1 stands for when a truck settles on an eased throttle (ft/s): the fastest truck
 // settles at up to this share of it, above the pedal's share of its top speed, as the engine's pull fades
 // only gradually past it.
