@@ -198,8 +198,9 @@ TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStr
     } cases[] = {
         {"the top bend's apex", -250, 550, true, trackgen::kHintLaneLeft, false},
         {"the bottom bend's apex", -250, -550, true, trackgen::kHintLaneLeft, false},
-        {"the left straight's start, 450 ft of it ahead but the next bend too close for full throttle", -500,
-         250, true, 0, true},
+        {"the left straight's start, 450 ft of it ahead but the next bend too close for full throttle, and "
+         "for the boosted top speed nitro would bring",
+         -500, 250, true, 0, false},
         {"the right straight, its bend beyond the nitro reach but within the road a truck needs to slow for "
          "it",
          0, -176, true, 0, false},
@@ -222,20 +223,49 @@ TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStr
                 EXPECT_EQ(c.lane, net.sectors[(size_t)k].racer[r] & 3) << c.what << ": every truck";
         }
     }
-    // Through the bend the level is the one the bend's radius allows: lower than on the straight before it,
-    // where a slipperier road slows the trucks sooner (both bends' paces are below what the lowest level
-    // holds a truck to, so they share it), and the mirrored track holds the other side.
+    // Through the bend the level is the one the bend's radius and roll limit allow: no higher than on the
+    // straight before it, where a slipperier road slows the trucks no later (these bends' paces are below
+    // what the lowest level holds a truck to, so they share it), and the mirrored track holds the other side.
     const int apex = SectorNear(l, -250, 550), straight = SectorNear(l, 0, -176);
     const auto level = [](const pathgen::Network& n, int k)
     { return (int)(n.sectors[(size_t)k].racer[0] >> trackgen::kHintThrottleShift & 31); };
-    EXPECT_LT(level(net, apex), level(net, straight));
-    const int expected = trackgen::PaceThrottle(std::sqrt(trackgen::kLateralGrip * 250));
+    EXPECT_LE(level(net, apex), level(net, straight));
+    const int expected =
+        trackgen::PaceThrottle(std::sqrt(std::min(trackgen::kLateralGrip, trackgen::kRollLateral) * 250));
     EXPECT_NEAR(expected, level(net, apex), 1) << "about the pace of a 250-ft bend";
-    EXPECT_LT(level(trackgen::Path(l, 0.5f), straight), level(net, straight));
+    EXPECT_LE(level(trackgen::Path(l, 0.5f), straight), level(net, straight));
     const Layout m = trackgen::Lay(trackgen::Mirrored(t));
     const pathgen::Network mirrored = trackgen::Path(m);
     EXPECT_EQ(trackgen::kHintLaneRight, mirrored.sectors[(size_t)apex].racer[0] & 3);
     EXPECT_EQ(level(net, apex), level(mirrored, apex));
+}
+
+// A wide circle, one bend all the way round that the tires would hold flat out: its roll limit eases the
+// throttle and keeps nitro off; banked toward the inside it is taken flat out, banked the other way slower.
+TEST(TrackGen, ABendsRollLimitEasesTheThrottleUnlessItIsBankedTowardItsInside)
+{
+    const float kR = 2500, kPi = 3.14159265f;
+    ASSERT_GT(std::sqrt(trackgen::kLateralGrip * kR), trackgen::kPaceTopSpeed)
+        << "the grip alone allows full";
+    auto level = [&](float bank, bool mirrored)
+    {
+        Track t;
+        t.letter = 'Q';
+        t.width = 40;
+        for (int i = 0; i < 24; i++)
+            t.points.push_back(
+                {kR * std::cos(kPi * (float)i / 12), kR * std::sin(kPi * (float)i / 12), 0, bank});
+        const Layout l = trackgen::Lay(mirrored ? trackgen::Mirrored(t) : t);
+        const uint32_t w = trackgen::Path(l).sectors[(size_t)l.loopSectors / 2].racer[0];
+        EXPECT_EQ(0u, w & trackgen::kHintNitro) << "bank " << bank;
+        return (int)(w >> trackgen::kHintThrottleShift & 31);
+    };
+    const int level0 = level(0, false), up = level(10, false), down = level(-10, false);
+    EXPECT_GT(level0, 0) << "eased where only the grip would allow full throttle";
+    EXPECT_EQ(0, std::min(up, down)) << "flat out banked toward the inside";
+    EXPECT_GT(std::max(up, down), 0) << "eased banked away from it";
+    EXPECT_LT(std::max(up, down), level0) << "and slower than on the level";
+    EXPECT_EQ(up, level(10, true)) << "the mirror alike";
 }
 
 TEST(TrackGen, JumpsAndWaterCrossingsShapeTheFloorAndItsSurfaces)
