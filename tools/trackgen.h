@@ -235,7 +235,7 @@ constexpr float kPaceTopSpeed = 608, kLateralGrip = 272, kLiftDecel = 30, kBendA
 // the share of gravity (kPaceGravity, the trucks' ft/s^2) its slope takes, one banked the other way lowers
 // it. And the speed the fastest truck reaches flat out with the catch-up boost and nitro: nitro is asked
 // for only where the bends ahead let that speed through.
-constexpr float kRollLateral = 120, kPaceGravity = 340, kPaceBoostSpeed = 800;
+constexpr float kRollLateral = 200, kPaceGravity = 340, kPaceBoostSpeed = 800;
 // The speed a throttle of 1 stands for when a truck settles on an eased throttle (ft/s): the fastest truck
 // settles at up to this share of it, above the pedal's share of its top speed, as the engine's pull fades
 // only gradually past it.

@@ -244,7 +244,9 @@ TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStr
 // throttle and keeps nitro off; banked toward the inside it is taken flat out, banked the other way slower.
 TEST(TrackGen, ABendsRollLimitEasesTheThrottleUnlessItIsBankedTowardItsInside)
 {
-    const float kR = 2500, kPi = 3.14159265f;
+    // The radius whose roll limit on the level allows a little under the top speed.
+    const float kPi = 3.14159265f, kR = 0.92f * 0.92f * trackgen::kPaceTopSpeed * trackgen::kPaceTopSpeed /
+                                        trackgen::kRollLateral;
     ASSERT_GT(std::sqrt(trackgen::kLateralGrip * kR), trackgen::kPaceTopSpeed)
         << "the grip alone allows full";
     auto level = [&](float bank, bool mirrored)
