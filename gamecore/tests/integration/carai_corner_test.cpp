@@ -156,7 +156,6 @@ std::string _CcTrackName(const ::testing::TestParamInfo<int>& info)
     return "Track" + std::to_string(info.param);
 }
 
-// The banked double oval, with a shortcut across each of its two loops; and the test track, one wide bend all
-// the way round, taken at speed.
-INSTANTIATE_TEST_SUITE_P(Tracks, CarAICorners, ::testing::Values(6, 18), _CcTrackName);
+// Every track of the track table: 0-8, their mirrors 9-17 and the test track.
+INSTANTIATE_TEST_SUITE_P(Tracks, CarAICorners, ::testing::Range(0, 19), _CcTrackName);
 } // namespace

@@ -259,6 +259,7 @@ TEST_P(RaceField, ElevenComputerTrucksRaceThePlayerThreeLapsWithoutLeavingTheRoa
     ASSERT_GE(a.finishFrame, 0) << "the player finished within the frame cap";
     EXPECT_EQ(1, a.handOvers) << "the game master handed over once";
     EXPECT_EQ(0, a.pickups) << "no truck left the road before its finish";
+    EXPECT_EQ(0, a.pickupsFinished) << "nor on its way round after it";
     ASSERT_EQ(11u, a.aiDistance.size());
     // Its distance was last counted on the frame before the line's crossing finished it.
     EXPECT_EQ(3, a.laps);
@@ -298,6 +299,6 @@ std::string _RfTrackName(const ::testing::TestParamInfo<int>& info)
     return "Track" + std::to_string(info.param);
 }
 
-// The tracks the full field races: 0-8 and the test track.
-INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 18), _RfTrackName);
+// Every track of the track table: 0-8, their mirrors 9-17 and the test track.
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Range(0, 19), _RfTrackName);
 } // namespace
