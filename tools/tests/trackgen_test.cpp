@@ -240,34 +240,62 @@ TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStr
     EXPECT_EQ(level(net, apex), level(mirrored, apex));
 }
 
-// A wide circle, one bend all the way round that the tires would hold flat out: its roll limit eases the
-// throttle and keeps nitro off; banked toward the inside it is taken flat out, banked the other way slower.
-TEST(TrackGen, ABendsRollLimitEasesTheThrottleUnlessItIsBankedTowardItsInside)
+// Wide bends that the tires would hold flat out: an even circle is taken flat out without nitro, but where
+// straights meet bends of the same radius the roll limit eases the throttle; banked toward the inside
+// they are taken faster, banked the other way slower.
+TEST(TrackGen, ABendsRollLimitEasesTheThrottleWhereTheTurnTightensUnlessBankedTowardItsInside)
 {
     // The radius whose roll limit on the level allows a little under the top speed.
     const float kPi = 3.14159265f, kR = 0.92f * 0.92f * trackgen::kPaceTopSpeed * trackgen::kPaceTopSpeed /
                                         trackgen::kRollLateral;
     ASSERT_GT(std::sqrt(trackgen::kLateralGrip * kR), trackgen::kPaceTopSpeed)
         << "the grip alone allows full";
-    auto level = [&](float bank, bool mirrored)
+    // The slowest hint round the loop: its throttle level, 31 where every sector is flat out.
+    auto slowest = [&](float straight, float bank, bool mirrored)
     {
         Track t;
         t.letter = 'Q';
         t.width = 40;
-        for (int i = 0; i < 24; i++)
-            t.points.push_back(
-                {kR * std::cos(kPi * (float)i / 12), kR * std::sin(kPi * (float)i / 12), 0, bank});
+        // Two half circles of radius kR, their centres straight apart.
+        for (int half = 0; half < 2; half++)
+        {
+            const float cx = half ? -straight / 2 : straight / 2, turn = half ? kPi : 0;
+            if (straight > 0)
+                for (int i = 0; i < 4; i++)
+                {
+                    const float x = (half ? 1.0f : -1.0f) * straight * (0.5f - (float)i / 4);
+                    t.points.push_back({x, (half ? 1.0f : -1.0f) * kR, 0, bank});
+                }
+            for (int i = 0; i < 12; i++)
+            {
+                const float a = turn - kPi / 2 + kPi * (float)i / 12;
+                t.points.push_back({cx + kR * std::cos(a), kR * std::sin(a), 0, bank});
+            }
+        }
         const Layout l = trackgen::Lay(mirrored ? trackgen::Mirrored(t) : t);
-        const uint32_t w = trackgen::Path(l).sectors[(size_t)l.loopSectors / 2].racer[0];
-        EXPECT_EQ(0u, w & trackgen::kHintNitro) << "bank " << bank;
-        return (int)(w >> trackgen::kHintThrottleShift & 31);
+        const pathgen::Network net = trackgen::Path(l);
+        int low = 31;
+        for (int k = 0; k < l.loopSectors; k++)
+        {
+            const uint32_t w = net.sectors[(size_t)k].racer[0];
+            const int level = (int)(w >> trackgen::kHintThrottleShift & 31);
+            if (level > 0)
+                low = std::min(low, level);
+            if (straight == 0)
+            {
+                EXPECT_EQ(0u, w & trackgen::kHintNitro) << "no nitro in a bend, sector " << k;
+            }
+        }
+        return low;
     };
-    const int level0 = level(0, false), up = level(10, false), down = level(-10, false);
-    EXPECT_GT(level0, 0) << "eased where only the grip would allow full throttle";
-    EXPECT_EQ(0, std::min(up, down)) << "flat out banked toward the inside";
-    EXPECT_GT(std::max(up, down), 0) << "eased banked away from it";
-    EXPECT_LT(std::max(up, down), level0) << "and slower than on the level";
-    EXPECT_EQ(up, level(10, true)) << "the mirror alike";
+    EXPECT_EQ(31, slowest(0, 0, false)) << "an even circle flat out: only the grip holds it";
+    const float straight = 2 * kR;
+    const int level0 = slowest(straight, 0, false), up = slowest(straight, 10, false),
+              down = slowest(straight, -10, false);
+    EXPECT_LT(level0, 31) << "eased where straights meet the bends";
+    EXPECT_GT(std::max(up, down), level0) << "faster banked toward the inside";
+    EXPECT_LT(std::min(up, down), level0) << "slower banked away from it";
+    EXPECT_EQ(up, slowest(straight, 10, true)) << "the mirror alike";
 }
 
 TEST(TrackGen, JumpsAndWaterCrossingsShapeTheFloorAndItsSurfaces)
