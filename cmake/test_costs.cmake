@@ -24,6 +24,7 @@ set(TRELVANE_TEST_COSTS
   "^Tracks/RaceGround" 60
   "^RaceEffects$" 40
   "^CarAIDifficultyField[.]TheLargerScale" 200
+  "^CarAIDifficultyField[.]OverTheTen" 600
   "^DemoPace$" 15
   "RacestatSweep.*/.ChangedByteQuarter" 22
   "^CabinetArchive$" 19

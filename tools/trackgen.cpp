@@ -595,6 +595,12 @@ int _Ahead(const Layout& l, int k)
     const Sector& s = l.sectors[(size_t)k];
     return s.next.empty() ? -1 : s.next[0];
 }
+// The sector the chain comes from (branch 0 at a join), or -1 at the start of a chain.
+int _Behind(const Layout& l, int k)
+{
+    const Sector& s = l.sectors[(size_t)k];
+    return s.prev.empty() ? -1 : s.prev[0];
+}
 } // namespace
 
 uint8_t PaceThrottle(float pace)
@@ -623,7 +629,7 @@ std::vector<Pace> PaceHints(const Layout& l, float grip)
     }
     // Each sector's bend: its turn over the next kBendArc feet as a radius, and the side the road turns to
     // (+1 toward the edges' right ends).
-    std::vector<float> radius(n, kStraightRadius);
+    std::vector<float> radius(n, kStraightRadius), inward(n, 0);
     std::vector<int> side(n, 0);
     for (size_t k = 0; k < n; k++)
     {
@@ -644,11 +650,44 @@ std::vector<Pace> PaceHints(const Layout& l, float grip)
         const Edge& e = l.edges[(size_t)l.sectors[k].lead];
         const V2 across = {e.right[0] - e.left[0], e.right[2] - e.left[2]};
         side[k] = (b[0] - a[0]) * across[0] + (b[1] - a[1]) * across[1] > 0 ? 1 : -1;
+        // The slope across the road toward the bend's inside.
+        const float width = std::max(xmath_hypotf(across[0], across[1]), 1.0f);
+        inward[k] = (e.left[1] - e.right[1]) / width * (float)side[k];
+    }
+    // How unsteady each bend is: how much gentler the road's turn gets within kSteadyReach before or after
+    // it, as a share of its own turn (0 in the middle of an even arc, 1 where a straight meets the bend).
+    std::vector<float> unsteady(n, 0);
+    for (size_t k = 0; k < n; k++)
+    {
+        const float bend = 1 / radius[k];
+        float gentlest = bend;
+        for (int dir = 0; dir < 2; dir++)
+        {
+            float d = 0;
+            int m = (int)k;
+            for (int step = 0; step < 64 && d < kSteadyReach; step++)
+            {
+                m = dir ? _Ahead(l, m) : _Behind(l, m);
+                if (m < 0)
+                    break;
+                d += len[(size_t)m];
+                gentlest = std::min(gentlest, 1 / radius[(size_t)m]);
+            }
+        }
+        unsteady[k] = 1 - gentlest / bend;
     }
     // The pace at a sector: the slowest the bends within reach ahead allow, after the speed given up on the
-    // way to them.
+    // way to them. A bend allows what the tires hold and no more than its roll limit: a truck sways most
+    // where the turn tightens or eases, so an even arc allows up to the grip and the limit falls to
+    // kRollLateral as the turn around it grows unsteady.
     const float lateral = kLateralGrip * grip, top = kPaceTopSpeed;
-    auto corner = [&](size_t k) { return std::sqrt(lateral * radius[k]); };
+    auto corner = [&](size_t k)
+    {
+        const float steady = std::max(0.0f, 1 - unsteady[k] / kSteadySpread);
+        const float level = kRollLateral + std::max(lateral - kRollLateral, 0.0f) * steady;
+        const float roll = std::max(level + kPaceGravity * inward[k], 0.5f * kRollLateral);
+        return std::sqrt(std::min(lateral, roll) * radius[k]);
+    };
     std::vector<Pace> pace(n);
     for (size_t k = 0; k < n; k++)
     {
@@ -661,7 +700,7 @@ std::vector<Pace> PaceHints(const Layout& l, float grip)
             allowed = std::min(allowed, std::sqrt(v * v + 2 * kLiftDecel * d));
             if (d < kNitroReach)
             {
-                straight &= v >= top;
+                straight &= v >= kPaceBoostSpeed;
                 clear = d + len[(size_t)m];
             }
             d += len[(size_t)m];

@@ -226,10 +226,21 @@ constexpr uint32_t kHintLaneRight = 0x1, kHintLaneLeft = 0x2, kHintThrottleShift
 // The pace figures: the fastest truck's top speed (415 mph in ft/s), the sideways grip of a truck on a road
 // of grip 1 (ft/s^2), the rate at which the slowest-shedding truck gives up speed on an eased throttle
 // without braking (ft/s^2: the computer drivers never brake, and the engine holds a truck back only
-// gently), the arc a sector's bend is measured over, the radius counted as straight, the straight nitro
+// gently; a lower figure eases the throttle thousands of feet before each bend and keeps it shut between
+// bends), the arc a sector's bend is measured over, the radius counted as straight, the straight nitro
 // needs, and the share of the top speed below which a bend's pace sends the trucks to its inside.
-constexpr float kPaceTopSpeed = 608, kLateralGrip = 272, kLiftDecel = 30, kBendArc = 100,
+constexpr float kPaceTopSpeed = 608, kLateralGrip = 272, kLiftDecel = 45, kBendArc = 100,
                 kStraightRadius = 1e5f, kNitroReach = 450, kLaneShare = 0.75f;
+// The roll limit: the sideways acceleration (ft/s^2, along a level road) past which a truck leaning out of a
+// bend at speed tips over, well under what its tires hold; a bend banked toward its inside raises it by
+// the share of gravity (kPaceGravity, the trucks' ft/s^2) its slope takes, one banked the other way lowers
+// it. And the speed the fastest truck reaches flat out with the catch-up boost and nitro: nitro is asked
+// for only where the bends ahead let that speed through.
+constexpr float kRollLateral = 200, kPaceGravity = 340, kPaceBoostSpeed = 800;
+// An even arc sways a truck less than a turn that tightens or eases: the road within kSteadyReach feet
+// either side of a bend is looked at, and a bend whose turn there eases by kSteadySpread of its own or more
+// gets the roll limit above; an even arc is held only by the grip.
+constexpr float kSteadyReach = 150, kSteadySpread = 0.3f;
 // The speed a throttle of 1 stands for when a truck settles on an eased throttle (ft/s): the fastest truck
 // settles at up to this share of it, above the pedal's share of its top speed, as the engine's pull fades
 // only gradually past it.

@@ -611,8 +611,10 @@ int physcoll_AIToAI(WorldColl_t* wcA, WorldColl_t* wcB, Vec3_t* P, Vec3_t* N, Ve
     a->pCar->nLastCarContactFrame = b->pCar->nLastCarContactFrame = now;
     a->pCar->nLastCarContactSlot = b->nSlot;
     b->pCar->nLastCarContactSlot = a->nSlot;
+    // Only a pair still closing takes the impulse: its size is unsigned, so a pair already parting would be
+    // driven further apart on every frame it still overlaps.
     motion_ApplyCollisionImpulse(&a->pCar->Body, &b->pCar->Body, P, N, 1.0f, _Class(wcA)->fImpulseScale,
-                                 _Class(wcB)->fImpulseScale, 0);
+                                 _Class(wcB)->fImpulseScale, 1);
     physcoll_LimitOutcome(&a->pCar->Body);
     physcoll_LimitOutcome(&b->pCar->Body);
     _Move(a->pWorldOb, push, 1.0f);

@@ -74,12 +74,12 @@ static int _physics_Launch(PhysicsCar_t* car, PhysicsLaunch_t* l)
     const Vec3_t* pos = &ob->Orient.Pos;
     float y = pos->p[1];
     float t0 = physics_CalcFallTime(car, l->fUp, y, y);
-    Vec2_t p = _physics_PointAhead(car, l->fSpeed * fmaxf(t0, l->fMinAhead), l->fLane);
+    // A fast turn-over lands three quarters of the way: along the path, so that in a bend it still comes
+    // down on the lane rather than on the chord's inside.
+    float ahead = l->fSpeed * fmaxf(t0, l->fMinAhead);
     if (l->bAimed && 0.75f * car->fSpeed > 146.66667f)
-    {
-        p.p[0] = pos->p[0] + 0.75f * (p.p[0] - pos->p[0]);
-        p.p[1] = pos->p[2] + 0.75f * (p.p[1] - pos->p[2]);
-    }
+        ahead *= 0.75f;
+    Vec2_t p = _physics_PointAhead(car, ahead, l->fLane);
 
     // The landing height: the ground there plus the body's height over it with the wheels hanging.
     Vec3_t ground = {{p.p[0], y, p.p[1]}};

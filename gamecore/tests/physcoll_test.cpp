@@ -198,6 +198,56 @@ TEST_F(Physcoll, ASideHitTakesTheVictimsGripAndAGentleNudgeHardlyAny)
     }
 }
 
+// Two computer trucks overlapping side by side for several frames in a row, as the collision pass sees a
+// pair that stays in touch: only a pair still closing gets the impulse, which leaves it parting no faster
+// than it closed; a parting or resting pair keeps its speeds, however often the contact is reported.
+TEST_F(Physcoll, ComputerTrucksPartingOrRestingKeepTheirSpeedsAndClosingOnesBounceApart)
+{
+    struct Case
+    {
+        const char* what;
+        float closing; // ft/s at which A runs toward B across the road (negative: away from it)
+        bool bounced;  // the first contact changed the speeds
+    };
+    const Case cases[] = {
+        {"parting at 10 ft/s", -10.0f, false}, {"parting at 200 ft/s", -200.0f, false},
+        {"side by side", 0.0f, false},         {"closing at 10 ft/s", 10.0f, true},
+        {"closing at 150 ft/s", 150.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A on B's left (-x), both running along z; B drifts toward A at the same rate as A toward B.
+        Make(a, 1, GAMECOLL_ID_AI_RACER, Vec3_t{{-6, 10, 0}}, Vec3_t{{c.closing / 2, 0, 300}});
+        Make(b, 2, GAMECOLL_ID_AI_RACER, Vec3_t{{6, 10, 0}}, Vec3_t{{-c.closing / 2, 0, 300}});
+        Vec3_t P = {{0, 10, 0}}, N = {{-1, 0, 0}}, push = {{0, 0, 0}}; // from B toward A
+        const float before = b.car.Body.LinearVelocity_WS.p[0] - a.car.Body.LinearVelocity_WS.p[0];
+        for (int frame = 0; frame < 4; frame++)
+        {
+            Gameloop_nFrameCounter = 100u + (unsigned)frame;
+            const Vec3_t va = a.car.Body.LinearVelocity_WS, vb = b.car.Body.LinearVelocity_WS;
+            EXPECT_EQ(0, physcoll_AIToAI(&a.wc, &b.wc, &P, &N, &push));
+            const bool changed = memcmp(&va, &a.car.Body.LinearVelocity_WS, sizeof va) != 0 ||
+                                 memcmp(&vb, &b.car.Body.LinearVelocity_WS, sizeof vb) != 0;
+            EXPECT_EQ(frame == 0 && c.bounced, changed) << "frame " << frame;
+            EXPECT_EQ(2u, a.car.nLastCarContactSlot);
+            EXPECT_EQ(1u, b.car.nLastCarContactSlot);
+        }
+        // The parting speed across the contact after the contacts: the same for a parting or resting pair; a
+        // closing pair parts, at no more than it closed.
+        const float after = b.car.Body.LinearVelocity_WS.p[0] - a.car.Body.LinearVelocity_WS.p[0];
+        if (c.bounced)
+        {
+            EXPECT_GT(after, 0.0f) << "parting";
+            EXPECT_LE(after, -before * 1.001f) << "no faster than it closed";
+        }
+        else
+            EXPECT_FLOAT_EQ(before, after);
+        EXPECT_LE(Speed(a.car.Body), 301.0f + std::fabs(c.closing));
+        EXPECT_LE(Speed(b.car.Body), 301.0f + std::fabs(c.closing));
+    }
+}
+
 TEST_F(Physcoll, SteeringIntoAWallBouncesHarderAndAHeadOnHitTurnsAlongIt)
 {
     // The wall on the truck's right (+x), its normal toward -x; the truck runs along z drifting into it.

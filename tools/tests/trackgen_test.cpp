@@ -198,8 +198,9 @@ TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStr
     } cases[] = {
         {"the top bend's apex", -250, 550, true, trackgen::kHintLaneLeft, false},
         {"the bottom bend's apex", -250, -550, true, trackgen::kHintLaneLeft, false},
-        {"the left straight's start, 450 ft of it ahead but the next bend too close for full throttle", -500,
-         250, true, 0, true},
+        {"the left straight's start, 450 ft of it ahead but the next bend too close for full throttle, and "
+         "for the boosted top speed nitro would bring",
+         -500, 250, true, 0, false},
         {"the right straight, its bend beyond the nitro reach but within the road a truck needs to slow for "
          "it",
          0, -176, true, 0, false},
@@ -222,20 +223,79 @@ TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStr
                 EXPECT_EQ(c.lane, net.sectors[(size_t)k].racer[r] & 3) << c.what << ": every truck";
         }
     }
-    // Through the bend the level is the one the bend's radius allows: lower than on the straight before it,
-    // where a slipperier road slows the trucks sooner (both bends' paces are below what the lowest level
-    // holds a truck to, so they share it), and the mirrored track holds the other side.
+    // Through the bend the level is the one the bend's radius and roll limit allow: no higher than on the
+    // straight before it, where a slipperier road slows the trucks no later (these bends' paces are below
+    // what the lowest level holds a truck to, so they share it), and the mirrored track holds the other side.
     const int apex = SectorNear(l, -250, 550), straight = SectorNear(l, 0, -176);
     const auto level = [](const pathgen::Network& n, int k)
     { return (int)(n.sectors[(size_t)k].racer[0] >> trackgen::kHintThrottleShift & 31); };
-    EXPECT_LT(level(net, apex), level(net, straight));
-    const int expected = trackgen::PaceThrottle(std::sqrt(trackgen::kLateralGrip * 250));
+    EXPECT_LE(level(net, apex), level(net, straight));
+    const int expected =
+        trackgen::PaceThrottle(std::sqrt(std::min(trackgen::kLateralGrip, trackgen::kRollLateral) * 250));
     EXPECT_NEAR(expected, level(net, apex), 1) << "about the pace of a 250-ft bend";
-    EXPECT_LT(level(trackgen::Path(l, 0.5f), straight), level(net, straight));
+    EXPECT_LE(level(trackgen::Path(l, 0.5f), straight), level(net, straight));
     const Layout m = trackgen::Lay(trackgen::Mirrored(t));
     const pathgen::Network mirrored = trackgen::Path(m);
     EXPECT_EQ(trackgen::kHintLaneRight, mirrored.sectors[(size_t)apex].racer[0] & 3);
     EXPECT_EQ(level(net, apex), level(mirrored, apex));
+}
+
+// Wide bends that the tires would hold flat out: an even circle is taken flat out without nitro, but where
+// straights meet bends of the same radius the roll limit eases the throttle; banked toward the inside
+// they are taken faster, banked the other way slower.
+TEST(TrackGen, ABendsRollLimitEasesTheThrottleWhereTheTurnTightensUnlessBankedTowardItsInside)
+{
+    // The radius whose roll limit on the level allows a little under the top speed.
+    const float kPi = 3.14159265f, kR = 0.92f * 0.92f * trackgen::kPaceTopSpeed * trackgen::kPaceTopSpeed /
+                                        trackgen::kRollLateral;
+    ASSERT_GT(std::sqrt(trackgen::kLateralGrip * kR), trackgen::kPaceTopSpeed)
+        << "the grip alone allows full";
+    // The slowest hint round the loop: its throttle level, 31 where every sector is flat out.
+    auto slowest = [&](float straight, float bank, bool mirrored)
+    {
+        Track t;
+        t.letter = 'Q';
+        t.width = 40;
+        // Two half circles of radius kR, their centres straight apart.
+        for (int half = 0; half < 2; half++)
+        {
+            const float cx = half ? -straight / 2 : straight / 2, turn = half ? kPi : 0;
+            if (straight > 0)
+                for (int i = 0; i < 4; i++)
+                {
+                    const float x = (half ? 1.0f : -1.0f) * straight * (0.5f - (float)i / 4);
+                    t.points.push_back({x, (half ? 1.0f : -1.0f) * kR, 0, bank});
+                }
+            for (int i = 0; i < 12; i++)
+            {
+                const float a = turn - kPi / 2 + kPi * (float)i / 12;
+                t.points.push_back({cx + kR * std::cos(a), kR * std::sin(a), 0, bank});
+            }
+        }
+        const Layout l = trackgen::Lay(mirrored ? trackgen::Mirrored(t) : t);
+        const pathgen::Network net = trackgen::Path(l);
+        int low = 31;
+        for (int k = 0; k < l.loopSectors; k++)
+        {
+            const uint32_t w = net.sectors[(size_t)k].racer[0];
+            const int level = (int)(w >> trackgen::kHintThrottleShift & 31);
+            if (level > 0)
+                low = std::min(low, level);
+            if (straight == 0)
+            {
+                EXPECT_EQ(0u, w & trackgen::kHintNitro) << "no nitro in a bend, sector " << k;
+            }
+        }
+        return low;
+    };
+    EXPECT_EQ(31, slowest(0, 0, false)) << "an even circle flat out: only the grip holds it";
+    const float straight = 2 * kR;
+    const int level0 = slowest(straight, 0, false), up = slowest(straight, 10, false),
+              down = slowest(straight, -10, false);
+    EXPECT_LT(level0, 31) << "eased where straights meet the bends";
+    EXPECT_GT(std::max(up, down), level0) << "faster banked toward the inside";
+    EXPECT_LT(std::min(up, down), level0) << "slower banked away from it";
+    EXPECT_EQ(up, slowest(straight, 10, true)) << "the mirror alike";
 }
 
 TEST(TrackGen, JumpsAndWaterCrossingsShapeTheFloorAndItsSurfaces)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,28 +194,16 @@ TEST_F(CarAIDifficultyField, TheLargerScaleLetsThePlayerFinishAheadOfMoreTrucks)
     EXPECT_GT(sums.first, sums.second);
 }
 
-// Three laps on every distinct generated track, by hand (about twenty minutes emulated); or a track each in
-// parallel processes with the per-track tests below, their counts summed.
-TEST_F(CarAIDifficultyField, DISABLED_TenTracksThreeLaps)
+// Every distinct generated track, two laps each: what CI affords of the comparison over the tracks. The
+// laps come from TRELVANE_DIFFICULTY_LAPS when it is set (0 for the tracks' own three), for the full
+// comparison by hand.
+TEST_F(CarAIDifficultyField, OverTheTenDistinctTracksTheLargerScaleLetsThePlayerAheadOfMoreTrucks)
 {
-    const std::pair<int, int> sums = Compare({0, 1, 2, 3, 4, 5, 6, 7, 8, 18}, 0);
+    if (PLAT_ASAN)
+        GTEST_SKIP()
+            << "under the sanitizer one full field (track 1) is raced: more would take most of CI's time";
+    const char* laps = getenv("TRELVANE_DIFFICULTY_LAPS");
+    const std::pair<int, int> sums = Compare({0, 1, 2, 3, 4, 5, 6, 7, 8, 18}, laps ? atoi(laps) : 2);
     EXPECT_GT(sums.first, sums.second);
 }
-
-class CarAIDifficultyTrack : public CarAIDifficultyField, public ::testing::WithParamInterface<int>
-{
-};
-
-TEST_P(CarAIDifficultyTrack, ThreeLaps)
-{
-    Compare({GetParam()}, 0);
-}
-
-std::string _DfTrackName(const ::testing::TestParamInfo<int>& info)
-{
-    return "Track" + std::to_string(info.param);
-}
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_Tracks, CarAIDifficultyTrack,
-                         ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 18), _DfTrackName);
 } // namespace

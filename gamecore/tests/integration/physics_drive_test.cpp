@@ -638,6 +638,26 @@ TEST_P(TruckCrash, ARollFliesWholeTurnsToItsLandingPointAndEndsThere)
     EXPECT_LT(std::hypot(dx, dz), 0.1f * speed * T) << "at the landing point";
 }
 
+// A fast turn-over lands three quarters of the way along the path: in the loop's bend that is still on the
+// road, where three quarters of the straight chord would lie well inside the inner wall.
+TEST_P(TruckCrash, AFastTurnOverLandsOnTheRoadInABend)
+{
+    const worldgen::World w = truckrig_DriveLoop();
+    UpToSpeed(&rig, 60);
+    ASSERT_GT(0.75f * rig.Car.fSpeed, 146.66667f) << "fast enough to land short of the whole distance";
+    physics_CarTurnover(&rig.Car, 1.0f, 0.0f);
+    ASSERT_TRUE(rig.Car.nFlags & PHYSICS_FLAG_CRASH);
+    const float at = std::hypot(rig.Car.CrashTarget.p[0], rig.Car.CrashTarget.p[2]);
+    EXPECT_GT(at, w.radius - 0.25f * w.width) << "the landing point lies on the road's middle half";
+    EXPECT_LT(at, w.radius + 0.25f * w.width);
+    // Aimed to land there: the horizontal velocity carries the truck onto the point over the flight.
+    const float T = physics_CalcFallTime(&rig.Car, Velocity().p[1], Height(), rig.Car.CrashTarget.p[1]);
+    const float dx = rig.Car.CrashTarget.p[0] - rig.Ob.Orient.Pos.p[0],
+                dz = rig.Car.CrashTarget.p[2] - rig.Ob.Orient.Pos.p[2];
+    EXPECT_NEAR(std::hypot(dx, dz), std::hypot(Velocity().p[0], Velocity().p[2]) * std::fmax(T, 0.5f),
+                1e-3f * std::hypot(dx, dz));
+}
+
 TEST_P(TruckCrash, ATumbleLaunchesAtLeastAsFastAsItsLimitsAllow)
 {
     struct Case
