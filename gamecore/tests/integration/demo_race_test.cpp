@@ -307,6 +307,28 @@ void _DrStartTurnWatch(void)
     mproc_Suicide();
 }
 
+// The script loaded as the race loads it, then its last turn shot found: the turn watch ends after it.
+void _DrLoadScriptFindingTurns(void)
+{
+    DrLoadScript();
+    for (int k = 0; k < demscript_numFrames; k++)
+        if ((demscript_Frames[k].nFlags & DEMSCRIPT_LOOKAT) && !_DrFollowed(&demscript_Frames[k]))
+            DrTurn.lastTurn = k;
+}
+
+// The demo race of track launched as attract mode launches it and watched from each turn shot's cut (DrTurn)
+// until after the last.
+void _DrWatchDemoTurns(int track)
+{
+    DrTurn = DrTurns();
+    DrTurn.lastTurn = 1 << 30; // until the script is read
+    DrLoadScript = Race_Hooks.pfnDemoPreRaceInit;
+    Race_Hooks.pfnDemoPreRaceInit = _DrLoadScriptFindingTurns;
+    attract_Launch(ATTRACT_MODE_DEMO, track);
+    racelaunch_Run(_DrStartTurnWatch);
+    Race_Hooks.pfnDemoPreRaceInit = DrLoadScript;
+}
+
 // The demo races of every track the game demos (0-17 but 8 and 17, each with its script), one a test.
 class DemoRaceTurns : public DemoRace, public ::testing::WithParamInterface<int>
 {
@@ -326,18 +348,7 @@ TEST_P(DemoRaceTurns, TheTurnShotsLookAtTheRoadTheTrucksComeTo)
     for (int i = 0; i < _attract_CountDemoScripts(); i++)
         demoable |= _attract_DemoableTrack(i) == track;
     ASSERT_TRUE(demoable) << "the archive holds a demo script for track " << track;
-    DrTurn = DrTurns();
-    DrTurn.lastTurn = 1 << 30; // until the script is read
-    DrLoadScript = Race_Hooks.pfnDemoPreRaceInit;
-    Race_Hooks.pfnDemoPreRaceInit = []()
-    {
-        DrLoadScript();
-        for (int k = 0; k < demscript_numFrames; k++)
-            if ((demscript_Frames[k].nFlags & DEMSCRIPT_LOOKAT) && !_DrFollowed(&demscript_Frames[k]))
-                DrTurn.lastTurn = k;
-    };
-    attract_Launch(ATTRACT_MODE_DEMO, track);
-    racelaunch_Run(_DrStartTurnWatch);
+    _DrWatchDemoTurns(track);
     ASSERT_GE(DrTurn.shots, 2) << "turn shots watched";
     EXPECT_GT(DrTurn.frames, DrTurn.shots * 30);
     std::string seen;
@@ -356,10 +367,7 @@ TEST_P(DemoRaceTurns, TheTurnShotsLookAtTheRoadTheTrucksComeTo)
 // The turn shots' cuts of one demo race of track, watched as above.
 std::vector<float> _DrTurnCuts(int track)
 {
-    DrTurn = DrTurns();
-    DrTurn.lastTurn = 1 << 30;
-    attract_Launch(ATTRACT_MODE_DEMO, track);
-    racelaunch_Run(_DrStartTurnWatch);
+    _DrWatchDemoTurns(track);
     racelaunch_ReleaseRace();
     return DrTurn.atCut;
 }
@@ -372,14 +380,6 @@ TEST_F(DemoRace, ADemoIsTheSameRaceWhateverTheCabinetsRecordAndDifficulty)
     const int track = 6;
     const OperatorSettings_s settings = OperatorSettings;
     const Audits_t audits = Audits;
-    DrLoadScript = Race_Hooks.pfnDemoPreRaceInit;
-    Race_Hooks.pfnDemoPreRaceInit = []()
-    {
-        DrLoadScript();
-        for (int k = 0; k < demscript_numFrames; k++)
-            if ((demscript_Frames[k].nFlags & DEMSCRIPT_LOOKAT) && !_DrFollowed(&demscript_Frames[k]))
-                DrTurn.lastTurn = k;
-    };
     const std::vector<float> fresh = _DrTurnCuts(track);
     ASSERT_EQ(3u, fresh.size());
     const struct
