@@ -29,8 +29,10 @@ namespace
 using r2gen::DescError;
 using r2gen::Params;
 
-constexpr float kLookAhead = 360; // feet ahead of the leaders' place searched for a turn
-constexpr float kTurnSpan = 3;    // sectors over which a turn's sharpness is measured
+constexpr float kLookAhead = 360;      // feet ahead of the leaders' place searched for a turn
+constexpr float kTurnSpan = 3;         // sectors over which a turn's sharpness is measured
+constexpr float kPackSpan = 600;       // feet along the loop within which trucks count to the pack
+constexpr float kFieldLookAhead = 150; // feet ahead of the pack's truck searched for a turn of the field
 
 // The leaders' drive.
 constexpr int kLeaderSlot = 1;              // the grid slot (and racer) of the truck driven
@@ -80,42 +82,54 @@ struct Turn
     float heading; // degrees: the direction the road leaves the turn in, as the camera's heading
 };
 
-// The sharpest turn of the loop within kLookAhead feet after arc length s (wrapped to the loop).
-Turn TurnAhead(const trackgen::Layout& l, float s)
+// How sharply the loop turns from sector i over the next kTurnSpan sectors: 0 straight on, up to 2.
+float Sharpness(const trackgen::Layout& l, int i)
 {
     const int n = l.loopSectors;
-    s = fmodf(s, l.loopLength);
-    int best = 0;
-    float sharpest = -1;
-    for (int i = 0; i < n; i++)
-    {
-        const trackgen::Sector& sec = l.sectors[(size_t)i];
-        float ahead = sec.s0 - s;
-        if (ahead < 0)
-            ahead += l.loopLength;
-        if (ahead > kLookAhead)
-            continue;
-        const auto a = trackgen::Forward(l, sec);
-        const auto b = trackgen::Forward(l, l.sectors[(size_t)((i + (int)kTurnSpan) % n)]);
-        const float turn = 1.0f - (a[0] * b[0] + a[1] * b[1]);
-        if (turn > sharpest)
-            sharpest = turn, best = i;
-    }
-    const trackgen::Sector& sec = l.sectors[(size_t)best];
-    const trackgen::P3 p = trackgen::FloorPoint(l, sec, 0.5f, 0.5f);
-    const auto f = trackgen::Forward(l, l.sectors[(size_t)((best + (int)kTurnSpan) % n)]);
+    const auto a = trackgen::Forward(l, l.sectors[(size_t)i]);
+    const auto b = trackgen::Forward(l, l.sectors[(size_t)((i + (int)kTurnSpan) % n)]);
+    return 1.0f - (a[0] * b[0] + a[1] * b[1]);
+}
+
+// The turn at sector i: its middle, a little above the road, and the direction the road leaves it in (for
+// a sector off the loop, on a shortcut, its own direction).
+Turn TurnAt(const trackgen::Layout& l, int i)
+{
+    const trackgen::P3 p = trackgen::FloorPoint(l, l.sectors[(size_t)i], 0.5f, 0.5f);
+    const int leave = i < l.loopSectors ? (i + (int)kTurnSpan) % l.loopSectors : i;
+    const auto f = trackgen::Forward(l, l.sectors[(size_t)leave]);
     float h = xmath_atan2f(f[1], f[0]) * 180.0f / (float)M_PI;
     if (h < 0)
         h += 360;
     return Turn{{p[0], p[1] + 3, p[2]}, h};
 }
 
-// A shot of the turn ahead of where the leaders are at frame: the camera beyond it, looking back at the
-// trucks coming.
-Keyframe TurnShot(const trackgen::Layout& l, int frame, const std::vector<float>& leaders)
+// How far along the loop b lies ahead of a (both arc lengths), wrapped into 0..the loop's length.
+float AheadOf(const trackgen::Layout& l, float a, float b)
 {
-    const float s = leaders.empty() ? 0.0f : leaders[std::min((size_t)frame, leaders.size() - 1)];
-    const Turn t = TurnAhead(l, s);
+    const float d = std::fmod(b - a, l.loopLength);
+    return d < 0 ? d + l.loopLength : d;
+}
+
+// The sharpest turn of the loop within kLookAhead feet after arc length s (wrapped to the loop).
+Turn TurnAhead(const trackgen::Layout& l, float s)
+{
+    int best = 0;
+    float sharpest = -1;
+    for (int i = 0; i < l.loopSectors; i++)
+    {
+        if (AheadOf(l, s, l.sectors[(size_t)i].s0) > kLookAhead)
+            continue;
+        const float turn = Sharpness(l, i);
+        if (turn > sharpest)
+            sharpest = turn, best = i;
+    }
+    return TurnAt(l, best);
+}
+
+// A shot of a turn at frame: the camera beyond it, looking back at the trucks coming.
+Keyframe TurnShot(int frame, const Turn& t)
+{
     Keyframe k;
     k.frame = frame;
     k.flags = kLookAt | kDistance | kHeading | kElevation | kSmoothing;
@@ -255,6 +269,51 @@ class LoopPlace
     int m_laps = 0;
 };
 
+// The turn a shot of the field looks at: the sharpest within kFieldLookAhead feet ahead of the pack's front
+// along the loop whose point lies within kNearCut feet of a truck; without one (a field on a shortcut, off
+// the loop), the road's point nearest a truck, on the loop or a shortcut.
+Turn TurnAtField(const trackgen::Layout& l, const std::vector<std::array<float, 3>>& trucks)
+{
+    std::vector<float> s;
+    for (const std::array<float, 3>& t : trucks)
+    {
+        LoopPlace place(l);
+        s.push_back(std::fmod(place.At(t[0], t[2]), l.loopLength));
+    }
+    // The pack's truck: the one with the most others within kPackSpan feet of it along the loop.
+    size_t pack = 0;
+    int most = -1;
+    for (size_t i = 0; i < s.size(); i++)
+    {
+        int near = 0;
+        for (float other : s)
+            near += std::min(AheadOf(l, s[i], other), AheadOf(l, other, s[i])) <= kPackSpan;
+        if (near > most)
+            most = near, pack = i;
+    }
+    // Its front: the truck farthest ahead of it within kPackSpan feet, so that the pack comes to the turn.
+    size_t front = pack;
+    for (size_t i = 0; i < s.size(); i++)
+        if (AheadOf(l, s[pack], s[i]) <= kPackSpan &&
+            AheadOf(l, s[pack], s[i]) > AheadOf(l, s[pack], s[front]))
+            front = i;
+    int best = -1, nearest = 0;
+    float sharpest = -1, closest = 1e30f;
+    for (int i = 0; i < (int)l.sectors.size(); i++)
+    {
+        const float away = NearestTruck(trucks, TurnAt(l, i).at);
+        if (away < closest)
+            closest = away, nearest = i;
+        if (i >= l.loopSectors || AheadOf(l, s[front], l.sectors[(size_t)i].s0) > kFieldLookAhead ||
+            away > kNearCut)
+            continue;
+        const float turn = Sharpness(l, i);
+        if (turn > sharpest)
+            sharpest = turn, best = i;
+    }
+    return TurnAt(l, best >= 0 ? best : nearest);
+}
+
 // Copies the object and every object it references, but the textures (the drive loads none), into to.
 void CopyWithReferences(r2gen::Archive& from, r2gen::Archive& to, const std::string& name)
 {
@@ -388,6 +447,22 @@ std::vector<float> DriveLeaders(r2gen::Archive& archive, const std::string& worl
     return out;
 }
 
+float NearestTruck(const std::vector<std::array<float, 3>>& trucks, const std::array<float, 3>& p)
+{
+    float nearest = 1e30f;
+    for (const std::array<float, 3>& t : trucks)
+        nearest = std::min(nearest, xmath_hypotf(xmath_hypotf(t[0] - p[0], t[1] - p[1]), t[2] - p[2]));
+    return nearest;
+}
+
+bool IsTurnShot(const Keyframe& k)
+{
+    uint32_t x;
+    memcpy(&x, &k.lookAt[0], sizeof x);
+    return (k.flags & kLookAt) && (k.flags & kDistance) && x != kFollowRacer && (k.flags & kSmoothing) &&
+           k.smoothing >= 1.0f;
+}
+
 std::vector<float> SteadyLeaders(int seconds, float speed)
 {
     if (!(speed > 0 && speed < 1000))
@@ -399,6 +474,21 @@ std::vector<float> SteadyLeaders(int seconds, float speed)
 }
 
 std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, const std::vector<float>& leaders)
+{
+    return Script(track, seconds, leaders, {});
+}
+
+std::vector<int> TurnFrames(int seconds)
+{
+    std::vector<int> frames;
+    for (const Shot& s : kShots)
+        if (!s.racer)
+            frames.push_back((int)lrintf(s.part * (float)(seconds * 30)));
+    return frames;
+}
+
+std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, const std::vector<float>& leaders,
+                             const std::vector<Field>& field)
 {
     if (seconds < 45 || seconds > 60)
         throw std::invalid_argument("a demo script is 45 to 60 seconds long");
@@ -414,8 +504,18 @@ std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, const st
     for (const Shot& s : kShots)
     {
         const int frame = at(s.part);
-        Keyframe k = s.racer ? Follow(frame, s.racer, s.heading, s.distance, s.elevation)
-                             : TurnShot(l, frame, leaders);
+        Keyframe k;
+        if (s.racer)
+            k = Follow(frame, s.racer, s.heading, s.distance, s.elevation);
+        else
+        {
+            auto seen = std::find_if(field.begin(), field.end(),
+                                     [frame](const Field& f)
+                                     { return f.frame == frame + kCutSeen && !f.trucks.empty(); });
+            k = TurnShot(frame, seen != field.end()
+                                    ? TurnAtField(l, seen->trucks)
+                                    : TurnAhead(l, leaders[std::min((size_t)frame, leaders.size() - 1)]));
+        }
         // The first shot cuts in; a turn shot is cut to, and so is the racer after it: a pan from the turn to
         // a truck far along the road would cross the land beside the bends, where the camera sees the sky.
         if (frame == 0 || afterTurn)

@@ -53,11 +53,40 @@ struct Keyframe
     int32_t signalB = 0; // p2 (low) and p3 (high)
 };
 
+// Where the demo race's trucks are at a value of the game's frame counter: the racing trucks' places (x, y,
+// z; the held-out player's truck left out).
+struct Field
+{
+    int frame = 0;
+    std::vector<std::array<float, 3>> trucks;
+};
+
+// A turn shot whose keyframe is at frame f shows on the screen from the frame counter's value f on (the
+// keyframe before it moves the camera there at once); the field is taken for it at f + kCutSeen, when the
+// keyframe itself has become the script's current one.
+constexpr int kCutSeen = 2;
+
 // The script for the track: seconds long (30 frames each), its turn shots placed ahead of where the leaders
 // are, leaders[f] being their distance along the loop from the lap line at frame f (0..seconds x 30, counting
 // on past the line lap by lap). Throws std::invalid_argument when the track cannot be laid out, the length is
 // not 45 to 60 seconds or a place is missing, negative or not finite.
 std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, const std::vector<float>& leaders);
+// The same script with its turn shots aimed at the race's field: a turn shot at keyframe frame f whose field
+// (the entry of frame f + kCutSeen) has trucks looks at the sharpest turn just ahead of the pack's front (the
+// pack: the trucks near the truck with the most others near it along the loop), within kNearCut feet of a
+// truck, or else at the road nearest a truck; a turn shot without such an entry is aimed by the leaders.
+// Throws as Script.
+std::vector<Keyframe> Script(const trackgen::Track& track, int seconds, const std::vector<float>& leaders,
+                             const std::vector<Field>& field);
+// The keyframe frames of the turn shots in a script of seconds (the field the aimed script wants is at these
+// plus kCutSeen).
+std::vector<int> TurnFrames(int seconds);
+// The farthest a turn shot aimed at the field looks from the nearest truck (feet, in space).
+constexpr float kNearCut = 200;
+// Whether the keyframe is a turn shot's (it looks at a point from its own distance, not at a racer).
+bool IsTurnShot(const Keyframe& k);
+// The distance in space from the point to the nearest of the trucks (a huge one without trucks).
+float NearestTruck(const std::vector<std::array<float, 3>>& trucks, const std::array<float, 3>& p);
 // Leaders at a steady speed from the lap line, for seconds: the places Script takes.
 std::vector<float> SteadyLeaders(int seconds, float speed);
 // The leaders' places for Script, driven: the demo race's truck of grid slot 1 set down on its start in the

@@ -8,6 +8,7 @@
 #include "tools/skygen.h"
 #include "tools/taggen.h"
 #include "tools/texgen.h"
+#include "tools/demoaim.h"
 #include "tools/demogen.h"
 #include "tools/moviegen.h"
 #include "tools/trackgen.h"
@@ -902,6 +903,12 @@ const GeneratorDef kGenerators[] = {
      "                                the world at up to speed ft/s, after the trucks and surfaces; drive=0: at\n"
      "                                a steady speed), and the signals for the boards, a freeze, the all-out\n"
      "                                drivers and the slogans"},
+    {"demoaim", demoaim::Make,
+     "demoaim NAME [check=1]\n"
+     "                                after every object a demo race loads: each demo script's race run\n"
+     "                                through the game, undrawn, and the script's turn shots aimed at where its\n"
+     "                                trucks are at the cuts; check=1 runs the races again on the aimed scripts\n"
+     "                                and fails when a cut finds no truck near the turn"},
     {"picture", picgen::MakePicture,
      "picture NAME size=W,H [tiles=NAME,..] [national] [face=FILE]\n"
      "                                a picture (a T name, ARGB 4444, row 0 at the top) drawn from layers;\n"

@@ -22,6 +22,7 @@
 #include "testsupport/buildpaths.h"
 #include "testsupport/enginerig.h"
 #include "testsupport/temproot.h"
+#include "tools/gamerig.h"
 #include "vornt/base/r2file.h"
 #include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/world.h"
@@ -93,11 +94,7 @@ inline void racelaunch_PlayHistory(int track, int races, int wins)
 // race, player or start banner record is left to reach it (the next race would draw the old banner).
 inline void racelaunch_ReleaseRace(void)
 {
-    gameinit_ResetSystems();
-    world_Deattach();
-    race_ForgetStartMarquis();
-    Race_pCurrentRace = nullptr;
-    Racer_pPlayer = nullptr;
+    gamerig_ReleaseRace();
 }
 
 // The start button pushed with track, truck and computer trucks chosen; what game_StartButtonPushed gives.
@@ -125,15 +122,7 @@ inline void racelaunch_FromSelection(int track, int truck, int drones)
 // watcher, and a race that was stopped before its end).
 inline void racelaunch_Run(void (*watch)(void))
 {
-    mproc_Create(&Mproc_pGameList, watch, 0);
-    gameloop_Start();
-    Gameloop_bKill = 0;
-    // Every process whatever its class (a zero mask matches all), and their records freed at once: a killed
-    // process keeps its record until its list is next dispatched, and the next race's processes need them.
-    mproc_KillAll(0, 0);
-    MprocProcess_t** lists[] = {&Mproc_pSystemList, &Mproc_pGameList, &Mproc_pDrawList};
-    for (MprocProcess_t** list : lists)
-        mproc_Dispatch(list);
+    gamerig_Run(watch);
 }
 
 // The player's truck steered by the computer drivers' guide driver through the cabinet's latched controls,

@@ -1,7 +1,7 @@
 // Demo script generator: a script's keyframes in order over its length, every signal switched on and off
-// again, turn shots on the road ahead of the leaders, the leaders driven round a generated track by the
-// game's physics, the bytes the game's own check accepts, the entries it refuses, and the archive checker's
-// listing and refusal of a script.
+// again, turn shots on the road ahead of the leaders or of a race's field, the leaders driven round a
+// generated track by the game's physics, the bytes the game's own check accepts, the entries it refuses, and
+// the archive checker's listing and refusal of a script.
 #include "gamecore/framework/race.h"
 #include "platform/sys/lowmem.h"
 #include "gamecore/frontend/democam.h"
@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -228,6 +229,78 @@ float DemoOffRoad(const trackgen::Layout& l, float x, float z)
     return nearest;
 }
 
+// The field of a demo race at every turn shot's cut: a pack of trucks 30 ft apart on the oval's centre line
+// from arc length pack backwards, and one truck left behind at arc length straggler.
+std::vector<demogen::Field> DemoField(const trackgen::Layout& l, int seconds, float pack, float straggler)
+{
+    std::vector<demogen::Field> field;
+    for (int frame : demogen::TurnFrames(seconds))
+    {
+        demogen::Field f;
+        f.frame = frame + demogen::kCutSeen;
+        for (int i = 0; i < 8; i++)
+        {
+            const Vec3_t p = DemoCentre(l, pack + l.loopLength - 30.0f * (float)i);
+            f.trucks.push_back({p.p[0], p.p[1] + 2, p.p[2]});
+        }
+        const Vec3_t p = DemoCentre(l, straggler);
+        f.trucks.push_back({p.p[0], p.p[1] + 2, p.p[2]});
+        field.push_back(f);
+    }
+    return field;
+}
+
+// Turn shots aimed at a race's field: the sharpest turn just ahead of the pack, near its trucks, whatever the
+// leaders' places say and wherever a straggler is; a shot whose cut has no field is aimed by the leaders.
+TEST(DemoScriptGen, TurnShotsAimedAtTheFieldLookJustAheadOfThePack)
+{
+    const trackgen::Track t = DemoOval();
+    const trackgen::Layout l = trackgen::Lay(t);
+    const int seconds = 50;
+    const float north = DemoLoopPlace(l, 0, 380);   // the pack about to enter the half circle at +z
+    const float middle = DemoLoopPlace(l, -400, 0); // the pack halfway down the other straight
+    const float south = DemoLoopPlace(l, 0, -390);  // the straggler at the half circle's end at -z
+    const std::vector<float> leaders((size_t)seconds * 30 + 1, south); // the leaders say: the south turn
+    struct Case
+    {
+        const char* what;
+        float pack;
+        bool inTurn; // the pack is at a turn: the shot looks into the half circle
+    } cases[] = {{"the pack at the north turn", north, true}, {"the pack on a straight", middle, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<demogen::Field> field = DemoField(l, seconds, c.pack, south);
+        int turns = 0;
+        for (const demogen::Keyframe& k : demogen::Script(t, seconds, leaders, field))
+        {
+            if (!DemoTurnShot(k))
+                continue;
+            turns++;
+            const auto& trucks = field[(size_t)turns - 1].trucks;
+            const std::vector<std::array<float, 3>> pack(trucks.begin(), trucks.end() - 1);
+            EXPECT_LE(demogen::NearestTruck(pack, k.lookAt), demogen::kNearCut) << "frame " << k.frame;
+            const float ahead = DemoAhead(l, c.pack, DemoLoopPlace(l, k.lookAt[0], k.lookAt[2]));
+            EXPECT_LT(ahead, 200.0f) << "ahead of the pack's first truck, frame " << k.frame;
+            if (c.inTurn)
+            {
+                EXPECT_GT(k.lookAt[2], 400.0f) << "in the half circle, frame " << k.frame;
+            }
+            else
+            {
+                EXPECT_LT(std::fabs(k.lookAt[2]), 400.0f) << "on the straight, frame " << k.frame;
+            }
+        }
+        EXPECT_EQ(3, turns);
+    }
+    // Without a field at the cuts (taken at the keyframes' own frames, not kCutSeen after), the leaders aim.
+    std::vector<demogen::Field> early = DemoField(l, seconds, north, south);
+    for (demogen::Field& f : early)
+        f.frame -= demogen::kCutSeen;
+    EXPECT_EQ(demogen::Bytes(demogen::Script(t, seconds, leaders)),
+              demogen::Bytes(demogen::Script(t, seconds, leaders, early)));
+}
+
 // The script played by the game's demo script and demo camera, the racers strung out behind the leaders'
 // places on the oval: up to each turn shot the camera looks at the road (the shot before it is held, no pan
 // over the land beside it), and in the turn shot's first frame the eye is already at its place.
@@ -427,6 +500,9 @@ TEST(DemoScriptGen, LengthsSpeedsAndEntriesItRefuses)
         {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH0 seconds=30", false},
         {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH0 colour=1", false},
         {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH0\n    point 1 2", false},
+        // The demo races' aim needs a script of a track the game demos.
+        {"demoscript OQTDEMOGNH0 world=HQTDEMOGNH0 drive=0\ndemoaim DEMORACES", false},
+        {"demoaim DEMORACES check=0\n    race 1", false},
     };
     for (const Case& c : cases)
     {

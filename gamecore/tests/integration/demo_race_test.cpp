@@ -1,12 +1,15 @@
 // Demo races on the demo archive as attract mode launches them, run undrawn through the game's main loop: a
-// start pressed while the race loads or while it runs leads to the selection screens for one credit, and the
-// demo camera keeps the truck its script follows in its sight, from above.
+// start pressed while the race loads or while it runs leads to the selection screens for one credit, the
+// demo camera keeps the truck its script follows in its sight, from above, and on every demoable track each
+// turn shot finds trucks at the turn it cuts to, whatever the cabinet's record and difficulty.
 #include "gamecore/tests/integration/undrawn_race_fixture.h"
 
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/coins.h"
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/money.h"
+#include "gamecore/framework/operator.h"
+#include "gamecore/framework/racer.h"
 #include "gamecore/frontend/attract.h"
 #include "gamecore/frontend/attract_internal.h"
 #include "gamecore/frontend/attract_movie.h"
@@ -22,7 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -237,19 +243,21 @@ TEST_F(DemoRace, TheCameraKeepsTheRacerItFollowsInSightFromAbove)
     EXPECT_EQ(0, DrSeen.unseen) << "frames the world was drawn without the truck's sector";
 }
 
-// What the turn shots of a demo showed: how near the trucks were to the turn at the cut, and the frames from
+// What the turn shots of a demo showed: how near the trucks were to the turn at each cut, and the frames from
 // the cut to the next shot in which neither the eye nor the point it looks at was over the road (in a
 // sector).
 struct DrTurns
 {
-    int shots = 0;           // turn shots cut to
-    int frames = 0;          // frames watched from the cuts to the shots after them
-    float worstAtCut = 0.0f; // the nearest truck's greatest distance from a turn shot's look-at point
-    int offRoad = 0;         // frames with the eye and the look-at point both off the road
-    int lastTurn = -1;       // the script's last turn shot
+    int shots = 0;              // turn shots cut to
+    int frames = 0;             // frames watched from the cuts to the shots after them
+    std::vector<float> atCut;   // each cut's nearest racing truck's distance from the turn looked at
+    std::vector<int> cutFrames; // and its keyframe's frame
+    int offRoad = 0;            // frames with the eye and the look-at point both off the road
+    int lastTurn = -1;          // the script's last turn shot
 } DrTurn;
 
-// The nearest truck of the race to a point.
+// The nearest racing truck of the race to a point: the held-out player's truck, which stands on the grid, is
+// not one.
 float _DrNearestTruck(const Vec3_t& p)
 {
     float nearest = 1e30f;
@@ -257,7 +265,7 @@ float _DrNearestTruck(const Vec3_t& p)
     for (int i = 0; race && i < race->nNumContestants; i++)
     {
         const Racer_t* r = race->aContestants[i].pRacer;
-        if (r && r->pWorldOb)
+        if (r && r != Racer_pPlayer && r->pWorldOb)
             nearest = fminf(nearest, _DrDistance(r->pWorldOb->Orient.Pos, p));
     }
     return nearest;
@@ -283,7 +291,8 @@ void _DrWatchTurns(void)
     {
         DrTurn.shots++;
         const Vec3_t turn = {{cur->afLookAt[0], cur->afLookAt[1], cur->afLookAt[2]}};
-        DrTurn.worstAtCut = fmaxf(DrTurn.worstAtCut, _DrNearestTruck(turn));
+        DrTurn.atCut.push_back(_DrNearestTruck(turn));
+        DrTurn.cutFrames.push_back(cur->nFrame);
     }
     DrTurn.frames++;
     const Vec3_t& e = _DemocamCameraPos;
@@ -298,32 +307,105 @@ void _DrStartTurnWatch(void)
     mproc_Suicide();
 }
 
-// The turn shots look at a turn from beside it as the trucks come to it, and the camera then pans along the
-// road, then cut to the next truck they follow. The scripts once aimed them where a truck cruising at 80 ft/s
-// would be (the field runs at about 500), and then where the script builder's truck was after it left the
-// road in a bend and fell: the field had passed the turn by thousands of feet; and the camera panned from the
-// turn to the next truck, across the land beside the bends, the screen showing only the sky.
-TEST_F(DemoRace, TheTurnShotsLookAtTheRoadTheTrucksComeTo)
+// The script loaded as the race loads it, then its last turn shot found: the turn watch ends after it.
+void _DrLoadScriptFindingTurns(void)
 {
-    ASSERT_GT(_attract_CountDemoScripts(), 0);
-    const int track = _attract_DemoableTrack(0);
-    ASSERT_GE(track, 0);
+    DrLoadScript();
+    for (int k = 0; k < demscript_numFrames; k++)
+        if ((demscript_Frames[k].nFlags & DEMSCRIPT_LOOKAT) && !_DrFollowed(&demscript_Frames[k]))
+            DrTurn.lastTurn = k;
+}
+
+// The demo race of track launched as attract mode launches it and watched from each turn shot's cut (DrTurn)
+// until after the last.
+void _DrWatchDemoTurns(int track)
+{
     DrTurn = DrTurns();
     DrTurn.lastTurn = 1 << 30; // until the script is read
     DrLoadScript = Race_Hooks.pfnDemoPreRaceInit;
-    Race_Hooks.pfnDemoPreRaceInit = []()
-    {
-        DrLoadScript();
-        for (int k = 0; k < demscript_numFrames; k++)
-            if ((demscript_Frames[k].nFlags & DEMSCRIPT_LOOKAT) && !_DrFollowed(&demscript_Frames[k]))
-                DrTurn.lastTurn = k;
-    };
+    Race_Hooks.pfnDemoPreRaceInit = _DrLoadScriptFindingTurns;
     attract_Launch(ATTRACT_MODE_DEMO, track);
     racelaunch_Run(_DrStartTurnWatch);
+    Race_Hooks.pfnDemoPreRaceInit = DrLoadScript;
+}
+
+// The demo races of every track the game demos (0-17 but 8 and 17, each with its script), one a test.
+class DemoRaceTurns : public DemoRace, public ::testing::WithParamInterface<int>
+{
+};
+
+// The turn shots look at a turn from beside it as the trucks come to it, and the camera then pans along the
+// road, then cut to the next truck they follow. The scripts once aimed them where a truck cruising at 80 ft/s
+// would be (the field runs at about 500), then where the script builder's truck was after it left the road
+// in a bend and fell, then where that truck drove on its own, its pace and line drifting from the field's:
+// on five tracks the field was 1,000 to 1,800 ft from the turn when the camera cut to it, and the screen
+// showed the road without trucks. And the camera panned from the turn to the next truck, across the land
+// beside the bends, the screen showing only the sky. The race here is launched as attract mode launches it.
+TEST_P(DemoRaceTurns, TheTurnShotsLookAtTheRoadTheTrucksComeTo)
+{
+    const int track = GetParam();
+    bool demoable = false;
+    for (int i = 0; i < _attract_CountDemoScripts(); i++)
+        demoable |= _attract_DemoableTrack(i) == track;
+    ASSERT_TRUE(demoable) << "the archive holds a demo script for track " << track;
+    _DrWatchDemoTurns(track);
     ASSERT_GE(DrTurn.shots, 2) << "turn shots watched";
     EXPECT_GT(DrTurn.frames, DrTurn.shots * 30);
-    EXPECT_LT(DrTurn.worstAtCut, 1000.0f)
-        << "feet from a turn shot's look-at point to the nearest truck at the cut";
+    std::string seen;
+    for (size_t i = 0; i < DrTurn.atCut.size(); i++)
+        seen +=
+            " " + std::to_string(DrTurn.cutFrames[i]) + ":" + std::to_string((int)lrintf(DrTurn.atCut[i]));
+    RecordProperty("cuts", seen);
+    printf("track %d: frame:feet of the nearest truck at each turn shot's cut:%s\n", track, seen.c_str());
+    for (size_t i = 0; i < DrTurn.atCut.size(); i++)
+        EXPECT_LT(DrTurn.atCut[i], 300.0f)
+            << "feet from the turn shot's look-at point to the nearest racing truck "
+            << "at the cut of frame " << DrTurn.cutFrames[i];
     EXPECT_EQ(0, DrTurn.offRoad) << "frames after a cut with the eye and the look-at point both off the road";
 }
+
+// The turn shots' cuts of one demo race of track, watched as above.
+std::vector<float> _DrTurnCuts(int track)
+{
+    _DrWatchDemoTurns(track);
+    racelaunch_ReleaseRace();
+    return DrTurn.atCut;
+}
+
+// The archive's scripts are aimed at a demo race as a fresh cabinet runs it; a cabinet's demo race is the
+// same race after other demos, with its players' record of wins, and at any of the operator's difficulties:
+// the computer drivers' pace follows those only in a race with a human racing.
+TEST_F(DemoRace, ADemoIsTheSameRaceWhateverTheCabinetsRecordAndDifficulty)
+{
+    const int track = 6;
+    const OperatorSettings_s settings = OperatorSettings;
+    const Audits_t audits = Audits;
+    const std::vector<float> fresh = _DrTurnCuts(track);
+    ASSERT_EQ(3u, fresh.size());
+    const struct
+    {
+        const char* what;
+        unsigned difficulty; // the track's base difficulty
+        int wins;            // of ten races played
+    } cases[] = {{"the easiest, players never winning", 0, 0},
+                 {"the hardest, players always winning", 100, 10}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OperatorSettings.aTrackSettings[track].nBaseDifficulty = c.difficulty;
+        racelaunch_PlayHistory(track, 10, c.wins);
+        EXPECT_EQ(fresh, _DrTurnCuts(track)) << "the feet to the nearest truck at each turn shot's cut";
+    }
+    OperatorSettings = settings;
+    Audits = audits;
+}
+
+std::string _DrTrackName(const ::testing::TestParamInfo<int>& info)
+{
+    return "Track" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demoable, DemoRaceTurns,
+                         ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16),
+                         _DrTrackName);
 } // namespace
