@@ -704,7 +704,8 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     b.edgeCount = (uint32_t)l.edges.size();
     b.connectionCount = (uint32_t)connections.size();
     // Sector 0's instances (the gantry, the fence, the figure, two strobes, a barrel, a box and the animated
-    // objects), the power-ups, the water's, then the stations' along the lap.
+    // objects), the power-ups, the stations' along the lap (the instances sectors own, together), then the
+    // water's.
     const std::vector<Instance> lapLine = LapLineInstances(archive, t, l);
     const std::vector<Instance> stations = StationInstances(archive, t, l);
     b.instanceCount =
@@ -717,16 +718,14 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     b.instances = w.grow(b.instanceCount * kInstanceSize);
     for (size_t i = 0; i < lapLine.size(); i++)
         PutInstance(object, w, b.instances + (uint32_t)i * kInstanceSize, lapLine[i]);
-    const uint32_t stationsAt =
-        b.instances + ((uint32_t)lapLine.size() + kPowerups + WaterInstances(t.water)) * kInstanceSize;
+    const uint32_t stationsAt = b.instances + ((uint32_t)lapLine.size() + kPowerups) * kInstanceSize;
     for (size_t i = 0; i < stations.size(); i++)
         PutInstance(object, w, stationsAt + (uint32_t)i * kInstanceSize, stations[i]);
     // The power-ups, one in each of their sectors, after sector 0's.
     const std::vector<PowerupPlace> powerups = PlacePowerups(l);
     WritePowerups(archive, object, w, l, powerups, b.instances + (uint32_t)lapLine.size() * kInstanceSize);
     // The water and the clouds after them, drawn from the sectors their tracking spheres touch.
-    WriteWater(archive, object, w, t, l,
-               b.instances + ((uint32_t)lapLine.size() + kPowerups) * kInstanceSize);
+    WriteWater(archive, object, w, t, l, stationsAt + (uint32_t)stations.size() * kInstanceSize);
 
     // The cards the tyres throw up, of the ids the surfaces name; the smoke stacks' emitters.
     const uint32_t particleTypes = WriteParticleTypes(archive, object, w);
