@@ -27,6 +27,12 @@ constexpr size_t kListReferences = 11800; // of an object's 16384 references, th
 // A racer refuses a path sector 2,100 ft or more along the lap from its own, so a shortcut saves less than
 // that over the loop it cuts (less a margin for the edges' midpoints, which the distances to go follow).
 constexpr float kShortcutSaving = 1800;
+// The stations of the lap's objects: about this many feet apart, within these counts; a station under a roof
+// moves on at most so many sectors; an emitter's model stands this far beyond the road's edge (and a quarter
+// of the wall's height more).
+constexpr float kStationSpacing = 1300;
+constexpr int kMinStations = 8, kMaxStations = 24, kStationMoves = 12;
+constexpr float kEmitterOffset = 9;
 
 using V2 = std::array<float, 2>;
 
@@ -307,6 +313,48 @@ std::array<float, 2> Forward(const Layout& l, const Sector& s)
     return Unit(Sub(to, from));
 }
 
+// The stations of the lap's objects, kStationSpacing feet apart round the loop from half that past the lap
+// line, their kinds in the turn of kStationKinds and their sides alternating; a station that would stand
+// under a roof moves on to the next open sector. Each emitter station's emitter (steam, dust, smoke in turn)
+// stands on its model beyond the wall.
+namespace
+{
+void PlaceStations(Layout& l, int count)
+{
+    static const StationKind kStationKinds[] = {kTreeStation, kEmitterStation, kTreeStation,    kSignStation,
+                                                kTreeStation, kFigureStation,  kEmitterStation, kSignStation};
+    const int n = std::clamp((int)std::lround(l.loopLength / kStationSpacing), kMinStations, kMaxStations);
+    int emitters = 0;
+    for (int i = 0; i < n; i++)
+    {
+        int k = std::min((int)(((float)i + 0.5f) / (float)n * (float)count), count - 1);
+        for (int tries = 0; tries < kStationMoves && (k == 0 || l.sectors[(size_t)k].roof); tries++)
+            k = (k + 1) % count;
+        if (k == 0 || l.sectors[(size_t)k].roof)
+            continue;
+        const Station st{kStationKinds[(size_t)i % (sizeof kStationKinds / sizeof kStationKinds[0])], k,
+                         i % 2 == 0};
+        l.stations.push_back(st);
+        if (st.kind != kEmitterStation)
+            continue;
+        // Beyond the wall, half way along the sector; the model a prop of the sector's terrain.
+        static const EmitterKind kEmitterKinds[3] = {kSteamEmitter, kDustEmitter, kSmokeEmitter};
+        static const char* const kModels[3] = {"vent", "heap", "chimney"};
+        const float kTops[3] = {kVentHeight, kHeapHeight, kChimneyHeight};
+        const int e = emitters++ % 3;
+        const Sector& sec = l.sectors[(size_t)k];
+        const P3 edge = FloorPoint(l, sec, 0.5f, st.left ? 0.0f : 1.0f),
+                 other = FloorPoint(l, sec, 0.5f, st.left ? 1.0f : 0.0f);
+        const V2 out = Unit({edge[0] - other[0], edge[2] - other[2]});
+        const float wall = st.left ? sec.leftHeight : sec.rightHeight;
+        const float offset = kEmitterOffset + 0.25f * wall;
+        const P3 base = {edge[0] + out[0] * offset, edge[1] - 0.25f, edge[2] + out[1] * offset};
+        l.emitters.push_back({kEmitterKinds[e], {base[0], base[1] + kTops[e], base[2]}, k});
+        l.props.push_back({Scenery{kModels[e], {}, true, true, 80, 0, 1}, base, k});
+    }
+}
+} // namespace
+
 Layout Lay(const Track& t)
 {
     const int n = (int)t.points.size();
@@ -562,7 +610,7 @@ Layout Lay(const Track& t)
                          other = FloorPoint(l, sec, u, side ? 0.0f : 1.0f);
                 const V2 out = Unit({edge[0] - other[0], edge[2] - other[2]});
                 l.props.push_back(
-                    {&sc, {edge[0] + out[0] * sc.offset, edge[1] - 0.25f, edge[2] + out[1] * sc.offset}, k});
+                    {sc, {edge[0] + out[0] * sc.offset, edge[1] - 0.25f, edge[2] + out[1] * sc.offset}, k});
             }
         }
     }
@@ -579,9 +627,13 @@ Layout Lay(const Track& t)
         const P3 edge = FloorPoint(l, sec, u, st.left ? 0.0f : 1.0f),
                  other = FloorPoint(l, sec, u, st.left ? 1.0f : 0.0f);
         const V2 out = Unit({edge[0] - other[0], edge[2] - other[2]});
-        l.stacks.push_back(
-            {{edge[0] + out[0] * st.offset, edge[1] + st.height, edge[2] + out[1] * st.offset}, k});
+        const P3 base = {edge[0] + out[0] * st.offset, edge[1] - 0.25f, edge[2] + out[1] * st.offset};
+        l.stacks.push_back({{base[0], edge[1] + st.height, base[2]}, k});
+        l.emitters.push_back({kSmokeEmitter, l.stacks.back().at, k});
+        l.props.push_back(
+            {Scenery{"chimney", {}, true, true, 80, 0, (st.height + 0.25f) / kChimneyHeight}, base, k});
     }
+    PlaceStations(l, count);
     return l;
 }
 

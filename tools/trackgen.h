@@ -190,9 +190,48 @@ struct Lamp
 // A piece of scenery placed beside the loop.
 struct Prop
 {
-    const Scenery* kind = nullptr;
+    Scenery kind;
     P3 at{};
     int sector = 0; // the loop's sector it stands beside
+};
+
+// What an emitter beside the loop gives off: a smoke stack's or chimney's smoke, a vent's steam, the dust
+// blowing off a heap of gravel.
+enum EmitterKind
+{
+    kSmokeEmitter,
+    kSteamEmitter,
+    kDustEmitter,
+};
+
+// An emitter: its kind, the point it gives off from and the loop's sector it stands beside.
+struct Emitter
+{
+    EmitterKind kind = kSmokeEmitter;
+    P3 at{};
+    int sector = 0;
+};
+
+// The emitters' models, at size 1: the heights their emitters give off from.
+constexpr float kChimneyHeight = 30, kVentHeight = 7, kHeapHeight = 6;
+
+// The lap's objects stand in stations spread round the loop, each of one kind: wind-bent trees, an emitter
+// on its model, signs (animated cards and strobes), a walking figure. None is an object a truck hits: the
+// road runs from wall to wall and the field uses all of it, so the breakables and loose objects stay at the
+// lap line, where the grid's trucks pass them slowly.
+enum StationKind
+{
+    kTreeStation,
+    kEmitterStation,
+    kSignStation,
+    kFigureStation,
+};
+
+struct Station
+{
+    StationKind kind = kTreeStation;
+    int sector = 0;   // the loop's sector it stands in
+    bool left = true; // the side of the road it keeps to
 };
 
 struct Layout
@@ -204,7 +243,9 @@ struct Layout
     std::vector<std::array<int, 2>> forks; // per shortcut: the loop's sector before it and after it
     std::vector<Lamp> lamps;
     std::vector<Prop> props;
-    std::vector<Lamp> stacks; // the smoke stacks' tops, with the sectors they stand beside
+    std::vector<Lamp> stacks;      // the smoke stacks' tops, with the sectors they stand beside
+    std::vector<Emitter> emitters; // the stacks' smoke first, then the stations' emitters
+    std::vector<Station> stations; // the lap's objects, in the loop's order
 };
 
 // The corner of a sector at along (0 lead .. 1 trail) and across (0 left .. 1 right), on its floor.

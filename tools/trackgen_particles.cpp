@@ -39,23 +39,26 @@ const Kind kKinds[kParticleTypes] = {
     {"TGPSPARK_00", 1.0f,  0.8f,  0.3f,  0.15f, 0.01f, 2.0f,  0,        0},          // sparks off a plate
 };
 // The wrecks' cards, after the ground's, under the ids the explosions look up: a pale smoke puff the
-// emitters colour grey to black, and a flame.
-constexpr uint32_t kWreckTypes = 2;
-const Kind kWreckKinds[kWreckTypes] = {
+// emitters colour grey to black, and a flame; then the emitters' own: steam off a vent and dust blown off a
+// heap (the stacks' smoke is the booster smoke's).
+constexpr uint32_t kOtherTypes = 4;
+const Kind kOtherKinds[kOtherTypes] = {
     {"TGPWRECKS00", 0.9f,  0.9f,  0.9f,  0.0f,  0.05f, 20.0f, 0,         kSmokeWork}, // wreck smoke
     {"TGPWRECKF00", 1.0f,  0.55f, 0.15f, 0.0f,  0.0f,  12.0f, 0,         0},          // wreck flame
+    {"TGPSTEAM_00", 0.95f, 0.97f, 1.0f,  0.0f,  0.06f, 10.0f, 0,         kSmokeWork}, // steam
+    {"TGPDRIFT_00", 0.8f,  0.7f,  0.55f, 0.0f,  0.04f, 14.0f, kDustCard, kSmokeWork}, // dust off a heap
 };
-const uint32_t kWreckIds[kWreckTypes] = {kWreckSmokeId, kWreckFlameId};
+const uint32_t kOtherIds[kOtherTypes] = {kWreckSmokeId, kWreckFlameId, kSteamId, kDriftId};
 // clang-format on
 
-// Type i of the block: the ground's first, then the wrecks'.
+// Type i of the block: the ground's first, then the others.
 const Kind& _TypeKind(uint32_t i)
 {
-    return i < kParticleTypes ? kKinds[i] : kWreckKinds[i - kParticleTypes];
+    return i < kParticleTypes ? kKinds[i] : kOtherKinds[i - kParticleTypes];
 }
 uint32_t _TypeId(uint32_t i)
 {
-    return i < kParticleTypes ? kFirstParticleId + i : kWreckIds[i - kParticleTypes];
+    return i < kParticleTypes ? kFirstParticleId + i : kOtherIds[i - kParticleTypes];
 }
 
 // The marks tyres leave: a texture 16 texels square (across the mark, then along it) of one colour, its
@@ -149,7 +152,7 @@ void WriteSkidTextures(r2gen::Archive& archive)
 
 uint32_t WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worldgen::BlockWriter& w)
 {
-    const uint32_t count = kParticleTypes + kWreckTypes;
+    const uint32_t count = kParticleTypes + kOtherTypes;
     for (uint32_t i = 0; i < count; i++)
         for (uint32_t f = 0; f < kFrames; f++)
         {
@@ -191,39 +194,59 @@ uint32_t WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worl
     return types;
 }
 
-void WriteStacks(worldgen::BlockWriter& w, const Layout& l, uint32_t types, uint32_t sectors)
+void WriteEmitters(worldgen::BlockWriter& w, const Layout& l, uint32_t types, uint32_t sectors)
 {
     // The emitter record's words (216 bytes) and the sector record's emitter count and array.
     constexpr uint32_t kEmitterSize = 216, kSectorSize = 268, kSectorCount = 240, kSectorArray = 244;
     constexpr uint32_t kRandomLife = 0x800, kRandomSize = 0x100;
-    std::map<int, std::vector<const Lamp*>> bySector;
-    for (const Lamp& s : l.stacks)
-        bySector[s.sector].push_back(&s);
-    for (const auto& [sector, stacks] : bySector)
+    // Per kind: its particle type, puffs a time and frames between, speed up (ft a frame) and the cone's
+    // spread, size and growth, alpha and its fall a frame, life in frames.
+    struct Puffs
     {
-        const uint32_t array = w.grow((uint32_t)stacks.size() * kEmitterSize);
-        for (size_t i = 0; i < stacks.size(); i++)
+        uint32_t id, count;
+        float period, speed, cone, size, growth, alpha, fade;
+        uint32_t life;
+    };
+    // clang-format off
+    static const Puffs kPuffs[3] = {
+        // id             count period speed cone   size  growth alpha  fade  life
+        {kStackSmokeId,   1,    3.0f,  0.4f, 0.15f, 3.0f, 0.06f, 160,  -2.0f, 80}, // smoke
+        {kSteamId,        1,    1.0f,  0.6f, 0.2f,  1.5f, 0.08f, 150,  -4.0f, 36}, // steam
+        {kDriftId,        1,    5.0f,  0.2f, 0.6f,  2.5f, 0.1f,  110,  -1.5f, 70}, // dust
+    };
+    // clang-format on
+    std::map<int, std::vector<const Emitter*>> bySector;
+    for (const Emitter& e : l.emitters)
+        bySector[e.sector].push_back(&e);
+    for (const auto& [sector, emitters] : bySector)
+    {
+        const uint32_t array = w.grow((uint32_t)emitters.size() * kEmitterSize);
+        for (size_t i = 0; i < emitters.size(); i++)
         {
+            const Puffs& p = kPuffs[emitters[i]->kind];
             const uint32_t at = array + (uint32_t)i * kEmitterSize;
+            uint32_t type = 0;
+            while (_TypeId(type) != p.id)
+                type++;
             w.u32(at + 4, kRandomLife | kRandomSize);
-            w.ptr(at + 12, types + (kStackSmokeId - kFirstParticleId) * kTypeSize);
+            w.ptr(at + 12, types + type * kTypeSize);
             for (uint32_t c = 0; c < 3; c++)
-                w.f32(at + 16 + 4 * c, stacks[i]->at[c]);
-            w.u32(at + 40, 1);         // a puff at a time
-            w.f32(at + 48, 3.0f);      // every fourth frame
+                w.f32(at + 16 + 4 * c, emitters[i]->at[c]);
+            w.u32(at + 40, p.count);   // puffs a time
+            w.f32(at + 48, p.period);  // frames between
             w.f32(at + 140 + 4, 1.0f); // up
-            w.f32(at + 152, 0.4f);     // feet a frame
-            w.f32(at + 156, 0.15f);    // a narrow cone
-            w.f32(at + 160, 3.0f);     // size, growing
-            w.f32(at + 164, 0.06f);
-            w.f32(at + 168, 3.0f);
-            w.f32(at + 172, 0.06f);
-            w.f32(at + 176, 160.0f); // alpha, fading
-            w.f32(at + 180, -2.0f);
-            w.u32(at + 184, 80u << 16); // frames hold; a life of 80
+            w.f32(at + 152, p.speed);  // feet a frame
+            w.f32(at + 156, p.cone);
+            w.f32(at + 160, p.size); // size, growing
+            w.f32(at + 164, p.growth);
+            w.f32(at + 168, p.size);
+            w.f32(at + 172, p.growth);
+            w.f32(at + 176, p.alpha); // alpha, fading
+            w.f32(at + 180, p.fade);
+            w.u32(at + 184, p.life << 16); // frames hold; its life
         }
         const uint32_t at = sectors + (uint32_t)sector * kSectorSize;
-        w.u32(at + kSectorCount, (uint32_t)stacks.size());
+        w.u32(at + kSectorCount, (uint32_t)emitters.size());
         w.ptr(at + kSectorArray, array);
     }
 }

@@ -1,7 +1,7 @@
 // Track generator, particle types: the cards the tyres throw up on each kind of ground (dust, mud, gravel,
-// grass, water spray, snow, tyre and booster smoke, sparks) and the burning wrecks' smoke and flame, written
-// into a world block with their card textures; and the marks sliding tyres leave on each track surface, with
-// their textures.
+// grass, water spray, snow, tyre and booster smoke, sparks), the burning wrecks' smoke and flame and the
+// emitters' steam and dust, written into a world block with their card textures; the emitters beside the
+// road; and the marks sliding tyres leave on each track surface, with their textures.
 #pragma once
 
 #include "tools/r2gen.h"
@@ -22,11 +22,14 @@ constexpr uint32_t kWreckSmokeId = 82, kWreckFlameId = 83;
 // Writes the card textures into the archive when missing, appends the particle types to the block and sets
 // the block header's particle type count and pointer; returns where the types start.
 uint32_t WriteParticleTypes(r2gen::Archive& archive, r2gen::Object& object, worldgen::BlockWriter& w);
-// The particle id of the smoke the stacks give off.
+// The particle id of the smoke the stacks and chimneys give off, and of the vents' steam and the dust blown
+// off the heaps (after the ground's and the wrecks').
 constexpr uint32_t kStackSmokeId = kFirstParticleId + 6;
-// Appends an emitter of smoke at each of the layout's smoke stacks to the block, in the array of the sector
-// the stack stands beside (sector records at sectors), its type the block's smoke type (types at types).
-void WriteStacks(worldgen::BlockWriter& w, const Layout& l, uint32_t types, uint32_t sectors);
+constexpr uint32_t kSteamId = kFirstParticleId + 8, kDriftId = kFirstParticleId + 9;
+// Appends the layout's emitters to the block (the stacks' smoke, the stations' steam, dust and smoke), each
+// in the array of the sector it stands beside (sector records at sectors), its type one of the block's
+// (types at types).
+void WriteEmitters(worldgen::BlockWriter& w, const Layout& l, uint32_t types, uint32_t sectors);
 
 // The skid description keys of track surface n (0..19, surface type 20 + n): rubber on hard ground, ruts on
 // loose ground, a wake on water that fades in under two seconds, ruts in mud that widen as they fade; none

@@ -156,6 +156,26 @@ void Place(Terrain& t, const Track& track, int g, V3 p, const Scenery& s, uint32
             meshgen::AddCylinder(grp, t.role[kBarkTex], t.role[kBarkTex], Up(p, 1.3f * (float)i), 2 * k, 1.3f,
                                  6);
     }
+    else if (s.kind == "chimney") // a brick chimney whose smoke leaves its top, kChimneyHeight at size 1
+    {
+        const float h = kChimneyHeight * k;
+        box(t.role[kWallTex], -2.2f, 0, -2.2f, 2.2f, h - 1.5f, 2.2f);
+        box(t.role[kRockTex], -2.7f, h - 1.5f, -2.7f, 2.7f, h, 2.7f);
+    }
+    else if (s.kind == "vent") // a steam vent: a pipe out of a pump house
+    {
+        box(t.role[kWallTex], -3, 0, -3, 3, 3.5f, 3);
+        meshgen::AddCylinder(grp, t.role[kRockTex], t.role[kRockTex], Up(p, 3.5f), 0.9f,
+                             kVentHeight * k - 3.5f, 8);
+    }
+    else if (s.kind == "heap") // a heap of gravel the wind blows dust off
+    {
+        for (int layer = 0; layer < 3; layer++)
+        {
+            const float r = (9 - 3 * (float)layer) * k, y = 2 * (float)layer * k;
+            box(t.role[kGravelTex], -r, y, -r * 0.8f, r, y + 2 * k, r * 0.8f);
+        }
+    }
     else
         throw std::invalid_argument("unknown scenery " + s.kind);
 }
@@ -270,7 +290,7 @@ meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
     }
     uint32_t placed = 0;
     for (const Prop& p : l.props)
-        Place(t, track, p.sector, V(p.at), *p.kind, placed++);
+        Place(t, track, p.sector, V(p.at), p.kind, placed++);
     for (const Lamp& lamp : l.lamps)
     {
         const V3 p = V(lamp.at);
@@ -414,10 +434,9 @@ void WriteFenceRecords(r2gen::Archive& archive, char letter)
     archive.tagged(desc, t);
 }
 
-constexpr uint16_t kFenceType = 7;  // the game's destructible objects
-constexpr uint16_t kFigureType = 1; // the game's kinematic figures
-// gantry, fence, figure, two strobes, barrel, box, and the animated objects
-constexpr uint32_t kSector0Instances = 7 + trackobjgen::kAnimatedPlacements;
+constexpr uint16_t kFenceType = 7;          // the game's destructible objects
+constexpr uint16_t kFigureType = 1;         // the game's kinematic figures
+constexpr uint16_t kActivated = 1u << 13;   // the activation word of an activation-managed instance
 constexpr uint16_t kInstCollides = 0x4;     // instance flags: a game collision object
 constexpr uint16_t kInstRigidBody = 0x8;    // ... a rigid body
 constexpr uint32_t kPlantOffset = 504;      // the world block's plant-package word
@@ -426,6 +445,239 @@ constexpr uint32_t kPlantInstanceSize = 20; // a placed plant
 uint16_t Yaw(std::array<float, 2> forward)
 {
     return (uint16_t)((uint32_t)std::lround(xmath_atan2f(forward[0], forward[1]) * 10430.378f) & 0xFFFF);
+}
+
+// What sound a placed object carries: none, a loose barrel's or box's knocks, the windmill's sails.
+enum class ObjectSound
+{
+    kNone,
+    kBarrel,
+    kBox,
+    kWindmill,
+};
+
+// One instance of the block: where it stands and how it is turned, its flags, object type and arguments,
+// scale and mass, its mesh (by name), the collision record's id name (8 characters) for a loose object, its
+// sound; and the loop's sector it stands in.
+struct Instance
+{
+    P3 at{};
+    uint16_t yaw = 0, flags = 0, type = 0, args2 = 0;
+    uint32_t args = 0;
+    float scale = 1, mass = 1;
+    std::string mesh;
+    const char* collision = nullptr;
+    ObjectSound sound = ObjectSound::kNone;
+    int sector = 0;
+};
+
+void PutInstance(r2gen::Object& object, worldgen::BlockWriter& w, uint32_t at, const Instance& in)
+{
+    for (uint32_t c = 0; c < 3; c++)
+        w.f32(at + 4 * c, in.at[c]);
+    w.u32(at + 12, (uint32_t)in.yaw << 16);             // angle x 0, angle y
+    w.u32(at + 16, (uint32_t)in.flags << 16);           // angle z 0, flags
+    w.u32(at + 20, in.type | (uint32_t)in.args2 << 16); // object type, its second argument
+    w.u32(at + 24, in.args);
+    w.f32(at + 28, in.scale);
+    w.f32(at + 32, in.mass);
+    object.ref(in.mesh, at + 36);
+    if (in.sound == ObjectSound::kWindmill)
+        w.ptr(at + 40, WriteWindmillSound(w));
+    else if (in.sound != ObjectSound::kNone)
+        w.ptr(at + 40, WriteObjectSound(w, in.sound == ObjectSound::kBox));
+    if (in.collision)
+    {
+        // Its collision record: no flags, the id's own class and terrain contact, the id by name.
+        const uint32_t coll = w.grow(16);
+        w.u32(coll, 0xFFFFu << 16);
+        const char* id = in.collision;
+        for (uint32_t c = 0; c < 8; c += 4)
+            w.u32(coll + 4 + c, (uint32_t)(uint8_t)id[c] | (uint32_t)(uint8_t)id[c + 1] << 8 |
+                                    (uint32_t)(uint8_t)id[c + 2] << 16 | (uint32_t)(uint8_t)id[c + 3] << 24);
+        w.ptr(at + 44, coll);
+    }
+}
+
+// Writes the fence, with its records, when missing; its name.
+std::string FenceMesh(r2gen::Archive& archive, const Track& t)
+{
+    const std::string fence = std::string("G") + t.letter + "FENCE__P0";
+    if (!archive.find(fence))
+    {
+        meshgen::Write(archive, fence, Fence(t));
+        WriteFenceRecords(archive, t.letter);
+    }
+    return fence;
+}
+
+// A loose barrel (or box) at p: it tumbles when hit and settles again, and knocks as it does.
+Instance Loose(const std::array<std::string, 2>& meshes, bool box, const P3& p, int sector)
+{
+    Instance in;
+    in.at = p;
+    in.flags = kInstCollides | kInstRigidBody;
+    in.type = trackobjgen::kObstructionType;
+    in.args = box ? trackobjgen::kBoxKind : trackobjgen::kBarrelKind;
+    in.mass = box ? 30.0f : 40.0f;
+    in.mesh = meshes[box ? 1 : 0];
+    in.collision = box ? "PYLON___" : "BARREL__";
+    in.sound = box ? ObjectSound::kBox : ObjectSound::kBarrel;
+    in.sector = sector;
+    return in;
+}
+
+// The lap line's objects, in sector 0 so many feet past the lap line: the start gantry over it, a
+// destructible fence on the right verge, a walking figure on the left, two strobes at the road's sides, a
+// barrel and a box, and the animated objects (windmill, flag, cards, beacon).
+std::vector<Instance> LapLineInstances(r2gen::Archive& archive, const Track& t, const Layout& l)
+{
+    std::vector<Instance> out;
+    const Sector& first = l.sectors[0];
+    // Sector 0's things stand so many feet past the lap line, whatever the sector's length.
+    auto past = [&](float feet) { return std::min(1.0f, feet / (first.s1 - first.s0)); };
+    const uint16_t yaw = Yaw(Forward(l, first));
+    // The start gantry over the lap line, an instance of the letter's mesh drawn with sector 0.
+    const std::string gantry = std::string("G") + t.letter + "TGANTRYP0";
+    if (!archive.find(gantry))
+    {
+        const Edge& e = l.edges[0];
+        meshgen::Write(archive, gantry,
+                       Gantry(t, xmath_hypotf(e.right[0] - e.left[0], e.right[2] - e.left[2])));
+    }
+    Instance in;
+    in.at = FloorPoint(l, first, past(2), 0.5f);
+    in.yaw = yaw;
+    in.mesh = gantry;
+    out.push_back(in);
+    // A destructible fence beside the road after the lap line, activation-managed (class 1), along the verge.
+    in = Instance{};
+    in.at = FloorPoint(l, first, past(25), 0.92f);
+    in.yaw = (uint16_t)(yaw + 0x4000);
+    in.flags = worldgen::kCrateInstanceFlags;
+    in.type = kFenceType, in.args2 = kActivated;
+    in.mass = 50;
+    in.mesh = FenceMesh(archive, t);
+    out.push_back(in);
+    // A kinematic figure on the left verge opposite the fence, walking in place; its mesh word names its
+    // model (meander mode, path 0, class 0).
+    in = Instance{};
+    in.at = FloorPoint(l, first, past(25), 0.06f);
+    in.yaw = yaw;
+    in.flags = worldgen::kCrateInstanceFlags;
+    in.type = kFigureType, in.args2 = kActivated;
+    in.mesh = kingen::WriteDemo(archive, t.letter);
+    out.push_back(in);
+    // Two strobe lamps at the road's sides after the lap line: on 10 frames and off 20, and a slower one.
+    const std::string strobe = trackobjgen::WriteStrobeLamp(archive, t.letter);
+    const uint32_t strobeArgs[2] = {trackobjgen::StrobeArgs(10, 20, 0, 0),
+                                    trackobjgen::StrobeArgs(30, 30, 5, 2)};
+    for (uint32_t k = 0; k < 2; k++)
+    {
+        in = Instance{};
+        in.at = FloorPoint(l, first, past(7.5f), k ? 0.98f : 0.02f);
+        in.type = trackobjgen::kStrobeType;
+        in.args = strobeArgs[k];
+        in.mesh = strobe;
+        out.push_back(in);
+    }
+    // A barrel and a box on the right verge past the fence.
+    const std::array<std::string, 2> loose = trackobjgen::WriteObstructions(archive, t.letter);
+    for (int k = 0; k < 2; k++)
+        out.push_back(Loose(loose, k != 0, FloorPoint(l, first, past(k ? 42.5f : 37.5f), 0.93f), 0));
+    // The animated objects: windmill, flag, cards and beacon.
+    for (const trackobjgen::Placement& a : trackobjgen::WriteAnimatedObjects(archive, t.letter))
+    {
+        in = Instance{};
+        in.at = FloorPoint(l, first, past(a.feet), a.across);
+        in.yaw = yaw;
+        in.type = a.type, in.args2 = a.args2;
+        in.args = a.args;
+        in.mesh = a.mesh;
+        in.sound = a.sound ? ObjectSound::kWindmill : ObjectSound::kNone;
+        out.push_back(in);
+    }
+    return out;
+}
+
+// The stations' objects along the lap, in the loop's order: per station, on its side of the road (across
+// from that side's edge), at shares along its sector:
+// - trees: three wind-bent trees at the wall's foot, their crowns over the road;
+// - an emitter: its model and emitter are the terrain's and the sector's;
+// - signs: three animated cards in a group and two strobes across the road from each other;
+// - a figure walking on the verge.
+// None of them is an object a truck hits.
+std::vector<Instance> StationInstances(r2gen::Archive& archive, const Track& t, const Layout& l)
+{
+    std::vector<Instance> out;
+    const std::string tree =
+        trackobjgen::WriteTree(archive, t.letter, t.textures[kBarkTex], t.textures[kFoliageTex]);
+    const std::string figure = kingen::WriteDemo(archive, t.letter);
+    const std::string strobe = trackobjgen::WriteStrobeLamp(archive, t.letter);
+    const std::vector<trackobjgen::Placement> signs = trackobjgen::WriteAnimatedObjects(archive, t.letter);
+    int trees = 0, station = 0;
+    for (const Station& st : l.stations)
+    {
+        const Sector& sec = l.sectors[(size_t)st.sector];
+        // across from the station's own side's edge
+        auto at = [&](float along, float across)
+        { return FloorPoint(l, sec, along, st.left ? across : 1 - across); };
+        const uint16_t yaw = Yaw(Forward(l, sec));
+        const uint32_t n = (uint32_t)station++;
+        Instance in;
+        in.sector = st.sector;
+        switch (st.kind)
+        {
+            case kTreeStation:
+                for (float along : {0.2f, 0.5f, 0.8f})
+                {
+                    if (trees >= trackobjgen::kMaxTrees)
+                        break;
+                    in.at = at(along, 0.015f);
+                    in.yaw = (uint16_t)(yaw + 0x2400 * (uint32_t)trees);
+                    in.type = trackobjgen::kAnimatedType;
+                    in.args2 = (uint16_t)(trackobjgen::kFirstTreeId + trees++);
+                    in.scale = 0.85f + 0.1f * (float)(trees % 4);
+                    in.mesh = tree;
+                    out.push_back(in);
+                }
+                break;
+            case kEmitterStation: // the model and the emitter are the terrain's and the sector's
+                break;
+            case kSignStation:
+                // The lap line's cards, the frame cards' group or the alpha cards' in turn.
+                for (const trackobjgen::Placement& a : signs)
+                    if (a.type == trackobjgen::kCardType && ((a.args >> 22) & 0xFF) == (n / 2 % 2 ? 2u : 1u))
+                    {
+                        in.at = at(0.25f + 0.25f * (float)(out.size() % 3), 0.03f);
+                        in.yaw = yaw;
+                        in.type = a.type, in.args2 = a.args2;
+                        in.args = a.args;
+                        in.mesh = a.mesh;
+                        out.push_back(in);
+                    }
+                for (uint32_t k = 0; k < 2; k++)
+                {
+                    in = Instance{};
+                    in.sector = st.sector;
+                    in.at = FloorPoint(l, sec, 0.1f, k ? 0.98f : 0.02f);
+                    in.type = trackobjgen::kStrobeType;
+                    in.args = trackobjgen::StrobeArgs(10 + 10 * k, 20, n % 5, 1);
+                    in.mesh = strobe;
+                    out.push_back(in);
+                }
+                break;
+            case kFigureStation:
+                in.at = at(0.5f, 0.04f);
+                in.yaw = yaw;
+                in.flags = worldgen::kCrateInstanceFlags;
+                in.type = kFigureType, in.args2 = kActivated;
+                in.mesh = figure;
+                out.push_back(in);
+                break;
+        }
+    }
+    return out;
 }
 } // namespace
 
@@ -451,136 +703,33 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     b.sectorCount = n;
     b.edgeCount = (uint32_t)l.edges.size();
     b.connectionCount = (uint32_t)connections.size();
-    // Sector 0's instances (the gantry, the fence, the figure, two strobes, a barrel and a box), then the
-    // power-ups.
-    b.instanceCount = kSector0Instances + kPowerups + WaterInstances(t.water);
+    // Sector 0's instances (the gantry, the fence, the figure, two strobes, a barrel, a box and the animated
+    // objects), the power-ups, the stations' along the lap (the instances sectors own, together), then the
+    // water's.
+    const std::vector<Instance> lapLine = LapLineInstances(archive, t, l);
+    const std::vector<Instance> stations = StationInstances(archive, t, l);
+    b.instanceCount =
+        (uint32_t)lapLine.size() + kPowerups + WaterInstances(t.water) + (uint32_t)stations.size();
     b.sectors = w.grow(n * kSectorSize);
     b.edges = w.grow(b.edgeCount * kEdgeSize);
     b.connections = w.grow(b.connectionCount * kConnectionSize);
     b.tripwires = w.grow(2 * kTripwireSize); // the lap line's, the flag's
     b.fog = w.grow(kFogTableSize);
     b.instances = w.grow(b.instanceCount * kInstanceSize);
-
-    // The start gantry over the lap line, an instance of the letter's mesh drawn with sector 0.
-    const std::string gantry = std::string("G") + t.letter + "TGANTRYP0";
-    const Sector& first = l.sectors[0];
-    // Sector 0's things stand so many feet past the lap line, whatever the sector's length.
-    auto past = [&](float feet) { return std::min(1.0f, feet / (first.s1 - first.s0)); };
-    const P3 line = FloorPoint(l, first, past(2), 0.5f);
-    if (!archive.find(gantry))
-    {
-        const Edge& e = l.edges[0];
-        meshgen::Write(archive, gantry,
-                       Gantry(t, xmath_hypotf(e.right[0] - e.left[0], e.right[2] - e.left[2])));
-    }
-    for (int i = 0; i < 3; i++)
-        w.f32(b.instances + 4 * (uint32_t)i, line[(size_t)i]);
-    w.u32(b.instances + 12, (uint32_t)Yaw(Forward(l, first)) << 16); // angle x 0, angle y
-    w.f32(b.instances + 28, 1.0f);                                   // scale
-    w.f32(b.instances + 32, 1.0f);                                   // mass
-    object.ref(gantry, b.instances + 36);
-
-    // A destructible fence beside the road after the lap line, activation-managed (class 1).
-    const std::string fence = std::string("G") + t.letter + "FENCE__P0";
-    if (!archive.find(fence))
-    {
-        meshgen::Write(archive, fence, Fence(t));
-        WriteFenceRecords(archive, t.letter);
-    }
-    const uint32_t fenceAt = b.instances + kInstanceSize;
-    const P3 verge = FloorPoint(l, first, past(25), 0.92f);
-    for (int i = 0; i < 3; i++)
-        w.f32(fenceAt + 4 * (uint32_t)i, verge[(size_t)i]);
-    w.u32(fenceAt + 12, (uint32_t)(uint16_t)(Yaw(Forward(l, first)) + 0x4000) << 16); // along the verge
-    w.u32(fenceAt + 16, (uint32_t)kCrateInstanceFlags << 16);                         // angle z 0, flags
-    w.u32(fenceAt + 20, kFenceType | (uint32_t)(1u << 13) << 16);                     // id, activation word
-    w.f32(fenceAt + 28, 1.0f);
-    w.f32(fenceAt + 32, 50.0f);
-    object.ref(fence, fenceAt + 36);
-
-    // A kinematic figure on the left verge opposite the fence, walking in place; its mesh word names its
-    // model.
-    const uint32_t figureAt = fenceAt + kInstanceSize;
-    const P3 stand = FloorPoint(l, first, past(25), 0.06f);
-    for (int i = 0; i < 3; i++)
-        w.f32(figureAt + 4 * (uint32_t)i, stand[(size_t)i]);
-    w.u32(figureAt + 12, (uint32_t)Yaw(Forward(l, first)) << 16);
-    w.u32(figureAt + 16, (uint32_t)kCrateInstanceFlags << 16);
-    w.u32(figureAt + 20, kFigureType | (uint32_t)(1u << 13) << 16); // meander mode, path 0, class 0
-    w.f32(figureAt + 28, 1.0f);
-    w.f32(figureAt + 32, 1.0f);
-    object.ref(kingen::WriteDemo(archive, t.letter), figureAt + 36);
-
-    // Two strobe lamps at the road's sides after the lap line: on 10 frames and off 20, and a slower one.
-    const std::string strobe = trackobjgen::WriteStrobeLamp(archive, t.letter);
-    const uint32_t strobeArgs[2] = {trackobjgen::StrobeArgs(10, 20, 0, 0),
-                                    trackobjgen::StrobeArgs(30, 30, 5, 2)};
-    for (uint32_t k = 0; k < 2; k++)
-    {
-        const uint32_t at = figureAt + (k + 1) * kInstanceSize;
-        const P3 side = FloorPoint(l, first, past(7.5f), k ? 0.98f : 0.02f);
-        for (int i = 0; i < 3; i++)
-            w.f32(at + 4 * (uint32_t)i, side[(size_t)i]);
-        w.u32(at + 20, trackobjgen::kStrobeType);
-        w.u32(at + 24, strobeArgs[k]);
-        w.f32(at + 28, 1.0f);
-        w.f32(at + 32, 1.0f);
-        object.ref(strobe, at + 36);
-    }
-
-    // A barrel and a box on the right verge past the fence, loose: they tumble when hit and settle again, and
-    // knock as they do.
-    const std::array<std::string, 2> loose = trackobjgen::WriteObstructions(archive, t.letter);
-    const uint32_t kinds[2] = {trackobjgen::kBarrelKind, trackobjgen::kBoxKind};
-    for (uint32_t k = 0; k < 2; k++)
-    {
-        const uint32_t at = figureAt + (k + 3) * kInstanceSize;
-        const P3 verge = FloorPoint(l, first, past(k ? 42.5f : 37.5f), 0.93f);
-        for (int i = 0; i < 3; i++)
-            w.f32(at + 4 * (uint32_t)i, verge[(size_t)i]);
-        w.u32(at + 16, (uint32_t)(kInstCollides | kInstRigidBody) << 16);
-        w.u32(at + 20, trackobjgen::kObstructionType);
-        w.u32(at + 24, kinds[k]);
-        w.f32(at + 28, 1.0f);
-        w.f32(at + 32, k ? 30.0f : 40.0f);
-        object.ref(loose[k], at + 36);
-        // Its collision record: no flags, the id's own class and terrain contact, the id by name.
-        const uint32_t coll = w.grow(16);
-        w.u32(coll, 0xFFFFu << 16);
-        const char* id = k ? "PYLON___" : "BARREL__";
-        for (uint32_t c = 0; c < 8; c += 4)
-            w.u32(coll + 4 + c, (uint32_t)(uint8_t)id[c] | (uint32_t)(uint8_t)id[c + 1] << 8 |
-                                    (uint32_t)(uint8_t)id[c + 2] << 16 | (uint32_t)(uint8_t)id[c + 3] << 24);
-        w.ptr(at + 44, coll);
-        w.ptr(at + 40, WriteObjectSound(w, k != 0));
-    }
-    // The animated objects: windmill, flag, cards and beacon.
-    const std::vector<trackobjgen::Placement> animated = trackobjgen::WriteAnimatedObjects(archive, t.letter);
-    for (uint32_t k = 0; k < trackobjgen::kAnimatedPlacements; k++)
-    {
-        const trackobjgen::Placement& a = animated[k];
-        const uint32_t at = figureAt + (k + 5) * kInstanceSize;
-        const P3 p = FloorPoint(l, first, past(a.feet), a.across);
-        for (int i = 0; i < 3; i++)
-            w.f32(at + 4 * (uint32_t)i, p[(size_t)i]);
-        w.u32(at + 12, (uint32_t)Yaw(Forward(l, first)) << 16);
-        w.u32(at + 20, a.type | (uint32_t)a.args2 << 16);
-        w.u32(at + 24, a.args);
-        w.f32(at + 28, 1.0f);
-        w.f32(at + 32, 1.0f);
-        object.ref(a.mesh, at + 36);
-        if (a.sound)
-            w.ptr(at + 40, WriteWindmillSound(w));
-    }
+    for (size_t i = 0; i < lapLine.size(); i++)
+        PutInstance(object, w, b.instances + (uint32_t)i * kInstanceSize, lapLine[i]);
+    const uint32_t stationsAt = b.instances + ((uint32_t)lapLine.size() + kPowerups) * kInstanceSize;
+    for (size_t i = 0; i < stations.size(); i++)
+        PutInstance(object, w, stationsAt + (uint32_t)i * kInstanceSize, stations[i]);
     // The power-ups, one in each of their sectors, after sector 0's.
     const std::vector<PowerupPlace> powerups = PlacePowerups(l);
-    WritePowerups(archive, object, w, l, powerups, b.instances + kSector0Instances * kInstanceSize);
+    WritePowerups(archive, object, w, l, powerups, b.instances + (uint32_t)lapLine.size() * kInstanceSize);
     // The water and the clouds after them, drawn from the sectors their tracking spheres touch.
-    WriteWater(archive, object, w, t, l, b.instances + (kSector0Instances + kPowerups) * kInstanceSize);
+    WriteWater(archive, object, w, t, l, stationsAt + (uint32_t)stations.size() * kInstanceSize);
 
     // The cards the tyres throw up, of the ids the surfaces name; the smoke stacks' emitters.
     const uint32_t particleTypes = WriteParticleTypes(archive, object, w);
-    WriteStacks(w, l, particleTypes, b.sectors);
+    WriteEmitters(w, l, particleTypes, b.sectors);
 
     // The plant package of the letter: a tree and a bush of the track's textures.
     const std::string plants = std::string("F") + t.letter + "PLANTS_00";
@@ -688,16 +837,25 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
         }
         w.u32(at + 80, 1);
         w.ptr(at + 84, b.mesh.group + k * meshgen::kGroupSize);
+        // Its run of the block's instances: sector 0's own, a power-up's, or a station's.
         if (k == 0)
         {
-            w.u32(at + 88, kSector0Instances);
+            w.u32(at + 88, (uint32_t)lapLine.size());
             w.ptr(at + 92, b.instances);
+        }
+        const auto first = std::find_if(stations.begin(), stations.end(),
+                                        [k](const Instance& i) { return i.sector == (int)k; });
+        if (k != 0 && first != stations.end())
+        {
+            w.u32(at + 88, (uint32_t)std::count_if(first, stations.end(),
+                                                   [k](const Instance& i) { return i.sector == (int)k; }));
+            w.ptr(at + 92, stationsAt + (uint32_t)(first - stations.begin()) * kInstanceSize);
         }
         for (size_t i = 0; i < powerups.size(); i++)
             if (powerups[i].sector == (int)k)
             {
                 w.u32(at + 88, 1);
-                w.ptr(at + 92, b.instances + (kSector0Instances + (uint32_t)i) * kInstanceSize);
+                w.ptr(at + 92, b.instances + ((uint32_t)lapLine.size() + (uint32_t)i) * kInstanceSize);
             }
         // Plants on both verges: a tree on the left, bushes on the right.
         const uint32_t placed = w.grow(3 * kPlantInstanceSize);

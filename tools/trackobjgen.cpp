@@ -75,6 +75,7 @@ constexpr uint32_t kBeaconMotif = 3;    // the beacon's light motif
 constexpr float kAngleTurn = 65536.0f;  // a whole turn in the animations' angle units
 constexpr uint32_t kCardArgGrouped = 0x80000000u, kCardArgAlpha = 0x40000000u;
 constexpr uint32_t kCardArgPingPong = 0x10000, kCardArgAlphaPingPong = 0x200000;
+constexpr float kTreeJoint = 7; // the height of the tree's trunk, where its crown bends
 
 // A frame-animation level: one entry and one track, for one group, placed at a fixed point and turned
 // through the given angles (x, y, z per key, the keys spread evenly over the frames; the loader closes the
@@ -270,6 +271,56 @@ std::vector<uint8_t> WindmillAnimation()
     for (int k = 0; k < 4; k++)
         quarters.push_back({0, 0, kAngleTurn / 4 * (float)k});
     return Animation(kBladesGroup, {0, 12.75f, -1.8f}, quarters);
+}
+
+std::vector<uint8_t> TreeAnimation()
+{
+    // Keys of their own spans: the loader closes the loop with the last key, which the bend never reaches.
+    constexpr float kFullBend = kAngleTurn / 14; // about 26 degrees
+    constexpr int kHalf = 99, kFull = 198;
+    r2gen::Bytes b;
+    b.u32(1).u16(0).u16(8).u32(kTreeCrownGroup);
+    b.u32(1).u32(1).u32(4).u32(kTreeCrownGroup).u32(0).u32(0);
+    b.u16(0).u16(kAnimLast).f32(0).f32(kTreeJoint).f32(0).f32(0).f32(0).f32(0);
+    const struct
+    {
+        int first, last;
+        float bend;
+    } keys[4] = {{0, kHalf, 0},
+                 {kHalf, kFull, kFullBend / 2},
+                 {kFull, kAnimLast, kFullBend},
+                 {kAnimLast, kAnimLast, 0}};
+    for (const auto& k : keys)
+        b.u16((uint32_t)k.first).u16((uint32_t)k.last).f32(k.bend).f32(0).f32(0).f32(0).f32(0).f32(0);
+    return b.v;
+}
+
+std::string WriteTree(r2gen::Archive& archive, char letter, const std::string& bark,
+                      const std::string& foliage)
+{
+    const std::string name = std::string("G") + letter + "TREEWNDP0";
+    if (archive.find(name))
+        return name;
+    meshgen::Mesh m;
+    meshgen::Material b, f;
+    b.flags = f.flags = meshgen::kTextured;
+    b.texture = bark, f.texture = foliage;
+    m.materials = {b, f};
+    m.groups.resize(2);
+    m.groups[0].id = 5;
+    meshgen::AddBox(m.groups[0], 0, {-0.8f, 0, -0.8f}, {0.8f, kTreeJoint, 0.8f});
+    // The crown about the joint: the upper trunk, then three layers of foliage narrowing upward.
+    m.groups[1].id = kTreeCrownGroup;
+    meshgen::AddBox(m.groups[1], 0, {-0.6f, 0, -0.6f}, {0.6f, 9, 0.6f});
+    for (int layer = 0; layer < 3; layer++)
+    {
+        const float r = 6.5f - 2 * (float)layer, y = 3 + 4.5f * (float)layer;
+        meshgen::AddBox(m.groups[1], 1, {-r, y, -r}, {r, y + 5, r});
+    }
+    m.spheres.push_back(meshgen::BoundingSphere(m, 0));
+    meshgen::Write(archive, name, m);
+    archive.object(AnimationName(name, 'P'), TreeAnimation());
+    return name;
 }
 
 std::vector<Placement> WriteAnimatedObjects(r2gen::Archive& archive, char letter)

@@ -61,4 +61,18 @@ constexpr uint32_t kAnimatedPlacements = 9; // the size of that list
 // The windmill's animation data of a level: one entry and one track, turning the sails (group kBladesGroup)
 // once about z over the frames at the hub.
 std::vector<uint8_t> WindmillAnimation();
+
+// The wind-bent trees: frame-animated objects whose ids the weather hooks (kFirstTreeId onward, at most
+// kMaxTrees on a track beside the other animated objects and the power-ups' canisters), their crowns bent
+// over further with every frame up to the last but one (the weather's frames of a sway).
+constexpr uint16_t kFirstTreeId = 100;
+constexpr int kMaxTrees = 36;
+constexpr uint32_t kTreeCrownGroup = 6;
+// The tree of a track letter ("G" + letter + "TREEWNDP0"): a trunk and, from its joint, the upper trunk and
+// the crown of the track's bark and foliage textures, and its animation; written once; its name.
+std::string WriteTree(r2gen::Archive& archive, char letter, const std::string& bark,
+                      const std::string& foliage);
+// The tree's animation data: one entry and one track, the crown (group kTreeCrownGroup) upright at frame 0,
+// bent over half at frame 99 and fully from frame 198.
+std::vector<uint8_t> TreeAnimation();
 } // namespace trackobjgen

@@ -26,8 +26,8 @@
 #define CAMERA_SPHERE_RADIUS 12.0f
 #define CAMERA_SPRINGINESS 0.5f
 #define CAMERA_SPRING_EPSILON 0.00001f
-#define CAMERA_VIEWER_BITS 1   // activation bits of the camera's sector, and of a player's
-#define CAMERA_HUMAN_BITS 2    // a sector holding a human racer of another cabinet
+#define CAMERA_VIEWER_BITS 1   // activation bits of a sector holding a human racer (a demo camera's too)
+#define CAMERA_HUMAN_BITS 2    // a sector holding a human racer, of this or another cabinet
 #define CAMERA_COMPUTER_BITS 4 // a sector holding a computer racer
 
 // clang-format off
@@ -202,25 +202,25 @@ static void _ConfineCamera(void)
     _pCurrentCamera->nConfineCount++;
 }
 
-// During a race: the camera's sector and the sectors holding racers are marked as viewed.
+// During a race: the sectors holding racers are marked as viewed, a human's alike on every cabinet (its
+// own player's or another cabinet's), so the objects the activation makes live, which trucks hit and
+// push, are the same on every linked cabinet whatever each one's camera looks at. Only a demo race, which
+// no other cabinet runs, marks the camera's sector as well: its camera films the trucks from afar.
 static void _MarkViewedSectors(void)
 {
     RaceDescription_t* race = Race_pCurrentRace;
     if (!race)
         return;
-    actsys_ViewerInSector(Camera_pSector, CAMERA_VIEWER_BITS);
+    if (democam_demoMode)
+        actsys_ViewerInSector(Camera_pSector, CAMERA_VIEWER_BITS);
     for (int i = 0; i < race->nNumContestants && i < RACE_MAX_CONTESTANTS; i++)
     {
         const Racer_t* racer = race->aContestants[i].pRacer;
         WorldSector_t* sector = racer && racer->pWorldOb ? racer->pWorldOb->Tws.pCenterSector : NULL;
         if (!sector)
             continue;
-        uint16_t bits = CAMERA_COMPUTER_BITS;
-        if ((racer->nFlags & (RACER_FLAG_HUMAN | RACER_FLAG_PLAYER)) ==
-            (RACER_FLAG_HUMAN | RACER_FLAG_PLAYER))
-            bits = CAMERA_VIEWER_BITS;
-        else if (racer->nFlags & RACER_FLAG_HUMAN)
-            bits = CAMERA_HUMAN_BITS;
+        const uint16_t bits = (racer->nFlags & RACER_FLAG_HUMAN) ? CAMERA_VIEWER_BITS | CAMERA_HUMAN_BITS
+                                                                 : CAMERA_COMPUTER_BITS;
         actsys_ViewerInSector(sector, bits);
     }
 }

@@ -172,3 +172,15 @@ inline std::vector<WorldOb_t*> WorldObsOfKind(uint32_t nUserId)
             found.push_back(ob);
     return found;
 }
+
+// The attached world's objects of one kind standing in the lap line's sector (sector 0), where the tracks
+// keep their lap line's own set; the stations along the lap hold more of most kinds.
+inline std::vector<WorldOb_t*> LapLineObsOfKind(uint32_t nUserId)
+{
+    std::vector<WorldOb_t*> found;
+    for (WorldOb_t* ob : WorldObsOfKind(nUserId))
+        if (World_pSectors && world_FindSectorContainingPoint(nullptr, ob->Orient.Pos.p[0],
+                                                              ob->Orient.Pos.p[2]) == World_pSectors)
+            found.push_back(ob);
+    return found;
+}

@@ -264,7 +264,7 @@ TEST_F(CameraFly, TheSkyIsDrawnOnlyDuringARace)
         << "nothing behind the world";
 }
 
-TEST_F(CameraFly, DuringARaceTheCamerasSectorAndTheRacersSectorsAreMarkedSeen)
+TEST_F(CameraFly, DuringARaceTheRacersSectorsAreMarkedSeenAndTheCamerasOnlyInADemo)
 {
     const worldgen::World& w = scene.world;
     auto lookAt = [&](float s)
@@ -285,13 +285,25 @@ TEST_F(CameraFly, DuringARaceTheCamerasSectorAndTheRacersSectorsAreMarkedSeen)
     for (int f = 0; f < 3; f++)
         FlyFrame();
     EXPECT_FALSE(crateLive());
+    // In a race the camera marks nothing: the objects trucks hit are live alike on every linked cabinet,
+    // whatever each one's camera looks at.
     Race_pCurrentRace = &race;
-    FlyFrame();
-    EXPECT_TRUE(crateLive()) << "the camera's sector and its display list";
+    for (int f = 0; f < 3; f++)
+        FlyFrame();
     EXPECT_EQ(World_pSectors + w.crateSector, Camera_pSector);
+    EXPECT_FALSE(crateLive()) << "the camera's sector in a race";
+    // A demo race's camera, which films the trucks from afar, marks its sector and display list.
+    democam_demoMode = 1;
+    FlyFrame();
+    democam_demoMode = 0;
+    EXPECT_TRUE(crateLive()) << "the demo camera's sector and its display list";
+    for (int f = 0; f < 30; f++)
+        FlyFrame();
+    EXPECT_FALSE(crateLive()) << "the demo camera gone";
 
-    // Far from the crate, racers in its sector mark it with bits by their kind: the crate's class, 1, is
-    // the one a player's sector gets, not a computer racer's.
+    // Far from the camera, racers in its sector mark it with bits by their kind: the crate's class, 1, is
+    // the one a human's sector gets, this cabinet's player's or another cabinet's alike, not a computer
+    // racer's.
     WorldOb_t truck;
     worldob_Init(&truck);
     truck.Tws.pCenterSector = World_pSectors + w.crateSector;
@@ -303,7 +315,15 @@ TEST_F(CameraFly, DuringARaceTheCamerasSectorAndTheRacersSectorsAreMarkedSeen)
     for (int f = 0; f < 30; f++)
         FlyFrame();
     EXPECT_FALSE(crateLive()) << "a computer racer's sector";
+    racer.nFlags = RACER_FLAG_HUMAN;
+    FlyFrame();
+    EXPECT_TRUE(crateLive()) << "another cabinet's player's sector";
+    race.nNumContestants = 0;
+    for (int f = 0; f < 30; f++)
+        FlyFrame();
+    EXPECT_FALSE(crateLive()) << "nobody near it any more";
     racer.nFlags = RACER_FLAG_HUMAN | RACER_FLAG_PLAYER;
+    race.nNumContestants = 1;
     FlyFrame();
     EXPECT_TRUE(crateLive()) << "the player's sector";
     race.nNumContestants = 0;

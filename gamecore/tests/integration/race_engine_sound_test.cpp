@@ -14,6 +14,7 @@
 #include "gamecore/game/game.h"
 #include "gamecore/game/gameinit.h"
 #include "gamecore/game/gameloop.h"
+#include "gamecore/physics/physics.h"
 #include "gamecore/race/carai.h"
 #include "gamecore/tests/race_launch.h"
 #include "platform/clock/clock.h"

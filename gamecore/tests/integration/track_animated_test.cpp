@@ -80,7 +80,7 @@ AnimView AnimViewOfSector0()
     Vec3_t to = {{0, 0, 0}};
     int n = 0;
     for (uint32_t type : {3u, 8u})
-        for (WorldOb_t* ob : WorldObsOfKind(type))
+        for (WorldOb_t* ob : LapLineObsOfKind(type))
         {
             for (int i = 0; i < 3; i++)
                 to.p[i] += ob->Orient.Pos.p[i];
@@ -280,7 +280,7 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
         EXPECT_EQ(1u, whoosh->nNumSounds);
         EXPECT_FLOAT_EQ(0.0f, ((const GenAnimInfo_t*)flag->pUserObject)->fRate);
         int frameCards = 0, alphaCards = 0;
-        for (WorldOb_t* ob : WorldObsOfKind(3))
+        for (WorldOb_t* ob : LapLineObsOfKind(3))
         {
             if (ob->pDrawFcn == cardanim_DrawAlpha)
             {
@@ -295,10 +295,20 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
                 frameCards++;
             }
         }
-        EXPECT_EQ(3, frameCards);
-        EXPECT_EQ(3, alphaCards);
+        EXPECT_EQ(3, frameCards) << "at the lap line";
+        EXPECT_EQ(3, alphaCards) << "at the lap line";
+        // The signs along the lap repeat the lap line's groups, every card in one.
+        const std::vector<WorldOb_t*> cards = WorldObsOfKind(3);
+        EXPECT_GT(cards.size(), 6u) << "cards along the lap";
+        for (WorldOb_t* ob : cards)
+        {
+            const uint32_t group = ob->pDrawFcn == cardanim_DrawAlpha
+                                       ? ((const CardAnimAlpha_t*)ob->pUserObject)->nGroup
+                                       : ((const CardAnim_t*)ob->pUserObject)->nGroup;
+            EXPECT_NE((uint32_t)CARDANIM_NO_GROUP, group);
+        }
         const Strobe_t* beacon = nullptr;
-        for (WorldOb_t* ob : WorldObsOfKind(6))
+        for (WorldOb_t* ob : LapLineObsOfKind(6))
             if (ob->pUserObject && ((const Strobe_t*)ob->pUserObject)->nMotif)
                 beacon = (const Strobe_t*)ob->pUserObject;
         ASSERT_NE(nullptr, beacon);
@@ -336,7 +346,7 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
         // Only the lamps' changing light falls on the still flag: a few of its pixels at most.
         EXPECT_LT(AnimDiffer(a, b, still), (still.x1 - still.x0) * (still.y1 - still.y0) / 10) << "the flag";
         int cardsChanged = 0;
-        for (WorldOb_t* ob : WorldObsOfKind(3))
+        for (WorldOb_t* ob : LapLineObsOfKind(3))
             cardsChanged += AnimDiffer(a, b, AnimBoxAround(ob->Orient.Pos, 5.0f, 6)) > 0;
         EXPECT_GE(cardsChanged, 4) << "frame and alpha cards";
 
@@ -408,7 +418,7 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
         // the fast one is full.
         const Strobe_t* strobes[2] = {};
         const WorldOb_t* lamps[2] = {};
-        for (WorldOb_t* ob : WorldObsOfKind(6))
+        for (WorldOb_t* ob : LapLineObsOfKind(6))
             if (const Strobe_t* st = (const Strobe_t*)ob->pUserObject; st && !st->nMotif)
             {
                 const int k = st->nOn == 10 ? 0 : 1;

@@ -54,6 +54,7 @@ constexpr uint32_t kTeEffects = PHYSICS_FLAG_SKIDS | PHYSICS_FLAG_TIRE_EFFECTS;
 // The track surfaces (20 onward) and the particle ids the track's surfaces name.
 constexpr int kTeDirt = 21, kTeWater = 24, kTeBooster = 34, kTePlate = 35;
 constexpr uint32_t kTeDustId = 0x100, kTeSprayId = 0x104, kTeSmokeId = 0x106, kTeSparksId = 0x107;
+constexpr uint32_t kTeSteamId = 0x108, kTeDriftId = 0x109; // the vents' steam, the heaps' blown dust
 
 // The index of the track of the letter (not its mirror), -1 when none.
 int TeTrack()
@@ -453,22 +454,27 @@ TEST_F(TrackEffectsFrame, OnTheBoosterStripTheTiresLayAFlameTrailAndTheTruckCast
     EXPECT_GT(orange * 3, seen * 2);
 }
 
-// The track's smoke stack: an emitter in the array of the one sector it stands beside, of the block's smoke
-// type, giving off puffs that rise from its top while its sector is drawn.
+// The track's emitters: the smoke stack's and the chimneys', the vents' steam and the heaps' dust, in the
+// arrays of the sectors they stand beside, of the block's types; a smoke emitter gives off puffs that rise
+// from its top while its sector is drawn.
 TEST_F(TrackEffectsFrame, TheSmokeStacksEmitterGivesOffRisingPuffsWhileItsSectorIsDrawn)
 {
     const ParticleEmitter_t* stack = nullptr;
-    int sectors = 0;
+    std::map<uint32_t, int> kinds; // emitters by their particle type
     for (uint32_t k = 0; k < World_nSectors; k++)
-        if (World_pSectors[k].nParticleEmitters)
+        for (uint32_t i = 0; i < World_pSectors[k].nParticleEmitters; i++)
         {
-            sectors++;
-            ASSERT_EQ(1u, World_pSectors[k].nParticleEmitters);
-            stack = (const ParticleEmitter_t*)World_pSectors[k].pParticleEmitterArray;
+            const ParticleEmitter_t* e =
+                (const ParticleEmitter_t*)World_pSectors[k].pParticleEmitterArray + i;
+            ASSERT_NE(nullptr, e->pType);
+            kinds[e->pType->nId]++;
+            if (!stack && e->pType->nId == kTeSmokeId)
+                stack = e;
         }
-    ASSERT_EQ(1, sectors) << "one sector holds the stack's emitter";
-    ASSERT_NE(nullptr, stack->pType);
-    EXPECT_EQ(kTeSmokeId, stack->pType->nId);
+    ASSERT_NE(nullptr, stack) << "a smoke emitter";
+    EXPECT_GE(kinds[kTeSmokeId], 2) << "the stack's and a chimney's smoke";
+    EXPECT_GE(kinds[kTeSteamId], 1) << "a vent's steam";
+    EXPECT_GE(kinds[kTeDriftId], 1) << "a heap's dust";
     const Vec3_t top = stack->Pos;
 
     // The eye over the road beside it, looking at its top.

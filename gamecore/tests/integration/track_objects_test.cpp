@@ -135,10 +135,21 @@ TEST_F(KinFigure, TheLapLineHasTwoStrobeLampsOnTheirCycles)
     LaunchResets();
     ASSERT_EQ(1, terrain_Attach(0));
     std::vector<const Strobe_t*> strobes;
-    for (WorldOb_t* ob : WorldObsOfKind(6))
+    for (WorldOb_t* ob : LapLineObsOfKind(6))
         if (ob->pUserObject && !((const Strobe_t*)ob->pUserObject)->nMotif)
             strobes.push_back((const Strobe_t*)ob->pUserObject);
     ASSERT_EQ(2u, strobes.size()) << "the two lamps on cycles (the beacon flashes by its motif)";
+    // The signs along the lap carry lamps on cycles of their own.
+    size_t cycling = 0;
+    for (WorldOb_t* ob : WorldObsOfKind(6))
+        if (const Strobe_t* st = (const Strobe_t*)ob->pUserObject; st && !st->nMotif)
+        {
+            cycling++;
+            EXPECT_GT(st->nOn, 0u);
+            EXPECT_GT(st->nOff, 0u);
+            EXPECT_TRUE(st->nFlags & STROBE_FLAG_HAS_CARD) << "each with its glow card";
+        }
+    EXPECT_GT(cycling, 2u) << "lamps along the lap";
     const Strobe_t* fast = strobes[0]->nOn == 10 ? strobes[0] : strobes[1];
     const Strobe_t* slow = fast == strobes[0] ? strobes[1] : strobes[0];
     EXPECT_EQ(20u, fast->nOff);

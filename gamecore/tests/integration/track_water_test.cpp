@@ -137,12 +137,13 @@ TEST_F(TrackWater, TheTracksHoldTheirPuddlesLakeWaterfallsAndClouds)
         size_t falls, clouds;
         bool tunnel; // path sectors under its roof where no rain spawns
     };
-    // Tunnel Vision and its mirror: the lake in storm waves and the clouds; Over 'N' Under and Alpine Air
-    // (and their mirrors): puddles on the crossing and falls over the rock walls; a track without water.
-    // The storm track has a fall at its tunnel's mouth; it and Over 'N' Under have tunnels.
+    // Tunnel Vision and its mirror: the lake in storm waves, the clouds and two puddles on the road; Over 'N'
+    // Under and Alpine Air (and their mirrors): puddles on the crossing and falls over the rock walls; a
+    // track with its puddles alone. The storm track has a fall at its tunnel's mouth; it and Over 'N' Under
+    // have tunnels.
     const Case cases[] = {
-        {0, 0, 2, 1, 6, true},   {9, 0, 2, 1, 6, true},    {1, 2, -1, 2, 0, true},  {10, 2, -1, 2, 0, true},
-        {7, 2, -1, 2, 0, false}, {16, 2, -1, 2, 0, false}, {2, 0, -1, 0, 0, false},
+        {0, 2, 2, 1, 6, true},   {9, 2, 2, 1, 6, true},    {1, 2, -1, 2, 0, true},  {10, 2, -1, 2, 0, true},
+        {7, 2, -1, 2, 0, false}, {16, 2, -1, 2, 0, false}, {2, 2, -1, 0, 0, false},
     };
     for (const Case& c : cases)
         Attached(c.track,
@@ -159,7 +160,7 @@ TEST_F(TrackWater, TheTracksHoldTheirPuddlesLakeWaterfallsAndClouds)
                          EXPECT_GT(p->pWaveGen->fUnitIntensity, 0.0f);
                          EXPECT_TRUE(ob->nFlags & WORLDOB_FLAG_NO_DRAW);
                          EXPECT_GE(SectorsListing(p), 1);
-                         // On the crossing: the road under it is water.
+                         // On the road.
                          const WorldSector_t* s = world_FindSectorContainingPoint(
                              nullptr, ob->Orient.Pos.p[0], ob->Orient.Pos.p[2]);
                          EXPECT_NE(nullptr, s) << "the puddle lies on the road";
