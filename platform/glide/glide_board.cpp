@@ -30,6 +30,26 @@ static std::vector<std::unique_ptr<FxU16[]>> _fogTables;
 static size_t _nFogTables;
 #define _FOG_TABLES_MAX 64 // past this many changes in one queue the queue is drawn first
 
+// The last clear, kept while nothing may have written the buffers since: a frame is often cleared twice
+// (the frame's start, then the sky or a screen's background), and a clear the same as it changes nothing.
+static struct _LastClear_s
+{
+    int bValid;
+    unsigned drawSerial;
+    const FxU16* pColor;
+    FxU16 pixel, depth;
+    int clipMinX, clipMinY, clipMaxX, clipMaxY;
+    int colorMask, depthMask;
+
+    bool operator==(const _LastClear_s& o) const
+    {
+        return bValid && o.bValid && drawSerial == o.drawSerial && pColor == o.pColor && pixel == o.pixel &&
+               depth == o.depth && clipMinX == o.clipMinX && clipMinY == o.clipMinY &&
+               clipMaxX == o.clipMaxX && clipMaxY == o.clipMaxY && colorMask == o.colorMask &&
+               depthMask == o.depthMask;
+    }
+} _lastClear;
+
 // ---------------------------------------------------------------------------------------------------
 // Trace
 // ---------------------------------------------------------------------------------------------------
@@ -121,6 +141,7 @@ void glidesim_Reset(void)
     GlideBoard_t* bd = &Glide_board;
     glide_DropQueue();
     memset(bd, 0, sizeof(*bd));
+    _lastClear.bValid = 0;
     _nFogTables = 0;
     glide_BuildFogLevels(_FogLevelsForWrite(), bd->st.fogTable);
     glidesim_DefaultHardware(&bd->hw);
@@ -392,6 +413,7 @@ static void _OpenScreen(int width, int height, int bKeepState)
     glide_Flush();
     bd->width = width, bd->height = height;
     bd->bOpen = bd->bWasOpen = 1;
+    ++bd->drawSerial;
     glide_DropLocks();
     if (!bKeepState)
     {
@@ -498,6 +520,7 @@ void glide_PreparePipe(void)
 {
     GlideBoard_t* bd = &Glide_board;
     GlidePipe_t* p = &bd->pipe;
+    ++bd->drawSerial; // a triangle follows
     if (bd->bPipeDirty)
     {
         glide_BuildPipe(p, &bd->st, bd->pFogLevels, bd->pixelPath);
@@ -525,10 +548,24 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth)
     GlideBoard_t* bd = &Glide_board;
     if (!bd->bOpen || bd->bNoFill)
         return;
-    glide_Flush();
     const GlideState_t* st = &bd->st;
     const FxU16 pixel = glide_Pack565((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF);
     FxU16* pColor = glide_Buffer(GR_BUFFER_BACKBUFFER);
+    const _LastClear_s clear = {1,
+                                bd->drawSerial,
+                                pColor,
+                                pixel,
+                                depth,
+                                st->clipMinX,
+                                st->clipMinY,
+                                st->clipMaxX,
+                                st->clipMaxY,
+                                st->colorMaskRgb != 0,
+                                st->depthMask != 0};
+    if (clear == _lastClear)
+        return;
+    _lastClear = clear;
+    glide_Flush();
     for (int y = st->clipMinY; y < st->clipMaxY; ++y)
     {
         const int first = y * bd->width + st->clipMinX, last = y * bd->width + st->clipMaxX;
@@ -561,6 +598,7 @@ void grBufferSwap(int swapInterval)
         return;
     _WaitForRetraces(swapInterval);
     bd->front ^= 1;
+    ++bd->drawSerial;
     ++bd->swapCount;
     if (bd->pfnPresent)
         bd->pfnPresent(glide_Buffer(GR_BUFFER_FRONTBUFFER), bd->width, bd->height, bd->width, bd->origin);

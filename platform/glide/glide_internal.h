@@ -236,6 +236,7 @@ struct GlideBoard_t
     int bPipeDirty;
     GlidePipe_t pipe;
     unsigned pipeSerial; // counts the changes of the pipe, its buffers and clip window included
+    unsigned drawSerial; // counts what may write the buffers: triangles, written locks, swaps, opens
     int rowBands;
 
     // Stall model.

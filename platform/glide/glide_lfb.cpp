@@ -75,6 +75,7 @@ static FxBool _Unlock(int type, int buffer)
     lock->bActive = 0;
     if (type == GR_LFB_WRITE_ONLY)
     {
+        ++bd->drawSerial;
         FxU16* pDst = glide_Buffer(buffer);
         for (int y = 0; y < bd->height; ++y)
         {

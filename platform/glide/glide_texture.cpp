@@ -2,19 +2,25 @@
 // registers, the cache of decoded sources and the compiling of the units into the pixel pipe.
 //
 // Memory holds the texels as the caller downloaded them (8 or 16 bits, 16-bit texels little-endian). A
-// source is decoded to 0xAARRGGBB once, when a pipe first needs it; a download over its bytes, or a
-// palette download for a paletted source, drops the decoded copy.
+// source is decoded to 0xAARRGGBB once, when a pipe first needs it; a download over its bytes drops the
+// decoded copy. A paletted source is decoded once per palette it is drawn with: a palette download only
+// chooses which copies later triangles read, so the game may switch palettes between triangles without the
+// queued ones being drawn first or its sources being decoded again.
 #include "platform/glide/glide_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #define _MAX_UNIT_BYTES (16u << 20)
 #define _CACHE_TEXELS (16u << 20) // decoded texels kept before the cache starts over
 #define _MAGENTA 0xFFFF00FFu
+#define _MAX_PALETTES 4096 // distinct palettes told apart before the cache starts over
 
 struct _Decoded_t
 {
@@ -22,6 +28,7 @@ struct _Decoded_t
     int tmu;
     FxU32 start, end; // bytes of texture memory it was decoded from
     int evenOdd, largeLod, smallLod, aspect, format;
+    int palette; // the palette's number for a paletted format, else -1
     GlideTexture_t tex;
     std::vector<FxU32> texels;
     std::vector<FxU32> rows; // the levels' padded rows (GlideLevel_t::pRows)
@@ -55,9 +62,49 @@ struct _UnitMem_t
         nSize = bytes ? n : 0;
     }
 };
+// What a decoded source is found by: the unit and the source registers that select its bytes and format.
+struct _SourceKey_t
+{
+    int tmu;
+    FxU32 start;
+    int evenOdd, largeLod, smallLod, aspect, format, palette;
+    bool operator==(const _SourceKey_t& o) const
+    {
+        return tmu == o.tmu && start == o.start && evenOdd == o.evenOdd && largeLod == o.largeLod &&
+               smallLod == o.smallLod && aspect == o.aspect && format == o.format && palette == o.palette;
+    }
+};
+struct _SourceHash_t
+{
+    size_t operator()(const _SourceKey_t& k) const
+    {
+        uint64_t h = (uint64_t)k.start << 8 ^ (uint64_t)k.tmu << 2 ^ (uint64_t)k.evenOdd ^
+                     (uint64_t)(uint32_t)k.palette << 40;
+        h = h * 0x9E3779B97F4A7C15u ^
+            (uint64_t)(k.largeLod | k.smallLod << 4 | k.aspect << 8 | k.format << 12);
+        return (size_t)(h * 0x9E3779B97F4A7C15u >> 16);
+    }
+};
+
+typedef std::array<FxU32, 256> _Palette_t;
+
 static _UnitMem_t _aMem[GLIDE_NUM_TMU];
 static FxU32 _aPalette[GLIDE_NUM_TMU][256];
+// Every palette downloaded since the cache last started over, numbered; each unit's current one's number.
+static std::map<_Palette_t, int>& _PaletteNumbers(void)
+{
+    static std::map<_Palette_t, int> numbers; // the board resets early
+    return numbers;
+}
+static int _aPaletteNumber[GLIDE_NUM_TMU];
 static std::vector<std::unique_ptr<_Decoded_t>> _cache;
+// The cache's sources by their registers: a pipe is compiled at every texture change, and the cache holds
+// hundreds of sources.
+static std::unordered_map<_SourceKey_t, const _Decoded_t*, _SourceHash_t>& _CacheIndex(void)
+{
+    static std::unordered_map<_SourceKey_t, const _Decoded_t*, _SourceHash_t> index; // the board resets early
+    return index;
+}
 static size_t _nCacheTexels;
 
 // ---------------------------------------------------------------------------------------------------
@@ -222,6 +269,7 @@ static std::unique_ptr<_Decoded_t> _Decode(int tmu, const GlideTmuState_t* u)
     d->tmu = tmu, d->start = u->start, d->end = u->start + bytes;
     d->evenOdd = (int)evenOdd, d->largeLod = u->largeLod, d->smallLod = u->smallLod;
     d->aspect = u->aspect, d->format = u->format;
+    d->palette = _IsPaletted(u->format) ? _aPaletteNumber[tmu] : -1;
     if (bytes == 0 || u->start > mem.size() || bytes > mem.size() - u->start)
     {
         glide_Console("glide: texture source outside the unit's memory, drawn white\n");
@@ -257,19 +305,32 @@ static std::unique_ptr<_Decoded_t> _Decode(int tmu, const GlideTmuState_t* u)
     return d;
 }
 
-// Drops decoded sources of unit tmu: those read from bytes lo..hi, or with bPaletted every paletted one.
-static void _Invalidate(int tmu, FxU32 lo, FxU32 hi, int bPaletted)
+static _SourceKey_t _Key(const _Decoded_t* d)
+{
+    return {d->tmu, d->start, d->evenOdd, d->largeLod, d->smallLod, d->aspect, d->format, d->palette};
+}
+
+// Empties the cache.
+static void _DropCache(void)
+{
+    _cache.clear();
+    _CacheIndex().clear();
+    _nCacheTexels = 0;
+}
+
+// Drops decoded sources of unit tmu read from bytes lo..hi.
+static void _Invalidate(int tmu, FxU32 lo, FxU32 hi)
 {
     for (size_t i = 0; i < _cache.size();)
     {
         const _Decoded_t* d = _cache[i].get();
-        const int hit = d->tmu == tmu && (bPaletted ? _IsPaletted(d->format) : d->start < hi && lo < d->end);
-        if (!hit)
+        if (d->tmu != tmu || d->start >= hi || lo >= d->end)
         {
             ++i;
             continue;
         }
         _nCacheTexels -= d->texels.size() + d->rows.size();
+        _CacheIndex().erase(_Key(d));
         _cache[i] = std::move(_cache.back());
         _cache.pop_back();
     }
@@ -278,14 +339,24 @@ static void _Invalidate(int tmu, FxU32 lo, FxU32 hi, int bPaletted)
 
 static const GlideTexture_t* _Bind(int tmu, const GlideTmuState_t* u)
 {
-    const int evenOdd = u->evenOdd & GR_MIPMAPLEVELMASK_BOTH;
-    for (const auto& d : _cache)
-        if (d->tmu == tmu && d->start == u->start && d->evenOdd == evenOdd && d->largeLod == u->largeLod &&
-            d->smallLod == u->smallLod && d->aspect == u->aspect && d->format == u->format)
-            return d->bValid ? &d->tex : NULL;
-    _cache.push_back(_Decode(tmu, u));
-    _nCacheTexels += _cache.back()->texels.size() + _cache.back()->rows.size();
-    return _cache.back()->bValid ? &_cache.back()->tex : NULL;
+    const _SourceKey_t key = {tmu,
+                              u->start,
+                              u->evenOdd & GR_MIPMAPLEVELMASK_BOTH,
+                              u->largeLod,
+                              u->smallLod,
+                              u->aspect,
+                              u->format,
+                              _IsPaletted(u->format) ? _aPaletteNumber[tmu] : -1};
+    auto found = _CacheIndex().find(key);
+    const _Decoded_t* d = found != _CacheIndex().end() ? found->second : NULL;
+    if (!d)
+    {
+        _cache.push_back(_Decode(tmu, u));
+        d = _cache.back().get();
+        _nCacheTexels += d->texels.size() + d->rows.size();
+        _CacheIndex().emplace(key, d);
+    }
+    return d->bValid ? &d->tex : NULL;
 }
 
 void glide_TexturesOpen(void)
@@ -296,19 +367,31 @@ void glide_TexturesOpen(void)
         if (_aMem[tmu].size() == bytes)
             continue;
         _aMem[tmu].assignZeros(bytes);
-        _Invalidate(tmu, 0, 0xFFFFFFFFu, 0);
+        _Invalidate(tmu, 0, 0xFFFFFFFFu);
     }
+}
+
+// Numbers unit tmu's palette: the number it had if it was seen before.
+static void _NumberPalette(int tmu)
+{
+    _Palette_t palette;
+    std::copy(_aPalette[tmu], _aPalette[tmu] + 256, palette.begin());
+    auto found = _PaletteNumbers().find(palette);
+    if (found == _PaletteNumbers().end())
+        found = _PaletteNumbers().emplace(palette, (int)_PaletteNumbers().size()).first;
+    _aPaletteNumber[tmu] = found->second;
 }
 
 void glide_TexturesReset(void)
 {
+    _DropCache();
+    _PaletteNumbers().clear();
     for (int tmu = 0; tmu < GLIDE_NUM_TMU; ++tmu)
     {
         _aMem[tmu] = _UnitMem_t();
         std::fill(_aPalette[tmu], _aPalette[tmu] + 256, 0u);
+        _NumberPalette(tmu);
     }
-    _cache.clear();
-    _nCacheTexels = 0;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -383,8 +466,7 @@ void glide_BuildTexturePipe(GlidePipe_t* p, const GlideState_t* st)
     if (_nCacheTexels > _CACHE_TEXELS)
     {
         glide_Flush();
-        _cache.clear();
-        _nCacheTexels = 0;
+        _DropCache();
     }
     GlideTmuPipe_t* u0 = &p->tmu[0];
     GlideTmuPipe_t* u1 = &p->tmu[1];
@@ -467,7 +549,7 @@ void grTexDownloadMipMap(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTe
         }
         src += n;
     }
-    _Invalidate(tmu, startAddress, startAddress + bytes, 0);
+    _Invalidate(tmu, startAddress, startAddress + bytes);
 }
 
 void grTexDownloadTable(GrChipID_t tmu, GrTexTable_t type, void* data)
@@ -475,9 +557,20 @@ void grTexDownloadTable(GrChipID_t tmu, GrTexTable_t type, void* data)
     GLIDE_TRACE("grTexDownloadTable(%d, %d)", tmu, type);
     if (!_ValidUnit(tmu) || type != GR_TEXTABLE_PALETTE || !data)
         return;
-    glide_Flush();
-    std::copy((const FxU32*)data, (const FxU32*)data + 256, _aPalette[tmu]);
-    _Invalidate(tmu, 0, 0, 1);
+    const FxU32* palette = (const FxU32*)data;
+    if (std::equal(palette, palette + 256, _aPalette[tmu]))
+        return;
+    if (_PaletteNumbers().size() >= _MAX_PALETTES) // numbered anew: no copy of the old numbers may stay
+    {
+        glide_Flush();
+        _DropCache();
+        _PaletteNumbers().clear();
+        for (int other = 0; other < GLIDE_NUM_TMU; ++other)
+            _NumberPalette(other);
+    }
+    std::copy(palette, palette + 256, _aPalette[tmu]);
+    _NumberPalette(tmu);
+    Glide_board.bPipeDirty = 1;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -595,6 +595,49 @@ TEST_F(GlidePixel, ClipWindowIsHalfOpenForDrawingAndClearing)
     EXPECT_EQ(Depth(99, 100), 0xFFFF);
 }
 
+// A frame is often cleared twice with nothing drawn between; a clear after anything that wrote the buffers
+// clears again, on one thread and with the triangles queued for several.
+TEST_F(GlidePixel, AClearAfterAnythingWroteTheBuffersClearsAgain)
+{
+    struct Case
+    {
+        const char* what;
+        void (*write)(void);
+    } cases[] = {
+        {"a triangle", [] { Rect(0, 0, 8, 8, 0.5f, 0xFFFF0000); }},
+        {"a written lock",
+         []
+         {
+             GrLfbInfo_t info = {};
+             info.size = sizeof(info);
+             ASSERT_TRUE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565,
+                                   GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
+             ((FxU16*)info.lfbPtr)[4 * info.strideInBytes / 2 + 4] = 0xF800;
+             grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
+         }},
+        {"a triangle, then two swaps",
+         []
+         {
+             Rect(0, 0, 8, 8, 0.5f, 0xFFFF0000);
+             grBufferSwap(0);
+             grBufferSwap(0);
+         }},
+    };
+    grDepthMask(FXTRUE);
+    for (int threads : {1, 2})
+        for (const Case& c : cases)
+        {
+            glidesim_SetDrawThreads(threads);
+            grBufferClear(0xFF0000FF, 0, 0x1234);
+            grBufferClear(0xFF0000FF, 0, 0x1234);
+            c.write();
+            grBufferClear(0xFF0000FF, 0, 0x1234);
+            EXPECT_EQ(0x001F, Px(4, 4)) << c.what << ", " << threads << " threads";
+            EXPECT_EQ(0x1234, Depth(4, 4)) << c.what << ", " << threads << " threads";
+        }
+    glidesim_SetDrawThreads(1);
+}
+
 TEST(GlideDither, EightLanesGiveTheTablesPixelsForEveryValueAndPosition)
 {
     glide_InitTables();

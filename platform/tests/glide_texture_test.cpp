@@ -684,6 +684,40 @@ TEST_F(GlideTexture, DownloadsReplaceWhatIsDrawnAndStayInsideMemory)
     EXPECT_NE(std::string::npos, ConsoleLines[1].find("outside"));
 }
 
+// The game switches palettes between the triangles of a frame: each triangle keeps the palette it was drawn
+// with, whether drawn at once or queued for drawing threads (enough of them for the workers to draw some
+// behind the caller), a palette seen before brings its colours back, and downloading the palette in use
+// again changes nothing.
+TEST_F(GlideTexture, EachTriangleKeepsThePaletteItWasDrawnWith)
+{
+    const FxU8 texels[4] = {7, 7, 7, 7};
+    const FxU32 colours[3] = {0xFFF80000, 0xFF00FC00, 0xFF0000F8};
+    const FxU16 expected[3] = {0xF800, 0x07E0, 0x001F};
+    grDitherMode(GR_DITHER_DISABLE);
+    TextureColor();
+    for (int threads : {1, 3})
+    {
+        glidesim_SetDrawThreads(threads);
+        grBufferClear(0, 0, 0xFFFF);
+        LoadTexture(GR_TMU0, 0, Info(GR_LOD_4, GR_LOD_4, GR_ASPECT_4x1, GR_TEXFMT_P_8), texels);
+        for (int k = 0; k < 8; ++k)
+        {
+            FxU32 palette[256] = {};
+            palette[7] = colours[k % 3];
+            grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, palette);
+            grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, palette);
+            for (int row = 0; row < 32; ++row)
+                TexRect((float)(k * 8), (float)(10 + row), (float)(k * 8 + 8), (float)(11 + row), 0, 0, 256,
+                        0);
+        }
+        for (int k = 0; k < 8; ++k)
+            for (int row : {0, 31})
+                EXPECT_EQ(expected[k % 3], Px(k * 8 + 4, 10 + row))
+                    << "rectangle " << k << ", row " << row << ", " << threads << " threads";
+    }
+    glidesim_SetDrawThreads(1);
+}
+
 TEST_F(GlideTexture, StateSaveAndRestoreAndTheHelperCombines)
 {
     const FxU16 texel = 0xF800;
