@@ -32,6 +32,7 @@ typedef struct GamenetDropVote_s
     int32_t nMine;                 // this unit's, frozen when it joined the drop
     int32_t nLeaveAt;              // the agreed counter at which the player leaves; NO_COUNTER unknown
     double fStarted;               // when this unit joined the drop
+    double fOrphaned; // since when no survivor that voted holds the frame wanted; 0 while one does
 } GamenetDropVote_t;
 
 typedef struct GamenetLockstep_s
@@ -310,6 +311,15 @@ void gamenet_RelayRequestReceive(int unit, int dropped, uint32_t counter)
                          h->nRaceStateBits, 0);
 }
 
+// The player leaves the race at this frame.
+static void _Leave(int unit, double now)
+{
+    _Ls.nDropping &= ~(1u << unit);
+    _Ls.anHeldFrames[unit] = 0;
+    _Ls.fLastDropChange = now;
+    gamenet_DropUnit(unit);
+}
+
 // The votes on a player are waited for as long as the roll call waits for a silent unit, at least this.
 #define GAMENET_MIN_VOTE_WAIT 0.1
 
@@ -352,19 +362,30 @@ static void _DropWork(void)
             v->nLeaveAt = last + 1;
         }
         if ((int64_t)counter >= v->nLeaveAt)
-        {
-            _Ls.nDropping &= ~bit;
-            _Ls.anHeldFrames[u] = 0;
-            _Ls.fLastDropChange = now;
-            gamenet_DropUnit(u);
-        }
-        else if ((Gamenet_nControlsOutstanding & bit) && bRelay)
+            _Leave(u, now);
+        else if (Gamenet_nControlsOutstanding & bit)
         {
             uint32_t holders = 0;
             for (int s = 0; s < NET_MAX_UNITS; s++)
                 if ((survivors & (1u << s)) && (v->nVoted & (1u << s)) && v->anLast[s] >= (int64_t)counter)
                     holders |= 1u << s;
+            // When every survivor that voted to hold the frame has left since, any survivor that was passed
+            // it can pass it on; when none has within the roll call's time, the survivors left lack it
+            // alike, and the player leaves at this frame rather than being waited for without end.
             if (holders)
+                v->fOrphaned = 0.0;
+            else
+            {
+                holders = survivors;
+                if (v->fOrphaned == 0.0)
+                    v->fOrphaned = now;
+                else if (now - v->fOrphaned > network_GetRollCallDropDelay())
+                {
+                    _Leave(u, now);
+                    continue;
+                }
+            }
+            if (holders && bRelay)
                 gamenet_SendSignal(holders, GAMENET_SIG_RELAY_REQUEST, 1, (uint32_t)u, counter);
         }
     }
@@ -384,12 +405,15 @@ static void _LoseRacelessPlayer(int unit)
 }
 
 // The wait for a frame's controls is bounded as the roll call bounds silence: a player whose controls are
-// still missing after the roll call's time (counted from when this frame's wait began, or from the last
-// drop that began or ended, which may have held the player) is lost. Judged after a receive pass, so that
-// controls already waiting are taken first. Without a roll call nothing is judged.
+// still missing after twice the roll call's time (counted from when this frame's wait began, or from the
+// last drop that began or ended, which may have held the player) is lost. Twice, because a player that
+// answers but sends no frame may itself be waiting for a silent one: it needs the roll call's time to find
+// that out and then a moment for its vote to arrive, which starts a drop here and so restarts this wait.
+// Judged after a receive pass, so that controls already waiting are taken first. Without a roll call
+// nothing is judged.
 static void _LoseWithoutControls(double waitFrom)
 {
-    double limit = network_GetRollCallDropDelay();
+    double limit = 2.0 * network_GetRollCallDropDelay();
     if (!(limit > 0.0))
         return;
     double from = waitFrom > _Ls.fLastDropChange ? waitFrom : _Ls.fLastDropChange;

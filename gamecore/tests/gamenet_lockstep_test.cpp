@@ -526,6 +526,89 @@ TEST_F(GamenetLockstep, ASurvivorThatLacksAFrameIsPassedIt)
     EXPECT_EQ(0x4u, Gamenet_nDroppedPlayers);
 }
 
+// Unit 2 dies just after sending its frame 2; unit 3 lost unit 2's frame 1, so it sends no frame 2 though it
+// answers the link, until its own roll call finds unit 2 silent and its vote arrives, a little after the roll
+// call's time. It is not lost for the frames it could not send: the vote starts the drop of unit 2 here,
+// unit 3 is passed frame 1 and races on, and only unit 2 leaves. A survivor that held a dropping player's
+// frames and left in the meantime does not hold the others up either: they ask whoever is left, and
+// without an answer the player leaves where they are.
+TEST_F(GamenetLockstep, APlayerWaitingForADroppedOneIsNotLostItself)
+{
+    const float rollCall = 0.4f;
+    StartRace(0xE);
+    network_SetDropEventCallback(gamenet_UnitDropCallback);
+    for (uint32_t c = 0; c < 2; c++)
+    {
+        SetMine(c);
+        for (int u : {1, 2, 3})
+            Send(u, Controls(u, c));
+        gamenet_NetSync();
+    }
+    network_SetRollCall(0xE, rollCall);
+    const double start = network_UpdateNetworkTimer();
+    bool unit3Voted = false, unit3Passed = false;
+    peers = [&](const std::vector<LinkRig::Sent>& sent)
+    {
+        const double t = network_UpdateNetworkTimer() - start;
+        if (t < 0.1 * rollCall) // unit 2 is heard for a moment after this frame's wait began
+            rig.Inject(2, 0, wire_Signal(2, 0xF, GAMENET_RACE, GAMENET_SIG_STATE, 1, GAMENET_RACE));
+        for (int u : {1, 3})
+            rig.Inject(u, 0, wire_Signal(u, 0xF, GAMENET_RACE, GAMENET_SIG_STATE, 1, GAMENET_RACE));
+        for (const Datagram& d : Signals(sent, 1, GAMENET_SIG_DATA_REQUEST))
+            rig.Inject(1, 0, Controls(1, wire_U32(d, 24)));
+        for (const Datagram& d : Signals(sent, 1, GAMENET_SIG_DROP_VOTE))
+            if (wire_U32(d, 20) == 0)
+                rig.Inject(1, 0, wire_Signal(1, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 1, 2, 1));
+        if (!unit3Voted && t > 1.3 * rollCall)
+        {
+            unit3Voted = true; // it holds unit 2 up to frame 0 and asks for frame 1
+            rig.Inject(3, 0, wire_Signal(3, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 0, 2, 0));
+            rig.Inject(3, 0, wire_Signal(3, 0x1, GAMENET_RACE, GAMENET_SIG_RELAY_REQUEST, 1, 2, 1));
+        }
+        if (!Of(sent, rig, 3, GAMENET_MSG_RELAYED_CONTROLS).empty())
+            unit3Passed = true;
+        if (unit3Passed)
+            for (const Datagram& d : Signals(sent, 3, GAMENET_SIG_DATA_REQUEST))
+                rig.Inject(3, 0, Controls(3, wire_U32(d, 24)));
+        if (t > 20.0) // a wait without end: the case fails
+            Gameloop_bKill = 1;
+    };
+    SetMine(2);
+    gamenet_NetSync();
+    EXPECT_TRUE(unit3Passed) << "unit 3 was passed unit 2's frame 1";
+    EXPECT_EQ(3u, Gamenet_nSynchronizedCounter);
+    EXPECT_EQ(0x4u, Gamenet_nDroppedPlayers) << "unit 2 alone left";
+    EXPECT_EQ(Ctl(3, 2), Racer(3));
+
+    // Unit 1 dies; unit 3 votes that it holds unit 1's frame 3, which this unit lacks, and dies too before
+    // passing it on. Asked in vain for the roll call's time, unit 1 leaves at frame 3, unit 3 at frame 4.
+    bool unit3Votes = true;
+    peers = [&](const std::vector<LinkRig::Sent>& sent)
+    {
+        if (unit3Votes)
+            rig.Inject(3, 0, wire_Signal(3, 0xF, GAMENET_RACE, GAMENET_SIG_STATE, 1, GAMENET_RACE));
+        if (unit3Votes)
+            for (const Datagram& d : Signals(sent, 3, GAMENET_SIG_DROP_VOTE))
+                if (wire_U32(d, 28) == 1)
+                {
+                    rig.Inject(3, 0, wire_Signal(3, 0xF, GAMENET_RACE, GAMENET_SIG_DROP_VOTE, 1, 1, 3));
+                    unit3Votes = false;
+                }
+        if (network_UpdateNetworkTimer() - start > 20.0)
+            Gameloop_bKill = 1;
+    };
+    SetMine(3);
+    Send(3, Controls(3, 3));
+    gamenet_NetSync();
+    EXPECT_FALSE(unit3Votes);
+    EXPECT_EQ(4u, Gamenet_nSynchronizedCounter);
+    EXPECT_EQ(0x6u, Gamenet_nDroppedPlayers);
+    SetMine(4);
+    gamenet_NetSync();
+    EXPECT_EQ(0xEu, Gamenet_nDroppedPlayers);
+    EXPECT_EQ(0, Gameloop_bKill);
+}
+
 // Scripted players for the cases below: each live unit says it is there on every turn, answers requests
 // for its controls when it races that frame (with the race-state bits it asks for), and votes on a drop as
 // this unit does (it holds the same frames).
@@ -589,9 +672,10 @@ class GamenetLockstepScripted : public GamenetLockstep
 };
 
 // A unit that joined the race and answers the link (its state, the requests) but sends no race frame is not
-// waited for beyond the roll call's time on any frame: it is dropped by the same vote as a silent unit,
-// and the others race on.
-TEST_F(GamenetLockstepScripted, APlayerThatAnswersButSendsNoFrameIsWaitedForNoLongerThanTheRollCall)
+// waited for beyond twice the roll call's time on any frame (it may be waiting for a silent player itself:
+// once to find that out, once for its vote): it is dropped by the same vote as a silent unit, and the
+// others race on.
+TEST_F(GamenetLockstepScripted, APlayerThatAnswersButSendsNoFrameIsWaitedForNoLongerThanTwiceTheRollCall)
 {
     const struct
     {
@@ -621,8 +705,8 @@ TEST_F(GamenetLockstepScripted, APlayerThatAnswersButSendsNoFrameIsWaitedForNoLo
         EXPECT_EQ(c.raceless, Gamenet_nDroppedPlayers) << "dropped from the race";
         EXPECT_EQ(c.units & ~c.raceless, Gamenet_nOtherPlayers);
         EXPECT_EQ(c.raceless, network_UnitsDroppedThisSession()) << "and from the network";
-        EXPECT_GT(longest, 1.5) << "waited for the roll call's time";
-        EXPECT_LT(longest, 2 * 1.5 + 0.5) << "and for the vote, no longer";
+        EXPECT_GT(longest, 2 * 1.5) << "waited twice the roll call's time";
+        EXPECT_LT(longest, 3 * 1.5 + 0.5) << "and for the vote, no longer";
         uint32_t words[6];
         for (int u = 1; u < 4; u++)
         {
