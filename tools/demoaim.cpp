@@ -104,7 +104,7 @@ void _PowerOn(LowVector<unsigned char>& arena)
     plat_ClockInit(PLATCLOCK_SIMULATED);
     cpuspeed_Init();
     std::fill(arena.begin(), arena.end(), 0);
-    if (!gamerig_StartEngine(arena))
+    if (!gameinit_StartEngine(arena.data(), (unsigned)arena.size()))
         throw std::runtime_error("the 3D board does not open");
     particle_ModuleInit();
     network_Enable(0);

@@ -1,14 +1,8 @@
-// The game run by a tool, headless: the engine's drawing modules started on a fresh software 3D board, the
-// game's main loop run with a watcher until it is stopped, and a stopped race let go of. For the archive
-// builder (the demo races it aims the scripts' shots by) and for tests (testsupport's engine rig and race
-// launches).
+// The game run by a tool, headless: the game's main loop run with a watcher until it is stopped, and a
+// stopped race let go of. For the archive builder (the demo races it aims the scripts' shots by) and for
+// tests (race launches).
 #pragma once
 
-#include "platform/sys/lowmem.h"
-
-// Over arena: the game arena, the object loader and archive reader, the board opened in the arcade mode,
-// texture memory, transforms, graphics utilities, fog, meshes and lights; false when the board did not open.
-bool gamerig_StartEngine(LowVector<unsigned char>& arena);
 // Runs the main loop with watch on the game list until a kill, then takes every process away again (the
 // watcher, and a race that was stopped before its end).
 void gamerig_Run(void (*watch)(void));

@@ -66,6 +66,15 @@
 #include "vornt/base/obsys.h"
 #include "vornt/engine3d/tmem.h"
 #include "vornt/base/xclib.h"
+#include "vornt/base/gameheap.h"
+#include "vornt/base/r2file.h"
+#include "vornt/base/xfm.h"
+#include "vornt/engine3d/fog.h"
+#include "vornt/engine3d/gutil.h"
+#include "vornt/engine3d/init3dfx.h"
+#include "vornt/engine3d/light.h"
+#include "vornt/engine3d/plantsys.h"
+#include "platform/glide/glidesim.h"
 
 #include <cfenv>
 #include <cstddef>
@@ -203,6 +212,26 @@ int gameinit_StartModules(const GameinitModule_t* pTable)
             return 0;
         }
     }
+    return 1;
+}
+
+int gameinit_StartEngine(void* base, unsigned size)
+{
+    gameheap_ModuleInit(base, size, 0);
+    obsys_ModuleInit();
+    r2file_ModuleInit();
+    glidesim_Reset();
+    init3dfx_ModuleInit();
+    if (init3dfx_Init(1, nullptr, 0) != 0)
+        return 0;
+    tmem_ModuleInit();
+    tmem_Init();
+    xfm_ModuleInit();
+    gutil_ModuleInit();
+    fog_ModuleInit();
+    mesh3d_ModuleInit();
+    light_ModuleInit();
+    plantsys_ModuleInit();
     return 1;
 }
 

@@ -36,6 +36,10 @@ extern const GameinitFunc_t gameinit_CloseList[];
 extern const GameTagTemplateField_t gameinit_SettingsReadWriteTemplate[];
 extern GameInitData_t GameInitData;
 
+// The engine's drawing on a fresh software 3D board, as far as a game run without sound needs it: the arena
+// over base, the object loader and archive reader, the board opened in the arcade mode, texture memory,
+// transforms, graphics utilities, fog, meshes, lights and plants. 0 when the board did not open.
+int gameinit_StartEngine(void* base, unsigned size);
 // Texture memory, the record database, the game settings, the module table, then the processor measured
 // again for the cycle timer. 1, or 0 when a module failed to start.
 int gameinit_ModuleInit(void);

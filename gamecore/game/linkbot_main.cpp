@@ -19,24 +19,13 @@
 #include "gamecore/track/terrain.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/fs.h"
-#include "platform/glide/glidesim.h"
 #include "platform/win32/win32.h"
-#include "vornt/base/gameheap.h"
 #include "vornt/base/linklist.h"
-#include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
-#include "vornt/base/xfm.h"
 #include "vornt/base/xmath.h"
 #include "vornt/engine3d/actsys.h"
-#include "vornt/engine3d/fog.h"
 #include "vornt/engine3d/glcount.h"
-#include "vornt/engine3d/gutil.h"
-#include "vornt/engine3d/init3dfx.h"
-#include "vornt/engine3d/light.h"
-#include "vornt/engine3d/mesh3d.h"
 #include "vornt/engine3d/paths.h"
-#include "vornt/engine3d/plantsys.h"
-#include "vornt/engine3d/tmem.h"
 #include "vornt/engine3d/worldcoll.h"
 
 #include <cmath>
@@ -303,20 +292,8 @@ static int _StartGame(const char* root)
         return 0;
     cpuspeed_Init();
     _Arena.assign(16u << 20, 0);
-    gameheap_ModuleInit(_Arena.data(), (unsigned)_Arena.size(), 0);
-    obsys_ModuleInit();
-    r2file_ModuleInit();
-    glidesim_Reset();
-    init3dfx_ModuleInit();
-    if (init3dfx_Init(1, nullptr, 0) != 0)
+    if (!gameinit_StartEngine(_Arena.data(), (unsigned)_Arena.size()))
         return 0;
-    tmem_ModuleInit();
-    xfm_ModuleInit();
-    gutil_ModuleInit();
-    fog_ModuleInit();
-    mesh3d_ModuleInit();
-    light_ModuleInit();
-    plantsys_ModuleInit();
     if (r2file_OpenForRead("c:\\pz3.r2") != 0 || !gameinit_ModuleInit())
         return 0;
     // What the game loop does before its first frame: truncating floats, the collision handlers.
