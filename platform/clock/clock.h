@@ -62,7 +62,8 @@ uint64_t plat_ReadTimeStamp(void);
 // Simulated time: the calling thread is about to busy-wait until the time-stamp counter reads stamp or
 // more. Its reads below the stamp are then skipped: one read takes every step the reads would have taken up
 // to the stamp, or to another thread's deadline, landing where reading on would have. The goal ends once
-// reached, or when the thread blocks or yields. Nothing in real and manual time.
+// reached, or when the thread blocks or yields. Real time: the thread sleeps until a millisecond before the
+// stamp (a second at most), leaving the processor to others. Nothing in manual time.
 void plat_TimeStampWaitGoal(uint64_t stamp);
 
 // Test hooks -----------------------------------------------------------------------------------------

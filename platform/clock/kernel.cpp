@@ -17,6 +17,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <thread>
 #include <vector>
 
 namespace platk
@@ -1121,15 +1122,30 @@ uint64_t plat_ReadTimeStamp(void)
     return ns / 5 * 2 + ns % 5 * 2 / 5;
 }
 
+// In real time the thread sleeps through all but the last millisecond of a wait (at most a second of it),
+// so that a cabinet waiting for its next frame leaves the processor to others; its own reads then end the
+// wait on the exact reading.
+#define KERNEL_GOAL_SPIN_NS 1000000ull
+#define KERNEL_GOAL_MAX_SLEEP_NS 1000000000ull
+
 void plat_TimeStampWaitGoal(uint64_t stamp)
 {
     Thread* self = Kernel_pSelf;
-    if (K().mode.load() != PLATCLOCK_SIMULATED || !self || !self->bScheduled)
-        return;
+    const int mode = K().mode.load();
     // The first time whose reading is stamp: 5 ns per 2 ticks, rounded up; beyond the clock's range, none.
-    uint64_t ns = stamp / 2 * 5 + (stamp % 2 * 5 + 1) / 2;
+    const uint64_t ns = stamp / 2 < kNever / 5 ? stamp / 2 * 5 + (stamp % 2 * 5 + 1) / 2 : kNever;
+    if (mode == PLATCLOCK_REAL)
+    {
+        const uint64_t now = NowNs();
+        if (ns > now + KERNEL_GOAL_SPIN_NS)
+            std::this_thread::sleep_for(
+                std::chrono::nanoseconds(std::min(ns - now - KERNEL_GOAL_SPIN_NS, KERNEL_GOAL_MAX_SLEEP_NS)));
+        return;
+    }
+    if (mode != PLATCLOCK_SIMULATED || !self || !self->bScheduled)
+        return;
     Guard lk(K().mtx);
-    self->pollGoalNs = stamp / 2 < kNever / 5 ? ns : kNever;
+    self->pollGoalNs = ns;
 }
 
 int plat_SimRun(void (*scenario)(void*), void* arg)

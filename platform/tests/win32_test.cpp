@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -368,6 +369,24 @@ TEST_F(RealClock, SleepsAndTimeOutsLastAtLeastTheirTime)
     EXPECT_GE(Clock::now() - t2, std::chrono::milliseconds(15));
     CloseHandle(timer);
     CloseHandle(e);
+}
+
+// A frame's wait for a time-stamp reading sleeps through all but its end: 60 ms waited by spinning on the
+// counter after the goal is given take the processor for a few milliseconds, not the whole wait, and the
+// wait still ends on the reading asked for.
+TEST_F(RealClock, AWaitForATimeStampSleepsThroughAllButItsEnd)
+{
+    timespec cpu0, cpu1;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    const uint64_t goal = plat_ReadTimeStamp() + PLAT_TIMESTAMP_HZ * 60 / 1000;
+    plat_TimeStampWaitGoal(goal);
+    uint64_t stamp = plat_ReadTimeStamp();
+    while (stamp < goal)
+        stamp = plat_ReadTimeStamp();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+    EXPECT_LT(cpuMs, 30.0);
+    EXPECT_GE(stamp, goal);
 }
 
 TEST_F(RealClock, ThreadsKeepFullNamesStacksAndPriorities)
