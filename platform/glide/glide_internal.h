@@ -20,7 +20,8 @@
 #define GLIDE_LFB_STRIDE 1024  // pixels per row of a frame-buffer lock
 #define GLIDE_FOG_LEVELS 16384 // fog factor per w-buffer word >> 2
 
-#define GLIDE_LODS 9 // level-of-detail codes 0 (256) .. 8 (1)
+#define GLIDE_LODS 9        // level-of-detail codes 0 (256) .. 8 (1)
+#define GLIDE_ALPHA_GRIDS 9 // blocks of 1 .. 256 texels a side
 
 // One texture unit's registers.
 struct GlideTmuState_t
@@ -70,6 +71,13 @@ struct GlideLevel_t
     // row its texel 0) and [1] where s is held at the ends (before the row its texel 0, after it its last):
     // so both texels of a sample lie side by side.
     const FxU32* pRows[2];
+    // The largest texel alpha of each block of 2^k x 2^k texels, grid k in rows of ((w - 1) >> k) + 1 cells
+    // (the last ones cut at the level's sides), for k = 0 .. alphaGrids - 1: the last grid is one cell.
+    // A fetch whose texels all lie in a few blocks cannot filter an alpha above theirs.
+    const FxU8* pAlphaMax[GLIDE_ALPHA_GRIDS];
+    int alphaGrids;
+    int alphaMedian; // the median of the largest alphas of blocks of 8 x 8 texels (the level's, when smaller)
+    int alphaEdge;   // the largest alpha of the texels along the level's sides (held coordinates read them)
 };
 struct GlideTexture_t
 {

@@ -350,6 +350,31 @@ static inline __m128i _FogLevels(const uint16_t* pLevels, __m128i wf)
     return _PackU16(_mm256_and_si256(v, _mm256_set1_epi32(0xFFFF)));
 }
 
+// The least lane of xLo, the largest of xHi, the least of yLo and the largest of yHi, values within
+// +-2^30, into e[0..3]. The maxima as the minima of the negated lanes, all four reduced together.
+static inline void _Extents8(I8 xLo, I8 xHi, I8 yLo, I8 yHi, int32_t* e)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i nx = _mm256_sub_epi32(zero, xHi), ny = _mm256_sub_epi32(zero, yHi);
+    const __m256i a = _mm256_min_epi32(_mm256_permute2x128_si256(xLo, nx, 0x20),
+                                       _mm256_permute2x128_si256(xLo, nx, 0x31)); // x | -x, four lanes each
+    const __m256i b = _mm256_min_epi32(_mm256_permute2x128_si256(yLo, ny, 0x20),
+                                       _mm256_permute2x128_si256(yLo, ny, 0x31));           // y | -y
+    __m256i m = _mm256_min_epi32(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b)); // x x y y | ...
+    m = _mm256_min_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
+    alignas(32) int32_t v[8];
+    _mm256_store_si256((__m256i*)v, m);
+    e[0] = v[0], e[1] = -v[4], e[2] = v[2], e[3] = -v[6];
+}
+static inline I8 _MinI(I8 a, I8 b)
+{
+    return _mm256_min_epi32(a, b);
+}
+static inline I8 _MaxI(I8 a, I8 b)
+{
+    return _mm256_max_epi32(a, b);
+}
+
 #else // SSE2
 
 struct I8
@@ -564,6 +589,44 @@ static inline __m128i _FogLevels(const uint16_t* pLevels, __m128i wf)
     f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 5)], 5);
     f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 6)], 6);
     return _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 7)], 7);
+}
+
+// The signed minimum and maximum of each lane of a and b (SSE2 has no such operations).
+static inline __m128i _Min4(__m128i a, __m128i b)
+{
+    const __m128i gt = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
+}
+static inline __m128i _Max4(__m128i a, __m128i b)
+{
+    const __m128i gt = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+}
+
+// The least lane of xLo, the largest of xHi, the least of yLo and the largest of yHi, values within
+// +-2^30, into e[0..3]. The maxima as the minima of the negated lanes, all four reduced together.
+static inline void _Extents8(I8 xLo, I8 xHi, I8 yLo, I8 yHi, int32_t* e)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ax = _Min4(xLo.lo, xLo.hi), ay = _Min4(yLo.lo, yLo.hi);
+    const __m128i nx = _Min4(_mm_sub_epi32(zero, xHi.lo), _mm_sub_epi32(zero, xHi.hi));
+    const __m128i ny = _Min4(_mm_sub_epi32(zero, yHi.lo), _mm_sub_epi32(zero, yHi.hi));
+    __m128i lo = _Min4(_mm_unpacklo_epi64(ax, ay), _mm_unpackhi_epi64(ax, ay)); // x x y y
+    __m128i hi = _Min4(_mm_unpacklo_epi64(nx, ny), _mm_unpackhi_epi64(nx, ny)); // -x -x -y -y
+    lo = _Min4(lo, _mm_shuffle_epi32(lo, 0xB1));
+    hi = _Min4(hi, _mm_shuffle_epi32(hi, 0xB1));
+    alignas(16) int32_t v[8];
+    _mm_store_si128((__m128i*)v, lo);
+    _mm_store_si128((__m128i*)(v + 4), hi);
+    e[0] = v[0], e[1] = -v[4], e[2] = v[2], e[3] = -v[6];
+}
+static inline I8 _MinI(I8 a, I8 b)
+{
+    return I8{_Min4(a.lo, b.lo), _Min4(a.hi, b.hi)};
+}
+static inline I8 _MaxI(I8 a, I8 b)
+{
+    return I8{_Max4(a.lo, b.lo), _Max4(a.hi, b.hi)};
 }
 
 #endif

@@ -307,6 +307,7 @@ struct _Single8_t
     _Level8_t level;
     F8 scale, oow0, doow, sow, dsow, tow, dtow;
     int bClampS, bClampT;
+    const GlideLevel_t* pLevel;
 };
 static inline _Single8_t _Single8(const GlideTmuPipe_t& u, const GlideSpan_t* s)
 {
@@ -320,28 +321,71 @@ static inline _Single8_t _Single8(const GlideTmuPipe_t& u, const GlideSpan_t* s)
                       _SetF(s->tow[c]),
                       _SetF(s->dtow[c]),
                       u.bClampS,
-                      u.bClampT};
+                      u.bClampT,
+                      &u.pTex->level[first]};
 }
 
-// Texels of the eight pixels iv of the span from one unit's single level; with ALPHA (bilinear) only their
-// alpha is sure.
-template <int FETCH, bool ALPHA = false> static inline I8 _FetchSingle8(const _Single8_t& k, I8 iv)
+// Texel positions of the eight pixels iv of the span in one unit's single level, in 1/256 texel; a bilinear
+// fetch's half a texel back, at the texels left of and below its sample points.
+template <int FETCH> static inline void _SinglePos8(const _Single8_t& k, I8 iv, I8* pX, I8* pY)
 {
     const F8 fi = _CvtF(iv);
     F8 oow;
     const F8 w = _W8(k.oow0, k.doow, fi, &oow);
-    I8 x = _TexelPos8(_MulF(_MulF(_AddF(k.sow, _MulF(k.dsow, fi)), w), k.scale));
-    I8 y = _TexelPos8(_MulF(_MulF(_AddF(k.tow, _MulF(k.dtow, fi)), w), k.scale));
+    const I8 x = _TexelPos8(_MulF(_MulF(_AddF(k.sow, _MulF(k.dsow, fi)), w), k.scale));
+    const I8 y = _TexelPos8(_MulF(_MulF(_AddF(k.tow, _MulF(k.dtow, fi)), w), k.scale));
+    const I8 half = _Set(FETCH == GLIDE_TF_POINT ? 0 : 128);
+    *pX = _Sub(x, half);
+    *pY = _Sub(y, half);
+}
+
+// Texels of eight pixels at positions from _SinglePos8; with ALPHA (bilinear) only their alpha is sure.
+template <int FETCH, bool ALPHA = false> static inline I8 _SingleTexels8(const _Single8_t& k, I8 x, I8 y)
+{
     if (FETCH == GLIDE_TF_POINT)
     {
         const I8 row = _SllCount(_Address8(_Srai<8>(y), k.level.hMask, k.bClampT), k.level.rowShift);
         return _Gather(k.level.pTexels, _Add(row, _Address8(_Srai<8>(x), k.level.wMask, k.bClampS)));
     }
-    x = _Sub(x, _Set(128));
-    y = _Sub(y, _Set(128));
     const I8 byte = _Set(0xFF);
     return _Bilinear8<ALPHA>(k.level, _Srai<8>(x), _Srai<8>(y), _And(x, byte), _And(y, byte), k.bClampS,
                              k.bClampT);
+}
+
+// The texels lo .. hi along a side of n texels read, held at its ends or wrapped: those between *pLo and
+// *pHi (the whole side when the wrapped ones do not follow each other).
+static inline void _TexelRange(int lo, int hi, int n, int bClamp, int* pLo, int* pHi)
+{
+    if (bClamp)
+    {
+        *pLo = lo < 0 ? 0 : (lo > n - 1 ? n - 1 : lo);
+        *pHi = hi < 0 ? 0 : (hi > n - 1 ? n - 1 : hi);
+    }
+    else if (((lo ^ hi) & ~(n - 1)) == 0) // the same repeat
+        *pLo = lo & (n - 1), *pHi = hi & (n - 1);
+    else
+        *pLo = 0, *pHi = n - 1;
+}
+
+// An alpha no texel that _SingleTexels8 reads exceeds, and so none it filters, for positions from
+// _SinglePos8 whose extents e are the least and largest x and y (as _Extents8 gives them): the largest of
+// the level's alpha maxima over the few blocks that hold every texel read.
+template <int FETCH> static inline int _AlphaBound(const _Single8_t& k, const int32_t* e)
+{
+    const GlideLevel_t& lv = *k.pLevel;
+    const int next = FETCH != GLIDE_TF_POINT; // bilinear: the texels right of and above them too
+    int c0, c1, r0, r1;
+    _TexelRange(e[0] >> 8, (e[1] >> 8) + next, lv.w, k.bClampS, &c0, &c1);
+    _TexelRange(e[2] >> 8, (e[3] >> 8) + next, lv.h, k.bClampT, &r0, &r1);
+    // Blocks of 2^g texels a side larger than the range: it touches two of them at most each way.
+    const unsigned d = (unsigned)((c1 - c0) | (r1 - r0));
+    const int g = d ? 32 - __builtin_clz(d) : 0;
+    const int cells = ((lv.w - 1) >> g) + 1;
+    const FxU8* row0 = lv.pAlphaMax[g] + (r0 >> g) * cells;
+    const FxU8* row1 = lv.pAlphaMax[g] + (r1 >> g) * cells;
+    const int a0 = row0[c0 >> g] > row0[c1 >> g] ? row0[c0 >> g] : row0[c1 >> g];
+    const int a1 = row1[c0 >> g] > row1[c1 >> g] ? row1[c0 >> g] : row1[c1 >> g];
+    return a0 > a1 ? a0 : a1;
 }
 
 // A unit's registers in lanes for the level of detail, built once per span.
@@ -554,12 +598,76 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     const __m128i constR = _mm_set1_epi16((short)p->constR), constG = _mm_set1_epi16((short)p->constG);
     const __m128i constB = _mm_set1_epi16((short)p->constB);
 
+    // The alpha combine of the texture's alpha ta and the local alpha la.
+    auto alphaOf = [&](__m128i ta, __m128i la) __attribute__((always_inline))
+    {
+        switch (alphaKind)
+        {
+            case GLIDE_TA_TEX:
+                return ta;
+            case GLIDE_TA_TEX_X_LOCAL:
+                return _MulShift8(ta, _Scale8(la));
+            case GLIDE_TA_CONST_X_TEX:
+                return _MulShift8(constA, _Scale8(ta));
+            case GLIDE_TA_LOCAL:
+                return la;
+            case GLIDE_TA_TEX_SUB_LOCAL:
+                return _mm_max_epi16(_mm_sub_epi16(ta, la), _mm_setzero_si128());
+            default:
+                return fixedA;
+        }
+    };
+
     _Single8_t single;
     _Lod8_t lod;
     if (FETCH == GLIDE_TF_POINT || FETCH == GLIDE_TF_BILINEAR)
         single = _Single8(unit, s);
     if (FETCH == GLIDE_TF_LOD)
         lod = _Lod8_t{_Unit8(p->tmu[0]), _Unit8(p->tmu[1]), _SetF(s->oow), _SetF(s->doow)};
+    // Spans, and runs of eight pixels, whose texels cannot give an alpha that passes the test are passed
+    // over before the fetch (and for a whole span before the depth test): where the test passes from a
+    // reference up, every combine grows with the texture's alpha, and the largest alpha of the texels read
+    // bounds the alpha filtered from them. Worth its cost where many of the level's blocks fail the test,
+    // or its sides do and coordinates are held (a shadow's or a sprite's clear surroundings).
+    constexpr bool SINGLE = FETCH == GLIDE_TF_POINT || FETCH == GLIDE_TF_BILINEAR;
+    int bAlphaSkip = 0;
+    I8 posX[SINGLE ? (GLIDE_MAX_WIDTH + 7) / 8 : 1], posY[SINGLE ? (GLIDE_MAX_WIDTH + 7) / 8 : 1];
+    if (SINGLE && (p->alphaTestFunction == GR_CMP_GREATER || p->alphaTestFunction == GR_CMP_GEQUAL) &&
+        alphaKind != GLIDE_TA_LOCAL && alphaKind != GLIDE_TA_FIXED)
+    {
+        // Every combine grows with the local alpha or falls with it: its values at the span's ends bound
+        // it (it is held inside 0..255 over the span). Both stand in each pair of lanes.
+        const int laFirst = s->a >> 16, laLast = (int32_t)((uint32_t)s->a + (uint32_t)s->da * (n - 1)) >> 16;
+        const __m128i laEnds = _mm_set1_epi32(laFirst | laLast << 16);
+        auto fails = [&](int bound) __attribute__((always_inline))
+        {
+            return _Compare8(alphaOf(_mm_set1_epi16((short)bound), laEnds), alphaRef, alphaMasks) == 0;
+        };
+        const GlideLevel_t& lv = *single.pLevel;
+        bAlphaSkip = !fails(255) &&
+                     (fails(lv.alphaMedian) || ((single.bClampS || single.bClampT) && fails(lv.alphaEdge)));
+        if (fails(255))
+            return;
+        // The whole span's texel positions, and their extents: a span whose texels cannot pass is done.
+        if (bAlphaSkip)
+        {
+            // Lanes never live keep values beyond any position's (+-2^30 and half a texel), which lane 0's
+            // pass in every reduction.
+            I8 xLo = _Set(0x40000000), xHi = _Set(-0x40000000 - 256), yLo = xLo, yHi = xHi;
+            I8 jv = _Ramp();
+            for (int i = 0, g = 0; i < n; i += 8, ++g, jv = _Add(jv, _Set(8)))
+            {
+                _SinglePos8<FETCH>(single, jv, &posX[g], &posY[g]);
+                const I8 live = _CmpGt(_Set(n - i), _Ramp());
+                xLo = _MinI(xLo, _Select(live, posX[g], xLo)), xHi = _MaxI(xHi, _Select(live, posX[g], xHi));
+                yLo = _MinI(yLo, _Select(live, posY[g], yLo)), yHi = _MaxI(yHi, _Select(live, posY[g], yHi));
+            }
+            alignas(16) int32_t e[4];
+            _Extents8(xLo, xHi, yLo, yHi, e);
+            if (fails(_AlphaBound<FETCH>(single, e)))
+                return;
+        }
+    }
 
     I8 iv = _Ramp();
     for (int i = 0; i < n; i += 8, iv = _Add(iv, _Set(8)), rv = _Add(rv, dr8), gv = _Add(gv, dg8),
@@ -593,10 +701,25 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             }
             texels = _Load((const int32_t*)t);
         }
-        else if (FETCH == GLIDE_TF_BILINEAR && TC == GLIDE_TC_ITER && !bChromakey) // texture alpha alone
-            texels = _FetchSingle8<FETCH, true>(single, iv);
         else if (FETCH == GLIDE_TF_POINT || FETCH == GLIDE_TF_BILINEAR)
-            texels = _FetchSingle8<FETCH>(single, _Add(iv, _Set(0)));
+        {
+            I8 tx, ty;
+            if (bAlphaSkip)
+            {
+                tx = posX[i / 8], ty = posY[i / 8];
+                alignas(16) int32_t e[4];
+                _Extents8(tx, tx, ty, ty, e);
+                const __m128i bound = _mm_set1_epi16((short)_AlphaBound<FETCH>(single, e));
+                if (!(_Compare8(alphaOf(bound, _Integer8(av)), alphaRef, alphaMasks) & bits))
+                    continue;
+            }
+            else
+                _SinglePos8<FETCH>(single, iv, &tx, &ty);
+            if (FETCH == GLIDE_TF_BILINEAR && TC == GLIDE_TC_ITER && !bChromakey) // texture alpha alone
+                texels = _SingleTexels8<FETCH, true>(single, tx, ty);
+            else
+                texels = _SingleTexels8<FETCH>(single, tx, ty);
+        }
         else if (FETCH == GLIDE_TF_LOD)
             texels = _FetchLod8(p, s, lod, iv);
         __m128i cr, cg, cb, ta = _mm_setzero_si128();
@@ -607,28 +730,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         else if (TC != GLIDE_TC_ITER)
             _Channels(texels, &cr, &cg, &cb, &ta);
         const __m128i la = _Integer8(av);
-        __m128i alpha;
-        switch (alphaKind)
-        {
-            case GLIDE_TA_TEX:
-                alpha = ta;
-                break;
-            case GLIDE_TA_TEX_X_LOCAL:
-                alpha = _MulShift8(ta, _Scale8(la));
-                break;
-            case GLIDE_TA_CONST_X_TEX:
-                alpha = _MulShift8(constA, _Scale8(ta));
-                break;
-            case GLIDE_TA_LOCAL:
-                alpha = la;
-                break;
-            case GLIDE_TA_TEX_SUB_LOCAL:
-                alpha = _mm_max_epi16(_mm_sub_epi16(ta, la), _mm_setzero_si128());
-                break;
-            default:
-                alpha = fixedA;
-                break;
-        }
+        const __m128i alpha = alphaOf(ta, la);
         if (bAlphaTest)
             bits &= _Compare8(alpha, alphaRef, alphaMasks);
         if (bChromakey)

@@ -31,7 +31,8 @@ struct _Decoded_t
     int palette; // the palette's number for a paletted format, else -1
     GlideTexture_t tex;
     std::vector<FxU32> texels;
-    std::vector<FxU32> rows; // the levels' padded rows (GlideLevel_t::pRows)
+    std::vector<FxU32> rows;    // the levels' padded rows (GlideLevel_t::pRows)
+    std::vector<FxU8> alphaMax; // the levels' alpha maxima (GlideLevel_t::pAlphaMax)
 };
 
 // A unit's texture memory: zeroed pages from the C library, touched only where textures are written, so
@@ -258,6 +259,64 @@ static void _PadRows(_Decoded_t* d)
     }
 }
 
+// Each level's grids of alpha maxima (texel alphas, then the largest of each 2 x 2 cells of the grid before,
+// until one cell holds the whole level), the median of its blocks of 8 x 8 and the largest along its sides.
+static void _AlphaMaxima(_Decoded_t* d)
+{
+    GlideTexture_t* t = &d->tex;
+    auto grids = [](int w, int h)
+    {
+        const int side = std::max(w, h);
+        return side > 1 ? 33 - __builtin_clz((unsigned)side - 1) : 1; // bit length of side - 1, plus one
+    };
+    size_t size = 0;
+    for (int lod = t->firstLod; lod <= t->lastLod; lod += t->lodStep)
+    {
+        const GlideLevel_t* lv = &t->level[lod];
+        for (int k = 0; k < grids(lv->w, lv->h); ++k)
+            size += (size_t)(((lv->w - 1) >> k) + 1) * (size_t)(((lv->h - 1) >> k) + 1);
+    }
+    d->alphaMax.assign(size, 0);
+    FxU8* out = d->alphaMax.data();
+    for (int lod = t->firstLod; lod <= t->lastLod; lod += t->lodStep)
+    {
+        GlideLevel_t* lv = &t->level[lod];
+        lv->alphaGrids = grids(lv->w, lv->h);
+        for (int k = 0, n = lv->w * lv->h; k < n; ++k)
+            out[k] = (FxU8)(lv->pTexels[k] >> 24);
+        lv->pAlphaMax[0] = out;
+        out += (size_t)lv->w * (size_t)lv->h;
+        for (int k = 1; k < lv->alphaGrids; ++k)
+        {
+            const FxU8* in = lv->pAlphaMax[k - 1];
+            const int inW = ((lv->w - 1) >> (k - 1)) + 1, inH = ((lv->h - 1) >> (k - 1)) + 1;
+            const int cw = ((lv->w - 1) >> k) + 1, ch = ((lv->h - 1) >> k) + 1;
+            lv->pAlphaMax[k] = out;
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x, ++out)
+                {
+                    const int x1 = std::min(2 * x + 1, inW - 1), y1 = std::min(2 * y + 1, inH - 1);
+                    const FxU8* r0 = in + (size_t)(2 * y) * (size_t)inW;
+                    const FxU8* r1 = in + (size_t)y1 * (size_t)inW;
+                    *out = std::max({r0[2 * x], r0[x1], r1[2 * x], r1[x1]});
+                }
+        }
+        const int g = std::min(3, lv->alphaGrids - 1),
+                  cells = (((lv->w - 1) >> g) + 1) * (((lv->h - 1) >> g) + 1);
+        std::vector<FxU8> blocks(lv->pAlphaMax[g], lv->pAlphaMax[g] + cells);
+        std::nth_element(blocks.begin(), blocks.begin() + cells / 2, blocks.end());
+        lv->alphaMedian = blocks[(size_t)cells / 2];
+        int edge = 0;
+        for (int x = 0; x < lv->w; ++x)
+            edge = std::max({edge, (int)(lv->pTexels[x] >> 24),
+                             (int)(lv->pTexels[(size_t)(lv->h - 1) * (size_t)lv->w + (size_t)x] >> 24)});
+        for (int y = 0; y < lv->h; ++y)
+            edge = std::max({edge, (int)(lv->pTexels[(size_t)y * (size_t)lv->w] >> 24),
+                             (int)(lv->pTexels[(size_t)y * (size_t)lv->w + (size_t)lv->w - 1] >> 24)});
+        lv->alphaEdge = edge;
+    }
+}
+
 // Decodes the stored levels of unit tmu's source (once: a source outside memory is kept as not valid).
 static std::unique_ptr<_Decoded_t> _Decode(int tmu, const GlideTmuState_t* u)
 {
@@ -302,6 +361,7 @@ static std::unique_ptr<_Decoded_t> _Decode(int tmu, const GlideTmuState_t* u)
             *dst++ = _DecodeTexel(u->format, wide ? src[0] | src[1] << 8 : src[0], palette);
     }
     _PadRows(d.get());
+    _AlphaMaxima(d.get());
     return d;
 }
 

@@ -80,6 +80,7 @@ const PathPixel kPathPixels[] = {
     {"no depth buffer",       4, 0,           0,   7,   0,   0,  0, 3, 1, 0,                        0,      1},
     {"depth only",            1, 5,           1,   7,   0,   0,  2, 3, 1, 0,                        2,      0},
     {"greater, biased",       1, 5,           0,   5,   64,  0,  2, 4, 1, 300,                      2,      1},
+    {"greater than a quarter",1, 5,           1,   4,   64,  0,  2, 3, 1, 0,                        2,      1},
     {"always, equal test",    1, 5,           1,   2,   255, 0,  2, 7, 0, 0,                        1,      1},
 };
 // clang-format on
@@ -305,8 +306,8 @@ class GlidePaths : public GlideBoardTest
         grColorMask(px.colorMask, FXFALSE);
     }
 
-    // Triangles of the state: a large one in perspective, a middling one, a sliver and small ones, vertex
-    // colours inside and past 0..255, coordinates over several repeats of the texture.
+    // Triangles of the state: a large one in perspective, a middling one, a sliver, a magnified one and small
+    // ones, vertex colours inside and past 0..255, coordinates over several repeats of the texture.
     static std::vector<GrVertex> Triangles(std::mt19937& rng)
     {
         std::uniform_real_distribution<float> pos(-40.0f, 550.0f), color(-60.0f, 320.0f),
@@ -327,6 +328,21 @@ class GlidePaths : public GlideBoardTest
                 vtx.b = range ? inRange(rng) : color(rng), vtx.a = range ? inRange(rng) : color(rng);
                 vtx.tmuvtx[1].sow = vtx.tmuvtx[0].sow * 0.7f + 30.0f * vtx.oow;
                 vtx.tmuvtx[1].tow = vtx.tmuvtx[0].tow * 1.3f;
+                v.push_back(vtx);
+            }
+        }
+        // A large one over about one repeat of the texture and a little beyond its sides: magnified, so that
+        // eight pixels lie within a texel or two (where the alpha of a texel's neighbour decides a pixel).
+        {
+            std::uniform_real_distribution<float> side(-40.0f, 300.0f), near(0.3f, 1.0f);
+            const float x = pos(rng), y = pos(rng) * 0.75f;
+            for (int k = 0; k < 3; ++k)
+            {
+                std::uniform_real_distribution<float> d(-200.0f, 200.0f);
+                GrVertex vtx = TexVtx(x + d(rng), y + d(rng), side(rng), side(rng), near(rng));
+                vtx.r = inRange(rng), vtx.g = inRange(rng), vtx.b = inRange(rng), vtx.a = inRange(rng) * 0.1f;
+                vtx.tmuvtx[1].sow = vtx.tmuvtx[0].sow;
+                vtx.tmuvtx[1].tow = vtx.tmuvtx[0].tow;
                 v.push_back(vtx);
             }
         }
