@@ -625,7 +625,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     if (FETCH == GLIDE_TF_LOD)
         lod = _Lod8_t{_Unit8(p->tmu[0]), _Unit8(p->tmu[1]), _SetF(s->oow), _SetF(s->doow)};
     // Spans, and runs of eight pixels, whose texels cannot give an alpha that passes the test are passed
-    // over before the fetch (and for a whole span before the depth test): where the test passes from a
+    // over before the depth test and the fetch: where the test passes from a
     // reference up, every combine grows with the texture's alpha, and the largest alpha of the texels read
     // bounds the alpha filtered from them. Worth its cost where many of the level's blocks fail the test,
     // or its sides do and coordinates are held (a shadow's or a sprite's clear surroundings).
@@ -675,6 +675,15 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     {
         const int count = n - i < 8 ? n - i : 8, bRoom = x + i + 8 <= rowEnd;
         unsigned bits = (1u << count) - 1;
+        // A run whose texels cannot pass the alpha test is passed over before the depth test too.
+        if (SINGLE && bAlphaSkip)
+        {
+            alignas(16) int32_t e[4];
+            _Extents8(posX[i / 8], posX[i / 8], posY[i / 8], posY[i / 8], e);
+            const __m128i bound = _mm_set1_epi16((short)_AlphaBound<FETCH>(single, e));
+            if (!(_Compare8(alphaOf(bound, _Integer8(av)), alphaRef, alphaMasks) & bits))
+                continue;
+        }
         __m128i depth = _mm_setzero_si128(), z = depth, wf = depth;
         if (FOG || bDepth)
         {
@@ -705,14 +714,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         {
             I8 tx, ty;
             if (bAlphaSkip)
-            {
                 tx = posX[i / 8], ty = posY[i / 8];
-                alignas(16) int32_t e[4];
-                _Extents8(tx, tx, ty, ty, e);
-                const __m128i bound = _mm_set1_epi16((short)_AlphaBound<FETCH>(single, e));
-                if (!(_Compare8(alphaOf(bound, _Integer8(av)), alphaRef, alphaMasks) & bits))
-                    continue;
-            }
             else
                 _SinglePos8<FETCH>(single, iv, &tx, &ty);
             if (FETCH == GLIDE_TF_BILINEAR && TC == GLIDE_TC_ITER && !bChromakey) // texture alpha alone
