@@ -771,8 +771,12 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             cg = _Lerp8(cg, fogG, f);
             cb = _Lerp8(cb, fogB, f);
         }
-        const __m128i dst = BLEND != GLIDE_BLEND_OFF || bits != 0xFF ? _Load8(pc + i, count, bRoom) : cr;
-        if (BLEND == GLIDE_BLEND_ALPHA)
+        // The alpha blend of opaque pixels (alpha 255: the factor 256) leaves them as they are.
+        const int bOpaque =
+            BLEND == GLIDE_BLEND_ALPHA && _mm_movemask_epi8(_mm_cmpeq_epi16(alpha, c255)) == 0xFFFF;
+        const __m128i dst =
+            (BLEND != GLIDE_BLEND_OFF && !bOpaque) || bits != 0xFF ? _Load8(pc + i, count, bRoom) : cr;
+        if (BLEND == GLIDE_BLEND_ALPHA && !bOpaque)
             _BlendAlpha8(dst, alpha, cr, cg, cb);
         if (BLEND != GLIDE_BLEND_GENERAL)
         {
