@@ -352,6 +352,15 @@ template <int FETCH, bool ALPHA = false> static inline I8 _SingleTexels8(const _
                              k.bClampT);
 }
 
+// Texels of the eight pixels iv of the span from one unit's single level; with ALPHA (bilinear) only their
+// alpha is sure.
+template <int FETCH, bool ALPHA = false> static inline I8 _FetchSingle8(const _Single8_t& k, I8 iv)
+{
+    I8 x, y;
+    _SinglePos8<FETCH>(k, iv, &x, &y);
+    return _SingleTexels8<FETCH, ALPHA>(k, x, y);
+}
+
 // The texels lo .. hi along a side of n texels read, held at its ends or wrapped: those between *pLo and
 // *pHi (the whole side when the wrapped ones do not follow each other).
 static inline void _TexelRange(int lo, int hi, int n, int bClamp, int* pLo, int* pHi)
@@ -563,7 +572,8 @@ static inline I8 _FetchLod8(const GlidePipe_t* p, const GlideSpan_t* s, const _L
 // (FETCH GLIDE_TF_NONE with another TC than GLIDE_TC_ITER), or the iterated colour alone (TC GLIDE_TC_ITER);
 // the combines, the alpha test and chroma key, fog and the alpha blend, dither and writes in lanes; the
 // general blend, dither and writes one pixel at a time.
-template <bool FOG, int BLEND, int TC, int FETCH>
+// SKIP: the span's texels may fail the alpha test over whole runs (see below), and it looks for them.
+template <bool FOG, int BLEND, int TC, int FETCH, bool SKIP = false>
 static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
 {
     const int offset = s->y * p->stride + s->x;
@@ -630,8 +640,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     // bounds the alpha filtered from them. Worth its cost where many of the level's blocks fail the test,
     // or its sides do and coordinates are held (a shadow's or a sprite's clear surroundings).
     constexpr bool SINGLE = FETCH == GLIDE_TF_POINT || FETCH == GLIDE_TF_BILINEAR;
-    int bAlphaSkip = 0;
-    I8 posX[SINGLE ? (GLIDE_MAX_WIDTH + 7) / 8 : 1], posY[SINGLE ? (GLIDE_MAX_WIDTH + 7) / 8 : 1];
+    I8 posX[SKIP ? (GLIDE_MAX_WIDTH + 7) / 8 : 1], posY[SKIP ? (GLIDE_MAX_WIDTH + 7) / 8 : 1];
     if (SINGLE && (p->alphaTestFunction == GR_CMP_GREATER || p->alphaTestFunction == GR_CMP_GEQUAL) &&
         alphaKind != GLIDE_TA_LOCAL && alphaKind != GLIDE_TA_FIXED)
     {
@@ -643,13 +652,16 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         {
             return _Compare8(alphaOf(_mm_set1_epi16((short)bound), laEnds), alphaRef, alphaMasks) == 0;
         };
-        const GlideLevel_t& lv = *single.pLevel;
-        bAlphaSkip = !fails(255) &&
-                     (fails(lv.alphaMedian) || ((single.bClampS || single.bClampT) && fails(lv.alphaEdge)));
-        if (fails(255))
-            return;
+        if constexpr (SINGLE && !SKIP)
+        {
+            if (fails(255))
+                return;
+            const GlideLevel_t& lv = *single.pLevel;
+            if (fails(lv.alphaMedian) || ((single.bClampS || single.bClampT) && fails(lv.alphaEdge)))
+                return _Span8<FOG, BLEND, TC, FETCH, true>(p, s);
+        }
         // The whole span's texel positions, and their extents: a span whose texels cannot pass is done.
-        if (bAlphaSkip)
+        if constexpr (SKIP)
         {
             // Lanes never live keep values beyond any position's (+-2^30 and half a texel), which lane 0's
             // pass in every reduction.
@@ -676,7 +688,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         const int count = n - i < 8 ? n - i : 8, bRoom = x + i + 8 <= rowEnd;
         unsigned bits = (1u << count) - 1;
         // A run whose texels cannot pass the alpha test is passed over before the depth test too.
-        if (SINGLE && bAlphaSkip)
+        if constexpr (SKIP)
         {
             alignas(16) int32_t e[4];
             _Extents8(posX[i / 8], posX[i / 8], posY[i / 8], posY[i / 8], e);
@@ -712,15 +724,15 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         }
         else if (FETCH == GLIDE_TF_POINT || FETCH == GLIDE_TF_BILINEAR)
         {
-            I8 tx, ty;
-            if (bAlphaSkip)
-                tx = posX[i / 8], ty = posY[i / 8];
+            const int bAlphaAlone = FETCH == GLIDE_TF_BILINEAR && TC == GLIDE_TC_ITER && !bChromakey;
+            if (SKIP && bAlphaAlone) // the positions are at hand
+                texels = _SingleTexels8<FETCH, true>(single, posX[i / 8], posY[i / 8]);
+            else if (SKIP)
+                texels = _SingleTexels8<FETCH>(single, posX[i / 8], posY[i / 8]);
+            else if (bAlphaAlone) // texture alpha alone
+                texels = _FetchSingle8<FETCH, true>(single, iv);
             else
-                _SinglePos8<FETCH>(single, iv, &tx, &ty);
-            if (FETCH == GLIDE_TF_BILINEAR && TC == GLIDE_TC_ITER && !bChromakey) // texture alpha alone
-                texels = _SingleTexels8<FETCH, true>(single, tx, ty);
-            else
-                texels = _SingleTexels8<FETCH>(single, tx, ty);
+                texels = _FetchSingle8<FETCH>(single, _Add(iv, _Set(0)));
         }
         else if (FETCH == GLIDE_TF_LOD)
             texels = _FetchLod8(p, s, lod, iv);
