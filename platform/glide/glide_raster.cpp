@@ -684,6 +684,12 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
 // on two threads than 1.7 times one). Each band's triangles are drawn in the order they came, so every
 // pixel sees the same operations in the same order as on one thread. One hand-out and one wait per flush,
 // not per triangle.
+//
+// The workers draw behind the caller: once a queue holds _BATCH_MIN triangles and no earlier one is being
+// drawn, it goes to the workers alone and the caller fills the other queue meanwhile (the game's own work
+// and the set-up of the next triangles overlap the drawing of the last ones). Queues are drawn one after
+// the other, in the order they were filled; a flush draws what is left on every thread, the caller's
+// included, and returns when both queues are drawn.
 // ---------------------------------------------------------------------------------------------------
 
 #define _BAND_SHIFT_MIN 3 // bands of 8 rows at least
@@ -692,6 +698,7 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
 #define _QUEUE_MAX 65536 // triangles queued before the queue is drawn anyway
 #define _SETUP_RUN 8     // triangles a thread claims at a time to set up
 #define _SPIN_US 200     // how long a thread watches for work or the last bands before it sleeps
+#define _BATCH_MIN 256   // triangles queued before the workers start drawing them behind the caller
 
 struct _Queued_t
 {
@@ -775,7 +782,10 @@ struct _Queue_t
             _DrawRows(&tris[index].tri, tris[index].pPipe, j0, j0 + (1 << bandShift));
     }
 };
-static _Queue_t _queue;
+// The queue being filled, and the one the workers may be drawing behind it.
+static _Queue_t _queues[2];
+static _Queue_t* _pFill = &_queues[0];
+static _Queue_t* _pBehind = &_queues[1];
 
 struct _Pool_t
 {
@@ -785,6 +795,8 @@ struct _Pool_t
     unsigned generation = 0; // one per flush
     int bStop = 0;
     int nJobBands = 0, nJobTris = 0; // bands and triangles of the current flush
+    _Queue_t* pJob = nullptr;        // its queue
+    int bBusy = 0;                   // the caller's: a flush was handed out and not yet seen drawn
     // The caller's floating-point environment, taken by every worker for the flush: triangles are set up
     // and drawn under the same rounding on every thread, so no pixel depends on the thread that drew it.
     fenv_t jobEnv;
@@ -838,12 +850,12 @@ struct _Pool_t
     // Sets triangles of flush gen up and then claims and draws its bands until none is left. A worker that
     // wakes late finds its flush over (or another one begun) and touches nothing, so the caller never waits
     // for a thread that did not start; one that comes while triangles are being set up helps.
-    void DrawBands(unsigned gen, int nTris, int nBands, int self)
+    void DrawBands(_Queue_t* q, unsigned gen, int nTris, int nBands, int self)
     {
         for (int k0; (k0 = Take(setClaim, gen, nTris, _SETUP_RUN)) >= 0;)
         {
             const int k1 = std::min(k0 + _SETUP_RUN, nTris);
-            _queue.SetUp(k0, k1);
+            q->SetUp(k0, k1);
             nTrisSet.fetch_add(k1 - k0, std::memory_order_release);
         }
         // The last runs are being set up by the other threads: a run's time away at most. (A thread of an
@@ -863,7 +875,7 @@ struct _Pool_t
             _Run_t& run = runs[(self + k) % nThreads];
             for (int b; (b = TakeBand(run, gen, k == 0)) >= 0;)
             {
-                _queue.DrawBand(b);
+                q->DrawBand(b);
                 if (nBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == nBands)
                 {
                     std::lock_guard<std::mutex> guard(lock);
@@ -872,10 +884,10 @@ struct _Pool_t
             }
         }
     }
-    // The first band of thread k's run.
-    int RunStart(int k, int nBands) const
+    // The first band of run k of nRuns.
+    static int RunStart(int k, int nRuns, int nBands)
     {
-        return k * nBands / Threads();
+        return k * nBands / nRuns;
     }
     // Waits up to _SPIN_US for cond() to hold without sleeping; true when it held.
     template <class Cond> static bool Spin(Cond cond)
@@ -905,39 +917,60 @@ struct _Pool_t
                 return;
             seen = generation;
             const int nTris = nJobTris, nBands = nJobBands;
+            _Queue_t* q = pJob;
             fesetenv(&jobEnv);
             guard.unlock();
-            DrawBands(seen, nTris, nBands, self);
+            DrawBands(q, seen, nTris, nBands, self);
             guard.lock();
         }
     }
-    // Draws the queue's bands on every thread, the caller's included; returns when all are drawn.
-    void Draw()
+    // Hands queue q out: its bands in runs, one per worker, and one for the caller too unless bBehind (the
+    // caller goes on filling the other queue). Returns the flush's generation.
+    unsigned Post(_Queue_t* q, int bBehind)
     {
         unsigned gen;
-        int nTris, nBands;
         {
             std::lock_guard<std::mutex> guard(lock);
             gen = ++generation;
-            nTris = nJobTris = (int)_queue.nTris;
-            nBands = nJobBands = _queue.nBands;
+            pJob = q;
+            nJobTris = (int)q->nTris;
+            const int nBands = nJobBands = q->nBands;
             fegetenv(&jobEnv);
             nTrisSet.store(0, std::memory_order_relaxed);
             nBandsDone.store(0, std::memory_order_relaxed);
             setClaim.store((uint64_t)gen << 32, std::memory_order_relaxed);
-            for (int k = 0; k < Threads(); ++k)
-                runs[k].left.store((uint64_t)gen << 32 | (uint64_t)RunStart(k + 1, nBands) << 16 |
-                                       (uint64_t)RunStart(k, nBands),
+            const int first = bBehind ? 1 : 0, nRuns = Threads() - first;
+            runs[0].left.store((uint64_t)gen << 32, std::memory_order_relaxed); // none, unless the caller's
+            for (int k = first; k < Threads(); ++k)
+                runs[k].left.store((uint64_t)gen << 32 |
+                                       (uint64_t)RunStart(k - first + 1, nRuns, nBands) << 16 |
+                                       (uint64_t)RunStart(k - first, nRuns, nBands),
                                    std::memory_order_relaxed);
+            bBusy = 1;
         }
         work.notify_all();
-        DrawBands(gen, nTris, nBands, 0);
-        // The last bands are a band's time away at most: watch for them before sleeping.
-        auto drawn = [&] { return nBandsDone.load(std::memory_order_acquire) == nBands; };
-        if (Spin(drawn))
+        return gen;
+    }
+    // The flush handed out last is drawn (the caller's view).
+    bool Drawn() const
+    {
+        return !bBusy || nBandsDone.load(std::memory_order_acquire) == nJobBands;
+    }
+    // Helps with the flush handed out last and returns when it is drawn.
+    void Finish()
+    {
+        if (!bBusy)
             return;
-        std::unique_lock<std::mutex> guard(lock);
-        done.wait(guard, drawn);
+        DrawBands(pJob, generation, nJobTris, nJobBands, 0);
+        // The last bands are a band's time away at most: watch for them before sleeping.
+        const int nBands = nJobBands;
+        auto drawn = [&] { return nBandsDone.load(std::memory_order_acquire) == nBands; };
+        if (!Spin(drawn))
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            done.wait(guard, drawn);
+        }
+        bBusy = 0;
     }
     void Resize(int nThreads)
     {
@@ -956,22 +989,43 @@ struct _Pool_t
 };
 static _Pool_t _pool;
 
+// The queue drawn behind the caller is done with: cleared for filling.
+static void _RetireBehind(void)
+{
+    _pool.Finish();
+    _pBehind->Clear();
+}
+
+// After a triangle was queued: with nothing drawing behind, a queue of _BATCH_MIN triangles or more goes to
+// the workers and the other one is filled from now on.
+static void _MaybeHandOut(void)
+{
+    if (_pFill->nTris < _BATCH_MIN || !_pool.Drawn())
+        return;
+    _RetireBehind();
+    std::swap(_pFill, _pBehind);
+    _pool.Post(_pBehind, 1);
+}
+
 void glide_Flush(void)
 {
-    if (_queue.nTris == 0)
+    _RetireBehind();
+    if (_pFill->nTris == 0)
         return;
-    _pool.Draw();
-    _queue.Clear();
+    _pool.Post(_pFill, 0);
+    _pool.Finish();
+    _pFill->Clear();
 }
 
 int glide_Queued(void)
 {
-    return (int)_queue.nTris;
+    return (int)(_pFill->nTris + (_pool.Drawn() ? 0 : _pBehind->nTris));
 }
 
 void glide_DropQueue(void)
 {
-    _queue.Clear();
+    _RetireBehind();
+    _pFill->Clear();
 }
 
 void glidesim_SetDrawThreads(int nThreads)
@@ -999,14 +1053,16 @@ static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, i
     const GrVertex* s[3];
     const int nThreads = _pool.Threads();
     _Tri_t local;
-    _Tri_t* t = nThreads > 1 ? _queue.Next() : &local;
+    _Tri_t* t = nThreads > 1 ? _pFill->Next() : &local;
     if (!_SetupEdges(t, v, p, cullMode, s))
         return;
     if (nThreads > 1)
     {
-        _queue.Add(s, _queue.Pipe(), nThreads);
-        if (_queue.nTris >= _QUEUE_MAX)
+        _pFill->Add(s, _pFill->Pipe(), nThreads);
+        if (_pFill->nTris >= _QUEUE_MAX)
             glide_Flush();
+        else
+            _MaybeHandOut();
         return;
     }
     _SetupPlanes(t, s, p);
