@@ -684,7 +684,7 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
 #define _BAND_SHIFT_MAX 5 // and 32 at most
 #define _BANDS ((GLIDE_MAX_HEIGHT >> _BAND_SHIFT_MIN) + 1)
 #define _QUEUE_MAX 65536 // triangles queued before the queue is drawn anyway
-#define _BATCH_MIN 256   // triangles queued before the workers start drawing them behind the caller
+#define _BATCH_MIN 32    // triangles queued before the workers start drawing them behind the caller
 
 struct _Queued_t
 {
