@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -131,16 +130,6 @@ static inline void _EdgeStep(_Edge_t* e)
         e->r -= e->D;
         ++e->q;
     }
-}
-
-// A hint to the processor that this thread spins waiting.
-static inline void _Pause(void)
-{
-#if GLIDE_LANES
-    _mm_pause();
-#elif defined(__aarch64__)
-    __asm__ __volatile__("yield");
-#endif
 }
 
 // Two values in fixed point, one per lane: held inside -limit..limit (NaN at -limit) and truncated
@@ -673,30 +662,33 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Drawing threads and the queue: with more than one thread a triangle's positions are set up and it is
-// appended, with its vertices, to the bin of every band of rows it covers, with a pointer to an
-// unchanging copy of the pipe taken when the pipe changed. A flush first sets the queued triangles'
-// attribute planes up on every thread (runs of triangles claimed through an atomic counter), then draws
-// the bins: each thread has its own run of bands, the same one every flush, and claims whole bands of it
-// from the front; one that has drawn its run helps with the others' from their back. A band's
-// rows of the frame and depth buffers so stay in one core's cache from frame to frame (claimed from one
-// counter, half of them moved between cores every frame and the grid of mid-sized triangles drew no faster
-// on two threads than 1.7 times one). Each band's triangles are drawn in the order they came, so every
-// pixel sees the same operations in the same order as on one thread. One hand-out and one wait per flush,
-// not per triangle.
+// Drawing threads and the queue: with more than one thread a triangle is set up when it comes and
+// appended to the bin of every band of rows it covers, with a pointer to an unchanging copy of the pipe
+// taken when the pipe changed. The bins are drawn by the threads: each has its own run of bands, the same
+// one every time, and claims whole bands of it from the front; one that has drawn its run helps with the
+// others' from their back. A band's rows of the frame and depth buffers so stay in one core's cache from
+// frame to frame (claimed from one counter, half of them moved between cores every frame and the grid of
+// mid-sized triangles drew no faster on two threads than 1.7 times one). Each band's triangles are drawn in
+// the order they came, so every pixel sees the same operations in the same order as on one thread.
+//
+// The workers draw behind the caller: once a queue holds _BATCH_MIN triangles and no earlier one is being
+// drawn, it goes to the workers alone and the caller fills the other queue meanwhile (the game's own work
+// and the set-up of the next triangles overlap the drawing of the last ones). Queues are drawn one after
+// the other, in the order they were filled; a flush draws what is left on every thread, the caller's
+// included, and returns when both queues are drawn. A thread with nothing to draw sleeps: it never spins,
+// so drawing threads take no processor time from the other processes of a loaded machine (several linked
+// cabinets on one host) while they wait.
 // ---------------------------------------------------------------------------------------------------
 
 #define _BAND_SHIFT_MIN 3 // bands of 8 rows at least
 #define _BAND_SHIFT_MAX 5 // and 32 at most
 #define _BANDS ((GLIDE_MAX_HEIGHT >> _BAND_SHIFT_MIN) + 1)
 #define _QUEUE_MAX 65536 // triangles queued before the queue is drawn anyway
-#define _SETUP_RUN 8     // triangles a thread claims at a time to set up
-#define _SPIN_US 200     // how long a thread watches for work or the last bands before it sleeps
+#define _BATCH_MIN 32    // triangles queued before the workers start drawing them behind the caller
 
 struct _Queued_t
 {
-    _Tri_t tri;    // positions set up when queued, attribute planes at the flush
-    GrVertex v[3]; // in the order of the positions
+    _Tri_t tri; // set up when queued
     const GlidePipe_t* pPipe;
 };
 
@@ -731,18 +723,18 @@ struct _Queue_t
         pipeSerial = bd->pipeSerial;
         return pipes[nPipes++].get();
     }
-    // The record the next triangle's positions are set up in, in place: no copy of the whole record is
-    // made for each triangle queued.
+    // The record the next triangle is set up in, in place: no copy of the whole record is made for each
+    // triangle queued.
     _Tri_t* Next()
     {
         if (nTris == tris.size())
             tris.resize(std::max<size_t>(256, 2 * tris.size()));
         return &tris[nTris].tri;
     }
-    // Queues the triangle set up in Next() for nThreads drawing threads. The first one of a flush chooses
+    // Queues the triangle set up in Next() for nThreads drawing threads. The first one of a queue chooses
     // the bands: about six per thread over the screen, so that the threads' shares even out while a band
     // holds whole triangles more often (taller bands draw faster).
-    void Add(const GrVertex* const v[3], const GlidePipe_t* p, int nThreads)
+    void Add(const GlidePipe_t* p, int nThreads)
     {
         if (nTris == 0)
             for (bandShift = _BAND_SHIFT_MIN;
@@ -750,23 +742,12 @@ struct _Queue_t
                 ++bandShift;
         const uint32_t index = (uint32_t)nTris++;
         _Queued_t& q = tris[index];
-        q.v[0] = *v[0], q.v[1] = *v[1], q.v[2] = *v[2];
         q.pPipe = p;
         const _Tri_t& t = q.tri;
         const int last = (t.jHi - 1) >> bandShift;
         for (int b = t.jLo >> bandShift; b <= last; ++b)
             bins[b].push_back(index);
         nBands = std::max(nBands, last + 1);
-    }
-    // Sets the attribute planes of triangles k0 .. k1 - 1 up.
-    void SetUp(int k0, int k1)
-    {
-        for (int k = k0; k < k1; ++k)
-        {
-            _Queued_t& q = tris[(size_t)k];
-            const GrVertex* const v[3] = {&q.v[0], &q.v[1], &q.v[2]};
-            _SetupPlanes(&q.tri, v, q.pPipe);
-        }
     }
     void DrawBand(int b) const
     {
@@ -775,28 +756,31 @@ struct _Queue_t
             _DrawRows(&tris[index].tri, tris[index].pPipe, j0, j0 + (1 << bandShift));
     }
 };
-static _Queue_t _queue;
+// The queue being filled, and the one the workers may be drawing behind it.
+static _Queue_t _queues[2];
+static _Queue_t* _pFill = &_queues[0];
+static _Queue_t* _pBehind = &_queues[1];
 
 struct _Pool_t
 {
     std::mutex lock;
     std::condition_variable work, done;
     std::vector<std::thread> workers;
-    unsigned generation = 0; // one per flush
+    unsigned generation = 0; // one per queue handed out
     int bStop = 0;
-    int nJobBands = 0, nJobTris = 0; // bands and triangles of the current flush
-    // The caller's floating-point environment, taken by every worker for the flush: triangles are set up
-    // and drawn under the same rounding on every thread, so no pixel depends on the thread that drew it.
+    int nJobBands = 0;              // bands of the queue handed out last
+    const _Queue_t* pJob = nullptr; // that queue
+    int bBusy = 0;                  // the caller's: a queue was handed out and not yet seen drawn
+    // The caller's floating-point environment, taken by every worker for the queue: triangles are drawn
+    // under the same rounding on every thread, so no pixel depends on the thread that drew it.
     fenv_t jobEnv;
     // Per thread (the caller 0, worker k k), on a cache line of its own: the bands of the thread's run
-    // not claimed yet, as the flush's generation << 32 | the last one + 1 << 16 | the first one.
+    // not claimed yet, as the queue's generation << 32 | the last one + 1 << 16 | the first one.
     struct alignas(64) _Run_t
     {
         std::atomic<uint64_t> left{0};
     } runs[GLIDESIM_MAX_THREADS];
-    std::atomic<uint64_t> setClaim{0}; // the flush's generation << 32 | the next triangle to set up
-    std::atomic<int> nBandsDone{0};    // bands of the current flush drawn
-    std::atomic<int> nTrisSet{0};      // triangles of the current flush set up
+    std::atomic<int> nBandsDone{0}; // bands of the queue handed out last drawn
 
     ~_Pool_t()
     {
@@ -806,20 +790,8 @@ struct _Pool_t
     {
         return (int)workers.size() + 1;
     }
-    // Takes the next step of counter c for flush gen: its index, or -1 when the flush is another one or
-    // every one of the n steps is taken.
-    static int Take(std::atomic<uint64_t>& c, unsigned gen, int n, int step)
-    {
-        uint64_t v = c.load(std::memory_order_relaxed);
-        do
-            if ((unsigned)(v >> 32) != gen || (int)(uint32_t)v >= n)
-                return -1;
-        while (!c.compare_exchange_weak(v, v + (uint64_t)step, std::memory_order_acquire,
-                                        std::memory_order_relaxed));
-        return (int)(uint32_t)v;
-    }
-    // Claims the first band left of run r for flush gen (the last one when !bFront): the band, or -1 when
-    // the flush is another one or none is left.
+    // Claims the first band left of run r for generation gen (the last one when !bFront): the band, or -1
+    // when the queue handed out is another one or none is left.
     static int TakeBand(_Run_t& r, unsigned gen, int bFront)
     {
         uint64_t v = r.left.load(std::memory_order_relaxed), next;
@@ -835,27 +807,11 @@ struct _Pool_t
             !r.left.compare_exchange_weak(v, next, std::memory_order_acquire, std::memory_order_relaxed));
         return band;
     }
-    // Sets triangles of flush gen up and then claims and draws its bands until none is left. A worker that
-    // wakes late finds its flush over (or another one begun) and touches nothing, so the caller never waits
-    // for a thread that did not start; one that comes while triangles are being set up helps.
-    void DrawBands(unsigned gen, int nTris, int nBands, int self)
+    // Claims and draws bands of queue q, generation gen, until none is left. A worker that wakes late finds
+    // its queue drawn (or another one handed out) and touches nothing, so the caller never waits for a
+    // thread that did not start.
+    void DrawBands(const _Queue_t* q, unsigned gen, int nBands, int self)
     {
-        for (int k0; (k0 = Take(setClaim, gen, nTris, _SETUP_RUN)) >= 0;)
-        {
-            const int k1 = std::min(k0 + _SETUP_RUN, nTris);
-            _queue.SetUp(k0, k1);
-            nTrisSet.fetch_add(k1 - k0, std::memory_order_release);
-        }
-        // The last runs are being set up by the other threads: a run's time away at most. (A thread of an
-        // earlier flush leaves: the counter is this flush's.)
-        auto set = [&]
-        {
-            return (unsigned)(setClaim.load(std::memory_order_relaxed) >> 32) != gen ||
-                   nTrisSet.load(std::memory_order_acquire) >= nTris;
-        };
-        if (!Spin(set))
-            while (!set())
-                std::this_thread::yield();
         // The thread's own run first, then the others' in turn.
         const int nThreads = Threads();
         for (int k = 0; k < nThreads; ++k)
@@ -863,7 +819,7 @@ struct _Pool_t
             _Run_t& run = runs[(self + k) % nThreads];
             for (int b; (b = TakeBand(run, gen, k == 0)) >= 0;)
             {
-                _queue.DrawBand(b);
+                q->DrawBand(b);
                 if (nBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == nBands)
                 {
                     std::lock_guard<std::mutex> guard(lock);
@@ -872,72 +828,70 @@ struct _Pool_t
             }
         }
     }
-    // The first band of thread k's run.
-    int RunStart(int k, int nBands) const
+    // The first band of run k of nRuns.
+    static int RunStart(int k, int nRuns, int nBands)
     {
-        return k * nBands / Threads();
-    }
-    // Waits up to _SPIN_US for cond() to hold without sleeping; true when it held.
-    template <class Cond> static bool Spin(Cond cond)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(_SPIN_US);
-        for (int k = 0;; ++k)
-        {
-            if (cond())
-                return true;
-            _Pause();
-            if (k % 64 == 63 && std::chrono::steady_clock::now() >= end)
-                return false;
-        }
+        return k * nBands / nRuns;
     }
     void Worker(unsigned seen, int self)
     {
         std::unique_lock<std::mutex> guard(lock);
         for (;;)
         {
-            // Frames drawn back to back find the worker awake: it watches for the next flush a little while
-            // before it sleeps, so that no wake-up stands between a flush and its bands.
-            guard.unlock();
-            Spin([&] { return (unsigned)(setClaim.load(std::memory_order_relaxed) >> 32) != seen; });
-            guard.lock();
             work.wait(guard, [&] { return bStop || generation != seen; });
             if (bStop)
                 return;
             seen = generation;
-            const int nTris = nJobTris, nBands = nJobBands;
+            const int nBands = nJobBands;
+            const _Queue_t* q = pJob;
             fesetenv(&jobEnv);
             guard.unlock();
-            DrawBands(seen, nTris, nBands, self);
+            DrawBands(q, seen, nBands, self);
             guard.lock();
         }
     }
-    // Draws the queue's bands on every thread, the caller's included; returns when all are drawn.
-    void Draw()
+    // Hands queue q out: its bands in runs, one per worker, and one for the caller too unless bBehind (the
+    // caller goes on filling the other queue).
+    void Post(const _Queue_t* q, int bBehind)
     {
-        unsigned gen;
-        int nTris, nBands;
         {
             std::lock_guard<std::mutex> guard(lock);
-            gen = ++generation;
-            nTris = nJobTris = (int)_queue.nTris;
-            nBands = nJobBands = _queue.nBands;
+            const unsigned gen = ++generation;
+            pJob = q;
+            const int nBands = nJobBands = q->nBands;
             fegetenv(&jobEnv);
-            nTrisSet.store(0, std::memory_order_relaxed);
             nBandsDone.store(0, std::memory_order_relaxed);
-            setClaim.store((uint64_t)gen << 32, std::memory_order_relaxed);
-            for (int k = 0; k < Threads(); ++k)
-                runs[k].left.store((uint64_t)gen << 32 | (uint64_t)RunStart(k + 1, nBands) << 16 |
-                                       (uint64_t)RunStart(k, nBands),
+            const int first = bBehind ? 1 : 0, nRuns = Threads() - first;
+            runs[0].left.store((uint64_t)gen << 32, std::memory_order_relaxed); // none, unless the caller's
+            for (int k = first; k < Threads(); ++k)
+                runs[k].left.store((uint64_t)gen << 32 |
+                                       (uint64_t)RunStart(k - first + 1, nRuns, nBands) << 16 |
+                                       (uint64_t)RunStart(k - first, nRuns, nBands),
                                    std::memory_order_relaxed);
+            bBusy = 1;
         }
         work.notify_all();
-        DrawBands(gen, nTris, nBands, 0);
-        // The last bands are a band's time away at most: watch for them before sleeping.
-        auto drawn = [&] { return nBandsDone.load(std::memory_order_acquire) == nBands; };
-        if (Spin(drawn))
+    }
+    // The queue handed out last is drawn (the caller's view).
+    bool Drawn() const
+    {
+        return !bBusy || nBandsDone.load(std::memory_order_acquire) == nJobBands;
+    }
+    // Helps with the queue handed out last and returns when it is drawn: the last bands being drawn by the
+    // workers are waited for asleep.
+    void Finish()
+    {
+        if (!bBusy)
             return;
-        std::unique_lock<std::mutex> guard(lock);
-        done.wait(guard, drawn);
+        const int nBands = nJobBands;
+        DrawBands(pJob, generation, nBands, 0);
+        auto drawn = [&] { return nBandsDone.load(std::memory_order_acquire) == nBands; };
+        if (!drawn())
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            done.wait(guard, drawn);
+        }
+        bBusy = 0;
     }
     void Resize(int nThreads)
     {
@@ -956,22 +910,43 @@ struct _Pool_t
 };
 static _Pool_t _pool;
 
+// The queue drawn behind the caller is done with: cleared for filling.
+static void _RetireBehind(void)
+{
+    _pool.Finish();
+    _pBehind->Clear();
+}
+
+// After a triangle was queued: with nothing drawing behind, a queue of _BATCH_MIN triangles or more goes to
+// the workers and the other one is filled from now on.
+static void _MaybeHandOut(void)
+{
+    if (_pFill->nTris < _BATCH_MIN || !_pool.Drawn())
+        return;
+    _RetireBehind();
+    std::swap(_pFill, _pBehind);
+    _pool.Post(_pBehind, 1);
+}
+
 void glide_Flush(void)
 {
-    if (_queue.nTris == 0)
+    _RetireBehind();
+    if (_pFill->nTris == 0)
         return;
-    _pool.Draw();
-    _queue.Clear();
+    _pool.Post(_pFill, 0);
+    _pool.Finish();
+    _pFill->Clear();
 }
 
 int glide_Queued(void)
 {
-    return (int)_queue.nTris;
+    return (int)(_pFill->nTris + (_pool.Drawn() ? 0 : _pBehind->nTris));
 }
 
 void glide_DropQueue(void)
 {
-    _queue.Clear();
+    _RetireBehind();
+    _pFill->Clear();
 }
 
 void glidesim_SetDrawThreads(int nThreads)
@@ -999,14 +974,18 @@ static void _Triangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, i
     const GrVertex* s[3];
     const int nThreads = _pool.Threads();
     _Tri_t local;
-    _Tri_t* t = nThreads > 1 ? _queue.Next() : &local;
+    _Tri_t* t = nThreads > 1 ? _pFill->Next() : &local;
     if (!_SetupEdges(t, v, p, cullMode, s))
         return;
     if (nThreads > 1)
     {
-        _queue.Add(s, _queue.Pipe(), nThreads);
-        if (_queue.nTris >= _QUEUE_MAX)
+        const GlidePipe_t* queued = _pFill->Pipe();
+        _SetupPlanes(t, s, queued);
+        _pFill->Add(queued, nThreads);
+        if (_pFill->nTris >= _QUEUE_MAX)
             glide_Flush();
+        else
+            _MaybeHandOut();
         return;
     }
     _SetupPlanes(t, s, p);

@@ -312,9 +312,11 @@ std::vector<FxU16> DrawGrid(int side)
 }
 
 // Three threads split the bands unevenly, and a thread that has drawn its own bands takes over another's.
+// Squares of 16 rows queue enough triangles between flushes for the workers to draw behind the caller while
+// it queues more, fog tables and pipes changing meanwhile.
 TEST_F(GlideScene, AGridOfTexturedSquaresIsTheSameOnOneTwoThreeAndFourThreads)
 {
-    for (int side : {32, 64})
+    for (int side : {16, 32, 64})
     {
         const std::vector<FxU16> reference = DrawGrid(side);
         // The grid covers the screen: most pixels are drawn, in many colours.
