@@ -635,10 +635,10 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     if (FETCH == GLIDE_TF_LOD)
         lod = _Lod8_t{_Unit8(p->tmu[0]), _Unit8(p->tmu[1]), _SetF(s->oow), _SetF(s->doow)};
     // Spans, and runs of eight pixels, whose texels cannot give an alpha that passes the test are passed
-    // over before the depth test and the fetch: where the test passes from a
-    // reference up, every combine grows with the texture's alpha, and the largest alpha of the texels read
-    // bounds the alpha filtered from them. Worth its cost where many of the level's blocks fail the test,
-    // or its sides do and coordinates are held (a shadow's or a sprite's clear surroundings).
+    // over before the depth test and the fetch: where the test passes from a reference up, every combine
+    // grows with the texture's alpha, and the largest alpha of the texels read bounds the alpha filtered
+    // from them. Worth its cost where many of the level's blocks fail the test, or its sides do and
+    // coordinates are held (a shadow's or a sprite's clear surroundings).
     constexpr bool SINGLE = FETCH == GLIDE_TF_POINT || FETCH == GLIDE_TF_BILINEAR;
     I8 posX[SKIP ? (GLIDE_MAX_WIDTH + 7) / 8 : 1], posY[SKIP ? (GLIDE_MAX_WIDTH + 7) / 8 : 1];
     if (SINGLE && (p->alphaTestFunction == GR_CMP_GREATER || p->alphaTestFunction == GR_CMP_GEQUAL) &&
