@@ -485,6 +485,12 @@ static const size_t _physdata_aDivisor[] = {
     _PHYSDATA_AT(AIR_DRAG_RAMP_OFF),   _PHYSDATA_AT(SMOOTH_LANDING_COS),  _PHYSDATA_AT(LOW_TURN_RAD),
     _PHYSDATA_AT(HIGH_TURN_RAD),
 };
+// Fields that are a share of the yaw rate taken off (or of the way to its target moved) each substep: beyond 1
+// the yaw overshoots further every substep, and the body spins up without bound.
+static const size_t _physdata_aShare[] = {
+    _PHYSDATA_AT(STEER_YAW_FRICTION),
+    _PHYSDATA_AT(POWERSLIDE_YAW_FRICTION),
+};
 // clang-format on
 
 static float _physdata_Float(const TruckPhysData_t* d, size_t offset)
@@ -499,8 +505,9 @@ static float _physdata_Float(const TruckPhysData_t* d, size_t offset)
 #define PHYSDATA_MAX_MAGNITUDE 1.0e6f
 
 // 1 when every value is finite and within PHYSDATA_MAX_MAGNITUDE, every divisor at least its reciprocal (a
-// tiny one overflows what it divides just as a huge value does), a landing cosine below 1 and each gear's top
-// speed above 0.8 of the gear below (the engine speed is interpolated over that span).
+// tiny one overflows what it divides just as a huge value does), every share within 0 to 1, a landing cosine
+// below 1 and each gear's top speed above 0.8 of the gear below (the engine speed is interpolated over that
+// span).
 static int _physdata_IsUsable(const TruckPhysData_t* d)
 {
     for (const GameTagTemplateField_t* row = Physdata_aRacerData; row->szName[0]; row++)
@@ -512,6 +519,9 @@ static int _physdata_IsUsable(const TruckPhysData_t* d)
     }
     for (size_t offset : _physdata_aDivisor)
         if (!(_physdata_Float(d, offset) >= 1.0f / PHYSDATA_MAX_MAGNITUDE))
+            return 0;
+    for (size_t offset : _physdata_aShare)
+        if (!(_physdata_Float(d, offset) >= 0.0f && _physdata_Float(d, offset) <= 1.0f))
             return 0;
     return d->SMOOTH_LANDING_COS < 1.0f && d->TOP_SPEED_2ND > 0.8f * d->TOP_SPEED_1ST &&
            d->TOP_SPEED_3RD > 0.8f * d->TOP_SPEED_2ND && d->TOP_SPEED_4TH > 0.8f * d->TOP_SPEED_3RD;

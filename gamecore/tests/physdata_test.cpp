@@ -430,8 +430,10 @@ TEST_F(Physdata, ADamagedOrUnusableRecordLeavesTheWholeRecordAtItsDefaults)
         start().f("LOW_TURN_RAD", 0),             // the steering divides by the turning radius
         start().f("HIGH_TURN_RAD", 0),
         start().f("HIGH_TURN_RAD", -190),
-        start().f("SMOOTH_LANDING_COS", 1), // a landing cosine of 1 divides by 0
-        start().f("TOP_SPEED_2ND", 0.24f),  // at most 0.8 of first gear's top speed
+        start().f("SMOOTH_LANDING_COS", 1),        // a landing cosine of 1 divides by 0
+        start().f("TOP_SPEED_2ND", 0.24f),         // at most 0.8 of first gear's top speed
+        start().f("POWERSLIDE_YAW_FRICTION", 471), // shares of the yaw taken each substep lie in 0 to 1
+        start().f("STEER_YAW_FRICTION", -0.1f),
     };
     for (const Tagged& t : cases)
     {
