@@ -797,9 +797,9 @@ struct _Pool_t
     std::vector<std::thread> workers;
     unsigned generation = 0; // one per queue handed out
     int bStop = 0;
-    int bHold = 0;                       // the workers start no queue (glidesim_HoldDrawingThreads)
-    _Queue_t* sealed[_SEALED_MAX];       // sealed and not drawn, in order: the first is the one handed out
-    int nSealed = 0;                     //
+    int bHold = 0;                 // the workers start no queue (glidesim_HoldDrawingThreads)
+    _Queue_t* sealed[_SEALED_MAX]; // sealed and not drawn, in order: the first is the one handed out
+    int nSealed = 0;
     int nJobBands = 0;                   // bands of the queue handed out last
     const _Queue_t* pJob = nullptr;      // that queue
     uint64_t nSealedEver = 0;            // the caller's: queues sealed so far
@@ -973,7 +973,7 @@ struct _Pool_t
         }
         work.notify_all();
     }
-    // Nothing sealed and not drawn.
+    // Stops the workers and starts nThreads - 1 (nothing sealed and not drawn).
     void Resize(int nThreads)
     {
         {
