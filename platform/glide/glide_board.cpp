@@ -234,7 +234,13 @@ void glidesim_SetReopenCallback(void (*pfnReopen)(void))
 
 void glidesim_SetPresenter(GlidePresenter_t pfnPresent)
 {
+    glide_Flush(); // the frame swapped last goes to the presenter it was swapped under
     Glide_board.pfnPresent = pfnPresent;
+}
+
+void glidesim_SetSwapHook(void (*pfnSwapped)(void))
+{
+    Glide_board.pfnSwapped = pfnSwapped;
 }
 
 FxU16* glide_Buffer(int buffer)
@@ -565,14 +571,21 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth)
     if (clear == _lastClear)
         return;
     _lastClear = clear;
-    glide_Flush();
-    for (int y = st->clipMinY; y < st->clipMaxY; ++y)
+    const GlideClear_t c = {pColor,       bd->pAuxBuf,     bd->width,      pixel,
+                            depth,        st->clipMinX,    st->clipMinY,   st->clipMaxX,
+                            st->clipMaxY, clear.colorMask, clear.depthMask};
+    glide_Clear(&c);
+}
+
+void glide_ClearRows(const GlideClear_t* c, int j0, int j1)
+{
+    for (int y = std::max(j0, c->minY), end = std::min(j1, c->maxY); y < end; ++y)
     {
-        const int first = y * bd->width + st->clipMinX, last = y * bd->width + st->clipMaxX;
-        if (st->colorMaskRgb)
-            std::fill(pColor + first, pColor + last, pixel);
-        if (st->depthMask)
-            std::fill(bd->pAuxBuf + first, bd->pAuxBuf + last, depth);
+        const int first = y * c->stride + c->minX, last = y * c->stride + c->maxX;
+        if (c->bColor)
+            std::fill(c->pColor + first, c->pColor + last, c->pixel);
+        if (c->bDepth)
+            std::fill(c->pDepth + first, c->pDepth + last, c->depth);
     }
 }
 
@@ -593,20 +606,22 @@ void grBufferSwap(int swapInterval)
     GlideBoard_t* bd = &Glide_board;
     if (!bd->bOpen)
         return;
-    glide_Flush();
     if (bd->waits.pfnSwapCheck && !bd->waits.pfnSwapCheck())
         return;
     _WaitForRetraces(swapInterval);
     bd->front ^= 1;
     ++bd->drawSerial;
     ++bd->swapCount;
-    if (bd->pfnPresent)
-        bd->pfnPresent(glide_Buffer(GR_BUFFER_FRONTBUFFER), bd->width, bd->height, bd->width, bd->origin);
+    if (bd->pfnSwapped)
+        bd->pfnSwapped();
+    // The frame is shown once it is drawn: the drawing threads may still be drawing it while the caller
+    // goes on with the next one.
+    glide_Show(bd->pfnPresent, glide_Buffer(GR_BUFFER_FRONTBUFFER), bd->width, bd->height, bd->origin);
 }
 
 void glidesim_SetFill(int bOn)
 {
-    glide_Flush();
+    // What was queued is drawn as it was queued: the setting counts from the next triangle and clear on.
     Glide_board.bNoFill = !bOn;
 }
 

@@ -254,8 +254,9 @@ struct GlideBoard_t
     GlideWaits_t waits;
     void (*pfnReopen)(void);
     GlidePresenter_t pfnPresent;
-    int bNoFill;   // triangles and clears leave the buffers as they are (glidesim_SetFill)
-    int pixelPath; // GlideSimPath_e, never GLIDESIM_PATH_BEST
+    void (*pfnSwapped)(void); // glidesim_SetSwapHook
+    int bNoFill;              // triangles and clears leave the buffers as they are (glidesim_SetFill)
+    int pixelPath;            // GlideSimPath_e, never GLIDESIM_PATH_BEST
 };
 
 extern GlideBoard_t Glide_board;
@@ -271,15 +272,36 @@ void glide_TraceLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)))
     } while (0)
 
 // The drawing queue. With more than one drawing thread a triangle is only set up when it is called and
-// binned to the bands of rows it covers, with the pipe as it stood then; the queue is drawn, band by band
-// on every thread, before anything reads or changes what it reads: at a swap, clear, frame-buffer lock,
-// read-back, texture download, palette download or close.
-// Draws every queued triangle; on return they are in the buffers.
+// binned to the bands of rows it covers, with the pipe as it stood then, and a clear is binned too; the
+// workers draw the queue behind the caller, band by band, in the order it was filled. A swap does not wait
+// for its frame: the frame is shown once it is drawn (glide_Show). Whatever reads the buffers or changes
+// what queued triangles read first flushes: at a clear that must be drawn at once, frame-buffer lock,
+// read-back, picture, texture download, palette download, mode change or close.
+// Draws every queued triangle and clear and shows the frame swapped last; on return they are in the buffers.
 void glide_Flush(void);
-// Number of triangles queued and not yet drawn.
+// Number of triangles and clears queued and not yet drawn.
 int glide_Queued(void);
-// Forgets the queued triangles (the board is reset).
+// Draws what the workers were handed, shows the frame swapped last and forgets the rest (the board is
+// reset).
 void glide_DropQueue(void);
+// After a swap: the frame of pPixels (the front buffer) is shown through pfnPresent (NULL: nobody watches)
+// once every triangle and clear queued before it is drawn; the frame swapped before is shown first.
+void glide_Show(GlidePresenter_t pfnPresent, const FxU16* pPixels, int width, int height, int origin);
+
+// A clear of a window of the colour buffer, the depth buffer or both (rows stride pixels apart).
+struct GlideClear_t
+{
+    FxU16* pColor;
+    FxU16* pDepth;
+    int stride;
+    FxU16 pixel, depth;
+    int minX, minY, maxX, maxY; // max exclusive
+    int bColor, bDepth;
+};
+// Clears the window's part of rows j0 .. j1 - 1.
+void glide_ClearRows(const GlideClear_t* c, int j0, int j1);
+// Clears the window: at once on one drawing thread, else queued after the triangles queued before it.
+void glide_Clear(const GlideClear_t* c);
 
 // Colour buffer of a GR_BUFFER_* (front or back), the aux buffer for GR_BUFFER_AUXBUFFER.
 FxU16* glide_Buffer(int buffer);

@@ -50,6 +50,7 @@ int glidesim_WritePng(const char* pszPath)
     const GlideBoard_t* bd = &Glide_board;
     if (!bd->bWasOpen)
         return -1;
+    glide_Flush(); // the front buffer's frame drawn
     return glidesim_WritePngFrame(pszPath, glide_Buffer(GR_BUFFER_FRONTBUFFER), bd->width, bd->height,
                                   bd->width, bd->origin);
 }

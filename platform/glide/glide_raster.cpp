@@ -664,27 +664,35 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
 // ---------------------------------------------------------------------------------------------------
 // Drawing threads and the queue: with more than one thread a triangle is set up when it comes and
 // appended to the bin of every band of rows it covers, with a pointer to an unchanging copy of the pipe
-// taken when the pipe changed. The bins are drawn by the threads: each has its own run of bands, the same
-// one every time, and claims whole bands of it from the front; one that has drawn its run helps with the
-// others' from their back. A band's rows of the frame and depth buffers so stay in one core's cache from
-// frame to frame (claimed from one counter, half of them moved between cores every frame and the grid of
-// mid-sized triangles drew no faster on two threads than 1.7 times one). Each band's triangles are drawn in
-// the order they came, so every pixel sees the same operations in the same order as on one thread.
+// taken when the pipe changed; a buffer clear is appended to the bins of the bands it covers as well. The
+// bins are drawn by the threads: each has its own run of bands, the same one every time, and claims whole
+// bands of it from the front; one that has drawn its run helps with the others' from their back. A band's
+// rows of the frame and depth buffers so stay in one core's cache from frame to frame (claimed from one
+// counter, half of them moved between cores every frame and the grid of mid-sized triangles drew no faster
+// on two threads than 1.7 times one). Each band's triangles and clears are drawn in the order they came,
+// so every pixel sees the same operations in the same order as on one thread.
 //
-// The workers draw behind the caller: once a queue holds _BATCH_MIN triangles and no earlier one is being
-// drawn, it goes to the workers alone and the caller fills the other queue meanwhile (the game's own work
-// and the set-up of the next triangles overlap the drawing of the last ones). Queues are drawn one after
-// the other, in the order they were filled; a flush draws what is left on every thread, the caller's
-// included, and returns when both queues are drawn. A thread with nothing to draw sleeps: it never spins,
-// so drawing threads take no processor time from the other processes of a loaded machine (several linked
-// cabinets on one host) while they wait.
+// The workers draw behind the caller. A queue being filled is sealed and handed to the workers once it
+// holds _BATCH_MIN triangles and they have nothing to draw, and at every swap: the caller goes on filling
+// another one meanwhile. Sealed queues (two at most) are drawn one after the other, in the order they were
+// filled, the workers going on to the next one on their own. So the game computes and queues frame N + 1
+// while the workers finish frame N: the swap does not wait for it. The frame swapped is shown (the
+// presenter called, on the caller's thread) once it is drawn: when the caller next finds it drawn, and at
+// the latest before the next swap returns, so that no triangle of frame N + 2, which draws into frame N's
+// buffer, is queued before frame N was shown: two frames in flight at most. Whatever reads the buffers
+// (a read-back, a frame-buffer lock, a picture) or changes what queued triangles read first flushes: every
+// queued triangle and clear is drawn, the caller drawing beside the workers, and the frame swapped is shown.
+// A thread with nothing to draw sleeps: it never spins, so drawing threads take no processor time from the
+// other processes of a loaded machine (several linked cabinets on one host) while they wait.
 // ---------------------------------------------------------------------------------------------------
 
 #define _BAND_SHIFT_MIN 3 // bands of 8 rows at least
 #define _BAND_SHIFT_MAX 5 // and 32 at most
 #define _BANDS ((GLIDE_MAX_HEIGHT >> _BAND_SHIFT_MIN) + 1)
-#define _QUEUE_MAX 65536 // triangles queued before the queue is drawn anyway
-#define _BATCH_MIN 32    // triangles queued before the workers start drawing them behind the caller
+#define _QUEUE_MAX 65536       // triangles queued before the queue is drawn anyway
+#define _BATCH_MIN 32          // triangles queued before the workers start drawing them behind the caller
+#define _SEALED_MAX 2          // queues sealed and not yet drawn, at most
+#define _CLEAR_BIT 0x80000000u // a bin's entry for a clear: the clear's index with this bit
 
 struct _Queued_t
 {
@@ -696,18 +704,28 @@ struct _Queue_t
 {
     std::vector<_Queued_t> tris; // the first nTris queued; the records beyond are kept for the next ones
     size_t nTris = 0;
-    std::vector<uint32_t> bins[_BANDS];              // indices into tris, in order
-    int nBands = 0;                                  // bands with anything in them: 0 .. nBands - 1 at most
-    int bandShift = _BAND_SHIFT_MIN;                 // rows per band: 1 << bandShift
+    std::vector<GlideClear_t> clears;
+    std::vector<uint32_t> bins[_BANDS]; // indices into tris (or clears, with _CLEAR_BIT), in order
+    int nBands = 0;                     // bands with anything in them: 0 .. nBands - 1 at most
+    int bandShift = _BAND_SHIFT_MIN;    // rows per band: 1 << bandShift
     std::vector<std::unique_ptr<GlidePipe_t>> pipes; // copies of the pipe; the first nPipes in use
     size_t nPipes = 0;
     unsigned pipeSerial = 0; // the board's pipe serial when pipes[nPipes - 1] was copied
+    // The caller's floating-point environment when the queue was sealed: taken by every thread that draws
+    // it, so that triangles are drawn under the same rounding on every thread and no pixel depends on the
+    // thread that drew it.
+    fenv_t env;
 
+    bool Empty() const
+    {
+        return nBands == 0;
+    }
     void Clear()
     {
         for (int b = 0; b < nBands; ++b)
             bins[b].clear();
         nTris = 0;
+        clears.clear();
         nBands = 0;
         nPipes = 0;
     }
@@ -731,35 +749,46 @@ struct _Queue_t
             tris.resize(std::max<size_t>(256, 2 * tris.size()));
         return &tris[nTris].tri;
     }
-    // Queues the triangle set up in Next() for nThreads drawing threads. The first one of a queue chooses
-    // the bands: about six per thread over the screen, so that the threads' shares even out while a band
-    // holds whole triangles more often (taller bands draw faster).
-    void Add(const GlidePipe_t* p, int nThreads)
+    // Appends entry to the bins of rows j0 .. j1 - 1 (j1 > j0) for nThreads drawing threads. The first
+    // entry of a queue chooses the bands: about six per thread over the screen, so that the threads'
+    // shares even out while a band holds whole triangles more often (taller bands draw faster).
+    void Bin(uint32_t entry, int j0, int j1, int nThreads)
     {
-        if (nTris == 0)
+        if (Empty())
             for (bandShift = _BAND_SHIFT_MIN;
                  bandShift < _BAND_SHIFT_MAX && (Glide_board.height >> (bandShift + 1)) >= 6 * nThreads;)
                 ++bandShift;
-        const uint32_t index = (uint32_t)nTris++;
-        _Queued_t& q = tris[index];
-        q.pPipe = p;
-        const _Tri_t& t = q.tri;
-        const int last = (t.jHi - 1) >> bandShift;
-        for (int b = t.jLo >> bandShift; b <= last; ++b)
-            bins[b].push_back(index);
+        const int last = (j1 - 1) >> bandShift;
+        for (int b = j0 >> bandShift; b <= last; ++b)
+            bins[b].push_back(entry);
         nBands = std::max(nBands, last + 1);
+    }
+    // Queues the triangle set up in Next().
+    void Add(const GlidePipe_t* p, int nThreads)
+    {
+        const uint32_t index = (uint32_t)nTris++;
+        tris[index].pPipe = p;
+        Bin(index, tris[index].tri.jLo, tris[index].tri.jHi, nThreads);
+    }
+    // Queues a clear of a window that is not empty.
+    void AddClear(const GlideClear_t& c, int nThreads)
+    {
+        clears.push_back(c);
+        Bin((uint32_t)(clears.size() - 1) | _CLEAR_BIT, c.minY, c.maxY, nThreads);
     }
     void DrawBand(int b) const
     {
-        const int j0 = b << bandShift;
+        const int j0 = b << bandShift, j1 = j0 + (1 << bandShift);
         for (uint32_t index : bins[b])
-            _DrawRows(&tris[index].tri, tris[index].pPipe, j0, j0 + (1 << bandShift));
+            if (index & _CLEAR_BIT)
+                glide_ClearRows(&clears[index & ~_CLEAR_BIT], j0, j1);
+            else
+                _DrawRows(&tris[index].tri, tris[index].pPipe, j0, j1);
     }
 };
-// The queue being filled, and the one the workers may be drawing behind it.
-static _Queue_t _queues[2];
+// The queues: one being filled, the others sealed (drawn or being drawn) or free.
+static _Queue_t _queues[_SEALED_MAX + 1];
 static _Queue_t* _pFill = &_queues[0];
-static _Queue_t* _pBehind = &_queues[1];
 
 struct _Pool_t
 {
@@ -768,12 +797,13 @@ struct _Pool_t
     std::vector<std::thread> workers;
     unsigned generation = 0; // one per queue handed out
     int bStop = 0;
-    int nJobBands = 0;              // bands of the queue handed out last
-    const _Queue_t* pJob = nullptr; // that queue
-    int bBusy = 0;                  // the caller's: a queue was handed out and not yet seen drawn
-    // The caller's floating-point environment, taken by every worker for the queue: triangles are drawn
-    // under the same rounding on every thread, so no pixel depends on the thread that drew it.
-    fenv_t jobEnv;
+    int bHold = 0;                 // the workers start no queue (glidesim_HoldDrawingThreads)
+    _Queue_t* sealed[_SEALED_MAX]; // sealed and not drawn, in order: the first is the one handed out
+    int nSealed = 0;
+    int nJobBands = 0;                   // bands of the queue handed out last
+    const _Queue_t* pJob = nullptr;      // that queue
+    uint64_t nSealedEver = 0;            // the caller's: queues sealed so far
+    std::atomic<uint64_t> nDrawnEver{0}; // queues sealed and drawn so far
     // Per thread (the caller 0, worker k k), on a cache line of its own: the bands of the thread's run
     // not claimed yet, as the queue's generation << 32 | the last one + 1 << 16 | the first one.
     struct alignas(64) _Run_t
@@ -807,9 +837,9 @@ struct _Pool_t
             !r.left.compare_exchange_weak(v, next, std::memory_order_acquire, std::memory_order_relaxed));
         return band;
     }
-    // Claims and draws bands of queue q, generation gen, until none is left. A worker that wakes late finds
-    // its queue drawn (or another one handed out) and touches nothing, so the caller never waits for a
-    // thread that did not start.
+    // Claims and draws bands of queue q, generation gen, until none is left; the thread that draws its last
+    // band retires it. A thread that comes late finds its queue drawn (or another one handed out) and
+    // touches nothing, so nobody waits for a thread that did not start.
     void DrawBands(const _Queue_t* q, unsigned gen, int nBands, int self)
     {
         // The thread's own run first, then the others' in turn.
@@ -821,12 +851,37 @@ struct _Pool_t
             {
                 q->DrawBand(b);
                 if (nBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == nBands)
-                {
-                    std::lock_guard<std::mutex> guard(lock);
-                    done.notify_one();
-                }
+                    Retire();
             }
         }
+    }
+    // The queue handed out is drawn: the next sealed one, if any, is handed out.
+    void Retire()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (int k = 1; k < nSealed; ++k)
+            sealed[k - 1] = sealed[k];
+        --nSealed;
+        nDrawnEver.fetch_add(1, std::memory_order_release);
+        if (nSealed > 0)
+            HandOut();
+        done.notify_all();
+    }
+    // Hands out the first sealed queue, its bands in runs, one per worker (lock held).
+    void HandOut()
+    {
+        const _Queue_t* q = sealed[0];
+        const unsigned gen = ++generation;
+        pJob = q;
+        const int nBands = nJobBands = q->nBands;
+        nBandsDone.store(0, std::memory_order_relaxed);
+        const int nRuns = Threads() - 1;
+        runs[0].left.store((uint64_t)gen << 32, std::memory_order_relaxed); // the caller has none
+        for (int k = 1; k < Threads(); ++k)
+            runs[k].left.store((uint64_t)gen << 32 | (uint64_t)RunStart(k, nRuns, nBands) << 16 |
+                                   (uint64_t)RunStart(k - 1, nRuns, nBands),
+                               std::memory_order_relaxed);
+        work.notify_all();
     }
     // The first band of run k of nRuns.
     static int RunStart(int k, int nRuns, int nBands)
@@ -838,61 +893,87 @@ struct _Pool_t
         std::unique_lock<std::mutex> guard(lock);
         for (;;)
         {
-            work.wait(guard, [&] { return bStop || generation != seen; });
+            work.wait(guard, [&] { return bStop || (generation != seen && !bHold); });
             if (bStop)
                 return;
             seen = generation;
             const int nBands = nJobBands;
             const _Queue_t* q = pJob;
-            fesetenv(&jobEnv);
+            fesetenv(&q->env);
             guard.unlock();
             DrawBands(q, seen, nBands, self);
             guard.lock();
         }
     }
-    // Hands queue q out: its bands in runs, one per worker, and one for the caller too unless bBehind (the
-    // caller goes on filling the other queue).
-    void Post(const _Queue_t* q, int bBehind)
+    // Seals queue q (not empty): the workers draw it after those sealed before it. With _SEALED_MAX queues
+    // sealed already, the caller first helps with the first one until it is drawn.
+    void Seal(_Queue_t* q)
+    {
+        fegetenv(&q->env);
+        if (nSealedEver - nDrawnEver.load(std::memory_order_acquire) >= _SEALED_MAX)
+            WaitDrawn(nSealedEver - _SEALED_MAX + 1);
+        std::lock_guard<std::mutex> guard(lock);
+        sealed[nSealed++] = q;
+        ++nSealedEver;
+        if (nSealed == 1)
+            HandOut();
+    }
+    // Whether queue q is sealed and not yet drawn.
+    bool IsSealed(const _Queue_t* q)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (int k = 0; k < nSealed; ++k)
+            if (sealed[k] == q)
+                return true;
+        return false;
+    }
+    // Whether every queue sealed so far is drawn (the caller's view).
+    bool Idle() const
+    {
+        return nDrawnEver.load(std::memory_order_acquire) == nSealedEver;
+    }
+    // Returns once the first n queues ever sealed are drawn, the caller drawing bands beside the workers
+    // (under each queue's floating-point environment); the last bands being drawn by the workers are waited
+    // for asleep.
+    void WaitDrawn(uint64_t n)
+    {
+        fenv_t own;
+        fegetenv(&own);
+        for (;;)
+        {
+            const _Queue_t* q;
+            unsigned gen;
+            int nBands;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (nDrawnEver.load(std::memory_order_acquire) >= n)
+                    break;
+                q = pJob, gen = generation, nBands = nJobBands;
+            }
+            fesetenv(&q->env);
+            DrawBands(q, gen, nBands, 0);
+            std::unique_lock<std::mutex> guard(lock);
+            done.wait(guard,
+                      [&] { return nDrawnEver.load(std::memory_order_acquire) >= n || generation != gen; });
+        }
+        fesetenv(&own);
+    }
+    // Returns once the first n queues ever sealed are drawn, drawing nothing: for another thread than the
+    // caller's.
+    void WaitDrawnAsleep(uint64_t n)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        done.wait(guard, [&] { return nDrawnEver.load(std::memory_order_acquire) >= n; });
+    }
+    void Hold(int bOn)
     {
         {
             std::lock_guard<std::mutex> guard(lock);
-            const unsigned gen = ++generation;
-            pJob = q;
-            const int nBands = nJobBands = q->nBands;
-            fegetenv(&jobEnv);
-            nBandsDone.store(0, std::memory_order_relaxed);
-            const int first = bBehind ? 1 : 0, nRuns = Threads() - first;
-            runs[0].left.store((uint64_t)gen << 32, std::memory_order_relaxed); // none, unless the caller's
-            for (int k = first; k < Threads(); ++k)
-                runs[k].left.store((uint64_t)gen << 32 |
-                                       (uint64_t)RunStart(k - first + 1, nRuns, nBands) << 16 |
-                                       (uint64_t)RunStart(k - first, nRuns, nBands),
-                                   std::memory_order_relaxed);
-            bBusy = 1;
+            bHold = bOn;
         }
         work.notify_all();
     }
-    // The queue handed out last is drawn (the caller's view).
-    bool Drawn() const
-    {
-        return !bBusy || nBandsDone.load(std::memory_order_acquire) == nJobBands;
-    }
-    // Helps with the queue handed out last and returns when it is drawn: the last bands being drawn by the
-    // workers are waited for asleep.
-    void Finish()
-    {
-        if (!bBusy)
-            return;
-        const int nBands = nJobBands;
-        DrawBands(pJob, generation, nBands, 0);
-        auto drawn = [&] { return nBandsDone.load(std::memory_order_acquire) == nBands; };
-        if (!drawn())
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            done.wait(guard, drawn);
-        }
-        bBusy = 0;
-    }
+    // Stops the workers and starts nThreads - 1 (nothing sealed and not drawn).
     void Resize(int nThreads)
     {
         {
@@ -910,42 +991,124 @@ struct _Pool_t
 };
 static _Pool_t _pool;
 
-// The queue drawn behind the caller is done with: cleared for filling.
-static void _RetireBehind(void)
+// The frame swapped last, until it is shown: the presenter is called with the front buffer as it stood at
+// the swap once every queue sealed before it is drawn. On the caller's thread, or on another one at the
+// end (glidesim_FinishFrames).
+static struct _Show_s
 {
-    _pool.Finish();
-    _pBehind->Clear();
+    std::mutex lock;
+    std::atomic<int> bPending{0};
+    uint64_t nSealed; // the queues sealed up to the swap
+    GlidePresenter_t pfnPresent;
+    const FxU16* pPixels;
+    int width, height, origin;
+} _show;
+
+// Shows the frame swapped last if it is drawn, or, with bWait, once it is (the caller drawing beside the
+// workers when bHelp, asleep otherwise).
+static void _ShowSwapped(int bWait, int bHelp)
+{
+    if (!_show.bPending.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> guard(_show.lock);
+    if (!_show.bPending.load(std::memory_order_relaxed))
+        return;
+    if (_pool.nDrawnEver.load(std::memory_order_acquire) < _show.nSealed)
+    {
+        if (!bWait)
+            return;
+        bHelp ? _pool.WaitDrawn(_show.nSealed) : _pool.WaitDrawnAsleep(_show.nSealed);
+    }
+    _show.bPending.store(0, std::memory_order_relaxed);
+    if (_show.pfnPresent)
+        _show.pfnPresent(_show.pPixels, _show.width, _show.height, _show.width, _show.origin);
 }
 
-// After a triangle was queued: with nothing drawing behind, a queue of _BATCH_MIN triangles or more goes to
-// the workers and the other one is filled from now on.
+// Seals the queue being filled, if anything is in it, and takes a free one for filling.
+static void _SealFill(void)
+{
+    if (_pFill->Empty())
+        return;
+    _pool.Seal(_pFill);
+    for (_Queue_t& q : _queues)
+        if (&q != _pFill && !_pool.IsSealed(&q))
+        {
+            _pFill = &q;
+            break;
+        }
+    _pFill->Clear();
+}
+
+// After a triangle or clear was queued: with nothing drawing behind, a queue of _BATCH_MIN triangles or
+// more goes to the workers and another one is filled from now on; a frame swapped and drawn is shown.
 static void _MaybeHandOut(void)
 {
-    if (_pFill->nTris < _BATCH_MIN || !_pool.Drawn())
+    _ShowSwapped(0, 1);
+    if (_pFill->nTris < _BATCH_MIN || !_pool.Idle())
         return;
-    _RetireBehind();
-    std::swap(_pFill, _pBehind);
-    _pool.Post(_pBehind, 1);
+    _SealFill();
 }
 
 void glide_Flush(void)
 {
-    _RetireBehind();
-    if (_pFill->nTris == 0)
+    _SealFill();
+    _pool.WaitDrawn(_pool.nSealedEver);
+    _ShowSwapped(1, 1);
+}
+
+void glide_Show(GlidePresenter_t pfnPresent, const FxU16* pPixels, int width, int height, int origin)
+{
+    // The frame swapped before is shown first: this frame's successor draws into its buffer.
+    _ShowSwapped(1, 1);
+    _SealFill();
+    {
+        std::lock_guard<std::mutex> guard(_show.lock);
+        _show.nSealed = _pool.nSealedEver;
+        _show.pfnPresent = pfnPresent;
+        _show.pPixels = pPixels;
+        _show.width = width, _show.height = height, _show.origin = origin;
+        _show.bPending.store(1, std::memory_order_release);
+    }
+    _ShowSwapped(0, 1);
+}
+
+void glide_Clear(const GlideClear_t* c)
+{
+    if (c->minX >= c->maxX || c->minY >= c->maxY || (!c->bColor && !c->bDepth))
         return;
-    _pool.Post(_pFill, 0);
-    _pool.Finish();
-    _pFill->Clear();
+    const int nThreads = _pool.Threads();
+    if (nThreads == 1)
+    {
+        glide_ClearRows(c, c->minY, c->maxY);
+        return;
+    }
+    _pFill->AddClear(*c, nThreads);
+    _MaybeHandOut();
+}
+
+void glidesim_FinishFrames(void)
+{
+    _ShowSwapped(1, 0);
+}
+
+void glidesim_HoldDrawingThreads(int bHold)
+{
+    _pool.Hold(bHold != 0);
 }
 
 int glide_Queued(void)
 {
-    return (int)(_pFill->nTris + (_pool.Drawn() ? 0 : _pBehind->nTris));
+    std::lock_guard<std::mutex> guard(_pool.lock);
+    size_t n = _pFill->nTris + _pFill->clears.size();
+    for (int k = 0; k < _pool.nSealed; ++k)
+        n += _pool.sealed[k]->nTris + _pool.sealed[k]->clears.size();
+    return (int)n;
 }
 
 void glide_DropQueue(void)
 {
-    _RetireBehind();
+    _pool.WaitDrawn(_pool.nSealedEver);
+    _ShowSwapped(1, 1);
     _pFill->Clear();
 }
 

@@ -78,9 +78,10 @@ int glidesim_TraceCount(const char* pszCall);
 // threads use. Pictures do not change with it (1 after a reset).
 void glidesim_SetRowBands(int nBands);
 
-// Draws on nThreads threads (1..GLIDESIM_MAX_THREADS; 1 after a reset): with more than one, triangles are
-// queued and drawn at the next swap, clear, frame-buffer lock, read-back, texture or palette download or
-// close, band by band on the caller's thread and nThreads - 1 workers. Pictures do not change with it.
+// Draws on nThreads threads (1..GLIDESIM_MAX_THREADS; 1 after a reset): with more than one, triangles and
+// clears are queued and drawn band by band by nThreads - 1 workers behind the caller, who draws beside them
+// where it waits: at a frame-buffer lock, read-back, picture, texture or palette download, mode change or
+// close, and at a swap when the frame before is not drawn yet. Pictures do not change with it.
 #define GLIDESIM_MAX_THREADS 16
 void glidesim_SetDrawThreads(int nThreads);
 // The number of drawing threads.
@@ -109,10 +110,23 @@ int glidesim_WritePng(const char* pszPath);
 int glidesim_WritePngFrame(const char* pszPath, const FxU16* pPixels, int nWidth, int nHeight, int nStride,
                            int nOrigin);
 
-// Called after every swap with the front buffer: rows stride pixels apart, row 0 at the bottom for
-// GR_ORIGIN_LOWER_LEFT and at the top for GR_ORIGIN_UPPER_LEFT. NULL: nobody watches.
+// Called once for every swap, in order, with the front buffer of that swap once its frame is drawn: rows
+// stride pixels apart, row 0 at the bottom for GR_ORIGIN_LOWER_LEFT and at the top for
+// GR_ORIGIN_UPPER_LEFT. On one drawing thread within the swap; on more, on the swapping thread when it
+// finds the frame drawn (at a later Glide call), at the latest before the next swap returns or at the next
+// flush (a read-back, lock, picture, mode change or close), or in glidesim_FinishFrames. NULL: nobody
+// watches.
 typedef void (*GlidePresenter_t)(const FxU16* pPixels, int nWidth, int nHeight, int nStride, int nOrigin);
 void glidesim_SetPresenter(GlidePresenter_t pfnPresent);
+// Called within every swap, on the swapping thread, before the next frame's first triangle: for what must
+// follow the swap at once (whether the next frame is filled). NULL: nothing.
+void glidesim_SetSwapHook(void (*pfnSwapped)(void));
+// Waits until the frame swapped last is drawn and shows it, drawing nothing itself: for a thread other
+// than the one that draws, at the end (the last picture of a run).
+void glidesim_FinishFrames(void);
+// While held, the drawing threads start drawing nothing: the thread that queued draws what it waits for
+// itself (for tests: a frame's drawing can be held back behind the caller for certain).
+void glidesim_HoldDrawingThreads(int bHold);
 // Whether triangles and buffer clears fill pixels (on after a reset). Off, they are set aside unfilled and
 // the buffers keep what they held: for frames nobody looks at.
 void glidesim_SetFill(int bOn);

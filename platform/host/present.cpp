@@ -16,7 +16,9 @@ static struct _Presenter_s
     int bOpen = 0, bWindow = 0;
     int bShotsOnly = 0; // only the frames written are filled
     std::string shotsDir;
-    long nShotEvery = 0, nFrames = 0;
+    long nShotEvery = 0;
+    long nFrames = 0;  // frames shown
+    long nSwapped = 0; // frames swapped: a frame is shown once the board has drawn it, perhaps after the swap
     std::vector<FxU16>
         last; // the last frame when it is not written yet, rows top first, for the shot at close
     int lastWidth = 0, lastHeight = 0;
@@ -49,7 +51,17 @@ static bool _ShotsOnly(void)
 // The board fills the next frame unless only the pictures are drawn and it is not one of them.
 static void _FillNextFrame(void)
 {
-    glidesim_SetFill(!_ShotsOnly() || _ShotDue(_presenter.nFrames + 1));
+    glidesim_SetFill(!_ShotsOnly() || _ShotDue(_presenter.nSwapped + 1));
+}
+
+// At every swap, before the next frame's first triangle: whether that frame is filled.
+static void _Swapped(void)
+{
+    std::lock_guard<std::mutex> guard(_presenter.lock);
+    if (!_presenter.bOpen)
+        return;
+    ++_presenter.nSwapped;
+    _FillNextFrame();
 }
 
 static void _Present(const FxU16* pPixels, int nWidth, int nHeight, int nStride, int nOrigin)
@@ -78,7 +90,6 @@ static void _Present(const FxU16* pPixels, int nWidth, int nHeight, int nStride,
     }
     if (_presenter.bWindow)
         present_WindowShow(pPixels, nWidth, nHeight, nStride, nOrigin);
-    _FillNextFrame();
 }
 
 int plat_PresenterOpen(int bHeadless, const char* pszShotsDir, long nShotEvery)
@@ -98,13 +109,14 @@ int plat_PresenterOpen(int bHeadless, const char* pszShotsDir, long nShotEvery)
     _presenter.bOpen = 1, _presenter.bWindow = !bHeadless;
     _presenter.shotsDir = dir;
     _presenter.nShotEvery = nShotEvery > 0 ? nShotEvery : 0;
-    _presenter.nFrames = 0;
+    _presenter.nFrames = _presenter.nSwapped = 0;
     _presenter.bShotsOnly = 0;
     _presenter.last.clear();
     _presenter.lastShot.clear();
     present_InputReset();
     glidesim_SetFill(1);
     glidesim_SetPresenter(_Present);
+    glidesim_SetSwapHook(_Swapped);
     return 0;
 }
 
@@ -117,6 +129,7 @@ void plat_PresenterDrawShotsOnly(int bOn)
 
 void plat_PresenterClose(void)
 {
+    glidesim_FinishFrames(); // the frame swapped last shown, once the drawing threads have drawn it
     std::lock_guard<std::mutex> guard(_presenter.lock);
     if (!_presenter.bOpen)
         return;

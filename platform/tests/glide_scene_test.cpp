@@ -334,3 +334,92 @@ TEST_F(GlideScene, AGridOfTexturedSquaresIsTheSameOnOneTwoThreeAndFourThreads)
 }
 
 } // namespace
+
+namespace
+{
+
+// The frames the presenter was handed, in order.
+std::vector<std::vector<FxU16>> GsShown;
+void GsRecordShown(const FxU16* pPixels, int nWidth, int nHeight, int nStride, int)
+{
+    std::vector<FxU16> frame;
+    for (int y = 0; y < nHeight; ++y)
+        frame.insert(frame.end(), pPixels + (size_t)y * nStride, pPixels + (size_t)y * nStride + nWidth);
+    GsShown.push_back(frame);
+}
+
+// The front buffer's pixels, read back.
+std::vector<FxU16> GsFront()
+{
+    std::vector<FxU16> frame;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 512; ++x)
+            frame.push_back(glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, y));
+    return frame;
+}
+
+// A second frame, unlike the scene: a clear and overlapping blended squares, swapped.
+void GsDrawSquares(int shade)
+{
+    grBufferClear(0xFF102030u + (FxU32)shade, 0, 0xFFFF);
+    grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
+    grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_NONE, FXFALSE);
+    grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_NONE, FXFALSE);
+    for (int k = 0; k < 60; ++k)
+        GlideBoardTest::Rect((float)(k * 7 % 450), (float)(k * 13 % 350), (float)(k * 7 % 450 + 60),
+                             (float)(k * 13 % 350 + 50), 1.0f, 0x80000000u | (FxU32)(k * 0x0A1B2C + shade));
+    grBufferSwap(0);
+}
+
+// With the drawing threads held, nothing is drawn unless the caller waits for it, so what follows does not
+// depend on the threads' timing: a swap returns before its frame is drawn and the next frame is queued
+// meanwhile, the frame before is shown before the next swap returns (two frames in flight at most), and a
+// picture taken while the next frame is being queued is exactly the frame swapped.
+TEST_F(GlideScene, ASwappedFrameIsShownOnceDrawnWhileTheNextOneIsQueued)
+{
+    glidesim_SetPresenter(GsRecordShown);
+    GsShown.clear();
+    DrawScene();
+    GsDrawSquares(0);
+    GsDrawSquares(5);
+    ASSERT_EQ(3u, GsShown.size()) << "one thread: each frame shown within its swap";
+    const std::vector<std::vector<FxU16>> reference = GsShown;
+    ASSERT_NE(reference[0], reference[1]);
+    ASSERT_NE(reference[1], reference[2]);
+
+    for (int threads : {2, 4})
+    {
+        glidesim_SetDrawThreads(threads);
+        grClipWindow(0, 0, 512, 400);
+        glidesim_HoldDrawingThreads(1);
+        GsShown.clear();
+        DrawScene();
+        EXPECT_EQ(0u, GsShown.size()) << "the swap returned before its frame was drawn";
+        GsDrawSquares(0);
+        ASSERT_EQ(1u, GsShown.size()) << "the scene shown before the next swap returned";
+        EXPECT_TRUE(GsShown[0] == reference[0]) << threads << " threads";
+
+        // The third frame's clear and first squares queued: the second frame is not drawn yet.
+        grBufferClear(0xFF102035u, 0, 0xFFFF);
+        GlideBoardTest::Rect(0, 0, 100, 100, 1.0f, 0x80FF0000u);
+        EXPECT_EQ(1u, GsShown.size());
+        TempRoot root;
+        const std::string path = root.path() + "/second.png";
+        ASSERT_EQ(0, glidesim_WritePng(path.c_str()));
+        ASSERT_EQ(2u, GsShown.size()) << "the picture waited for the frame it shows";
+        EXPECT_TRUE(GsShown[1] == reference[1]) << threads << " threads";
+        EXPECT_TRUE(GsFront() == reference[1]) << threads << " threads";
+
+        // The third frame ends as it does on one thread, though its start was queued behind the picture.
+        GsDrawSquares(5);
+        glidesim_HoldDrawingThreads(0);
+        glidesim_FinishFrames();
+        ASSERT_EQ(3u, GsShown.size());
+        EXPECT_TRUE(GsShown[2] == reference[2]) << threads << " threads";
+        glidesim_SetDrawThreads(1);
+    }
+}
+
+} // namespace
