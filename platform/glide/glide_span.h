@@ -354,7 +354,8 @@ template <int FETCH, bool ALPHA = false> static inline I8 _SingleTexels8(const _
 
 // Texels of the eight pixels iv of the span from one unit's single level; with ALPHA (bilinear) only their
 // alpha is sure.
-template <int FETCH, bool ALPHA = false> static inline I8 _FetchSingle8(const _Single8_t& k, I8 iv)
+template <int FETCH, bool ALPHA = false>
+static inline __attribute__((always_inline)) I8 _FetchSingle8(const _Single8_t& k, I8 iv)
 {
     I8 x, y;
     _SinglePos8<FETCH>(k, iv, &x, &y);
@@ -681,9 +682,10 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         }
     }
 
-    I8 iv = _Ramp();
-    for (int i = 0; i < n; i += 8, iv = _Add(iv, _Set(8)), rv = _Add(rv, dr8), gv = _Add(gv, dg8),
-             bv = _Add(bv, db8), av = _Add(av, da8), wv = _Add(wv, dw8))
+    // Per run of eight pixels: the depth test (its w-buffer words, the lanes that pass), the texels of the
+    // pixels that passed, then the combines and writes. Textured spans take the first two over the whole
+    // span before the rest, so that neither loop keeps the other's values in registers.
+    auto test = [&](int i, I8 wv, I8 av, __m128i* pWf) __attribute__((always_inline))
     {
         const int count = n - i < 8 ? n - i : 8, bRoom = x + i + 8 <= rowEnd;
         unsigned bits = (1u << count) - 1;
@@ -694,23 +696,19 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             _Extents8(posX[i / 8], posX[i / 8], posY[i / 8], posY[i / 8], e);
             const __m128i bound = _mm_set1_epi16((short)_AlphaBound<FETCH>(single, e));
             if (!(_Compare8(alphaOf(bound, _Integer8(av)), alphaRef, alphaMasks) & bits))
-                continue;
+                return 0u;
         }
-        __m128i depth = _mm_setzero_si128(), z = depth, wf = depth;
+        *pWf = _mm_setzero_si128();
         if (FOG || bDepth)
         {
-            wf = _WFloat(wv, wExp, wFarBiased);
+            *pWf = _WFloat(wv, wExp, wFarBiased);
             if (bDepth)
-            {
-                z = _Load8(pz + i, count, bRoom);
-                depth = _Biased8(wf, depthBias);
-                bits &= _Compare8(depth, z, depthMasks);
-            }
+                bits &= _Compare8(_Biased8(*pWf, depthBias), _Load8(pz + i, count, bRoom), depthMasks);
         }
-        if (!bits)
-            continue;
-
-        // Texels, then the combines.
+        return bits;
+    };
+    auto fetch = [&](int i, I8 iv, unsigned bits) __attribute__((always_inline))
+    {
         I8 texels = _Set(0);
         if (FETCH == GLIDE_TF_PIXEL)
         {
@@ -736,6 +734,14 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         }
         else if (FETCH == GLIDE_TF_LOD)
             texels = _FetchLod8(p, s, lod, iv);
+        return texels;
+    };
+    // The combines, the alpha test and chroma key, fog, the blend and the writes of a run.
+    auto shade = [&](int i, unsigned bits, __m128i wf, I8 texels, I8 rv, I8 gv, I8 bv, I8 av)
+        __attribute__((always_inline))
+    {
+        const int count = n - i < 8 ? n - i : 8, bRoom = x + i + 8 <= rowEnd;
+        const __m128i depth = _Biased8(wf, depthBias); // written with bDepthWrite alone
         __m128i cr, cg, cb, ta = _mm_setzero_si128();
         if (TC != GLIDE_TC_ITER && FETCH == GLIDE_TF_NONE) // the constant colour as the other input
             cr = constR, cg = constG, cb = constB, ta = constA;
@@ -750,7 +756,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         if (bChromakey)
             bits &= ~_Bits(_CmpEq(_And(texels, rgbMask), keyRgb));
         if (!bits)
-            continue;
+            return;
         if (TC != GLIDE_TC_TEX)
         {
             const __m128i ir = _Integer8(rv), ig = _Integer8(gv), ib = _Integer8(bv);
@@ -794,8 +800,8 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         {
             _Store8(pc + i, _Dither8(dither, cr, cg, cb), dst, bits, count, bRoom);
             if (bDepthWrite)
-                _Store8(pz + i, depth, z, bits, count, bRoom);
-            continue;
+                _Store8(pz + i, depth, _Load8(pz + i, count, bRoom), bits, count, bRoom);
+            return;
         }
 
         // The general blend, dither and the writes, one pixel at a time.
@@ -820,7 +826,39 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             if (bDepthWrite)
                 pz[i + j] = words[j];
         }
+    };
+
+    I8 iv = _Ramp();
+    if constexpr (FETCH == GLIDE_TF_NONE)
+    {
+        for (int i = 0; i < n; i += 8, rv = _Add(rv, dr8), gv = _Add(gv, dg8), bv = _Add(bv, db8),
+                 av = _Add(av, da8), wv = _Add(wv, dw8))
+        {
+            __m128i wf;
+            const unsigned bits = test(i, wv, av, &wf);
+            if (bits)
+                shade(i, bits, wf, _Set(0), rv, gv, bv, av);
+        }
+        return;
     }
+    constexpr int RUNS = (GLIDE_MAX_WIDTH + 7) / 8;
+    I8 runTexels[RUNS];
+    __m128i runWf[RUNS];
+    unsigned char runBits[RUNS];
+    {
+        I8 wv1 = wv, av1 = av;
+        for (int i = 0, g = 0; i < n;
+             i += 8, ++g, iv = _Add(iv, _Set(8)), wv1 = _Add(wv1, dw8), av1 = _Add(av1, da8))
+        {
+            runBits[g] = (unsigned char)test(i, wv1, av1, &runWf[g]);
+            if (runBits[g])
+                runTexels[g] = fetch(i, iv, runBits[g]);
+        }
+    }
+    for (int i = 0, g = 0; i < n;
+         i += 8, ++g, rv = _Add(rv, dr8), gv = _Add(gv, dg8), bv = _Add(bv, db8), av = _Add(av, da8))
+        if (runBits[g])
+            shade(i, runBits[g], runWf[g], runTexels[g], rv, gv, bv, av);
 }
 
 // A span of the constant colour (the pipe's dithered flat pixels) with the depth test, eight pixels at a
