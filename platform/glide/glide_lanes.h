@@ -221,7 +221,7 @@ static inline __m256i _LerpWords(__m256i a, __m256i b, __m256i f2)
 // of the left texels in the two rows, fx, fy the weights 0..255. Four pixels at a time, their channels in
 // 16-bit lanes: the left texels of pixels 0, 1 | 2, 3 in one register and the right ones in another,
 // lerped along both rows, then between the rows.
-static inline I8 _BilerpPairs(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
+static inline __attribute__((always_inline)) I8 _BilerpPairs(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i f2 = _mm256_slli_epi16(_mm256_or_si256(fx, _mm256_slli_epi32(fy, 16)), 1); // 2 fx | 2 fy

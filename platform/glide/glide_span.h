@@ -145,7 +145,8 @@ static inline unsigned _Compare8(__m128i v, __m128i ref, const _CmpMasks_t& m)
 }
 
 // The alpha blend of eight pixels over their 565 destinations.
-static inline void _BlendAlpha8(__m128i dst, __m128i alpha, __m128i& r, __m128i& g, __m128i& b)
+static inline __attribute__((always_inline)) void _BlendAlpha8(__m128i dst, __m128i alpha, __m128i& r,
+                                                               __m128i& g, __m128i& b)
 {
     const __m128i f = _Scale8(alpha);
     const __m128i d5r = _mm_srli_epi16(dst, 11);
@@ -289,7 +290,8 @@ static inline I8 _RowOffset8(I8 row, const _Level8_t& v)
 // fy the weights. The padded rows hold each left texel's right neighbour, wrapped or held at the end,
 // beside it, so both texels of a row are read at once. With ALPHA only their alpha is sure (the top byte).
 template <bool ALPHA = false>
-static inline I8 _Bilinear8(const _Level8_t& v, I8 x, I8 y, I8 fx, I8 fy, int bClampS, int bClampT)
+static inline __attribute__((always_inline)) I8 _Bilinear8(const _Level8_t& v, I8 x, I8 y, I8 fx, I8 fy,
+                                                           int bClampS, int bClampT)
 {
     const I8 one = _Set(1);
     // Held: from the texel before the row (texel 0 again) to the last one (its right neighbour itself).
@@ -340,7 +342,8 @@ template <int FETCH> static inline void _SinglePos8(const _Single8_t& k, I8 iv, 
 }
 
 // Texels of eight pixels at positions from _SinglePos8; with ALPHA (bilinear) only their alpha is sure.
-template <int FETCH, bool ALPHA = false> static inline I8 _SingleTexels8(const _Single8_t& k, I8 x, I8 y)
+template <int FETCH, bool ALPHA = false>
+static inline __attribute__((always_inline)) I8 _SingleTexels8(const _Single8_t& k, I8 x, I8 y)
 {
     if (FETCH == GLIDE_TF_POINT)
     {
