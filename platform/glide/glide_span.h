@@ -953,21 +953,24 @@ template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRow
     const _DitherMode_t* pDitherMode = &_aDitherModes[ditherMode];
     auto ditherLanes = [&](const GlideRow_t* row)
     { return _mm_loadl_epi64((const __m128i*)Glide_ditherLanes[ditherMode][row->y & 3][row->x & 3]); };
-    for (int k = 0; k < rows->count; ++k)
+    // Taken once: the vector writes below could be taken to touch anything.
+    FxU16 *const pColor = p->pColor, *const pDepth = p->pDepth;
+    const int nRows = rows->count;
+    for (int k = 0; k < nRows; ++k)
     {
         const GlideRow_t* row = &rows->row[k];
         const int offset = row->y * stride + row->x;
-        FxU16* pc = p->pColor + offset;
-        FxU16* pz = p->pDepth + offset;
+        FxU16* pc = pColor + offset;
+        FxU16* pz = pDepth + offset;
         const int n = row->n;
         _RowQuad_t q = _RowQuad(row);
-        if (n <= 4 && k + 1 < rows->count && rows->row[k + 1].n <= 4)
+        if (n <= 4 && k + 1 < nRows && rows->row[k + 1].n <= 4)
         {
             // Two short rows: this one in lanes 0..3, the next in 4..7.
             const GlideRow_t* next = &rows->row[++k];
             const int offset1 = next->y * stride + next->x, n1 = next->n;
-            FxU16* pc1 = p->pColor + offset1;
-            FxU16* pz1 = p->pDepth + offset1;
+            FxU16* pc1 = pColor + offset1;
+            FxU16* pz1 = pDepth + offset1;
             const int bRoom = row->x + 4 <= stride, bRoom1 = next->x + 4 <= stride;
             const _RowQuad_t q1 = _RowQuad(next);
             unsigned bits = ((1u << n) - 1) | ((1u << n1) - 1) << 4;
