@@ -330,14 +330,6 @@ static inline __m128i _WFloat(I8 w, int wExp, I8 wFarBiased)
     return _PackU16(_mm256_and_si256(_mm256_or_si256(far, wf), _mm256_set1_epi32(0xFFFF)));
 }
 
-// The fog levels of eight w-buffer words in 16-bit lanes (the table holds one word more than it uses).
-static inline __m128i _FogLevels(const uint16_t* pLevels, __m128i wf)
-{
-    const __m256i q = _mm256_cvtepu16_epi32(_mm_srli_epi16(wf, 2));
-    const __m256i v = _mm256_i32gather_epi32((const int*)pLevels, q, 2);
-    return _PackU16(_mm256_and_si256(v, _mm256_set1_epi32(0xFFFF)));
-}
-
 // The least lane of xLo, the largest of xHi, the least of yLo and the largest of yHi, values within
 // +-2^30, into e[0..3]. The maxima as the minima of the negated lanes, all four reduced together.
 static inline void _Extents8(I8 xLo, I8 xHi, I8 yLo, I8 yHi, int32_t* e)
@@ -566,19 +558,6 @@ static inline __m128i _WFloat(I8 w, int wExp, I8 wFarBiased)
     return _PackU16(I8{_WFloat4(w.lo, wExp, wFarBiased.lo), _WFloat4(w.hi, wExp, wFarBiased.hi)});
 }
 
-static inline __m128i _FogLevels(const uint16_t* pLevels, __m128i wf)
-{
-    const __m128i q = _mm_srli_epi16(wf, 2);
-    __m128i f = _mm_cvtsi32_si128(pLevels[_mm_extract_epi16(q, 0)]);
-    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 1)], 1);
-    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 2)], 2);
-    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 3)], 3);
-    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 4)], 4);
-    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 5)], 5);
-    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 6)], 6);
-    return _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 7)], 7);
-}
-
 // The signed minimum and maximum of each lane of a and b (SSE2 has no such operations).
 static inline __m128i _Min4(__m128i a, __m128i b)
 {
@@ -622,6 +601,21 @@ static inline I8 _MaxI(I8 a, I8 b)
 // ---------------------------------------------------------------------------------------------------
 // Built from the operations above, the same on both sets
 // ---------------------------------------------------------------------------------------------------
+
+// The fog levels of eight w-buffer words in 16-bit lanes (the table holds one word more than it uses): word
+// by word, which is faster here than AVX2's gather.
+static inline __m128i _FogLevels(const uint16_t* pLevels, __m128i wf)
+{
+    const __m128i q = _mm_srli_epi16(wf, 2);
+    __m128i f = _mm_cvtsi32_si128(pLevels[_mm_extract_epi16(q, 0)]);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 1)], 1);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 2)], 2);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 3)], 3);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 4)], 4);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 5)], 5);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 6)], 6);
+    return _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 7)], 7);
+}
 
 // v held to lo..hi per lane (signed).
 static inline I8 _Clamp(I8 v, I8 lo, I8 hi)
