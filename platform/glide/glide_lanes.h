@@ -22,13 +22,14 @@ namespace
 
 // The w-buffer words of four lanes of w below 2^31 (see _WFloat in glide_pixel.cpp) in 32-bit lanes, through
 // the exact conversion to double: its exponent gives the count of leading zeros, the top of its mantissa the
-// 12 bits after the leading one. Lanes of w below wFar (both moved down by 2^31: unsigned) give 0xFFFF.
-static inline __m128i _WFloat4(__m128i w, int wExp, __m128i wFarBiased)
+// 12 bits after the leading one; expBias holds 1023 + 31 + wExp per lane. Lanes of w below wFar (both moved
+// down by 2^31: unsigned) give 0xFFFF.
+static inline __m128i _WFloat4(__m128i w, __m128i expBias, __m128i wFarBiased)
 {
     const __m128 lo = _mm_castpd_ps(_mm_cvtepi32_pd(w));
     const __m128 hi = _mm_castpd_ps(_mm_cvtepi32_pd(_mm_unpackhi_epi64(w, w)));
     const __m128i top = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))); // high words
-    const __m128i lz = _mm_sub_epi32(_mm_set1_epi32(1023 + 31 + wExp), _mm_srli_epi32(top, 20));
+    const __m128i lz = _mm_sub_epi32(expBias, _mm_srli_epi32(top, 20));
     const __m128i frac = _mm_andnot_si128(_mm_srli_epi32(top, 8), _mm_set1_epi32(0xFFF));
     const __m128i wf = _mm_or_si128(_mm_slli_epi32(lz, 12), frac);
     const __m128i far = _mm_cmplt_epi32(_mm_xor_si128(w, _mm_set1_epi32((int)0x80000000)), wFarBiased);
@@ -182,6 +183,11 @@ static inline I8 _Widen(__m128i v)
 {
     return _mm256_cvtepu16_epi32(v);
 }
+// Lanes 0..3 from lo, 4..7 from hi.
+static inline I8 _Join(__m128i lo, __m128i hi)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
 
 // Texel k of base at idx[k].
 static inline I8 _Gather(const uint32_t* base, I8 idx)
@@ -309,10 +315,11 @@ static inline void _Channels(I8 argb, __m128i* pR, __m128i* pG, __m128i* pB, __m
     *pR = _mm256_castsi256_si128(ra), *pA = _mm256_extracti128_si256(ra, 1);
 }
 
-// The w-buffer words of eight lanes of w below 2^31 (see _WFloat) in 16-bit lanes, through the exact
+// The w-buffer words of eight lanes of w below 2^31 (see _WFloat4) in 16-bit lanes, through the exact
 // conversion to double: its exponent gives the count of leading zeros, the top of its mantissa the 12 bits
-// after the leading one. Lanes of w below wFar (both moved down by 2^31: unsigned) give 0xFFFF.
-static inline __m128i _WFloat(I8 w, int wExp, I8 wFarBiased)
+// after the leading one; expBias holds 1023 + 31 + wExp per lane. Lanes of w below wFar (both moved down by
+// 2^31: unsigned) give 0xFFFF.
+static inline __m128i _WFloatLanes(I8 w, I8 expBias, I8 wFarBiased)
 {
     const __m256d lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(w));
     const __m256d hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1));
@@ -321,7 +328,7 @@ static inline __m128i _WFloat(I8 w, int wExp, I8 wFarBiased)
         _mm256_permutevar8x32_epi32(_mm256_castps_si256(_mm256_shuffle_ps(
                                         _mm256_castpd_ps(lo), _mm256_castpd_ps(hi), _MM_SHUFFLE(3, 1, 3, 1))),
                                     _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
-    const __m256i lz = _mm256_sub_epi32(_mm256_set1_epi32(1023 + 31 + wExp), _mm256_srli_epi32(top, 20));
+    const __m256i lz = _mm256_sub_epi32(expBias, _mm256_srli_epi32(top, 20));
     const __m256i frac = _mm256_andnot_si256(_mm256_srli_epi32(top, 8), _mm256_set1_epi32(0xFFF));
     const __m256i wf = _mm256_or_si256(_mm256_slli_epi32(lz, 12), frac);
     const __m256i far =
@@ -471,6 +478,10 @@ static inline I8 _Widen(__m128i v)
     const __m128i zero = _mm_setzero_si128();
     return I8{_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)};
 }
+static inline I8 _Join(__m128i lo, __m128i hi)
+{
+    return I8{lo, hi};
+}
 
 static inline I8 _Gather(const uint32_t* base, I8 idx)
 {
@@ -553,9 +564,9 @@ static inline void _Channels(I8 argb, __m128i* pR, __m128i* pG, __m128i* pB, __m
     *pR = _mm_unpacklo_epi8(ra, zero), *pA = _mm_unpackhi_epi8(ra, zero);
 }
 
-static inline __m128i _WFloat(I8 w, int wExp, I8 wFarBiased)
+static inline __m128i _WFloatLanes(I8 w, I8 expBias, I8 wFarBiased)
 {
-    return _PackU16(I8{_WFloat4(w.lo, wExp, wFarBiased.lo), _WFloat4(w.hi, wExp, wFarBiased.hi)});
+    return _PackU16(I8{_WFloat4(w.lo, expBias.lo, wFarBiased.lo), _WFloat4(w.hi, expBias.hi, wFarBiased.hi)});
 }
 
 // The signed minimum and maximum of each lane of a and b (SSE2 has no such operations).
@@ -615,6 +626,12 @@ static inline __m128i _FogLevels(const uint16_t* pLevels, __m128i wf)
     f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 5)], 5);
     f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 6)], 6);
     return _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 7)], 7);
+}
+
+// The w-buffer words of eight lanes of w below 2^31, scaled by wExp, in 16-bit lanes (see _WFloatLanes).
+static inline __m128i _WFloat(I8 w, int wExp, I8 wFarBiased)
+{
+    return _WFloatLanes(w, _Set(1023 + 31 + wExp), wFarBiased);
 }
 
 // v held to lo..hi per lane (signed).

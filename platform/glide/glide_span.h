@@ -920,18 +920,14 @@ static inline _RowQuad_t _RowQuad(const GlideRow_t* row)
                       _mm_shuffle_epi32(step4, 0xAA), _mm_shuffle_epi32(step4, 0xFF)};
 }
 
-// The w-buffer words of four pixels of a row (w scaled by wExp) in 32-bit lanes.
-static inline __m128i _RowWFloat4(__m128i w, int wExp)
+// The w-buffer words of eight pixels in 16-bit lanes: lanes 0..3 from w0 (four pixels of a row, scaled by
+// wExp0), 4..7 from w1 (scaled by wExp1).
+static inline __m128i _RowsWFloat8(__m128i w0, int wExp0, __m128i w1, int wExp1)
 {
-    return _WFloat4(w, wExp, _mm_set1_epi32((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u)));
-}
-
-// Eight values 0..0xFFFF (two registers of four) in 16-bit lanes.
-static inline __m128i _PackU16x4(__m128i v0, __m128i v1)
-{
-    const __m128i half = _mm_set1_epi32(0x8000);
-    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(v0, half), _mm_sub_epi32(v1, half)),
-                         _mm_set1_epi16(-0x8000));
+    auto far = [](int wExp) { return _mm_set1_epi32((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u)); };
+    return _WFloatLanes(_Join(w0, w1),
+                        _Join(_mm_set1_epi32(1023 + 31 + wExp0), _mm_set1_epi32(1023 + 31 + wExp1)),
+                        _Join(far(wExp0), far(wExp1)));
 }
 
 // The integer parts of eight iterated 16.16 values (two registers of four, 0..255) in 16-bit lanes.
@@ -978,8 +974,7 @@ template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRow
             if (DEPTH)
             {
                 z = _mm_unpacklo_epi64(_Load4(pz, n, bRoom), _Load4(pz1, n1, bRoom1));
-                depth = _Biased8(_PackU16x4(_RowWFloat4(q.w, row->wExp), _RowWFloat4(q1.w, next->wExp)),
-                                 depthBias);
+                depth = _Biased8(_RowsWFloat8(q.w, row->wExp, q1.w, next->wExp), depthBias);
                 bits &= _Compare8(depth, z, depthMasks);
             }
             if (!bits)
@@ -1010,9 +1005,7 @@ template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRow
             if (DEPTH)
             {
                 z = _Load8(pz + i, count, bRoom);
-                depth = _Biased8(
-                    _PackU16x4(_RowWFloat4(w, row->wExp), _RowWFloat4(_mm_add_epi32(w, q.dw4), row->wExp)),
-                    depthBias);
+                depth = _Biased8(_RowsWFloat8(w, row->wExp, _mm_add_epi32(w, q.dw4), row->wExp), depthBias);
                 bits &= _Compare8(depth, z, depthMasks);
             }
             if (!bits)
