@@ -22,13 +22,14 @@ namespace
 
 // The w-buffer words of four lanes of w below 2^31 (see _WFloat in glide_pixel.cpp) in 32-bit lanes, through
 // the exact conversion to double: its exponent gives the count of leading zeros, the top of its mantissa the
-// 12 bits after the leading one. Lanes of w below wFar (both moved down by 2^31: unsigned) give 0xFFFF.
-static inline __m128i _WFloat4(__m128i w, int wExp, __m128i wFarBiased)
+// 12 bits after the leading one; expBias holds 1023 + 31 + wExp per lane. Lanes of w below wFar (both moved
+// down by 2^31: unsigned) give 0xFFFF.
+static inline __m128i _WFloat4(__m128i w, __m128i expBias, __m128i wFarBiased)
 {
     const __m128 lo = _mm_castpd_ps(_mm_cvtepi32_pd(w));
     const __m128 hi = _mm_castpd_ps(_mm_cvtepi32_pd(_mm_unpackhi_epi64(w, w)));
     const __m128i top = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))); // high words
-    const __m128i lz = _mm_sub_epi32(_mm_set1_epi32(1023 + 31 + wExp), _mm_srli_epi32(top, 20));
+    const __m128i lz = _mm_sub_epi32(expBias, _mm_srli_epi32(top, 20));
     const __m128i frac = _mm_andnot_si128(_mm_srli_epi32(top, 8), _mm_set1_epi32(0xFFF));
     const __m128i wf = _mm_or_si128(_mm_slli_epi32(lz, 12), frac);
     const __m128i far = _mm_cmplt_epi32(_mm_xor_si128(w, _mm_set1_epi32((int)0x80000000)), wFarBiased);
@@ -182,6 +183,11 @@ static inline I8 _Widen(__m128i v)
 {
     return _mm256_cvtepu16_epi32(v);
 }
+// Lanes 0..3 from lo, 4..7 from hi.
+static inline I8 _Join(__m128i lo, __m128i hi)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
 
 // Texel k of base at idx[k].
 static inline I8 _Gather(const uint32_t* base, I8 idx)
@@ -210,52 +216,40 @@ static inline I8 _WeightPairs(I8 f)
     return _Or(_Sub(_Set(256), f), _Slli<16>(f));
 }
 
-// (a (256 - f) + b f) >> 8 of each channel for two sets of pixels: pairs holds per pixel texel a in its low
-// and b in its high 32 bits, pixels 0, 1 in the low 128 bits and 2, 3 in the high; w the weight pairs of
-// the four pixels in lanes 0..3 (as _WeightPairs). Returns the lerped channels, a 32-bit lane each: pixels 0
-// and 2 in lo (0 in the low half), 1 and 3 in hi.
-static inline void _LerpPairs(__m256i pairs, __m256i w4, __m256i* pLo, __m256i* pHi)
+// a (256 - f) + b f >> 8 = a + ((b - a) f >> 8) per 16-bit lane (a, b 0..255, f 0..255), the product's
+// floor taken by the signed high product of (b - a) 2^7 and 2 f (both within 16 bits): f2 holds 2 f.
+static inline __m256i _LerpWords(__m256i a, __m256i b, __m256i f2)
 {
-    // Per pixel the bytes a.b b.b a.g b.g a.r b.r a.a b.a: the channel pairs a multiply-add takes.
-    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1,
-                                                5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
-    const __m256i v = _mm256_shuffle_epi8(pairs, interleave), zero = _mm256_setzero_si256();
-    const __m256i even = _mm256_permutevar8x32_epi32(w4, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
-    const __m256i odd = _mm256_permutevar8x32_epi32(w4, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
-    *pLo = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(v, zero), even), 8);
-    *pHi = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi8(v, zero), odd), 8);
-}
-
-// Both rows' lerped channels (as _LerpPairs gives them) lerped by the rows' weights, packed back into four
-// ARGB words in the low 128 bits in pixel order.
-static inline __m128i _LerpRows(__m256i lo0, __m256i hi0, __m256i lo1, __m256i hi1, __m256i wy4)
-{
-    const __m256i even = _mm256_permutevar8x32_epi32(wy4, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
-    const __m256i odd = _mm256_permutevar8x32_epi32(wy4, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
-    const __m256i lo =
-        _mm256_srli_epi32(_mm256_madd_epi16(_mm256_or_si256(lo0, _mm256_slli_epi32(lo1, 16)), even), 8);
-    const __m256i hi =
-        _mm256_srli_epi32(_mm256_madd_epi16(_mm256_or_si256(hi0, _mm256_slli_epi32(hi1, 16)), odd), 8);
-    const __m256i words = _mm256_packs_epi32(lo, hi);        // pixels 0, 1 | 2, 3
-    const __m256i bytes = _mm256_packus_epi16(words, words); // 0, 1, 0, 1 | 2, 3, 2, 3
-    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
+    return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 7), f2));
 }
 
 // Bilinear texels of eight pixels whose right texels follow their left ones in memory: i0, i1 the indices
-// of the left texels in the two rows, fx, fy the weights 0..255.
-static inline I8 _BilerpPairs(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
+// of the left texels in the two rows, fx, fy the weights 0..255. Four pixels at a time, their channels in
+// 16-bit lanes: the left texels of pixels 0, 1 | 2, 3 in one register and the right ones in another,
+// lerped along both rows, then between the rows.
+static inline __attribute__((always_inline)) I8 _BilerpPairs(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
 {
-    const I8 wx = _WeightPairs(fx), wy = _WeightPairs(fy);
-    const __m256i wx0 = wx, wx1 = _mm256_permute2x128_si256(wx, wx, 0x11);
-    const __m256i wy0 = wy, wy1 = _mm256_permute2x128_si256(wy, wy, 0x11);
-    __m256i a0, b0, a1, b1;
-    _LerpPairs(_Pairs<0>(base, i0), wx0, &a0, &b0);
-    _LerpPairs(_Pairs<0>(base, i1), wx0, &a1, &b1);
-    const __m128i first = _LerpRows(a0, b0, a1, b1, wy0);
-    _LerpPairs(_Pairs<1>(base, i0), wx1, &a0, &b0);
-    _LerpPairs(_Pairs<1>(base, i1), wx1, &a1, &b1);
-    const __m128i second = _LerpRows(a0, b0, a1, b1, wy1);
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i f2 = _mm256_slli_epi16(_mm256_or_si256(fx, _mm256_slli_epi32(fy, 16)), 1); // 2 fx | 2 fy
+    // Each pixel's weight in the four words of its channels.
+    const __m256i wordsX = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1,
+                                            0, 1, 8, 9, 8, 9, 8, 9, 8, 9);
+    const __m256i wordsY = _mm256_add_epi8(wordsX, _mm256_set1_epi8(2));
+    auto half = [&](__m256i p0, __m256i p1, __m256i lanes)
+    {
+        const __m256i w = _mm256_permutevar8x32_epi32(f2, lanes);
+        const __m256i wx = _mm256_shuffle_epi8(w, wordsX), wy = _mm256_shuffle_epi8(w, wordsY);
+        const __m256i q0 = _mm256_shuffle_epi32(p0, 0xD8), q1 = _mm256_shuffle_epi32(p1, 0xD8); // L L R R
+        const __m256i h0 = _LerpWords(_mm256_unpacklo_epi8(q0, zero), _mm256_unpackhi_epi8(q0, zero), wx);
+        const __m256i h1 = _LerpWords(_mm256_unpacklo_epi8(q1, zero), _mm256_unpackhi_epi8(q1, zero), wx);
+        return _LerpWords(h0, h1, wy); // pixels 0, 1 | 2, 3
+    };
+    const __m256i lo =
+        half(_Pairs<0>(base, i0), _Pairs<0>(base, i1), _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+    const __m256i hi =
+        half(_Pairs<1>(base, i0), _Pairs<1>(base, i1), _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
+    // Per half pixels 0, 1, 4, 5 | 2, 3, 6, 7: in order.
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
 }
 
 // The alpha of _BilerpPairs alone, in the top byte of each lane (the other bytes 0): the same sums on one
@@ -321,10 +315,11 @@ static inline void _Channels(I8 argb, __m128i* pR, __m128i* pG, __m128i* pB, __m
     *pR = _mm256_castsi256_si128(ra), *pA = _mm256_extracti128_si256(ra, 1);
 }
 
-// The w-buffer words of eight lanes of w below 2^31 (see _WFloat) in 16-bit lanes, through the exact
+// The w-buffer words of eight lanes of w below 2^31 (see _WFloat4) in 16-bit lanes, through the exact
 // conversion to double: its exponent gives the count of leading zeros, the top of its mantissa the 12 bits
-// after the leading one. Lanes of w below wFar (both moved down by 2^31: unsigned) give 0xFFFF.
-static inline __m128i _WFloat(I8 w, int wExp, I8 wFarBiased)
+// after the leading one; expBias holds 1023 + 31 + wExp per lane. Lanes of w below wFar (both moved down by
+// 2^31: unsigned) give 0xFFFF.
+static inline __m128i _WFloatLanes(I8 w, I8 expBias, I8 wFarBiased)
 {
     const __m256d lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(w));
     const __m256d hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1));
@@ -333,21 +328,13 @@ static inline __m128i _WFloat(I8 w, int wExp, I8 wFarBiased)
         _mm256_permutevar8x32_epi32(_mm256_castps_si256(_mm256_shuffle_ps(
                                         _mm256_castpd_ps(lo), _mm256_castpd_ps(hi), _MM_SHUFFLE(3, 1, 3, 1))),
                                     _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
-    const __m256i lz = _mm256_sub_epi32(_mm256_set1_epi32(1023 + 31 + wExp), _mm256_srli_epi32(top, 20));
+    const __m256i lz = _mm256_sub_epi32(expBias, _mm256_srli_epi32(top, 20));
     const __m256i frac = _mm256_andnot_si256(_mm256_srli_epi32(top, 8), _mm256_set1_epi32(0xFFF));
     const __m256i wf = _mm256_or_si256(_mm256_slli_epi32(lz, 12), frac);
     const __m256i far =
         _mm256_cmpgt_epi32(wFarBiased, _mm256_xor_si256(w, _mm256_set1_epi32((int)0x80000000)));
     // Lanes past a span's end may hold any w: the mask keeps their words (fog indices) in range.
     return _PackU16(_mm256_and_si256(_mm256_or_si256(far, wf), _mm256_set1_epi32(0xFFFF)));
-}
-
-// The fog levels of eight w-buffer words in 16-bit lanes (the table holds one word more than it uses).
-static inline __m128i _FogLevels(const uint16_t* pLevels, __m128i wf)
-{
-    const __m256i q = _mm256_cvtepu16_epi32(_mm_srli_epi16(wf, 2));
-    const __m256i v = _mm256_i32gather_epi32((const int*)pLevels, q, 2);
-    return _PackU16(_mm256_and_si256(v, _mm256_set1_epi32(0xFFFF)));
 }
 
 // The least lane of xLo, the largest of xHi, the least of yLo and the largest of yHi, values within
@@ -491,6 +478,10 @@ static inline I8 _Widen(__m128i v)
     const __m128i zero = _mm_setzero_si128();
     return I8{_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)};
 }
+static inline I8 _Join(__m128i lo, __m128i hi)
+{
+    return I8{lo, hi};
+}
 
 static inline I8 _Gather(const uint32_t* base, I8 idx)
 {
@@ -573,22 +564,9 @@ static inline void _Channels(I8 argb, __m128i* pR, __m128i* pG, __m128i* pB, __m
     *pR = _mm_unpacklo_epi8(ra, zero), *pA = _mm_unpackhi_epi8(ra, zero);
 }
 
-static inline __m128i _WFloat(I8 w, int wExp, I8 wFarBiased)
+static inline __m128i _WFloatLanes(I8 w, I8 expBias, I8 wFarBiased)
 {
-    return _PackU16(I8{_WFloat4(w.lo, wExp, wFarBiased.lo), _WFloat4(w.hi, wExp, wFarBiased.hi)});
-}
-
-static inline __m128i _FogLevels(const uint16_t* pLevels, __m128i wf)
-{
-    const __m128i q = _mm_srli_epi16(wf, 2);
-    __m128i f = _mm_cvtsi32_si128(pLevels[_mm_extract_epi16(q, 0)]);
-    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 1)], 1);
-    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 2)], 2);
-    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 3)], 3);
-    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 4)], 4);
-    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 5)], 5);
-    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 6)], 6);
-    return _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 7)], 7);
+    return _PackU16(I8{_WFloat4(w.lo, expBias.lo, wFarBiased.lo), _WFloat4(w.hi, expBias.hi, wFarBiased.hi)});
 }
 
 // The signed minimum and maximum of each lane of a and b (SSE2 has no such operations).
@@ -634,6 +612,27 @@ static inline I8 _MaxI(I8 a, I8 b)
 // ---------------------------------------------------------------------------------------------------
 // Built from the operations above, the same on both sets
 // ---------------------------------------------------------------------------------------------------
+
+// The fog levels of eight w-buffer words in 16-bit lanes (the table holds one word more than it uses): word
+// by word, which is faster here than AVX2's gather.
+static inline __m128i _FogLevels(const uint16_t* pLevels, __m128i wf)
+{
+    const __m128i q = _mm_srli_epi16(wf, 2);
+    __m128i f = _mm_cvtsi32_si128(pLevels[_mm_extract_epi16(q, 0)]);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 1)], 1);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 2)], 2);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 3)], 3);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 4)], 4);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 5)], 5);
+    f = _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 6)], 6);
+    return _mm_insert_epi16(f, pLevels[_mm_extract_epi16(q, 7)], 7);
+}
+
+// The w-buffer words of eight lanes of w below 2^31, scaled by wExp, in 16-bit lanes (see _WFloatLanes).
+static inline __m128i _WFloat(I8 w, int wExp, I8 wFarBiased)
+{
+    return _WFloatLanes(w, _Set(1023 + 31 + wExp), wFarBiased);
+}
 
 // v held to lo..hi per lane (signed).
 static inline I8 _Clamp(I8 v, I8 lo, I8 hi)

@@ -362,10 +362,8 @@ template <class Row> static void _WalkRows(const _Tri_t* t, const GlidePipe_t* p
     const int minX = p->clipMinX, maxX = p->clipMaxX;
     _Edge_t eLong, eShort;
     _EdgeInit(&eLong, t->X[0], t->Y[0], t->X[2], t->Y[2], j0);
-    // Stepped where they are: a copy of an edge just written field by field would read it back whole
-    // before the writes reach the cache, and wait for them.
-    _Edge_t* left = t->bLongLeft ? &eLong : &eShort;
-    _Edge_t* right = t->bLongLeft ? &eShort : &eLong;
+    const _Edge_t* left = t->bLongLeft ? &eLong : &eShort;
+    const _Edge_t* right = t->bLongLeft ? &eShort : &eLong;
     int j = j0;
     for (int part = 0; part < 2; ++part)
     {
@@ -373,12 +371,19 @@ template <class Row> static void _WalkRows(const _Tri_t* t, const GlidePipe_t* p
         if (j >= end)
             continue;
         _EdgeInit(&eShort, t->X[part], t->Y[part], t->X[part + 1], t->Y[part + 1], j);
+        // Both edges in registers from here (the row function's writes could be taken to touch them in
+        // memory), copied field by field: a whole copy of fields just written would read them back at once
+        // before the writes reach the cache, and wait for them. The long edge goes on into the next part.
+        _Edge_t l, r;
+        l.q = left->q, l.r = left->r, l.qStep = left->qStep, l.rStep = left->rStep, l.D = left->D;
+        r.q = right->q, r.r = right->r, r.qStep = right->qStep, r.rStep = right->rStep, r.D = right->D;
         for (; j < end; ++j)
         {
-            row(j, std::max(_EdgeX(left), minX), std::min(_EdgeX(right), maxX));
-            _EdgeStep(left);
-            _EdgeStep(right);
+            row(j, std::max(_EdgeX(&l), minX), std::min(_EdgeX(&r), maxX));
+            _EdgeStep(&l);
+            _EdgeStep(&r);
         }
+        eLong = t->bLongLeft ? l : r;
     }
 }
 

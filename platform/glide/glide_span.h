@@ -145,7 +145,8 @@ static inline unsigned _Compare8(__m128i v, __m128i ref, const _CmpMasks_t& m)
 }
 
 // The alpha blend of eight pixels over their 565 destinations.
-static inline void _BlendAlpha8(__m128i dst, __m128i alpha, __m128i& r, __m128i& g, __m128i& b)
+static inline __attribute__((always_inline)) void _BlendAlpha8(__m128i dst, __m128i alpha, __m128i& r,
+                                                               __m128i& g, __m128i& b)
 {
     const __m128i f = _Scale8(alpha);
     const __m128i d5r = _mm_srli_epi16(dst, 11);
@@ -289,7 +290,8 @@ static inline I8 _RowOffset8(I8 row, const _Level8_t& v)
 // fy the weights. The padded rows hold each left texel's right neighbour, wrapped or held at the end,
 // beside it, so both texels of a row are read at once. With ALPHA only their alpha is sure (the top byte).
 template <bool ALPHA = false>
-static inline I8 _Bilinear8(const _Level8_t& v, I8 x, I8 y, I8 fx, I8 fy, int bClampS, int bClampT)
+static inline __attribute__((always_inline)) I8 _Bilinear8(const _Level8_t& v, I8 x, I8 y, I8 fx, I8 fy,
+                                                           int bClampS, int bClampT)
 {
     const I8 one = _Set(1);
     // Held: from the texel before the row (texel 0 again) to the last one (its right neighbour itself).
@@ -340,7 +342,8 @@ template <int FETCH> static inline void _SinglePos8(const _Single8_t& k, I8 iv, 
 }
 
 // Texels of eight pixels at positions from _SinglePos8; with ALPHA (bilinear) only their alpha is sure.
-template <int FETCH, bool ALPHA = false> static inline I8 _SingleTexels8(const _Single8_t& k, I8 x, I8 y)
+template <int FETCH, bool ALPHA = false>
+static inline __attribute__((always_inline)) I8 _SingleTexels8(const _Single8_t& k, I8 x, I8 y)
 {
     if (FETCH == GLIDE_TF_POINT)
     {
@@ -354,7 +357,8 @@ template <int FETCH, bool ALPHA = false> static inline I8 _SingleTexels8(const _
 
 // Texels of the eight pixels iv of the span from one unit's single level; with ALPHA (bilinear) only their
 // alpha is sure.
-template <int FETCH, bool ALPHA = false> static inline I8 _FetchSingle8(const _Single8_t& k, I8 iv)
+template <int FETCH, bool ALPHA = false>
+static inline __attribute__((always_inline)) I8 _FetchSingle8(const _Single8_t& k, I8 iv)
 {
     I8 x, y;
     _SinglePos8<FETCH>(k, iv, &x, &y);
@@ -681,9 +685,10 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         }
     }
 
-    I8 iv = _Ramp();
-    for (int i = 0; i < n; i += 8, iv = _Add(iv, _Set(8)), rv = _Add(rv, dr8), gv = _Add(gv, dg8),
-             bv = _Add(bv, db8), av = _Add(av, da8), wv = _Add(wv, dw8))
+    // Per run of eight pixels: the depth test (its w-buffer words, the lanes that pass), the texels of the
+    // pixels that passed, then the combines and writes. Textured spans take the first two over the whole
+    // span before the rest, so that neither loop keeps the other's values in registers.
+    auto test = [&](int i, I8 wv, I8 av, __m128i* pWf) __attribute__((always_inline))
     {
         const int count = n - i < 8 ? n - i : 8, bRoom = x + i + 8 <= rowEnd;
         unsigned bits = (1u << count) - 1;
@@ -694,23 +699,19 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             _Extents8(posX[i / 8], posX[i / 8], posY[i / 8], posY[i / 8], e);
             const __m128i bound = _mm_set1_epi16((short)_AlphaBound<FETCH>(single, e));
             if (!(_Compare8(alphaOf(bound, _Integer8(av)), alphaRef, alphaMasks) & bits))
-                continue;
+                return 0u;
         }
-        __m128i depth = _mm_setzero_si128(), z = depth, wf = depth;
+        *pWf = _mm_setzero_si128();
         if (FOG || bDepth)
         {
-            wf = _WFloat(wv, wExp, wFarBiased);
+            *pWf = _WFloat(wv, wExp, wFarBiased);
             if (bDepth)
-            {
-                z = _Load8(pz + i, count, bRoom);
-                depth = _Biased8(wf, depthBias);
-                bits &= _Compare8(depth, z, depthMasks);
-            }
+                bits &= _Compare8(_Biased8(*pWf, depthBias), _Load8(pz + i, count, bRoom), depthMasks);
         }
-        if (!bits)
-            continue;
-
-        // Texels, then the combines.
+        return bits;
+    };
+    auto fetch = [&](int i, I8 iv, unsigned bits) __attribute__((always_inline))
+    {
         I8 texels = _Set(0);
         if (FETCH == GLIDE_TF_PIXEL)
         {
@@ -736,6 +737,14 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         }
         else if (FETCH == GLIDE_TF_LOD)
             texels = _FetchLod8(p, s, lod, iv);
+        return texels;
+    };
+    // The combines, the alpha test and chroma key, fog, the blend and the writes of a run.
+    auto shade = [&](int i, unsigned bits, __m128i wf, I8 texels, I8 rv, I8 gv, I8 bv, I8 av)
+        __attribute__((always_inline))
+    {
+        const int count = n - i < 8 ? n - i : 8, bRoom = x + i + 8 <= rowEnd;
+        const __m128i depth = _Biased8(wf, depthBias); // written with bDepthWrite alone
         __m128i cr, cg, cb, ta = _mm_setzero_si128();
         if (TC != GLIDE_TC_ITER && FETCH == GLIDE_TF_NONE) // the constant colour as the other input
             cr = constR, cg = constG, cb = constB, ta = constA;
@@ -750,7 +759,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         if (bChromakey)
             bits &= ~_Bits(_CmpEq(_And(texels, rgbMask), keyRgb));
         if (!bits)
-            continue;
+            return;
         if (TC != GLIDE_TC_TEX)
         {
             const __m128i ir = _Integer8(rv), ig = _Integer8(gv), ib = _Integer8(bv);
@@ -794,8 +803,8 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         {
             _Store8(pc + i, _Dither8(dither, cr, cg, cb), dst, bits, count, bRoom);
             if (bDepthWrite)
-                _Store8(pz + i, depth, z, bits, count, bRoom);
-            continue;
+                _Store8(pz + i, depth, _Load8(pz + i, count, bRoom), bits, count, bRoom);
+            return;
         }
 
         // The general blend, dither and the writes, one pixel at a time.
@@ -820,7 +829,39 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             if (bDepthWrite)
                 pz[i + j] = words[j];
         }
+    };
+
+    I8 iv = _Ramp();
+    if constexpr (FETCH == GLIDE_TF_NONE)
+    {
+        for (int i = 0; i < n; i += 8, rv = _Add(rv, dr8), gv = _Add(gv, dg8), bv = _Add(bv, db8),
+                 av = _Add(av, da8), wv = _Add(wv, dw8))
+        {
+            __m128i wf;
+            const unsigned bits = test(i, wv, av, &wf);
+            if (bits)
+                shade(i, bits, wf, _Set(0), rv, gv, bv, av);
+        }
+        return;
     }
+    constexpr int RUNS = (GLIDE_MAX_WIDTH + 7) / 8;
+    I8 runTexels[RUNS];
+    __m128i runWf[RUNS];
+    unsigned char runBits[RUNS];
+    {
+        I8 wv1 = wv, av1 = av;
+        for (int i = 0, g = 0; i < n;
+             i += 8, ++g, iv = _Add(iv, _Set(8)), wv1 = _Add(wv1, dw8), av1 = _Add(av1, da8))
+        {
+            runBits[g] = (unsigned char)test(i, wv1, av1, &runWf[g]);
+            if (runBits[g])
+                runTexels[g] = fetch(i, iv, runBits[g]);
+        }
+    }
+    for (int i = 0, g = 0; i < n;
+         i += 8, ++g, rv = _Add(rv, dr8), gv = _Add(gv, dg8), bv = _Add(bv, db8), av = _Add(av, da8))
+        if (runBits[g])
+            shade(i, runBits[g], runWf[g], runTexels[g], rv, gv, bv, av);
 }
 
 // A span of the constant colour (the pipe's dithered flat pixels) with the depth test, eight pixels at a
@@ -879,18 +920,14 @@ static inline _RowQuad_t _RowQuad(const GlideRow_t* row)
                       _mm_shuffle_epi32(step4, 0xAA), _mm_shuffle_epi32(step4, 0xFF)};
 }
 
-// The w-buffer words of four pixels of a row (w scaled by wExp) in 32-bit lanes.
-static inline __m128i _RowWFloat4(__m128i w, int wExp)
+// The w-buffer words of eight pixels in 16-bit lanes: lanes 0..3 from w0 (four pixels of a row, scaled by
+// wExp0), 4..7 from w1 (scaled by wExp1).
+static inline __m128i _RowsWFloat8(__m128i w0, int wExp0, __m128i w1, int wExp1)
 {
-    return _WFloat4(w, wExp, _mm_set1_epi32((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u)));
-}
-
-// Eight values 0..0xFFFF (two registers of four) in 16-bit lanes.
-static inline __m128i _PackU16x4(__m128i v0, __m128i v1)
-{
-    const __m128i half = _mm_set1_epi32(0x8000);
-    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(v0, half), _mm_sub_epi32(v1, half)),
-                         _mm_set1_epi16(-0x8000));
+    auto far = [](int wExp) { return _mm_set1_epi32((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u)); };
+    return _WFloatLanes(_Join(w0, w1),
+                        _Join(_mm_set1_epi32(1023 + 31 + wExp0), _mm_set1_epi32(1023 + 31 + wExp1)),
+                        _Join(far(wExp0), far(wExp1)));
 }
 
 // The integer parts of eight iterated 16.16 values (two registers of four, 0..255) in 16-bit lanes.
@@ -912,21 +949,24 @@ template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRow
     const _DitherMode_t* pDitherMode = &_aDitherModes[ditherMode];
     auto ditherLanes = [&](const GlideRow_t* row)
     { return _mm_loadl_epi64((const __m128i*)Glide_ditherLanes[ditherMode][row->y & 3][row->x & 3]); };
-    for (int k = 0; k < rows->count; ++k)
+    // Taken once: the vector writes below could be taken to touch anything.
+    FxU16 *const pColor = p->pColor, *const pDepth = p->pDepth;
+    const int nRows = rows->count;
+    for (int k = 0; k < nRows; ++k)
     {
         const GlideRow_t* row = &rows->row[k];
         const int offset = row->y * stride + row->x;
-        FxU16* pc = p->pColor + offset;
-        FxU16* pz = p->pDepth + offset;
+        FxU16* pc = pColor + offset;
+        FxU16* pz = pDepth + offset;
         const int n = row->n;
         _RowQuad_t q = _RowQuad(row);
-        if (n <= 4 && k + 1 < rows->count && rows->row[k + 1].n <= 4)
+        if (n <= 4 && k + 1 < nRows && rows->row[k + 1].n <= 4)
         {
             // Two short rows: this one in lanes 0..3, the next in 4..7.
             const GlideRow_t* next = &rows->row[++k];
             const int offset1 = next->y * stride + next->x, n1 = next->n;
-            FxU16* pc1 = p->pColor + offset1;
-            FxU16* pz1 = p->pDepth + offset1;
+            FxU16* pc1 = pColor + offset1;
+            FxU16* pz1 = pDepth + offset1;
             const int bRoom = row->x + 4 <= stride, bRoom1 = next->x + 4 <= stride;
             const _RowQuad_t q1 = _RowQuad(next);
             unsigned bits = ((1u << n) - 1) | ((1u << n1) - 1) << 4;
@@ -934,8 +974,7 @@ template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRow
             if (DEPTH)
             {
                 z = _mm_unpacklo_epi64(_Load4(pz, n, bRoom), _Load4(pz1, n1, bRoom1));
-                depth = _Biased8(_PackU16x4(_RowWFloat4(q.w, row->wExp), _RowWFloat4(q1.w, next->wExp)),
-                                 depthBias);
+                depth = _Biased8(_RowsWFloat8(q.w, row->wExp, q1.w, next->wExp), depthBias);
                 bits &= _Compare8(depth, z, depthMasks);
             }
             if (!bits)
@@ -966,9 +1005,7 @@ template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRow
             if (DEPTH)
             {
                 z = _Load8(pz + i, count, bRoom);
-                depth = _Biased8(
-                    _PackU16x4(_RowWFloat4(w, row->wExp), _RowWFloat4(_mm_add_epi32(w, q.dw4), row->wExp)),
-                    depthBias);
+                depth = _Biased8(_RowsWFloat8(w, row->wExp, _mm_add_epi32(w, q.dw4), row->wExp), depthBias);
                 bits &= _Compare8(depth, z, depthMasks);
             }
             if (!bits)
