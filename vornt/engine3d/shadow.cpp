@@ -10,6 +10,7 @@
 #include "vornt/engine3d/material.h"
 #include "vornt/engine3d/mesh3d.h"
 #include "vornt/engine3d/paths.h"
+#include "vornt/engine3d/tmem.h"
 #include "vornt/engine3d/worldob.h"
 
 #include <cmath>
@@ -312,12 +313,26 @@ int shadow_CastOnPoly(const Mesh3dTriDef_t* tri, int mask, Mesh3dVtxCache_t* ver
     return 0;
 }
 
+// The caster's mapping values are coordinates of a texture whose sides both span 0..256; the board's
+// coordinates of a texture span 0..256 along its longer side only. These are the factors from the one to the
+// other, so that the caster's position falls where the mapping puts it in the texture of any shape (1, 1 for
+// a square texture).
+static void _MappingToTexture(const TexDef_t* texture, float* toS, float* toT)
+{
+    const int aspect = (int)texture->TexInfo.aspectRatio;
+    const int known = aspect >= GR_ASPECT_8x1 && aspect <= GR_ASPECT_1x8;
+    *toS = known ? Tmem_afTexScale_S[aspect] / 256.0f : 1.0f;
+    *toT = known ? Tmem_afTexScale_T[aspect] / 256.0f : 1.0f;
+}
+
 // The caster's texture coordinates at a world point.
 static void _ShadowUV(const ShadowCaster_t* c, float sn, float cs, const Vec3_t* w, float* u, float* v)
 {
     float dx = w->p[0] - c->pWob->Orient.Pos.p[0], dz = w->p[2] - c->pWob->Orient.Pos.p[2];
-    *u = c->fOffsetU + c->fScaleU * (dz * sn + dx * cs);
-    *v = c->fOffsetV + c->fScaleV * (dz * cs - dx * sn);
+    float toS, toT;
+    _MappingToTexture(c->pTexture, &toS, &toT);
+    *u = toS * (c->fOffsetU + c->fScaleU * (dz * sn + dx * cs));
+    *v = toT * (c->fOffsetV + c->fScaleV * (dz * cs - dx * sn));
 }
 
 void shadow_Cast(void)

@@ -1,5 +1,6 @@
 // Tests of the projected shadows: the caster pool, the per-triangle filters, the path network's cut-outs,
-// the polygon list and vertex heap limits, and the texture mapping by the caster's heading.
+// the polygon list and vertex heap limits, and the texture mapping by the caster's heading and the texture's
+// shape.
 #include "mesh3d_draw_fixture.h"
 #include "vornt/engine3d/paths.h"
 #include "vornt/engine3d/shadow.h"
@@ -10,6 +11,14 @@ extern Mesh3dVtxCache_t shadow_DrawVerts[SHADOW_MAX_VERTS];
 namespace
 {
 
+// Shadow textures that are not square: wide, tall and long.
+struct ShadowShape
+{
+    const char* name;
+    unsigned w, h;
+};
+constexpr ShadowShape kShapes[] = {{"TSHADOWW_00", 16, 8}, {"TSHADOWT_00", 8, 16}, {"TSHADOWL_00", 8, 64}};
+
 class Shadows : public MeshDrawTest
 {
   protected:
@@ -18,6 +27,8 @@ class Shadows : public MeshDrawTest
         MeshDrawTest::SetUp();
         r2gen::Archive a;
         a.texture("TSHADOW__00", 8, 8, GR_TEXFMT_ARGB_4444, std::vector<uint8_t>(8 * 8 * 2, 0xFF));
+        for (const auto& [name, w, h] : kShapes)
+            a.texture(name, w, h, GR_TEXFMT_ARGB_4444, std::vector<uint8_t>(w * h * 2, 0xFF));
         ASSERT_EQ(0, Open(a));
         ASSERT_EQ(1, shadow_ModuleInit());
         worldob_Init(&truck);
@@ -161,6 +172,40 @@ TEST_F(Shadows, TheTextureFollowsTheCastersHeading)
         EXPECT_NEAR(row.v, shadow_DrawVerts[0].t, 0.01f) << row.heading;
         EXPECT_FLOAT_EQ(SHADOW_ALPHA, shadow_DrawVerts[0].Vtx.a);
         EXPECT_FLOAT_EQ(0.0f, shadow_DrawVerts[0].Vtx.r);
+    }
+}
+
+// The mapping values place the caster in a texture whose sides both span 0..256: in a texture of any shape
+// the caster's own position falls on the texture's centre and the mapping's span covers the texture, so the
+// shadow lies around the caster and the clamped sides lie beyond it.
+TEST_F(Shadows, TheCasterFallsOnTheCentreOfATextureOfAnyShape)
+{
+    const struct
+    {
+        const char* texture;
+        Vec3_t point;
+        float s, t;
+    } rows[] = {
+        {"TSHADOW__00", {{0, 0, 0}}, 128, 128},  {"TSHADOW__00", {{512, 0, 0}}, 256, 128},
+        {"TSHADOWW_00", {{0, 0, 0}}, 128, 64},   {"TSHADOWW_00", {{0, 0, 512}}, 128, 128},
+        {"TSHADOWT_00", {{0, 0, 0}}, 64, 128},   {"TSHADOWT_00", {{512, 0, 0}}, 128, 128},
+        {"TSHADOWT_00", {{-512, 0, 0}}, 0, 128}, {"TSHADOWT_00", {{0, 0, -512}}, 64, 0},
+        {"TSHADOWL_00", {{0, 0, 0}}, 16, 128},   {"TSHADOWL_00", {{512, 0, 0}}, 32, 128},
+    };
+    orient_BuildRotY(&truck.Orient, 0);
+    truck.Orient.Pos = {{0, 0, 0}};
+    for (const auto& row : rows)
+    {
+        shadow_DeallocCaster(caster);
+        caster = shadow_AllocCaster(&truck, row.texture, 0.25f, 0.25f, 128, 128);
+        ASSERT_NE(nullptr, caster) << row.texture;
+        caster->fTopY = 2;
+        Tri t;
+        Make(t, row.point, {{1, 0, 1}}, {{-1, 0, 1}}, {{0, 1, 0}});
+        ASSERT_EQ(1, Collect(t)) << row.texture;
+        shadow_Cast();
+        EXPECT_NEAR(row.s, shadow_DrawVerts[0].s, 0.01f) << row.texture << " " << row.point.p[0];
+        EXPECT_NEAR(row.t, shadow_DrawVerts[0].t, 0.01f) << row.texture << " " << row.point.p[2];
     }
 }
 
