@@ -437,6 +437,61 @@ TEST_F(TrackEffectsFrame, OnTheBoosterStripTheTiresLayAFlameTrailAndTheTruckCast
               effectspicture::Light(effectspicture::At(unshaded, under)))
         << "the ground under the truck is darker with its caster";
 
+    // The shadow lies around the truck and ends on every side: seen from high above, the ground within its
+    // mapping's span on each side of the truck is darker with its caster, and the ground beyond the span on
+    // each side is left as it is. The mapping's first coordinate runs 0..256 across the truck, its second
+    // 0..256 along it, from the caster's own coordinates at the truck.
+    const float* map = Trucks_casterInfo[kTeTruck];
+    const float* fwd = rig.Ob.Orient.Rot.m[2];
+    const float len = std::sqrt(fwd[0] * fwd[0] + fwd[2] * fwd[2]);
+    const float fx = fwd[0] / len, fz = fwd[2] / len;
+    const float left = -map[2] / map[0], right = (256 - map[2]) / map[0];
+    const float back = -map[3] / map[1], front = (256 - map[3]) / map[1];
+    auto groundAt = [&](float across, float along)
+    {
+        Vec3_t p = ground;
+        p.p[0] += across * fz + along * fx;
+        p.p[2] += -across * fx + along * fz;
+        return p;
+    };
+    const Vec3_t eye = {{ground.p[0] - fx * 30.0f, ground.p[1] + 220.0f, ground.p[2] - fz * 30.0f}};
+    scene->Look(eye, ground);
+    caster = trucks_AddShadow(&rig.Ob, kTeTruck);
+    ASSERT_NE(nullptr, caster);
+    caster->fTopY = 6.0f;
+    const std::vector<uint16_t> high = Picture(false);
+    Keep("track_booster_high.png");
+    shadow_DeallocCaster(caster);
+    const std::vector<uint16_t> highBare = Picture(false);
+    const struct
+    {
+        const char* where;
+        float across, along;
+        bool dark;
+    } spots[] = {
+        {"left of the truck", 0.4f * left, 0, true},
+        {"right of the truck", 0.4f * right, 0, true},
+        {"behind the truck", 0, 0.4f * back, true},
+        {"ahead of the truck", 0, 0.4f * front, true},
+        {"beyond its left", 1.2f * left, 0, false},
+        {"beyond its right", 1.2f * right, 0, false},
+        {"beyond its back", 0, 1.2f * back, false},
+        {"beyond its front", 0, 1.2f * front, false},
+        {"beyond, left behind", 1.2f * left, 1.2f * back, false},
+        {"beyond, right ahead", 1.2f * right, 1.2f * front, false},
+    };
+    for (const auto& spot : spots)
+    {
+        const std::array<float, 2> at = worldframe::Scene::Screen(groundAt(spot.across, spot.along));
+        const int with = effectspicture::At(high, at), without = effectspicture::At(highBare, at);
+        ASSERT_GE(with, 0) << spot.where << " is in view";
+        if (spot.dark)
+            EXPECT_LT(effectspicture::Light(with) + 30, effectspicture::Light(without)) << spot.where;
+        else
+            EXPECT_EQ(without, with) << spot.where;
+    }
+    Over(ground); // the trail is looked for where the pictures above were taken
+
     // Along the trail the strip turns toward orange: redder against blue than without it (the two pictures
     // differ by the marks alone).
     auto redness = [](int v) { return (v >> 11) * 255 / 31 - (v & 31) * 255 / 31; };
