@@ -258,6 +258,8 @@ static int _DeriveLods(unsigned width, unsigned height, GrTexInfo* info, int* pC
     return 1;
 }
 
+static void _NoteAlpha(const TexDef_t* def);
+
 // Takes the next entry for a texture (before any memory is placed); NULL with a diagnostic when the texture
 // is not one the board can take or the table is full.
 static TexDef_t* _NewEntry(const char* name, unsigned width, unsigned height, int format, const void* data,
@@ -291,9 +293,101 @@ static TexDef_t* _NewEntry(const char* name, unsigned width, unsigned height, in
     info.format = format;
     info.data = (void*)data;
     def->TexInfo = info;
+    _NoteAlpha(def);
     for (int tmu = 0; tmu < TMEM_MAX_TMUS; tmu++)
         def->aTMUTexInfo[tmu].nTmemStartAddress = tmem_anFreePtr[tmu];
     return def;
+}
+
+// ---- Where each texture's texels have alpha ----
+// The board keeps only the texels it was sent; an alpha test that a texture's texels cannot pass anywhere
+// a triangle samples them lets that triangle be passed over. So each entry keeps, per level, the box of the
+// texels with at least each of the alphas 17 j (j = 1..15, the steps of four-bit alpha), taken from the
+// texels whenever they are sent.
+
+#define TMEM_ALPHA_STEPS 16
+typedef struct TmemAlpha_s
+{
+    int bKnown;                                      // 0: texels of a format without alpha read here, or none
+    int16_t aBox[GR_LOD_1 + 1][TMEM_ALPHA_STEPS][4]; // x0, y0, x1, y1; empty when x0 > x1
+} TmemAlpha_t;
+static TmemAlpha_t Tmem_aAlpha[TMEM_MAX_TEXDEFS];
+
+// The alpha of texel v of a format, -1 when not read here.
+static int _TexelAlpha(int format, unsigned v)
+{
+    switch (format)
+    {
+        case GR_TEXFMT_RGB_332:
+        case GR_TEXFMT_INTENSITY_8:
+        case GR_TEXFMT_P_8:
+        case GR_TEXFMT_RGB_565:
+            return 255;
+        case GR_TEXFMT_ALPHA_8:
+            return (int)v;
+        case GR_TEXFMT_ALPHA_INTENSITY_44:
+            return (int)(v >> 4) * 17;
+        case GR_TEXFMT_ARGB_8332:
+        case GR_TEXFMT_ALPHA_INTENSITY_88:
+        case GR_TEXFMT_AP_88:
+            return (int)(v >> 8);
+        case GR_TEXFMT_ARGB_1555:
+            return (v & 0x8000) ? 255 : 0;
+        case GR_TEXFMT_ARGB_4444:
+            return (int)(v >> 12) * 17;
+        default:
+            return -1;
+    }
+}
+
+// Takes the alpha boxes of the entry from the texels it is sent with.
+static void _NoteAlpha(const TexDef_t* def)
+{
+    TmemAlpha_t* a = &Tmem_aAlpha[def - Tmem_aTexDef];
+    const GrTexInfo* info = &def->TexInfo;
+    a->bKnown = info->data && _TexelAlpha(info->format, 0) >= 0 && info->largeLod >= GR_LOD_256 &&
+                info->largeLod <= info->smallLod && info->smallLod <= GR_LOD_1;
+    if (!a->bKnown)
+        return;
+    const int wide = info->format >= GR_TEXFMT_ARGB_8332;
+    const uint8_t* src = (const uint8_t*)info->data;
+    int w = (int)def->nWidth, h = (int)def->nHeight;
+    for (int lod = info->largeLod; lod <= info->smallLod; lod++)
+    {
+        int16_t(*box)[4] = a->aBox[lod];
+        for (int j = 0; j < TMEM_ALPHA_STEPS; j++)
+            box[j][0] = (int16_t)w, box[j][1] = (int16_t)h, box[j][2] = -1, box[j][3] = -1;
+        // Each texel in the box of its own step, then each step's box grown by those of the steps above.
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++, src += 1 + wide)
+            {
+                const int alpha = _TexelAlpha(info->format, wide ? (unsigned)(src[0] | src[1] << 8) : src[0]);
+                int16_t* b = box[alpha / 17];
+                b[0] = x < b[0] ? (int16_t)x : b[0], b[1] = y < b[1] ? (int16_t)y : b[1];
+                b[2] = x > b[2] ? (int16_t)x : b[2], b[3] = y > b[3] ? (int16_t)y : b[3];
+            }
+        for (int j = TMEM_ALPHA_STEPS - 2; j >= 0; j--)
+            for (int c = 0; c < 2; c++)
+            {
+                box[j][c] = box[j + 1][c] < box[j][c] ? box[j + 1][c] : box[j][c];
+                box[j][c + 2] = box[j + 1][c + 2] > box[j][c + 2] ? box[j + 1][c + 2] : box[j][c + 2];
+            }
+        w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1;
+    }
+}
+
+int tmem_AlphaBox(const TexDef_t* def, int lod, int bound, int box[4])
+{
+    if (!def || def < Tmem_aTexDef || def >= Tmem_aTexDef + TMEM_MAX_TEXDEFS || bound < 0)
+        return 0;
+    const TmemAlpha_t* a = &Tmem_aAlpha[def - Tmem_aTexDef];
+    if (!a->bKnown || lod < def->TexInfo.largeLod || lod > def->TexInfo.smallLod)
+        return 0;
+    // Alpha above bound is at least 17 j for the largest such j that 17 j <= bound + 1.
+    const int j = bound + 1 >= 255 ? TMEM_ALPHA_STEPS - 1 : (bound + 1) / 17;
+    for (int c = 0; c < 4; c++)
+        box[c] = a->aBox[lod][j][c];
+    return 1;
 }
 
 static uint32_t _Bytes(TexDef_t* def, int evenOdd)
@@ -437,6 +531,7 @@ TexDef_t* tmem_LoadMipmap(const char* name, unsigned width, unsigned height, int
 void tmem_Replace(TexDef_t* def, const void* data)
 {
     def->TexInfo.data = (void*)data;
+    _NoteAlpha(def);
     if (!data)
         return;
     for (int tmu = 0; tmu < TMEM_MAX_TMUS; tmu++)

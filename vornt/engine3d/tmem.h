@@ -83,6 +83,9 @@ TexDef_t* tmem_LoadMipmap(const char* name, unsigned width, unsigned height, int
                           const uint32_t* palette);
 // Downloads new image data into the memory the definition already has.
 void tmem_Replace(TexDef_t* def, const void* data);
+// The box {x0, y0, x1, y1} of level lod's texels whose alpha may be above bound (empty: x0 > x1), from the
+// texels the texture was last sent with; 0 when that is not known (any texel may be).
+int tmem_AlphaBox(const TexDef_t* def, int lod, int bound, int box[4]);
 // A new palette for the definition; the same palette as the last downloaded one is downloaded again.
 void tmem_PaletteChange(TexDef_t* def, const uint32_t* palette);
 // The repeat flags the definition's unit is set to (0, 0 for NULL).
