@@ -3,6 +3,7 @@
 // data's byte layout, and the archive builder's entries that make them.
 #include "tools/truckgen.h"
 
+#include "gamecore/track/trucks.h"
 #include "vornt/base/xmath.h"
 #include "platform/glide/glide.h"
 
@@ -719,22 +720,51 @@ r2gen::Tagged Cameras(const Truck& t)
 
 namespace
 {
-// The shadow: a soft dark rounded rectangle of the truck's footprint (x across, z along).
+// The game's shadow mapping of a truck: across and along, the feet to texture units (the texture's sides
+// span 0..256 each) and the units where the truck's origin lies; the caster table's entry of the truck whose
+// shadow texture this is. A truck the game casts no shadow of gets a mapping whose texture spans its
+// footprint.
+std::array<float, 4> ShadowMapping(const Truck& t, float halfX, float back, float front)
+{
+    const std::string name = ShadowName(t);
+    for (int n = 0; n < TRUCKS_NUM_TRUCKS; n++)
+        if (r2gen::Upper(Trucks_aInfo[n].pszShadowName) == name)
+            return {Trucks_casterInfo[n][0], Trucks_casterInfo[n][1], Trucks_casterInfo[n][2],
+                    Trucks_casterInfo[n][3]};
+    const float across = 256 / (2 * halfX), along = 256 / (front - back);
+    return {across, along, 128, -back * along};
+}
+
+// The shadow: a soft dark rounded rectangle of the truck's footprint (x across, z along), drawn where the
+// caster's mapping puts the truck and at its scale, so that it lies under the truck and clear texels surround
+// it. The wheels round the corners: the bigger the wheels, the rounder.
 void WriteShadow(r2gen::Archive& archive, const Truck& t)
 {
-    // The wheels' share of the length rounds the corners: the bigger the wheels, the rounder.
-    float radius = 0, halfZ = 0;
+    const Frame f = FrameOf(t);
+    float radius = 0, halfX = f.w, back = f.back, front = f.front;
     for (const Wheel& w : t.wheels)
-        radius = std::max(radius, w.radius), halfZ = std::max(halfZ, std::fabs(w.z) + w.radius);
-    const float round = std::clamp(radius / halfZ, 0.05f, 0.5f);
-    auto texel = [round](uint32_t, uint32_t x, uint32_t y)
     {
-        const float u = std::fabs(((float)x + 0.5f) / kShadowWidth * 2 - 1);
-        const float v = std::fabs(((float)y + 0.5f) / kShadowHeight * 2 - 1);
-        const float cu = std::max(0.0f, u - (1 - round)) / round,
-                    cv = std::max(0.0f, v - (1 - 2 * round)) / round;
-        const float d = std::max(std::max(u, v) - 0.1f, std::sqrt(cu * cu + cv * cv) * round + (1 - round));
-        return Argb4444(0.85f * std::clamp((1.02f - d) * 5, 0.0f, 1.0f), 0, 0, 0); // d: 1 at the edge
+        radius = std::max(radius, w.radius);
+        halfX = std::max(halfX, std::fabs(w.x) + w.width / 2);
+        back = std::min(back, w.z - w.radius), front = std::max(front, w.z + w.radius);
+    }
+    const float halfZ = (front - back) / 2, middleZ = (front + back) / 2;
+    const float round = std::min({radius, halfX, halfZ});
+    const std::array<float, 4> map = ShadowMapping(t, halfX, back, front);
+    // The edge fades over a few feet, and over at least a texel's span either way. The drawing darkens by the
+    // texels' alpha less a constant, and draws nothing below it: half dark at the footprint's edge, full a
+    // third of the fade inside it, nothing drawn a third beyond it.
+    const float soft = std::max({2.0f, 256 / (map[0] * kShadowWidth), 256 / (map[1] * kShadowHeight)});
+    auto texel = [&](uint32_t, uint32_t x, uint32_t y)
+    {
+        const float u = 256 * ((float)x + 0.5f) / kShadowWidth, v = 256 * ((float)y + 0.5f) / kShadowHeight;
+        const float across = (u - map[2]) / map[0], along = (v - map[3]) / map[1];
+        // The distance in feet beyond the rounded rectangle's edge (below 0 inside).
+        const float qx = std::fabs(across) - (halfX - round),
+                    qz = std::fabs(along - middleZ) - (halfZ - round);
+        const float out = std::hypot(std::max(qx, 0.0f), std::max(qz, 0.0f));
+        const float d = out + std::min(std::max(qx, qz), 0.0f) - round;
+        return Argb4444(0.85f * std::clamp(0.66f - d / soft, 0.0f, 1.0f), 0, 0, 0);
     };
     archive.texture(ShadowName(t), kShadowWidth, kShadowHeight, GR_TEXFMT_ARGB_4444,
                     r2gen::Texels('T', kShadowWidth, kShadowHeight, GR_TEXFMT_ARGB_4444, texel));

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -437,16 +438,20 @@ TEST_F(TrackEffectsFrame, OnTheBoosterStripTheTiresLayAFlameTrailAndTheTruckCast
               effectspicture::Light(effectspicture::At(unshaded, under)))
         << "the ground under the truck is darker with its caster";
 
-    // The shadow lies around the truck and ends on every side: seen from high above, the ground within its
-    // mapping's span on each side of the truck is darker with its caster, and the ground beyond the span on
-    // each side is left as it is. The mapping's first coordinate runs 0..256 across the truck, its second
-    // 0..256 along it, from the caster's own coordinates at the truck.
-    const float* map = Trucks_casterInfo[kTeTruck];
+    // The shadow is the truck's footprint and ends a little beyond it on every side: seen from high above,
+    // the ground just inside the edges of the model's box (across and along) is darker with its caster, and
+    // the ground a few feet beyond each edge and corner is left as it is.
+    const Mesh3d_t* model = (const Mesh3d_t*)obsys_Load(Trucks_aInfo[kTeTruck].pszTruckObName);
+    ASSERT_NE(nullptr, model) << "the archive holds the truck's model";
+    ASSERT_EQ(8u, model->Bound.nNumBoundPoints) << "the model has its box";
+    float left = 1e9f, right = -1e9f, back = 1e9f, front = -1e9f;
+    for (const Vec3_t& p : model->Bound.aBoundPoints)
+        left = std::min(left, p.p[0]), right = std::max(right, p.p[0]), back = std::min(back, p.p[2]),
+        front = std::max(front, p.p[2]);
+    const float middle = (back + front) / 2, in = 1.5f, out = 4.0f;
     const float* fwd = rig.Ob.Orient.Rot.m[2];
     const float len = std::sqrt(fwd[0] * fwd[0] + fwd[2] * fwd[2]);
     const float fx = fwd[0] / len, fz = fwd[2] / len;
-    const float left = -map[2] / map[0], right = (256 - map[2]) / map[0];
-    const float back = -map[3] / map[1], front = (256 - map[3]) / map[1];
     auto groundAt = [&](float across, float along)
     {
         Vec3_t p = ground;
@@ -469,16 +474,16 @@ TEST_F(TrackEffectsFrame, OnTheBoosterStripTheTiresLayAFlameTrailAndTheTruckCast
         float across, along;
         bool dark;
     } spots[] = {
-        {"left of the truck", 0.4f * left, 0, true},
-        {"right of the truck", 0.4f * right, 0, true},
-        {"behind the truck", 0, 0.4f * back, true},
-        {"ahead of the truck", 0, 0.4f * front, true},
-        {"beyond its left", 1.2f * left, 0, false},
-        {"beyond its right", 1.2f * right, 0, false},
-        {"beyond its back", 0, 1.2f * back, false},
-        {"beyond its front", 0, 1.2f * front, false},
-        {"beyond, left behind", 1.2f * left, 1.2f * back, false},
-        {"beyond, right ahead", 1.2f * right, 1.2f * front, false},
+        {"under its left side", left + in, middle, true},
+        {"under its right side", right - in, middle, true},
+        {"under its back", 0, back + in, true},
+        {"under its front", 0, front - in, true},
+        {"beyond its left", left - out, middle, false},
+        {"beyond its right", right + out, middle, false},
+        {"beyond its back", 0, back - out, false},
+        {"beyond its front", 0, front + out, false},
+        {"beyond, left behind", left - out, back - out, false},
+        {"beyond, right ahead", right + out, front + out, false},
     };
     for (const auto& spot : spots)
     {
