@@ -156,26 +156,30 @@ struct GlideTmuPipe_t
     int bReadsOther, bReadsLocal;
 };
 
-// A row of a triangle set up with the rows around it: pixels x .. x + n - 1 of row y, iterated colour
-// (16.16, held in 0..255.99 as in GlideSpan_t) and scaled oow (as GlideSpan_t's w) at x, with their steps.
-// r, g, b, w and their steps stand in this order: four lanes each.
+// A row of a triangle set up with the rows around it: pixels x .. x + n - 1 of row y, with scaled oow (as
+// GlideSpan_t's w) at x, its step and exponent.
 struct GlideRow_t
 {
-    int32_t r, g, b;
     uint32_t w;
-    int32_t dr, dg, db, dw;
-    int x, y, n, wExp;
+    int32_t dw;
+    int wExp;
+    int x, y, n;
 };
 #define GLIDE_ROW_BATCH 16 // rows of a triangle set up and drawn together
 struct GlideRows_t
 {
     int count; // rows in use, none of them empty
+    // The iterated colour over the triangle (16.16): r, g and b (lanes 0..2) at pixel (x, y) are
+    // base + dx x + dy y, modulo 2^32. The rows function draws a row whose values there stay inside
+    // 0..255.99 (as GlideSpan_t's), and leaves the others to the caller.
+    alignas(16) int32_t base[4], dx[4], dy[4];
     GlideRow_t row[GLIDE_ROW_BATCH];
 };
 
 struct GlidePipe_t;
 typedef void (*GlideSpanFn_t)(const GlidePipe_t* p, const GlideSpan_t* s);
-typedef void (*GlideRowsFn_t)(const GlidePipe_t* p, const GlideRows_t* rows);
+// Returns the rows it left undrawn (bit k for row k): those whose colour leaves the range.
+typedef unsigned (*GlideRowsFn_t)(const GlidePipe_t* p, const GlideRows_t* rows);
 
 // Everything the per-pixel code reads, rebuilt from the state when it changed. Read-only while a
 // triangle is drawn, so rows may be drawn by several threads.

@@ -388,26 +388,17 @@ template <class Row> static void _WalkRows(const _Tri_t* t, const GlidePipe_t* p
 }
 
 #if GLIDE_LANES
-// v * k in each 32-bit lane, modulo 2^32, for 0 <= k < 2^16: from 16-bit products, which SSE2 has.
-static inline __m128i _MulLanes(__m128i v, int k)
-{
-    const __m128i k16 = _mm_set1_epi16((short)k);
-    return _mm_add_epi32(_mm_mullo_epi16(v, k16), _mm_slli_epi32(_mm_mulhi_epu16(v, k16), 16));
-}
-
-// Sets the batch's rows up, with values and steps as _Span takes them, and draws them with the pipe's
-// rows function. The values at the reference pixel go down the rows and across by their steps: the
-// colours in 32 bits when bColor32 allows, w in doubles when bWDouble does.
+// Sets the batch's rows' w up, as _Span takes it (in doubles when bWDouble allows), and draws them with the
+// pipe's rows function; the rows it leaves (their colour leaves the range, which _SpanColor holds it in)
+// go span by span.
 static void _FlushRows(const _Tri_t* t, const GlidePipe_t* p, GlideRows_t* rows)
 {
-    const _Plane_t &pr = t->planes[_ATTR_R], &pg = t->planes[_ATTR_G], &pb = t->planes[_ATTR_B];
     const _Plane_t& pw = t->planes[_ATTR_W];
-    const int count = rows->count, bColor32 = t->bColor32, xref = t->xref, yref = t->yref;
-    // w of every row first, two rows at a time.
-    alignas(16) int32_t aW[GLIDE_ROW_BATCH + 1] = {}, aDw[GLIDE_ROW_BATCH + 1] = {},
-                                             aWExp[GLIDE_ROW_BATCH + 1] = {};
+    const int count = rows->count, xref = t->xref, yref = t->yref;
     if (p->bNeedW)
     {
+        // Two rows at a time.
+        alignas(16) int32_t aW[GLIDE_ROW_BATCH + 1], aDw[GLIDE_ROW_BATCH + 1], aWExp[GLIDE_ROW_BATCH + 1];
         const double w = (double)pw.base, wdx = (double)pw.dx, wdy = (double)pw.dy;
         for (int k = 0; k < count; k += 2)
         {
@@ -422,64 +413,36 @@ static void _FlushRows(const _Tri_t* t, const GlidePipe_t* p, GlideRows_t* rows)
                 done = _SpanWDouble2(v, wdx, _mm_setr_epi32(r0.n, r1.n, 1, 1), &aW[k], &aDw[k], &aWExp[k]);
             }
             for (int i = 0; i < 2 && k + i < count; ++i)
-                if (!(done >> i & 1))
-                {
-                    const GlideRow_t& row = rows->row[k + i];
-                    _SpanW(_At(pw, row.x - xref, row.y - yref), pw.dx, row.n, (uint32_t*)&aW[k + i],
-                           &aDw[k + i], &aWExp[k + i]);
-                }
-        }
-    }
-    // r, g, b and 0 in four lanes (their low 32 bits), and their steps; the rows' pixels lie 0 <= di, dj
-    // < 2^11 from the reference pixel.
-    const __m128i base = _mm_setr_epi32((int)pr.base, (int)pg.base, (int)pb.base, 0);
-    const __m128i stepX = _mm_setr_epi32((int)pr.dx, (int)pg.dx, (int)pb.dx, 0);
-    const __m128i stepY = _mm_setr_epi32((int)pr.dy, (int)pg.dy, (int)pb.dy, 0);
-    for (int k = 0; k < count; ++k)
-    {
-        GlideRow_t* row = &rows->row[k];
-        const int n = row->n, di = row->x - xref, dj = row->y - yref;
-        row->wExp = aWExp[k];
-        // Each four values in one store: the rows function reads them four at a time, and a wide read of
-        // values just written one by one waits for the writes to reach the cache.
-        const __m128i wLanes = _mm_setr_epi32(0, 0, 0, aW[k]), dwLanes = _mm_setr_epi32(0, 0, 0, aDw[k]);
-        alignas(16) int32_t c[4];
-        if (bColor32)
-        {
-            const __m128i c0 = _mm_add_epi32(_mm_add_epi32(base, _MulLanes(stepY, dj)), _MulLanes(stepX, di));
-            const __m128i c1 = _mm_add_epi32(c0, _MulLanes(stepX, n - 1));
-            const __m128i top = _mm_srli_epi32(_mm_or_si128(c0, c1), 24);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(top, _mm_setzero_si128())) == 0xFFFF) // all in 0..255.99
             {
-                _mm_storeu_si128((__m128i*)&row->r, _mm_or_si128(c0, wLanes));
-                _mm_storeu_si128((__m128i*)&row->dr, _mm_or_si128(stepX, dwLanes));
-                continue;
+                GlideRow_t* row = &rows->row[k + i];
+                if (done >> i & 1)
+                    row->w = (uint32_t)aW[k + i], row->dw = aDw[k + i], row->wExp = aWExp[k + i];
+                else
+                    _SpanW(_At(pw, row->x - xref, row->y - yref), pw.dx, row->n, &row->w, &row->dw,
+                           &row->wExp);
             }
-            _mm_store_si128((__m128i*)c, c0); // held in range; the 32-bit values are exact
         }
-        int32_t v[3], d[3];
-        for (int i = 0; i < 3; ++i)
-        {
-            const _Plane_t& pl = t->planes[_ATTR_R + i];
-            _SpanColor(bColor32 ? c[i] : _At(pl, di, dj), pl.dx, n, &v[i], &d[i]);
-        }
-        _mm_storeu_si128((__m128i*)&row->r, _mm_or_si128(_mm_setr_epi32(v[0], v[1], v[2], 0), wLanes));
-        _mm_storeu_si128((__m128i*)&row->dr, _mm_or_si128(_mm_setr_epi32(d[0], d[1], d[2], 0), dwLanes));
     }
-    p->pfnRows(p, rows);
+    unsigned left = p->pfnRows(p, rows);
+    for (; left; left &= left - 1)
+    {
+        const GlideRow_t& row = rows->row[__builtin_ctz(left)];
+        _Span(t, p, row.y, row.x, row.x + row.n);
+    }
     rows->count = 0;
 }
 #endif
 
 // Draws rows j0 <= j < j1 of the triangle: span by span, or a batch of rows at a time with the pipe's rows
 // function (the rows' extents first, then their values: apart, each loop keeps its values in registers).
+// The rows function takes the colour in 32 bits, which bColor32 allows.
 static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
 {
     j0 = std::max(j0, t->jLo);
     j1 = std::min(j1, t->jHi);
     if (j0 >= j1)
         return;
-    if (!GLIDE_LANES || !p->pfnRows)
+    if (!GLIDE_LANES || !p->pfnRows || !t->bColor32)
     {
         _WalkRows(t, p, j0, j1, [&](int j, int xs, int xe) { _Span(t, p, j, xs, xe); });
         return;
@@ -487,6 +450,15 @@ static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
 #if GLIDE_LANES
     GlideRows_t rows;
     rows.count = 0;
+    // The colour planes from pixel (0, 0), modulo 2^32.
+    for (int c = 0; c < 3; ++c)
+    {
+        const _Plane_t& pl = t->planes[_ATTR_R + c];
+        rows.dx[c] = (int32_t)pl.dx, rows.dy[c] = (int32_t)pl.dy;
+        rows.base[c] = (int32_t)((uint32_t)pl.base - (uint32_t)pl.dx * (uint32_t)t->xref -
+                                 (uint32_t)pl.dy * (uint32_t)t->yref);
+    }
+    rows.base[3] = rows.dx[3] = rows.dy[3] = 0;
     _WalkRows(t, p, j0, j1,
               [&](int j, int xs, int xe)
               {

@@ -900,58 +900,84 @@ static void _SpanFlatDepth8(const GlidePipe_t* p, const GlideSpan_t* s)
 // Rows
 // ---------------------------------------------------------------------------------------------------
 
-// A row's r, g, b and w at its pixels 0..3, a register per value (from one register per pixel), and
-// their steps over four pixels.
-struct _RowQuad_t
+// a b in each 32-bit lane, modulo 2^32.
+static inline I8 _MulLo8(I8 a, I8 b)
 {
-    __m128i r, g, b, w, dr4, dg4, db4, dw4;
-};
-static inline _RowQuad_t _RowQuad(const GlideRow_t* row)
-{
-    const __m128i step = _mm_loadu_si128((const __m128i*)&row->dr);
-    const __m128i v0 = _mm_loadu_si128((const __m128i*)&row->r), v1 = _mm_add_epi32(v0, step);
-    const __m128i v2 = _mm_add_epi32(v1, step), v3 = _mm_add_epi32(v2, step);
-    const __m128i rg01 = _mm_unpacklo_epi32(v0, v1), rg23 = _mm_unpacklo_epi32(v2, v3);
-    const __m128i bw01 = _mm_unpackhi_epi32(v0, v1), bw23 = _mm_unpackhi_epi32(v2, v3);
-    const __m128i step4 = _mm_slli_epi32(step, 2);
-    return _RowQuad_t{_mm_unpacklo_epi64(rg01, rg23), _mm_unpackhi_epi64(rg01, rg23),
-                      _mm_unpacklo_epi64(bw01, bw23), _mm_unpackhi_epi64(bw01, bw23),
-                      _mm_shuffle_epi32(step4, 0x00), _mm_shuffle_epi32(step4, 0x55),
-                      _mm_shuffle_epi32(step4, 0xAA), _mm_shuffle_epi32(step4, 0xFF)};
+#if defined(GLIDE_LANES_AVX2)
+    return _mm256_mullo_epi32(a, b);
+#else
+    auto mul4 = [](__m128i u, __m128i v)
+    {
+        const __m128i even = _mm_mul_epu32(u, v),
+                      odd = _mm_mul_epu32(_mm_srli_epi64(u, 32), _mm_srli_epi64(v, 32));
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    };
+    return I8{mul4(a.lo, b.lo), mul4(a.hi, b.hi)};
+#endif
 }
 
-// The w-buffer words of eight pixels in 16-bit lanes: lanes 0..3 from w0 (four pixels of a row, scaled by
-// wExp0), 4..7 from w1 (scaled by wExp1).
-static inline __m128i _RowsWFloat8(__m128i w0, int wExp0, __m128i w1, int wExp1)
+// The iterated colour's planes of a batch of rows in every lane.
+struct _RowPlanes_t
+{
+    I8 base[3], dx[3], dy[3];
+};
+static inline _RowPlanes_t _RowPlanes(const GlideRows_t* rows)
+{
+    _RowPlanes_t k;
+    for (int c = 0; c < 3; ++c)
+        k.base[c] = _Set(rows->base[c]), k.dx[c] = _Set(rows->dx[c]), k.dy[c] = _Set(rows->dy[c]);
+    return k;
+}
+
+// The integer parts of r, g and b (16-bit lanes) at the pixels (x, y) of the lanes; the lanes whose value
+// leaves 0..255.99 in bits (bit k for lane k).
+struct _RowColors_t
+{
+    __m128i r, g, b;
+    unsigned outside;
+};
+static inline _RowColors_t _RowColors(const _RowPlanes_t& k, I8 x, I8 y)
+{
+    __m128i v[3];
+    for (int c = 0; c < 3; ++c)
+        v[c] = _Integer8(_Add(_Add(k.base[c], _MulLo8(k.dx[c], x)), _MulLo8(k.dy[c], y)));
+    // Inside 0..255 after the shift (no saturation: the values stay within 2^31) when no bit of 0xFF00.
+    const __m128i high = _mm_and_si128(_mm_or_si128(_mm_or_si128(v[0], v[1]), v[2]), _mm_set1_epi16(-256));
+    const __m128i inside = _mm_cmpeq_epi16(high, _mm_setzero_si128());
+    return _RowColors_t{v[0], v[1], v[2],
+                        ~(unsigned)_mm_movemask_epi8(_mm_packs_epi16(inside, inside)) & 0xFF};
+}
+
+// The w-buffer words of eight lanes of w: lanes 0..3 scaled by wExp0, 4..7 by wExp1.
+static inline __m128i _RowsWFloat8(I8 w, int wExp0, int wExp1)
 {
     auto far = [](int wExp) { return _mm_set1_epi32((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u)); };
-    return _WFloatLanes(_Join(w0, w1),
-                        _Join(_mm_set1_epi32(1023 + 31 + wExp0), _mm_set1_epi32(1023 + 31 + wExp1)),
+    return _WFloatLanes(w, _Join(_mm_set1_epi32(1023 + 31 + wExp0), _mm_set1_epi32(1023 + 31 + wExp1)),
                         _Join(far(wExp0), far(wExp1)));
-}
-
-// The integer parts of eight iterated 16.16 values (two registers of four, 0..255) in 16-bit lanes.
-static inline __m128i _Integer4x2(__m128i v0, __m128i v1)
-{
-    return _mm_packs_epi32(_mm_srai_epi32(v0, 16), _mm_srai_epi32(v1, 16));
 }
 
 // The rows of a triangle in the plain Gouraud state (iterated colour without fog, blending or alpha test),
 // with or without the depth test: eight lanes at a time, from one row or from two rows of four pixels or
-// fewer (the short rows of small triangles), with the pipe's constants taken once for all rows. Each lane
-// takes what the simple path takes; the words beside a row's last pixels are read and written back
-// unchanged when the row holds them (the row is drawn by this thread alone).
-template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRows_t* rows)
+// fewer (the short rows of small triangles), with the pipe's constants taken once for all rows. Colours come
+// from the planes at each lane's pixel, so a row is set up by its position alone; a row whose colour leaves
+// the range (which the simple path holds in it over the span) is left to the caller. Each lane takes what
+// the simple path takes; the words beside a row's last pixels are read and written back unchanged when the
+// row holds them (the row is drawn by this thread alone).
+template <bool DEPTH> static unsigned _RowsQuad(const GlidePipe_t* p, const GlideRows_t* rows)
 {
     const int stride = p->stride, bDepthWrite = DEPTH && p->depthMask, ditherMode = p->ditherMode;
     const _CmpMasks_t& depthMasks = _aCmpMasks[p->depthFunction];
     const _Bias8_t depthBias = _BiasLanes(p->depthBias);
     const _DitherMode_t* pDitherMode = &_aDitherModes[ditherMode];
+    const _RowPlanes_t planes = _RowPlanes(rows);
+    const I8 ramp = _Ramp(), ramp4 = _Join(_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(0, 1, 2, 3));
     auto ditherLanes = [&](const GlideRow_t* row)
     { return _mm_loadl_epi64((const __m128i*)Glide_ditherLanes[ditherMode][row->y & 3][row->x & 3]); };
     // Taken once: the vector writes below could be taken to touch anything.
     FxU16 *const pColor = p->pColor, *const pDepth = p->pDepth;
     const int nRows = rows->count;
+    unsigned left = 0;
     for (int k = 0; k < nRows; ++k)
     {
         const GlideRow_t* row = &rows->row[k];
@@ -959,31 +985,38 @@ template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRow
         FxU16* pc = pColor + offset;
         FxU16* pz = pDepth + offset;
         const int n = row->n;
-        _RowQuad_t q = _RowQuad(row);
         if (n <= 4 && k + 1 < nRows && rows->row[k + 1].n <= 4)
         {
             // Two short rows: this one in lanes 0..3, the next in 4..7.
-            const GlideRow_t* next = &rows->row[++k];
+            const GlideRow_t* next = &rows->row[k + 1];
             const int offset1 = next->y * stride + next->x, n1 = next->n;
             FxU16* pc1 = pColor + offset1;
             FxU16* pz1 = pDepth + offset1;
             const int bRoom = row->x + 4 <= stride, bRoom1 = next->x + 4 <= stride;
-            const _RowQuad_t q1 = _RowQuad(next);
             unsigned bits = ((1u << n) - 1) | ((1u << n1) - 1) << 4;
+            const _RowColors_t c =
+                _RowColors(planes, _Add(_Join(_mm_set1_epi32(row->x), _mm_set1_epi32(next->x)), ramp4),
+                           _Join(_mm_set1_epi32(row->y), _mm_set1_epi32(next->y)));
+            if (c.outside & bits)
+            {
+                left |= 3u << k++; // both rows, as one of them
+                continue;
+            }
+            ++k;
             __m128i depth = _mm_setzero_si128(), z = depth;
             if (DEPTH)
             {
+                const I8 w = _Add(_Join(_mm_set1_epi32((int)row->w), _mm_set1_epi32((int)next->w)),
+                                  _MulLo8(_Join(_mm_set1_epi32(row->dw), _mm_set1_epi32(next->dw)), ramp4));
                 z = _mm_unpacklo_epi64(_Load4(pz, n, bRoom), _Load4(pz1, n1, bRoom1));
-                depth = _Biased8(_RowsWFloat8(q.w, row->wExp, q1.w, next->wExp), depthBias);
+                depth = _Biased8(_RowsWFloat8(w, row->wExp, next->wExp), depthBias);
                 bits &= _Compare8(depth, z, depthMasks);
             }
             if (!bits)
                 continue;
             const _Dither8_t dither{pDitherMode, _mm_unpacklo_epi64(ditherLanes(row), ditherLanes(next))};
             const __m128i dst = _mm_unpacklo_epi64(_Load4(pc, n, bRoom), _Load4(pc1, n1, bRoom1));
-            const __m128i color = _Select8(
-                _Dither8(dither, _Integer4x2(q.r, q1.r), _Integer4x2(q.g, q1.g), _Integer4x2(q.b, q1.b)), dst,
-                bits);
+            const __m128i color = _Select8(_Dither8(dither, c.r, c.g, c.b), dst, bits);
             _Store4(pc, color, n, bRoom);
             _Store4(pc1, _mm_unpackhi_epi64(color, color), n1, bRoom1);
             if (bDepthWrite)
@@ -994,44 +1027,53 @@ template <bool DEPTH> static void _RowsQuad(const GlidePipe_t* p, const GlideRow
             }
             continue;
         }
+        const I8 y = _Set(row->y);
+        I8 x = _Add(_Set(row->x), ramp);
+        if (n > 8)
+        {
+            // The row's first and last pixels first: the whole row or none of it.
+            const __m128i ends = _mm_setr_epi32(row->x, row->x + n - 1, 0, 0);
+            if (_RowColors(planes, _Join(ends, ends), y).outside & 3)
+            {
+                left |= 1u << k;
+                continue;
+            }
+        }
         const int room = stride - row->x; // words of the row from pc on
         const _Dither8_t dither = _DitherLanes(ditherMode, row->x, row->y);
-        // Pixels i .. i + 7 from the values of pixels i .. i + 3; w and the depth test first.
-        auto eight = [&](int i, __m128i r, __m128i g, __m128i b, __m128i w) __attribute__((always_inline))
+        // w over the row (only the depth test reads it).
+        I8 w = _Set(0), dw8 = w;
+        if (DEPTH)
+            w = _Add(_Set((int)row->w), _MulLo8(_Set(row->dw), ramp)),
+            dw8 = _Set((int)((uint32_t)row->dw << 3));
+        for (int i = 0; i < n; i += 8)
         {
             const int count = n - i < 8 ? n - i : 8, bRoom = i + 8 <= room;
             unsigned bits = (1u << count) - 1;
+            const _RowColors_t c = _RowColors(planes, x, y);
+            if (n <= 8 && (c.outside & bits))
+            {
+                left |= 1u << k;
+                break;
+            }
+            x = _Add(x, _Set(8));
             __m128i depth = _mm_setzero_si128(), z = depth;
             if (DEPTH)
             {
                 z = _Load8(pz + i, count, bRoom);
-                depth = _Biased8(_RowsWFloat8(w, row->wExp, _mm_add_epi32(w, q.dw4), row->wExp), depthBias);
+                depth = _Biased8(_RowsWFloat8(w, row->wExp, row->wExp), depthBias);
                 bits &= _Compare8(depth, z, depthMasks);
+                w = _Add(w, dw8);
             }
             if (!bits)
-                return;
+                continue;
             const __m128i dst = _Load8(pc + i, count, bRoom);
-            const __m128i color =
-                _Dither8(dither, _Integer4x2(r, _mm_add_epi32(r, q.dr4)),
-                         _Integer4x2(g, _mm_add_epi32(g, q.dg4)), _Integer4x2(b, _mm_add_epi32(b, q.db4)));
-            _Store8(pc + i, color, dst, bits, count, bRoom);
+            _Store8(pc + i, _Dither8(dither, c.r, c.g, c.b), dst, bits, count, bRoom);
             if (bDepthWrite)
                 _Store8(pz + i, depth, z, bits, count, bRoom);
-        };
-        if (n <= 8)
-        {
-            eight(0, q.r, q.g, q.b, q.w);
-            continue;
-        }
-        for (int i = 0; i < n; i += 8)
-        {
-            eight(i, q.r, q.g, q.b, q.w);
-            q.r = _mm_add_epi32(_mm_add_epi32(q.r, q.dr4), q.dr4),
-            q.g = _mm_add_epi32(_mm_add_epi32(q.g, q.dg4), q.dg4);
-            q.b = _mm_add_epi32(_mm_add_epi32(q.b, q.db4), q.db4),
-            q.w = _mm_add_epi32(_mm_add_epi32(q.w, q.dw4), q.dw4);
         }
     }
+    return left;
 }
 
 // ---------------------------------------------------------------------------------------------------
