@@ -156,13 +156,9 @@ struct GlideTmuPipe_t
     int bReadsOther, bReadsLocal;
 };
 
-// A row of a triangle set up with the rows around it: pixels x .. x + n - 1 of row y, with scaled oow (as
-// GlideSpan_t's w) at x, its step and exponent.
+// A row of a triangle set up with the rows around it: pixels x .. x + n - 1 of row y.
 struct GlideRow_t
 {
-    uint32_t w;
-    int32_t dw;
-    int wExp;
     int x, y, n;
 };
 #define GLIDE_ROW_BATCH 16 // rows of a triangle set up and drawn together
@@ -174,6 +170,10 @@ struct GlideRows_t
     // 0..255.99 (as GlideSpan_t's), and leaves the others to the caller.
     alignas(16) int32_t base[4], dx[4], dy[4];
     GlideRow_t row[GLIDE_ROW_BATCH];
+    // Per row, scaled oow (as GlideSpan_t's w) at its first pixel, its step and exponent; set up two rows
+    // at a time (one more word each for the last pair).
+    alignas(16) uint32_t w[GLIDE_ROW_BATCH + 1];
+    alignas(16) int32_t dw[GLIDE_ROW_BATCH + 1], wExp[GLIDE_ROW_BATCH + 1];
 };
 
 struct GlidePipe_t;

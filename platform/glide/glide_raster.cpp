@@ -383,7 +383,10 @@ template <class Row> static void _WalkRows(const _Tri_t* t, const GlidePipe_t* p
             _EdgeStep(&l);
             _EdgeStep(&r);
         }
-        eLong = t->bLongLeft ? l : r;
+        if (t->bLongLeft)
+            eLong = l;
+        else
+            eLong = r;
     }
 }
 
@@ -397,9 +400,9 @@ static void _FlushRows(const _Tri_t* t, const GlidePipe_t* p, GlideRows_t* rows)
     const int count = rows->count, xref = t->xref, yref = t->yref;
     if (p->bNeedW)
     {
-        // Two rows at a time.
-        alignas(16) int32_t aW[GLIDE_ROW_BATCH + 1], aDw[GLIDE_ROW_BATCH + 1], aWExp[GLIDE_ROW_BATCH + 1];
+        // Two rows at a time, straight into the rows' words.
         const double w = (double)pw.base, wdx = (double)pw.dx, wdy = (double)pw.dy;
+        int32_t *const aW = (int32_t*)rows->w, *const aDw = rows->dw, *const aWExp = rows->wExp;
         for (int k = 0; k < count; k += 2)
         {
             const GlideRow_t &r0 = rows->row[k], &r1 = rows->row[k + 1 < count ? k + 1 : k];
@@ -413,14 +416,12 @@ static void _FlushRows(const _Tri_t* t, const GlidePipe_t* p, GlideRows_t* rows)
                 done = _SpanWDouble2(v, wdx, _mm_setr_epi32(r0.n, r1.n, 1, 1), &aW[k], &aDw[k], &aWExp[k]);
             }
             for (int i = 0; i < 2 && k + i < count; ++i)
-            {
-                GlideRow_t* row = &rows->row[k + i];
-                if (done >> i & 1)
-                    row->w = (uint32_t)aW[k + i], row->dw = aDw[k + i], row->wExp = aWExp[k + i];
-                else
-                    _SpanW(_At(pw, row->x - xref, row->y - yref), pw.dx, row->n, &row->w, &row->dw,
-                           &row->wExp);
-            }
+                if (!(done >> i & 1))
+                {
+                    const GlideRow_t& row = rows->row[k + i];
+                    _SpanW(_At(pw, row.x - xref, row.y - yref), pw.dx, row.n, &rows->w[k + i], &aDw[k + i],
+                           &aWExp[k + i]);
+                }
         }
     }
     unsigned left = p->pfnRows(p, rows);
@@ -449,7 +450,6 @@ static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
     }
 #if GLIDE_LANES
     GlideRows_t rows;
-    rows.count = 0;
     // The colour planes from pixel (0, 0), modulo 2^32.
     for (int c = 0; c < 3; ++c)
     {
@@ -459,18 +459,27 @@ static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
                                  (uint32_t)pl.dy * (uint32_t)t->yref);
     }
     rows.base[3] = rows.dx[3] = rows.dy[3] = 0;
+    // The count in a register: the rows' records escape to the rows function.
+    int count = 0;
     _WalkRows(t, p, j0, j1,
               [&](int j, int xs, int xe)
               {
                   if (xs >= xe)
                       return;
-                  GlideRow_t* row = &rows.row[rows.count];
+                  GlideRow_t* row = &rows.row[count];
                   row->x = xs, row->y = j, row->n = xe - xs;
-                  if (++rows.count == GLIDE_ROW_BATCH)
+                  if (++count == GLIDE_ROW_BATCH)
+                  {
+                      rows.count = count;
                       _FlushRows(t, p, &rows);
+                      count = 0;
+                  }
               });
-    if (rows.count)
+    if (count)
+    {
+        rows.count = count;
         _FlushRows(t, p, &rows);
+    }
 #endif
 }
 

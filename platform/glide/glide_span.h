@@ -1006,10 +1006,11 @@ template <bool DEPTH> static unsigned _RowsQuad(const GlidePipe_t* p, const Glid
             __m128i depth = _mm_setzero_si128(), z = depth;
             if (DEPTH)
             {
-                const I8 w = _Add(_Join(_mm_set1_epi32((int)row->w), _mm_set1_epi32((int)next->w)),
-                                  _MulLo8(_Join(_mm_set1_epi32(row->dw), _mm_set1_epi32(next->dw)), ramp4));
+                const I8 w =
+                    _Add(_Join(_mm_set1_epi32((int)rows->w[k - 1]), _mm_set1_epi32((int)rows->w[k])),
+                         _MulLo8(_Join(_mm_set1_epi32(rows->dw[k - 1]), _mm_set1_epi32(rows->dw[k])), ramp4));
                 z = _mm_unpacklo_epi64(_Load4(pz, n, bRoom), _Load4(pz1, n1, bRoom1));
-                depth = _Biased8(_RowsWFloat8(w, row->wExp, next->wExp), depthBias);
+                depth = _Biased8(_RowsWFloat8(w, rows->wExp[k - 1], rows->wExp[k]), depthBias);
                 bits &= _Compare8(depth, z, depthMasks);
             }
             if (!bits)
@@ -1044,8 +1045,8 @@ template <bool DEPTH> static unsigned _RowsQuad(const GlidePipe_t* p, const Glid
         // w over the row (only the depth test reads it).
         I8 w = _Set(0), dw8 = w;
         if (DEPTH)
-            w = _Add(_Set((int)row->w), _MulLo8(_Set(row->dw), ramp)),
-            dw8 = _Set((int)((uint32_t)row->dw << 3));
+            w = _Add(_Set((int)rows->w[k]), _MulLo8(_Set(rows->dw[k]), ramp)),
+            dw8 = _Set((int)((uint32_t)rows->dw[k] << 3));
         for (int i = 0; i < n; i += 8)
         {
             const int count = n - i < 8 ? n - i : 8, bRoom = i + 8 <= room;
@@ -1061,7 +1062,7 @@ template <bool DEPTH> static unsigned _RowsQuad(const GlidePipe_t* p, const Glid
             if (DEPTH)
             {
                 z = _Load8(pz + i, count, bRoom);
-                depth = _Biased8(_RowsWFloat8(w, row->wExp, row->wExp), depthBias);
+                depth = _Biased8(_RowsWFloat8(w, rows->wExp[k], rows->wExp[k]), depthBias);
                 bits &= _Compare8(depth, z, depthMasks);
                 w = _Add(w, dw8);
             }
