@@ -291,22 +291,15 @@ void nusky_Draw(void)
         _SkyDrawCloudLayer(sky, &eye);
 }
 
-// The depth value at a screen pixel (origin at the lower left) through the frame-buffer lock; 0 when the
-// lock failed.
+// The depth value at a screen pixel (origin at the lower left, the board's as the engine opens it), read
+// back from the board; 0 when the read failed. Only the pixel's rows wait for what is queued to be drawn.
 static int _ReadDepthBuffer(int x, int y, uint16_t* out)
 {
-    GrLfbInfo_t info;
-    memset(&info, 0, sizeof info);
-    info.size = sizeof info;
-    if (!grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY, GR_ORIGIN_LOWER_LEFT, FXFALSE,
-                   &info))
+    if (!grLfbReadRegion(GR_BUFFER_AUXBUFFER, (FxU32)x, (FxU32)y, 1, 1, sizeof *out, out))
     {
         _printfEmpty("Sky: Lock LFB failed\n");
         return 0;
     }
-    *out = *(const uint16_t*)((const char*)info.lfbPtr + (size_t)y * info.strideInBytes + (size_t)x * 2);
-    if (!grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER))
-        _printfEmpty("Sky: Unlock LFB failed\n");
     return 1;
 }
 

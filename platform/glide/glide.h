@@ -453,6 +453,11 @@ FxBool grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWriteMode_t writeMode, G
                  FxBool pixelPipeline, GrLfbInfo_t* info);
 // Ends a lock; pixels written through a write lock reach the buffer here (only those that changed).
 FxBool grLfbUnlock(GrLock_t type, GrBuffer_t buffer);
+// Copies a width x height region of a buffer, from (x, y) in the board's origin, to dst (rows dstStride
+// bytes apart): colour as 565 pixels, the aux buffer raw 16-bit depth. Waits only for what is drawn into
+// those rows. FXFALSE when the region or buffer is not available, or when the board stalled in the wait.
+FxBool grLfbReadRegion(GrBuffer_t buffer, FxU32 x, FxU32 y, FxU32 width, FxU32 height, FxU32 dstStride,
+                       void* dst);
 
 // ---------------------------------------------------------------------------------------------------
 // Board status and the library's stall-recovery internals

@@ -283,6 +283,9 @@ void glide_TraceLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)))
 // read-back, picture, texture download, palette download, mode change or close.
 // Draws every queued triangle and clear and shows the frame swapped last; on return they are in the buffers.
 void glide_Flush(void);
+// Draws every queue sealed so far and, of the one being filled, what covers buffer rows j0 .. j1 - 1: on
+// return those rows of every buffer are as a flush would leave them. Shows no frame.
+void glide_FlushRows(int j0, int j1);
 // Number of triangles and clears queued and not yet drawn.
 int glide_Queued(void);
 // Draws what the workers were handed, shows the frame swapped last and forgets the rest (the board is

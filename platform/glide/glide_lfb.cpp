@@ -169,3 +169,25 @@ FxBool grLfbUnlock(GrLock_t type, GrBuffer_t buffer)
     tempInLFBLock = 0;
     return FXTRUE;
 }
+
+FxBool grLfbReadRegion(GrBuffer_t buffer, FxU32 x, FxU32 y, FxU32 width, FxU32 height, FxU32 dstStride,
+                       void* dst)
+{
+    GLIDE_TRACE("grLfbReadRegion(%d, %u, %u, %u, %u, %u)", buffer, x, y, width, height, dstStride);
+    const GlideBoard_t* bd = &Glide_board;
+    if (!bd->bOpen || !dst || buffer < GR_BUFFER_FRONTBUFFER || buffer > GR_BUFFER_AUXBUFFER ||
+        x > (FxU32)bd->width || width > (FxU32)bd->width - x || y > (FxU32)bd->height ||
+        height > (FxU32)bd->height - y || dstStride < width * sizeof(FxU16))
+        return FXFALSE;
+    glide_FlushRows((int)y, (int)(y + height));
+    tempInLFBLock = 1;
+    glide_IdleWait(FXFALSE);
+    if (_GaveUp())
+        return FXFALSE;
+    tempInLFBLock = 0;
+    const FxU16* pSrc = glide_Buffer(buffer);
+    for (FxU32 j = 0; j < height; ++j)
+        memcpy((char*)dst + (size_t)j * dstStride, pSrc + (size_t)(y + j) * bd->width + x,
+               width * sizeof(FxU16));
+    return FXTRUE;
+}

@@ -1042,6 +1042,25 @@ void glide_Flush(void)
     _ShowSwapped(1, 1);
 }
 
+void glide_FlushRows(int j0, int j1)
+{
+    if (_pFill->Empty() && _pool.Idle())
+        return;
+    // Every queue sealed before is drawn (a band of the queue being filled may only be drawn after its
+    // rows' earlier entries), then the filled queue's bands over the rows, whose entries are dropped from
+    // it: the workers draw the rest of it later, and every pixel still sees its operations in order.
+    _pool.WaitDrawn(_pool.nSealedEver);
+    _Queue_t* q = _pFill;
+    if (q->Empty() || j1 <= j0)
+        return;
+    const int last = std::min((j1 - 1) >> q->bandShift, q->nBands - 1);
+    for (int b = std::max(j0, 0) >> q->bandShift; b <= last; ++b)
+    {
+        q->DrawBand(b);
+        q->bins[b].clear();
+    }
+}
+
 void glide_Show(GlidePresenter_t pfnPresent, const FxU16* pPixels, int width, int height, int origin)
 {
     // The frame swapped before is shown first: this frame's successor draws into its buffer.

@@ -1,6 +1,7 @@
 // A textured scene on the software 3D board written as a PNG: its pixels match a stored checksum, and
 // drawing in row bands or on two and four threads gives the same picture; so does a grid of textured
 // squares with state changes between them.
+#include "platform/glide/glide_internal.h"
 #include "platform/tests/glide_fixture.h"
 #include "testsupport/temproot.h"
 
@@ -420,6 +421,90 @@ TEST_F(GlideScene, ASwappedFrameIsShownOnceDrawnWhileTheNextOneIsQueued)
         EXPECT_TRUE(GsShown[2] == reference[2]) << threads << " threads";
         glidesim_SetDrawThreads(1);
     }
+}
+
+// Squares k0 .. k1 - 1 of a frame like GsDrawSquares', blended and writing depth, neither cleared nor
+// swapped.
+void GsSquaresWithDepth(int k0, int k1)
+{
+    grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
+    grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_NONE, FXFALSE);
+    grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_NONE, FXFALSE);
+    grDepthBufferMode(GR_DEPTHBUFFER_WBUFFER);
+    grDepthBufferFunction(GR_CMP_LEQUAL);
+    grDepthMask(FXTRUE);
+    for (int k = k0; k < k1; ++k)
+        GlideBoardTest::Rect((float)(k * 7 % 450), (float)(k * 13 % 350), (float)(k * 7 % 450 + 60),
+                             (float)(k * 13 % 350 + 50), 0.2f + 0.01f * (float)k,
+                             0x80000000u | (FxU32)(k * 0x0A1B2C));
+}
+
+// A read-back of a few rows in the middle of a frame (the sky's look at the depth under the sun) draws only
+// what lies in those rows: the rest stays queued for the drawing threads, and both the rows read and the
+// frame shown at the end are what one thread draws. Regions the board does not hold are refused.
+TEST_F(GlideScene, AReadOfAFewRowsWaitsOnlyForThoseRowsAndReadsWhatOneThreadDraws)
+{
+    glidesim_SetPresenter(GsRecordShown);
+    struct Read
+    {
+        std::vector<FxU16> colour, depth;
+    };
+    auto frame = [](Read* read)
+    {
+        grBufferClear(0xFF102030u, 0, 0xFFFF);
+        GsSquaresWithDepth(0, 40);
+        read->colour.assign(3 * 512, 0);
+        read->depth.assign(1, 0);
+        EXPECT_TRUE(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, 150, 512, 3, 1024, read->colour.data()));
+        EXPECT_TRUE(grLfbReadRegion(GR_BUFFER_AUXBUFFER, 300, 120, 1, 1, 2, read->depth.data()));
+        const int queued = glide_Queued();
+        GsSquaresWithDepth(40, 60);
+        grBufferSwap(0);
+        return queued;
+    };
+    GsShown.clear();
+    Read reference;
+    EXPECT_EQ(0, frame(&reference)) << "one thread draws as it goes";
+    ASSERT_EQ(1u, GsShown.size());
+    const std::vector<FxU16> shown = GsShown[0];
+    EXPECT_NE(reference.colour[300], reference.colour[0]) << "the rows read cross a square";
+    EXPECT_NE(0xFFFF, reference.depth[0]) << "a square's depth";
+
+    for (int threads : {2, 4})
+    {
+        glidesim_SetDrawThreads(threads);
+        grClipWindow(0, 0, 512, 400);
+        glidesim_HoldDrawingThreads(1);
+        GsShown.clear();
+        Read read;
+        EXPECT_GT(frame(&read), 20) << "the squares away from the rows read are still queued";
+        EXPECT_TRUE(read.colour == reference.colour) << threads << " threads";
+        EXPECT_EQ(reference.depth, read.depth) << threads << " threads";
+        glidesim_HoldDrawingThreads(0);
+        glidesim_FinishFrames();
+        ASSERT_EQ(1u, GsShown.size());
+        EXPECT_TRUE(GsShown[0] == shown) << threads << " threads";
+        glidesim_SetDrawThreads(1);
+    }
+
+    FxU16 out[4];
+    const struct
+    {
+        GrBuffer_t buffer;
+        FxU32 x, y, width, height, stride;
+        void* dst;
+    } refused[] = {
+        {GR_BUFFER_BACKBUFFER, 511, 0, 2, 1, 8, out},         // past the right edge
+        {GR_BUFFER_BACKBUFFER, 0, 399, 1, 2, 8, out},         // past the last row
+        {GR_BUFFER_BACKBUFFER, 0xFFFFFFFFu, 0, 2, 1, 8, out}, // wraps round
+        {GR_BUFFER_BACKBUFFER, 0, 0, 4, 1, 6, out},           // rows closer than a row's pixels
+        {GR_BUFFER_BACKBUFFER, 0, 0, 1, 1, 2, nullptr},       {(GrBuffer_t)7, 0, 0, 1, 1, 2, out},
+    };
+    for (const auto& r : refused)
+        EXPECT_FALSE(grLfbReadRegion(r.buffer, r.x, r.y, r.width, r.height, r.stride, r.dst))
+            << r.x << "," << r.y;
 }
 
 } // namespace
