@@ -462,23 +462,12 @@ static inline I8 _SplitLevel8(const _Unit8_t& k, I8 n)
     return _Clamp(_Add(n, _And(_Sub(n, k.first), _Set(1))), k.first, k.last);
 }
 
-// A unit's texels of eight pixels at (sc, tc) from the lanes' levels, bilinear in the lanes whose mask is
-// set.
-static inline I8 _LevelTexels8(const GlideTmuPipe_t& u, I8 level, I8 bilinear, F8 sc, F8 tc)
+// _LevelTexels8 where the lanes read more than one level (lv: each lane's), pixel by pixel; out of line,
+// so that the common case keeps its registers.
+static __attribute__((noinline)) I8 _MixedLevelTexels8(const GlideTmuPipe_t& u, const int32_t* lv, I8 x, I8 y,
+                                                       I8 fx, I8 fy)
 {
     const GlideTexture_t* tex = u.pTex;
-    // Texel positions in the lanes' levels: scaled by 2^-level exactly.
-    const F8 scale = _CastF(_Slli<23>(_Sub(_Set(127), level)));
-    I8 x = _TexelPos8(_MulF(sc, scale)), y = _TexelPos8(_MulF(tc, scale));
-    // Point-sampled lanes take the texel under the position with weights 0: the same texel.
-    const I8 half = _And(bilinear, _Set(128)), byte = _Set(0xFF);
-    x = _Sub(x, half), y = _Sub(y, half);
-    const I8 fx = _And(_And(x, bilinear), byte), fy = _And(_And(y, bilinear), byte);
-    x = _Srai<8>(x), y = _Srai<8>(y);
-    alignas(32) int32_t lv[8];
-    _Store(lv, level);
-    if (_Bits(_CmpEq(level, _Set(lv[0]))) == 0xFF) // one level: the common case
-        return _Bilinear8(_Level8(tex->level[lv[0]]), x, y, fx, fy, u.bClampS, u.bClampT);
     alignas(32) int32_t xi[8], yi[8];
     alignas(32) uint32_t t00[8], t10[8], t01[8], t11[8];
     _Store(xi, x);
@@ -497,8 +486,30 @@ static inline I8 _LevelTexels8(const GlideTmuPipe_t& u, I8 level, I8 bilinear, F
     return _Bilerp(load(t00), load(t10), load(t01), load(t11), fx, fy);
 }
 
+// A unit's texels of eight pixels at (sc, tc) from the lanes' levels, bilinear in the lanes whose mask is
+// set. Lanes of one level (the common case) take the single-level fetch's filter.
+static inline __attribute__((always_inline)) I8 _LevelTexels8(const GlideTmuPipe_t& u, I8 level, I8 bilinear,
+                                                              F8 sc, F8 tc)
+{
+    const GlideTexture_t* tex = u.pTex;
+    // Texel positions in the lanes' levels: scaled by 2^-level exactly.
+    const F8 scale = _CastF(_Slli<23>(_Sub(_Set(127), level)));
+    I8 x = _TexelPos8(_MulF(sc, scale)), y = _TexelPos8(_MulF(tc, scale));
+    // Point-sampled lanes take the texel under the position with weights 0: the same texel.
+    const I8 half = _And(bilinear, _Set(128)), byte = _Set(0xFF);
+    x = _Sub(x, half), y = _Sub(y, half);
+    const I8 fx = _And(_And(x, bilinear), byte), fy = _And(_And(y, bilinear), byte);
+    x = _Srai<8>(x), y = _Srai<8>(y);
+    alignas(32) int32_t lv[8];
+    _Store(lv, level);
+    if (__builtin_expect(_Bits(_CmpEq(level, _Set(lv[0]))) == 0xFF, 1)) // one level: the common case
+        return _Bilinear8(_Level8(tex->level[lv[0]]), x, y, fx, fy, u.bClampS, u.bClampT);
+    return _MixedLevelTexels8(u, lv, x, y, fx, fy);
+}
+
 // A unit's texels of eight pixels as the simple path samples them; *pFraction gets the odd level's weights.
-static inline I8 _SampleUnit8(const _Unit8_t& k, F8 sc, F8 tc, I8 lod, I8* pFraction)
+static inline __attribute__((always_inline)) I8 _SampleUnit8(const _Unit8_t& k, F8 sc, F8 tc, I8 lod,
+                                                             I8* pFraction)
 {
     const GlideTmuPipe_t& u = *k.u;
     const GlideTexture_t* tex = u.pTex;
@@ -532,10 +543,42 @@ struct _Lod8_t
     F8 oow0, doow;
 };
 
-// Texels of the eight pixels iv of the span from one unit with the level of detail in use, or from a chain
-// split over two units blended by the LOD fraction.
-static inline I8 _FetchLod8(const GlidePipe_t* p, const GlideSpan_t* s, const _Lod8_t& k, I8 iv)
+// Texels of the eight pixels iv of the span from one unit with the level of detail in use, or from both
+// units combined: the cases other than unit 0 alone and a split chain (see _FetchLod8).
+static __attribute__((noinline)) I8 _FetchLodOther8(const GlidePipe_t* p, const GlideSpan_t* s,
+                                                    const _Lod8_t& k, I8 iv)
 {
+    const F8 fi = _CvtF(iv);
+    F8 oow;
+    const F8 w = _W8(k.oow0, k.doow, fi, &oow);
+    F8 sc[2], tc[2];
+    I8 lod[2] = {_Set(0), _Set(0)};
+    for (int set = 0; set < p->nCoordSets; ++set)
+    {
+        sc[set] = _MulF(_AddF(_SetF(s->sow[set]), _MulF(_SetF(s->dsow[set]), fi)), w);
+        tc[set] = _MulF(_AddF(_SetF(s->tow[set]), _MulF(_SetF(s->dtow[set]), fi)), w);
+        if (p->bNeedLod)
+            lod[set] = _Lod8(s, set, fi, oow);
+    }
+    I8 f0 = _Set(0), f1 = _Set(0);
+    const int c1 = p->tmu[1].coordSet;
+    if (p->texKind == GLIDE_TEX_UNIT1)
+        return _SampleUnit8(k.u1, sc[c1], tc[c1], lod[c1], &f1);
+    const I8 texel0 = _SampleUnit8(k.u0, sc[0], tc[0], lod[0], &f0);
+    const I8 texel1 = _SampleUnit8(k.u1, sc[c1], tc[c1], lod[c1], &f1);
+    if (p->tmu[0].rgb.oneMinus)
+        f0 = _Sub(_Set(255), f0);
+    return _Lerp(texel0, texel1, _Add(f0, _Srli<7>(f0)));
+}
+
+// Texels of the eight pixels iv of the span with the level of detail in use. A chain split over two units
+// blended by the LOD fraction (the game's mip-mapped surfaces) and unit 0 alone in the span's loop, with no
+// call; the other cases by _FetchLodOther8.
+static inline __attribute__((always_inline)) I8 _FetchLod8(const GlidePipe_t* p, const GlideSpan_t* s,
+                                                           const _Lod8_t& k, I8 iv)
+{
+    if (!p->bSplitTwins && p->texKind != GLIDE_TEX_UNIT0)
+        return _FetchLodOther8(p, s, k, iv);
     const F8 fi = _CvtF(iv);
     F8 oow;
     const F8 w = _W8(k.oow0, k.doow, fi, &oow);
@@ -551,26 +594,10 @@ static inline I8 _FetchLod8(const GlidePipe_t* p, const GlideSpan_t* s, const _L
         const I8 f0 = p->tmu[0].rgb.oneMinus ? _Sub(_Set(255), d.fraction) : d.fraction;
         return _Lerp(texel0, texel1, _Add(f0, _Srli<7>(f0)));
     }
-    F8 sc[2], tc[2];
-    I8 lod[2] = {_Set(0), _Set(0)};
-    for (int set = 0; set < p->nCoordSets; ++set)
-    {
-        sc[set] = _MulF(_AddF(_SetF(s->sow[set]), _MulF(_SetF(s->dsow[set]), fi)), w);
-        tc[set] = _MulF(_AddF(_SetF(s->tow[set]), _MulF(_SetF(s->dtow[set]), fi)), w);
-        if (p->bNeedLod)
-            lod[set] = _Lod8(s, set, fi, oow);
-    }
-    I8 f0 = _Set(0), f1 = _Set(0);
-    const int c1 = p->tmu[1].coordSet;
-    if (p->texKind == GLIDE_TEX_UNIT0)
-        return _SampleUnit8(k.u0, sc[0], tc[0], lod[0], &f0);
-    if (p->texKind == GLIDE_TEX_UNIT1)
-        return _SampleUnit8(k.u1, sc[c1], tc[c1], lod[c1], &f1);
-    const I8 texel0 = _SampleUnit8(k.u0, sc[0], tc[0], lod[0], &f0);
-    const I8 texel1 = _SampleUnit8(k.u1, sc[c1], tc[c1], lod[c1], &f1);
-    if (p->tmu[0].rgb.oneMinus)
-        f0 = _Sub(_Set(255), f0);
-    return _Lerp(texel0, texel1, _Add(f0, _Srli<7>(f0)));
+    const F8 sc = _MulF(_AddF(_SetF(s->sow[0]), _MulF(_SetF(s->dsow[0]), fi)), w);
+    const F8 tc = _MulF(_AddF(_SetF(s->tow[0]), _MulF(_SetF(s->dtow[0]), fi)), w);
+    I8 fraction;
+    return _SampleUnit8(k.u0, sc, tc, p->bNeedLod ? _Lod8(s, 0, fi, oow) : _Set(0), &fraction);
 }
 
 // ---------------------------------------------------------------------------------------------------
