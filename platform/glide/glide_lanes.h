@@ -282,23 +282,23 @@ static inline I8 _BilerpPairsAlpha(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8
     return _mm256_slli_epi32(_mm256_permute4x64_epi64(_mm256_unpacklo_epi64(lo, hi), 0xD8), 24);
 }
 
-// (a (256 - f) + b f) >> 8 per channel of eight ARGB words, f 0..256 per lane.
+// (a (256 - f) + b f) >> 8 = a + ((b - a) f >> 8) per channel of eight ARGB words, f 0..256 per lane: the
+// channels in 16-bit lanes, two pixels a half, lerped as _LerpWords does (2 f up to 512 stays within 16
+// bits).
 static inline I8 _Lerp(I8 a, I8 b, I8 f)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i w = _WeightPairs(f);
-    const __m256i lo = _mm256_unpacklo_epi8(a, b),
-                  hi = _mm256_unpackhi_epi8(a, b); // per half: px 0, 1 | 2, 3
-    const __m256i w01 = _mm256_shuffle_epi32(w, 0x50), w23 = _mm256_shuffle_epi32(w, 0xFA);
-    const __m256i s0 = _mm256_srli_epi32(
-        _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), _mm256_unpacklo_epi32(w01, w01)), 8);
-    const __m256i s1 = _mm256_srli_epi32(
-        _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), _mm256_unpackhi_epi32(w01, w01)), 8);
-    const __m256i s2 = _mm256_srli_epi32(
-        _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), _mm256_unpacklo_epi32(w23, w23)), 8);
-    const __m256i s3 = _mm256_srli_epi32(
-        _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), _mm256_unpackhi_epi32(w23, w23)), 8);
-    return _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+    const __m256i f2 = _mm256_slli_epi32(f, 1);
+    // Each pixel's 2 f in the four words of its channels: pixels 0, 1 | 2, 3 of each half.
+    const __m256i w01 =
+        _mm256_shuffle_epi8(f2, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1,
+                                                 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
+    const __m256i w23 =
+        _mm256_shuffle_epi8(f2, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9,
+                                                 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
+    const __m256i lo = _LerpWords(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), w01);
+    const __m256i hi = _LerpWords(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), w23);
+    return _mm256_packus_epi16(lo, hi);
 }
 
 // Channels of eight ARGB words in 16-bit lanes.
