@@ -282,23 +282,23 @@ static inline I8 _BilerpPairsAlpha(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8
     return _mm256_slli_epi32(_mm256_permute4x64_epi64(_mm256_unpacklo_epi64(lo, hi), 0xD8), 24);
 }
 
-// (a (256 - f) + b f) >> 8 per channel of eight ARGB words, f 0..256 per lane.
+// (a (256 - f) + b f) >> 8 = a + ((b - a) f >> 8) per channel of eight ARGB words, f 0..256 per lane: the
+// channels in 16-bit lanes, two pixels a half, lerped as _LerpWords does (2 f up to 512 stays within 16
+// bits).
 static inline I8 _Lerp(I8 a, I8 b, I8 f)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i w = _WeightPairs(f);
-    const __m256i lo = _mm256_unpacklo_epi8(a, b),
-                  hi = _mm256_unpackhi_epi8(a, b); // per half: px 0, 1 | 2, 3
-    const __m256i w01 = _mm256_shuffle_epi32(w, 0x50), w23 = _mm256_shuffle_epi32(w, 0xFA);
-    const __m256i s0 = _mm256_srli_epi32(
-        _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), _mm256_unpacklo_epi32(w01, w01)), 8);
-    const __m256i s1 = _mm256_srli_epi32(
-        _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), _mm256_unpackhi_epi32(w01, w01)), 8);
-    const __m256i s2 = _mm256_srli_epi32(
-        _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), _mm256_unpacklo_epi32(w23, w23)), 8);
-    const __m256i s3 = _mm256_srli_epi32(
-        _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), _mm256_unpackhi_epi32(w23, w23)), 8);
-    return _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+    const __m256i f2 = _mm256_slli_epi32(f, 1);
+    // Each pixel's 2 f in the four words of its channels: pixels 0, 1 | 2, 3 of each half.
+    const __m256i w01 =
+        _mm256_shuffle_epi8(f2, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1,
+                                                 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
+    const __m256i w23 =
+        _mm256_shuffle_epi8(f2, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9,
+                                                 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
+    const __m256i lo = _LerpWords(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), w01);
+    const __m256i hi = _LerpWords(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), w23);
+    return _mm256_packus_epi16(lo, hi);
 }
 
 // Channels of eight ARGB words in 16-bit lanes.
@@ -607,6 +607,214 @@ static inline I8 _MaxI(I8 a, I8 b)
     return I8{_Max4(a.lo, b.lo), _Max4(a.hi, b.hi)};
 }
 
+#endif
+
+// ---------------------------------------------------------------------------------------------------
+// Pixels' channels and words in 16-bit lanes: eight in an SSE register, sixteen in an AVX2 one
+//
+// The same operations on both widths (by overloads), so that the channel arithmetic is written once; W16
+// is the widest register of the set, the one a span's combines take.
+// ---------------------------------------------------------------------------------------------------
+
+#if defined(GLIDE_LANES_AVX2)
+#define _W16_256(name, op256)                                                                                \
+    static inline __m256i name(__m256i a, __m256i b)                                                         \
+    {                                                                                                        \
+        return op256(a, b);                                                                                  \
+    }
+#define _W16_SHIFT_256(name, op)                                                                             \
+    template <int N> static inline __m256i name(__m256i a)                                                   \
+    {                                                                                                        \
+        return _mm256_##op(a, N);                                                                            \
+    }
+#else
+#define _W16_256(name, op256)
+#define _W16_SHIFT_256(name, op)
+#endif
+// name(a, b): op of 16-bit lanes (_mm_op, _mm256_op), or bits (_mm_op_si128, _mm256_op_si256).
+#define _W16(name, op)                                                                                       \
+    static inline __m128i name(__m128i a, __m128i b)                                                         \
+    {                                                                                                        \
+        return _mm_##op(a, b);                                                                               \
+    }                                                                                                        \
+    _W16_256(name, _mm256_##op)
+#define _W16_BITS(name, op)                                                                                  \
+    static inline __m128i name(__m128i a, __m128i b)                                                         \
+    {                                                                                                        \
+        return _mm_##op##_si128(a, b);                                                                       \
+    }                                                                                                        \
+    _W16_256(name, _mm256_##op##_si256)
+#define _W16_SHIFT(name, op)                                                                                 \
+    template <int N> static inline __m128i name(__m128i a)                                                   \
+    {                                                                                                        \
+        return _mm_##op(a, N);                                                                               \
+    }                                                                                                        \
+    _W16_SHIFT_256(name, op)
+_W16(_WAdd, add_epi16)
+_W16(_WSub, sub_epi16)
+_W16(_WMullo, mullo_epi16)
+_W16(_WMulhiU, mulhi_epu16)
+_W16(_WMin, min_epi16)
+_W16(_WMax, max_epi16)
+_W16(_WAddsU, adds_epu16)
+_W16(_WSubsU, subs_epu16)
+_W16(_WCmpEq, cmpeq_epi16)
+_W16(_WCmpGt, cmpgt_epi16)
+_W16_BITS(_WAnd, and)
+_W16_BITS(_WOr, or)
+_W16_BITS(_WXor, xor)
+_W16_BITS(_WAndNot, andnot) // ~a & b
+_W16_SHIFT(_WSrli, srli_epi16)
+_W16_SHIFT(_WSlli, slli_epi16)
+#undef _W16
+#undef _W16_BITS
+#undef _W16_SHIFT
+// Every lane shifted right by the count in the low 64 bits of count.
+static inline __m128i _WSrl(__m128i a, __m128i count)
+{
+    return _mm_srl_epi16(a, count);
+}
+#if defined(GLIDE_LANES_AVX2)
+static inline __m256i _WSrl(__m256i a, __m128i count)
+{
+    return _mm256_srl_epi16(a, count);
+}
+#endif
+#undef _W16_256
+#undef _W16_SHIFT_256
+
+// What depends on the width alone (by its size in bytes): lanes, constants, memory and lane bits.
+template <int BYTES> struct _Wide;
+template <> struct _Wide<16>
+{
+    typedef __m128i V;
+    static constexpr int N = 8;
+    static __m128i Set(int v)
+    {
+        return _mm_set1_epi16((short)v);
+    }
+    // Eight lanes from p (unaligned).
+    static __m128i Load(const void* p)
+    {
+        return _mm_loadu_si128((const __m128i*)p);
+    }
+    static void Store(void* p, __m128i v)
+    {
+        _mm_storeu_si128((__m128i*)p, v);
+    }
+    // Eight 16-bit lanes from p, in every group of eight lanes.
+    static __m128i Eight(const void* p)
+    {
+        return _mm_loadu_si128((const __m128i*)p);
+    }
+    // Bit k set when lane k's mask (all ones or zero) is set.
+    static unsigned Bits(__m128i mask)
+    {
+        return (unsigned)_mm_movemask_epi8(_mm_packs_epi16(mask, mask)) & 0xFF;
+    }
+    // True when every lane's mask is set.
+    static bool All(__m128i mask)
+    {
+        return _mm_movemask_epi8(mask) == 0xFFFF;
+    }
+    // Lane k holds 1 << k.
+    static __m128i LaneBits(void)
+    {
+        return _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+    }
+};
+#if defined(GLIDE_LANES_AVX2)
+template <> struct _Wide<32>
+{
+    typedef __m256i V;
+    static constexpr int N = 16;
+    static __m256i Set(int v)
+    {
+        return _mm256_set1_epi16((short)v);
+    }
+    static __m256i Load(const void* p)
+    {
+        return _mm256_loadu_si256((const __m256i*)p);
+    }
+    static void Store(void* p, __m256i v)
+    {
+        _mm256_storeu_si256((__m256i*)p, v);
+    }
+    static __m256i Eight(const void* p)
+    {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)p));
+    }
+    static unsigned Bits(__m256i mask)
+    {
+        return (unsigned)_mm_movemask_epi8(
+            _mm_packs_epi16(_mm256_castsi256_si128(mask), _mm256_extracti128_si256(mask, 1)));
+    }
+    static bool All(__m256i mask)
+    {
+        return _mm256_movemask_epi8(mask) == -1;
+    }
+    static __m256i LaneBits(void)
+    {
+        return _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
+                                 (short)32768);
+    }
+};
+typedef __m256i W16;
+#else
+typedef __m128i W16;
+#endif
+// Runs of eight pixels in a W16.
+typedef _Wide<sizeof(W16)> _W16_t;
+constexpr int W16_RUNS = _W16_t::N / 8;
+
+#if defined(GLIDE_LANES_AVX2)
+// Runs r[0] and r[1] of eight 16-bit lanes in one W16.
+static inline W16 _W16Join(const __m128i* r)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(r[0]), r[1], 1);
+}
+// The integer parts of two runs of iterated 16.16 values (0..255).
+static inline W16 _W16Integer(const I8* v)
+{
+    return _mm256_permute4x64_epi64(_mm256_packs_epi32(_Srai<16>(v[0]), _Srai<16>(v[1])), 0xD8);
+}
+// The alphas (top bytes) of two runs of ARGB words.
+static inline W16 _W16Alpha(const I8* t)
+{
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(_Srli<24>(t[0]), _Srli<24>(t[1])), 0xD8);
+}
+// The channels of two runs of ARGB words.
+static inline void _W16Channels(const I8* t, W16* pR, W16* pG, W16* pB, W16* pA)
+{
+    // Per half: b of its four pixels, then g, r, a; per run b, g, r and a of its eight pixels in order.
+    const __m256i group = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12,
+                                           1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i v0 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(t[0], group), order);
+    const __m256i v1 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(t[1], group), order);
+    const __m256i br = _mm256_unpacklo_epi64(v0, v1), ga = _mm256_unpackhi_epi64(v0, v1); // b | r, g | a
+    *pB = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(br));
+    *pR = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(br, 1));
+    *pG = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(ga));
+    *pA = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(ga, 1));
+}
+#else
+static inline W16 _W16Join(const __m128i* r)
+{
+    return r[0];
+}
+static inline W16 _W16Integer(const I8* v)
+{
+    return _Pack16(_Srai<16>(v[0]));
+}
+static inline W16 _W16Alpha(const I8* t)
+{
+    return _PackU16(_Srli<24>(t[0]));
+}
+static inline void _W16Channels(const I8* t, W16* pR, W16* pG, W16* pB, W16* pA)
+{
+    _Channels(t[0], pR, pG, pB, pA);
+}
 #endif
 
 // ---------------------------------------------------------------------------------------------------

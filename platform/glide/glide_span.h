@@ -1,9 +1,10 @@
 // The software 3D board's eight-lane pixel code: spans eight pixels at a time (texel fetch, bilinear
 // filtering in integer arithmetic, colour and alpha combine, alpha test, chroma key, fog, alpha blend,
-// depth test, dither and writes in lanes) and the plain Gouraud rows. Included once by a file per
-// instruction set (glide_span_sse2.cpp, glide_span_avx2.cpp), whose flags choose the lanes of glide_lanes.h;
-// every lane takes the operations of the simple path (glide_pixel.cpp) in the same order, so every set draws
-// the same pixels. Everything here has internal linkage: only the including file's table leaves it.
+// depth test, dither and writes in lanes; the combines onwards sixteen pixels a register on AVX2) and the
+// plain Gouraud rows. Included once by a file per instruction set (glide_span_sse2.cpp,
+// glide_span_avx2.cpp), whose flags choose the lanes of glide_lanes.h; every lane takes the operations of
+// the simple path (glide_pixel.cpp) in the same order, so every set draws the same pixels. Everything here
+// has internal linkage: only the including file's table leaves it.
 #pragma once
 
 #include "platform/glide/glide_internal.h"
@@ -13,61 +14,68 @@ namespace
 {
 
 // ---------------------------------------------------------------------------------------------------
-// Eight pixels' channels and words in 16-bit lanes
+// Pixels' channels and words in 16-bit lanes: eight (__m128i) or sixteen (__m256i, AVX2) a register
 // ---------------------------------------------------------------------------------------------------
 
 // The factor 0..255 on the 0..256 scale: f + (f >> 7).
-static inline __m128i _Scale8(__m128i f)
+template <class V> static inline V _Scale8(V f)
 {
-    return _mm_add_epi16(f, _mm_srli_epi16(f, 7));
+    return _WAdd(f, _WSrli<7>(f));
 }
 
 // (v f) >> 8, v and f 0..256 and their product below 2^16.
-static inline __m128i _MulShift8(__m128i v, __m128i f)
+template <class V> static inline V _MulShift8(V v, V f)
 {
-    return _mm_srli_epi16(_mm_mullo_epi16(v, f), 8);
+    return _WSrli<8>(_WMullo(v, f));
 }
 
 // d + (((s - d) f) >> 8) = (s f + d (256 - f)) >> 8 (d and s 0..255, f 0..256), whose sum stays below 2^16.
-static inline __m128i _Lerp8(__m128i d, __m128i s, __m128i f)
+template <class V> static inline V _Lerp8(V d, V s, V f)
 {
-    const __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, f), _mm_mullo_epi16(d, g)), 8);
+    const V g = _WSub(_Wide<sizeof(V)>::Set(256), f);
+    return _WSrli<8>(_WAdd(_WMullo(s, f), _WMullo(d, g)));
 }
 
-// Eight 16-bit values from p, the lanes from count on zero (count 1..8). With bRoom the row holds eight
-// words from p on (all of them drawn by this thread) and they are read at once.
-static inline __m128i _Load8(const FxU16* p, int count, int bRoom)
+// A register of 16-bit values from p, the lanes from count on zero (count 1..lanes). With bRoom the row
+// holds a register's words from p on (all of them drawn by this thread) and they are read at once.
+template <int BYTES> static inline typename _Wide<BYTES>::V _LoadLanes(const FxU16* p, int count, int bRoom)
 {
-    if (count == 8 || bRoom)
-        return _mm_loadu_si128((const __m128i*)p);
-    alignas(16) FxU16 tail[8] = {};
+    typedef _Wide<BYTES> V;
+    constexpr int N = V::N;
+    if (count == N || bRoom)
+        return V::Load(p);
+    alignas(32) FxU16 tail[N] = {};
     for (int j = 0; j < count; ++j)
         tail[j] = p[j];
-    return _mm_load_si128((const __m128i*)tail);
+    return V::Load(tail);
+}
+static inline __m128i _Load8(const FxU16* p, int count, int bRoom)
+{
+    return _LoadLanes<16>(p, count, bRoom);
 }
 
 // The lanes of v whose bit is set in bits, the others from old.
-static inline __m128i _Select8(__m128i v, __m128i old, unsigned bits)
+template <class V> static inline V _Select8(V v, V old, unsigned bits)
 {
-    const __m128i lane = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
-    const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16((short)bits), lane), lane);
-    return _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, old));
+    const V lane = _Wide<sizeof(V)>::LaneBits();
+    const V m = _WCmpEq(_WAnd(_Wide<sizeof(V)>::Set((int)bits), lane), lane);
+    return _WOr(_WAnd(m, v), _WAndNot(m, old));
 }
 
-// Writes the lanes of v whose bit is set in bits to p (count lanes there, 1..8); the others keep old, the
-// words p held (all eight with bRoom, as _Load8).
-static inline void _Store8(FxU16* p, __m128i v, __m128i old, unsigned bits, int count, int bRoom)
+// Writes the lanes of v whose bit is set in bits to p (count lanes there, 1..lanes); the others keep old,
+// the words p held (all of the register's with bRoom, as _LoadLanes).
+template <class V> static inline void _Store8(FxU16* p, V v, V old, unsigned bits, int count, int bRoom)
 {
-    if (bits != 0xFF)
+    constexpr int N = _Wide<sizeof(V)>::N;
+    if (bits != (1u << N) - 1)
         v = _Select8(v, old, bits);
-    if (count == 8 || bRoom)
+    if (count == N || bRoom)
     {
-        _mm_storeu_si128((__m128i*)p, v);
+        _Wide<sizeof(V)>::Store(p, v);
         return;
     }
-    alignas(16) FxU16 tail[8];
-    _mm_store_si128((__m128i*)tail, v);
+    alignas(32) FxU16 tail[N];
+    _Wide<sizeof(V)>::Store(tail, v);
     for (int j = 0; j < count; ++j)
         p[j] = tail[j];
 }
@@ -109,9 +117,9 @@ static inline _Bias8_t _BiasLanes(int bias)
     return _Bias8_t{_mm_set1_epi16((short)(bias > 0 ? bias : 0)),
                     _mm_set1_epi16((short)(bias < 0 ? -bias : 0))};
 }
-static inline __m128i _Biased8(__m128i wf, const _Bias8_t& bias)
+template <class V> static inline V _Biased8(V wf, const _Bias8_t& bias)
 {
-    return _mm_subs_epu16(_mm_adds_epu16(wf, bias.up), bias.down);
+    return _WSubsU(_WAddsU(wf, _Wide<sizeof(V)>::Eight(&bias.up)), _Wide<sizeof(V)>::Eight(&bias.down));
 }
 
 // A compare function's bits (1 less, 2 equal, 4 greater) as lane masks, per function.
@@ -131,34 +139,33 @@ static const _CmpMasks_t _aCmpMasks[8] = {_CMP_MASKS(0), _CMP_MASKS(1), _CMP_MAS
                                           _CMP_MASKS(4), _CMP_MASKS(5), _CMP_MASKS(6), _CMP_MASKS(7)};
 #undef _CMP_MASKS
 
-// The compare of eight new words v against eight words ref (depth words, or alpha and its reference): bit
-// k set when lane k passes. The words are unsigned: both are moved down by 0x8000 for the signed compares.
-static inline unsigned _Compare8(__m128i v, __m128i ref, const _CmpMasks_t& m)
+// The compare of new words v against words ref (depth words, or alpha and its reference): bit k set when
+// lane k passes. The words are unsigned: both are moved down by 0x8000 for the signed compares.
+template <class V> static inline unsigned _Compare8(V v, V ref, const _CmpMasks_t& m)
 {
-    auto mask = [](const int16_t* w) { return _mm_load_si128((const __m128i*)w); };
-    const __m128i sign = _mm_set1_epi16(-0x8000);
-    const __m128i vs = _mm_xor_si128(v, sign), rs = _mm_xor_si128(ref, sign);
-    const __m128i bits = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpgt_epi16(rs, vs), mask(m.less)),
-                                                   _mm_and_si128(_mm_cmpeq_epi16(v, ref), mask(m.equal))),
-                                      _mm_and_si128(_mm_cmpgt_epi16(vs, rs), mask(m.greater)));
-    return (unsigned)_mm_movemask_epi8(_mm_packs_epi16(bits, bits)) & 0xFF;
+    auto mask = [](const int16_t* w) { return _Wide<sizeof(V)>::Eight(w); };
+    const V sign = _Wide<sizeof(V)>::Set(-0x8000);
+    const V vs = _WXor(v, sign), rs = _WXor(ref, sign);
+    const V bits = _WOr(_WOr(_WAnd(_WCmpGt(rs, vs), mask(m.less)), _WAnd(_WCmpEq(v, ref), mask(m.equal))),
+                        _WAnd(_WCmpGt(vs, rs), mask(m.greater)));
+    return _Wide<sizeof(V)>::Bits(bits);
 }
 
-// The alpha blend of eight pixels over their 565 destinations.
-static inline __attribute__((always_inline)) void _BlendAlpha8(__m128i dst, __m128i alpha, __m128i& r,
-                                                               __m128i& g, __m128i& b)
+// The alpha blend of pixels over their 565 destinations.
+template <class V>
+static inline __attribute__((always_inline)) void _BlendAlpha8(V dst, V alpha, V& r, V& g, V& b)
 {
-    const __m128i f = _Scale8(alpha);
-    const __m128i d5r = _mm_srli_epi16(dst, 11);
-    const __m128i d6g = _mm_and_si128(_mm_srli_epi16(dst, 5), _mm_set1_epi16(63));
-    const __m128i d5b = _mm_and_si128(dst, _mm_set1_epi16(31));
-    r = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5r, 3), _mm_srli_epi16(d5r, 2)), r, f);
-    g = _Lerp8(_mm_or_si128(_mm_slli_epi16(d6g, 2), _mm_srli_epi16(d6g, 4)), g, f);
-    b = _Lerp8(_mm_or_si128(_mm_slli_epi16(d5b, 3), _mm_srli_epi16(d5b, 2)), b, f);
+    const V f = _Scale8(alpha);
+    const V d5r = _WSrli<11>(dst);
+    const V d6g = _WAnd(_WSrli<5>(dst), _Wide<sizeof(V)>::Set(63));
+    const V d5b = _WAnd(dst, _Wide<sizeof(V)>::Set(31));
+    r = _Lerp8(_WOr(_WSlli<3>(d5r), _WSrli<2>(d5r)), r, f);
+    g = _Lerp8(_WOr(_WSlli<2>(d6g), _WSrli<4>(d6g)), g, f);
+    b = _Lerp8(_WOr(_WSlli<3>(d5b), _WSrli<2>(d5b)), b, f);
 }
 
-// Dithering of eight pixels, the same as the tables: with a threshold t (sixteenths of an output step) at
-// the pixel's 4x4 position, v to 5 bits is (496 v + 255 t) / 4080 = (31 v + c) / 255 with c = 255 t / 16
+// Dithering of pixels, the same as the tables: with a threshold t (sixteenths of an output step) at the
+// pixel's 4x4 position, v to 5 bits is (496 v + 255 t) / 4080 = (31 v + c) / 255 with c = 255 t / 16
 // (both divisions rounding down), and (31 v + c) / 255 = ((31 v + c) 0x8081 >> 16) >> 7 for every value up
 // to 2^16; 6 bits the same with 63. Without dithering v >> 3 = v 2^13 >> 16 (and v >> 2).
 struct _DitherMode_t
@@ -177,6 +184,8 @@ static const _DitherMode_t _aDitherModes[3] = {
     {{_X8(1)}, {_X8(1)}, {_X8(0x2000)}, {_X8(0x4000)}, {0}}, _DITHER_ON, _DITHER_ON};
 #undef _DITHER_ON
 #undef _X8
+// A row's dither: the mode and the thresholds of eight pixels from a position (the pattern repeats every
+// four pixels, so every eight lanes take the same).
 struct _Dither8_t
 {
     const _DitherMode_t* m;
@@ -189,18 +198,15 @@ static inline _Dither8_t _DitherLanes(int mode, int x, int y)
                       _mm_loadu_si128((const __m128i*)Glide_ditherLanes[mode][y & 3][x & 3])};
 }
 
-static inline __m128i _Dither8(const _Dither8_t& d, __m128i r, __m128i g, __m128i b)
+template <class V> static inline V _Dither8(const _Dither8_t& d, V r, V g, V b)
 {
-    auto lanes = [](const void* v) { return _mm_load_si128((const __m128i*)v); };
-    const __m128i shift = lanes(d.m->shift);
-    auto q = [&](__m128i v, const FxU16* mul, const FxU16* recip)
-    {
-        return _mm_srl_epi16(
-            _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, lanes(mul)), d.c), lanes(recip)), shift);
-    };
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(q(r, d.m->mul5, d.m->recip5), 11),
-                                     _mm_slli_epi16(q(g, d.m->mul6, d.m->recip6), 5)),
-                        q(b, d.m->mul5, d.m->recip5));
+    auto lanes = [](const void* v) { return _Wide<sizeof(V)>::Eight(v); };
+    const __m128i shift = _mm_load_si128((const __m128i*)d.m->shift);
+    const V c = lanes(&d.c);
+    auto q = [&](V v, const FxU16* mul, const FxU16* recip)
+    { return _WSrl(_WMulhiU(_WAdd(_WMullo(v, lanes(mul)), c), lanes(recip)), shift); };
+    return _WOr(_WOr(_WSlli<11>(q(r, d.m->mul5, d.m->recip5)), _WSlli<5>(q(g, d.m->mul6, d.m->recip6))),
+                q(b, d.m->mul5, d.m->recip5));
 }
 
 // The pixel of 8-bit channels dithered by the tables (the general blend's pixels, one at a time).
@@ -456,23 +462,12 @@ static inline I8 _SplitLevel8(const _Unit8_t& k, I8 n)
     return _Clamp(_Add(n, _And(_Sub(n, k.first), _Set(1))), k.first, k.last);
 }
 
-// A unit's texels of eight pixels at (sc, tc) from the lanes' levels, bilinear in the lanes whose mask is
-// set.
-static inline I8 _LevelTexels8(const GlideTmuPipe_t& u, I8 level, I8 bilinear, F8 sc, F8 tc)
+// _LevelTexels8 where the lanes read more than one level (lv: each lane's), pixel by pixel; out of line,
+// so that the common case keeps its registers.
+static __attribute__((noinline)) I8 _MixedLevelTexels8(const GlideTmuPipe_t& u, const int32_t* lv, I8 x, I8 y,
+                                                       I8 fx, I8 fy)
 {
     const GlideTexture_t* tex = u.pTex;
-    // Texel positions in the lanes' levels: scaled by 2^-level exactly.
-    const F8 scale = _CastF(_Slli<23>(_Sub(_Set(127), level)));
-    I8 x = _TexelPos8(_MulF(sc, scale)), y = _TexelPos8(_MulF(tc, scale));
-    // Point-sampled lanes take the texel under the position with weights 0: the same texel.
-    const I8 half = _And(bilinear, _Set(128)), byte = _Set(0xFF);
-    x = _Sub(x, half), y = _Sub(y, half);
-    const I8 fx = _And(_And(x, bilinear), byte), fy = _And(_And(y, bilinear), byte);
-    x = _Srai<8>(x), y = _Srai<8>(y);
-    alignas(32) int32_t lv[8];
-    _Store(lv, level);
-    if (_Bits(_CmpEq(level, _Set(lv[0]))) == 0xFF) // one level: the common case
-        return _Bilinear8(_Level8(tex->level[lv[0]]), x, y, fx, fy, u.bClampS, u.bClampT);
     alignas(32) int32_t xi[8], yi[8];
     alignas(32) uint32_t t00[8], t10[8], t01[8], t11[8];
     _Store(xi, x);
@@ -491,8 +486,30 @@ static inline I8 _LevelTexels8(const GlideTmuPipe_t& u, I8 level, I8 bilinear, F
     return _Bilerp(load(t00), load(t10), load(t01), load(t11), fx, fy);
 }
 
+// A unit's texels of eight pixels at (sc, tc) from the lanes' levels, bilinear in the lanes whose mask is
+// set. Lanes of one level (the common case) take the single-level fetch's filter.
+static inline __attribute__((always_inline)) I8 _LevelTexels8(const GlideTmuPipe_t& u, I8 level, I8 bilinear,
+                                                              F8 sc, F8 tc)
+{
+    const GlideTexture_t* tex = u.pTex;
+    // Texel positions in the lanes' levels: scaled by 2^-level exactly.
+    const F8 scale = _CastF(_Slli<23>(_Sub(_Set(127), level)));
+    I8 x = _TexelPos8(_MulF(sc, scale)), y = _TexelPos8(_MulF(tc, scale));
+    // Point-sampled lanes take the texel under the position with weights 0: the same texel.
+    const I8 half = _And(bilinear, _Set(128)), byte = _Set(0xFF);
+    x = _Sub(x, half), y = _Sub(y, half);
+    const I8 fx = _And(_And(x, bilinear), byte), fy = _And(_And(y, bilinear), byte);
+    x = _Srai<8>(x), y = _Srai<8>(y);
+    alignas(32) int32_t lv[8];
+    _Store(lv, level);
+    if (__builtin_expect(_Bits(_CmpEq(level, _Set(lv[0]))) == 0xFF, 1)) // one level: the common case
+        return _Bilinear8(_Level8(tex->level[lv[0]]), x, y, fx, fy, u.bClampS, u.bClampT);
+    return _MixedLevelTexels8(u, lv, x, y, fx, fy);
+}
+
 // A unit's texels of eight pixels as the simple path samples them; *pFraction gets the odd level's weights.
-static inline I8 _SampleUnit8(const _Unit8_t& k, F8 sc, F8 tc, I8 lod, I8* pFraction)
+static inline __attribute__((always_inline)) I8 _SampleUnit8(const _Unit8_t& k, F8 sc, F8 tc, I8 lod,
+                                                             I8* pFraction)
 {
     const GlideTmuPipe_t& u = *k.u;
     const GlideTexture_t* tex = u.pTex;
@@ -526,10 +543,42 @@ struct _Lod8_t
     F8 oow0, doow;
 };
 
-// Texels of the eight pixels iv of the span from one unit with the level of detail in use, or from a chain
-// split over two units blended by the LOD fraction.
-static inline I8 _FetchLod8(const GlidePipe_t* p, const GlideSpan_t* s, const _Lod8_t& k, I8 iv)
+// Texels of the eight pixels iv of the span from one unit with the level of detail in use, or from both
+// units combined: the cases other than unit 0 alone and a split chain (see _FetchLod8).
+static __attribute__((noinline)) I8 _FetchLodOther8(const GlidePipe_t* p, const GlideSpan_t* s,
+                                                    const _Lod8_t& k, I8 iv)
 {
+    const F8 fi = _CvtF(iv);
+    F8 oow;
+    const F8 w = _W8(k.oow0, k.doow, fi, &oow);
+    F8 sc[2], tc[2];
+    I8 lod[2] = {_Set(0), _Set(0)};
+    for (int set = 0; set < p->nCoordSets; ++set)
+    {
+        sc[set] = _MulF(_AddF(_SetF(s->sow[set]), _MulF(_SetF(s->dsow[set]), fi)), w);
+        tc[set] = _MulF(_AddF(_SetF(s->tow[set]), _MulF(_SetF(s->dtow[set]), fi)), w);
+        if (p->bNeedLod)
+            lod[set] = _Lod8(s, set, fi, oow);
+    }
+    I8 f0 = _Set(0), f1 = _Set(0);
+    const int c1 = p->tmu[1].coordSet;
+    if (p->texKind == GLIDE_TEX_UNIT1)
+        return _SampleUnit8(k.u1, sc[c1], tc[c1], lod[c1], &f1);
+    const I8 texel0 = _SampleUnit8(k.u0, sc[0], tc[0], lod[0], &f0);
+    const I8 texel1 = _SampleUnit8(k.u1, sc[c1], tc[c1], lod[c1], &f1);
+    if (p->tmu[0].rgb.oneMinus)
+        f0 = _Sub(_Set(255), f0);
+    return _Lerp(texel0, texel1, _Add(f0, _Srli<7>(f0)));
+}
+
+// Texels of the eight pixels iv of the span with the level of detail in use. A chain split over two units
+// blended by the LOD fraction (the game's mip-mapped surfaces) and unit 0 alone in the span's loop, with no
+// call; the other cases by _FetchLodOther8.
+static inline __attribute__((always_inline)) I8 _FetchLod8(const GlidePipe_t* p, const GlideSpan_t* s,
+                                                           const _Lod8_t& k, I8 iv)
+{
+    if (!p->bSplitTwins && p->texKind != GLIDE_TEX_UNIT0)
+        return _FetchLodOther8(p, s, k, iv);
     const F8 fi = _CvtF(iv);
     F8 oow;
     const F8 w = _W8(k.oow0, k.doow, fi, &oow);
@@ -545,26 +594,10 @@ static inline I8 _FetchLod8(const GlidePipe_t* p, const GlideSpan_t* s, const _L
         const I8 f0 = p->tmu[0].rgb.oneMinus ? _Sub(_Set(255), d.fraction) : d.fraction;
         return _Lerp(texel0, texel1, _Add(f0, _Srli<7>(f0)));
     }
-    F8 sc[2], tc[2];
-    I8 lod[2] = {_Set(0), _Set(0)};
-    for (int set = 0; set < p->nCoordSets; ++set)
-    {
-        sc[set] = _MulF(_AddF(_SetF(s->sow[set]), _MulF(_SetF(s->dsow[set]), fi)), w);
-        tc[set] = _MulF(_AddF(_SetF(s->tow[set]), _MulF(_SetF(s->dtow[set]), fi)), w);
-        if (p->bNeedLod)
-            lod[set] = _Lod8(s, set, fi, oow);
-    }
-    I8 f0 = _Set(0), f1 = _Set(0);
-    const int c1 = p->tmu[1].coordSet;
-    if (p->texKind == GLIDE_TEX_UNIT0)
-        return _SampleUnit8(k.u0, sc[0], tc[0], lod[0], &f0);
-    if (p->texKind == GLIDE_TEX_UNIT1)
-        return _SampleUnit8(k.u1, sc[c1], tc[c1], lod[c1], &f1);
-    const I8 texel0 = _SampleUnit8(k.u0, sc[0], tc[0], lod[0], &f0);
-    const I8 texel1 = _SampleUnit8(k.u1, sc[c1], tc[c1], lod[c1], &f1);
-    if (p->tmu[0].rgb.oneMinus)
-        f0 = _Sub(_Set(255), f0);
-    return _Lerp(texel0, texel1, _Add(f0, _Srli<7>(f0)));
+    const F8 sc = _MulF(_AddF(_SetF(s->sow[0]), _MulF(_SetF(s->dsow[0]), fi)), w);
+    const F8 tc = _MulF(_AddF(_SetF(s->tow[0]), _MulF(_SetF(s->dtow[0]), fi)), w);
+    I8 fraction;
+    return _SampleUnit8(k.u0, sc, tc, p->bNeedLod ? _Lod8(s, 0, fi, oow) : _Set(0), &fraction);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -587,6 +620,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     const int bAlphaTest = p->alphaTestFunction != GR_CMP_ALWAYS;
     const _CmpMasks_t& alphaMasks = _aCmpMasks[p->alphaTestFunction];
     const __m128i alphaRef = _mm_set1_epi16((short)p->alphaTestRef);
+    const W16 alphaRefW = _W16_t::Set(p->alphaTestRef);
     const int bChromakey = FETCH != GLIDE_TF_NONE && p->bChromakey; // untextured: decided with the pipe
     const I8 keyRgb = _Set((int)p->chromakeyRgb), rgbMask = _Set(0xFFFFFF);
     const int alphaKind = p->texAlphaKind;
@@ -606,15 +640,20 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     const I8 wFarBiased = _Set((int)(s->wFar ^ 0x80000000u));
     const _Bias8_t depthBias = _BiasLanes(p->depthBias);
     const _CmpMasks_t& depthMasks = _aCmpMasks[p->depthFunction];
-    const __m128i fogR = _mm_set1_epi16((short)p->fogR), fogG = _mm_set1_epi16((short)p->fogG);
-    const __m128i fogB = _mm_set1_epi16((short)p->fogB), c255 = _mm_set1_epi16(255);
-    const __m128i constA = _mm_set1_epi16((short)p->constA), fixedA = _mm_set1_epi16((short)p->texFixedAlpha);
-    const __m128i constR = _mm_set1_epi16((short)p->constR), constG = _mm_set1_epi16((short)p->constG);
-    const __m128i constB = _mm_set1_epi16((short)p->constB);
+    // Sixteen pixels a register where the set has them (AVX2), eight on SSE2: the combines' lanes.
+    constexpr int N = _W16_t::N;
+    const I8 drN = W16_RUNS == 2 ? _Add(dr8, dr8) : dr8, dgN = W16_RUNS == 2 ? _Add(dg8, dg8) : dg8;
+    const I8 dbN = W16_RUNS == 2 ? _Add(db8, db8) : db8, daN = W16_RUNS == 2 ? _Add(da8, da8) : da8;
+    const W16 fogR = _W16_t::Set(p->fogR), fogG = _W16_t::Set(p->fogG);
+    const W16 fogB = _W16_t::Set(p->fogB), c255 = _W16_t::Set(255);
+    const W16 constR = _W16_t::Set(p->constR), constG = _W16_t::Set(p->constG);
+    const W16 constB = _W16_t::Set(p->constB), constA = _W16_t::Set(p->constA);
+    const int constA1 = p->constA, fixedA1 = p->texFixedAlpha;
 
-    // The alpha combine of the texture's alpha ta and the local alpha la.
-    auto alphaOf = [&](__m128i ta, __m128i la) __attribute__((always_inline))
+    // The alpha combine of the texture's alpha ta and the local alpha la (in lanes of either width).
+    auto alphaOf = [&](auto ta, auto la) __attribute__((always_inline))
     {
+        typedef decltype(ta) V;
         switch (alphaKind)
         {
             case GLIDE_TA_TEX:
@@ -622,13 +661,13 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             case GLIDE_TA_TEX_X_LOCAL:
                 return _MulShift8(ta, _Scale8(la));
             case GLIDE_TA_CONST_X_TEX:
-                return _MulShift8(constA, _Scale8(ta));
+                return _MulShift8(_Wide<sizeof(V)>::Set(constA1), _Scale8(ta));
             case GLIDE_TA_LOCAL:
                 return la;
             case GLIDE_TA_TEX_SUB_LOCAL:
-                return _mm_max_epi16(_mm_sub_epi16(ta, la), _mm_setzero_si128());
+                return _WMax(_WSub(ta, la), _Wide<sizeof(V)>::Set(0));
             default:
-                return fixedA;
+                return _Wide<sizeof(V)>::Set(fixedA1);
         }
     };
 
@@ -739,30 +778,44 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             texels = _FetchLod8(p, s, lod, iv);
         return texels;
     };
-    // The combines, the alpha test and chroma key, fog, the blend and the writes of a run.
-    auto shade = [&](int i, unsigned bits, __m128i wf, I8 texels, I8 rv, I8 gv, I8 bv, I8 av)
+    // The combines, the alpha test and chroma key, fog, the blend and the writes of the runs from pixel i on
+    // (W16_RUNS of them): their lanes that passed (bits, eight a run), w-buffer words, texels, and the
+    // iterated values at pixel i.
+    auto shade = [&](int i, unsigned bits, const __m128i* wf, const I8* texels, I8 rv, I8 gv, I8 bv, I8 av)
         __attribute__((always_inline))
     {
-        const int count = n - i < 8 ? n - i : 8, bRoom = x + i + 8 <= rowEnd;
-        const __m128i depth = _Biased8(wf, depthBias); // written with bDepthWrite alone
-        __m128i cr, cg, cb, ta = _mm_setzero_si128();
+        const int count = n - i < N ? n - i : N, bRoom = x + i + N <= rowEnd;
+        // Each value at the runs' first pixels.
+        auto runs = [](I8 v, I8 d8, I8 * out) __attribute__((always_inline))
+        {
+            out[0] = v;
+            if (W16_RUNS == 2)
+                out[W16_RUNS - 1] = _Add(v, d8);
+        };
+        const W16 depth = _Biased8(_W16Join(wf), depthBias); // written with bDepthWrite alone
+        W16 cr, cg, cb, ta = _W16_t::Set(0);
         if (TC != GLIDE_TC_ITER && FETCH == GLIDE_TF_NONE) // the constant colour as the other input
             cr = constR, cg = constG, cb = constB, ta = constA;
         else if (TC == GLIDE_TC_ITER && FETCH != GLIDE_TF_NONE) // the texture's alpha alone
-            ta = _PackU16(_Srli<24>(texels));
+            ta = _W16Alpha(texels);
         else if (TC != GLIDE_TC_ITER)
-            _Channels(texels, &cr, &cg, &cb, &ta);
-        const __m128i la = _Integer8(av);
-        const __m128i alpha = alphaOf(ta, la);
+            _W16Channels(texels, &cr, &cg, &cb, &ta);
+        I8 a8[W16_RUNS];
+        runs(av, da8, a8);
+        const W16 la = _W16Integer(a8);
+        const W16 alpha = alphaOf(ta, la);
         if (bAlphaTest)
-            bits &= _Compare8(alpha, alphaRef, alphaMasks);
+            bits &= _Compare8(alpha, alphaRefW, alphaMasks);
         if (bChromakey)
-            bits &= ~_Bits(_CmpEq(_And(texels, rgbMask), keyRgb));
+            for (int k = 0; k < W16_RUNS; ++k)
+                bits &= ~(_Bits(_CmpEq(_And(texels[k], rgbMask), keyRgb)) << 8 * k);
         if (!bits)
             return;
         if (TC != GLIDE_TC_TEX)
         {
-            const __m128i ir = _Integer8(rv), ig = _Integer8(gv), ib = _Integer8(bv);
+            I8 r8[W16_RUNS], g8[W16_RUNS], b8[W16_RUNS];
+            runs(rv, dr8, r8), runs(gv, dg8, g8), runs(bv, db8, b8);
+            const W16 ir = _W16Integer(r8), ig = _W16Integer(g8), ib = _W16Integer(b8);
             if (TC == GLIDE_TC_ITER)
                 cr = ir, cg = ig, cb = ib;
             if (TC == GLIDE_TC_TEX_X_LOCAL || TC == GLIDE_TC_TEX_X_LOCAL_ADD_ALPHA)
@@ -773,53 +826,57 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             }
             if (TC == GLIDE_TC_TEX_X_LOCAL_ADD_ALPHA)
             {
-                cr = _mm_min_epi16(_mm_add_epi16(cr, la), c255);
-                cg = _mm_min_epi16(_mm_add_epi16(cg, la), c255);
-                cb = _mm_min_epi16(_mm_add_epi16(cb, la), c255);
+                cr = _WMin(_WAdd(cr, la), c255);
+                cg = _WMin(_WAdd(cg, la), c255);
+                cb = _WMin(_WAdd(cb, la), c255);
             }
             if (TC == GLIDE_TC_TEX_ADD_LOCAL)
             {
-                cr = _mm_min_epi16(_mm_add_epi16(cr, ir), c255);
-                cg = _mm_min_epi16(_mm_add_epi16(cg, ig), c255);
-                cb = _mm_min_epi16(_mm_add_epi16(cb, ib), c255);
+                cr = _WMin(_WAdd(cr, ir), c255);
+                cg = _WMin(_WAdd(cg, ig), c255);
+                cb = _WMin(_WAdd(cb, ib), c255);
             }
         }
-        const __m128i preR = cr, preG = cg, preB = cb;
+        const W16 preR = cr, preG = cg, preB = cb;
         if (FOG)
         {
-            const __m128i f = _FogLevels(pFogLevels, wf);
+            __m128i levels[W16_RUNS];
+            for (int k = 0; k < W16_RUNS; ++k)
+                levels[k] = _FogLevels(pFogLevels, wf[k]);
+            const W16 f = _W16Join(levels);
             cr = _Lerp8(cr, fogR, f);
             cg = _Lerp8(cg, fogG, f);
             cb = _Lerp8(cb, fogB, f);
         }
         // The alpha blend of opaque pixels (alpha 255: the factor 256) leaves them as they are.
-        const int bOpaque =
-            BLEND == GLIDE_BLEND_ALPHA && _mm_movemask_epi8(_mm_cmpeq_epi16(alpha, c255)) == 0xFFFF;
-        const __m128i dst =
-            (BLEND != GLIDE_BLEND_OFF && !bOpaque) || bits != 0xFF ? _Load8(pc + i, count, bRoom) : cr;
+        const int bOpaque = BLEND == GLIDE_BLEND_ALPHA && _W16_t::All(_WCmpEq(alpha, c255));
+        const unsigned all = (1u << N) - 1;
+        const W16 dst = (BLEND != GLIDE_BLEND_OFF && !bOpaque) || bits != all
+                            ? _LoadLanes<sizeof(W16)>(pc + i, count, bRoom)
+                            : cr;
         if (BLEND == GLIDE_BLEND_ALPHA && !bOpaque)
             _BlendAlpha8(dst, alpha, cr, cg, cb);
         if (BLEND != GLIDE_BLEND_GENERAL)
         {
             _Store8(pc + i, _Dither8(dither, cr, cg, cb), dst, bits, count, bRoom);
             if (bDepthWrite)
-                _Store8(pz + i, depth, _Load8(pz + i, count, bRoom), bits, count, bRoom);
+                _Store8(pz + i, depth, _LoadLanes<sizeof(W16)>(pz + i, count, bRoom), bits, count, bRoom);
             return;
         }
 
         // The general blend, dither and the writes, one pixel at a time.
         const FxU8(*d5)[256] = p->dither5[s->y & 3];
         const FxU8(*d6)[256] = p->dither6[s->y & 3];
-        alignas(16) FxU16 outR[8], outG[8], outB[8], outA[8], pre[3][8], old[8], words[8];
-        _mm_store_si128((__m128i*)outR, cr);
-        _mm_store_si128((__m128i*)outG, cg);
-        _mm_store_si128((__m128i*)outB, cb);
-        _mm_store_si128((__m128i*)outA, alpha);
-        _mm_store_si128((__m128i*)pre[0], preR);
-        _mm_store_si128((__m128i*)pre[1], preG);
-        _mm_store_si128((__m128i*)pre[2], preB);
-        _mm_store_si128((__m128i*)old, dst);
-        _mm_store_si128((__m128i*)words, depth);
+        alignas(32) FxU16 outR[N], outG[N], outB[N], outA[N], pre[3][N], old[N], words[N];
+        _W16_t::Store(outR, cr);
+        _W16_t::Store(outG, cg);
+        _W16_t::Store(outB, cb);
+        _W16_t::Store(outA, alpha);
+        _W16_t::Store(pre[0], preR);
+        _W16_t::Store(pre[1], preG);
+        _W16_t::Store(pre[2], preB);
+        _W16_t::Store(old, dst);
+        _W16_t::Store(words, depth);
         for (; bits; bits &= bits - 1)
         {
             const int j = __builtin_ctz(bits);
@@ -832,36 +889,53 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     };
 
     I8 iv = _Ramp();
+    const I8 zero = _Set(0);
+    const I8 noTexels[W16_RUNS] = {};
     if constexpr (FETCH == GLIDE_TF_NONE)
     {
-        for (int i = 0; i < n; i += 8, rv = _Add(rv, dr8), gv = _Add(gv, dg8), bv = _Add(bv, db8),
-                 av = _Add(av, da8), wv = _Add(wv, dw8))
+        // Per register of runs: the depth test of each run, then the rest.
+        for (int i = 0; i < n; i += N, rv = _Add(rv, drN), gv = _Add(gv, dgN), bv = _Add(bv, dbN),
+                 av = _Add(av, daN), wv = _Add(wv, _Add(dw8, W16_RUNS == 2 ? dw8 : zero)))
         {
-            __m128i wf;
-            const unsigned bits = test(i, wv, av, &wf);
+            unsigned bits = 0;
+            __m128i wf[W16_RUNS];
+            I8 wk = wv, ak = av;
+            for (int k = 0; k < W16_RUNS; ++k, wk = _Add(wk, dw8), ak = _Add(ak, da8))
+            {
+                wf[k] = _mm_setzero_si128();
+                if (i + 8 * k < n)
+                    bits |= test(i + 8 * k, wk, ak, &wf[k]) << 8 * k;
+            }
             if (bits)
-                shade(i, bits, wf, _Set(0), rv, gv, bv, av);
+                shade(i, bits, wf, noTexels, rv, gv, bv, av);
         }
         return;
     }
-    constexpr int RUNS = (GLIDE_MAX_WIDTH + 7) / 8;
+    // One run more than a span holds: the runs past the end stand empty for the last register.
+    constexpr int RUNS = (GLIDE_MAX_WIDTH + 7) / 8 + 1;
     I8 runTexels[RUNS];
     __m128i runWf[RUNS];
     unsigned char runBits[RUNS];
     {
         I8 wv1 = wv, av1 = av;
-        for (int i = 0, g = 0; i < n;
+        int g = 0;
+        for (int i = 0; i < n;
              i += 8, ++g, iv = _Add(iv, _Set(8)), wv1 = _Add(wv1, dw8), av1 = _Add(av1, da8))
         {
+            runWf[g] = _mm_setzero_si128();
             runBits[g] = (unsigned char)test(i, wv1, av1, &runWf[g]);
-            if (runBits[g])
-                runTexels[g] = fetch(i, iv, runBits[g]);
+            runTexels[g] = runBits[g] ? fetch(i, iv, runBits[g]) : zero;
         }
+        for (; g % W16_RUNS; ++g)
+            runBits[g] = 0, runWf[g] = _mm_setzero_si128(), runTexels[g] = zero;
     }
-    for (int i = 0, g = 0; i < n;
-         i += 8, ++g, rv = _Add(rv, dr8), gv = _Add(gv, dg8), bv = _Add(bv, db8), av = _Add(av, da8))
-        if (runBits[g])
-            shade(i, runBits[g], runWf[g], runTexels[g], rv, gv, bv, av);
+    for (int i = 0, g = 0; i < n; i += N, g += W16_RUNS, rv = _Add(rv, drN), gv = _Add(gv, dgN),
+             bv = _Add(bv, dbN), av = _Add(av, daN))
+    {
+        const unsigned bits = runBits[g] | (W16_RUNS == 2 ? (unsigned)runBits[g + W16_RUNS - 1] << 8 : 0u);
+        if (bits)
+            shade(i, bits, &runWf[g], &runTexels[g], rv, gv, bv, av);
+    }
 }
 
 // A span of the constant colour (the pipe's dithered flat pixels) with the depth test, eight pixels at a
