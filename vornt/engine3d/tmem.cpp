@@ -308,21 +308,18 @@ static TexDef_t* _NewEntry(const char* name, unsigned width, unsigned height, in
 #define TMEM_ALPHA_STEPS 16
 typedef struct TmemAlpha_s
 {
-    int bKnown;                                      // 0: texels of a format without alpha read here, or none
+    int bKnown; // 0: no texels, or of a format whose alpha is not read here (every texel may pass)
     int16_t aBox[GR_LOD_1 + 1][TMEM_ALPHA_STEPS][4]; // x0, y0, x1, y1; empty when x0 > x1
 } TmemAlpha_t;
 static TmemAlpha_t Tmem_aAlpha[TMEM_MAX_TEXDEFS];
 
-// The alpha of texel v of a format, -1 when not read here.
+// The alpha of texel v of a format, -1 when not read here. Formats without alpha are not: every texel may
+// pass, which is what an unknown box says, and their texels need no reading (the movie's paletted frames are
+// sent every frame).
 static int _TexelAlpha(int format, unsigned v)
 {
     switch (format)
     {
-        case GR_TEXFMT_RGB_332:
-        case GR_TEXFMT_INTENSITY_8:
-        case GR_TEXFMT_P_8:
-        case GR_TEXFMT_RGB_565:
-            return 255;
         case GR_TEXFMT_ALPHA_8:
             return (int)v;
         case GR_TEXFMT_ALPHA_INTENSITY_44:
