@@ -182,13 +182,17 @@ static inline __attribute__((always_inline)) unsigned _DepthCompare8(__m128i v, 
 template <class V>
 static inline __attribute__((always_inline)) void _BlendAlpha8(V dst, V alpha, V& r, V& g, V& b)
 {
+    typedef _Wide<sizeof(V)> W;
     const V f = _Scale8(alpha);
-    const V d5r = _WSrli<11>(dst);
-    const V d6g = _WAnd(_WSrli<5>(dst), _Wide<sizeof(V)>::Set(63));
-    const V d5b = _WAnd(dst, _Wide<sizeof(V)>::Set(31));
-    r = _Lerp8(_WOr(_WSlli<3>(d5r), _WSrli<2>(d5r)), r, f);
-    g = _Lerp8(_WOr(_WSlli<2>(d6g), _WSrli<4>(d6g)), g, f);
-    b = _Lerp8(_WOr(_WSlli<3>(d5b), _WSrli<2>(d5b)), b, f);
+    // The destination's channels widened to 8 bits, (c << 3) | (c >> 2) = 33 c / 4 and (c << 2) | (c >> 4)
+    // = 65 c / 16 rounded down, each by one high product of the channel at the top of its word, or where it
+    // stands in the word: (c 2^11) 264 / 2^16 and (c 2^5) 8320 / 2^16.
+    const V dr = _WMulhiU(_WAnd(dst, W::Set(0xF800)), W::Set(264));
+    const V dg = _WMulhiU(_WAnd(dst, W::Set(0x07E0)), W::Set(8320));
+    const V db = _WMulhiU(_WSlli<11>(dst), W::Set(264));
+    r = _Lerp8(dr, r, f);
+    g = _Lerp8(dg, g, f);
+    b = _Lerp8(db, b, f);
 }
 
 // Dithering of pixels, the same as the tables: with a threshold t (sixteenths of an output step) at the
