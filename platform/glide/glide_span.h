@@ -308,14 +308,14 @@ static inline F8 _W8(F8 oow0, F8 doow, F8 fi, F8* pOow)
 struct _Level8_t
 {
     const uint32_t* pTexels;
-    const uint32_t* pRows[2]; // GlideLevel_t::pRows
-    I8 wMask, hMask;          // sides minus one
-    int rowShift;             // log2 of the width
-    int rowStride;            // the padded rows' w + 2
+    const uint32_t* pRows; // GlideLevel_t::pRows of the unit's way along s (held or wrapped)
+    I8 wMask, hMask;       // sides minus one
+    int rowShift;          // log2 of the width
+    int rowStride;         // the padded rows' w + 2
 };
-static inline _Level8_t _Level8(const GlideLevel_t& v)
+static inline _Level8_t _Level8(const GlideLevel_t& v, int bClampS)
 {
-    return _Level8_t{v.pTexels,     {v.pRows[0], v.pRows[1]},     _Set(v.w - 1),
+    return _Level8_t{v.pTexels,     v.pRows[bClampS != 0],        _Set(v.w - 1),
                      _Set(v.h - 1), __builtin_ctz((unsigned)v.w), v.w + 2}; // powers of two
 }
 
@@ -338,7 +338,7 @@ static inline __attribute__((always_inline)) I8 _Bilinear8(const _Level8_t& v, I
     const I8 x0 = bClampS ? _Clamp(x, _Set(-1), v.wMask) : _And(x, v.wMask);
     const I8 y0 = _Address8(y, v.hMask, bClampT);
     const I8 i0 = _Add(_RowOffset8(y0, v), x0);
-    const uint32_t* rows = v.pRows[bClampS != 0];
+    const uint32_t* rows = v.pRows;
     // Where no lane's upper row is held or wrapped, each lane's upper row follows its lower one: the same
     // indices from the next row on.
     const I8 inside = bClampT ? _And(_CmpGt(y, _Set(-1)), _CmpGt(v.hMask, y)) : _CmpGt(v.hMask, y0);
@@ -365,7 +365,7 @@ struct _Single8_t
 static inline _Single8_t _Single8(const GlideTmuPipe_t& u, const GlideSpan_t* s)
 {
     const int c = u.coordSet, first = u.pTex->firstLod;
-    return _Single8_t{_Level8(u.pTex->level[first]),
+    return _Single8_t{_Level8(u.pTex->level[first], u.bClampS),
                       _SetF(256.0f / (float)(1 << first)),
                       _SetF(s->oow),
                       _SetF(s->doow),
@@ -549,7 +549,7 @@ static inline __attribute__((always_inline)) I8 _LevelTexels8(const GlideTmuPipe
     alignas(32) int32_t lv[8];
     _Store(lv, level);
     if (__builtin_expect(_Bits(_CmpEq(level, _Set(lv[0]))) == 0xFF, 1)) // one level: the common case
-        return _Bilinear8(_Level8(tex->level[lv[0]]), x, y, fx, fy, u.bClampS, u.bClampT);
+        return _Bilinear8(_Level8(tex->level[lv[0]], u.bClampS), x, y, fx, fy, u.bClampS, u.bClampT);
     return _MixedLevelTexels8(u, lv, x, y, fx, fy);
 }
 
