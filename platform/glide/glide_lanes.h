@@ -195,17 +195,17 @@ static inline I8 _Gather(const uint32_t* base, I8 idx)
     return _mm256_i32gather_epi32((const int*)base, idx, 4);
 }
 
-// Four pixels' two texels side by side (64 bits each, the first in the low word) from base at idx[k] and
-// idx[k] + 1: the low (half 0) or high (half 1) four lanes of idx. (Loads one by one: faster here than a
-// gather.)
+// Four pixels' two texels from base at idx[k] and idx[k] + 1: the low (half 0) or high (half 1) four lanes
+// of idx, in each 128-bit half the left texels of two pixels, then their right ones (pixels 0, 1 | 2, 3).
+// (Loads one by one: faster here than a gather.)
 template <int HALF> static inline __m256i _Pairs(const uint32_t* base, I8 idx)
 {
     // The indices two at a time from 64-bit words (the low one sign-extended, the high one shifted down).
     const __m128i half = HALF ? _mm256_extracti128_si256(idx, 1) : _mm256_castsi256_si128(idx);
     const int64_t k01 = _mm_cvtsi128_si64(half), k23 = _mm_extract_epi64(half, 1);
     auto pair = [base](int64_t k) { return _mm_loadl_epi64((const __m128i*)(base + k)); };
-    const __m128i p01 = _mm_unpacklo_epi64(pair((int32_t)k01), pair(k01 >> 32));
-    const __m128i p23 = _mm_unpacklo_epi64(pair((int32_t)k23), pair(k23 >> 32));
+    const __m128i p01 = _mm_unpacklo_epi32(pair((int32_t)k01), pair(k01 >> 32));
+    const __m128i p23 = _mm_unpacklo_epi32(pair((int32_t)k23), pair(k23 >> 32));
     return _mm256_inserti128_si256(_mm256_castsi128_si256(p01), p23, 1);
 }
 
@@ -223,11 +223,12 @@ static inline __m256i _LerpWords(__m256i a, __m256i b, __m256i f2)
     return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 7), f2));
 }
 
-// Bilinear texels of eight pixels whose right texels follow their left ones in memory: i0, i1 the indices
-// of the left texels in the two rows, fx, fy the weights 0..255. Four pixels at a time, their channels in
-// 16-bit lanes: the left texels of pixels 0, 1 | 2, 3 in one register and the right ones in another,
-// lerped along both rows, then between the rows.
-static inline __attribute__((always_inline)) I8 _BilerpPairs(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
+// Bilinear texels of eight pixels whose right texels follow their left ones in memory: the left texels of
+// the lower row at row0 + i0[k], of the upper row at row1 + i1[k], fx, fy the weights 0..255. Four pixels at
+// a time, their channels in 16-bit lanes: the left texels of pixels 0, 1 | 2, 3 in one register and the
+// right ones in another, lerped along both rows, then between the rows.
+static inline __attribute__((always_inline)) I8 _BilerpPairs(const uint32_t* row0, I8 i0,
+                                                             const uint32_t* row1, I8 i1, I8 fx, I8 fy)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i f2 = _mm256_slli_epi16(_mm256_or_si256(fx, _mm256_slli_epi32(fy, 16)), 1); // 2 fx | 2 fy
@@ -235,51 +236,61 @@ static inline __attribute__((always_inline)) I8 _BilerpPairs(const uint32_t* bas
     const __m256i wordsX = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1,
                                             0, 1, 8, 9, 8, 9, 8, 9, 8, 9);
     const __m256i wordsY = _mm256_add_epi8(wordsX, _mm256_set1_epi8(2));
-    auto half = [&](__m256i p0, __m256i p1, __m256i lanes)
+    auto half = [&](__m256i q0, __m256i q1, __m256i lanes) // L L R R per half
     {
         const __m256i w = _mm256_permutevar8x32_epi32(f2, lanes);
         const __m256i wx = _mm256_shuffle_epi8(w, wordsX), wy = _mm256_shuffle_epi8(w, wordsY);
-        const __m256i q0 = _mm256_shuffle_epi32(p0, 0xD8), q1 = _mm256_shuffle_epi32(p1, 0xD8); // L L R R
         const __m256i h0 = _LerpWords(_mm256_unpacklo_epi8(q0, zero), _mm256_unpackhi_epi8(q0, zero), wx);
         const __m256i h1 = _LerpWords(_mm256_unpacklo_epi8(q1, zero), _mm256_unpackhi_epi8(q1, zero), wx);
         return _LerpWords(h0, h1, wy); // pixels 0, 1 | 2, 3
     };
     const __m256i lo =
-        half(_Pairs<0>(base, i0), _Pairs<0>(base, i1), _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+        half(_Pairs<0>(row0, i0), _Pairs<0>(row1, i1), _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
     const __m256i hi =
-        half(_Pairs<1>(base, i0), _Pairs<1>(base, i1), _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
+        half(_Pairs<1>(row0, i0), _Pairs<1>(row1, i1), _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
     // Per half pixels 0, 1, 4, 5 | 2, 3, 6, 7: in order.
     return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+}
+// _BilerpPairs where both rows take the same indices (one set of index extractions).
+static inline __attribute__((always_inline)) I8 _BilerpRows(const uint32_t* row0, const uint32_t* row1, I8 i,
+                                                            I8 fx, I8 fy)
+{
+    return _BilerpPairs(row0, i, row1, i, fx, fy);
 }
 
 // The alpha of _BilerpPairs alone, in the top byte of each lane (the other bytes 0): the same sums on one
 // channel. Per half of a pair of pixels' loads, the two rows' alphas stand as 16-bit pairs (left, right):
 // row 0's two pixels in lanes 0 and 1, row 1's in lanes 2 and 3; one multiply-add lerps all four along
 // their rows, a second the rows' results into each other.
-static inline I8 _BilerpPairsAlpha(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
+static inline I8 _BilerpPairsAlpha(const uint32_t* row0, I8 i0, const uint32_t* row1, I8 i1, I8 fx, I8 fy)
 {
     const I8 wx = _WeightPairs(fx), wy = _WeightPairs(fy);
-    const __m256i row0 = _mm256_setr_epi8(3, -128, 7, -128, 11, -128, 15, -128, -128, -128, -128, -128, -128,
-                                          -128, -128, -128, 3, -128, 7, -128, 11, -128, 15, -128, -128, -128,
-                                          -128, -128, -128, -128, -128, -128);
-    const __m256i row1 = _mm256_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, 3, -128, 7, -128,
-                                          11, -128, 15, -128, -128, -128, -128, -128, -128, -128, -128, -128,
-                                          3, -128, 7, -128, 11, -128, 15, -128);
+    // The loads hold L0 L1 R0 R1: alpha bytes 3, 11 (pixel 0), 7, 15 (pixel 1).
+    const __m256i row0a = _mm256_setr_epi8(3, -128, 11, -128, 7, -128, 15, -128, -128, -128, -128, -128, -128,
+                                           -128, -128, -128, 3, -128, 11, -128, 7, -128, 15, -128, -128, -128,
+                                           -128, -128, -128, -128, -128, -128);
+    const __m256i row1a = _mm256_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, 3, -128, 11, -128,
+                                           7, -128, 15, -128, -128, -128, -128, -128, -128, -128, -128, -128,
+                                           3, -128, 11, -128, 7, -128, 15, -128);
     auto half = [&](__m256i p0, __m256i p1, __m256i lanes)
     {
         const __m256i wxh = _mm256_permutevar8x32_epi32(wx, lanes),
                       wyh = _mm256_permutevar8x32_epi32(wy, lanes);
-        const __m256i a = _mm256_or_si256(_mm256_shuffle_epi8(p0, row0), _mm256_shuffle_epi8(p1, row1));
+        const __m256i a = _mm256_or_si256(_mm256_shuffle_epi8(p0, row0a), _mm256_shuffle_epi8(p1, row1a));
         const __m256i h = _mm256_srli_epi32(_mm256_madd_epi16(a, wxh), 8);
         const __m256i v = _mm256_or_si256(h, _mm256_slli_epi32(_mm256_shuffle_epi32(h, 0xEE), 16));
         return _mm256_srli_epi32(_mm256_madd_epi16(v, wyh), 8); // pixels in lanes 0, 1 of each half
     };
     const __m256i lo =
-        half(_Pairs<0>(base, i0), _Pairs<0>(base, i1), _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3));
+        half(_Pairs<0>(row0, i0), _Pairs<0>(row1, i1), _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3));
     const __m256i hi =
-        half(_Pairs<1>(base, i0), _Pairs<1>(base, i1), _mm256_setr_epi32(4, 5, 4, 5, 6, 7, 6, 7));
+        half(_Pairs<1>(row0, i0), _Pairs<1>(row1, i1), _mm256_setr_epi32(4, 5, 4, 5, 6, 7, 6, 7));
     // Per half pixels 0, 1, 4, 5 | 2, 3, 6, 7: their pairs in order.
     return _mm256_slli_epi32(_mm256_permute4x64_epi64(_mm256_unpacklo_epi64(lo, hi), 0xD8), 24);
+}
+static inline I8 _BilerpRowsAlpha(const uint32_t* row0, const uint32_t* row1, I8 i, I8 fx, I8 fy)
+{
+    return _BilerpPairsAlpha(row0, i, row1, i, fx, fy);
 }
 
 // (a (256 - f) + b f) >> 8 = a + ((b - a) f >> 8) per channel of eight ARGB words, f 0..256 per lane: the
@@ -494,8 +505,8 @@ static inline I8 _Gather(const uint32_t* base, I8 idx)
 // Four pixels whose right texels follow their left ones: per pixel one 8-byte load per row brings both
 // texels; two pixels' channels fill a register of 16-bit lanes, each lane a (256 - f) + b f (below 2^16),
 // then >> 8: first along both rows, then between them.
-static inline __m128i _BilerpPairs4(const uint32_t* base, const int32_t* a, const int32_t* b, __m128i fx,
-                                    __m128i fy)
+static inline __m128i _BilerpPairs4(const uint32_t* row0, const int32_t* a, const uint32_t* row1,
+                                    const int32_t* b, __m128i fx, __m128i fy)
 {
     const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256);
     const __m128i f16 = _mm_packs_epi32(fx, fy); // fx0..fx3 fy0..fy3
@@ -504,7 +515,7 @@ static inline __m128i _BilerpPairs4(const uint32_t* base, const int32_t* a, cons
     const __m128i fy01 = _mm_unpacklo_epi32(wy, wy), fy23 = _mm_unpackhi_epi32(wy, wy);
     auto lerp = [](__m128i l, __m128i r, __m128i f, __m128i g) // l (256 - f) + r f, >> 8; g = 256 - f
     { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(l, g), _mm_mullo_epi16(r, f)), 8); };
-    auto row = [&](const int32_t* idx, int k, __m128i f, __m128i g) // pixels k, k + 1 of one row
+    auto row = [&](const uint32_t* base, const int32_t* idx, int k, __m128i f, __m128i g) // pixels k, k + 1
     {
         const __m128i t = _mm_unpacklo_epi32(_mm_loadl_epi64((const __m128i*)(base + idx[k])),
                                              _mm_loadl_epi64((const __m128i*)(base + idx[k + 1])));
@@ -513,22 +524,34 @@ static inline __m128i _BilerpPairs4(const uint32_t* base, const int32_t* a, cons
     auto pair = [&](int k, __m128i f, __m128i g)
     {
         const __m128i gx = _mm_sub_epi16(c256, f), gy = _mm_sub_epi16(c256, g);
-        return lerp(row(a, k, f, gx), row(b, k, f, gx), g, gy);
+        return lerp(row(row0, a, k, f, gx), row(row1, b, k, f, gx), g, gy);
     };
     return _mm_packus_epi16(pair(0, fx01, fy01), pair(2, fx23, fy23));
 }
-static inline I8 _BilerpPairs(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
+static inline I8 _BilerpPairs(const uint32_t* row0, I8 i0, const uint32_t* row1, I8 i1, I8 fx, I8 fy)
 {
     alignas(16) int32_t a[8], b[8];
     _Store(a, i0);
     _Store(b, i1);
-    return I8{_BilerpPairs4(base, a, b, fx.lo, fy.lo), _BilerpPairs4(base, a + 4, b + 4, fx.hi, fy.hi)};
+    return I8{_BilerpPairs4(row0, a, row1, b, fx.lo, fy.lo),
+              _BilerpPairs4(row0, a + 4, row1, b + 4, fx.hi, fy.hi)};
+}
+static inline I8 _BilerpRows(const uint32_t* row0, const uint32_t* row1, I8 i, I8 fx, I8 fy)
+{
+    alignas(16) int32_t a[8];
+    _Store(a, i);
+    return I8{_BilerpPairs4(row0, a, row1, a, fx.lo, fy.lo),
+              _BilerpPairs4(row0, a + 4, row1, a + 4, fx.hi, fy.hi)};
 }
 
 // The alpha of _BilerpPairs (here the whole texels, whose alpha is the same).
-static inline I8 _BilerpPairsAlpha(const uint32_t* base, I8 i0, I8 i1, I8 fx, I8 fy)
+static inline I8 _BilerpPairsAlpha(const uint32_t* row0, I8 i0, const uint32_t* row1, I8 i1, I8 fx, I8 fy)
 {
-    return _BilerpPairs(base, i0, i1, fx, fy);
+    return _BilerpPairs(row0, i0, row1, i1, fx, fy);
+}
+static inline I8 _BilerpRowsAlpha(const uint32_t* row0, const uint32_t* row1, I8 i, I8 fx, I8 fy)
+{
+    return _BilerpRows(row0, row1, i, fx, fy);
 }
 
 // (a (256 - f) + b f) >> 8 per channel of four ARGB words: per pixel a's and b's bytes interleaved as 16-bit

@@ -151,17 +151,48 @@ template <class V> static inline unsigned _Compare8(V v, V ref, const _CmpMasks_
     return _Wide<sizeof(V)>::Bits(bits);
 }
 
+// A depth test's compare, chosen once per span: the ordered functions by one unsigned saturated difference
+// (v <= ref where v - ref saturates to 0, and the other way round), their opposites by inverting its bits;
+// the others as _Compare8.
+struct _DepthCmp_t
+{
+    const _CmpMasks_t* m;
+    int order;       // 1: v <= ref, 2: ref <= v, 0: _Compare8
+    unsigned invert; // all eight bits for the opposite function
+};
+static inline _DepthCmp_t _DepthCmp(int function)
+{
+    const int le = function == GR_CMP_LEQUAL || function == GR_CMP_GREATER;
+    const int ge = function == GR_CMP_GEQUAL || function == GR_CMP_LESS;
+    const unsigned invert = function == GR_CMP_GREATER || function == GR_CMP_LESS ? 0xFFu : 0u;
+    return _DepthCmp_t{&_aCmpMasks[function], le ? 1 : (ge ? 2 : 0), invert};
+}
+static inline __attribute__((always_inline)) unsigned _DepthCompare8(__m128i v, __m128i ref,
+                                                                     const _DepthCmp_t& c)
+{
+    const __m128i zero = _mm_setzero_si128();
+    if (c.order == 1)
+        return _Wide<16>::Bits(_mm_cmpeq_epi16(_mm_subs_epu16(v, ref), zero)) ^ c.invert;
+    if (c.order == 2)
+        return _Wide<16>::Bits(_mm_cmpeq_epi16(_mm_subs_epu16(ref, v), zero)) ^ c.invert;
+    return _Compare8(v, ref, *c.m);
+}
+
 // The alpha blend of pixels over their 565 destinations.
 template <class V>
 static inline __attribute__((always_inline)) void _BlendAlpha8(V dst, V alpha, V& r, V& g, V& b)
 {
+    typedef _Wide<sizeof(V)> W;
     const V f = _Scale8(alpha);
-    const V d5r = _WSrli<11>(dst);
-    const V d6g = _WAnd(_WSrli<5>(dst), _Wide<sizeof(V)>::Set(63));
-    const V d5b = _WAnd(dst, _Wide<sizeof(V)>::Set(31));
-    r = _Lerp8(_WOr(_WSlli<3>(d5r), _WSrli<2>(d5r)), r, f);
-    g = _Lerp8(_WOr(_WSlli<2>(d6g), _WSrli<4>(d6g)), g, f);
-    b = _Lerp8(_WOr(_WSlli<3>(d5b), _WSrli<2>(d5b)), b, f);
+    // The destination's channels widened to 8 bits, (c << 3) | (c >> 2) = 33 c / 4 and (c << 2) | (c >> 4)
+    // = 65 c / 16 rounded down, each by one high product of the channel at the top of its word, or where it
+    // stands in the word: (c 2^11) 264 / 2^16 and (c 2^5) 8320 / 2^16.
+    const V dr = _WMulhiU(_WAnd(dst, W::Set(0xF800)), W::Set(264));
+    const V dg = _WMulhiU(_WAnd(dst, W::Set(0x07E0)), W::Set(8320));
+    const V db = _WMulhiU(_WSlli<11>(dst), W::Set(264));
+    r = _Lerp8(dr, r, f);
+    g = _Lerp8(dg, g, f);
+    b = _Lerp8(db, b, f);
 }
 
 // Dithering of pixels, the same as the tables: with a threshold t (sixteenths of an output step) at the
@@ -244,11 +275,14 @@ static inline __m128i _Integer8(I8 v)
 // per lane as the scalar ones do), so the texels are the simple path's.
 // ---------------------------------------------------------------------------------------------------
 
-// Position in 1/256 texel of v texels (NaN and beyond +-2^30 held to +-2^30).
+// Position in 1/256 texel of v, a position already scaled by 256 (NaN and beyond +-2^30 held to +-2^30).
+// The simple path scales by powers of two one after another: (c w) 2^a 2^b. Taken in one product,
+// c (w 2^(a + b)), it is the same value, both exact scalings of one rounded product (w and its scaled
+// value lie well inside the normal range), except where c w falls below 2^-118, which any order truncates
+// to 0.
 static inline I8 _TexelPos8(F8 v)
 {
-    F8 x = _MulF(v, _SetF(256.0f));
-    x = _MaxF(x, _SetF(-0x1p30f)); // NaN gives the second operand
+    F8 x = _MaxF(v, _SetF(-0x1p30f)); // NaN gives the second operand
     x = _MinF(x, _SetF(0x1p30f));
     return _CvttI(x);
 }
@@ -274,15 +308,15 @@ static inline F8 _W8(F8 oow0, F8 doow, F8 fi, F8* pOow)
 struct _Level8_t
 {
     const uint32_t* pTexels;
-    const uint32_t* pRows[2]; // GlideLevel_t::pRows
-    I8 wMask, hMask;          // sides minus one
-    I8 rowStride;             // the padded rows' w + 2
-    int rowShift;             // log2 of the width
+    const uint32_t* pRows; // GlideLevel_t::pRows of the unit's way along s (held or wrapped)
+    I8 wMask, hMask;       // sides minus one
+    int rowShift;          // log2 of the width
+    int rowStride;         // the padded rows' w + 2
 };
-static inline _Level8_t _Level8(const GlideLevel_t& v)
+static inline _Level8_t _Level8(const GlideLevel_t& v, int bClampS)
 {
-    return _Level8_t{v.pTexels,     {v.pRows[0], v.pRows[1]},    _Set(v.w - 1), _Set(v.h - 1),
-                     _Set(v.w + 2), __builtin_ctz((unsigned)v.w)}; // powers of two
+    return _Level8_t{v.pTexels,     v.pRows[bClampS != 0],        _Set(v.w - 1),
+                     _Set(v.h - 1), __builtin_ctz((unsigned)v.w), v.w + 2}; // powers of two
 }
 
 // v * k per lane for 0 <= v, k and v * k < 2^31 (SSE2 has no 32-bit product): a row's padded offset.
@@ -302,26 +336,37 @@ static inline __attribute__((always_inline)) I8 _Bilinear8(const _Level8_t& v, I
     const I8 one = _Set(1);
     // Held: from the texel before the row (texel 0 again) to the last one (its right neighbour itself).
     const I8 x0 = bClampS ? _Clamp(x, _Set(-1), v.wMask) : _And(x, v.wMask);
-    const I8 r0 = _RowOffset8(_Address8(y, v.hMask, bClampT), v);
-    const I8 r1 = _RowOffset8(_Address8(_Add(y, one), v.hMask, bClampT), v);
+    const I8 y0 = _Address8(y, v.hMask, bClampT);
+    const I8 i0 = _Add(_RowOffset8(y0, v), x0);
+    const uint32_t* rows = v.pRows;
+    // Where no lane's upper row is held or wrapped, each lane's upper row follows its lower one: the same
+    // indices from the next row on.
+    const I8 inside = bClampT ? _And(_CmpGt(y, _Set(-1)), _CmpGt(v.hMask, y)) : _CmpGt(v.hMask, y0);
+    if (__builtin_expect(_Bits(inside) == 0xFF, 1))
+    {
+        if (ALPHA)
+            return _BilerpRowsAlpha(rows, rows + v.rowStride, i0, fx, fy);
+        return _BilerpRows(rows, rows + v.rowStride, i0, fx, fy);
+    }
+    const I8 i1 = _Add(_RowOffset8(_Address8(_Add(y, one), v.hMask, bClampT), v), x0);
     if (ALPHA)
-        return _BilerpPairsAlpha(v.pRows[bClampS != 0], _Add(r0, x0), _Add(r1, x0), fx, fy);
-    return _BilerpPairs(v.pRows[bClampS != 0], _Add(r0, x0), _Add(r1, x0), fx, fy);
+        return _BilerpPairsAlpha(rows, i0, rows, i1, fx, fy);
+    return _BilerpPairs(rows, i0, rows, i1, fx, fy);
 }
 
 // A span's single-level fetch: its unit's level and coordinates in lanes.
 struct _Single8_t
 {
     _Level8_t level;
-    F8 scale, oow0, doow, sow, dsow, tow, dtow;
+    F8 scale256, oow0, doow, sow, dsow, tow, dtow; // scale256: 256 / 2^first
     int bClampS, bClampT;
     const GlideLevel_t* pLevel;
 };
 static inline _Single8_t _Single8(const GlideTmuPipe_t& u, const GlideSpan_t* s)
 {
     const int c = u.coordSet, first = u.pTex->firstLod;
-    return _Single8_t{_Level8(u.pTex->level[first]),
-                      _SetF(1.0f / (float)(1 << first)),
+    return _Single8_t{_Level8(u.pTex->level[first], u.bClampS),
+                      _SetF(256.0f / (float)(1 << first)),
                       _SetF(s->oow),
                       _SetF(s->doow),
                       _SetF(s->sow[c]),
@@ -340,8 +385,9 @@ template <int FETCH> static inline void _SinglePos8(const _Single8_t& k, I8 iv, 
     const F8 fi = _CvtF(iv);
     F8 oow;
     const F8 w = _W8(k.oow0, k.doow, fi, &oow);
-    const I8 x = _TexelPos8(_MulF(_MulF(_AddF(k.sow, _MulF(k.dsow, fi)), w), k.scale));
-    const I8 y = _TexelPos8(_MulF(_MulF(_AddF(k.tow, _MulF(k.dtow, fi)), w), k.scale));
+    const F8 ws = _MulF(w, k.scale256);
+    const I8 x = _TexelPos8(_MulF(_AddF(k.sow, _MulF(k.dsow, fi)), ws));
+    const I8 y = _TexelPos8(_MulF(_AddF(k.tow, _MulF(k.dtow, fi)), ws));
     const I8 half = _Set(FETCH == GLIDE_TF_POINT ? 0 : 128);
     *pX = _Sub(x, half);
     *pY = _Sub(y, half);
@@ -492,8 +538,8 @@ static inline __attribute__((always_inline)) I8 _LevelTexels8(const GlideTmuPipe
                                                               F8 sc, F8 tc)
 {
     const GlideTexture_t* tex = u.pTex;
-    // Texel positions in the lanes' levels: scaled by 2^-level exactly.
-    const F8 scale = _CastF(_Slli<23>(_Sub(_Set(127), level)));
+    // Texel positions in the lanes' levels, in 1/256 texel: scaled by 2^(8 - level) exactly.
+    const F8 scale = _CastF(_Slli<23>(_Sub(_Set(127 + 8), level)));
     I8 x = _TexelPos8(_MulF(sc, scale)), y = _TexelPos8(_MulF(tc, scale));
     // Point-sampled lanes take the texel under the position with weights 0: the same texel.
     const I8 half = _And(bilinear, _Set(128)), byte = _Set(0xFF);
@@ -503,7 +549,7 @@ static inline __attribute__((always_inline)) I8 _LevelTexels8(const GlideTmuPipe
     alignas(32) int32_t lv[8];
     _Store(lv, level);
     if (__builtin_expect(_Bits(_CmpEq(level, _Set(lv[0]))) == 0xFF, 1)) // one level: the common case
-        return _Bilinear8(_Level8(tex->level[lv[0]]), x, y, fx, fy, u.bClampS, u.bClampT);
+        return _Bilinear8(_Level8(tex->level[lv[0]], u.bClampS), x, y, fx, fy, u.bClampS, u.bClampT);
     return _MixedLevelTexels8(u, lv, x, y, fx, fy);
 }
 
@@ -639,7 +685,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     const int wExp = s->wExp;
     const I8 wFarBiased = _Set((int)(s->wFar ^ 0x80000000u));
     const _Bias8_t depthBias = _BiasLanes(p->depthBias);
-    const _CmpMasks_t& depthMasks = _aCmpMasks[p->depthFunction];
+    const _DepthCmp_t depthCmp = _DepthCmp(p->depthFunction);
     // Sixteen pixels a register where the set has them (AVX2), eight on SSE2: the combines' lanes.
     constexpr int N = _W16_t::N;
     const I8 drN = W16_RUNS == 2 ? _Add(dr8, dr8) : dr8, dgN = W16_RUNS == 2 ? _Add(dg8, dg8) : dg8;
@@ -745,7 +791,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         {
             *pWf = _WFloat(wv, wExp, wFarBiased);
             if (bDepth)
-                bits &= _Compare8(_Biased8(*pWf, depthBias), _Load8(pz + i, count, bRoom), depthMasks);
+                bits &= _DepthCompare8(_Biased8(*pWf, depthBias), _Load8(pz + i, count, bRoom), depthCmp);
         }
         return bits;
     };
@@ -954,14 +1000,14 @@ static void _SpanFlatDepth8(const GlidePipe_t* p, const GlideSpan_t* s)
     const __m128i color = _mm_load_si128((const __m128i*)eight); // the same at every eighth pixel
     const I8 dw8 = _Set((int)((uint32_t)s->dw << 3)), wFarBiased = _Set((int)(s->wFar ^ 0x80000000u));
     const _Bias8_t depthBias = _BiasLanes(p->depthBias);
-    const _CmpMasks_t& depthMasks = _aCmpMasks[p->depthFunction];
+    const _DepthCmp_t depthCmp = _DepthCmp(p->depthFunction);
     I8 wv = _Ramp8(s->w, s->dw);
     for (int i = 0; i < n; i += 8, wv = _Add(wv, dw8))
     {
         const int count = n - i < 8 ? n - i : 8, bRoom = x + i + 8 <= rowEnd;
         const __m128i z = _Load8(pz + i, count, bRoom);
         const __m128i depth = _Biased8(_WFloat(wv, wExp, wFarBiased), depthBias);
-        const unsigned bits = ((1u << count) - 1) & _Compare8(depth, z, depthMasks);
+        const unsigned bits = ((1u << count) - 1) & _DepthCompare8(depth, z, depthCmp);
         if (!bits)
             continue;
         _Store8(pc + i, color, bits != 0xFF ? _Load8(pc + i, count, bRoom) : color, bits, count, bRoom);

@@ -82,6 +82,7 @@ const PathPixel kPathPixels[] = {
     {"greater, biased",       1, 5,           0,   5,   64,  0,  2, 4, 1, 300,                      2,      1},
     {"greater than a quarter",1, 5,           1,   4,   64,  0,  2, 3, 1, 0,                        2,      1},
     {"always, equal test",    1, 5,           1,   2,   255, 0,  2, 7, 0, 0,                        1,      1},
+    {"gequal, biased down",   4, 0,           1,   7,   0,   0,  2, 6, 1, -300,                     2,      1},
 };
 // clang-format on
 
