@@ -63,6 +63,11 @@ struct _Tri_t
     // are taken in 32-bit arithmetic (modulo 2^32: exact); the w plane stays within 2^52, so its values are
     // taken in doubles (exact).
     int bColor32, bWDouble;
+    // bSpan32: the pipe takes the iterated colour and the r, g, b and a planes (a constant alpha as a flat
+    // plane) stay within 2^30 over the triangle; their base, dx and dy modulo 2^32, r, g, b, a in lanes, in
+    // color32 (the spans' colour taken in 32-bit lanes).
+    int bSpan32;
+    alignas(16) int32_t color32[3][4];
 };
 
 // Edge boundary on the current row: the first pixel whose centre is at or right of the edge,
@@ -303,6 +308,33 @@ static void _SpanTex(const _Tri_t* t, int nSets, int bLod, int di, int dj, Glide
     const _FPlane_t& W = t->tex[_TEX_OOW];
     const double w0 = W.base + W.dx * di + W.dy * dj;
     s->oow = (float)w0, s->doow = (float)W.dx;
+#if GLIDE_LANES
+    // s/w in lane 0, t/w in lane 1: each lane takes the same operations in the same order as one value
+    // would (no fused products), so the same bits.
+    const __m128d vi = _mm_set1_pd((double)di), vj = _mm_set1_pd((double)dj), vw0 = _mm_set1_pd(w0);
+    const __m128d wdx = _mm_set1_pd(W.dx), wdy = _mm_set1_pd(W.dy);
+    for (int c = 0; c < nSets; ++c)
+    {
+        const _FPlane_t& S = t->tex[_TEX_SOW0 + 2 * c];
+        const _FPlane_t& T = t->tex[_TEX_TOW0 + 2 * c];
+        const __m128d sLo = _mm_loadu_pd(&S.base), tLo = _mm_loadu_pd(&T.base);
+        const __m128d base = _mm_unpacklo_pd(sLo, tLo), dx = _mm_unpackhi_pd(sLo, tLo);
+        const __m128d dy = _mm_loadh_pd(_mm_load_sd(&S.dy), &T.dy);
+        const __m128d v = _mm_add_pd(_mm_add_pd(base, _mm_mul_pd(dx, vi)), _mm_mul_pd(dy, vj));
+        const __m128 fv = _mm_cvtpd_ps(v), fdx = _mm_cvtpd_ps(dx);
+        s->sow[c] = _mm_cvtss_f32(fv), s->tow[c] = _mm_cvtss_f32(_mm_shuffle_ps(fv, fv, 1));
+        s->dsow[c] = _mm_cvtss_f32(fdx), s->dtow[c] = _mm_cvtss_f32(_mm_shuffle_ps(fdx, fdx, 1));
+        if (!bLod)
+            continue;
+        const __m128d kx = _mm_sub_pd(_mm_mul_pd(dx, vw0), _mm_mul_pd(v, wdx));
+        const __m128d kx2 = _mm_mul_pd(kx, kx);
+        s->kx2[c] = (float)std::min(_mm_cvtsd_f64(kx2) + _mm_cvtsd_f64(_mm_unpackhi_pd(kx2, kx2)), 0x1p120);
+        const __m128 k = _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(dy, vw0), _mm_mul_pd(v, wdy)));
+        const __m128 dk = _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(dy, wdx), _mm_mul_pd(dx, wdy)));
+        s->ks[c] = _mm_cvtss_f32(k), s->kt[c] = _mm_cvtss_f32(_mm_shuffle_ps(k, k, 1));
+        s->dks[c] = _mm_cvtss_f32(dk), s->dkt[c] = _mm_cvtss_f32(_mm_shuffle_ps(dk, dk, 1));
+    }
+#else
     for (int c = 0; c < nSets; ++c)
     {
         const _FPlane_t& S = t->tex[_TEX_SOW0 + 2 * c];
@@ -317,7 +349,58 @@ static void _SpanTex(const _Tri_t* t, int nSets, int bLod, int di, int dj, Glide
         s->ks[c] = (float)(S.dy * w0 - s0 * W.dy), s->dks[c] = (float)(S.dy * W.dx - S.dx * W.dy);
         s->kt[c] = (float)(T.dy * w0 - t0 * W.dy), s->dkt[c] = (float)(T.dy * W.dx - T.dx * W.dy);
     }
+#endif
 }
+
+// The span's r, g, b and a and their steps.
+static void _SpanColors(const _Tri_t* t, const GlidePipe_t* p, int di, int dj, GlideSpan_t* s)
+{
+    if (p->bNeedRgb)
+    {
+        for (int k = _ATTR_R; k <= _ATTR_B; ++k)
+        {
+            const _Plane_t& pl = t->planes[k];
+            _SpanColor(_At(pl, di, dj), pl.dx, s->n, &s->r + k - _ATTR_R, &s->dr + k - _ATTR_R);
+        }
+    }
+    else
+    {
+        s->r = p->constR << 16, s->g = p->constG << 16, s->b = p->constB << 16;
+        s->dr = s->dg = s->db = 0;
+    }
+    if (p->bNeedAlpha)
+        _SpanColor(_At(t->planes[_ATTR_A], di, dj), t->planes[_ATTR_A].dx, s->n, &s->a, &s->da);
+    else
+        s->a = p->constA << 16, s->da = 0;
+}
+
+#if GLIDE_LANES
+// The low 32 bits of each lane of a times m.
+static inline __m128i _MulLo32(__m128i a, int m)
+{
+    const __m128i vm = _mm_set1_epi32(m);
+    const __m128i even = _mm_mul_epu32(a, vm), odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), vm);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// With bSpan32, the span's r, g, b and a and their steps as _SpanColor gives them when every one stays
+// inside 0..255.99 at both ends (then neither is held): whether they do.
+static inline int _SpanColor32(const _Tri_t* t, int di, int dj, int n, GlideSpan_t* s)
+{
+    const __m128i dx = _mm_load_si128((const __m128i*)t->color32[1]);
+    const __m128i v =
+        _mm_add_epi32(_mm_add_epi32(_mm_load_si128((const __m128i*)t->color32[0]), _MulLo32(dx, di)),
+                      _MulLo32(_mm_load_si128((const __m128i*)t->color32[2]), dj));
+    const __m128i end = _mm_add_epi32(v, _MulLo32(dx, n - 1));
+    const __m128i out = _mm_and_si128(_mm_or_si128(v, end), _mm_set1_epi32((int)0xFF000000u));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(out, _mm_setzero_si128())) != 0xFFFF)
+        return 0;
+    _mm_storeu_si128((__m128i*)&s->r, v);
+    _mm_storeu_si128((__m128i*)&s->dr, n > 1 ? dx : _mm_setzero_si128());
+    return 1;
+}
+#endif
 
 static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
 {
@@ -326,23 +409,10 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
     GlideSpan_t s;
     s.x = xs, s.y = j, s.n = xe - xs;
     const int di = xs - t->xref, dj = j - t->yref;
-    if (p->bNeedRgb)
-    {
-        for (int k = _ATTR_R; k <= _ATTR_B; ++k)
-        {
-            const _Plane_t& pl = t->planes[k];
-            _SpanColor(_At(pl, di, dj), pl.dx, s.n, &s.r + k - _ATTR_R, &s.dr + k - _ATTR_R);
-        }
-    }
-    else
-    {
-        s.r = p->constR << 16, s.g = p->constG << 16, s.b = p->constB << 16;
-        s.dr = s.dg = s.db = 0;
-    }
-    if (p->bNeedAlpha)
-        _SpanColor(_At(t->planes[_ATTR_A], di, dj), t->planes[_ATTR_A].dx, s.n, &s.a, &s.da);
-    else
-        s.a = p->constA << 16, s.da = 0;
+#if GLIDE_LANES
+    if (!t->bSpan32 || !_SpanColor32(t, di, dj, s.n, &s))
+#endif
+        _SpanColors(t, p, di, dj, &s);
     if (p->bNeedW)
     {
         _SpanW(_At(t->planes[_ATTR_W], di, dj), t->planes[_ATTR_W].dx, s.n, &s.w, &s.dw, &s.wExp);
@@ -629,6 +699,18 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
     t->bColor32 =
         p->bNeedRgb && p->pfnRows && std::max({reach[_ATTR_R], reach[_ATTR_G], reach[_ATTR_B]}) < 0x1p30 - 1;
     t->bWDouble = p->bNeedW && reach[_ATTR_W] < 0x1p52 - 16;
+    t->bSpan32 = p->bNeedRgb && std::max({reach[_ATTR_R], reach[_ATTR_G], reach[_ATTR_B],
+                                          bAlpha ? reach[_ATTR_A] : 0.0}) < 0x1p30 - 1;
+    if (t->bSpan32)
+    {
+        for (int k = _ATTR_R; k <= _ATTR_A; ++k)
+        {
+            const _Plane_t pl =
+                k == _ATTR_A && !bAlpha ? _Plane_t{(int64_t)p->constA << 16, 0, 0} : t->planes[k];
+            t->color32[0][k] = (int32_t)pl.base, t->color32[1][k] = (int32_t)pl.dx;
+            t->color32[2][k] = (int32_t)pl.dy;
+        }
+    }
     // Texture planes: values beyond these limits are no texture coordinates anyone draws with.
     auto fplane = [&](int k, float a0, float a1, float a2)
     {
