@@ -699,8 +699,10 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
     t->bColor32 =
         p->bNeedRgb && p->pfnRows && std::max({reach[_ATTR_R], reach[_ATTR_G], reach[_ATTR_B]}) < 0x1p30 - 1;
     t->bWDouble = p->bNeedW && reach[_ATTR_W] < 0x1p52 - 16;
-    t->bSpan32 = p->bNeedRgb && std::max({reach[_ATTR_R], reach[_ATTR_G], reach[_ATTR_B],
-                                          bAlpha ? reach[_ATTR_A] : 0.0}) < 0x1p30 - 1;
+    // (Not with a rows function: the rows it hands back are those whose colour leaves the range.)
+    t->bSpan32 = p->bNeedRgb && !p->pfnRows &&
+                 std::max({reach[_ATTR_R], reach[_ATTR_G], reach[_ATTR_B], bAlpha ? reach[_ATTR_A] : 0.0}) <
+                     0x1p30 - 1;
     if (t->bSpan32)
     {
         for (int k = _ATTR_R; k <= _ATTR_A; ++k)
