@@ -63,6 +63,11 @@ struct _Tri_t
     // are taken in 32-bit arithmetic (modulo 2^32: exact); the w plane stays within 2^52, so its values are
     // taken in doubles (exact).
     int bColor32, bWDouble;
+    // bSpan32: the pipe takes the iterated colour and the r, g, b and a planes (a constant alpha as a flat
+    // plane) stay within 2^30 over the triangle; their base, dx and dy modulo 2^32, r, g, b, a in lanes, in
+    // color32 (the spans' colour taken in 32-bit lanes).
+    int bSpan32;
+    alignas(16) int32_t color32[3][4];
 };
 
 // Edge boundary on the current row: the first pixel whose centre is at or right of the edge,
@@ -303,6 +308,33 @@ static void _SpanTex(const _Tri_t* t, int nSets, int bLod, int di, int dj, Glide
     const _FPlane_t& W = t->tex[_TEX_OOW];
     const double w0 = W.base + W.dx * di + W.dy * dj;
     s->oow = (float)w0, s->doow = (float)W.dx;
+#if GLIDE_LANES
+    // s/w in lane 0, t/w in lane 1: each lane takes the same operations in the same order as one value
+    // would (no fused products), so the same bits.
+    const __m128d vi = _mm_set1_pd((double)di), vj = _mm_set1_pd((double)dj), vw0 = _mm_set1_pd(w0);
+    const __m128d wdx = _mm_set1_pd(W.dx), wdy = _mm_set1_pd(W.dy);
+    for (int c = 0; c < nSets; ++c)
+    {
+        const _FPlane_t& S = t->tex[_TEX_SOW0 + 2 * c];
+        const _FPlane_t& T = t->tex[_TEX_TOW0 + 2 * c];
+        const __m128d sLo = _mm_loadu_pd(&S.base), tLo = _mm_loadu_pd(&T.base);
+        const __m128d base = _mm_unpacklo_pd(sLo, tLo), dx = _mm_unpackhi_pd(sLo, tLo);
+        const __m128d dy = _mm_loadh_pd(_mm_load_sd(&S.dy), &T.dy);
+        const __m128d v = _mm_add_pd(_mm_add_pd(base, _mm_mul_pd(dx, vi)), _mm_mul_pd(dy, vj));
+        const __m128 fv = _mm_cvtpd_ps(v), fdx = _mm_cvtpd_ps(dx);
+        s->sow[c] = _mm_cvtss_f32(fv), s->tow[c] = _mm_cvtss_f32(_mm_shuffle_ps(fv, fv, 1));
+        s->dsow[c] = _mm_cvtss_f32(fdx), s->dtow[c] = _mm_cvtss_f32(_mm_shuffle_ps(fdx, fdx, 1));
+        if (!bLod)
+            continue;
+        const __m128d kx = _mm_sub_pd(_mm_mul_pd(dx, vw0), _mm_mul_pd(v, wdx));
+        const __m128d kx2 = _mm_mul_pd(kx, kx);
+        s->kx2[c] = (float)std::min(_mm_cvtsd_f64(kx2) + _mm_cvtsd_f64(_mm_unpackhi_pd(kx2, kx2)), 0x1p120);
+        const __m128 k = _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(dy, vw0), _mm_mul_pd(v, wdy)));
+        const __m128 dk = _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(dy, wdx), _mm_mul_pd(dx, wdy)));
+        s->ks[c] = _mm_cvtss_f32(k), s->kt[c] = _mm_cvtss_f32(_mm_shuffle_ps(k, k, 1));
+        s->dks[c] = _mm_cvtss_f32(dk), s->dkt[c] = _mm_cvtss_f32(_mm_shuffle_ps(dk, dk, 1));
+    }
+#else
     for (int c = 0; c < nSets; ++c)
     {
         const _FPlane_t& S = t->tex[_TEX_SOW0 + 2 * c];
@@ -317,7 +349,58 @@ static void _SpanTex(const _Tri_t* t, int nSets, int bLod, int di, int dj, Glide
         s->ks[c] = (float)(S.dy * w0 - s0 * W.dy), s->dks[c] = (float)(S.dy * W.dx - S.dx * W.dy);
         s->kt[c] = (float)(T.dy * w0 - t0 * W.dy), s->dkt[c] = (float)(T.dy * W.dx - T.dx * W.dy);
     }
+#endif
 }
+
+// The span's r, g, b and a and their steps.
+static void _SpanColors(const _Tri_t* t, const GlidePipe_t* p, int di, int dj, GlideSpan_t* s)
+{
+    if (p->bNeedRgb)
+    {
+        for (int k = _ATTR_R; k <= _ATTR_B; ++k)
+        {
+            const _Plane_t& pl = t->planes[k];
+            _SpanColor(_At(pl, di, dj), pl.dx, s->n, &s->r + k - _ATTR_R, &s->dr + k - _ATTR_R);
+        }
+    }
+    else
+    {
+        s->r = p->constR << 16, s->g = p->constG << 16, s->b = p->constB << 16;
+        s->dr = s->dg = s->db = 0;
+    }
+    if (p->bNeedAlpha)
+        _SpanColor(_At(t->planes[_ATTR_A], di, dj), t->planes[_ATTR_A].dx, s->n, &s->a, &s->da);
+    else
+        s->a = p->constA << 16, s->da = 0;
+}
+
+#if GLIDE_LANES
+// The low 32 bits of each lane of a times m.
+static inline __m128i _MulLo32(__m128i a, int m)
+{
+    const __m128i vm = _mm_set1_epi32(m);
+    const __m128i even = _mm_mul_epu32(a, vm), odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), vm);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// With bSpan32, the span's r, g, b and a and their steps as _SpanColor gives them when every one stays
+// inside 0..255.99 at both ends (then neither is held): whether they do.
+static inline int _SpanColor32(const _Tri_t* t, int di, int dj, int n, GlideSpan_t* s)
+{
+    const __m128i dx = _mm_load_si128((const __m128i*)t->color32[1]);
+    const __m128i v =
+        _mm_add_epi32(_mm_add_epi32(_mm_load_si128((const __m128i*)t->color32[0]), _MulLo32(dx, di)),
+                      _MulLo32(_mm_load_si128((const __m128i*)t->color32[2]), dj));
+    const __m128i end = _mm_add_epi32(v, _MulLo32(dx, n - 1));
+    const __m128i out = _mm_and_si128(_mm_or_si128(v, end), _mm_set1_epi32((int)0xFF000000u));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(out, _mm_setzero_si128())) != 0xFFFF)
+        return 0;
+    _mm_storeu_si128((__m128i*)&s->r, v);
+    _mm_storeu_si128((__m128i*)&s->dr, n > 1 ? dx : _mm_setzero_si128());
+    return 1;
+}
+#endif
 
 static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
 {
@@ -326,23 +409,10 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
     GlideSpan_t s;
     s.x = xs, s.y = j, s.n = xe - xs;
     const int di = xs - t->xref, dj = j - t->yref;
-    if (p->bNeedRgb)
-    {
-        for (int k = _ATTR_R; k <= _ATTR_B; ++k)
-        {
-            const _Plane_t& pl = t->planes[k];
-            _SpanColor(_At(pl, di, dj), pl.dx, s.n, &s.r + k - _ATTR_R, &s.dr + k - _ATTR_R);
-        }
-    }
-    else
-    {
-        s.r = p->constR << 16, s.g = p->constG << 16, s.b = p->constB << 16;
-        s.dr = s.dg = s.db = 0;
-    }
-    if (p->bNeedAlpha)
-        _SpanColor(_At(t->planes[_ATTR_A], di, dj), t->planes[_ATTR_A].dx, s.n, &s.a, &s.da);
-    else
-        s.a = p->constA << 16, s.da = 0;
+#if GLIDE_LANES
+    if (!t->bSpan32 || !_SpanColor32(t, di, dj, s.n, &s))
+#endif
+        _SpanColors(t, p, di, dj, &s);
     if (p->bNeedW)
     {
         _SpanW(_At(t->planes[_ATTR_W], di, dj), t->planes[_ATTR_W].dx, s.n, &s.w, &s.dw, &s.wExp);
@@ -629,6 +699,20 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
     t->bColor32 =
         p->bNeedRgb && p->pfnRows && std::max({reach[_ATTR_R], reach[_ATTR_G], reach[_ATTR_B]}) < 0x1p30 - 1;
     t->bWDouble = p->bNeedW && reach[_ATTR_W] < 0x1p52 - 16;
+    // (Not with a rows function: the rows it hands back are those whose colour leaves the range.)
+    t->bSpan32 = p->bNeedRgb && !p->pfnRows &&
+                 std::max({reach[_ATTR_R], reach[_ATTR_G], reach[_ATTR_B], bAlpha ? reach[_ATTR_A] : 0.0}) <
+                     0x1p30 - 1;
+    if (t->bSpan32)
+    {
+        for (int k = _ATTR_R; k <= _ATTR_A; ++k)
+        {
+            const _Plane_t pl =
+                k == _ATTR_A && !bAlpha ? _Plane_t{(int64_t)p->constA << 16, 0, 0} : t->planes[k];
+            t->color32[0][k] = (int32_t)pl.base, t->color32[1][k] = (int32_t)pl.dx;
+            t->color32[2][k] = (int32_t)pl.dy;
+        }
+    }
     // Texture planes: values beyond these limits are no texture coordinates anyone draws with.
     auto fplane = [&](int k, float a0, float a1, float a2)
     {
@@ -655,8 +739,10 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
 // bands of it from the front; one that has drawn its run helps with the others' from their back. A band's
 // rows of the frame and depth buffers so stay in one core's cache from frame to frame (claimed from one
 // counter, half of them moved between cores every frame and the grid of mid-sized triangles drew no faster
-// on two threads than 1.7 times one). Each band's triangles and clears are drawn in the order they came,
-// so every pixel sees the same operations in the same order as on one thread.
+// on two threads than 1.7 times one). Each band of a sealed queue is claimed on its own (a word per band),
+// so that a read-back of a few rows draws just their bands, in every sealed queue in turn, and leaves the
+// rest to the workers. Each band's triangles and clears are drawn in the order they came, so every pixel
+// sees the same operations in the same order as on one thread.
 //
 // The workers draw behind the caller. A queue being filled is sealed and handed to the workers once it
 // holds _BATCH_MIN triangles and they have nothing to draw, and at every swap: the caller goes on filling
@@ -666,8 +752,11 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
 // presenter called, on the caller's thread) once it is drawn: when the caller next finds it drawn, and at
 // the latest before the next swap returns, so that no triangle of frame N + 2, which draws into frame N's
 // buffer, is queued before frame N was shown: two frames in flight at most. Whatever reads the buffers
-// (a read-back, a frame-buffer lock, a picture) or changes what queued triangles read first flushes: every
-// queued triangle and clear is drawn, the caller drawing beside the workers, and the frame swapped is shown.
+// (a frame-buffer lock, a picture) or changes what queued triangles read first flushes: every queued
+// triangle and clear is drawn, the caller drawing beside the workers, and the frame swapped is shown. A
+// read-back of a few rows (the sky's look at the depth under the sun, late in the frame) seals what is
+// queued and waits only for those rows' bands: the workers keep the rest of the frame, and the game goes on
+// with the next one beside them instead of finding them idle.
 // A thread with nothing to draw sleeps: it never spins, so drawing threads take no processor time from the
 // other processes of a loaded machine (several linked cabinets on one host) while they wait.
 // ---------------------------------------------------------------------------------------------------
@@ -686,6 +775,15 @@ struct _Queued_t
     const GlidePipe_t* pPipe;
 };
 
+// A band's claim word: the queue's seal number << 2 | _BAND_FREE, _BAND_CLAIMED or _BAND_DRAWN. A word of an
+// older seal counts as drawn (a queue is sealed again only once every band of it was drawn).
+enum
+{
+    _BAND_FREE,
+    _BAND_CLAIMED,
+    _BAND_DRAWN,
+};
+
 struct _Queue_t
 {
     std::vector<_Queued_t> tris; // the first nTris queued; the records beyond are kept for the next ones
@@ -701,6 +799,12 @@ struct _Queue_t
     // it, so that triangles are drawn under the same rounding on every thread and no pixel depends on the
     // thread that drew it.
     fenv_t env;
+    // While sealed: its seal number, its bands' claim words, the bands drawn, and whether all are (set
+    // under the pool's lock).
+    uint64_t stamp = 0;
+    std::atomic<uint64_t> claims[_BANDS];
+    std::atomic<int> nDrawn{0};
+    int bDrawn = 0;
 
     bool Empty() const
     {
@@ -786,17 +890,12 @@ struct _Pool_t
     int bHold = 0;                 // the workers start no queue (glidesim_HoldDrawingThreads)
     _Queue_t* sealed[_SEALED_MAX]; // sealed and not drawn, in order: the first is the one handed out
     int nSealed = 0;
-    int nJobBands = 0;                   // bands of the queue handed out last
-    const _Queue_t* pJob = nullptr;      // that queue
+    _Queue_t* pJob = nullptr;            // the queue handed out last
+    uint64_t jobStamp = 0;               // its seal number
+    int nJobBands = 0;                   // its bands
     uint64_t nSealedEver = 0;            // the caller's: queues sealed so far
     std::atomic<uint64_t> nDrawnEver{0}; // queues sealed and drawn so far
-    // Per thread (the caller 0, worker k k), on a cache line of its own: the bands of the thread's run
-    // not claimed yet, as the queue's generation << 32 | the last one + 1 << 16 | the first one.
-    struct alignas(64) _Run_t
-    {
-        std::atomic<uint64_t> left{0};
-    } runs[GLIDESIM_MAX_THREADS];
-    std::atomic<int> nBandsDone{0}; // bands of the queue handed out last drawn
+    std::atomic<int> nBandWaiters{0};    // threads asleep until a band is drawn
 
     ~_Pool_t()
     {
@@ -806,67 +905,84 @@ struct _Pool_t
     {
         return (int)workers.size() + 1;
     }
-    // Claims the first band left of run r for generation gen (the last one when !bFront): the band, or -1
-    // when the queue handed out is another one or none is left.
-    static int TakeBand(_Run_t& r, unsigned gen, int bFront)
+    // Draws band b of sealed queue q (seal number stamp) if nobody claimed it: whether it did.
+    bool TryDraw(_Queue_t* q, uint64_t stamp, int b)
     {
-        uint64_t v = r.left.load(std::memory_order_relaxed), next;
-        int band;
-        do
+        uint64_t v = stamp << 2 | _BAND_FREE;
+        if (q->claims[b].load(std::memory_order_relaxed) != v ||
+            !q->claims[b].compare_exchange_strong(v, v + 1, std::memory_order_acquire,
+                                                  std::memory_order_relaxed))
+            return false;
+        q->DrawBand(b);
+        q->claims[b].store(stamp << 2 | _BAND_DRAWN, std::memory_order_seq_cst);
+        if (nBandWaiters.load(std::memory_order_seq_cst) > 0)
         {
-            const int first = (int)(v & 0xFFFF), end = (int)((v >> 16) & 0xFFFF);
-            if ((unsigned)(v >> 32) != gen || first >= end)
-                return -1;
-            band = bFront ? first : end - 1;
-            next = bFront ? v + 1 : v - ((uint64_t)1 << 16);
-        } while (
-            !r.left.compare_exchange_weak(v, next, std::memory_order_acquire, std::memory_order_relaxed));
-        return band;
+            std::lock_guard<std::mutex> guard(lock);
+            done.notify_all();
+        }
+        if (q->nDrawn.fetch_add(1, std::memory_order_acq_rel) + 1 == q->nBands)
+            Retire(q);
+        return true;
     }
-    // Claims and draws bands of queue q, generation gen, until none is left; the thread that draws its last
-    // band retires it. A thread that comes late finds its queue drawn (or another one handed out) and
-    // touches nothing, so nobody waits for a thread that did not start.
-    void DrawBands(const _Queue_t* q, unsigned gen, int nBands, int self)
+    // Whether band b of queue q, sealed as stamp, is drawn.
+    static bool BandDrawn(const _Queue_t* q, uint64_t stamp, int b)
     {
-        // The thread's own run first, then the others' in turn.
-        const int nThreads = Threads();
+        const uint64_t v = q->claims[b].load(std::memory_order_acquire);
+        return (v >> 2) != stamp || (v & 3) == _BAND_DRAWN;
+    }
+    // Claims and draws bands of queue q (seal number stamp, nBands bands) until none is left: the thread's
+    // own run first (worker k: run k - 1 of Threads() - 1; the caller has none), then the others' from
+    // their back. A thread that comes late finds its queue's bands drawn (or the queue sealed again under
+    // another number) and touches nothing, so nobody waits for a thread that did not start.
+    void DrawBands(_Queue_t* q, uint64_t stamp, int nBands, int self)
+    {
+        const int nThreads = Threads(), nRuns = nThreads - 1;
         for (int k = 0; k < nThreads; ++k)
         {
-            _Run_t& run = runs[(self + k) % nThreads];
-            for (int b; (b = TakeBand(run, gen, k == 0)) >= 0;)
-            {
-                q->DrawBand(b);
-                if (nBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == nBands)
-                    Retire();
-            }
+            const int r = (self + k) % nThreads;
+            if (r == 0)
+                continue;
+            const int first = RunStart(r - 1, nRuns, nBands), end = RunStart(r, nRuns, nBands);
+            for (int i = 0; i < end - first; ++i)
+                TryDraw(q, stamp, k == 0 ? first + i : end - 1 - i);
         }
     }
-    // The queue handed out is drawn: the next sealed one, if any, is handed out.
-    void Retire()
+    // Makes sure band b of sealed queue q is drawn, drawing it when nobody claimed it, asleep while another
+    // thread draws it. Every queue sealed before q must have drawn the band.
+    void EnsureDrawn(_Queue_t* q, uint64_t stamp, int b)
+    {
+        while (!BandDrawn(q, stamp, b) && !TryDraw(q, stamp, b))
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            nBandWaiters.fetch_add(1, std::memory_order_seq_cst);
+            done.wait(guard, [&] { return BandDrawn(q, stamp, b); });
+            nBandWaiters.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+    // Every band of queue q is drawn: it and the ones drawn after it are retired in the order they were
+    // sealed, and the next one not drawn is handed out.
+    void Retire(_Queue_t* q)
     {
         std::lock_guard<std::mutex> guard(lock);
-        for (int k = 1; k < nSealed; ++k)
-            sealed[k - 1] = sealed[k];
-        --nSealed;
-        nDrawnEver.fetch_add(1, std::memory_order_release);
-        if (nSealed > 0)
+        q->bDrawn = 1;
+        int n = 0;
+        while (n < nSealed && sealed[n]->bDrawn)
+            ++n;
+        for (int k = n; k < nSealed; ++k)
+            sealed[k - n] = sealed[k];
+        nSealed -= n;
+        nDrawnEver.fetch_add((uint64_t)n, std::memory_order_release);
+        if (nSealed > 0 && pJob != sealed[0])
             HandOut();
         done.notify_all();
     }
-    // Hands out the first sealed queue, its bands in runs, one per worker (lock held).
+    // Hands out the first sealed queue (lock held).
     void HandOut()
     {
-        const _Queue_t* q = sealed[0];
-        const unsigned gen = ++generation;
-        pJob = q;
-        const int nBands = nJobBands = q->nBands;
-        nBandsDone.store(0, std::memory_order_relaxed);
-        const int nRuns = Threads() - 1;
-        runs[0].left.store((uint64_t)gen << 32, std::memory_order_relaxed); // the caller has none
-        for (int k = 1; k < Threads(); ++k)
-            runs[k].left.store((uint64_t)gen << 32 | (uint64_t)RunStart(k, nRuns, nBands) << 16 |
-                                   (uint64_t)RunStart(k - 1, nRuns, nBands),
-                               std::memory_order_relaxed);
+        pJob = sealed[0];
+        jobStamp = pJob->stamp;
+        nJobBands = pJob->nBands;
+        ++generation;
         work.notify_all();
     }
     // The first band of run k of nRuns.
@@ -883,11 +999,12 @@ struct _Pool_t
             if (bStop)
                 return;
             seen = generation;
+            _Queue_t* q = pJob;
+            const uint64_t stamp = jobStamp;
             const int nBands = nJobBands;
-            const _Queue_t* q = pJob;
             fesetenv(&q->env);
             guard.unlock();
-            DrawBands(q, seen, nBands, self);
+            DrawBands(q, stamp, nBands, self);
             guard.lock();
         }
     }
@@ -898,11 +1015,50 @@ struct _Pool_t
         fegetenv(&q->env);
         if (nSealedEver - nDrawnEver.load(std::memory_order_acquire) >= _SEALED_MAX)
             WaitDrawn(nSealedEver - _SEALED_MAX + 1);
+        const uint64_t stamp = nSealedEver + 1;
+        for (int b = 0; b < q->nBands; ++b)
+            q->claims[b].store(stamp << 2 | _BAND_FREE, std::memory_order_relaxed);
+        q->nDrawn.store(0, std::memory_order_relaxed);
         std::lock_guard<std::mutex> guard(lock);
+        q->stamp = stamp;
+        q->bDrawn = 0;
         sealed[nSealed++] = q;
         ++nSealedEver;
         if (nSealed == 1)
             HandOut();
+    }
+    // Returns once rows j0 .. j1 - 1 of every queue sealed so far are drawn, the caller drawing those of
+    // their bands nobody claimed yet (under each queue's floating-point environment), queue by queue in
+    // the order they were sealed.
+    void WaitRowsDrawn(int j0, int j1)
+    {
+        _Queue_t* queues[_SEALED_MAX];
+        int n;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            n = nSealed;
+            std::copy(sealed, sealed + n, queues);
+        }
+        // A band of one queue waits for the same band of those before it: with bands of another height in
+        // one of them (the threads or the screen changed), everything is drawn.
+        for (int k = 1; k < n; ++k)
+            if (queues[k]->bandShift != queues[0]->bandShift)
+            {
+                WaitDrawn(nSealedEver);
+                return;
+            }
+        fenv_t own;
+        fegetenv(&own);
+        // Only the caller seals: these queues stay sealed under the same numbers until they are drawn.
+        for (int k = 0; k < n; ++k)
+        {
+            _Queue_t* q = queues[k];
+            const int last = std::min((j1 - 1) >> q->bandShift, q->nBands - 1);
+            fesetenv(&q->env);
+            for (int b = std::max(j0, 0) >> q->bandShift; b <= last; ++b)
+                EnsureDrawn(q, q->stamp, b);
+        }
+        fesetenv(&own);
     }
     // Whether queue q is sealed and not yet drawn.
     bool IsSealed(const _Queue_t* q)
@@ -927,17 +1083,18 @@ struct _Pool_t
         fegetenv(&own);
         for (;;)
         {
-            const _Queue_t* q;
+            _Queue_t* q;
             unsigned gen;
+            uint64_t stamp;
             int nBands;
             {
                 std::lock_guard<std::mutex> guard(lock);
                 if (nDrawnEver.load(std::memory_order_acquire) >= n)
                     break;
-                q = pJob, gen = generation, nBands = nJobBands;
+                q = pJob, gen = generation, stamp = jobStamp, nBands = nJobBands;
             }
             fesetenv(&q->env);
-            DrawBands(q, gen, nBands, 0);
+            DrawBands(q, stamp, nBands, 0);
             std::unique_lock<std::mutex> guard(lock);
             done.wait(guard,
                       [&] { return nDrawnEver.load(std::memory_order_acquire) >= n || generation != gen; });
@@ -1044,21 +1201,12 @@ void glide_Flush(void)
 
 void glide_FlushRows(int j0, int j1)
 {
-    if (_pFill->Empty() && _pool.Idle())
+    if ((_pFill->Empty() && _pool.Idle()) || j1 <= j0)
         return;
-    // Every queue sealed before is drawn (a band of the queue being filled may only be drawn after its
-    // rows' earlier entries), then the filled queue's bands over the rows, whose entries are dropped from
-    // it: the workers draw the rest of it later, and every pixel still sees its operations in order.
-    _pool.WaitDrawn(_pool.nSealedEver);
-    _Queue_t* q = _pFill;
-    if (q->Empty() || j1 <= j0)
-        return;
-    const int last = std::min((j1 - 1) >> q->bandShift, q->nBands - 1);
-    for (int b = std::max(j0, 0) >> q->bandShift; b <= last; ++b)
-    {
-        q->DrawBand(b);
-        q->bins[b].clear();
-    }
+    // What is queued is sealed, and the rows' bands of every sealed queue drawn in the order they were
+    // sealed: the workers draw the rest, and every pixel still sees its operations in order.
+    _SealFill();
+    _pool.WaitRowsDrawn(j0, j1);
 }
 
 void glide_Show(GlidePresenter_t pfnPresent, const FxU16* pPixels, int width, int height, int origin)

@@ -507,4 +507,66 @@ TEST_F(GlideScene, AReadOfAFewRowsWaitsOnlyForThoseRowsAndReadsWhatOneThreadDraw
             << r.x << "," << r.y;
 }
 
+// Reads of rows between runs of squares over them, several in a frame (each read seals what was queued, so
+// the later reads find queues sealed before them with some of their bands drawn and others not): every read
+// and the frame shown are what one thread draws, with the workers held (the reads draw the rows' bands in
+// turn, queue by queue) and with them drawing beside the reads.
+TEST_F(GlideScene, ReadsOfRowsBetweenSquaresOverThemReadWhatOneThreadDraws)
+{
+    glidesim_SetPresenter(GsRecordShown);
+    struct Step
+    {
+        int k0, k1;    // squares drawn before the read
+        FxU32 y, rows; // the rows read
+    };
+    const Step steps[] = {
+        {0, 15, 150, 3},   // one band
+        {15, 40, 150, 3},  // the same band again, its earlier squares drawn
+        {40, 45, 20, 1},   // another band: the earlier queues' squares over it still queued
+        {45, 50, 140, 60}, // bands the earlier reads drew and bands they left
+        {50, 60, 399, 1},  // the last row
+    };
+    auto frame = [&](std::vector<std::vector<FxU16>>* reads)
+    {
+        grBufferClear(0xFF102030u, 0, 0xFFFF);
+        reads->clear();
+        for (const Step& st : steps)
+        {
+            GsSquaresWithDepth(st.k0, st.k1);
+            std::vector<FxU16> colour(st.rows * 512), depth(st.rows * 512);
+            EXPECT_TRUE(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, st.y, 512, st.rows, 1024, colour.data()));
+            EXPECT_TRUE(grLfbReadRegion(GR_BUFFER_AUXBUFFER, 0, st.y, 512, st.rows, 1024, depth.data()));
+            reads->push_back(colour);
+            reads->push_back(depth);
+        }
+        GsSquaresWithDepth(60, 70);
+        grBufferSwap(0);
+    };
+    GsShown.clear();
+    std::vector<std::vector<FxU16>> reference;
+    frame(&reference);
+    ASSERT_EQ(1u, GsShown.size());
+    const std::vector<FxU16> shown = GsShown[0];
+    EXPECT_NE(reference[0], reference[2]) << "the later squares change the rows read again";
+
+    for (int threads : {2, 4})
+        for (int bHold : {1, 0})
+        {
+            glidesim_SetDrawThreads(threads);
+            grClipWindow(0, 0, 512, 400);
+            glidesim_HoldDrawingThreads(bHold);
+            GsShown.clear();
+            std::vector<std::vector<FxU16>> reads;
+            frame(&reads);
+            for (size_t k = 0; k < reads.size(); ++k)
+                EXPECT_TRUE(reads[k] == reference[k]) << threads << " threads, held " << bHold << ", read "
+                                                      << k / 2 << (k % 2 ? " depth" : " colour");
+            glidesim_HoldDrawingThreads(0);
+            glidesim_FinishFrames();
+            ASSERT_EQ(1u, GsShown.size());
+            EXPECT_TRUE(GsShown[0] == shown) << threads << " threads, held " << bHold;
+            glidesim_SetDrawThreads(1);
+        }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -141,26 +142,43 @@ std::string FileBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-TEST(CabinetRun, AFastRunDrawsTheSameShotsOnOneAndOnFourDrawingThreads)
+// The same shots on one drawing thread and on several: the attract, and the start of a race with the sun in
+// view, whose depth the sky reads back every frame while the rest of the frame is still queued.
+TEST(CabinetRun, AFastRunDrawsTheSameShotsOnOneAndOnSeveralDrawingThreads)
 {
-    std::string shots[2];
-    for (int k = 0; k < 2; ++k)
+    const struct
     {
-        shots[k] = (std::filesystem::temp_directory_path() / "trelvane-shots-XXXXXX").string();
-        ASSERT_NE(nullptr, mkdtemp(shots[k].data()));
-        RunResult r =
-            RunCabinet("--headless --fast --sound none --frames 45 --shot-every 15 --draw-threads " +
-                       std::string(k ? "4" : "1") + " --shots '" + shots[k] + "'");
-        EXPECT_EQ(0, r.status) << r.output;
-    }
-    for (const char* frame : {"frame-000015.png", "frame-000030.png", "frame-000045.png"})
+        const char* what;
+        const char* args;
+        const char* threads;
+        int every; // frames between shots, three shots
+    } runs[] = {
+        {"attract", "--frames 45 --shot-every 15", "4", 15},
+        {"race, the sun in view", "--race 0,0,11 --frames 36 --shot-every 12", "2", 12},
+    };
+    for (const auto& run : runs)
     {
-        const std::string one = FileBytes(shots[0] + "/" + frame);
-        EXPECT_FALSE(one.empty()) << frame;
-        EXPECT_TRUE(one == FileBytes(shots[1] + "/" + frame)) << frame;
+        std::string shots[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            shots[k] = (std::filesystem::temp_directory_path() / "trelvane-shots-XXXXXX").string();
+            ASSERT_NE(nullptr, mkdtemp(shots[k].data()));
+            RunResult r =
+                RunCabinet(std::string("--headless --fast --sound none ") + run.args + " --draw-threads " +
+                           (k ? run.threads : "1") + " --shots '" + shots[k] + "'");
+            EXPECT_EQ(0, r.status) << run.what << ": " << r.output;
+        }
+        for (int frame = run.every; frame <= 3 * run.every; frame += run.every)
+        {
+            char name[32];
+            snprintf(name, sizeof(name), "frame-%06d.png", frame);
+            const std::string one = FileBytes(shots[0] + "/" + name);
+            EXPECT_FALSE(one.empty()) << run.what << ": " << name;
+            EXPECT_TRUE(one == FileBytes(shots[1] + "/" + name)) << run.what << ": " << name;
+        }
+        for (const std::string& dir : shots)
+            std::filesystem::remove_all(dir);
     }
-    for (const std::string& dir : shots)
-        std::filesystem::remove_all(dir);
 }
 
 // Drawing only the frames written gives the same pictures, and no last frame besides them.
