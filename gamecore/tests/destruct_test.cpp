@@ -1,9 +1,11 @@
 // Destructible objects: descriptors refused when unsound, the shock through a fence's part tree with parts
 // breaking off and carrying their children, death on the work step after the third strong hit, liberation
 // that leaves the object as it was when the pools are empty, gravity shared among the spheres, hierarchy
-// nodes and the digit reader.
+// nodes and the digit reader, and the world-space spheres of a broken object, one per sphere of its type.
 #include "gamecore/track/destruct.h"
 #include "testsupport/lowtest.h"
+#include "vornt/base/sysmem.h"
+#include "vornt/engine3d/worldcoll.h"
 #include "gamecore/tests/track_fixture.h"
 #include "tools/worldgen.h"
 
@@ -142,6 +144,41 @@ TEST_F(Destruct, TheBrokenPieceIsAFreeObjectOfItsPartsAndShowsTheDamage)
     EXPECT_NEAR(4.0f, piece->Wob.Orient.Pos.p[0] - st->pRecord->Wob.Orient.Pos.p[0], 1e-4f)
         << "where the rail was";
     EXPECT_NEAR(60.01f, ps->fBodyMass, 1e-3f);
+}
+
+TEST_F(Destruct, ABrokenObjectsSpheresKeepTheirPlacesAndThoseOfPartsGoneReachNothing)
+{
+    DestructState_t* st = Fence();
+    ASSERT_NE(nullptr, st);
+    destruct_Hit(st, 1, 1.5f); // the rail and its plank break off: the post and the other rail stay
+    ASSERT_EQ(0x5u, st->nPresent);
+    ASSERT_NE(nullptr, destruct_ImmdToDynamic((ActsysImmd_t*)st->pRecord));
+    WorldColl_t* wc = st->pRecord->Wob.pWorldColl;
+    ASSERT_NE(nullptr, wc);
+    // The frame memory the copies take holds spheres that would meet anything near the fence.
+    void* mark = sysmem_StartFrame();
+    CollSphere_t* stale = (CollSphere_t*)sysmem_fSafeAlloc(4 * sizeof(CollSphere_t));
+    ASSERT_NE(nullptr, stale);
+    for (int i = 0; i < 4; i++)
+        stale[i] = CollSphere_t{0, 9, 50.0f, st->pRecord->Wob.Orient.Pos};
+    sysmem_fReleaseFrame(mark);
+    ASSERT_EQ(1, worldcoll_TransformWorldCollSphereList(wc));
+    ASSERT_EQ(stale, (CollSphere_t*)wc->pTransformedCollSphereList);
+    const Vec3_t* pos = &st->pRecord->Wob.Orient.Pos;
+    for (int i = 0; i < 4; i++)
+    {
+        SCOPED_TRACE(i);
+        const CollSphere_t& c = wc->pTransformedCollSphereList[i];
+        EXPECT_EQ(i, c.nId) << "copy i stands for sphere i";
+        if (st->nPresent & (1u << i))
+        {
+            EXPECT_EQ(1.0f + (float)i, c.fRadius);
+            EXPECT_NEAR(pos->p[0] + 4.0f * (float)i, c.Center.p[0], 1e-3f);
+        }
+        else
+            EXPECT_EQ(COLLSPHERE_NO_REACH, c.fRadius) << "a part gone reaches nothing";
+    }
+    sysmem_fReleaseFrame(mark);
 }
 
 TEST_F(Destruct, WithThePoolsEmptyNothingBreaksAndTheObjectStaysWhole)

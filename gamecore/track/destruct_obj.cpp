@@ -368,26 +368,30 @@ int destruct_Collide(WorldColl_t* self, WorldColl_t* other, Vec3_t* point, Vec3_
     return 0;
 }
 
-// The world-space spheres of the parts the object still carries.
+// The world-space spheres, one copy per sphere in the type's order (a touched copy names its sphere by its
+// place); the sphere of a part the object no longer carries gets a copy that reaches nothing.
 static int _TransformSpheres(WorldOb_t* ob, CollSphereList_t* spheres, CollSphere_t* out)
 {
     const DestructState_t* st = (const DestructState_t*)ob->pUserObject;
-    int n = 0;
-    for (uint32_t i = 0; st && spheres && i < spheres->nCollSphereArrayCount; i++)
+    const uint32_t n = st && spheres ? spheres->nCollSphereArrayCount : 0;
+    for (uint32_t i = 0; i < n; i++)
     {
         const CollSphere_t* sp = &spheres->pCollSphereArray[i];
         const int part = _SpherePart(st->pType, sp->nId);
+        out[i] = *sp;
+        out[i].nFlags &= (uint16_t)~COLLSPHERE_FLAG_TOUCHED;
         if (part < 0 || !(st->nPresent & _Bit(part)))
+        {
+            out[i].fRadius = COLLSPHERE_NO_REACH;
+            out[i].Center = ob->Orient.Pos;
             continue;
+        }
         Vec3_t local;
         for (int c = 0; c < 3; c++)
             local.p[c] = sp->Center.p[c] - st->pType->aPart[st->nTop].Centre.p[c];
-        out[n] = *sp;
-        out[n].nFlags &= (uint16_t)~COLLSPHERE_FLAG_TOUCHED;
-        orient_TransformModelPointToWorldspace(&out[n].Center, &local, &ob->Orient);
-        n++;
+        orient_TransformModelPointToWorldspace(&out[i].Center, &local, &ob->Orient);
     }
-    return n;
+    return (int)n;
 }
 
 // ---- Object type 7 ----

@@ -9,6 +9,9 @@
 
 #define COLLSPHERE_FLAG_TOUCHED 0x1     // touched something in the last test
 #define COLLSPHERE_FLAG_OBJECT_ONLY 0x2 // tested against objects only, never against the world
+// The radius of a world-space copy that stands for no sphere (a part no longer carried): every test needs a
+// sphere's reach, the radius, to exceed a distance, so such a copy meets no sphere, wall or ground.
+#define COLLSPHERE_NO_REACH (-1.0e30f)
 
 // One collision sphere in model space (20 bytes).
 typedef struct CollSphere_s

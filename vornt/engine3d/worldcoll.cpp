@@ -178,7 +178,11 @@ int worldcoll_TransformWorldCollSphereList(WorldColl_t* wc)
     }
     wc->pTransformedCollSphereList = out;
     wc->nTransCollSphereListGameFrame = Gameloop_nFrameCounter;
-    wc->WorldTransform(wc->pWorldOb, wc->pCollSphereList, out);
+    int filled = wc->WorldTransform(wc->pWorldOb, wc->pCollSphereList, out);
+    // Every test reads as many copies as the model has spheres: those the transform left unfilled stand for
+    // no sphere, so that no test meets whatever the frame memory held before (it differs between cabinets).
+    for (uint32_t i = filled > 0 ? (uint32_t)filled : 0; i < n; i++)
+        out[i] = CollSphere_t{0, 0, COLLSPHERE_NO_REACH, wc->pWorldOb->Orient.Pos};
     return 1;
 }
 

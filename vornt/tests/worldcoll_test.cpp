@@ -1,7 +1,8 @@
 // World collision passes on a generated loop: object pairs found through the sectors once per frame and only
 // as the levels and query callbacks allow, flat objects, deletions by handlers in the middle of the walk,
 // dispatch through the class-pair matrix and the default responses, the terrain pass with sector spheres,
-// walls and ground, the records' pools and building, and a sphere transform that finds no memory.
+// walls and ground, the records' pools and building, a sphere transform that finds no memory, and copies a
+// transform leaves unfilled, which meet nothing whatever the frame memory held.
 #include "world_fixture.h"
 
 #include "vornt/base/blkalloc.h"
@@ -64,6 +65,13 @@ int _Terrain(WorldColl_t* wc, Vec3_t* point, Vec3_t* push, Vec3_t* normal, int i
     int r = TerrainResult;
     syscoll_WorldCollObjectToTerrainHandler(wc, point, push, normal, id);
     return r;
+}
+
+// A transform that fills the first copy only, as one that leaves out spheres does.
+int _FirstCopyOnly(WorldOb_t* ob, CollSphereList_t* spheres, CollSphere_t* out)
+{
+    CollSphereList_t first = {1, spheres->pCollSphereArray};
+    return worldcoll_TransformWorldCollSphereListCallBack(ob, &first, out);
 }
 
 int _RefuseThree(SysColl_t*, SysColl_t* other)
@@ -428,5 +436,37 @@ TEST_F(Worldcoll, ASphereTransformWithoutMemoryIsNotMarkedDone)
     EXPECT_EQ(1u, Log.size());
     EXPECT_EQ(1, worldcoll_TransformWorldCollSphereList(wc));
     EXPECT_EQ(Gameloop_nFrameCounter, wc->nTransCollSphereListGameFrame);
+}
+
+TEST_F(Worldcoll, CopiesATransformLeavesUnfilledMeetNothingWhateverTheFrameMemoryHeld)
+{
+    // Thing 0 has a second sphere 6 ft along x that its transform leaves out; thing 1 sits on that spot.
+    Thing& a = Make(0, At(7.5f), 1.5f, Class(3));
+    a.ob.fModelBoundRadius = 8.0f; // its bound reaches thing 1, so that the pair is tested
+    worldob_UpdateTrackingWorldSphere(&a.ob, 1);
+    a.spheres[1] = {0, 1, 1.5f, {{6, 0, 0}}};
+    a.list.nCollSphereArrayCount = 2;
+    a.rec->pWorldColl->WorldTransform = _FirstCopyOnly;
+    Vec3_t at = a.ob.Orient.Pos;
+    at.p[0] += 6.0f;
+    Make(1, at, 1.5f, Class(3));
+    worldcoll_Work();
+    EXPECT_TRUE(Log.empty()) << "the left-out sphere meets nothing";
+
+    // The frame memory the copies take next holds, in the second copy's place, a sphere on thing 1.
+    NextFrame();
+    void* mark = sysmem_StartFrame();
+    CollSphere_t* stale = (CollSphere_t*)sysmem_fSafeAlloc(2 * sizeof(CollSphere_t));
+    ASSERT_NE(nullptr, stale);
+    stale[1] = {0, 1, 1.5f, at};
+    sysmem_fReleaseFrame(mark);
+    worldcoll_Work();
+    EXPECT_TRUE(Log.empty()) << "the copy left unfilled is not what the memory held";
+    WorldColl_t* wc = a.rec->pWorldColl;
+    NextFrame();
+    ASSERT_EQ(1, worldcoll_TransformWorldCollSphereList(wc));
+    EXPECT_EQ(stale, (CollSphere_t*)wc->pTransformedCollSphereList) << "the copies took that memory";
+    EXPECT_EQ(COLLSPHERE_NO_REACH, wc->pTransformedCollSphereList[1].fRadius);
+    EXPECT_EQ(1.5f, wc->pTransformedCollSphereList[0].fRadius);
 }
 } // namespace
