@@ -299,11 +299,6 @@ std::string _RfTrackName(const ::testing::TestParamInfo<int>& info)
     return "Track" + std::to_string(info.param);
 }
 
-// The tracks of the track table (0-8, their mirrors 9-17 and the test track) whose field keeps to the road:
-// all but Alpine Air (7), where the guided player knocks a computer truck over in a hairpin on the first
-// lap, and Eight Bowl (8), where a truck of the pack rocks over in the banked bowl on the first lap,
-// whatever the hints ask there (flat out).
-INSTANTIATE_TEST_SUITE_P(Tracks, RaceField,
-                         ::testing::Values(0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18),
-                         _RfTrackName);
+// Every track of the track table: 0-8, their mirrors 9-17 and the test track.
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Range(0, 19), _RfTrackName);
 } // namespace
