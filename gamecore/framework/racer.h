@@ -117,17 +117,17 @@ typedef struct RacerTailLamp_s
 typedef struct CarAIInfo_s
 {
     uint32_t anSpare0[8];
-    int32_t nSteerRun;     // frames with (positive) or without (negative) a predictive solution
+    int32_t nSteerRun;     // the prediction's share of the steering, in steps of a frame
     int32_t nAiOrder;      // index in the computer list after the last sort
     int32_t nExplodePhase; // 0 intact; 1.. frames since the explosion; -1 wreck placed
     float fLastSteer;
     uint32_t nSpare48;
     float fThrottleLevel; // from the speed regulator, 0..1
-    uint32_t nSpare56;
-    float fTargetGap;  // feet from the regulator's target to the racer
-    float fLeadRating; // on the lead human: rating of its driving
-    float fDamage;     // collision damage 0..1
-    WorldOb_t Wreck;   // the burnt-out wreck left where the truck exploded
+    float fPredictSteer;  // the last steer the prediction solved
+    float fTargetGap;     // feet from the regulator's target to the racer
+    float fLeadRating;    // on the lead human: rating of its driving
+    float fDamage;        // collision damage 0..1
+    WorldOb_t Wreck;      // the burnt-out wreck left where the truck exploded
     uint32_t anSpare1[2];
     int32_t nMode; // 0 none, 2 chase, 3 hunt
     uint32_t nModeWord;

@@ -19,6 +19,7 @@
 #include "vornt/engine3d/worldob.h"
 #include "vornt/sound/sound.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -91,8 +92,15 @@ unsigned carAI_numPredict, carAI_numNonPredict;
 #define CARAI_WRECK_GRAVITY 300.0f
 #define CARAI_WRECK_TYPE 3
 #define CARAI_FAST 530.0f // ft/s: full look-ahead and no throttle ease
-#define CARAI_AIM_REACH 150.0f
-#define CARAI_MIN_ANGLE 0.0175f
+// The steering: the look-ahead (the nearest, and the seconds of travel it covers at speed), the wheel per
+// radian of heading error, the frames over which it passes to the prediction's steer and back, and the wheel
+// per unit of sideways tilt (the sine of the roll) and per radian a second of roll that right a truck.
+#define CARAI_STEER_NEAR 100.0f
+#define CARAI_STEER_TIME 0.25f
+#define CARAI_WHEEL_PER_RADIAN 2.5f
+#define CARAI_PREDICT_FRAMES 8
+#define CARAI_RIGHT_TILT 1.0f
+#define CARAI_RIGHT_RATE 0.1f
 
 // Module and lists ----------------------------------------------------------------------------------------
 
@@ -379,9 +387,7 @@ void carai_DecodeHints(uint32_t h, float speed, float* lane, float* slip, float*
 
 float carai_LookAhead(float speed)
 {
-    if (speed > CARAI_FAST)
-        return 300.0f;
-    return fmaxf(speed / CARAI_FAST * 300.0f, 100.0f);
+    return fmaxf(speed * CARAI_STEER_TIME, CARAI_STEER_NEAR);
 }
 
 // Driving ------------------------------------------------------------------------------------------------
@@ -519,36 +525,26 @@ void carAI_GenerateControls(Racer_t* racer)
         lane += (C - 1.0f) * (0.5f - lane);
     float reach = carai_LookAhead(speed);
 
-    // The aim point on the lane ahead, or the one two sectors ahead.
+    // The guide point on the lane a look-ahead ahead.
     _HookBranches(prev);
     float f = paths_CalcUnitPercentageIntoPathSector(&work, carAI_curAIPos.p[0], carAI_curAIPos.p[1]);
     PathSector_t* ahead = &work;
-    (void)paths_GetTravelPointFromDistance(&ahead, f, reach, lane);
-    Vec2_t aim = carAI_curAIPos;
-    if (ahead)
-    {
-        PathSector_t* s0 = ahead;
-        PathSector_t* s1 = ahead;
-        Vec2_t a0 = paths_GetTravelPointFromDistance(&s0, f, 0.0f, lane);
-        Vec2_t a1 = paths_GetTravelPointFromDistance(&s1, f, 1.0f, lane);
-        aim.p[0] = a0.p[0] + CARAI_AIM_REACH * (a1.p[0] - a0.p[0]);
-        aim.p[1] = a0.p[1] + CARAI_AIM_REACH * (a1.p[1] - a0.p[1]);
-    }
+    Vec2_t aim = paths_GetTravelPointFromDistance(&ahead, f, reach, lane);
     _UnhookBranches(prev);
-    Vec2_t alt;
-    if (carAI_GetAlternateHeading(&carAI_curAIPos, &work, &alt, lane) >= 0)
-        aim = alt;
+    if (!ahead)
+        aim = carAI_curAIPos;
 
-    // Plain steering toward the aim point.
+    // Steering toward it: the wheel in proportion to the heading error, with no dead band. Turning the wheels
+    // by the whole heading error toward a point far ahead asks a truck at racing speed for more sideways
+    // grip than keeps it upright on any error over a degree or two, while errors under a dead band let it
+    // drift across the road; the truck then sways from side to side with growing swings and falls over.
     const Mtx3_t* rot = &racer->pWorldOb->Orient.Rot;
     Vec2_t nose = {{rot->m[2][0], rot->m[2][2]}}, F;
     vec2_CalcSafeUnit(&F, &nose, car->Facing.p[0], car->Facing.p[1]);
     Vec2_t toAim = {{aim.p[0] - carAI_curAIPos.p[0], aim.p[1] - carAI_curAIPos.p[1]}}, a;
     vec2_CalcSafeUnit(&a, &toAim, F.p[0], F.p[1]);
     float angle = xmath_acosf(fminf(fmaxf(F.p[0] * a.p[0] + F.p[1] * a.p[1], -1.0f), 1.0f));
-    if (angle < CARAI_MIN_ANGLE)
-        angle = 0.0f;
-    float X = physics_CalcSteerFromTireAngle(car, angle) * (C > 1.0f ? 0.7f + 0.15f * (C - 1.0f) : 0.7f);
+    float X = fminf(CARAI_WHEEL_PER_RADIAN * angle, 1.0f);
     c->fWheel = F.p[0] * a.p[1] - F.p[1] * a.p[0] > 0.0f ? -X : X;
 
     // Predictive steering.
@@ -577,33 +573,29 @@ void carAI_GenerateControls(Racer_t* racer)
         G = fminf(fabsf(A) * 0.01f, 1.0f);
     }
 
-    // Blend of the steering with the last frame's, by how long a prediction has held.
-    if (rc < 0)
+    // The prediction's steer takes over from the plain steering over a few frames while it finds one, and
+    // hands back as gradually once it finds none: switched outright, the two alternate every few frames in
+    // gentle bends (the prediction solves no turn under a few degrees) and flick the wheel from side to side.
+    if (rc >= 0)
     {
-        carAI_numNonPredict++;
-        if (ai->nSteerRun > 0)
-            ai->nSteerRun = 0;
-        if (ai->nSteerRun >= -5)
-        {
-            ai->nSteerRun--;
-            c->fWheel = 0.75f * ai->fLastSteer + 0.25f * c->fWheel;
-        }
-        else if (C > 1.0f)
-            c->fWheel = 0.75f * ai->fLastSteer + 0.25f * c->fWheel;
+        ai->fPredictSteer = P.fSteer;
+        ai->nSteerRun = ai->nSteerRun < 0 ? 1 : std::min(ai->nSteerRun + 1, CARAI_PREDICT_FRAMES);
     }
     else
-    {
+        ai->nSteerRun = std::max(ai->nSteerRun - 1, 0);
+    if (rc >= 0)
         carAI_numPredict++;
-        if (ai->nSteerRun < 0)
-            ai->nSteerRun = 0;
-        if (ai->nSteerRun <= 5)
-        {
-            ai->nSteerRun++;
-            c->fWheel = 0.75f * ai->fLastSteer + 0.25f * P.fSteer;
-        }
-        else
-            c->fWheel = P.fSteer;
-    }
+    else
+        carAI_numNonPredict++;
+    c->fWheel += (float)ai->nSteerRun / (float)CARAI_PREDICT_FRAMES * (ai->fPredictSteer - c->fWheel);
+
+    // A truck leaning over is steered toward its low side, which rights it, and against its roll's swing,
+    // which damps it: a leaning truck's tires take less of the turn, and left alone it rocks further on
+    // each swing.
+    const Vec3_t* w = &car->Body.AngularVelocity_WS;
+    float rollRate = w->p[0] * rot->m[2][0] + w->p[1] * rot->m[2][1] + w->p[2] * rot->m[2][2];
+    c->fWheel =
+        fminf(fmaxf(c->fWheel - CARAI_RIGHT_RATE * rollRate - CARAI_RIGHT_TILT * rot->m[0][1], -1.0f), 1.0f);
     ai->fLastSteer = c->fWheel;
 
     racer_HandleNitro(racer);

@@ -162,12 +162,15 @@ static float _Change(const Vec3_t* before, const Racer_t* r)
     return sqrtf(dx * dx + dy * dy + dz * dz);
 }
 
-// Damage to victim from a hit of change t by other; 1 when the victim exploded now.
+// Damage to victim from a hit of change t by other; 1 when the victim exploded now. A computer truck past
+// its finish takes none: its explosion is played out by its driver, which no longer drives it, and it would
+// be left flying.
 static int _Damage(Racer_t* victim, Racer_t* other, float t, float share)
 {
     CarAIInfo_t* ai = &victim->Ai;
     int humanish = (victim->nFlags & RACER_FLAGS_HUMANISH) != 0;
-    if (!(other->nFlags & RACER_FLAGS_HUMANISH) || (humanish && !carAI_blowUpHuman) || ai->nExplodePhase != 0)
+    if (!(other->nFlags & RACER_FLAGS_HUMANISH) || (humanish && !carAI_blowUpHuman) ||
+        ai->nExplodePhase != 0 || (!humanish && (victim->nFlags & RACER_FLAG_FINISHED)))
         return 0;
     float B = fminf(t * 0.000625f, 1.0f);
     ai->fDamage += B;

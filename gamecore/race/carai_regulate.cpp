@@ -168,7 +168,10 @@ void carAI_InlineAvoid(Racer_t* racer)
     float g = nx * dir.p[1] - nz * dir.p[0]; // across the travel, toward the side a positive wheel turns to
     if (fabsf(g) > 120.0f)
         return;
-    _AddWheel(racer, g >= 0.0f ? -0.8f * (1.0f - g / 120.0f) : 0.8f * (1.0f + g / 120.0f));
+    // The swerve: a fifth of the wheel's travel at most. At racing speed a larger one asks for more sideways
+    // grip than keeps a truck upright, and it throws the wheel from one lock to the other as the truck ahead
+    // crosses the middle.
+    _AddWheel(racer, g >= 0.0f ? -0.2f * (1.0f - g / 120.0f) : 0.2f * (1.0f + g / 120.0f));
 }
 
 // The lead human: the human with the smallest place; null without one.

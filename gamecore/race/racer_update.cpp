@@ -447,7 +447,10 @@ static int _FindRoadUnder(Vec3_t* dest, const PathSector_t* sector, float radius
 
 void racer_InitPickUp(Racer_t* racer, float distance)
 {
-    if (racer->nPickupActive || !racer->pPathSector)
+    // Nothing to lift back for a truck out of play, nor for a computer truck blown up, which flies off the
+    // road until its wreck takes its place.
+    if (racer->nPickupActive || !racer->pPathSector || (racer->nFlags & RACER_FLAG_REMOVED) ||
+        (!(racer->nFlags & RACER_FLAGS_HUMANISH) && racer->Ai.nExplodePhase > 0))
         return;
     PhysicsCar_t* car = racer->pCar;
     RacerPickup_t* p = racer_GetPickup(racer);
@@ -641,7 +644,9 @@ void racer_DoWheely(Racer_t* racer)
     car->fStuntTime = 0.0f;
 }
 
-// The controls of a finished racer: brake to a stop, steering away from the nearer edge while moving.
+#define RACER_FINISH_LOCK_SPEED 100.0f // ft/s: a finished truck pulls over at full lock below it
+
+// The controls of a finished racer: brake to a stop, pulling to the side while moving.
 static void _FinishedControls(Racer_t* racer)
 {
     Controls_Local.fWheel = Controls_InputState.fWheel.load();
@@ -652,7 +657,14 @@ static void _FinishedControls(Racer_t* racer)
     PhysicsCar_t* car = racer->pCar;
     c->fThrottle = 0.0f;
     c->fBrake = 1.0f;
-    c->fWheel = (float)racer->nFinishSteer;
+    // At speed the truck keeps following the road and pulls to the side as it slows: full lock at racing
+    // speed asks the tires for many times the grip that keeps a truck upright, and it rolls over past the
+    // line, while a wheel held straight takes it off the road at the first bend.
+    float lock = car->fSpeed > RACER_FINISH_LOCK_SPEED ? RACER_FINISH_LOCK_SPEED / car->fSpeed : 1.0f;
+    float pull = lock * lock;
+    RacerControls_t road = *c;
+    carai_GuideControls(racer, &road);
+    c->fWheel = pull * (float)racer->nFinishSteer + (1.0f - pull) * road.fWheel;
     c->nButtons = 0;
     float dot = car->Facing.p[0] * car->VelDir.p[0] + car->Facing.p[1] * car->VelDir.p[1];
     if (dot < 0.06f)

@@ -423,7 +423,7 @@ TEST(CarAIHints, LaneSlipThrottleAndLookAhead)
     struct Reach
     {
         float speed, feet;
-    } reaches[] = {{0.0f, 100.0f}, {176.0f, 100.0f}, {265.0f, 150.0f}, {530.0f, 300.0f}, {900.0f, 300.0f}};
+    } reaches[] = {{0.0f, 100.0f}, {400.0f, 100.0f}, {600.0f, 150.0f}, {800.0f, 200.0f}};
     for (const Reach& r : reaches)
         EXPECT_FLOAT_EQ(r.feet, carai_LookAhead(r.speed)) << r.speed;
     EXPECT_EQ(0.0f, carAI_slipDiffs[0]);

@@ -1,6 +1,7 @@
 // Computer drivers through the bends of generated tracks: eleven of them and the guided player race the first
 // lap of a development race on the demo archive, launched as the cabinet launches one, undrawn in simulated
-// time; no computer truck leaves the road and is picked up before the whole pack has covered the lap.
+// time; no computer truck leaves the road and is picked up before the whole pack has covered the lap, and the
+// computer trucks keep about as upright as the guided player.
 #include "gamecore/framework/controls.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/game/gameloop.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -31,10 +33,20 @@ struct CcLap
     float trackLength = 0;
     int crashFrame[RACE_MAX_CONTESTANTS] = {}; // by contestant: the frame its last crash motion began
     int afterCrash = 0, afterContact = 0, afterPlayer = 0; // pick-ups shortly after each of these
+    double aiRoll2 = 0, playerRoll2 = 0; // sums of the squared roll (degrees) after the start
+    int aiRolls = 0, playerRolls = 0;
 };
 CcLap CcNow;
 const int CcFrameCap = 30 * 150; // two and a half minutes of race
 const int CcRecent = 90;         // frames before a pick-up in which what threw the truck is looked for
+const int CcSettled = 100;       // frames from which the lean is measured: the pack under way
+
+// A truck's roll in degrees: the tilt of its sideways axis from the level (banked roads count).
+double _CcRoll(const Racer_t* r)
+{
+    const double s = r->pWorldOb->Orient.Rot.m[0][1];
+    return std::asin(std::max(-1.0, std::min(1.0, s))) * 57.29577951308232;
+}
 
 void _CcHandOver(int, int)
 {
@@ -51,6 +63,12 @@ void _CcWatch(void)
         Gameloop_bKill = 1;
     Racer_t* player = Racer_pPlayer;
     racelaunch_GuidePlayer(player);
+    if (player && CcNow.frames >= CcSettled)
+    {
+        const double roll = _CcRoll(player);
+        CcNow.playerRoll2 += roll * roll;
+        CcNow.playerRolls++;
+    }
     CcNow.trackLength = Race_fTrackLength;
     float last = 1e30f; // the race distance of the computer truck furthest behind
     for (int i = 0; i < d->nNumContestants; i++)
@@ -59,6 +77,12 @@ void _CcWatch(void)
         if (!r || r == player)
             continue;
         last = std::min(last, r->fRaceDistance);
+        if (CcNow.frames >= CcSettled)
+        {
+            const double roll = _CcRoll(r);
+            CcNow.aiRoll2 += roll * roll;
+            CcNow.aiRolls++;
+        }
         // A crash motion (a roll, a flip, or the jump that rights a truck on its roof) throws it into the
         // air.
         const int crashing = (r->pCar->nFlags & PHYSICS_FLAG_CRASH) != 0;
@@ -147,8 +171,17 @@ TEST_P(CarAICorners, ElevenComputerTrucksKeepToTheRoadForALap)
            "%d of a touch with another truck (%d the player)\n",
            GetParam(), (int)CcNow.trackLength, CcNow.lapFrame, CcNow.pickups, CcNow.afterCrash, CcRecent,
            CcNow.afterContact, CcNow.afterPlayer);
+    const double aiRoll = std::sqrt(CcNow.aiRoll2 / std::max(CcNow.aiRolls, 1));
+    const double playerRoll = std::sqrt(CcNow.playerRoll2 / std::max(CcNow.playerRolls, 1));
+    printf(
+        "track %d: root mean square roll %.1f degrees for the computer trucks, %.1f for the guided player\n",
+        GetParam(), aiRoll, playerRoll);
     EXPECT_GE(CcNow.lapFrame, 0) << "the pack covered the lap within the frame cap";
     EXPECT_EQ(0, CcNow.pickups) << "no computer truck left the road";
+    // Trucks that sway with growing swings lean 30 degrees and more all lap long, and which of them falls
+    // over is then chance.
+    EXPECT_GT(CcNow.aiRolls, 0);
+    EXPECT_LT(aiRoll, 25.0) << "the computer trucks keep about upright";
 }
 
 std::string _CcTrackName(const ::testing::TestParamInfo<int>& info)
@@ -156,11 +189,6 @@ std::string _CcTrackName(const ::testing::TestParamInfo<int>& info)
     return "Track" + std::to_string(info.param);
 }
 
-// The tracks of the track table (0-8, their mirrors 9-17 and the test track) whose field keeps to the road:
-// all but Alpine Air (7), where the guided player knocks a computer truck over in a hairpin on the first
-// lap, and Eight Bowl (8), where a truck of the pack rocks over in the banked bowl on the first lap,
-// whatever the hints ask there (flat out).
-INSTANTIATE_TEST_SUITE_P(Tracks, CarAICorners,
-                         ::testing::Values(0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18),
-                         _CcTrackName);
+// Every track of the track table: 0-8, their mirrors 9-17 and the test track.
+INSTANTIATE_TEST_SUITE_P(Tracks, CarAICorners, ::testing::Range(0, 19), _CcTrackName);
 } // namespace

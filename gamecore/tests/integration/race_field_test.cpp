@@ -48,7 +48,7 @@ struct RfRun
 {
     int frames = 0;           // frames of the race's game list
     int pickups = 0;          // trucks picked up off the road while racing
-    int pickupsFinished = 0;  // and after their finish, pulling over at full lock
+    int pickupsFinished = 0;  // and after their finish, pulling over
     int handOvers = 0;        // the game master's hand-overs
     float playerDistance = 0; // the player's race distance when it finished
     float trackLength = 0;
@@ -67,6 +67,7 @@ struct RfRun
     uint32_t checksum = 0;      // the racers' lockstep checksums, folded over every frame
     std::vector<uint32_t> sums; // each frame's, by contestant slot
     std::vector<int> aiLaps;    // each computer truck's lap counter at the player's finish
+    std::vector<int> aiBlownUp; // and whether the player's hits blew it up (its wreck took its place)
     // By contestant slot, from the frames before: the truck in a crash motion (a turn-over's flight among
     // them; the pick-up clears it), and its fastest forward speed over the last two seconds.
     std::vector<int> crashing = std::vector<int>(RACE_MAX_CONTESTANTS);
@@ -187,6 +188,7 @@ void _RfDrive(void)
             {
                 RfNow.aiDistance.push_back(r->fRaceDistance);
                 RfNow.aiLaps.push_back(r->nLap);
+                RfNow.aiBlownUp.push_back((r->nFlags & RACER_FLAG_REMOVED) != 0);
                 RfNow.places.push_back(r->nPlace);
             }
         }
@@ -265,17 +267,32 @@ TEST_P(RaceField, ElevenComputerTrucksRaceThePlayerThreeLapsWithoutLeavingTheRoa
     EXPECT_EQ(3, a.laps);
     EXPECT_NEAR(a.laps * a.trackLength, a.playerDistance, a.spacing)
         << "the player's distance counted the laps";
+    // A computer truck the player's hits blew up leaves the race as a wreck where it went up: its distance
+    // stops there. A race allows a few.
     float lead = 0;
+    int blownUp = 0;
     for (size_t i = 0; i < a.aiDistance.size(); i++)
     {
         const float dist = a.aiDistance[i];
         SCOPED_TRACE(i);
+        if (a.aiBlownUp[i])
+        {
+            printf("  truck %zu was blown up at %d ft\n", i, (int)dist);
+            blownUp++;
+            continue;
+        }
         EXPECT_GE(dist, 2 * a.trackLength) << "every computer truck covered two laps";
         EXPECT_EQ((int)(dist / a.trackLength), a.aiLaps[i]) << "its lap counter follows its distance";
         lead = std::max(lead, dist);
     }
-    for (float dist : a.aiDistance)
-        EXPECT_LT(lead - dist, 11 * a.spacing) << "none far behind the leading one";
+    EXPECT_LE(blownUp, CARAI_MAX_EXPLOSIONS) << "no more trucks blown up than a race allows";
+    for (size_t i = 0; i < a.aiDistance.size(); i++)
+    {
+        if (!a.aiBlownUp[i])
+        {
+            EXPECT_LT(lead - a.aiDistance[i], 11 * a.spacing) << "none far behind the leading one";
+        }
+    }
     EXPECT_LT(std::fabs(lead - a.playerDistance), a.spacing) << "the leading computer truck near the player";
 
     // The same race again, on a new cabinet.
@@ -299,11 +316,6 @@ std::string _RfTrackName(const ::testing::TestParamInfo<int>& info)
     return "Track" + std::to_string(info.param);
 }
 
-// The tracks of the track table (0-8, their mirrors 9-17 and the test track) whose field keeps to the road:
-// all but Alpine Air (7), where the guided player knocks a computer truck over in a hairpin on the first
-// lap, and Eight Bowl (8), where a truck of the pack rocks over in the banked bowl on the first lap,
-// whatever the hints ask there (flat out).
-INSTANTIATE_TEST_SUITE_P(Tracks, RaceField,
-                         ::testing::Values(0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18),
-                         _RfTrackName);
+// Every track of the track table: 0-8, their mirrors 9-17 and the test track.
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Range(0, 19), _RfTrackName);
 } // namespace

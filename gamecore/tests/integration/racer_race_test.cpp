@@ -354,6 +354,84 @@ TEST_F(RacerRace, PickUpsLiftALostStuckOrFlyingTruckAheadAndASecondRequestIsIgno
 
 namespace
 {
+// A computer truck blown up flies off the road until its wreck takes its place, and one out of play is gone:
+// neither is lifted back when it loses the path. A player blowing up is, as that is its way back.
+TEST_F(RacerRace, ATruckBlownUpOrOutOfPlayIsNotLiftedBack)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        uint16_t nEntry; // the contestant entry's flags
+        int nPhase;      // its explosion's frames
+        bool bRemoved;
+        bool bLifted;
+    } cases[] = {
+        {"a computer truck blowing up", 0x0000, 5, false, false},
+        {"a computer truck out of play", 0x0000, -1, true, false},
+        {"an intact computer truck", 0x0000, 0, false, true},
+        {"the player blowing up", 0xC000, 5, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        void* mark = sysmem_StartFrame();
+        Racer_t* racer = Make(c.nEntry, 3, 1);
+        ASSERT_TRUE(racer);
+        racer_StartRacer(racer);
+        racer->Ai.nExplodePhase = c.nPhase;
+        if (c.bRemoved)
+            racer_Delete(racer);
+        racer->pControlFcn = nullptr;
+        racer->pDynamicsFcn = nullptr; // flown off the road, held there by hand
+        int lifted = 0;
+        for (int f = 0; f < 30; f++)
+        {
+            racer->pWorldOb->Orient.Pos.p[0] = 100000.0f;
+            glcount_Advance(1, 0);
+            racer_UpdateDynamics(racer);
+            lifted += racer->nPickupActive != 0;
+        }
+        EXPECT_EQ(c.bLifted, lifted > 0);
+        Forget(racer);
+        made.clear();
+        Racer_pPlayer = nullptr;
+        sysmem_fReleaseFrame(mark);
+    }
+}
+
+// Past the line a truck brakes and pulls to the side: gently at speed, so that it stays on its wheels and on
+// the road.
+TEST_F(RacerRace, AFinishedTruckPullsOverFromRacingSpeedOnItsWheels)
+{
+    Racer_t* racer = Make(0x0000, 3, 1);
+    ASSERT_TRUE(racer);
+    racer_StartRacer(racer);
+    racer->pControlFcn = nullptr;
+    for (int f = 0; f < 30; f++) // settled on its wheels
+    {
+        glcount_Advance(1, 0);
+        racer_UpdateDynamics(racer);
+    }
+    const Mtx3_t* m = &racer->pWorldOb->Orient.Rot;
+    Vec3_t* v = &racer->pCar->Body.LinearVelocity_WS;
+    v->p[0] = 400.0f * m->m[2][0];
+    v->p[2] = 400.0f * m->m[2][2];
+    racer_SetFinishState(racer);
+    float lean = 0.0f, slowest = 1e9f;
+    int lifted = 0;
+    for (int f = 0; f < 120; f++)
+    {
+        glcount_Advance(1, 0);
+        racer_UpdateDynamics(racer);
+        lean = std::max(lean, std::fabs(m->m[0][1]));
+        lifted += racer->nPickupActive != 0;
+        slowest = std::min(slowest, racer->pCar->fSpeed);
+    }
+    EXPECT_LT(lean, 0.5f) << "it leaned over by the sine of its roll";
+    EXPECT_EQ(0, lifted);
+    EXPECT_LT(slowest, 20.0f) << "it came to a stop";
+}
+
 TEST_F(RacerRace, DuringAPickUpThePlayersViewIsViewOne)
 {
     Racer_t* racer = Make(0xC000, 0, 1);
