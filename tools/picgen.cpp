@@ -170,14 +170,22 @@ static void _Text(Canvas& c, const std::string& face, const std::u32string& text
     }
 }
 
-// The whole numbers after a layer's name: exactly count of them.
+// The whole numbers after a layer's name: exactly count of them, each within a few pictures' sides of the
+// picture (a layer's loops run over sums of them, so a larger one would overflow or run for ever).
 static std::vector<int> _Ints(const DescLine& l, size_t count)
 {
     if (l.words.size() < count + 1)
         throw DescError(l.where, l.words[0] + " takes " + std::to_string(count) + " numbers first");
+    const double reach = 4.0 * PICGEN_MAX_SIDE;
     std::vector<int> v;
     for (size_t i = 1; i <= count; i++)
-        v.push_back((int)r2gen::ParseNumber(l.words[i], l.where));
+    {
+        const double n = r2gen::ParseNumber(l.words[i], l.where);
+        if (!(n >= -reach && n <= reach))
+            throw DescError(l.where, l.words[0] + "'s numbers lie within -" + std::to_string((int)reach) +
+                                         ".." + std::to_string((int)reach) + ": \"" + l.words[i] + "\"");
+        v.push_back((int)n);
+    }
     return v;
 }
 

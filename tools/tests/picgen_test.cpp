@@ -236,6 +236,8 @@ TEST(Picgen, FaultsAreRefusedWithTheirLine)
         {pic + "    fill red\n",                      "pic.r2d:2: a colour is RRGGBB or AARRGGBB"},
         {pic + "    fill FF00FF 1\n",                 "pic.r2d:2: too many words after fill"},
         {pic + "    bar 0 0 4\n",                     "pic.r2d:2: bar takes 4 numbers first"},
+        {pic + "    bar 0 0 4 1025 FFFFFF\n",         "pic.r2d:2: bar's numbers lie within -1024..1024"},
+        {pic + "    text 4 8e109 10 FFFFFF \"A\"\n",  "pic.r2d:2: text's numbers lie within -1024..1024"},
         {pic + "    disc 4 4 2\n",                    "pic.r2d:2: disc needs its colour"},
         {pic + "    arrow 8 8 4 sideways FFFFFF\n",   "pic.r2d:2: an arrow points left, right, up or down"},
         {pic + "    text 8 8 12 FFFFFF\n",            "pic.r2d:2: text X Y SIZE COLOUR \"WORDS\""},
