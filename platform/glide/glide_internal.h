@@ -156,12 +156,8 @@ struct GlideTmuPipe_t
     int bReadsOther, bReadsLocal;
 };
 
-// A row of a triangle set up with the rows around it: pixels x .. x + n - 1 of row y.
-struct GlideRow_t
-{
-    int x, y, n;
-};
-#define GLIDE_ROW_BATCH 16 // rows of a triangle set up and drawn together
+#define GLIDE_ROW_BATCH 16                           // rows of a triangle set up and drawn together
+#define GLIDE_ROW_WORDS ((GLIDE_ROW_BATCH + 3) & ~3) // words of the rows' arrays: whole groups of four
 struct GlideRows_t
 {
     int count; // rows in use, none of them empty
@@ -169,16 +165,24 @@ struct GlideRows_t
     // base + dx x + dy y, modulo 2^32. The rows function draws a row whose values there stay inside
     // 0..255.99 (as GlideSpan_t's), and leaves the others to the caller.
     alignas(16) int32_t base[4], dx[4], dy[4];
-    GlideRow_t row[GLIDE_ROW_BATCH];
-    // Per row, scaled oow (as GlideSpan_t's w) at its first pixel, its step and exponent; set up two rows
-    // at a time (one more word each for the last pair).
-    alignas(16) uint32_t w[GLIDE_ROW_BATCH + 1];
-    alignas(16) int32_t dw[GLIDE_ROW_BATCH + 1], wExp[GLIDE_ROW_BATCH + 1];
+    // Row k: pixels x[k] .. x[k] + n[k] - 1 of row y[k], in arrays the lanes read four rows at a time (the
+    // words past count are never drawn).
+    alignas(16) int32_t x[GLIDE_ROW_WORDS], y[GLIDE_ROW_WORDS], n[GLIDE_ROW_WORDS];
+    // oow over the triangle (2^-48 units, as the w plane): at pixel (x, y), (wBase + wdy (y - yref)) +
+    // wdx (x - xref), exact in doubles. With bWSet the caller set each row's w, dw and wExp below up (a
+    // plane too wide for doubles); else the rows function sets them up from the plane as _SpanW would, and
+    // leaves a row whose ends lie outside 0..2^48 - 1 to the caller.
+    double wBase, wdx, wdy;
+    int xref, yref, bWSet;
+    // Per row, scaled oow (as GlideSpan_t's w) at its first pixel, its step and exponent.
+    alignas(16) uint32_t w[GLIDE_ROW_WORDS];
+    alignas(16) int32_t dw[GLIDE_ROW_WORDS], wExp[GLIDE_ROW_WORDS];
 };
 
 struct GlidePipe_t;
 typedef void (*GlideSpanFn_t)(const GlidePipe_t* p, const GlideSpan_t* s);
-// Returns the rows it left undrawn (bit k for row k): those whose colour leaves the range.
+// Returns the rows it left undrawn (bit k for row k): those whose colour leaves the range, or whose w it
+// did not set up.
 typedef unsigned (*GlideRowsFn_t)(const GlidePipe_t* p, const GlideRows_t* rows);
 
 // Everything the per-pixel code reads, rebuilt from the state when it changed. Read-only while a

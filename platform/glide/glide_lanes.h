@@ -841,6 +841,128 @@ static inline void _W16Channels(const I8* t, W16* pR, W16* pG, W16* pB, W16* pA)
 #endif
 
 // ---------------------------------------------------------------------------------------------------
+// Four lanes of doubles: one AVX2 register, or two SSE2 ones
+// ---------------------------------------------------------------------------------------------------
+
+#if defined(GLIDE_LANES_AVX2)
+
+typedef __m256d D4;
+
+static inline D4 _D4Set(double v)
+{
+    return _mm256_set1_pd(v);
+}
+// The four 32-bit integers of v, exactly.
+static inline D4 _D4FromI(__m128i v)
+{
+    return _mm256_cvtepi32_pd(v);
+}
+// The four floats of v, exactly.
+static inline D4 _D4FromF(__m128 v)
+{
+    return _mm256_cvtps_pd(v);
+}
+static inline D4 _D4Add(D4 a, D4 b)
+{
+    return _mm256_add_pd(a, b);
+}
+static inline D4 _D4Mul(D4 a, D4 b)
+{
+    return _mm256_mul_pd(a, b);
+}
+static inline D4 _D4Min(D4 a, D4 b)
+{
+    return _mm256_min_pd(a, b);
+}
+static inline D4 _D4Max(D4 a, D4 b)
+{
+    return _mm256_max_pd(a, b);
+}
+// Bit k set where lane k of lo is at least 0 and that of hi at most max (neither for NaN).
+static inline unsigned _D4Within(D4 lo, D4 hi, double max)
+{
+    return (unsigned)_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(lo, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                                      _mm256_cmp_pd(hi, _mm256_set1_pd(max), _CMP_LE_OQ)));
+}
+// The high 32-bit words of the four lanes (sign, exponent and the mantissa's top), in order.
+static inline __m128i _D4High(D4 v)
+{
+    const __m128 lo = _mm_castpd_ps(_mm256_castpd256_pd128(v)),
+                 hi = _mm_castpd_ps(_mm256_extractf128_pd(v, 1));
+    return _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+// The lanes truncated toward zero to 32-bit integers (0x80000000 beyond them).
+static inline __m128i _D4Trunc(D4 v)
+{
+    return _mm256_cvttpd_epi32(v);
+}
+// The lanes rounded down to 32-bit integers, for lanes within +-2^31.
+static inline __m128i _D4Floor(D4 v)
+{
+    return _mm256_cvttpd_epi32(_mm256_floor_pd(v));
+}
+
+#else // SSE2
+
+struct D4
+{
+    __m128d lo, hi;
+};
+
+static inline D4 _D4Set(double v)
+{
+    return D4{_mm_set1_pd(v), _mm_set1_pd(v)};
+}
+static inline D4 _D4FromI(__m128i v)
+{
+    return D4{_mm_cvtepi32_pd(v), _mm_cvtepi32_pd(_mm_unpackhi_epi64(v, v))};
+}
+static inline D4 _D4FromF(__m128 v)
+{
+    return D4{_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))};
+}
+static inline D4 _D4Add(D4 a, D4 b)
+{
+    return D4{_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)};
+}
+static inline D4 _D4Mul(D4 a, D4 b)
+{
+    return D4{_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)};
+}
+static inline D4 _D4Min(D4 a, D4 b)
+{
+    return D4{_mm_min_pd(a.lo, b.lo), _mm_min_pd(a.hi, b.hi)};
+}
+static inline D4 _D4Max(D4 a, D4 b)
+{
+    return D4{_mm_max_pd(a.lo, b.lo), _mm_max_pd(a.hi, b.hi)};
+}
+static inline unsigned _D4Within(D4 lo, D4 hi, double max)
+{
+    const __m128d zero = _mm_setzero_pd(), m = _mm_set1_pd(max);
+    return (unsigned)_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(lo.lo, zero), _mm_cmple_pd(hi.lo, m))) |
+           (unsigned)_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(lo.hi, zero), _mm_cmple_pd(hi.hi, m))) << 2;
+}
+static inline __m128i _D4High(D4 v)
+{
+    return _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castpd_ps(v.lo), _mm_castpd_ps(v.hi), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+static inline __m128i _D4Trunc(D4 v)
+{
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(v.lo), _mm_cvttpd_epi32(v.hi));
+}
+// Truncated, and one less where that lies above the lane (SSE2 has no rounding down).
+static inline __m128i _D4Floor(D4 v)
+{
+    const __m128i t = _D4Trunc(v);
+    const D4 back = _D4FromI(t);
+    return _mm_add_epi32(t, _D4High(D4{_mm_cmpgt_pd(back.lo, v.lo), _mm_cmpgt_pd(back.hi, v.hi)}));
+}
+
+#endif
+
+// ---------------------------------------------------------------------------------------------------
 // Built from the operations above, the same on both sets
 // ---------------------------------------------------------------------------------------------------
 

@@ -253,54 +253,6 @@ static inline void _SpanW(int64_t v, int64_t dx, int n, uint32_t* pW, int32_t* p
     *pWExp = wExp;
 }
 
-#if GLIDE_LANES
-// _SpanW for two rows at once (lanes 0 and 1), from doubles holding integers below 2^52 in size (a plane
-// within bWDouble), with the same results: exact sums and products, shifts as multiplications by powers
-// of two, the leading bit from the exponent. A 32-bit build takes 64-bit integers apart into halves; these
-// are single SSE2 operations on both rows. v is w at each row's first pixel; pW, pDw and pWExp get two
-// values each. Returns the lanes done (bits 0 and 1): not those whose ends are outside 0..2^48-1, which
-// _SpanW holds in range.
-static inline int _SpanWDouble2(__m128d v, double dx, __m128i n, int32_t* pW, int32_t* pDw, int32_t* pWExp)
-{
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128d step = _mm_set1_pd(dx),
-                  end = _mm_add_pd(v, _mm_mul_pd(step, _mm_cvtepi32_pd(_mm_sub_epi32(n, one))));
-    const __m128d lo = _mm_min_pd(v, end), top = _mm_max_pd(v, end);
-    const int done = _mm_movemask_pd(
-        _mm_and_pd(_mm_cmpge_pd(lo, _mm_setzero_pd()), _mm_cmple_pd(top, _mm_set1_pd(0x1p48 - 1))));
-    // wExp = 46 - (exponent of top) = 1069 - (its exponent field), 15 at most (top = 0 included), in the
-    // low half of each 64-bit lane; at least -1 as top < 2^48. The 16-bit minimum leaves a -1 whole.
-    const __m128i field = _mm_srli_epi64(_mm_castpd_si128(top), 52);
-    const __m128i wExp = _mm_min_epi16(_mm_sub_epi32(_mm_set1_epi32(1069), field), _mm_set1_epi32(15));
-    const __m128d scale =
-        _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi32(wExp, _mm_set1_epi32(1023 - 16)), 52));
-    const __m128i first = _mm_cvttpd_epi32(_mm_mul_pd(v, scale)),
-                  last = _mm_cvttpd_epi32(_mm_mul_pd(end, scale));
-    // The step rounded down (below 2^31 in size: the ends differ by no more than top); none for one pixel.
-    const __m128d q = _mm_mul_pd(step, scale);
-    const __m128i t = _mm_cvttpd_epi32(q);
-    const __m128i over =
-        _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), q)), _MM_SHUFFLE(3, 3, 2, 0));
-    const __m128i dw = _mm_and_si128(_mm_add_epi32(t, over), _mm_cmpgt_epi32(n, one));
-    _mm_storel_epi64((__m128i*)pW, first);
-    _mm_storel_epi64((__m128i*)pDw, dw);
-    _mm_storel_epi64((__m128i*)pWExp, _mm_shuffle_epi32(wExp, _MM_SHUFFLE(3, 3, 2, 0)));
-    // first + dw * (n - 1) >= end * scale - n >= last - n: below zero only when last < n, and then the
-    // step is taken from the two ends.
-    int bits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(last, n))) & done;
-    if (bits)
-    {
-        alignas(16) int32_t aLast[4], aN[4];
-        _mm_store_si128((__m128i*)aLast, last);
-        _mm_store_si128((__m128i*)aN, n);
-        for (int i = 0; i < 2; ++i)
-            if ((bits >> i & 1) && pDw[i] < 0 && (double)pW[i] + (double)pDw[i] * (aN[i] - 1) < 0)
-                pDw[i] = (aLast[i] - pW[i]) / (aN[i] - 1);
-    }
-    return done;
-}
-#endif
-
 // Texture coordinates of the span and, when bLod, the level of detail's terms (see GlideSpan_t; nothing
 // reads them without a unit that needs the level of detail).
 static void _SpanTex(const _Tri_t* t, int nSets, int bLod, int di, int dj, GlideSpan_t* s)
@@ -461,44 +413,22 @@ template <class Row> static void _WalkRows(const _Tri_t* t, const GlidePipe_t* p
 }
 
 #if GLIDE_LANES
-// Sets the batch's rows' w up, as _Span takes it (in doubles when bWDouble allows), and draws them with the
-// pipe's rows function; the rows it leaves (their colour leaves the range, which _SpanColor holds it in)
+// Draws the batch's rows with the pipe's rows function, their w set up first when the rows function cannot
+// (bWSet); the rows it leaves (their colour leaves the range, which _SpanColor holds it in, or their w)
 // go span by span.
 static void _FlushRows(const _Tri_t* t, const GlidePipe_t* p, GlideRows_t* rows)
 {
-    const _Plane_t& pw = t->planes[_ATTR_W];
-    const int count = rows->count, xref = t->xref, yref = t->yref;
-    if (p->bNeedW)
+    if (rows->bWSet)
     {
-        // Two rows at a time, straight into the rows' words.
-        const double w = (double)pw.base, wdx = (double)pw.dx, wdy = (double)pw.dy;
-        int32_t *const aW = (int32_t*)rows->w, *const aDw = rows->dw, *const aWExp = rows->wExp;
-        for (int k = 0; k < count; k += 2)
-        {
-            const GlideRow_t &r0 = rows->row[k], &r1 = rows->row[k + 1 < count ? k + 1 : k];
-            int done = 0;
-            if (t->bWDouble)
-            {
-                const __m128d di = _mm_cvtepi32_pd(_mm_setr_epi32(r0.x - xref, r1.x - xref, 0, 0));
-                const __m128d dj = _mm_cvtepi32_pd(_mm_setr_epi32(r0.y - yref, r1.y - yref, 0, 0));
-                const __m128d v = _mm_add_pd(_mm_add_pd(_mm_set1_pd(w), _mm_mul_pd(_mm_set1_pd(wdy), dj)),
-                                             _mm_mul_pd(_mm_set1_pd(wdx), di));
-                done = _SpanWDouble2(v, wdx, _mm_setr_epi32(r0.n, r1.n, 1, 1), &aW[k], &aDw[k], &aWExp[k]);
-            }
-            for (int i = 0; i < 2 && k + i < count; ++i)
-                if (!(done >> i & 1))
-                {
-                    const GlideRow_t& row = rows->row[k + i];
-                    _SpanW(_At(pw, row.x - xref, row.y - yref), pw.dx, row.n, &rows->w[k + i], &aDw[k + i],
-                           &aWExp[k + i]);
-                }
-        }
+        const _Plane_t& pw = t->planes[_ATTR_W];
+        for (int k = 0; k < rows->count; ++k)
+            _SpanW(_At(pw, rows->x[k] - t->xref, rows->y[k] - t->yref), pw.dx, rows->n[k], &rows->w[k],
+                   &rows->dw[k], &rows->wExp[k]);
     }
-    unsigned left = p->pfnRows(p, rows);
-    for (; left; left &= left - 1)
+    for (unsigned left = p->pfnRows(p, rows); left; left &= left - 1)
     {
-        const GlideRow_t& row = rows->row[__builtin_ctz(left)];
-        _Span(t, p, row.y, row.x, row.x + row.n);
+        const int k = __builtin_ctz(left);
+        _Span(t, p, rows->y[k], rows->x[k], rows->x[k] + rows->n[k]);
     }
     rows->count = 0;
 }
@@ -529,6 +459,11 @@ static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
                                  (uint32_t)pl.dy * (uint32_t)t->yref);
     }
     rows.base[3] = rows.dx[3] = rows.dy[3] = 0;
+    // The w plane in doubles (exact with bWDouble) for the rows function's set-up.
+    const _Plane_t& pw = t->planes[_ATTR_W];
+    rows.wBase = (double)pw.base, rows.wdx = (double)pw.dx, rows.wdy = (double)pw.dy;
+    rows.xref = t->xref, rows.yref = t->yref;
+    rows.bWSet = p->bNeedW && !t->bWDouble;
     // The count in a register: the rows' records escape to the rows function.
     int count = 0;
     _WalkRows(t, p, j0, j1,
@@ -536,8 +471,7 @@ static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
               {
                   if (xs >= xe)
                       return;
-                  GlideRow_t* row = &rows.row[count];
-                  row->x = xs, row->y = j, row->n = xe - xs;
+                  rows.x[count] = xs, rows.y[count] = j, rows.n[count] = xe - xs;
                   if (++count == GLIDE_ROW_BATCH)
                   {
                       rows.count = count;

@@ -1077,6 +1077,59 @@ static inline __m128i _RowsWFloat8(I8 w, int wExp0, int wExp1)
                         _Join(far(wExp0), far(wExp1)));
 }
 
+// Each row's w at its first pixel, its step and exponent into pW, pDw and pWExp, as _SpanW in
+// glide_raster.cpp gives them, from the plane in doubles (see GlideRows_t), four rows at a time: exact sums
+// and products, shifts as multiplications by powers of two, the leading bit from the exponent. Returns the
+// rows set up (bit k for row k): not those whose ends lie outside 0..2^48 - 1, which _SpanW holds in range.
+static inline unsigned _RowsW(const GlideRows_t* rows, int32_t* pW, int32_t* pDw, int32_t* pWExp)
+{
+    const __m128i one = _mm_set1_epi32(1), xref = _mm_set1_epi32(rows->xref),
+                  yref = _mm_set1_epi32(rows->yref);
+    const D4 w = _D4Set(rows->wBase), wdx = _D4Set(rows->wdx), wdy = _D4Set(rows->wdy);
+    const int count = rows->count;
+    unsigned done = 0;
+    for (int k = 0; k < count; k += 4)
+    {
+        const __m128i n = _mm_load_si128((const __m128i*)&rows->n[k]);
+        const D4 di = _D4FromI(_mm_sub_epi32(_mm_load_si128((const __m128i*)&rows->x[k]), xref));
+        const D4 dj = _D4FromI(_mm_sub_epi32(_mm_load_si128((const __m128i*)&rows->y[k]), yref));
+        const D4 v = _D4Add(_D4Add(w, _D4Mul(wdy, dj)), _D4Mul(wdx, di));
+        const D4 end = _D4Add(v, _D4Mul(wdx, _D4FromI(_mm_sub_epi32(n, one))));
+        const D4 top = _D4Max(v, end);
+        const unsigned bits = _D4Within(_D4Min(v, end), top, 0x1p48 - 1);
+        // wExp = 46 - (exponent of top) = 1069 - (its exponent field), 15 at most (top = 0 included); at
+        // least -1 as top < 2^48. The 16-bit minimum leaves a -1 whole. The scale 2^(wExp - 16) is exact
+        // as a float.
+        const __m128i wExp = _mm_min_epi16(
+            _mm_sub_epi32(_mm_set1_epi32(1069), _mm_srli_epi32(_D4High(top), 20)), _mm_set1_epi32(15));
+        const D4 scale =
+            _D4FromF(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(wExp, _mm_set1_epi32(127 - 16)), 23)));
+        const __m128i first = _D4Trunc(_D4Mul(v, scale)), last = _D4Trunc(_D4Mul(end, scale));
+        // The step rounded down (below 2^31 in size: the ends differ by no more than top); none for one
+        // pixel.
+        const __m128i dw = _mm_and_si128(_D4Floor(_D4Mul(wdx, scale)), _mm_cmpgt_epi32(n, one));
+        _mm_storeu_si128((__m128i*)&pW[k], first);
+        _mm_storeu_si128((__m128i*)&pDw[k], dw);
+        _mm_storeu_si128((__m128i*)&pWExp[k], wExp);
+        // first + dw * (n - 1) >= end * scale - n >= last - n: below zero only when last < n, and then the
+        // step is taken from the two ends.
+        unsigned fix = (unsigned)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(last, n))) & bits;
+        if (fix)
+        {
+            alignas(16) int32_t aLast[4];
+            _mm_store_si128((__m128i*)aLast, last);
+            for (; fix; fix &= fix - 1)
+            {
+                const int lane = __builtin_ctz(fix), i = k + lane, m = rows->n[i] - 1;
+                if (pDw[i] < 0 && (double)pW[i] + (double)pDw[i] * m < 0)
+                    pDw[i] = (aLast[lane] - pW[i]) / m;
+            }
+        }
+        done |= bits << k;
+    }
+    return done & ((1u << count) - 1);
+}
+
 // The rows of a triangle in the plain Gouraud state (iterated colour without fog, blending or alpha test),
 // with or without the depth test: eight lanes at a time, from one row or from two rows of four pixels or
 // fewer (the short rows of small triangles), with the pipe's constants taken once for all rows. Colours come
@@ -1087,55 +1140,69 @@ static inline __m128i _RowsWFloat8(I8 w, int wExp0, int wExp1)
 template <bool DEPTH> static unsigned _RowsQuad(const GlidePipe_t* p, const GlideRows_t* rows)
 {
     const int stride = p->stride, bDepthWrite = DEPTH && p->depthMask, ditherMode = p->ditherMode;
-    const _CmpMasks_t& depthMasks = _aCmpMasks[p->depthFunction];
+    const _DepthCmp_t depthCmp = _DepthCmp(p->depthFunction);
     const _Bias8_t depthBias = _BiasLanes(p->depthBias);
     const _DitherMode_t* pDitherMode = &_aDitherModes[ditherMode];
     const _RowPlanes_t planes = _RowPlanes(rows);
     const I8 ramp = _Ramp(), ramp4 = _Join(_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(0, 1, 2, 3));
-    auto ditherLanes = [&](const GlideRow_t* row)
-    { return _mm_loadl_epi64((const __m128i*)Glide_ditherLanes[ditherMode][row->y & 3][row->x & 3]); };
+    auto ditherLanes = [&](int x, int y)
+    { return _mm_loadl_epi64((const __m128i*)Glide_ditherLanes[ditherMode][y & 3][x & 3]); };
     // Taken once: the vector writes below could be taken to touch anything.
     FxU16 *const pColor = p->pColor, *const pDepth = p->pDepth;
     const int nRows = rows->count;
+    // Each row's w (only the depth test reads it), set up here unless the caller did; the rows whose w
+    // this leaves go back to the caller.
+    alignas(16) int32_t aW[GLIDE_ROW_WORDS], aDw[GLIDE_ROW_WORDS], aWExp[GLIDE_ROW_WORDS];
+    const int32_t *pW = (const int32_t*)rows->w, *pDw = rows->dw, *pWExp = rows->wExp;
+    unsigned wLeft = 0;
+    if (DEPTH && !rows->bWSet)
+    {
+        wLeft = ~_RowsW(rows, aW, aDw, aWExp);
+        pW = aW, pDw = aDw, pWExp = aWExp;
+    }
     unsigned left = 0;
     for (int k = 0; k < nRows; ++k)
     {
-        const GlideRow_t* row = &rows->row[k];
-        const int offset = row->y * stride + row->x;
+        const int rx = rows->x[k], ry = rows->y[k], n = rows->n[k];
+        const int offset = ry * stride + rx;
         FxU16* pc = pColor + offset;
         FxU16* pz = pDepth + offset;
-        const int n = row->n;
-        if (n <= 4 && k + 1 < nRows && rows->row[k + 1].n <= 4)
+        if (n <= 4 && k + 1 < nRows && rows->n[k + 1] <= 4)
         {
             // Two short rows: this one in lanes 0..3, the next in 4..7.
-            const GlideRow_t* next = &rows->row[k + 1];
-            const int offset1 = next->y * stride + next->x, n1 = next->n;
-            FxU16* pc1 = pColor + offset1;
-            FxU16* pz1 = pDepth + offset1;
-            const int bRoom = row->x + 4 <= stride, bRoom1 = next->x + 4 <= stride;
-            unsigned bits = ((1u << n) - 1) | ((1u << n1) - 1) << 4;
-            const _RowColors_t c =
-                _RowColors(planes, _Add(_Join(_mm_set1_epi32(row->x), _mm_set1_epi32(next->x)), ramp4),
-                           _Join(_mm_set1_epi32(row->y), _mm_set1_epi32(next->y)));
-            if (c.outside & bits)
+            const int rx1 = rows->x[k + 1], ry1 = rows->y[k + 1], n1 = rows->n[k + 1];
+            if (wLeft >> k & 3)
             {
                 left |= 3u << k++; // both rows, as one of them
+                continue;
+            }
+            const int offset1 = ry1 * stride + rx1;
+            FxU16* pc1 = pColor + offset1;
+            FxU16* pz1 = pDepth + offset1;
+            const int bRoom = rx + 4 <= stride, bRoom1 = rx1 + 4 <= stride;
+            unsigned bits = ((1u << n) - 1) | ((1u << n1) - 1) << 4;
+            const _RowColors_t c =
+                _RowColors(planes, _Add(_Join(_mm_set1_epi32(rx), _mm_set1_epi32(rx1)), ramp4),
+                           _Join(_mm_set1_epi32(ry), _mm_set1_epi32(ry1)));
+            if (c.outside & bits)
+            {
+                left |= 3u << k++;
                 continue;
             }
             ++k;
             __m128i depth = _mm_setzero_si128(), z = depth;
             if (DEPTH)
             {
-                const I8 w =
-                    _Add(_Join(_mm_set1_epi32((int)rows->w[k - 1]), _mm_set1_epi32((int)rows->w[k])),
-                         _MulLo8(_Join(_mm_set1_epi32(rows->dw[k - 1]), _mm_set1_epi32(rows->dw[k])), ramp4));
+                const I8 w = _Add(_Join(_mm_set1_epi32(pW[k - 1]), _mm_set1_epi32(pW[k])),
+                                  _MulLo8(_Join(_mm_set1_epi32(pDw[k - 1]), _mm_set1_epi32(pDw[k])), ramp4));
                 z = _mm_unpacklo_epi64(_Load4(pz, n, bRoom), _Load4(pz1, n1, bRoom1));
-                depth = _Biased8(_RowsWFloat8(w, rows->wExp[k - 1], rows->wExp[k]), depthBias);
-                bits &= _Compare8(depth, z, depthMasks);
+                depth = _Biased8(_RowsWFloat8(w, pWExp[k - 1], pWExp[k]), depthBias);
+                bits &= _DepthCompare8(depth, z, depthCmp);
             }
             if (!bits)
                 continue;
-            const _Dither8_t dither{pDitherMode, _mm_unpacklo_epi64(ditherLanes(row), ditherLanes(next))};
+            const _Dither8_t dither{pDitherMode,
+                                    _mm_unpacklo_epi64(ditherLanes(rx, ry), ditherLanes(rx1, ry1))};
             const __m128i dst = _mm_unpacklo_epi64(_Load4(pc, n, bRoom), _Load4(pc1, n1, bRoom1));
             const __m128i color = _Select8(_Dither8(dither, c.r, c.g, c.b), dst, bits);
             _Store4(pc, color, n, bRoom);
@@ -1148,25 +1215,28 @@ template <bool DEPTH> static unsigned _RowsQuad(const GlidePipe_t* p, const Glid
             }
             continue;
         }
-        const I8 y = _Set(row->y);
-        I8 x = _Add(_Set(row->x), ramp);
+        if (wLeft >> k & 1)
+        {
+            left |= 1u << k;
+            continue;
+        }
+        const I8 y = _Set(ry);
+        I8 x = _Add(_Set(rx), ramp);
         if (n > 8)
         {
             // The row's first and last pixels first: the whole row or none of it.
-            const __m128i ends = _mm_setr_epi32(row->x, row->x + n - 1, 0, 0);
+            const __m128i ends = _mm_setr_epi32(rx, rx + n - 1, 0, 0);
             if (_RowColors(planes, _Join(ends, ends), y).outside & 3)
             {
                 left |= 1u << k;
                 continue;
             }
         }
-        const int room = stride - row->x; // words of the row from pc on
-        const _Dither8_t dither = _DitherLanes(ditherMode, row->x, row->y);
-        // w over the row (only the depth test reads it).
+        const int room = stride - rx; // words of the row from pc on
+        const _Dither8_t dither = _DitherLanes(ditherMode, rx, ry);
         I8 w = _Set(0), dw8 = w;
         if (DEPTH)
-            w = _Add(_Set((int)rows->w[k]), _MulLo8(_Set(rows->dw[k]), ramp)),
-            dw8 = _Set((int)((uint32_t)rows->dw[k] << 3));
+            w = _Add(_Set(pW[k]), _MulLo8(_Set(pDw[k]), ramp)), dw8 = _Set((int)((uint32_t)pDw[k] << 3));
         for (int i = 0; i < n; i += 8)
         {
             const int count = n - i < 8 ? n - i : 8, bRoom = i + 8 <= room;
@@ -1182,8 +1252,8 @@ template <bool DEPTH> static unsigned _RowsQuad(const GlidePipe_t* p, const Glid
             if (DEPTH)
             {
                 z = _Load8(pz + i, count, bRoom);
-                depth = _Biased8(_RowsWFloat8(w, rows->wExp[k], rows->wExp[k]), depthBias);
-                bits &= _Compare8(depth, z, depthMasks);
+                depth = _Biased8(_RowsWFloat8(w, pWExp[k], pWExp[k]), depthBias);
+                bits &= _DepthCompare8(depth, z, depthCmp);
                 w = _Add(w, dw8);
             }
             if (!bits)
