@@ -69,6 +69,7 @@ struct PathPixel
 const PathPixel kPathPixels[] = {
     // name                   blend src, dst  fog  test ref  key depth mode, function, mask, bias  dither  mask
     {"opaque",                4, 0,           0,   7,   0,   0,  2, 3, 1, 0,                        2,      1},
+    {"opaque, greater",       4, 0,           0,   7,   0,   0,  2, 4, 1, 0,                        2,      1},
     {"translucent",           1, 5,           1,   6,   1,   0,  2, 3, 0, 5,                        2,      1},
     {"one-bit alpha",         1, 5,           0,   6,   250, 0,  2, 3, 1, 0,                        1,      1},
     {"fogged, test below",    4, 0,           1,   1,   128, 0,  2, 3, 1, 0,                        1,      1},
@@ -348,7 +349,8 @@ class GlidePaths : public GlideBoardTest
             }
         }
         // Small ones, rows of eight pixels at most: one at the screen's right edge, where the row's eight
-        // words pass the end of the buffer's row.
+        // words pass the end of the buffer's row; one at the nearest depth, whose w reaches the top of the
+        // range the rows set it up in (and passes it where it grows); one far away, whose w falls to zero.
         std::uniform_real_distribution<float> small(-4.2f, 4.2f);
         for (int t = 0; t < 8; ++t)
         {
@@ -357,6 +359,8 @@ class GlidePaths : public GlideBoardTest
             {
                 const bool range = rng() % 4 != 0;
                 GrVertex vtx = TexVtx(x + small(rng), y + small(rng), st(rng), st(rng), oow(rng));
+                if (t == 1 || t == 2)
+                    vtx.oow = t == 1 ? 0.995f + 0.01f * (float)k : 3e-14f * (float)k;
                 vtx.r = range ? inRange(rng) : color(rng), vtx.g = range ? inRange(rng) : color(rng);
                 vtx.b = range ? inRange(rng) : color(rng), vtx.a = range ? inRange(rng) : color(rng);
                 vtx.tmuvtx[1].sow = vtx.tmuvtx[0].sow * 0.7f;
