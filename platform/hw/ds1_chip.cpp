@@ -273,7 +273,12 @@ bool Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix, int32_t* d)
         int64_t gainL = (int32_t)_Get(in, DS1_SLOT_LEFT_END) >> 15;
         int64_t gainR = (int32_t)_Get(in, DS1_SLOT_RIGHT_END) >> 15;
         bMixed = mix != nullptr;
-        for (int i = 0; i < PLAT_DS1_FRAME_SAMPLES; i++)
+        // Unheard, a frame that stays before the loop end moves the position in one step.
+        const uint64_t last = pos + (uint64_t)delta * (PLAT_DS1_FRAME_SAMPLES - 1);
+        const int samples = !mix && (last >> 28) < loopEnd ? 0 : PLAT_DS1_FRAME_SAMPLES;
+        if (!samples)
+            pos = last + delta;
+        for (int i = 0; i < samples; i++)
         {
             uint64_t idx = pos >> 28;
             if (idx >= loopEnd)

@@ -447,6 +447,8 @@ TEST_F(ChipFixture, UnheardFramesAdvanceTheSlotsAsHeardOnesDo)
         {"an endless loop at a fraction",       37,  0x0C800000u, 0,     kUnity,     kUnity},
         {"a one-shot through the filter",       300, 0x03333333u, 1,     0x20000000, 0x30000000},
         {"several wraps a sample",              3,   0x50000000u, 40,    kUnity,     kUnity},
+        {"a frame up to the loop end",          256, 0x10000000u, 2,     kUnity,     kUnity},
+        {"a frame just past the loop end",      255, 0x10000000u, 2,     kUnity,     kUnity},
     };
     // clang-format on
     const int kVoices = (int)(sizeof kCases / sizeof kCases[0]), kFrames = 8;
