@@ -15,6 +15,8 @@ static const struct
     {"sdl", plat_SoundOutOpenSdl},
 };
 
+static void _NoneWrite(const int16_t*, int) {}
+
 static std::mutex Sound_mutex;
 static PlatSoundOut_t Sound_out;
 static bool Sound_bOpen;
@@ -53,7 +55,7 @@ int plat_SoundOutOpen(const char* choice)
 void plat_SoundOutWrite(const int16_t* frames, int count)
 {
     std::lock_guard<std::mutex> lock(Sound_mutex);
-    if (!Sound_bOpen || !Sound_out.write || count <= 0)
+    if (!Sound_bOpen || !Sound_out.write || Sound_out.write == _NoneWrite || count <= 0)
         return;
     if (!Sound_pfnMix)
     {
@@ -63,6 +65,12 @@ void plat_SoundOutWrite(const int16_t* frames, int count)
     std::vector<int16_t> mixed(frames, frames + 2 * count);
     Sound_pfnMix(mixed.data(), count);
     Sound_out.write(mixed.data(), count);
+}
+
+bool plat_SoundOutHeard(void)
+{
+    std::lock_guard<std::mutex> lock(Sound_mutex);
+    return Sound_bOpen && Sound_out.write && Sound_out.write != _NoneWrite;
 }
 
 void plat_SoundOutSetMix(PlatSoundMix_t pfnMix)
@@ -76,8 +84,6 @@ void plat_SoundOutClose(void)
     std::lock_guard<std::mutex> lock(Sound_mutex);
     _CloseLocked();
 }
-
-static void _NoneWrite(const int16_t*, int) {}
 
 int plat_SoundOutOpenNone(const char*, PlatSoundOut_t* out)
 {

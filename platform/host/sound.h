@@ -13,6 +13,8 @@ int plat_SoundOutOpen(const char* choice);
 void plat_SoundOutWrite(const int16_t* frames, int count);
 // Closes the output; a WAV file gets its final sizes.
 void plat_SoundOutClose(void);
+// Whether samples written now go anywhere: false when no output is open or the open one discards them.
+bool plat_SoundOutHeard(void);
 // A sound of its own that a device adds to every count stereo pairs written from now on (the PC speaker);
 // null removes it. It runs under the output's lock and must not write to the output.
 typedef void (*PlatSoundMix_t)(int16_t* frames, int count);

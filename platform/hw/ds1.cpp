@@ -152,13 +152,15 @@ int plat_Ds1Step(int16_t* out)
 {
     int16_t frame[2 * PLAT_DS1_FRAME_SAMPLES];
     int ran = -1;
+    // Samples nobody takes are not made: the chip advances its voices alone (what the driver reads back).
+    const bool bHeard = out || plat_SoundOutHeard();
     int irq = plat_IrqDisable();
     bool bLevel = Ds1_bLineHigh;
     {
         std::lock_guard<std::mutex> lock(Ds1_mutex);
         if (Ds1_pChip)
         {
-            ran = Ds1_pChip->Frame(frame) ? 1 : 0;
+            ran = Ds1_pChip->Frame(frame, bHeard) ? 1 : 0;
             bLevel = Ds1_pChip->IrqLevel();
         }
     }

@@ -86,7 +86,8 @@ int plat_Ds1Install(const Ds1Config_t* cfg);
 void plat_Ds1Remove(void);
 // Runs one chip frame now: 256 stereo sample pairs (left first) go to the sound output and, when out is
 // not null, into out[512]; the frame interrupt is raised when enabled. Returns 1 when the engine was
-// running (otherwise the frame is silence and nothing else happens), -1 when no chip is installed.
+// running (otherwise the frame is silence and nothing else happens), -1 when no chip is installed. With a
+// null out and an output that discards, no samples are made: the voices advance alone.
 int plat_Ds1Step(int16_t* out);
 // Starts and stops the chip's own clock: a platform thread that steps it every 256/48000 s of platform time.
 void plat_Ds1StartClock(void);

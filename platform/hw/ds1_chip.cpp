@@ -245,6 +245,8 @@ static int32_t _Filter(int32_t x, int64_t K, int64_t Q, int32_t* d)
 // voice's samples converted to 48 kHz at its pitch step (interpolated at the play position's fraction, then
 // low-passed with the filter K and Q the driver wrote for its rate), scaled by the envelope and each side's
 // gain. d is the voice's filter state, restarted on the first frame after the driver set the slot up.
+// Without mix (nobody hears the chip) the slot's play position, passes and status advance exactly as they
+// would, which is all the driver reads back; the filter rests, as the samples it would hold are not made.
 bool Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix, int32_t* d)
 {
     bool bMixed = false;
@@ -254,7 +256,7 @@ bool Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix, int32_t* d)
         ((uint64_t)_Get(in, DS1_SLOT_START) << 28) | (_Get(in, DS1_SLOT_START_FRACTION) & 0x0FFFFFFF);
     uint32_t base = _Get(in, DS1_SLOT_BASE);
     uint32_t loopEnd = _Get(in, DS1_SLOT_LOOP_END);
-    if (_Get(in, DS1_SLOT_FRAME_COUNT) == 0)
+    if (_Get(in, DS1_SLOT_FRAME_COUNT) == 0 || !mix)
         d[0] = d[1] = 0;
     if (_Get(in, DS1_SLOT_FORMAT) != 0)
         stats.nFormatErrors++;
@@ -270,8 +272,13 @@ bool Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix, int32_t* d)
         int64_t env = (int32_t)_Get(in, DS1_SLOT_ENV_END) >> 14;
         int64_t gainL = (int32_t)_Get(in, DS1_SLOT_LEFT_END) >> 15;
         int64_t gainR = (int32_t)_Get(in, DS1_SLOT_RIGHT_END) >> 15;
-        bMixed = true;
-        for (int i = 0; i < PLAT_DS1_FRAME_SAMPLES; i++)
+        bMixed = mix != nullptr;
+        // Unheard, a frame that stays before the loop end moves the position in one step.
+        const uint64_t last = pos + (uint64_t)delta * (PLAT_DS1_FRAME_SAMPLES - 1);
+        const int samples = !mix && (last >> 28) < loopEnd ? 0 : PLAT_DS1_FRAME_SAMPLES;
+        if (!samples)
+            pos = last + delta;
+        for (int i = 0; i < samples; i++)
         {
             uint64_t idx = pos >> 28;
             if (idx >= loopEnd)
@@ -288,11 +295,14 @@ bool Ds1Chip::_MixSlot(uint8_t* in, uint8_t* out, int32_t* mix, int32_t* d)
                 pos -= (wraps * loopEnd) << 28;
                 idx = pos >> 28;
             }
-            const bool bLastPass = passCount && passes + 1 >= passCount;
-            const int32_t x = _Interpolate(data, idx, (uint32_t)pos & 0x0FFFFFFF, loopEnd, bLastPass);
-            int64_t s = ((int64_t)_Filter(x, K, Q, d) * env) >> 24;
-            mix[2 * i] += (int32_t)((s * gainL) >> 16);
-            mix[2 * i + 1] += (int32_t)((s * gainR) >> 16);
+            if (mix)
+            {
+                const bool bLastPass = passCount && passes + 1 >= passCount;
+                const int32_t x = _Interpolate(data, idx, (uint32_t)pos & 0x0FFFFFFF, loopEnd, bLastPass);
+                int64_t s = ((int64_t)_Filter(x, K, Q, d) * env) >> 24;
+                mix[2 * i] += (int32_t)((s * gainL) >> 16);
+                mix[2 * i + 1] += (int32_t)((s * gainR) >> 16);
+            }
             pos += delta;
         }
     }
@@ -335,7 +345,7 @@ void Ds1Chip::_Output(const int32_t* mix, int16_t* out) const
     }
 }
 
-bool Ds1Chip::Frame(int16_t* out)
+bool Ds1Chip::Frame(int16_t* out, bool bHeard)
 {
     if (!Running())
     {
@@ -352,8 +362,8 @@ bool Ds1Chip::Frame(int16_t* out)
     {
         uint32_t slot = _Get(table, 4 + 4 * v);
         if (slot != 0)
-            bMixed |= _MixSlot(_Bus(slot + bank * bankBytes), _Bus(slot + (1 - bank) * bankBytes), mix,
-                               m_aFilter[v]);
+            bMixed |= _MixSlot(_Bus(slot + bank * bankBytes), _Bus(slot + (1 - bank) * bankBytes),
+                               bHeard ? mix : nullptr, m_aFilter[v]);
     }
     if (bMixed)
         _Output(mix, out);

@@ -19,7 +19,8 @@ struct Ds1Chip
     void Write(uint32_t offset, uint32_t value, int size);
     // One frame: when the engine runs, mixes the sounding slots into out[512] (stereo pairs, left first),
     // swaps banks and sets the frame interrupt; otherwise fills out with silence. Returns whether it ran.
-    bool Frame(int16_t* out);
+    // Unheard (nothing takes the samples), the slots advance as they would but out is only silence.
+    bool Frame(int16_t* out, bool bHeard = true);
     // Whether the chip drives its interrupt line now.
     bool IrqLevel() const;
     bool Running() const;
@@ -37,7 +38,8 @@ struct Ds1Chip
     void _Reset();
     uint16_t _PollCodec();
     void _TraceWrite(uint32_t offset, uint32_t value, int size);
-    // true when it added samples to mix; filter is the voice's low-pass state
+    // true when it added samples to mix; filter is the voice's low-pass state; a null mix only advances
+    // the slot
     bool _MixSlot(uint8_t* in, uint8_t* out, int32_t* mix, int32_t* filter);
     void _Output(const int32_t* mix, int16_t* out) const;
 

@@ -427,3 +427,87 @@ TEST_F(ChipFixture, TraceFoldsInstructionMemoryRuns)
               "W32 0114 00000001\n",
               trace);
 }
+
+// Unheard frames make no samples, yet the driver reads back the same slots: positions, passes, status and
+// frame counts, and the same counts of bad slots, frame after frame.
+TEST_F(ChipFixture, UnheardFramesAdvanceTheSlotsAsHeardOnesDo)
+{
+    static int16_t ramp[300];
+    for (int i = 0; i < 300; i++)
+        ramp[i] = (int16_t)(i * 97 - 14000);
+    struct VoiceCase
+    {
+        const char* what;
+        uint32_t n, delta, passCount, k, q;
+    };
+    // clang-format off
+    static const VoiceCase kCases[] = {
+        // what                                 n    delta        passes k           q
+        {"three passes, ending within a frame", 100, 0x1A000000u, 3,     kUnity,     kUnity},
+        {"an endless loop at a fraction",       37,  0x0C800000u, 0,     kUnity,     kUnity},
+        {"a one-shot through the filter",       300, 0x03333333u, 1,     0x20000000, 0x30000000},
+        {"several wraps a sample",              3,   0x50000000u, 40,    kUnity,     kUnity},
+        {"a frame up to the loop end",          256, 0x10000000u, 2,     kUnity,     kUnity},
+        {"a frame just past the loop end",      255, 0x10000000u, 2,     kUnity,     kUnity},
+    };
+    // clang-format on
+    const int kVoices = (int)(sizeof kCases / sizeof kCases[0]), kFrames = 8;
+    struct Seen
+    {
+        bool ran;
+        uint32_t bank, formatErrors, busErrors;
+        std::vector<uint8_t> slots;
+    };
+    auto run = [&](bool heard, bool* anySound)
+    {
+        delete chip;
+        chip = new Ds1Chip(config);
+        memset(slots, 0, sizeof slots);
+        for (int v = 0; v < kVoices; v++)
+        {
+            const VoiceCase& c = kCases[v];
+            Voice(v, ramp, c.n, c.delta, c.passCount, kFullGain, kFullGain, c.k, c.q);
+        }
+        Voice(kVoices, ramp, 4, 0x10000000, 0);
+        Set(slots[kVoices][0], DS1_SLOT_BASE, 0); // a bad slot is counted either way
+        Set(slots[kVoices][1], DS1_SLOT_BASE, 0);
+        Start();
+        std::vector<Seen> seen;
+        *anySound = false;
+        for (int f = 0; f < kFrames; f++)
+        {
+            Seen s;
+            s.ran = chip->Frame(out.data(), heard);
+            s.bank = chip->Read(DS1_REG_CONTROL_SELECT, 4);
+            s.formatErrors = chip->stats.nFormatErrors;
+            s.busErrors = chip->stats.nBusErrors;
+            s.slots.assign(&slots[0][0][0], &slots[0][0][0] + sizeof slots);
+            seen.push_back(s);
+            *anySound |= std::any_of(out.begin(), out.end(), [](int16_t x) { return x != 0; });
+        }
+        return seen;
+    };
+    bool heardSound, unheardSound;
+    const std::vector<Seen> heard = run(true, &heardSound), unheard = run(false, &unheardSound);
+    EXPECT_TRUE(heardSound);
+    EXPECT_FALSE(unheardSound) << "unheard frames are silence";
+    for (int f = 0; f < kFrames; f++)
+    {
+        EXPECT_TRUE(unheard[f].ran);
+        EXPECT_EQ(heard[f].bank, unheard[f].bank) << "frame " << f;
+        EXPECT_EQ(heard[f].formatErrors, unheard[f].formatErrors) << "frame " << f;
+        EXPECT_EQ(heard[f].busErrors, unheard[f].busErrors) << "frame " << f;
+        for (int v = 0; v < kVoices; v++)
+            for (int b = 0; b < 2; b++)
+            {
+                const size_t at = ((size_t)v * 2 + (size_t)b) * 128;
+                EXPECT_TRUE(std::equal(heard[f].slots.begin() + at, heard[f].slots.begin() + at + 128,
+                                       unheard[f].slots.begin() + at))
+                    << kCases[v].what << ", frame " << f << ", bank " << b;
+            }
+    }
+    // The cases reach what they are for: a voice ended by its passes, one still looping.
+    EXPECT_EQ(1u, Get(slots[0][kFrames % 2], DS1_SLOT_STATUS) & 1);
+    EXPECT_EQ(0u, Get(slots[1][kFrames % 2], DS1_SLOT_STATUS) & 1);
+    EXPECT_EQ(1u, Get(slots[3][kFrames % 2], DS1_SLOT_STATUS) & 1);
+}

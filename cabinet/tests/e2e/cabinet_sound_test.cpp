@@ -1,5 +1,5 @@
 // The cabinet program is heard: a coin inserted by a script sounds in the WAV file of its sound output, the
-// same samples however slowly the host runs the program.
+// same samples however slowly the host runs the program; unheard, it shows the same pictures.
 #include "cabinet/tests/e2e/cabinet_runner.h"
 #include "testsupport/wavfile.h"
 
@@ -69,5 +69,39 @@ TEST(CabinetSound, AFastRunWritesTheSameSoundHoweverSlowlyTheHostRunsIt)
     EXPECT_GT(Loudest(a, 3.0, 4.0), 1000) << "the coin sounds";
     ASSERT_EQ(a.samples.size(), b.samples.size());
     EXPECT_TRUE(a.samples == b.samples) << "the slowed run's sound differs";
+}
+
+// The bytes of a file, empty when it cannot be read.
+std::string FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// With its output going nowhere the chip makes no samples, yet the game reads back the same voices: a run
+// through attract mode, a coin and the selection screens shows the same pictures as the run heard in a file.
+TEST(CabinetSound, ARunHeardNowhereShowsThePicturesOfARunHeardInAFile)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "trelvane-sound-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(dir.data()));
+    std::string script = dir + "/coin.script";
+    std::ofstream(script) << "3s coin 0 2\nf200 press 0x800\nf202 release 0x800\n";
+    const std::string args = "--headless --fast --seconds 12 --shot-every 20 --script " + script;
+    RunResult heard = RunCabinet(args + " --sound wav:" + dir + "/out.wav --shots " + dir + "/heard");
+    RunResult nowhere = RunCabinet(args + " --sound none --shots " + dir + "/nowhere");
+    EXPECT_EQ(0, heard.status) << heard.output;
+    EXPECT_EQ(0, nowhere.status) << nowhere.output;
+    WavFile w;
+    ASSERT_TRUE(ReadWavFile(dir + "/out.wav", &w)) << heard.output;
+    EXPECT_GT(Loudest(w, 3.0, 12.0), 1000) << "the heard run sounds";
+    int pictures = 0;
+    for (const auto& shot : std::filesystem::directory_iterator(dir + "/heard"))
+    {
+        const std::filesystem::path other = dir + "/nowhere/" + shot.path().filename().string();
+        EXPECT_TRUE(FileBytes(shot.path()) == FileBytes(other)) << other;
+        pictures++;
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_GE(pictures, 18);
 }
 } // namespace
