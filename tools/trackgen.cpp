@@ -313,6 +313,86 @@ std::array<float, 2> Forward(const Layout& l, const Sector& s)
     return Unit(Sub(to, from));
 }
 
+namespace
+{
+// The distance across (x, z) from p to the nearest point of the line through points q.
+float Apart(const P3& p, const std::vector<P3>& q)
+{
+    float best = 1e30f;
+    for (size_t i = 0; i + 1 < q.size(); i++)
+    {
+        const V2 a = Xz(q[i]), d = Sub(Xz(q[i + 1]), a), e = Sub(Xz(p), a);
+        const float dd = Dot(d, d), u = dd > 0 ? std::clamp(Dot(e, d) / dd, 0.0f, 1.0f) : 0.0f;
+        best = std::min(best, xmath_hypotf(e[0] - d[0] * u, e[1] - d[1] * u));
+    }
+    return best;
+}
+
+// The gores of a shortcut (on the loop's left or not) that leaves the loop at edge ends[0] and meets it at
+// edge ends[1], its own sectors chain[1] from chain[0]: at either end, the sectors of both roads from the tip
+// on lose their walls on the gore's side until the first edges where each road's edge lies kGoreGap or
+// more from the other's; the gore's floor and the wall's nose fill the space between.
+void LayGores(Layout& l, int index, bool left, std::array<int, 2> ends, std::array<int, 2> chain)
+{
+    const float loopSide = left ? 0.0f : 1.0f, cutSide = left ? 1.0f : 0.0f;
+    const int span = std::min(ends[1] - ends[0], chain[1]); // sectors beside each other, at most
+    int used = 0;                                           // sectors of that taken by the fork's gore
+    for (int end = 0; end < 2; end++)
+    {
+        Gore g;
+        g.left = left;
+        g.loopSector = end ? ends[1] - 1 : ends[0];
+        // The two roads' sectors, k from the tip, and their edges on the gore's side, row by row from it.
+        auto loopSector = [&](int k) -> Sector&
+        { return l.sectors[(size_t)(end ? ends[1] - 1 - k : ends[0] + k)]; };
+        auto cutSector = [&](int k) -> Sector&
+        { return l.sectors[(size_t)(end ? chain[0] + chain[1] - 1 - k : chain[0] + k)]; };
+        auto row = [&](const Sector& s, int r, float side)
+        { return FloorPoint(l, s, end ? 1 - (float)r / kRows : (float)r / kRows, side); };
+        int n = 0;
+        for (;;)
+        {
+            if (n + used >= span - 1)
+                throw std::invalid_argument(Where("shortcut", index) + " stays within " +
+                                            std::to_string((int)kGoreGap) + " ft of the loop beside its " +
+                                            (end ? "join" : "fork") + ": there is no room for a wall");
+            const Sector &ls = loopSector(n), &cs = cutSector(n);
+            for (int r = n ? 1 : 0; r <= kRows; r++)
+            {
+                g.loop.push_back(row(ls, r, loopSide));
+                g.cut.push_back(row(cs, r, cutSide));
+                if (r > 0) // the row from the point before to this one
+                {
+                    g.loopGround.push_back(ls.ground[(size_t)(end ? kRows - r : r - 1)]);
+                    g.cutGround.push_back(cs.ground[(size_t)(end ? kRows - r : r - 1)]);
+                }
+            }
+            n++;
+            // Each road's edge where the wall would begin, against the other's edge all along beside it.
+            const Sector &ln = loopSector(n), &cn = cutSector(n);
+            std::vector<P3> loopOn = g.loop, cutOn = g.cut;
+            for (int r = 1; r <= kRows; r++)
+                loopOn.push_back(row(ln, r, loopSide)), cutOn.push_back(row(cn, r, cutSide));
+            if (Apart(g.loop.back(), cutOn) >= kGoreGap && Apart(g.cut.back(), loopOn) >= kGoreGap)
+                break;
+        }
+        used += n;
+        for (int k = 0; k < n; k++)
+        {
+            Sector &ls = loopSector(k), &cs = cutSector(k);
+            (left ? ls.leftOpen : ls.rightOpen) = true;
+            (left ? cs.rightOpen : cs.leftOpen) = true;
+        }
+        const Sector &lw = loopSector(n), &cw = cutSector(n);
+        g.loopWall = left ? lw.leftWall : lw.rightWall, g.loopHeight = left ? lw.leftHeight : lw.rightHeight;
+        g.cutWall = left ? cw.rightWall : cw.leftWall, g.cutHeight = left ? cw.rightHeight : cw.leftHeight;
+        const size_t back = g.loop.size() - 1 - (size_t)kNoseRows;
+        g.nose = Lerp(g.loop[back], g.cut[back], 0.5f);
+        l.gores.push_back(g);
+    }
+}
+} // namespace
+
 // The stations of the lap's objects, kStationSpacing feet apart round the loop from half that past the lap
 // line, their kinds in the turn of kStationKinds and their sides alternating; a station that would stand
 // under a roof moves on to the next open sector. Each emitter station's emitter (steam, dust, smoke in turn)
@@ -481,6 +561,7 @@ Layout Lay(const Track& t)
     }
 
     // Each shortcut: its own chain of sectors from its part of the fork's edge to its part of the join's.
+    std::vector<std::array<int, 2>> chains; // per shortcut: its first sector and its count
     for (size_t k = 0; k < t.shortcuts.size(); k++)
     {
         const Shortcut& sc = t.shortcuts[k];
@@ -545,7 +626,10 @@ Layout Lay(const Track& t)
         l.sectors[(size_t)f - 1].next.push_back(first);
         l.sectors[(size_t)j].prev.push_back(first + m - 1);
         l.forks.push_back({f - 1, j});
+        chains.push_back({first, m});
     }
+    for (size_t k = 0; k < t.shortcuts.size(); k++)
+        LayGores(l, (int)k, t.shortcuts[k].left, ends[k], chains[k]);
 
     // Every sector convex and turning the same way; no two overlapping.
     std::vector<std::array<V2, 4>> outline;
@@ -585,6 +669,8 @@ Layout Lay(const Track& t)
             const Sector& sec = l.sectors[(size_t)k];
             const float u = (s - sec.s0) / (sec.s1 - sec.s0);
             const bool left = w.left;
+            if (left ? sec.leftOpen : sec.rightOpen)
+                continue;
             P3 p = FloorPoint(l, sec, u, left ? 0.05f : 0.95f);
             p[1] += (left ? sec.leftHeight : sec.rightHeight) - 1.5f;
             l.lamps.push_back({p, k});
@@ -835,9 +921,10 @@ std::vector<std::array<std::vector<int>, 2>> DisplayLists(const Layout& l, float
     for (size_t i = 0; i < n; i++)
     {
         const Sector& s = l.sectors[i];
-        if (s.leftWall == kTunnel || (s.leftWall == kRock && s.leftHeight >= kSightHeight))
+        if (!s.leftOpen && (s.leftWall == kTunnel || (s.leftWall == kRock && s.leftHeight >= kSightHeight)))
             walls.push_back({outline[i][0], outline[i][1]});
-        if (s.rightWall == kTunnel || (s.rightWall == kRock && s.rightHeight >= kSightHeight))
+        if (!s.rightOpen &&
+            (s.rightWall == kTunnel || (s.rightWall == kRock && s.rightHeight >= kSightHeight)))
             walls.push_back({outline[i][3], outline[i][2]});
     }
     auto seen = [&](V2 a, V2 b)

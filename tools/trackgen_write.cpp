@@ -60,17 +60,24 @@ struct Terrain
     std::array<int, kRoles> role{};
     int lamp = 0, roof = 0;
 
+    // A triangle of corners p with texture coordinates st, facing the side towards points to.
+    void tri(int group, int material, const std::array<V3, 3>& p,
+             const std::array<std::array<float, 2>, 3>& st, V3 towards)
+    {
+        quad(group, material, {p[0], p[1], p[2], p[2]}, {st[0], st[1], st[2], st[2]}, towards, 1);
+    }
+
     // A quad of two triangles from corners p (in turn round it) with texture coordinates st, facing the
-    // side towards points to.
+    // side towards points to; its first triangles only when asked for.
     void quad(int group, int material, const std::array<V3, 4>& p,
-              const std::array<std::array<float, 2>, 4>& st, V3 towards)
+              const std::array<std::array<float, 2>, 4>& st, V3 towards, int triangles = 2)
     {
         V3 u = Minus(p[1], p[0]), v = Minus(p[2], p[0]);
         V3 n = {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
         const bool flip = n.x * towards.x + n.y * towards.y + n.z * towards.z < 0;
         n = Unit3(flip ? V3{-n.x, -n.y, -n.z} : n);
         const int order[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}};
-        for (int t = 0; t < 2; t++)
+        for (int t = 0; t < triangles; t++)
         {
             meshgen::Triangle tri;
             tri.material = material;
@@ -194,6 +201,41 @@ uint32_t GroundLight(const Track& track, bool roof)
     return word;
 }
 
+// A gore's floor and its wall's nose as triangles, each with its surface and the side it faces (up for the
+// floor, toward its road for each face of the nose), given to add in the order the side asks for.
+template <typename Add> void GoreShape(const Gore& g, Add add)
+{
+    auto facing = [&](V3 a, V3 b, V3 c, Surface kind, V3 towards)
+    {
+        const V3 u = Minus(b, a), v = Minus(c, a);
+        const V3 n = {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        const float dot = n.x * towards.x + n.y * towards.y + n.z * towards.z;
+        if (n.x * n.x + n.y * n.y + n.z * n.z < 1e-3f) // the tip, where both roads' edges meet
+            return;
+        add(dot < 0 ? std::array<V3, 3>{a, c, b} : std::array<V3, 3>{a, b, c}, kind, towards);
+    };
+    const V3 up = {0, 1, 0}, nose = V(g.nose);
+    const size_t last = g.loop.size() - 1, back = last - (size_t)kNoseRows;
+    // Between the roads' edges row by row up to the nose's point, then round the point to the wall's start.
+    for (size_t i = 0; i < back; i++)
+    {
+        facing(V(g.loop[i]), V(g.loop[i + 1]), V(g.cut[i + 1]), g.loopGround[i], up);
+        facing(V(g.loop[i]), V(g.cut[i + 1]), V(g.cut[i]), g.cutGround[i], up);
+    }
+    for (size_t i = back; i < last; i++)
+    {
+        facing(nose, V(g.loop[i]), V(g.loop[i + 1]), g.loopGround[i], up);
+        facing(nose, V(g.cut[i]), V(g.cut[i + 1]), g.cutGround[i], up);
+    }
+    // The nose: a face from its point to either road's wall, facing that road.
+    const V3 a = V(g.loop[last]), c = V(g.cut[last]);
+    const V3 toLoop = Minus(a, c), toCut = Minus(c, a);
+    facing(nose, a, Up(a, g.loopHeight), g.loopWall, toLoop);
+    facing(nose, Up(a, g.loopHeight), Up(nose, g.loopHeight), g.loopWall, toLoop);
+    facing(nose, c, Up(c, g.cutHeight), g.cutWall, toCut);
+    facing(nose, Up(c, g.cutHeight), Up(nose, g.cutHeight), g.cutWall, toCut);
+}
+
 // The terrain of the layout: per sector its floor, walls, roof and the ground beyond; then scenery and lamps.
 meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
 {
@@ -240,6 +282,7 @@ meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
         for (int side = 0; side < 2; side++)
         {
             const float v = side ? 1.0f : 0.0f;
+            const bool open = side ? s.rightOpen : s.leftOpen;
             const Surface kind = side ? s.rightWall : s.leftWall;
             const float height = side ? s.rightHeight : s.leftHeight;
             const V3 in = Unit3(Minus(at(0.5f, 1 - v), at(0.5f, v))), out = {-in.x, 0, -in.z};
@@ -257,6 +300,8 @@ meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
                              {w0, y1 / kWallRepeat}}},
                            in);
                 };
+                if (open)
+                    continue;
                 if (kind == kFence)
                 {
                     wall(t.role[kWallTex], 0, kFenceBase);
@@ -288,6 +333,22 @@ meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
                 t.quad(g, t.roof, {a, b, c, d}, {st(a), st(b), st(c), st(d)}, {0, -1, 0});
             }
     }
+    // The gores' floors, drawn as road, and their walls' noses, with the loop's sector beside each tip.
+    for (const Gore& g : l.gores)
+        GoreShape(g,
+                  [&](const std::array<V3, 3>& p, Surface kind, V3 towards)
+                  {
+                      const bool floor = towards.y > 0;
+                      const float x0 = Start(p[0].x, p[1].x), z0 = Start(p[0].z, p[1].z);
+                      std::array<std::array<float, 2>, 3> st;
+                      for (size_t c = 0; c < 3; c++)
+                          st[c] = floor ? std::array<float, 2>{(p[c].x - x0) / kRoadRepeat,
+                                                               (p[c].z - z0) / kRoadRepeat}
+                                        : std::array<float, 2>{
+                                              (std::fabs(p[c].x - x0) + std::fabs(p[c].z - z0)) / kWallRepeat,
+                                              (p[c].y - p[0].y) / kWallRepeat};
+                      t.tri(g.loopSector, t.role[RoleOf(kind)], p, st, towards);
+                  });
     uint32_t placed = 0;
     for (const Prop& p : l.props)
         Place(t, track, p.sector, V(p.at), p.kind, placed++);
@@ -341,10 +402,21 @@ collgen::Surface BuildCollision(const Layout& l, bool defaultSurfaces)
         {
             const float u0 = (float)r / kRows, u1 = (float)(r + 1) / kRows;
             const V3 l0 = at(u0, 0), l1 = at(u1, 0), r0 = at(u0, 1), r1 = at(u1, 1);
-            quad(l0, Up(l0, s.leftHeight), Up(l1, s.leftHeight), l1, s.leftWall);
-            quad(r0, r1, Up(r1, s.rightHeight), Up(r0, s.rightHeight), s.rightWall);
+            if (!s.leftOpen)
+                quad(l0, Up(l0, s.leftHeight), Up(l1, s.leftHeight), l1, s.leftWall);
+            if (!s.rightOpen)
+                quad(r0, r1, Up(r1, s.rightHeight), Up(r0, s.rightHeight), s.rightWall);
         }
     }
+    for (const Gore& g : l.gores)
+        GoreShape(g,
+                  [&](const std::array<V3, 3>& p, Surface kind, V3)
+                  {
+                      const uint8_t type =
+                          (uint8_t)(kTrackSurface +
+                                    (defaultSurfaces ? kDefaultSurfaceOf[kind] : (uint8_t)kind));
+                      b.add(p, type);
+                  });
     return b.surface;
 }
 
@@ -680,6 +752,11 @@ std::vector<Instance> StationInstances(r2gen::Archive& archive, const Track& t, 
     return out;
 }
 } // namespace
+
+collgen::Surface Collision(const Layout& l, bool defaultSurfaces)
+{
+    return BuildCollision(l, defaultSurfaces);
+}
 
 BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const Track& t)
 {
