@@ -275,6 +275,26 @@ TEST(TrackGen, AShortcutsDividingWallBeginsWhereTheRoadsArePartedWithOpenFloorAn
                 EXPECT_GT(walled(loopSectors, left, cutEdge), 0)
                     << "the loop's side opens at the fork and join";
                 EXPECT_GT(walled(cutSectors, !left, loopEdge), 0);
+                // And so does every wall of the collision surface on either road's edge there.
+                int onEdges = 0;
+                for (const auto& tri : coll.tris)
+                {
+                    const meshgen::V3 &a = coll.vertices[tri[0]], &b = coll.vertices[tri[1]],
+                                      &c = coll.vertices[tri[2]];
+                    const float ny = (b.z - a.z) * (c.x - a.x) - (b.x - a.x) * (c.z - a.z);
+                    if (std::fabs(ny) > 1e-3f)
+                        continue; // not upright
+                    const trackgen::P3 mid = {(a.x + b.x + c.x) / 3, 0, (a.z + b.z + c.z) / 3};
+                    for (int side = 0; side < 2; side++)
+                        if (AcrossTo(mid, side ? cutEdge : loopEdge) < 0.05f)
+                        {
+                            onEdges++;
+                            EXPECT_GE(AcrossTo(mid, side ? loopEdge : cutEdge), trackgen::kGoreGap - 0.01f)
+                                << "a wall on the " << (side ? "shortcut's" : "loop's") << " edge at ("
+                                << mid[0] << ", " << mid[2] << ") where the roads lie closer";
+                        }
+                }
+                EXPECT_GT(onEdges, 0);
                 for (int end = 0; end < 2; end++)
                 {
                     SCOPED_TRACE(end ? "join" : "fork");
