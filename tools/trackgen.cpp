@@ -329,65 +329,89 @@ float Apart(const P3& p, const std::vector<P3>& q)
 }
 
 // The gores of a shortcut (on the loop's left or not) that leaves the loop at edge ends[0] and meets it at
-// edge ends[1], its own sectors chain[1] from chain[0]: at either end, the sectors of both roads from the tip
-// on lose their walls on the gore's side until the first edges where each road's edge lies kGoreGap or
-// more from the other's; the gore's floor and the wall's nose fill the space between.
+// edge ends[1], its own sectors chain[1] from chain[0]: at either end, both roads' sides toward each other
+// lose their walls from the tip on, to the first place (in steps of a sixteenth of a sector) where each
+// road's edge lies kGoreGap or more from the other's; the gore's floor and the wall's nose fill the space
+// between.
 void LayGores(Layout& l, int index, bool left, std::array<int, 2> ends, std::array<int, 2> chain)
 {
+    constexpr int kSteps = 16;
     const float loopSide = left ? 0.0f : 1.0f, cutSide = left ? 1.0f : 0.0f;
     const int span = std::min(ends[1] - ends[0], chain[1]); // sectors beside each other, at most
-    int used = 0;                                           // sectors of that taken by the fork's gore
+    int used = 0;                                           // sectors of that the fork's gore reaches into
     for (int end = 0; end < 2; end++)
     {
         Gore g;
         g.left = left;
         g.loopSector = end ? ends[1] - 1 : ends[0];
-        // The two roads' sectors, k from the tip, and their edges on the gore's side, row by row from it.
+        // The two roads' sectors k from the tip, and the place a share of the way along one from the tip.
         auto loopSector = [&](int k) -> Sector&
         { return l.sectors[(size_t)(end ? ends[1] - 1 - k : ends[0] + k)]; };
         auto cutSector = [&](int k) -> Sector&
         { return l.sectors[(size_t)(end ? chain[0] + chain[1] - 1 - k : chain[0] + k)]; };
-        auto row = [&](const Sector& s, int r, float side)
-        { return FloorPoint(l, s, end ? 1 - (float)r / kRows : (float)r / kRows, side); };
-        int n = 0;
-        for (;;)
+        auto along = [&](float share) { return end ? 1 - share : share; };
+        // Each road's side from the tip to step n (of kSteps a sector).
+        auto side = [&](int n, bool cut)
         {
-            if (n + used >= span - 1)
+            std::vector<P3> q;
+            for (int i = 0; i <= n; i++)
+                q.push_back(FloorPoint(l, cut ? cutSector(i / kSteps) : loopSector(i / kSteps),
+                                       along((float)(i % kSteps) / kSteps), cut ? cutSide : loopSide));
+            return q;
+        };
+        int n = 1;
+        for (;; n++)
+        {
+            if (n / kSteps + 1 + used >= span)
                 throw std::invalid_argument(Where("shortcut", index) + " stays within " +
                                             std::to_string((int)kGoreGap) + " ft of the loop beside its " +
                                             (end ? "join" : "fork") + ": there is no room for a wall");
-            const Sector &ls = loopSector(n), &cs = cutSector(n);
-            for (int r = n ? 1 : 0; r <= kRows; r++)
-            {
-                g.loop.push_back(row(ls, r, loopSide));
-                g.cut.push_back(row(cs, r, cutSide));
-                if (r > 0) // the row from the point before to this one
-                {
-                    g.loopGround.push_back(ls.ground[(size_t)(end ? kRows - r : r - 1)]);
-                    g.cutGround.push_back(cs.ground[(size_t)(end ? kRows - r : r - 1)]);
-                }
-            }
-            n++;
-            // Each road's edge where the wall would begin, against the other's edge all along beside it.
-            const Sector &ln = loopSector(n), &cn = cutSector(n);
-            std::vector<P3> loopOn = g.loop, cutOn = g.cut;
-            for (int r = 1; r <= kRows; r++)
-                loopOn.push_back(row(ln, r, loopSide)), cutOn.push_back(row(cn, r, cutSide));
-            if (Apart(g.loop.back(), cutOn) >= kGoreGap && Apart(g.cut.back(), loopOn) >= kGoreGap)
+            const std::vector<P3> loopOn = side(n + kSteps, false), cutOn = side(n + kSteps, true);
+            if (Apart(loopOn[(size_t)n], cutOn) >= kGoreGap && Apart(cutOn[(size_t)n], loopOn) >= kGoreGap)
                 break;
         }
-        used += n;
-        for (int k = 0; k < n; k++)
+        const int sector = n / kSteps;
+        used += sector + 1;
+        const float wall = along((float)(n % kSteps) / kSteps);
+        for (int k = 0; k <= sector; k++)
         {
             Sector &ls = loopSector(k), &cs = cutSector(k);
-            (left ? ls.leftOpen : ls.rightOpen) = true;
-            (left ? cs.rightOpen : cs.leftOpen) = true;
+            const std::array<float, 2> walled = k < sector ? std::array<float, 2>{0, 0}
+                                                : end      ? std::array<float, 2>{0, wall}
+                                                           : std::array<float, 2>{wall, 1};
+            (left ? ls.leftWalled : ls.rightWalled) = walled;
+            (left ? cs.rightWalled : cs.leftWalled) = walled;
         }
-        const Sector &lw = loopSector(n), &cw = cutSector(n);
+        // The sides' points: every floor row's end up to where the wall begins, and the nose's base.
+        const float length = std::max(loopSector(0).s1 - loopSector(0).s0, 1.0f);
+        const float nose = std::max((float)n / kSteps - kNoseLength / length, (float)n / kSteps / 2);
+        std::vector<float> at;
+        for (int r = 0; r * kSteps < n * kRows; r++)
+            if ((float)r / kRows < nose)
+                at.push_back((float)r / kRows);
+        g.noseAt = at.size();
+        at.push_back(nose);
+        for (int r = 0; r * kSteps < n * kRows; r++)
+            if ((float)r / kRows > nose)
+                at.push_back((float)r / kRows);
+        for (size_t i = 0; i < at.size(); i++)
+        {
+            const int k = std::min((int)at[i], sector);
+            const float u = along(at[i] - (float)k);
+            g.loop.push_back(FloorPoint(l, loopSector(k), u, loopSide));
+            g.cut.push_back(FloorPoint(l, cutSector(k), u, cutSide));
+            const float next = i + 1 < at.size() ? at[i + 1] : (float)n / kSteps;
+            const float mid = (at[i] + next) / 2 - (float)k;
+            const size_t row = (size_t)std::clamp((int)(along(mid) * kRows), 0, kRows - 1);
+            g.loopGround.push_back(loopSector(k).ground[row]);
+            g.cutGround.push_back(cutSector(k).ground[row]);
+        }
+        g.loop.push_back(FloorPoint(l, loopSector(sector), wall, loopSide));
+        g.cut.push_back(FloorPoint(l, cutSector(sector), wall, cutSide));
+        const Sector &lw = loopSector(sector), &cw = cutSector(sector);
         g.loopWall = left ? lw.leftWall : lw.rightWall, g.loopHeight = left ? lw.leftHeight : lw.rightHeight;
         g.cutWall = left ? cw.rightWall : cw.leftWall, g.cutHeight = left ? cw.rightHeight : cw.leftHeight;
-        const size_t back = g.loop.size() - 1 - (size_t)kNoseRows;
-        g.nose = Lerp(g.loop[back], g.cut[back], 0.5f);
+        g.nose = Lerp(g.loop[g.noseAt], g.cut[g.noseAt], 0.5f);
         l.gores.push_back(g);
     }
 }
@@ -669,7 +693,8 @@ Layout Lay(const Track& t)
             const Sector& sec = l.sectors[(size_t)k];
             const float u = (s - sec.s0) / (sec.s1 - sec.s0);
             const bool left = w.left;
-            if (left ? sec.leftOpen : sec.rightOpen)
+            const std::array<float, 2>& walled = left ? sec.leftWalled : sec.rightWalled;
+            if (u < walled[0] || u > walled[1])
                 continue;
             P3 p = FloorPoint(l, sec, u, left ? 0.05f : 0.95f);
             p[1] += (left ? sec.leftHeight : sec.rightHeight) - 1.5f;
@@ -921,9 +946,11 @@ std::vector<std::array<std::vector<int>, 2>> DisplayLists(const Layout& l, float
     for (size_t i = 0; i < n; i++)
     {
         const Sector& s = l.sectors[i];
-        if (!s.leftOpen && (s.leftWall == kTunnel || (s.leftWall == kRock && s.leftHeight >= kSightHeight)))
+        const std::array<float, 2> whole{0, 1};
+        if (s.leftWalled == whole &&
+            (s.leftWall == kTunnel || (s.leftWall == kRock && s.leftHeight >= kSightHeight)))
             walls.push_back({outline[i][0], outline[i][1]});
-        if (!s.rightOpen &&
+        if (s.rightWalled == whole &&
             (s.rightWall == kTunnel || (s.rightWall == kRock && s.rightHeight >= kSightHeight)))
             walls.push_back({outline[i][3], outline[i][2]});
     }

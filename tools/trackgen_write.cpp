@@ -215,7 +215,7 @@ template <typename Add> void GoreShape(const Gore& g, Add add)
         add(dot < 0 ? std::array<V3, 3>{a, c, b} : std::array<V3, 3>{a, b, c}, kind, towards);
     };
     const V3 up = {0, 1, 0}, nose = V(g.nose);
-    const size_t last = g.loop.size() - 1, back = last - (size_t)kNoseRows;
+    const size_t last = g.loop.size() - 1, back = g.noseAt;
     // Between the roads' edges row by row up to the nose's point, then round the point to the wall's start.
     for (size_t i = 0; i < back; i++)
     {
@@ -277,18 +277,22 @@ meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
             }
         // The walls, facing into the track, in rows only where the road is not straight between its edges;
         // a fence stands on a low barrier; the ground beyond reaches out from the walls' feet.
+        const std::array<float, 2> whole{0, 1};
         const bool bumpy = std::any_of(s.bump.begin(), s.bump.end(), [](float b) { return b != 0; });
-        const int rows = bumpy ? kRows : 1;
+        const int rows = bumpy || s.leftWalled != whole || s.rightWalled != whole ? kRows : 1;
         for (int side = 0; side < 2; side++)
         {
             const float v = side ? 1.0f : 0.0f;
-            const bool open = side ? s.rightOpen : s.leftOpen;
+            const std::array<float, 2>& walled = side ? s.rightWalled : s.leftWalled;
             const Surface kind = side ? s.rightWall : s.leftWall;
             const float height = side ? s.rightHeight : s.leftHeight;
             const V3 in = Unit3(Minus(at(0.5f, 1 - v), at(0.5f, v))), out = {-in.x, 0, -in.z};
             for (int r = 0; r < rows; r++)
             {
-                const float u0 = (float)r / (float)rows, u1 = (float)(r + 1) / (float)rows;
+                const float u0 = std::max((float)r / (float)rows, walled[0]),
+                            u1 = std::min((float)(r + 1) / (float)rows, walled[1]);
+                if (!(u0 < u1))
+                    continue;
                 const V3 a = at(u0, v), b = at(u1, v);
                 const float w0 = (base + len * u0) / kWallRepeat, w1 = (base + len * u1) / kWallRepeat;
                 auto wall = [&](int material, float y0, float y1)
@@ -300,8 +304,6 @@ meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
                              {w0, y1 / kWallRepeat}}},
                            in);
                 };
-                if (open)
-                    continue;
                 if (kind == kFence)
                 {
                     wall(t.role[kWallTex], 0, kFenceBase);
@@ -401,11 +403,14 @@ collgen::Surface BuildCollision(const Layout& l, bool defaultSurfaces)
         for (int r = 0; r < kRows; r++)
         {
             const float u0 = (float)r / kRows, u1 = (float)(r + 1) / kRows;
-            const V3 l0 = at(u0, 0), l1 = at(u1, 0), r0 = at(u0, 1), r1 = at(u1, 1);
-            if (!s.leftOpen)
-                quad(l0, Up(l0, s.leftHeight), Up(l1, s.leftHeight), l1, s.leftWall);
-            if (!s.rightOpen)
-                quad(r0, r1, Up(r1, s.rightHeight), Up(r0, s.rightHeight), s.rightWall);
+            const float a0 = std::max(u0, s.leftWalled[0]), a1 = std::min(u1, s.leftWalled[1]);
+            const float b0 = std::max(u0, s.rightWalled[0]), b1 = std::min(u1, s.rightWalled[1]);
+            if (a0 < a1)
+                quad(at(a0, 0), Up(at(a0, 0), s.leftHeight), Up(at(a1, 0), s.leftHeight), at(a1, 0),
+                     s.leftWall);
+            if (b0 < b1)
+                quad(at(b0, 1), at(b1, 1), Up(at(b1, 1), s.rightHeight), Up(at(b0, 1), s.rightHeight),
+                     s.rightWall);
         }
     }
     for (const Gore& g : l.gores)

@@ -260,12 +260,11 @@ TEST(TrackGen, AShortcutsDividingWallBeginsWhereTheRoadsArePartedWithOpenFloorAn
                     for (int i : sectors)
                     {
                         const trackgen::Sector& s = l.sectors[(size_t)i];
-                        if (leftSide ? s.leftOpen : s.rightOpen)
-                        {
-                            open++;
+                        const std::array<float, 2>& w = leftSide ? s.leftWalled : s.rightWalled;
+                        open += w[0] > 0 || w[1] < 1;
+                        if (!(w[0] < w[1]))
                             continue;
-                        }
-                        for (float u : {0.0f, 1.0f})
+                        for (float u : w)
                             EXPECT_GE(AcrossTo(trackgen::FloorPoint(l, s, u, leftSide ? 0.0f : 1.0f), other),
                                       trackgen::kGoreGap - 0.01f)
                                 << "sector " << i << " is walled where the roads lie closer";
@@ -301,9 +300,10 @@ TEST(TrackGen, AShortcutsDividingWallBeginsWhereTheRoadsArePartedWithOpenFloorAn
                     const trackgen::Gore& g = l.gores[2 * k + (size_t)end];
                     gores++;
                     ASSERT_EQ(g.loop.size(), g.cut.size());
-                    ASSERT_GT(g.loop.size(), (size_t)trackgen::kNoseRows + 1);
+                    ASSERT_GT(g.noseAt, 0u) << "the nose's point lies beyond the tip";
+                    ASSERT_LT(g.noseAt, g.loop.size() - 1);
                     // The floor: across the gore at every row up to the nose's point, and round it.
-                    const size_t back = g.loop.size() - 1 - (size_t)trackgen::kNoseRows;
+                    const size_t back = g.noseAt;
                     for (size_t i = 0; i <= back; i++)
                         for (float across : {0.02f, 0.25f, 0.5f, 0.75f, 0.98f})
                         {
