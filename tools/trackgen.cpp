@@ -313,6 +313,110 @@ std::array<float, 2> Forward(const Layout& l, const Sector& s)
     return Unit(Sub(to, from));
 }
 
+namespace
+{
+// The distance across (x, z) from p to the nearest point of the line through points q.
+float Apart(const P3& p, const std::vector<P3>& q)
+{
+    float best = 1e30f;
+    for (size_t i = 0; i + 1 < q.size(); i++)
+    {
+        const V2 a = Xz(q[i]), d = Sub(Xz(q[i + 1]), a), e = Sub(Xz(p), a);
+        const float dd = Dot(d, d), u = dd > 0 ? std::clamp(Dot(e, d) / dd, 0.0f, 1.0f) : 0.0f;
+        best = std::min(best, xmath_hypotf(e[0] - d[0] * u, e[1] - d[1] * u));
+    }
+    return best;
+}
+
+// The gores of a shortcut (on the loop's left or not) that leaves the loop at edge ends[0] and meets it at
+// edge ends[1], its own sectors chain[1] from chain[0]: at either end, both roads' sides toward each other
+// lose their walls from the tip on, to the first place (in steps of a sixteenth of a sector) where each
+// road's edge lies kGoreGap or more from the other's; the gore's floor and the wall's nose fill the space
+// between.
+void LayGores(Layout& l, int index, bool left, std::array<int, 2> ends, std::array<int, 2> chain)
+{
+    constexpr int kSteps = 16;
+    const float loopSide = left ? 0.0f : 1.0f, cutSide = left ? 1.0f : 0.0f;
+    const int span = std::min(ends[1] - ends[0], chain[1]); // sectors beside each other, at most
+    int used = 0;                                           // sectors of that the fork's gore reaches into
+    for (int end = 0; end < 2; end++)
+    {
+        Gore g;
+        g.left = left;
+        g.loopSector = end ? ends[1] - 1 : ends[0];
+        // The two roads' sectors k from the tip, and the place a share of the way along one from the tip.
+        auto loopSector = [&](int k) -> Sector&
+        { return l.sectors[(size_t)(end ? ends[1] - 1 - k : ends[0] + k)]; };
+        auto cutSector = [&](int k) -> Sector&
+        { return l.sectors[(size_t)(end ? chain[0] + chain[1] - 1 - k : chain[0] + k)]; };
+        auto along = [&](float share) { return end ? 1 - share : share; };
+        // Each road's side from the tip to step n (of kSteps a sector).
+        auto side = [&](int n, bool cut)
+        {
+            std::vector<P3> q;
+            for (int i = 0; i <= n; i++)
+                q.push_back(FloorPoint(l, cut ? cutSector(i / kSteps) : loopSector(i / kSteps),
+                                       along((float)(i % kSteps) / kSteps), cut ? cutSide : loopSide));
+            return q;
+        };
+        int n = 1;
+        for (;; n++)
+        {
+            if (n / kSteps + 1 + used >= span)
+                throw std::invalid_argument(Where("shortcut", index) + " stays within " +
+                                            std::to_string((int)kGoreGap) + " ft of the loop beside its " +
+                                            (end ? "join" : "fork") + ": there is no room for a wall");
+            const std::vector<P3> loopOn = side(n + kSteps, false), cutOn = side(n + kSteps, true);
+            if (Apart(loopOn[(size_t)n], cutOn) >= kGoreGap && Apart(cutOn[(size_t)n], loopOn) >= kGoreGap)
+                break;
+        }
+        const int sector = n / kSteps;
+        used += sector + 1;
+        const float wall = along((float)(n % kSteps) / kSteps);
+        for (int k = 0; k <= sector; k++)
+        {
+            Sector &ls = loopSector(k), &cs = cutSector(k);
+            const std::array<float, 2> walled = k < sector ? std::array<float, 2>{0, 0}
+                                                : end      ? std::array<float, 2>{0, wall}
+                                                           : std::array<float, 2>{wall, 1};
+            (left ? ls.leftWalled : ls.rightWalled) = walled;
+            (left ? cs.rightWalled : cs.leftWalled) = walled;
+        }
+        // The sides' points: every floor row's end up to where the wall begins, and the nose's base.
+        const float length = std::max(loopSector(0).s1 - loopSector(0).s0, 1.0f);
+        const float nose = std::max((float)n / kSteps - kNoseLength / length, (float)n / kSteps / 2);
+        std::vector<float> at;
+        for (int r = 0; r * kSteps < n * kRows; r++)
+            if ((float)r / kRows < nose)
+                at.push_back((float)r / kRows);
+        g.noseAt = at.size();
+        at.push_back(nose);
+        for (int r = 0; r * kSteps < n * kRows; r++)
+            if ((float)r / kRows > nose)
+                at.push_back((float)r / kRows);
+        for (size_t i = 0; i < at.size(); i++)
+        {
+            const int k = std::min((int)at[i], sector);
+            const float u = along(at[i] - (float)k);
+            g.loop.push_back(FloorPoint(l, loopSector(k), u, loopSide));
+            g.cut.push_back(FloorPoint(l, cutSector(k), u, cutSide));
+            const float next = i + 1 < at.size() ? at[i + 1] : (float)n / kSteps;
+            const float mid = (at[i] + next) / 2 - (float)k;
+            const size_t row = (size_t)std::clamp((int)(along(mid) * kRows), 0, kRows - 1);
+            g.loopGround.push_back(loopSector(k).ground[row]);
+            g.cutGround.push_back(cutSector(k).ground[row]);
+        }
+        g.loop.push_back(FloorPoint(l, loopSector(sector), wall, loopSide));
+        g.cut.push_back(FloorPoint(l, cutSector(sector), wall, cutSide));
+        const Sector &lw = loopSector(sector), &cw = cutSector(sector);
+        g.loopWall = left ? lw.leftWall : lw.rightWall, g.loopHeight = left ? lw.leftHeight : lw.rightHeight;
+        g.cutWall = left ? cw.rightWall : cw.leftWall, g.cutHeight = left ? cw.rightHeight : cw.leftHeight;
+        g.nose = Lerp(g.loop[g.noseAt], g.cut[g.noseAt], 0.5f);
+        l.gores.push_back(g);
+    }
+}
+} // namespace
+
 // The stations of the lap's objects, kStationSpacing feet apart round the loop from half that past the lap
 // line, their kinds in the turn of kStationKinds and their sides alternating; a station that would stand
 // under a roof moves on to the next open sector. Each emitter station's emitter (steam, dust, smoke in turn)
@@ -481,6 +585,7 @@ Layout Lay(const Track& t)
     }
 
     // Each shortcut: its own chain of sectors from its part of the fork's edge to its part of the join's.
+    std::vector<std::array<int, 2>> chains; // per shortcut: its first sector and its count
     for (size_t k = 0; k < t.shortcuts.size(); k++)
     {
         const Shortcut& sc = t.shortcuts[k];
@@ -545,7 +650,10 @@ Layout Lay(const Track& t)
         l.sectors[(size_t)f - 1].next.push_back(first);
         l.sectors[(size_t)j].prev.push_back(first + m - 1);
         l.forks.push_back({f - 1, j});
+        chains.push_back({first, m});
     }
+    for (size_t k = 0; k < t.shortcuts.size(); k++)
+        LayGores(l, (int)k, t.shortcuts[k].left, ends[k], chains[k]);
 
     // Every sector convex and turning the same way; no two overlapping.
     std::vector<std::array<V2, 4>> outline;
@@ -585,6 +693,9 @@ Layout Lay(const Track& t)
             const Sector& sec = l.sectors[(size_t)k];
             const float u = (s - sec.s0) / (sec.s1 - sec.s0);
             const bool left = w.left;
+            const std::array<float, 2>& walled = left ? sec.leftWalled : sec.rightWalled;
+            if (u < walled[0] || u > walled[1])
+                continue;
             P3 p = FloorPoint(l, sec, u, left ? 0.05f : 0.95f);
             p[1] += (left ? sec.leftHeight : sec.rightHeight) - 1.5f;
             l.lamps.push_back({p, k});
@@ -835,9 +946,12 @@ std::vector<std::array<std::vector<int>, 2>> DisplayLists(const Layout& l, float
     for (size_t i = 0; i < n; i++)
     {
         const Sector& s = l.sectors[i];
-        if (s.leftWall == kTunnel || (s.leftWall == kRock && s.leftHeight >= kSightHeight))
+        const std::array<float, 2> whole{0, 1};
+        if (s.leftWalled == whole &&
+            (s.leftWall == kTunnel || (s.leftWall == kRock && s.leftHeight >= kSightHeight)))
             walls.push_back({outline[i][0], outline[i][1]});
-        if (s.rightWall == kTunnel || (s.rightWall == kRock && s.rightHeight >= kSightHeight))
+        if (s.rightWalled == whole &&
+            (s.rightWall == kTunnel || (s.rightWall == kRock && s.rightHeight >= kSightHeight)))
             walls.push_back({outline[i][3], outline[i][2]});
     }
     auto seen = [&](V2 a, V2 b)

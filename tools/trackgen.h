@@ -5,6 +5,7 @@
 // the starts; and the track letter's surfaces, checkpoints and cameras.
 #pragma once
 
+#include "tools/collgen.h"
 #include "tools/meshgen.h"
 #include "tools/pathgen.h"
 #include "tools/r2build.h"
@@ -177,6 +178,8 @@ struct Sector
     std::array<Surface, kRows> ground{}; // the road's surface of each row
     Surface leftWall = kWall, rightWall = kWall;
     float leftHeight = 6, rightHeight = 6;
+    // The part of each side (0 lead .. 1 trail) a wall stands on; beyond it the floor goes on into a gore.
+    std::array<float, 2> leftWalled{0, 1}, rightWalled{0, 1};
     bool roof = false;
     std::vector<int> next, prev; // the sectors it leads into and comes from
 };
@@ -234,6 +237,29 @@ struct Station
     bool left = true; // the side of the road it keeps to
 };
 
+// Where a shortcut and the loop part at a fork or meet at a join, the floor between them is open road (a
+// gore) until their edges on that side lie kGoreGap feet apart: the wall that divides them (kDividerWall
+// thick where it begins, plus a margin either side for a truck's lean) starts there. Its nose is a wedge
+// whose point lies half way across the gore kNoseLength feet nearer the tip (at most half way to it), so
+// that a truck that swerves into the gore glances off one of its two slanting faces rather than striking a
+// square end.
+constexpr float kDividerWall = 4, kGoreMargin = 4, kGoreGap = kDividerWall + 2 * kGoreMargin,
+                kNoseLength = 24;
+
+// A gore: both roads' edges on its side, from the tip they share to where the wall begins (the same number
+// of points, across from each other), the wedge's point, and the walls its faces continue.
+struct Gore
+{
+    std::vector<P3> loop, cut; // [0] the tip, back() where the loop's and the shortcut's walls begin
+    size_t noseAt = 0;         // the points the wedge's point lies half way between
+    P3 nose{};                 // the wedge's point, on the floor
+    bool left = true;          // the shortcut lies on the loop's left
+    int loopSector = 0;        // the loop's sector beside the tip (its terrain draws the gore)
+    std::vector<Surface> loopGround, cutGround; // the floor's surface from each point to the next
+    Surface loopWall = kWall, cutWall = kWall;
+    float loopHeight = 6, cutHeight = 6;
+};
+
 struct Layout
 {
     std::vector<Edge> edges;
@@ -241,6 +267,7 @@ struct Layout
     int loopSectors = 0;
     float loopLength = 0;
     std::vector<std::array<int, 2>> forks; // per shortcut: the loop's sector before it and after it
+    std::vector<Gore> gores;               // per shortcut: its fork's, then its join's
     std::vector<Lamp> lamps;
     std::vector<Prop> props;
     std::vector<Lamp> stacks;      // the smoke stacks' tops, with the sectors they stand beside
@@ -313,6 +340,9 @@ struct BlockLayout
     uint32_t collisionTris = 0;
 };
 
+// The collision surface of the layout: every floor, the gores' among them, and every wall to its full height,
+// each of its surface type (with the default surfaces, the type of the same kind among them).
+collgen::Surface Collision(const Layout& l, bool defaultSurfaces = false);
 // Writes the track's world block as object name (an H name) with its start gantry; the textures it names
 // must be in the archive already. Throws std::invalid_argument as Lay does.
 BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const Track& t);

@@ -60,17 +60,24 @@ struct Terrain
     std::array<int, kRoles> role{};
     int lamp = 0, roof = 0;
 
+    // A triangle of corners p with texture coordinates st, facing the side towards points to.
+    void tri(int group, int material, const std::array<V3, 3>& p,
+             const std::array<std::array<float, 2>, 3>& st, V3 towards)
+    {
+        quad(group, material, {p[0], p[1], p[2], p[2]}, {st[0], st[1], st[2], st[2]}, towards, 1);
+    }
+
     // A quad of two triangles from corners p (in turn round it) with texture coordinates st, facing the
-    // side towards points to.
+    // side towards points to; its first triangles only when asked for.
     void quad(int group, int material, const std::array<V3, 4>& p,
-              const std::array<std::array<float, 2>, 4>& st, V3 towards)
+              const std::array<std::array<float, 2>, 4>& st, V3 towards, int triangles = 2)
     {
         V3 u = Minus(p[1], p[0]), v = Minus(p[2], p[0]);
         V3 n = {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
         const bool flip = n.x * towards.x + n.y * towards.y + n.z * towards.z < 0;
         n = Unit3(flip ? V3{-n.x, -n.y, -n.z} : n);
         const int order[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}};
-        for (int t = 0; t < 2; t++)
+        for (int t = 0; t < triangles; t++)
         {
             meshgen::Triangle tri;
             tri.material = material;
@@ -194,6 +201,41 @@ uint32_t GroundLight(const Track& track, bool roof)
     return word;
 }
 
+// A gore's floor and its wall's nose as triangles, each with its surface and the side it faces (up for the
+// floor, toward its road for each face of the nose), given to add in the order the side asks for.
+template <typename Add> void GoreShape(const Gore& g, Add add)
+{
+    auto facing = [&](V3 a, V3 b, V3 c, Surface kind, V3 towards)
+    {
+        const V3 u = Minus(b, a), v = Minus(c, a);
+        const V3 n = {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        const float dot = n.x * towards.x + n.y * towards.y + n.z * towards.z;
+        if (n.x * n.x + n.y * n.y + n.z * n.z < 1e-3f) // the tip, where both roads' edges meet
+            return;
+        add(dot < 0 ? std::array<V3, 3>{a, c, b} : std::array<V3, 3>{a, b, c}, kind, towards);
+    };
+    const V3 up = {0, 1, 0}, nose = V(g.nose);
+    const size_t last = g.loop.size() - 1, back = g.noseAt;
+    // Between the roads' edges row by row up to the nose's point, then round the point to the wall's start.
+    for (size_t i = 0; i < back; i++)
+    {
+        facing(V(g.loop[i]), V(g.loop[i + 1]), V(g.cut[i + 1]), g.loopGround[i], up);
+        facing(V(g.loop[i]), V(g.cut[i + 1]), V(g.cut[i]), g.cutGround[i], up);
+    }
+    for (size_t i = back; i < last; i++)
+    {
+        facing(nose, V(g.loop[i]), V(g.loop[i + 1]), g.loopGround[i], up);
+        facing(nose, V(g.cut[i]), V(g.cut[i + 1]), g.cutGround[i], up);
+    }
+    // The nose: a face from its point to either road's wall, facing that road.
+    const V3 a = V(g.loop[last]), c = V(g.cut[last]);
+    const V3 toLoop = Minus(a, c), toCut = Minus(c, a);
+    facing(nose, a, Up(a, g.loopHeight), g.loopWall, toLoop);
+    facing(nose, Up(a, g.loopHeight), Up(nose, g.loopHeight), g.loopWall, toLoop);
+    facing(nose, c, Up(c, g.cutHeight), g.cutWall, toCut);
+    facing(nose, Up(c, g.cutHeight), Up(nose, g.cutHeight), g.cutWall, toCut);
+}
+
 // The terrain of the layout: per sector its floor, walls, roof and the ground beyond; then scenery and lamps.
 meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
 {
@@ -235,17 +277,22 @@ meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
             }
         // The walls, facing into the track, in rows only where the road is not straight between its edges;
         // a fence stands on a low barrier; the ground beyond reaches out from the walls' feet.
+        const std::array<float, 2> whole{0, 1};
         const bool bumpy = std::any_of(s.bump.begin(), s.bump.end(), [](float b) { return b != 0; });
-        const int rows = bumpy ? kRows : 1;
+        const int rows = bumpy || s.leftWalled != whole || s.rightWalled != whole ? kRows : 1;
         for (int side = 0; side < 2; side++)
         {
             const float v = side ? 1.0f : 0.0f;
+            const std::array<float, 2>& walled = side ? s.rightWalled : s.leftWalled;
             const Surface kind = side ? s.rightWall : s.leftWall;
             const float height = side ? s.rightHeight : s.leftHeight;
             const V3 in = Unit3(Minus(at(0.5f, 1 - v), at(0.5f, v))), out = {-in.x, 0, -in.z};
             for (int r = 0; r < rows; r++)
             {
-                const float u0 = (float)r / (float)rows, u1 = (float)(r + 1) / (float)rows;
+                const float u0 = std::max((float)r / (float)rows, walled[0]),
+                            u1 = std::min((float)(r + 1) / (float)rows, walled[1]);
+                if (!(u0 < u1))
+                    continue;
                 const V3 a = at(u0, v), b = at(u1, v);
                 const float w0 = (base + len * u0) / kWallRepeat, w1 = (base + len * u1) / kWallRepeat;
                 auto wall = [&](int material, float y0, float y1)
@@ -288,6 +335,22 @@ meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
                 t.quad(g, t.roof, {a, b, c, d}, {st(a), st(b), st(c), st(d)}, {0, -1, 0});
             }
     }
+    // The gores' floors, drawn as road, and their walls' noses, with the loop's sector beside each tip.
+    for (const Gore& g : l.gores)
+        GoreShape(g,
+                  [&](const std::array<V3, 3>& p, Surface kind, V3 towards)
+                  {
+                      const bool floor = towards.y > 0;
+                      const float x0 = Start(p[0].x, p[1].x), z0 = Start(p[0].z, p[1].z);
+                      std::array<std::array<float, 2>, 3> st;
+                      for (size_t c = 0; c < 3; c++)
+                          st[c] = floor ? std::array<float, 2>{(p[c].x - x0) / kRoadRepeat,
+                                                               (p[c].z - z0) / kRoadRepeat}
+                                        : std::array<float, 2>{
+                                              (std::fabs(p[c].x - x0) + std::fabs(p[c].z - z0)) / kWallRepeat,
+                                              (p[c].y - p[0].y) / kWallRepeat};
+                      t.tri(g.loopSector, t.role[RoleOf(kind)], p, st, towards);
+                  });
     uint32_t placed = 0;
     for (const Prop& p : l.props)
         Place(t, track, p.sector, V(p.at), p.kind, placed++);
@@ -340,11 +403,25 @@ collgen::Surface BuildCollision(const Layout& l, bool defaultSurfaces)
         for (int r = 0; r < kRows; r++)
         {
             const float u0 = (float)r / kRows, u1 = (float)(r + 1) / kRows;
-            const V3 l0 = at(u0, 0), l1 = at(u1, 0), r0 = at(u0, 1), r1 = at(u1, 1);
-            quad(l0, Up(l0, s.leftHeight), Up(l1, s.leftHeight), l1, s.leftWall);
-            quad(r0, r1, Up(r1, s.rightHeight), Up(r0, s.rightHeight), s.rightWall);
+            const float a0 = std::max(u0, s.leftWalled[0]), a1 = std::min(u1, s.leftWalled[1]);
+            const float b0 = std::max(u0, s.rightWalled[0]), b1 = std::min(u1, s.rightWalled[1]);
+            if (a0 < a1)
+                quad(at(a0, 0), Up(at(a0, 0), s.leftHeight), Up(at(a1, 0), s.leftHeight), at(a1, 0),
+                     s.leftWall);
+            if (b0 < b1)
+                quad(at(b0, 1), at(b1, 1), Up(at(b1, 1), s.rightHeight), Up(at(b0, 1), s.rightHeight),
+                     s.rightWall);
         }
     }
+    for (const Gore& g : l.gores)
+        GoreShape(g,
+                  [&](const std::array<V3, 3>& p, Surface kind, V3)
+                  {
+                      const uint8_t type =
+                          (uint8_t)(kTrackSurface +
+                                    (defaultSurfaces ? kDefaultSurfaceOf[kind] : (uint8_t)kind));
+                      b.add(p, type);
+                  });
     return b.surface;
 }
 
@@ -680,6 +757,11 @@ std::vector<Instance> StationInstances(r2gen::Archive& archive, const Track& t, 
     return out;
 }
 } // namespace
+
+collgen::Surface Collision(const Layout& l, bool defaultSurfaces)
+{
+    return BuildCollision(l, defaultSurfaces);
+}
 
 BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const Track& t)
 {

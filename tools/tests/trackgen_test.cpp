@@ -2,6 +2,7 @@
 // and water in the floor, booster strips and metal plates on it, display lists that walls block, the path
 // network, the descriptions it refuses, the letter's records, the sound list entry and the procedural
 // textures.
+#include "testsupport/buildpaths.h"
 #include "tools/texgen.h"
 #include "tools/trackgen.h"
 
@@ -146,6 +147,203 @@ TEST(TrackGen, AShortcutForksFromTheLoopWhereItWidensAndJoinsItAgain)
     EXPECT_TRUE(net.sectors[(size_t)f].branchStart);
     EXPECT_TRUE(net.sectors[(size_t)l.loopSectors].branchStart);
     EXPECT_EQ(0x4000u, net.sectors[(size_t)after + 1].racer[0] & 0x4000) << "nitro after the join";
+}
+
+// The tracks of the game's descriptions that have shortcuts, their mirrors too: the described tracks of a
+// file by world block name.
+std::vector<std::pair<std::string, Track>> TracksWithShortcuts(const char* file)
+{
+    std::vector<r2gen::Entry> entries, kept;
+    entries = r2gen::ReadDescription(buildpaths_Source(std::string("tools/data/") + file));
+    for (const r2gen::Entry& e : entries)
+        if (e.kind() == "texture" || e.kind() == "track")
+            kept.push_back(e);
+    r2gen::Archive a;
+    r2gen::SideFiles files;
+    r2gen::BuildEntries(kept, a, files);
+    std::vector<std::pair<std::string, Track>> tracks;
+    for (const r2gen::Entry& e : kept)
+        for (const std::string& word : e.head.words)
+            if (e.kind() == "track" && (&word == &e.head.words[1] || word.rfind("mirror=", 0) == 0))
+            {
+                const std::string name = word.rfind("mirror=", 0) == 0 ? word.substr(7) : word;
+                const Track* t = trackgen::Described(name);
+                if (t && !t->shortcuts.empty())
+                    tracks.push_back({name, *t});
+            }
+    return tracks;
+}
+
+// The distance across (x, z) from p to the nearest point of the line through q.
+float AcrossTo(const trackgen::P3& p, const std::vector<trackgen::P3>& q)
+{
+    float best = 1e30f;
+    for (size_t i = 0; i + 1 < q.size(); i++)
+    {
+        const float dx = q[i + 1][0] - q[i][0], dz = q[i + 1][2] - q[i][2], ex = p[0] - q[i][0],
+                    ez = p[2] - q[i][2], dd = dx * dx + dz * dz;
+        const float u = dd > 0 ? std::clamp((ex * dx + ez * dz) / dd, 0.0f, 1.0f) : 0.0f;
+        best = std::min(best, std::hypot(ex - dx * u, ez - dz * u));
+    }
+    return best;
+}
+
+// The height of the floor of the collision surface at (x, z) within reach of y, or NAN where none lies: a
+// triangle facing up over the point.
+float FloorAt(const collgen::Surface& s, float x, float z, float y)
+{
+    float found = NAN;
+    for (size_t i = 0; i < s.tris.size(); i++)
+    {
+        const meshgen::V3 &a = s.vertices[s.tris[i][0]], &b = s.vertices[s.tris[i][1]],
+                          &c = s.vertices[s.tris[i][2]];
+        const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y,
+                    vz = c.z - a.z;
+        const float ny = uz * vx - ux * vz;
+        const float len =
+            std::sqrt(std::pow(uy * vz - uz * vy, 2.0f) + ny * ny + std::pow(ux * vy - uy * vx, 2.0f));
+        if (!(ny > 0.7f * len))
+            continue;
+        // Barycentric in (x, z).
+        const float d = ux * vz - uz * vx, px = x - a.x, pz = z - a.z;
+        const float bu = (px * vz - pz * vx) / d, bv = (ux * pz - uz * px) / d;
+        if (bu < -1e-4f || bv < -1e-4f || bu + bv > 1 + 1e-4f)
+            continue;
+        const float h = a.y + uy * bu + vy * bv;
+        if (std::fabs(h - y) < 5 && (std::isnan(found) || std::fabs(h - y) < std::fabs(found - y)))
+            found = h;
+    }
+    return found;
+}
+
+// Where a shortcut leaves the loop and where it meets it again, the wall between them begins only where the
+// two roads' edges lie the wall's thickness and a margin apart; before that the floor runs on between them
+// from one road to the other, with no hole and no step; and the wall's nose turns slanting faces to the
+// roads, never a square end to a truck coming along either of them. On every track with a shortcut, both ways
+// round.
+TEST(TrackGen, AShortcutsDividingWallBeginsWhereTheRoadsArePartedWithOpenFloorAndANoseBeforeIt)
+{
+    int gores = 0;
+    for (const char* file : {"tracks_a.r2d", "tracks_d.r2d", "tracks_e.r2d"})
+        for (const auto& [name, t] : TracksWithShortcuts(file))
+        {
+            SCOPED_TRACE(name);
+            const Layout l = trackgen::Lay(t);
+            const collgen::Surface coll = trackgen::Collision(l);
+            ASSERT_EQ(2 * t.shortcuts.size(), l.gores.size());
+            for (size_t k = 0; k < t.shortcuts.size(); k++)
+            {
+                SCOPED_TRACE("shortcut " + std::to_string(k));
+                const bool left = t.shortcuts[k].left;
+                const auto [before, after] = l.forks[k];
+                // Each road's edge on the gore's side, all the way beside the other.
+                std::vector<trackgen::P3> loopEdge, cutEdge;
+                std::vector<int> loopSectors, cutSectors;
+                for (int i = before + 1; i < after; i++)
+                    loopSectors.push_back(i);
+                for (size_t i = (size_t)l.loopSectors; i < l.sectors.size(); i++)
+                    if (l.sectors[i].chain == (int)k + 1)
+                        cutSectors.push_back((int)i);
+                for (int i : loopSectors)
+                    for (int r = 0; r <= trackgen::kRows; r++)
+                        loopEdge.push_back(trackgen::FloorPoint(
+                            l, l.sectors[(size_t)i], (float)r / trackgen::kRows, left ? 0.0f : 1.0f));
+                for (int i : cutSectors)
+                    for (int r = 0; r <= trackgen::kRows; r++)
+                        cutEdge.push_back(trackgen::FloorPoint(
+                            l, l.sectors[(size_t)i], (float)r / trackgen::kRows, left ? 1.0f : 0.0f));
+                // Every walled sector side between the roads stands where they are parted.
+                auto walled = [&](const std::vector<int>& sectors, bool leftSide,
+                                  const std::vector<trackgen::P3>& other)
+                {
+                    int open = 0;
+                    for (int i : sectors)
+                    {
+                        const trackgen::Sector& s = l.sectors[(size_t)i];
+                        const std::array<float, 2>& w = leftSide ? s.leftWalled : s.rightWalled;
+                        open += w[0] > 0 || w[1] < 1;
+                        if (!(w[0] < w[1]))
+                            continue;
+                        for (float u : w)
+                            EXPECT_GE(AcrossTo(trackgen::FloorPoint(l, s, u, leftSide ? 0.0f : 1.0f), other),
+                                      trackgen::kGoreGap - 0.01f)
+                                << "sector " << i << " is walled where the roads lie closer";
+                    }
+                    return open;
+                };
+                EXPECT_GT(walled(loopSectors, left, cutEdge), 0)
+                    << "the loop's side opens at the fork and join";
+                EXPECT_GT(walled(cutSectors, !left, loopEdge), 0);
+                // And so does every wall of the collision surface on either road's edge there.
+                int onEdges = 0;
+                for (const auto& tri : coll.tris)
+                {
+                    const meshgen::V3 &a = coll.vertices[tri[0]], &b = coll.vertices[tri[1]],
+                                      &c = coll.vertices[tri[2]];
+                    const float ny = (b.z - a.z) * (c.x - a.x) - (b.x - a.x) * (c.z - a.z);
+                    if (std::fabs(ny) > 1e-3f)
+                        continue; // not upright
+                    const trackgen::P3 mid = {(a.x + b.x + c.x) / 3, 0, (a.z + b.z + c.z) / 3};
+                    for (int side = 0; side < 2; side++)
+                        if (AcrossTo(mid, side ? cutEdge : loopEdge) < 0.05f)
+                        {
+                            onEdges++;
+                            EXPECT_GE(AcrossTo(mid, side ? loopEdge : cutEdge), trackgen::kGoreGap - 0.01f)
+                                << "a wall on the " << (side ? "shortcut's" : "loop's") << " edge at ("
+                                << mid[0] << ", " << mid[2] << ") where the roads lie closer";
+                        }
+                }
+                EXPECT_GT(onEdges, 0);
+                for (int end = 0; end < 2; end++)
+                {
+                    SCOPED_TRACE(end ? "join" : "fork");
+                    const trackgen::Gore& g = l.gores[2 * k + (size_t)end];
+                    gores++;
+                    ASSERT_EQ(g.loop.size(), g.cut.size());
+                    ASSERT_GT(g.noseAt, 0u) << "the nose's point lies beyond the tip";
+                    ASSERT_LT(g.noseAt, g.loop.size() - 1);
+                    // The floor: across the gore at every row up to the nose's point, and round it.
+                    const size_t back = g.noseAt;
+                    for (size_t i = 0; i <= back; i++)
+                        for (float across : {0.02f, 0.25f, 0.5f, 0.75f, 0.98f})
+                        {
+                            const trackgen::P3 &a = g.loop[i], &c = g.cut[i];
+                            const float x = a[0] + (c[0] - a[0]) * across, z = a[2] + (c[2] - a[2]) * across,
+                                        y = a[1] + (c[1] - a[1]) * across;
+                            const float h = FloorAt(coll, x, z, y);
+                            EXPECT_FALSE(std::isnan(h))
+                                << "a hole at row " << i << ", " << across << " across";
+                            EXPECT_NEAR(y, h, 0.5f) << "a step at row " << i << ", " << across << " across";
+                        }
+                    // The nose: every wall face near it slants away from the roads' way.
+                    const trackgen::P3 &la = g.loop.back(), &ca = g.cut.back();
+                    const float fx = la[0] + ca[0] - 2 * g.nose[0], fz = la[2] + ca[2] - 2 * g.nose[2],
+                                fl = std::hypot(fx, fz);
+                    int faces = 0;
+                    for (const auto& tri : coll.tris)
+                    {
+                        const meshgen::V3 &a = coll.vertices[tri[0]], &b = coll.vertices[tri[1]],
+                                          &c = coll.vertices[tri[2]];
+                        const float cx = (a.x + b.x + c.x) / 3, cz = (a.z + b.z + c.z) / 3;
+                        if (std::hypot(cx - g.nose[0], cz - g.nose[2]) > 0.6f * fl)
+                            continue;
+                        const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x,
+                                    vy = c.y - a.y, vz = c.z - a.z;
+                        const float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+                        const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+                        if (std::fabs(ny) > 0.5f * len)
+                            continue; // floor
+                        faces++;
+                        EXPECT_LT(std::fabs(nx * fx + nz * fz) / (len * fl), 0.6f)
+                            << "a wall face near the nose turns toward the roads' way";
+                    }
+                    EXPECT_GE(faces, 4) << "the nose's two faces";
+                    // Its point lies between the roads, on the gore's floor.
+                    EXPECT_FALSE(std::isnan(FloorAt(coll, g.nose[0], g.nose[2], g.nose[1])));
+                }
+            }
+        }
+    EXPECT_EQ(2 * 2 * 4, gores) << "tracks 3, 5 and 6 and their mirrors: four shortcuts, each with two gores";
 }
 
 TEST(TrackGen, EverySectorOfAShortcutAndOnlyThoseCarryTheShortcutFlag)
