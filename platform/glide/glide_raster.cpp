@@ -746,19 +746,22 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
 //
 // The workers draw behind the caller. A queue being filled is sealed and handed to the workers once it
 // holds _BATCH_MIN triangles and they have nothing to draw, and at every swap: the caller goes on filling
-// another one meanwhile. Sealed queues (two at most) are drawn one after the other, in the order they were
-// filled, the workers going on to the next one on their own. So the game computes and queues frame N + 1
-// while the workers finish frame N: the swap does not wait for it. The frame swapped is shown (the
-// presenter called, on the caller's thread) once it is drawn: when the caller next finds it drawn, and at
-// the latest before the next swap returns, so that no triangle of frame N + 2, which draws into frame N's
-// buffer, is queued before frame N was shown: two frames in flight at most. Whatever reads the buffers
-// (a frame-buffer lock, a picture) or changes what queued triangles read first flushes: every queued
-// triangle and clear is drawn, the caller drawing beside the workers, and the frame swapped is shown. A
-// read-back of a few rows (the sky's look at the depth under the sun, late in the frame) seals what is
-// queued and waits only for those rows' bands: the workers keep the rest of the frame, and the game goes on
-// with the next one beside them instead of finding them idle.
-// A thread with nothing to draw sleeps: it never spins, so drawing threads take no processor time from the
-// other processes of a loaded machine (several linked cabinets on one host) while they wait.
+// another one meanwhile. Sealed queues (two at most) are drawn in the order they were filled, band by band:
+// a band's pixels depend only on the same band of the queues before, so a thread takes band b of a queue as
+// soon as band b of every queue sealed before it is drawn, not once the whole queue before is (the threads
+// that finish their share of a frame start on the next frame's instead of waiting for the last band). A
+// swap seals its frame before it waits for the frame before to be shown, for the same reason. So the game
+// computes and queues frame N + 1 while the workers finish frame N: the swap does not wait for it. The frame
+// swapped is shown (the presenter called, on the caller's thread) once it is drawn: when the caller next
+// finds it drawn, and at the latest before the next swap returns, so that no triangle of frame N + 2, which
+// draws into frame N's buffer, is queued before frame N was shown: two frames in flight at most. Whatever
+// reads the buffers (a frame-buffer lock, a picture) or changes what queued triangles read first flushes:
+// every queued triangle and clear is drawn, the caller drawing beside the workers, and the frame swapped is
+// shown. A read-back of a few rows (the sky's look at the depth under the sun, late in the frame) seals what
+// is queued and waits only for those rows' bands: the workers keep the rest of the frame, and the game goes
+// on with the next one beside them instead of finding them idle. A thread with nothing to draw sleeps: it
+// never spins, so drawing threads take no processor time from the other processes of a loaded machine
+// (several linked cabinets on one host) while they wait.
 // ---------------------------------------------------------------------------------------------------
 
 #define _BAND_SHIFT_MIN 3 // bands of 8 rows at least
