@@ -680,19 +680,22 @@ static void _SetupPlanes(_Tri_t* t, const GrVertex* const s[3], const GlidePipe_
 //
 // The workers draw behind the caller. A queue being filled is sealed and handed to the workers once it
 // holds _BATCH_MIN triangles and they have nothing to draw, and at every swap: the caller goes on filling
-// another one meanwhile. Sealed queues (two at most) are drawn one after the other, in the order they were
-// filled, the workers going on to the next one on their own. So the game computes and queues frame N + 1
-// while the workers finish frame N: the swap does not wait for it. The frame swapped is shown (the
-// presenter called, on the caller's thread) once it is drawn: when the caller next finds it drawn, and at
-// the latest before the next swap returns, so that no triangle of frame N + 2, which draws into frame N's
-// buffer, is queued before frame N was shown: two frames in flight at most. Whatever reads the buffers
-// (a frame-buffer lock, a picture) or changes what queued triangles read first flushes: every queued
-// triangle and clear is drawn, the caller drawing beside the workers, and the frame swapped is shown. A
-// read-back of a few rows (the sky's look at the depth under the sun, late in the frame) seals what is
-// queued and waits only for those rows' bands: the workers keep the rest of the frame, and the game goes on
-// with the next one beside them instead of finding them idle.
-// A thread with nothing to draw sleeps: it never spins, so drawing threads take no processor time from the
-// other processes of a loaded machine (several linked cabinets on one host) while they wait.
+// another one meanwhile. Sealed queues (two at most) are drawn in the order they were filled, band by band:
+// a band's pixels depend only on the same band of the queues before, so a thread takes band b of a queue as
+// soon as band b of every queue sealed before it is drawn, not once the whole queue before is (the threads
+// that finish their share of a frame start on the next frame's instead of waiting for the last band). A
+// swap seals its frame before it waits for the frame before to be shown, for the same reason. So the game
+// computes and queues frame N + 1 while the workers finish frame N: the swap does not wait for it. The frame
+// swapped is shown (the presenter called, on the caller's thread) once it is drawn: when the caller next
+// finds it drawn, and at the latest before the next swap returns, so that no triangle of frame N + 2, which
+// draws into frame N's buffer, is queued before frame N was shown: two frames in flight at most. Whatever
+// reads the buffers (a frame-buffer lock, a picture) or changes what queued triangles read first flushes:
+// every queued triangle and clear is drawn, the caller drawing beside the workers, and the frame swapped is
+// shown. A read-back of a few rows (the sky's look at the depth under the sun, late in the frame) seals what
+// is queued and waits only for those rows' bands: the workers keep the rest of the frame, and the game goes
+// on with the next one beside them instead of finding them idle. A thread with nothing to draw sleeps: it
+// never spins, so drawing threads take no processor time from the other processes of a loaded machine
+// (several linked cabinets on one host) while they wait.
 // ---------------------------------------------------------------------------------------------------
 
 #define _BAND_SHIFT_MIN 3 // bands of 8 rows at least
@@ -813,22 +816,30 @@ struct _Queue_t
 // The queues: one being filled, the others sealed (drawn or being drawn) or free.
 static _Queue_t _queues[_SEALED_MAX + 1];
 static _Queue_t* _pFill = &_queues[0];
+// Called around each band drawn (tests).
+static GlideSimBandHook_t _pfnBandHook = nullptr;
+
+// A sealed queue as a drawing thread saw it: the queue, its seal number, its bands and their height.
+struct _Job_t
+{
+    _Queue_t* q;
+    uint64_t stamp;
+    int nBands, bandShift;
+};
 
 struct _Pool_t
 {
     std::mutex lock;
     std::condition_variable work, done;
     std::vector<std::thread> workers;
-    unsigned generation = 0; // one per queue handed out
+    unsigned generation = 0; // one per queue sealed
     int bStop = 0;
     int bHold = 0;                 // the workers start no queue (glidesim_HoldDrawingThreads)
-    _Queue_t* sealed[_SEALED_MAX]; // sealed and not drawn, in order: the first is the one handed out
+    _Queue_t* sealed[_SEALED_MAX]; // sealed and not drawn, in the order they were sealed
     int nSealed = 0;
-    _Queue_t* pJob = nullptr;            // the queue handed out last
-    uint64_t jobStamp = 0;               // its seal number
-    int nJobBands = 0;                   // its bands
     uint64_t nSealedEver = 0;            // the caller's: queues sealed so far
     std::atomic<uint64_t> nDrawnEver{0}; // queues sealed and drawn so far
+    std::atomic<uint64_t> nBandsEver{0}; // bands drawn so far
     std::atomic<int> nBandWaiters{0};    // threads asleep until a band is drawn
 
     ~_Pool_t()
@@ -839,6 +850,14 @@ struct _Pool_t
     {
         return (int)workers.size() + 1;
     }
+    // The sealed queues, in order (lock held): those sealed as number n at most.
+    int Jobs(_Job_t* jobs, uint64_t n) const
+    {
+        int k = 0;
+        for (; k < nSealed && sealed[k]->stamp <= n; ++k)
+            jobs[k] = {sealed[k], sealed[k]->stamp, sealed[k]->nBands, sealed[k]->bandShift};
+        return k;
+    }
     // Draws band b of sealed queue q (seal number stamp) if nobody claimed it: whether it did.
     bool TryDraw(_Queue_t* q, uint64_t stamp, int b)
     {
@@ -847,39 +866,91 @@ struct _Pool_t
             !q->claims[b].compare_exchange_strong(v, v + 1, std::memory_order_acquire,
                                                   std::memory_order_relaxed))
             return false;
+        // Read while the band is claimed and not yet counted: once the last band is counted the queue may be
+        // retired and filled again.
+        const int nBands = q->nBands;
+        if (_pfnBandHook)
+            _pfnBandHook(stamp, b, 1);
         q->DrawBand(b);
+        if (_pfnBandHook)
+            _pfnBandHook(stamp, b, 0);
+        // Published before anyone can see the count grow: a thread that finds the band drawn, or finds the
+        // count changed after it went to sleep on it, sees the band's pixels.
         q->claims[b].store(stamp << 2 | _BAND_DRAWN, std::memory_order_seq_cst);
+        nBandsEver.fetch_add(1, std::memory_order_seq_cst);
         if (nBandWaiters.load(std::memory_order_seq_cst) > 0)
         {
             std::lock_guard<std::mutex> guard(lock);
             done.notify_all();
         }
-        if (q->nDrawn.fetch_add(1, std::memory_order_acq_rel) + 1 == q->nBands)
+        if (q->nDrawn.fetch_add(1, std::memory_order_acq_rel) + 1 == nBands)
             Retire(q);
         return true;
     }
     // Whether band b of queue q, sealed as stamp, is drawn.
     static bool BandDrawn(const _Queue_t* q, uint64_t stamp, int b)
     {
-        const uint64_t v = q->claims[b].load(std::memory_order_acquire);
+        const uint64_t v = q->claims[b].load(std::memory_order_seq_cst);
         return (v >> 2) != stamp || (v & 3) == _BAND_DRAWN;
     }
-    // Claims and draws bands of queue q (seal number stamp, nBands bands) until none is left: the thread's
-    // own run first (worker k: run k - 1 of Threads() - 1; the caller has none), then the others' from
-    // their back. A thread that comes late finds its queue's bands drawn (or the queue sealed again under
-    // another number) and touches nothing, so nobody waits for a thread that did not start.
-    void DrawBands(_Queue_t* q, uint64_t stamp, int nBands, int self)
+    // Whether band b of jobs[k] may be drawn: the same band of every queue sealed before it is drawn (the
+    // band's rows see their operations in the order they were queued), or, with bands of another height in
+    // an earlier queue, that whole queue.
+    bool Ready(const _Job_t* jobs, int k, int b) const
+    {
+        for (int e = 0; e < k; ++e)
+            if (nDrawnEver.load(std::memory_order_acquire) < jobs[e].stamp &&
+                (jobs[e].bandShift != jobs[k].bandShift || !BandDrawn(jobs[e].q, jobs[e].stamp, b)))
+                return false;
+        return true;
+    }
+    // One pass over the bands of jobs[0 .. n - 1] that nobody claimed, queue by queue: in each the thread's
+    // own run first (worker k: run k - 1 of Threads() - 1; the caller has none), then the others' from their
+    // back, drawing those whose earlier queues drew the band (under the queue's floating-point environment).
+    // Returns whether a band was left because an earlier queue's band is still being drawn. A thread that
+    // comes late finds its queues' bands drawn (or a queue sealed again under another number) and touches
+    // nothing, so nobody waits for a thread that did not start.
+    bool DrawPass(const _Job_t* jobs, int n, int self)
     {
         const int nThreads = Threads(), nRuns = nThreads - 1;
-        for (int k = 0; k < nThreads; ++k)
+        bool bBlocked = false;
+        const fenv_t* env = nullptr;
+        for (int j = 0; j < n; ++j)
         {
-            const int r = (self + k) % nThreads;
-            if (r == 0)
-                continue;
-            const int first = RunStart(r - 1, nRuns, nBands), end = RunStart(r, nRuns, nBands);
-            for (int i = 0; i < end - first; ++i)
-                TryDraw(q, stamp, k == 0 ? first + i : end - 1 - i);
+            _Queue_t* q = jobs[j].q;
+            const uint64_t stamp = jobs[j].stamp;
+            for (int k = 0; k < nThreads; ++k)
+            {
+                const int r = (self + k) % nThreads;
+                if (r == 0)
+                    continue;
+                const int first = RunStart(r - 1, nRuns, jobs[j].nBands),
+                          end = RunStart(r, nRuns, jobs[j].nBands);
+                for (int i = 0; i < end - first; ++i)
+                {
+                    const int b = k == 0 ? first + i : end - 1 - i;
+                    if (q->claims[b].load(std::memory_order_relaxed) != (stamp << 2 | _BAND_FREE))
+                        continue;
+                    if (!Ready(jobs, j, b))
+                    {
+                        bBlocked = true;
+                        continue;
+                    }
+                    if (env != &q->env)
+                        fesetenv(env = &q->env);
+                    TryDraw(q, stamp, b);
+                }
+            }
         }
+        return bBlocked;
+    }
+    // Sleeps until a band is drawn after the count stood at seen, or until done() holds (lock held through
+    // guard).
+    template <class Done> void WaitBand(std::unique_lock<std::mutex>& guard, uint64_t seen, Done doneFn)
+    {
+        nBandWaiters.fetch_add(1, std::memory_order_seq_cst);
+        done.wait(guard, [&] { return doneFn() || nBandsEver.load(std::memory_order_seq_cst) != seen; });
+        nBandWaiters.fetch_sub(1, std::memory_order_relaxed);
     }
     // Makes sure band b of sealed queue q is drawn, drawing it when nobody claimed it, asleep while another
     // thread draws it. Every queue sealed before q must have drawn the band.
@@ -894,7 +965,7 @@ struct _Pool_t
         }
     }
     // Every band of queue q is drawn: it and the ones drawn after it are retired in the order they were
-    // sealed, and the next one not drawn is handed out.
+    // sealed.
     void Retire(_Queue_t* q)
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -906,24 +977,15 @@ struct _Pool_t
             sealed[k - n] = sealed[k];
         nSealed -= n;
         nDrawnEver.fetch_add((uint64_t)n, std::memory_order_release);
-        if (nSealed > 0 && pJob != sealed[0])
-            HandOut();
         done.notify_all();
-    }
-    // Hands out the first sealed queue (lock held).
-    void HandOut()
-    {
-        pJob = sealed[0];
-        jobStamp = pJob->stamp;
-        nJobBands = pJob->nBands;
-        ++generation;
-        work.notify_all();
     }
     // The first band of run k of nRuns.
     static int RunStart(int k, int nRuns, int nBands)
     {
         return k * nBands / nRuns;
     }
+    // A worker draws the bands of every sealed queue it may, the next queue's band as soon as the queue
+    // before drew it, and sleeps when none is left: until a band it waits for is drawn, or a queue is sealed.
     void Worker(unsigned seen, int self)
     {
         std::unique_lock<std::mutex> guard(lock);
@@ -933,17 +995,24 @@ struct _Pool_t
             if (bStop)
                 return;
             seen = generation;
-            _Queue_t* q = pJob;
-            const uint64_t stamp = jobStamp;
-            const int nBands = nJobBands;
-            fesetenv(&q->env);
-            guard.unlock();
-            DrawBands(q, stamp, nBands, self);
-            guard.lock();
+            _Job_t jobs[_SEALED_MAX];
+            const int n = Jobs(jobs, UINT64_MAX);
+            for (;;)
+            {
+                const uint64_t bands = nBandsEver.load(std::memory_order_seq_cst);
+                guard.unlock();
+                const bool bBlocked = DrawPass(jobs, n, self);
+                guard.lock();
+                if (!bBlocked || bStop || generation != seen)
+                    break;
+                WaitBand(guard, bands, [&] { return bStop || generation != seen; });
+                if (bStop || generation != seen)
+                    break;
+            }
         }
     }
-    // Seals queue q (not empty): the workers draw it after those sealed before it. With _SEALED_MAX queues
-    // sealed already, the caller first helps with the first one until it is drawn.
+    // Seals queue q (not empty): the workers draw it after those sealed before it, band by band. With
+    // _SEALED_MAX queues sealed already, the caller first helps with the first one until it is drawn.
     void Seal(_Queue_t* q)
     {
         fegetenv(&q->env);
@@ -958,25 +1027,24 @@ struct _Pool_t
         q->bDrawn = 0;
         sealed[nSealed++] = q;
         ++nSealedEver;
-        if (nSealed == 1)
-            HandOut();
+        ++generation;
+        work.notify_all();
     }
     // Returns once rows j0 .. j1 - 1 of every queue sealed so far are drawn, the caller drawing those of
     // their bands nobody claimed yet (under each queue's floating-point environment), queue by queue in
     // the order they were sealed.
     void WaitRowsDrawn(int j0, int j1)
     {
-        _Queue_t* queues[_SEALED_MAX];
+        _Job_t jobs[_SEALED_MAX];
         int n;
         {
             std::lock_guard<std::mutex> guard(lock);
-            n = nSealed;
-            std::copy(sealed, sealed + n, queues);
+            n = Jobs(jobs, UINT64_MAX);
         }
         // A band of one queue waits for the same band of those before it: with bands of another height in
         // one of them (the threads or the screen changed), everything is drawn.
         for (int k = 1; k < n; ++k)
-            if (queues[k]->bandShift != queues[0]->bandShift)
+            if (jobs[k].bandShift != jobs[0].bandShift)
             {
                 WaitDrawn(nSealedEver);
                 return;
@@ -986,11 +1054,11 @@ struct _Pool_t
         // Only the caller seals: these queues stay sealed under the same numbers until they are drawn.
         for (int k = 0; k < n; ++k)
         {
-            _Queue_t* q = queues[k];
-            const int last = std::min((j1 - 1) >> q->bandShift, q->nBands - 1);
+            _Queue_t* q = jobs[k].q;
+            const int last = std::min((j1 - 1) >> jobs[k].bandShift, jobs[k].nBands - 1);
             fesetenv(&q->env);
-            for (int b = std::max(j0, 0) >> q->bandShift; b <= last; ++b)
-                EnsureDrawn(q, q->stamp, b);
+            for (int b = std::max(j0, 0) >> jobs[k].bandShift; b <= last; ++b)
+                EnsureDrawn(q, jobs[k].stamp, b);
         }
         fesetenv(&own);
     }
@@ -1008,31 +1076,29 @@ struct _Pool_t
     {
         return nDrawnEver.load(std::memory_order_acquire) == nSealedEver;
     }
-    // Returns once the first n queues ever sealed are drawn, the caller drawing bands beside the workers
-    // (under each queue's floating-point environment); the last bands being drawn by the workers are waited
-    // for asleep.
+    // Returns once the first n queues ever sealed are drawn, the caller drawing their bands beside the
+    // workers (under each queue's floating-point environment); the last bands being drawn by the workers
+    // are waited for asleep.
     void WaitDrawn(uint64_t n)
     {
         fenv_t own;
         fegetenv(&own);
-        for (;;)
+        std::unique_lock<std::mutex> guard(lock);
+        while (nDrawnEver.load(std::memory_order_acquire) < n)
         {
-            _Queue_t* q;
-            unsigned gen;
-            uint64_t stamp;
-            int nBands;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                if (nDrawnEver.load(std::memory_order_acquire) >= n)
-                    break;
-                q = pJob, gen = generation, stamp = jobStamp, nBands = nJobBands;
-            }
-            fesetenv(&q->env);
-            DrawBands(q, stamp, nBands, 0);
-            std::unique_lock<std::mutex> guard(lock);
-            done.wait(guard,
-                      [&] { return nDrawnEver.load(std::memory_order_acquire) >= n || generation != gen; });
+            _Job_t jobs[_SEALED_MAX];
+            const int nJobs = Jobs(jobs, n);
+            const uint64_t bands = nBandsEver.load(std::memory_order_seq_cst);
+            guard.unlock();
+            const bool bBlocked = DrawPass(jobs, nJobs, 0);
+            guard.lock();
+            auto drawn = [&] { return nDrawnEver.load(std::memory_order_acquire) >= n; };
+            if (bBlocked)
+                WaitBand(guard, bands, drawn);
+            else
+                done.wait(guard, drawn);
         }
+        guard.unlock();
         fesetenv(&own);
     }
     // Returns once the first n queues ever sealed are drawn, drawing nothing: for another thread than the
@@ -1058,6 +1124,7 @@ struct _Pool_t
             bStop = 1;
         }
         work.notify_all();
+        done.notify_all();
         for (std::thread& w : workers)
             w.join();
         workers.clear();
@@ -1145,9 +1212,10 @@ void glide_FlushRows(int j0, int j1)
 
 void glide_Show(GlidePresenter_t pfnPresent, const FxU16* pPixels, int width, int height, int origin)
 {
-    // The frame swapped before is shown first: this frame's successor draws into its buffer.
-    _ShowSwapped(1, 1);
+    // This frame is sealed first, so that the threads go on to its bands as they finish the frame before,
+    // which is shown before this one is recorded: the frame after this one draws into its buffer.
     _SealFill();
+    _ShowSwapped(1, 1);
     {
         std::lock_guard<std::mutex> guard(_show.lock);
         _show.nSealed = _pool.nSealedEver;
@@ -1181,6 +1249,12 @@ void glidesim_FinishFrames(void)
 void glidesim_HoldDrawingThreads(int bHold)
 {
     _pool.Hold(bHold != 0);
+}
+
+void glidesim_SetBandHook(GlideSimBandHook_t pfnHook)
+{
+    glide_Flush();
+    _pfnBandHook = pfnHook;
 }
 
 int glide_Queued(void)

@@ -127,6 +127,11 @@ void glidesim_FinishFrames(void);
 // While held, the drawing threads start drawing nothing: the thread that queued draws what it waits for
 // itself (for tests: a frame's drawing can be held back behind the caller for certain).
 void glidesim_HoldDrawingThreads(int bHold);
+// Called by the thread that draws a band of rows of a sealed queue (queues numbered from 1 in the order
+// they were sealed), with bStart 1 before drawing it and 0 after; NULL for none. For tests: a hook may hold
+// one thread inside a band while others go on, and may record the order bands were drawn in.
+typedef void (*GlideSimBandHook_t)(unsigned long long queue, int band, int bStart);
+void glidesim_SetBandHook(GlideSimBandHook_t pfnHook);
 // Whether triangles and buffer clears fill pixels (on after a reset). Off, they are set aside unfilled and
 // the buffers keep what they held: for frames nobody looks at.
 void glidesim_SetFill(int bOn);

@@ -7,9 +7,13 @@
 
 #include <png.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -567,6 +571,131 @@ TEST_F(GlideScene, ReadsOfRowsBetweenSquaresOverThemReadWhatOneThreadDraws)
             EXPECT_TRUE(GsShown[0] == shown) << threads << " threads, held " << bHold;
             glidesim_SetDrawThreads(1);
         }
+}
+
+} // namespace
+
+namespace
+{
+
+// What the band hook saw: every band's start and end in order, and a drawing thread held inside the first
+// band it starts until the calling thread has drawn the next queue's band beside it.
+struct GsBands
+{
+    struct Event
+    {
+        unsigned long long queue;
+        int band, bStart, bCaller;
+    };
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread::id caller, held;
+    std::vector<Event> events;
+    std::vector<std::string> faults; // bands drawn out of their queues' order
+    int bHoldFirst = 0;              // hold the first band a drawing thread starts
+    int bHeld = 0;                   // a drawing thread is inside it
+    unsigned long long heldQueue = 0;
+    int heldBand = -1;
+    int bBeside = 0;         // another thread started a later queue's band while it was held
+    int bNeighbourDrawn = 0; // another thread drew the later queue's band next to the held one
+} GsBandLog;
+
+void GsBandHook(unsigned long long queue, int band, int bStart)
+{
+    GsBands& g = GsBandLog;
+    std::unique_lock<std::mutex> guard(g.lock);
+    const int bCaller = std::this_thread::get_id() == g.caller;
+    const int bOther = g.bHeld && std::this_thread::get_id() != g.held;
+    if (bStart)
+        // A band starts only once the same band of every earlier queue ended, and before any later queue's.
+        for (size_t k = 0; k < g.events.size(); ++k)
+        {
+            const GsBands::Event& e = g.events[k];
+            if (e.band != band || !e.bStart || e.queue == queue)
+                continue;
+            bool bEnded = false;
+            for (size_t m = k + 1; m < g.events.size(); ++m)
+                bEnded |= g.events[m].band == band && !g.events[m].bStart && g.events[m].queue == e.queue;
+            if (e.queue > queue || !bEnded)
+                g.faults.push_back("band " + std::to_string(band) + " of queue " + std::to_string(queue) +
+                                   " started beside or after queue " + std::to_string(e.queue) + "'s");
+        }
+    g.events.push_back({queue, band, bStart, bCaller});
+    if (bStart && bOther && queue > g.heldQueue)
+        g.bBeside = 1;
+    if (!bStart && bOther && queue > g.heldQueue && (band == g.heldBand + 1 || band == g.heldBand - 1))
+        g.bNeighbourDrawn = 1;
+    g.changed.notify_all();
+    if (bStart && !bCaller && g.bHoldFirst)
+    {
+        g.bHoldFirst = 0, g.bHeld = 1, g.heldQueue = queue, g.heldBand = band;
+        g.held = std::this_thread::get_id();
+        g.changed.notify_all();
+        // Let go once another thread drew the later queue's neighbouring band and had time to go on past it
+        // (one that draws the held band's own successor meanwhile is the fault recorded above); the bound
+        // only keeps a broken build from hanging.
+        g.changed.wait_for(guard, std::chrono::seconds(20), [&] { return g.bNeighbourDrawn != 0; });
+        guard.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        guard.lock();
+        g.bHeld = 0;
+    }
+}
+
+// Two queues sealed by reads of the last rows, their squares over the same bands, the drawing threads
+// held: then the first band a drawing thread starts of the first queue is held, while the caller flushes.
+// The others draw the first queue's other bands and, beside the held one, the second queue's bands whose
+// first-queue band is drawn; the held band's successor waits for it. Every band is
+// drawn in its queues' order and the pictures are what one thread draws.
+TEST_F(GlideScene, ALaterQueuesBandIsDrawnBesideAnEarlierQueuesOtherBandButNeverBeforeItsOwn)
+{
+    auto frame = []
+    {
+        grBufferClear(0xFF102030u, 0, 0xFFFF);
+        GsSquaresWithDepth(0, 15);
+        FxU16 row[512];
+        EXPECT_TRUE(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, 399, 512, 1, 1024, row));
+        GsSquaresWithDepth(15, 30);
+        EXPECT_TRUE(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, 399, 512, 1, 1024, row));
+    };
+    auto picture = []
+    {
+        std::vector<FxU16> out;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 512; ++x)
+                out.push_back(GlideBoardTest::Px(x, y)), out.push_back(GlideBoardTest::Depth(x, y));
+        return out;
+    };
+    frame();
+    const std::vector<FxU16> reference = picture();
+
+    for (int threads : {2, 4})
+    {
+        GsBands& g = GsBandLog;
+        glidesim_SetDrawThreads(threads);
+        grClipWindow(0, 0, 512, 400);
+        g.events.clear(), g.faults.clear();
+        g.caller = std::this_thread::get_id();
+        g.bHoldFirst = 1, g.bHeld = 0, g.bBeside = 0, g.bNeighbourDrawn = 0, g.heldBand = -1;
+        glidesim_SetBandHook(GsBandHook);
+        glidesim_HoldDrawingThreads(1);
+        frame();
+        EXPECT_GT(glide_Queued(), 40) << "two queues sealed, their bands but the last still to draw";
+        glidesim_HoldDrawingThreads(0);
+        {
+            std::unique_lock<std::mutex> guard(g.lock);
+            g.changed.wait(guard, [&] { return g.bHeld != 0; });
+        }
+        EXPECT_EQ(threads, glidesim_DrawThreads());
+        const std::vector<FxU16> drawn = picture(); // flushes: the caller draws beside the held thread
+        glidesim_SetBandHook(nullptr);
+        EXPECT_TRUE(drawn == reference) << threads << " threads";
+        EXPECT_EQ(1, g.bBeside) << threads << " threads: the later queue waited for the whole earlier one";
+        EXPECT_EQ(1, g.bNeighbourDrawn) << threads << " threads";
+        for (const std::string& f : g.faults)
+            ADD_FAILURE() << threads << " threads: " << f;
+        glidesim_SetDrawThreads(1);
+    }
 }
 
 } // namespace
