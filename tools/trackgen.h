@@ -284,16 +284,19 @@ constexpr float kRollLateral = 200, kPaceGravity = 340, kPaceBoostSpeed = 800;
 // gets the roll limit above; an even arc is held only by the grip.
 constexpr float kSteadyReach = 150, kSteadySpread = 0.3f;
 // The speeds the fastest truck settles at on an eased throttle (ft/s), by the throttle the computer drivers
-// make of a hint: driven straight on a level road, where the engine's pull fades only gradually past the
-// pedal's share of its top speed, and in a race's bends, where the tires' scrub, the slopes and the other
-// trucks hold it well below that (about 250 ft/s at 0.5, 335 at 0.6, 400 at 0.7). A hint for the road before
-// a bend is read by its settle speed straight, one for the bend itself by its settle speed in a bend: a bend
-// read by the straight figure is taken 70-100 ft/s under the pace its roll limit allows.
+// make of a hint. Driven straight on a level road (measured with the truck rig) it settles at about 220 ft/s
+// at 0.45, 310 at 0.51 and 385 at 0.64, and from about 0.65 on, once the gearbox has made its last shift, at
+// 480-507 (and from 0.62 on a truck lifting from 500 ft/s sheds its speed too slowly to count on); in a
+// race's bends the tires' scrub, the slopes and the other trucks hold it at about 250 ft/s at 0.5, 335 at 0.6
+// and 400 at 0.7. A hint for the road before a bend is read by the straight figures, one for the bend itself
+// by the bend's. (Read as 720 ft/s times the throttle, every bend was taken 70-100 ft/s under the pace its
+// roll limit allows, and the pack fell behind.)
 struct Settle
 {
     float throttle, speed;
 };
-constexpr Settle kSettleStraight[] = {{0, 0}, {1, 720}};
+constexpr Settle kSettleStraight[] = {{0, 0},      {0.45f, 220}, {0.49f, 236}, {0.51f, 310},
+                                      {0.6f, 360}, {0.62f, 480}, {0.7f, 507},  {1, 720}};
 constexpr Settle kSettleBend[] = {{0, 0}, {0.4f, 170}, {0.5f, 250}, {0.6f, 335}, {0.7f, 400}, {1, 620}};
 // How far ahead a bend can slow the trucks: the road over which the top speed is shed at kLiftDecel.
 constexpr float kPaceReach = kPaceTopSpeed * kPaceTopSpeed / (2 * kLiftDecel);
