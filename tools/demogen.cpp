@@ -194,12 +194,13 @@ const Shot kShots[] = {
 };
 // clang-format on
 
-// The pace a hint's throttle level holds a truck to at speed (ft/s), as the computer drivers read the level.
-float PaceOf(uint8_t level, float speed)
+// The pace a hint holds a truck to at speed (ft/s), as the computer drivers read its throttle level.
+float PaceOf(const trackgen::Pace& hint, float speed)
 {
     float lane, slip, throttle;
-    carai_DecodeHints((uint32_t)level << trackgen::kHintThrottleShift, speed, &lane, &slip, &throttle);
-    return throttle * trackgen::kPaceThrottleSpeed;
+    carai_DecodeHints((uint32_t)hint.throttle << trackgen::kHintThrottleShift, speed, &lane, &slip,
+                      &throttle);
+    return trackgen::SettleSpeed(throttle, hint.bend);
 }
 
 // Where a truck is along the loop, followed from frame to frame: the distance from the lap line, counting on
@@ -425,14 +426,14 @@ std::vector<float> DriveLeaders(r2gen::Archive& archive, const std::string& worl
             if (f + 1 == out.size())
                 break;
             const trackgen::Pace& hint = pace[(size_t)place.SectorAt(out[f])];
-            v = std::min(speed, hint.throttle ? PaceOf(hint.throttle, v) : speed);
+            v = std::min(speed, hint.throttle ? PaceOf(hint, v) : speed);
             out[f + 1] = out[f] + v / 30.0f;
             continue;
         }
         if (f + 1 == out.size())
             break;
         const trackgen::Pace& hint = pace[(size_t)place.Sector()];
-        const float allowed = hint.throttle ? PaceOf(hint.throttle, rig.Car.fSpeed) : speed;
+        const float allowed = hint.throttle ? PaceOf(hint, rig.Car.fSpeed) : speed;
         const float wheel = truckrig_GuideWheel(&rig, kGuideAhead + kGuideAheadPerSpeed * rig.Car.fSpeed);
         truckrig_Cruise(&rig, std::min(speed, allowed), wheel);
         glcount_Advance(1, 0);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -766,7 +767,18 @@ int _Behind(const Layout& l, int k)
 }
 } // namespace
 
-uint8_t PaceThrottle(float pace)
+float SettleSpeed(float throttle, bool bend)
+{
+    const Settle* table = bend ? kSettleBend : kSettleStraight;
+    const size_t n = bend ? std::size(kSettleBend) : std::size(kSettleStraight);
+    size_t i = 1;
+    while (i + 1 < n && table[i].throttle < throttle)
+        i++;
+    const Settle &a = table[i - 1], &b = table[i];
+    return a.speed + (b.speed - a.speed) * (throttle - a.throttle) / (b.throttle - a.throttle);
+}
+
+uint8_t PaceThrottle(float pace, bool bend)
 {
     if (!(pace < kPaceTopSpeed))
         return 0;
@@ -774,7 +786,7 @@ uint8_t PaceThrottle(float pace)
     {
         float lane, slip, throttle;
         carai_DecodeHints((uint32_t)j << kHintThrottleShift, pace, &lane, &slip, &throttle);
-        if (throttle * kPaceThrottleSpeed <= pace)
+        if (SettleSpeed(throttle, bend) <= pace)
             return (uint8_t)j;
     }
     return 1;
@@ -870,13 +882,62 @@ std::vector<Pace> PaceHints(const Layout& l, float grip)
             m = _Ahead(l, m);
         }
         Pace& p = pace[k];
-        p.throttle = PaceThrottle(allowed);
+        p.bend = corner(k) < top;
+        p.throttle = PaceThrottle(allowed, p.bend);
         if (corner(k) < kLaneShare * top)
             p.lane = side[k] > 0 ? kHintLaneRight : kHintLaneLeft;
         p.nitro = straight && clear >= kNitroReach;
     }
     return pace;
 }
+
+namespace
+{
+// Marks the sectors that lie within reach feet of the road from sector k on, walking ahead (every branch) or
+// behind (every road that joins).
+void _MarkReach(const Layout& l, int k, float reach, bool ahead, std::vector<char>& near)
+{
+    while (k >= 0 && reach > 0 && !near[(size_t)k])
+    {
+        near[(size_t)k] = 1;
+        const Sector& s = l.sectors[(size_t)k];
+        reach -= std::max(s.s1 - s.s0, 1.0f);
+        const std::vector<int>& on = ahead ? s.next : s.prev;
+        for (size_t b = 1; b < on.size(); b++)
+            _MarkReach(l, on[b], reach, ahead, near);
+        k = on.empty() ? -1 : on[0];
+    }
+}
+// The sectors within kForkReach of where a shortcut forks from the road or joins it.
+std::vector<char> _NearForks(const Layout& l)
+{
+    std::vector<char> near(l.sectors.size(), 0);
+    std::vector<char> seen(l.sectors.size(), 0);
+    for (size_t k = 0; k < l.sectors.size(); k++)
+    {
+        const Sector& s = l.sectors[k];
+        if (s.next.size() > 1) // it forks at its end
+        {
+            std::fill(seen.begin(), seen.end(), 0);
+            _MarkReach(l, (int)k, kForkReach, false, seen);
+            for (int b : s.next)
+                _MarkReach(l, b, kForkReach, true, seen);
+            for (size_t i = 0; i < near.size(); i++)
+                near[i] |= seen[i];
+        }
+        if (s.prev.size() > 1) // roads join at its start
+        {
+            std::fill(seen.begin(), seen.end(), 0);
+            _MarkReach(l, (int)k, kForkReach, true, seen);
+            for (int b : s.prev)
+                _MarkReach(l, b, kForkReach, false, seen);
+            for (size_t i = 0; i < near.size(); i++)
+                near[i] |= seen[i];
+        }
+    }
+    return near;
+}
+} // namespace
 
 pathgen::Network Path(const Layout& l, float grip)
 {
@@ -899,10 +960,12 @@ pathgen::Network Path(const Layout& l, float grip)
         }
         return it->second;
     };
-    // Lanes by truck (middle, 0.2, 0.8) where the road lets them spread, a slip index by sector, and the
-    // pace the road ahead allows (PaceHints): a throttle level, the inside lane, nitro.
+    // Lanes by truck (middle, 0.2, 0.8) where the road lets them spread (the middle near a shortcut's ends),
+    // a slip index by sector, and the pace the road ahead allows (PaceHints): a throttle level, the inside
+    // lane, nitro.
     static const uint32_t kLanes[3] = {0, 0x2, 0x1};
     const std::vector<Pace> pace = PaceHints(l, grip);
+    const std::vector<char> nearFork = _NearForks(l);
     for (size_t i = 0; i < l.sectors.size(); i++)
     {
         const Sector& s = l.sectors[i];
@@ -928,8 +991,11 @@ pathgen::Network Path(const Layout& l, float grip)
         const Pace& at = pace[i];
         nitro |= at.nitro;
         for (uint32_t k = 0; k < pathgen::kRacers; k++)
-            p.racer[k] = (at.lane ? at.lane : kLanes[k % 3]) | (uint32_t)(i % 4) << 3 |
-                         (uint32_t)at.throttle << kHintThrottleShift | (nitro ? kHintNitro : 0u);
+            p.racer[k] = (nearFork[i] ? 0u
+                          : at.lane   ? at.lane
+                                      : kLanes[k % 3]) |
+                         (uint32_t)(i % 4) << 3 | (uint32_t)at.throttle << kHintThrottleShift |
+                         (nitro ? kHintNitro : 0u);
         net.sectors.push_back(p);
     }
     return net;

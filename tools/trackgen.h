@@ -288,6 +288,7 @@ struct Pace
     uint8_t throttle = 0; // 0 full throttle, else 1..30 of 31: the pace the bends ahead allow
     uint32_t lane = 0;    // kHintLaneLeft or kHintLaneRight toward the inside of a bend, 0 free
     bool nitro = false;   // a straight for kNitroReach feet ahead
+    bool bend = false; // the sector's own bend holds the pace (the throttle is read by a bend's settle speed)
 };
 // The hint word's fields (the game's computer drivers read them).
 constexpr uint32_t kHintLaneRight = 0x1, kHintLaneLeft = 0x2, kHintThrottleShift = 9, kHintNitro = 0x4000;
@@ -309,16 +310,32 @@ constexpr float kRollLateral = 200, kPaceGravity = 340, kPaceBoostSpeed = 800;
 // either side of a bend is looked at, and a bend whose turn there eases by kSteadySpread of its own or more
 // gets the roll limit above; an even arc is held only by the grip.
 constexpr float kSteadyReach = 150, kSteadySpread = 0.3f;
-// The speed a throttle of 1 stands for when a truck settles on an eased throttle (ft/s): the fastest truck
-// settles at up to this share of it, above the pedal's share of its top speed, as the engine's pull fades
-// only gradually past it.
-constexpr float kPaceThrottleSpeed = 720;
+// The speeds the fastest truck settles at on an eased throttle (ft/s), by the throttle the computer drivers
+// make of a hint. Driven straight on a level road (measured with the truck rig) it settles at about 220 ft/s
+// at 0.45, 310 at 0.51 and 385 at 0.64, and from about 0.65 on, once the gearbox has made its last shift, at
+// 480-507 (and from 0.62 on a truck lifting from 500 ft/s sheds its speed too slowly to count on); in a
+// race's bends the tires' scrub, the slopes and the other trucks hold it at about 250 ft/s at 0.5, 335 at 0.6
+// and 400 at 0.7. A hint for the road before a bend is read by the straight figures, one for the bend itself
+// by the bend's. (Read as 720 ft/s times the throttle, every bend was taken 70-100 ft/s under the pace its
+// roll limit allows, and the pack fell behind.)
+struct Settle
+{
+    float throttle, speed;
+};
+constexpr Settle kSettleStraight[] = {{0, 0},      {0.45f, 220}, {0.49f, 236}, {0.51f, 310},
+                                      {0.6f, 360}, {0.62f, 480}, {0.7f, 507},  {1, 720}};
+constexpr Settle kSettleBend[] = {{0, 0}, {0.4f, 170}, {0.5f, 250}, {0.6f, 335}, {0.7f, 400}, {1, 620}};
 // How far ahead a bend can slow the trucks: the road over which the top speed is shed at kLiftDecel.
 constexpr float kPaceReach = kPaceTopSpeed * kPaceTopSpeed / (2 * kLiftDecel);
+// The road either side of a shortcut's fork and join (feet) on which every truck holds the middle of the
+// road: a truck sent to a bend's inside or spread to a side there can meet the wall between the two roads.
+constexpr float kForkReach = 300;
+// The speed the fastest truck settles at on a throttle (0..1), straight or in a bend.
+float SettleSpeed(float throttle, bool bend);
 // The throttle level of a hint (1..30) that holds the fastest truck to pace ft/s: the highest whose throttle,
-// as the computer drivers make it of the level at that speed, times kPaceThrottleSpeed is no faster (the
-// lowest level where even that is too fast); 0 (full throttle) at the top speed.
-uint8_t PaceThrottle(float pace);
+// as the computer drivers make it of the level at that speed, settles the truck no faster (straight or in a
+// bend; the lowest level where even that is too fast); 0 (full throttle) at the top speed.
+uint8_t PaceThrottle(float pace, bool bend = false);
 // The hints of every sector of the layout on a road of that grip (the track's surfaces' friction scale).
 std::vector<Pace> PaceHints(const Layout& l, float grip = 1);
 // The path network of the layout: one path sector per world sector, the loop first, each shortcut a branch,

@@ -5,6 +5,7 @@
 #include "testsupport/buildpaths.h"
 #include "tools/texgen.h"
 #include "tools/trackgen.h"
+#include "gamecore/race/carai.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +383,67 @@ TEST(TrackGen, EverySectorOfAShortcutAndOnlyThoseCarryTheShortcutFlag)
         }
 }
 
+// Near where a shortcut forks and joins every truck holds the middle of the road, on both roads; further off
+// they spread over their lanes again.
+TEST(TrackGen, EveryTruckHoldsTheMiddleNearAShortcutsForkAndJoin)
+{
+    Track t = Stadium();
+    t.shortcuts.push_back({{1, 9}, true, 30, {{-150, 420}, {-350, 420}}});
+    const Layout l = trackgen::Lay(t);
+    ASSERT_EQ(1u, l.forks.size());
+    const pathgen::Network net = trackgen::Path(l);
+    const auto [before, after] = l.forks[0];
+    const auto lanes = [&](int k)
+    {
+        uint32_t any = 0;
+        for (uint32_t r = 0; r < pathgen::kRacers; r++)
+            any |= net.sectors[(size_t)k].racer[r] & 3;
+        return any;
+    };
+    const int shortcut = l.sectors[(size_t)before].next[1];
+    for (int k : {before, before + 1, after, after - 1, shortcut, l.sectors[(size_t)after].prev[1]})
+        EXPECT_EQ(0u, lanes(k)) << "sector " << k << " holds the middle";
+    // The loop's sectors further than the reach from both ends.
+    int spread = 0;
+    for (int k = 0; k < l.loopSectors; k++)
+    {
+        const trackgen::Sector& s = l.sectors[(size_t)k];
+        const float fork = l.sectors[(size_t)before].s1, join = l.sectors[(size_t)after].s0;
+        if (std::min(std::fabs(s.s0 - fork), std::fabs(s.s0 - join)) > 2 * trackgen::kForkReach &&
+            std::min(std::fabs(s.s1 - fork), std::fabs(s.s1 - join)) > 2 * trackgen::kForkReach)
+            spread += lanes(k) != 0;
+    }
+    EXPECT_GT(spread, 0) << "the trucks spread away from the shortcut";
+}
+
+// A throttle level is chosen by the speed a truck settles at on it: in a bend, where the trucks settle lower
+// on a throttle, the level for a pace is no lower than on the straight, and each level chosen settles a truck
+// no faster than the pace (the next one up would).
+TEST(TrackGen, AThrottleLevelSettlesATruckAtNoMoreThanThePaceStraightOrInABend)
+{
+    for (float pace : {230.0f, 260.0f, 300.0f, 350.0f, 400.0f, 450.0f, 550.0f})
+    {
+        const int straight = trackgen::PaceThrottle(pace, false), bend = trackgen::PaceThrottle(pace, true);
+        EXPECT_GE(bend, straight) << pace;
+        for (bool inBend : {false, true})
+        {
+            const int level = inBend ? bend : straight;
+            float lane, slip, throttle, above;
+            carai_DecodeHints((uint32_t)level << trackgen::kHintThrottleShift, pace, &lane, &slip, &throttle);
+            carai_DecodeHints((uint32_t)(level + 1) << trackgen::kHintThrottleShift, pace, &lane, &slip,
+                              &above);
+            if (level > 1)
+            {
+                EXPECT_LE(trackgen::SettleSpeed(throttle, inBend), pace) << pace << (inBend ? " bend" : "");
+            }
+            EXPECT_GT(trackgen::SettleSpeed(above, inBend), pace) << pace << (inBend ? " bend" : "");
+        }
+    }
+    EXPECT_GT(trackgen::PaceThrottle(350, true), trackgen::PaceThrottle(350, false))
+        << "a bend's 350 ft/s asks for more throttle";
+    EXPECT_EQ(0, trackgen::PaceThrottle(trackgen::kPaceTopSpeed, true));
+}
+
 TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStraights)
 {
     // The stadium's straights run up the right (x = 0) and down the left; its half circles of 250 ft bend
@@ -422,15 +484,15 @@ TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStr
         }
     }
     // Through the bend the level is the one the bend's radius and roll limit allow: no higher than on the
-    // straight before it, where a slipperier road slows the trucks no later (these bends' paces are below
-    // what the lowest level holds a truck to, so they share it), and the mirrored track holds the other side.
+    // straight before it, where a slipperier road slows the trucks no later, and the mirrored track holds
+    // the other side.
     const int apex = SectorNear(l, -250, 550), straight = SectorNear(l, 0, -176);
     const auto level = [](const pathgen::Network& n, int k)
     { return (int)(n.sectors[(size_t)k].racer[0] >> trackgen::kHintThrottleShift & 31); };
     EXPECT_LE(level(net, apex), level(net, straight));
-    const int expected =
-        trackgen::PaceThrottle(std::sqrt(std::min(trackgen::kLateralGrip, trackgen::kRollLateral) * 250));
-    EXPECT_NEAR(expected, level(net, apex), 1) << "about the pace of a 250-ft bend";
+    // A 250-ft bend's pace lies between what its roll limit and the tires' grip allow, read as a bend.
+    EXPECT_GE(level(net, apex), trackgen::PaceThrottle(std::sqrt(trackgen::kRollLateral * 250), true));
+    EXPECT_LE(level(net, apex), trackgen::PaceThrottle(std::sqrt(trackgen::kLateralGrip * 250), true));
     EXPECT_LE(level(trackgen::Path(l, 0.5f), straight), level(net, straight));
     const Layout m = trackgen::Lay(trackgen::Mirrored(t));
     const pathgen::Network mirrored = trackgen::Path(m);

@@ -32,6 +32,7 @@ struct CcLap
     int lapFrame = -1; // the frame the last computer truck had covered the lap
     float trackLength = 0;
     int crashFrame[RACE_MAX_CONTESTANTS] = {}; // by contestant: the frame its last crash motion began
+    int blownUp[RACE_MAX_CONTESTANTS] = {};    // by contestant: blown up by the player's hits
     int afterCrash = 0, afterContact = 0, afterPlayer = 0; // pick-ups shortly after each of these
     double aiRoll2 = 0, playerRoll2 = 0; // sums of the squared roll (degrees) after the start
     int aiRolls = 0, playerRolls = 0;
@@ -76,7 +77,15 @@ void _CcWatch(void)
         Racer_t* r = d->aContestants[i].pRacer;
         if (!r || r == player)
             continue;
-        last = std::min(last, r->fRaceDistance);
+        // A truck the player's hits blew up leaves the race as a wreck where it went up: the pack is the
+        // rest.
+        if (!(r->nFlags & RACER_FLAG_REMOVED))
+            last = std::min(last, r->fRaceDistance);
+        else if (!CcNow.blownUp[i])
+        {
+            CcNow.blownUp[i] = 1;
+            printf("  frame %d truck %d blown up at %.0f ft\n", CcNow.frames, i, r->fRaceDistance);
+        }
         if (CcNow.frames >= CcSettled)
         {
             const double roll = _CcRoll(r);

@@ -75,10 +75,6 @@ struct RfRun
 };
 RfRun RfNow;
 const int RfFrameCap = 30 * 60 * 8; // eight minutes of race
-// Alpine Air's mirror: the guided player outruns the whole field on its bends, and the pack's tail trails its
-// place in the formation by a little more than the one spacing the spread allows beyond it: there the trucks'
-// distances are printed and the spread is not held. Every other check holds there as everywhere.
-const int RfTrailingTrack = 16;
 
 void _RfHandOver(int, int)
 {
@@ -132,9 +128,11 @@ void _RfDrive(void)
         const int finished = (r->nFlags & RACE_RACER_FINISHED) != 0;
         if (r->nPickupActive == 1 && (r == player || finished))
         {
-            char line[96];
-            snprintf(line, sizeof line, "  frame %d %s picked up%s\n", RfNow.frames,
-                     r == player ? "the player" : "a computer truck", finished ? " after its finish" : "");
+            char line[160];
+            const char* why = !r->nPathLostCountdown ? "path-lost" : !r->nStuckCountdown ? "stuck" : "upset";
+            snprintf(line, sizeof line, "  frame %d %s %d picked up%s (%s, %.0f ft/s, lap %d)\n",
+                     RfNow.frames, r == player ? "the player, slot" : "a computer truck, slot", i,
+                     finished ? " after its finish" : "", why, r->pCar->fFwdSpeed, r->nLap);
             RfNow.pickupLog += line;
             if (finished)
                 RfNow.pickupsFinished++;
@@ -292,7 +290,7 @@ TEST_P(RaceField, ElevenComputerTrucksRaceThePlayerThreeLapsWithoutLeavingTheRoa
     EXPECT_LE(blownUp, CARAI_MAX_EXPLOSIONS) << "no more trucks blown up than a race allows";
     for (size_t i = 0; i < a.aiDistance.size(); i++)
     {
-        if (!a.aiBlownUp[i] && track != RfTrailingTrack)
+        if (!a.aiBlownUp[i])
         {
             EXPECT_LT(lead - a.aiDistance[i], 11 * a.spacing) << "none far behind the leading one";
         }
