@@ -792,6 +792,11 @@ int carAI_GetAlternateHeading(const Vec2_t* position, PathSector_t* sector, Vec2
 
 void carai_GuideControls(Racer_t* racer, RacerControls_t* out)
 {
+    carai_GuideControlsInLane(racer, out, 0.5f);
+}
+
+void carai_GuideControlsInLane(Racer_t* racer, RacerControls_t* out, float lane)
+{
     PhysicsCar_t* car = racer->pCar;
     PathSector_t* sector = racer->pPathSector;
     out->fBrake = 0.0f;
@@ -799,7 +804,7 @@ void carai_GuideControls(Racer_t* racer, RacerControls_t* out)
     out->fWheel = 0.0f;
     if (!sector || !car)
         return;
-    Vec2_t guide = paths_GetTravelPointFromDistance(&sector, racer->fPathFraction, CARAI_GUIDE_AHEAD, 0.5f);
+    Vec2_t guide = paths_GetTravelPointFromDistance(&sector, racer->fPathFraction, CARAI_GUIDE_AHEAD, lane);
     const Vec3_t* pos = &racer->pWorldOb->Orient.Pos;
     float dx = guide.p[0] - pos->p[0], dz = guide.p[1] - pos->p[2];
     const Vec2_t* f = &car->Facing;

@@ -172,6 +172,8 @@ void AI_AddLine(float x0, float z0, float x1, float z1, uint32_t colour);
 // A plain guide-point driver (steer to the path's guide point, ease off for the curve ahead): steering and
 // pedals for the racer, the gear untouched. Test drivers use it.
 void carai_GuideControls(Racer_t* racer, RacerControls_t* out);
+// The same driver toward the guide point at lane across the path's guide span (0 .. 1, 0.5 its middle).
+void carai_GuideControlsInLane(Racer_t* racer, RacerControls_t* out, float lane);
 
 // Predictive steering ------------------------------------------------------------------------------------
 

@@ -644,7 +644,8 @@ void racer_DoWheely(Racer_t* racer)
     car->fStuntTime = 0.0f;
 }
 
-#define RACER_FINISH_LOCK_SPEED 100.0f // ft/s: a finished truck pulls over at full lock below it
+#define RACER_FINISH_LOCK_SPEED 100.0f // ft/s: a finished truck keeps to the road's side below it
+#define RACER_FINISH_SIDE_LANE 0.15f   // how far in from the road's edge a finished truck pulls over to
 
 // The controls of a finished racer: brake to a stop, pulling to the side while moving.
 static void _FinishedControls(Racer_t* racer)
@@ -657,14 +658,17 @@ static void _FinishedControls(Racer_t* racer)
     PhysicsCar_t* car = racer->pCar;
     c->fThrottle = 0.0f;
     c->fBrake = 1.0f;
-    // At speed the truck keeps following the road and pulls to the side as it slows: full lock at racing
-    // speed asks the tires for many times the grip that keeps a truck upright, and it rolls over past the
-    // line, while a wheel held straight takes it off the road at the first bend.
+    // At speed the truck keeps following the middle of the road and moves over to the side of the road it
+    // finished on as it slows: a turn toward the side at racing speed asks the tires for many times the
+    // grip that keeps a truck upright, and it rolls over past the line, while a wheel held straight, or at
+    // full lock as it slows, takes it off the road at the next bend.
     float lock = car->fSpeed > RACER_FINISH_LOCK_SPEED ? RACER_FINISH_LOCK_SPEED / car->fSpeed : 1.0f;
     float pull = lock * lock;
-    RacerControls_t road = *c;
+    RacerControls_t road = *c, side = *c;
     carai_GuideControls(racer, &road);
-    c->fWheel = pull * (float)racer->nFinishSteer + (1.0f - pull) * road.fWheel;
+    carai_GuideControlsInLane(
+        racer, &side, racer->nFinishSteer < 0 ? 1.0f - RACER_FINISH_SIDE_LANE : RACER_FINISH_SIDE_LANE);
+    c->fWheel = pull * side.fWheel + (1.0f - pull) * road.fWheel;
     c->nButtons = 0;
     float dot = car->Facing.p[0] * car->VelDir.p[0] + car->Facing.p[1] * car->VelDir.p[1];
     if (dot < 0.06f)
