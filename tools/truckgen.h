@@ -167,19 +167,22 @@ class GameRounding
 };
 
 // How prediction data is driven: the angle step (degrees, dividing 180), the steering settings per speed,
-// and the speed sets (ft/s of forward speed held in each).
+// the speed sets (ft/s of forward speed held in each), and the speed from which a set is driven under the
+// full catch-up boost (0: none), as the computer drivers reach speeds above their trucks' own top speeds.
 struct PredictionPlan
 {
     int32_t step = 10, settings = 4;
     std::vector<float> speeds;
+    float boost = 0;
 };
 // Drives the rig's truck, started on a flat plane and not released, the way the prediction data records it,
 // under the game's float rules: released after settling, brought to each speed going straight and held there,
-// then from that moment driven once per steering setting (setting + 1) / settings, holding the speed, until
-// the direction of its travel has turned half round; the samples are where it stood in its frame at that
-// moment (x toward the side the steering turns it to) and when, each time the direction has turned another
-// step. Throws std::runtime_error when the truck does not reach a speed, does not turn half round in two
-// minutes, crashes or spins, or leaves a square of side 2 x reach about where it started.
+// then from that moment driven once per steering setting (setting + 1) / settings, holding the speed (the
+// sets from plan.boost on with the boost at 1, off before them), until the direction of its travel has turned
+// half round; the samples are where it stood in its frame at that moment (x toward the side the steering
+// turns it to) and when, each time the direction has turned another step. Throws std::runtime_error when the
+// truck does not reach a speed, does not turn half round in two minutes, crashes or spins, or leaves a square
+// of side 2 x reach about where it started.
 Prediction DrivePrediction(TruckRig_s* rig, const PredictionPlan& plan, float reach);
 
 // The drives in the builder ------------------------------------------------------------------------------
@@ -244,10 +247,10 @@ void MakeTruck(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles&
 void MakeTire(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
 void MakeMud(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
 void MakeFlameTrail(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
-// "predictions XVD step=N settings=N speeds=V,..", a body line per truck model of the game's truck table: the
-// prediction data of each truck, driven with the game's physics on a flat plane of ground type 0 as
-// DrivePrediction says. The truck is set up the way its racer sets it up, from what the archive holds so far:
-// its tuning record (or the built-in one), its model's bounds, the wheels of its animation data and the
+// "predictions XVD step=N settings=N speeds=V,.. [boost=V]", a body line per truck model of the game's truck
+// table: the prediction data of each truck, driven with the game's physics on a flat plane of ground type 0
+// as DrivePrediction says. The truck is set up the way its racer sets it up, from what the archive holds so
+// far: its tuning record (or the built-in one), its model's bounds, the wheels of its animation data and the
 // default surfaces ("D_TSURFACE0"), all read with the game's own readers from a copy of them in a temporary
 // archive. Trucks with the same model bounds, wheels and tuning share one drive. It starts the engine's
 // memory, loader and world on an arena of its own, so the game cannot be running in the same process.

@@ -36,8 +36,8 @@ constexpr int kSpeedFrames = 900;      // frames to reach a speed within kSpeedS
 constexpr float kSpeedShare = 0.01f;   // how near the speed must come
 constexpr int kTurnFrames = 3600;      // frames to turn half round
 constexpr float kDegrees = 57.29578f;  // per radian
-constexpr float kPlaneHalf = 20000.0f; // the plane reaches this far from the origin in x and z
-constexpr float kReach = 19000.0f;     // the truck stays this near the origin
+constexpr float kPlaneHalf = 60000.0f; // the plane reaches this far from the origin in x and z
+constexpr float kReach = 57000.0f;     // the truck stays this near the origin
 constexpr float kStartHeight = 10.0f;  // the truck is set down from this high
 constexpr const char* kSurfaces = "D_TSURFACE0";
 constexpr const char* kArchiveName = "PREDICT.R2";
@@ -257,6 +257,7 @@ Prediction DrivePrediction(TruckRig_t* rig, const PredictionPlan& plan, float re
     TruckRigState_t start;
     for (float speed : plan.speeds)
     {
+        rig->fBoost = plan.boost > 0 && speed >= plan.boost ? 1.0f : 0.0f;
         ReachSpeed(rig, speed, reach);
         truckrig_Save(rig, &start);
         for (int s = 0; s < plan.settings; s++)
@@ -264,6 +265,7 @@ Prediction DrivePrediction(TruckRig_t* rig, const PredictionPlan& plan, float re
         // The next speed is reached going straight on from here.
         truckrig_Restore(rig, &start);
     }
+    rig->fBoost = 0;
     return p;
 }
 
@@ -278,12 +280,15 @@ void MakePredictions(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::Side
     plan.settings = (int32_t)params.integer("settings", (uint32_t)plan.settings);
     for (double v : params.numbers("speeds"))
         plan.speeds.push_back((float)v);
+    plan.boost = (float)params.number("boost", 0);
     params.finish();
     if (plan.step < 1 || plan.step > 180 || 180 % plan.step != 0 || plan.settings < 1 || plan.settings > 32)
         throw r2gen::DescError(where, "step divides 180 degrees and settings is 1-32");
     if (plan.speeds.empty() || plan.speeds.size() > 8 ||
         std::any_of(plan.speeds.begin(), plan.speeds.end(), [](float v) { return !(v >= 50 && v <= 1000); }))
         throw r2gen::DescError(where, "speeds are 1-8 speeds of 50-1000 ft/s");
+    if (!(plan.boost == 0 || (plan.boost >= 50 && plan.boost <= 1000)))
+        throw r2gen::DescError(where, "boost is a speed of 50-1000 ft/s");
     if (!archive.find(kSurfaces))
         throw r2gen::DescError(where, std::string("the default surfaces ") + kSurfaces + " come first");
 

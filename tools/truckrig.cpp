@@ -15,14 +15,15 @@
 #include <cmath>
 #include <cstring>
 
-#define TRUCKRIG_STEER_GAIN 2.5f      // the guide's steer per radian off its point
-#define TRUCKRIG_BOUND 20.0f          // the stand-in model's bound radius, ft
-#define TRUCKRIG_SHIFT_UP 0.92f       // share of a gear's top speed at which the driver shifts up
-#define TRUCKRIG_SHIFT_DOWN 0.6f      // share of the gear below's top speed under which it shifts down
-#define TRUCKRIG_CRUISE_GAIN 0.5f     // pedal per share of the speed missing
-#define TRUCKRIG_CRUISE_BRAKE 0.05f   // share of the speed above it from which the cruise driver brakes
-#define TRUCKRIG_CRUISE_BRAKING 10.0f // brake per share of the speed above that
-#define TRUCKRIG_CRUISE_SHIFT 0.75f   // share of a gear's top speed above which the cruise driver shifts up
+#define TRUCKRIG_STEER_GAIN 2.5f        // the guide's steer per radian off its point
+#define TRUCKRIG_BOUND 20.0f            // the stand-in model's bound radius, ft
+#define TRUCKRIG_SHIFT_UP 0.92f         // share of a gear's top speed at which the driver shifts up
+#define TRUCKRIG_SHIFT_DOWN 0.6f        // share of the gear below's top speed under which it shifts down
+#define TRUCKRIG_CRUISE_GAIN 0.5f       // pedal per share of the speed missing
+#define TRUCKRIG_CRUISE_BOOST_GAIN 4.0f // the same under the catch-up boost
+#define TRUCKRIG_CRUISE_BRAKE 0.05f     // share of the speed above it from which the cruise driver brakes
+#define TRUCKRIG_CRUISE_BRAKING 10.0f   // brake per share of the speed above that
+#define TRUCKRIG_CRUISE_SHIFT 0.75f     // share of a gear's top speed above which the cruise driver shifts up
 #define TRUCKRIG_CRUISE_GEARS 4
 
 void truckrig_StartEngine(LowVector<unsigned char>& arena)
@@ -142,7 +143,9 @@ void truckrig_Release(TruckRig_t* rig)
 
 void truckrig_Frame(TruckRig_t* rig)
 {
-    physics_SetOverPerformance(&rig->Car, 0.0f);
+    physics_SetOverPerformance(&rig->Car, rig->fBoost);
+    if (rig->fBoost != 0.0f && !rig->Car.pPathSector)
+        rig->Car.PathHeading = rig->Car.Facing;
     physics_Drive(&rig->Car);
     physics_PostProcessTires(&rig->Car);
     truckrig_TrackPath(rig);
@@ -181,8 +184,11 @@ void truckrig_Cruise(TruckRig_t* rig, float speed, float wheel)
     c->nGear = (int16_t)_truckrig_Shift(&rig->Car, c->nGear, TRUCKRIG_CRUISE_GEARS, TRUCKRIG_CRUISE_SHIFT);
     // The engine drives toward the pedal's share of the gear's top speed: that share of the speed asked for,
     // nudged by what is missing (of the speed over the ground, whichever way the truck points).
+    // Under the catch-up boost the engine pulls harder than that share says: a stronger nudge holds the
+    // speed.
     float missing = (speed - rig->Car.fSpeed) / speed;
-    float pedal = speed / _truckrig_GearTop(&rig->Car, c->nGear) + TRUCKRIG_CRUISE_GAIN * missing;
+    float gain = rig->fBoost != 0.0f ? TRUCKRIG_CRUISE_BOOST_GAIN : TRUCKRIG_CRUISE_GAIN;
+    float pedal = speed / _truckrig_GearTop(&rig->Car, c->nGear) + gain * missing;
     c->fThrottle = fminf(1.0f, fmaxf(0.0f, pedal));
     c->fBrake = fminf(1.0f, fmaxf(0.0f, -TRUCKRIG_CRUISE_BRAKING * (missing + TRUCKRIG_CRUISE_BRAKE)));
     c->fWheel = wheel;

@@ -24,6 +24,9 @@ typedef struct TruckRig_s
     RacerControls_t Controls;
     PathSector_t* pHint; // the path sector found last, where the next search starts
     int bAdded;          // the world object is in the world
+    // The catch-up boost (over-performance, 0..1) its frames drive with; off a path the truck gets it as on a
+    // road that follows its turn: the path's heading is taken along its facing.
+    float fBoost;
 } TruckRig_t;
 
 // The moving state of a rig's truck, saved to drive on from the same moment again.
@@ -59,9 +62,9 @@ int truckrig_StartModel(TruckRig_t* rig, Mesh3d_t* model, int truck, const Vec3_
                         const TruckWheelInfo_t* wheels);
 // The start signal: the car may move (flag 0x20000000) and its body's x and z are unlocked.
 void truckrig_Release(TruckRig_t* rig);
-// One frame of the truck as its racer runs it, the frame counter advanced by the caller: no catch-up boost,
-// the drive step, the tire effects, then the path sector (flag 0x1 on a change) and progress and the driving
-// direction.
+// One frame of the truck as its racer runs it, the frame counter advanced by the caller: the rig's catch-up
+// boost (none unless set), the drive step, the tire effects, then the path sector (flag 0x1 on a change) and
+// progress and the driving direction.
 void truckrig_Frame(TruckRig_t* rig);
 // The racer's path tracking after a drive step: the sector found from the last (the car's sector and flag
 // 0x1 on a change), the progress into it, the driving direction; nothing off the path network.

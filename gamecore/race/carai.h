@@ -178,7 +178,8 @@ void carai_GuideControlsInLane(Racer_t* racer, RacerControls_t* out, float lane)
 // Predictive steering ------------------------------------------------------------------------------------
 
 // 1 when size bytes at data are prediction data the solver can use: a step of 1..180 dividing 180, settings
-// and speed sets of at least 1 (and at most 64), a size that matches, finite samples and t > 0.
+// and speed sets of at least 1 (and at most 64), a size that matches, samples within 100,000 ft and
+// 0 < t <= 100,000 frames, and each set's speed (its first sample's) at most 10,000 ft/s.
 int carAI_CheckPredictionData(const void* data, unsigned size);
 // 0 with a steering value in out, -1 (no sector ahead), -6 (no section solved) or -7 (too slow).
 int carAI_GenerateAlternateSteer(Racer_t* racer, PathSector_t* sector, const Vec3_t* position,

@@ -19,6 +19,10 @@
 #define CARAI_SECTION_REACH 1000.0f
 #define CARAI_MIN_SPEED_SQ 2000.0f
 #define CARAI_BISECT_ROUNDS 10
+#define CARAI_MAX_SAMPLE_REACH                                                                               \
+    100000.0f // ft: a sample lies within this of the turn's start, across and ahead
+#define CARAI_MAX_SAMPLE_FRAMES 100000.0f // frames: a sample is reached within this
+#define CARAI_MAX_SET_SPEED 10000.0f      // ft/s: a speed set's speed, whose square the set choice compares
 
 int carAI_CheckPredictionData(const void* data, unsigned size)
 {
@@ -37,7 +41,18 @@ int carAI_CheckPredictionData(const void* data, unsigned size)
     {
         CarAIPoint_t s;
         memcpy(&s, p + i * sizeof s, sizeof s);
-        if (!std::isfinite(s.x) || !std::isfinite(s.z) || !std::isfinite(s.t) || !(s.t > 0.0f))
+        if (!(fabsf(s.x) <= CARAI_MAX_SAMPLE_REACH) || !(fabsf(s.z) <= CARAI_MAX_SAMPLE_REACH) ||
+            !(s.t > 0.0f && s.t <= CARAI_MAX_SAMPLE_FRAMES))
+            return 0;
+    }
+    // Each set's speed, its first sample's distance over its time, is squared and weighed against the truck's
+    // own: out of bounds it would overflow and the blend of two sets' steering would be no number.
+    const unsigned perSet = (unsigned)h.settings * (unsigned)(180 / h.step);
+    for (int k = 0; k < h.speeds; k++)
+    {
+        CarAIPoint_t s;
+        memcpy(&s, p + (unsigned)k * perSet * sizeof s, sizeof s);
+        if (!(sqrtf(s.x * s.x + s.z * s.z) / s.t * 30.0f <= CARAI_MAX_SET_SPEED))
             return 0;
     }
     return 1;

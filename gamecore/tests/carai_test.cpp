@@ -380,6 +380,18 @@ TEST(CarAIPrediction, OnlyDataTheSolverCanWalkIsAccepted)
         {"NaN x", [](CaiTable& t, std::vector<uint8_t>& b) { t.pts[40].x = NAN, b = CaiBytes(t); }, 0},
         {"infinite z", [](CaiTable& t, std::vector<uint8_t>& b) { t.pts[107].z = INFINITY, b = CaiBytes(t); },
          0},
+        {"x far beyond any road",
+         [](CaiTable& t, std::vector<uint8_t>& b) { t.pts[40].x = -2e5f, b = CaiBytes(t); }, 0},
+        {"z far beyond any road",
+         [](CaiTable& t, std::vector<uint8_t>& b) { t.pts[41].z = 1e30f, b = CaiBytes(t); }, 0},
+        {"t of days", [](CaiTable& t, std::vector<uint8_t>& b) { t.pts[20].t = 2e5f, b = CaiBytes(t); }, 0},
+        // the second set's first sample reached at once: a speed whose square is no number
+        {"a set too fast to compare",
+         [](CaiTable& t, std::vector<uint8_t>& b) { t.pts[54].t = 1e-30f, b = CaiBytes(t); }, 0},
+        {"a set at 9,000 ft/s",
+         [](CaiTable& t, std::vector<uint8_t>& b)
+         { t.pts[54].t = std::hypot(t.pts[54].x, t.pts[54].z) / 300.0f, b = CaiBytes(t); },
+         1},
     };
     for (const Case& c : cases)
     {

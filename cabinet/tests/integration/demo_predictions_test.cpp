@@ -1,13 +1,15 @@
 // The computer drivers' prediction data of the sixteen trucks in the demo archive: each truck's object,
 // loaded as the computer drivers load it, has the layout they read and makes the truck able to be a computer
 // driver; and it says where the truck goes: driven again with the truck rig from a standing start, at a set's
-// speed with a setting's steering, the truck stands where the samples say at the times they say.
+// speed (under the catch-up boost where the description drives the set so) with a setting's steering, the
+// truck stands where the samples say at the times they say.
 #include "gamecore/physics/physics.h"
 #include "cabinet/tests/integration/demo_plane_fixture.h"
 #include "testsupport/truckwheels.h"
 #include "gamecore/track/trucks.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/temproot.h"
+#include "tools/r2build.h"
 #include "tools/truckgen.h"
 #include "tools/truckrig.h"
 #include "vornt/engine3d/glcount.h"
@@ -72,6 +74,27 @@ bool LoadXvd(int truck, Xvd* out)
     return ok;
 }
 
+// The speeds the description drives the sets at, and the speed from which they are driven under the catch-up
+// boost (0: none).
+struct XvdPlan
+{
+    std::vector<double> speeds;
+    double boost = 0;
+};
+
+XvdPlan ReadXvdPlan()
+{
+    XvdPlan plan;
+    for (const r2gen::Entry& e : r2gen::ReadDescription(buildpaths_Source("tools/data/pz3.r2d")))
+        if (e.kind() == "predictions")
+        {
+            r2gen::Params params(e.head, 2);
+            plan.speeds = params.numbers("speeds");
+            plan.boost = params.number("boost", 0);
+        }
+    return plan;
+}
+
 class DemoPredictions : public DemoPlane
 {
   protected:
@@ -101,8 +124,13 @@ class DemoPredictions : public DemoPlane
             truckrig_Frame(&rig);
         }
         truckrig_Release(&rig);
-        const float speed = xvd.Speed(set);
-        for (int i = 0; i < 240; i++)
+        const XvdPlan plan = ReadXvdPlan();
+        ASSERT_EQ((size_t)xvd.speeds, plan.speeds.size());
+        rig.fBoost = plan.boost > 0 && plan.speeds[(size_t)set] >= plan.boost ? 1.0f : 0.0f;
+        // The speed the set was driven at; its samples' own reading falls a little short of it.
+        const float speed = (float)plan.speeds[(size_t)set];
+        ASSERT_NEAR(speed, xvd.Speed(set), 0.08f * speed);
+        for (int i = 0; i < 900 && (i < 240 || std::fabs(rig.Car.fSpeed - speed) > 0.01f * speed); i++)
             Cruise(speed, 0);
         ASSERT_NEAR(speed, rig.Car.fSpeed, 0.05f * speed) << "on speed going straight";
 

@@ -792,6 +792,75 @@ TEST_P(TruckLap, AScriptedTruckAtFullThrottleLapsTheLoopWithoutLeavingIt)
     EXPECT_GT(rig.Car.fSpeed, 300.0f);
 }
 
+// Turn-overs in bends
+// ----------------------------------------------------------------------------------------------------
+
+using TruckTurnOver = TruckDrive;
+
+// Loops from a sharp bend to a gentle one, each sector turning about the same few degrees.
+worldgen::World TurnOverLoop(float radius, int sectors)
+{
+    worldgen::World w = truckrig_DriveLoop();
+    w.radius = radius;
+    w.sectors = sectors;
+    return w;
+}
+
+// A turn-over flies to the middle of the road ahead however much the road bends under its flight: a fast one
+// three quarters of its distance along the path, a slow one all of it, and it comes down there.
+TEST_P(TruckTurnOver, LandsOnTheRoadsMiddleAtItsShareOfTheDistanceAlongThePath)
+{
+    const float radius = GetParam().make().radius, width = GetParam().make().width;
+    const float pi = 3.14159265f;
+    for (float speed : {180.0f, 250.0f, 330.0f, 400.0f})
+    {
+        SCOPED_TRACE(testing::Message() << speed << " ft/s");
+        ASSERT_TRUE(Start());
+        for (int i = 0; i < 30; i++)
+            Frame();
+        truckrig_Release(&rig);
+        const Vec2_t f = rig.Car.Facing;
+        vec3_Set(&rig.Car.Body.LinearVelocity_WS, f.p[0] * speed, 0.0f, f.p[1] * speed);
+        Frame();
+        const float from = std::atan2(rig.Ob.Orient.Pos.p[2], rig.Ob.Orient.Pos.p[0]);
+        const float v = rig.Car.fSpeed;
+        physics_CarTurnover(&rig.Car, 1.0f, 0.0f);
+        ASSERT_TRUE(rig.Car.nFlags & PHYSICS_FLAG_CRASH);
+        // The distance it is given: its speed over its flight (at least half a second) on level ground, three
+        // quarters of that when it goes fast.
+        const float up = std::fmin(220.0f, std::fmax(117.333336f, 0.75f * v));
+        const float ahead = v * std::fmax(physics_CalcFallTime(&rig.Car, up, 0.0f, 0.0f), 0.5f) *
+                            (0.75f * v > 146.66667f ? 0.75f : 1.0f);
+        int frames = 0;
+        while ((rig.Car.nFlags & PHYSICS_FLAG_CRASH) && frames < 600)
+        {
+            Frame();
+            frames++;
+        }
+        ASSERT_FALSE(rig.Car.nFlags & PHYSICS_FLAG_CRASH) << "it lands";
+        const Vec3_t& at = rig.Ob.Orient.Pos;
+        const PathSector_t* sector = (const PathSector_t*)rig.Car.pPathSector;
+        ASSERT_NE(nullptr, sector);
+        const float lane = paths_CalcUnitPercentageAcrossFlowPoints(sector, at.p[0], at.p[2]);
+        EXPECT_NEAR(0.5f, lane, 0.1f) << "on the middle of the road, " << (lane - 0.5f) * width << " ft off";
+        EXPECT_NEAR(radius, std::hypot(at.p[0], at.p[2]), 0.25f * width) << "between the walls";
+        // The way round the loop, in the loop's direction.
+        float turned = std::atan2(at.p[2], at.p[0]) - from;
+        while (turned < 0.0f)
+            turned += 2.0f * pi;
+        EXPECT_NEAR(ahead, turned * radius, 0.05f * ahead) << "along the path";
+    }
+}
+
+const DriveWorld kBendWorlds[] = {
+    {"sharp", [] { return TurnOverLoop(800, 24); }, 1},
+    {"wide", [] { return TurnOverLoop(1600, 48); }, 1},
+    {"gentle", [] { return TurnOverLoop(3200, 96); }, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Bends, TruckTurnOver, ::testing::ValuesIn(kBendWorlds),
+                         [](const ::testing::TestParamInfo<DriveWorld>& i)
+                         { return std::string(i.param.pszName); });
+
 const DriveWorld kLapWorlds[] = {{"loop", truckrig_DriveLoop, 1}};
 INSTANTIATE_TEST_SUITE_P(Worlds, TruckCrash, ::testing::ValuesIn(kLapWorlds),
                          [](const ::testing::TestParamInfo<DriveWorld>& i)

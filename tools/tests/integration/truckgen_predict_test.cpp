@@ -110,6 +110,35 @@ TEST_F(TruckgenDrive, ADriveThatCannotBeDoneSaysWhy)
     }
 }
 
+TEST_F(TruckgenDrive, ASpeedAboveTheTrucksOwnTopIsDrivenUnderTheCatchUpBoostFromItsSetOn)
+{
+    // The trucks' own top speeds are below 610 ft/s; the full boost adds 150 mph.
+    truckgen::PredictionPlan plan;
+    plan.step = 30, plan.settings = 1, plan.speeds = {300, 700};
+    Place();
+    EXPECT_THROW(truckgen::DrivePrediction(&rig, plan, 0.9f * kHalf), std::runtime_error) << "no boost";
+    std::vector<truckgen::PredictionSample> runs[2];
+    const float boosts[2] = {700.0f, 300.0f};
+    for (int b = 0; b < 2; b++)
+    {
+        SCOPED_TRACE(testing::Message() << "boost from " << boosts[b]);
+        Place();
+        plan.boost = boosts[b];
+        const truckgen::Prediction p = truckgen::DrivePrediction(&rig, plan, 0.9f * kHalf);
+        EXPECT_EQ(0.0f, rig.fBoost) << "the rig is left without it";
+        ASSERT_EQ(12u, p.samples.size());
+        for (int set = 0; set < 2; set++)
+        {
+            const truckgen::PredictionSample* s = XvdRun(p, set, 0);
+            EXPECT_NEAR(plan.speeds[(size_t)set], std::hypot(s[0].x, s[0].z) / s[0].t * 30,
+                        0.08f * plan.speeds[(size_t)set]);
+        }
+        runs[b] = p.samples;
+    }
+    // The 300 ft/s set is driven without the boost when it starts at 700, and turns otherwise under it.
+    EXPECT_NE(0, memcmp(&runs[0][0], &runs[1][0], 6 * sizeof runs[0][0]));
+}
+
 // A description of the first truck of the table (its tuning record on the shared base with a field of its
 // own), the default surfaces' packed dirt and more after it, read beside the demo archive's description.
 std::string XvdDescription(const std::string& tuning, const std::string& more)
@@ -189,6 +218,8 @@ TEST(TruckgenPredictions, WhatCannotBeDrivenIsRefusedSayingWhere)
          "step divides 180 degrees"},
         {XvdDescription("MASS 34500", "predictions XVD speeds=20\n    GVVRUMBLRP0\n"), "t.r2d:23",
          "speeds are 1-8 speeds of 50-1000 ft/s"},
+        {XvdDescription("MASS 34500", "predictions XVD speeds=200 boost=20\n    GVVRUMBLRP0\n"), "t.r2d:23",
+         "boost is a speed of 50-1000 ft/s"},
         {"predictions XVD" + ok, "t.r2d:1", "the default surfaces D_TSURFACE0 come first"},
         {XvdDescription("MASS 34500", "predictions XVD speeds=200\n    GVVRUMBLRP0\n    GVVNOSUCHP0\n"),
          "t.r2d:25", "a line names the model of a truck of the truck table"},
