@@ -913,27 +913,24 @@ std::vector<char> _NearForks(const Layout& l)
 {
     std::vector<char> near(l.sectors.size(), 0);
     std::vector<char> seen(l.sectors.size(), 0);
+    // The road within reach of sector k going one way (forward for a join's, back for a fork's own road),
+    // and of the other roads that meet it there going the other way.
+    auto mark = [&](int k, const std::vector<int>& others, bool forward)
+    {
+        std::fill(seen.begin(), seen.end(), 0);
+        _MarkReach(l, k, kForkReach, forward, seen);
+        for (int b : others)
+            _MarkReach(l, b, kForkReach, !forward, seen);
+        for (size_t i = 0; i < near.size(); i++)
+            near[i] |= seen[i];
+    };
     for (size_t k = 0; k < l.sectors.size(); k++)
     {
         const Sector& s = l.sectors[k];
         if (s.next.size() > 1) // it forks at its end
-        {
-            std::fill(seen.begin(), seen.end(), 0);
-            _MarkReach(l, (int)k, kForkReach, false, seen);
-            for (int b : s.next)
-                _MarkReach(l, b, kForkReach, true, seen);
-            for (size_t i = 0; i < near.size(); i++)
-                near[i] |= seen[i];
-        }
+            mark((int)k, s.next, false);
         if (s.prev.size() > 1) // roads join at its start
-        {
-            std::fill(seen.begin(), seen.end(), 0);
-            _MarkReach(l, (int)k, kForkReach, true, seen);
-            for (int b : s.prev)
-                _MarkReach(l, b, kForkReach, false, seen);
-            for (size_t i = 0; i < near.size(); i++)
-                near[i] |= seen[i];
-        }
+            mark((int)k, s.prev, true);
     }
     return near;
 }
