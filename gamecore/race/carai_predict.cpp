@@ -19,8 +19,7 @@
 #define CARAI_SECTION_REACH 1000.0f
 #define CARAI_MIN_SPEED_SQ 2000.0f
 #define CARAI_BISECT_ROUNDS 10
-#define CARAI_MAX_SAMPLE_REACH                                                                               \
-    100000.0f // ft: a sample lies within this of the turn's start, across and ahead
+#define CARAI_MAX_SAMPLE_REACH 100000.0f  // ft: a sample lies within this of the turn's start, either way
 #define CARAI_MAX_SAMPLE_FRAMES 100000.0f // frames: a sample is reached within this
 #define CARAI_MAX_SET_SPEED 10000.0f      // ft/s: a speed set's speed, whose square the set choice compares
 
