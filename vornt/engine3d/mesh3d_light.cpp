@@ -441,10 +441,18 @@ static float _Falloff(const Light_t* l, float d2)
     return (l->fModSpaceRadius2 - l->fRadialAttenuation * d2) * l->fModSpaceInvRadius2;
 }
 
+// d = a - b, here where the per-vertex terms can have it inline.
+static void _Sub(Vec3_t* d, const Vec3_t* a, const Vec3_t* b)
+{
+    d->p[0] = a->p[0] - b->p[0];
+    d->p[1] = a->p[1] - b->p[1];
+    d->p[2] = a->p[2] - b->p[2];
+}
+
 static void _LightOmni(Mesh3dLight_t* sum, Mesh3dVertexCase_t* v, const Light_t* l)
 {
     Vec3_t d;
-    vec3_CalcSub(&d, &l->ModSpacePos, &v->P);
+    _Sub(&d, &l->ModSpacePos, &v->P);
     float a = _Falloff(l, _Dot(&d, &d));
     if (a < 0.0f)
         return;
@@ -481,12 +489,17 @@ static void _LightDirectional(Mesh3dLight_t* sum, Mesh3dVertexCase_t* v, const L
 static void _LightSpot(Mesh3dLight_t* sum, Mesh3dVertexCase_t* v, const Light_t* l)
 {
     Vec3_t d;
-    vec3_CalcSub(&d, &l->ModSpacePos, &v->P);
+    _Sub(&d, &l->ModSpacePos, &v->P);
+    // Most vertices a spot misses face away from it: that test first, then the reach, then the side.
+    float nd = v->bNoIncidence ? 1.0f : _Dot(&v->N, &d);
+    if (nd <= MESH3D_EPSILON)
+        return;
     float d2 = _Dot(&d, &d);
     float a = _Falloff(l, d2);
-    float nd = v->bNoIncidence ? 1.0f : _Dot(&v->N, &d);
+    if (a < 0.0f)
+        return;
     float du = _Dot(&d, &l->ModSpaceUnitDir);
-    if (a < 0.0f || nd <= MESH3D_EPSILON || du <= MESH3D_EPSILON)
+    if (du <= MESH3D_EPSILON)
         return;
     float dist = xmath_sqrt(d2);
     int focus = l->nSpotFocusCode > LIGHT_MAX_SPOT_FOCUS ? LIGHT_MAX_SPOT_FOCUS : l->nSpotFocusCode;
@@ -512,13 +525,18 @@ static void _LightFlash(Mesh3dLight_t* sum, Mesh3dVertexCase_t* v, const Light_t
 }
 
 // The listed lights in the order omni, directional, spot, flash.
+// Each type's loop calls its term directly, so that the terms are compiled into the loops.
 static void _AddLights(Mesh3dLight_t* sum, Mesh3dVertexCase_t* v)
 {
-    static void (*const terms[4])(Mesh3dLight_t*, Mesh3dVertexCase_t*,
-                                  const Light_t*) = {_LightOmni, _LightDirectional, _LightSpot, _LightFlash};
-    for (int type = 0; type < 4; type++)
-        for (int i = 0; i < Mesh3d_aList[type].n; i++)
-            terms[type](sum, v, Mesh3d_aList[type].ap[i]);
+    const Mesh3dLightList_t* list = Mesh3d_aList;
+    for (int i = 0; i < list[LIGHT_TYPE_OMNI].n; i++)
+        _LightOmni(sum, v, list[LIGHT_TYPE_OMNI].ap[i]);
+    for (int i = 0; i < list[LIGHT_TYPE_DIRECTIONAL].n; i++)
+        _LightDirectional(sum, v, list[LIGHT_TYPE_DIRECTIONAL].ap[i]);
+    for (int i = 0; i < list[LIGHT_TYPE_SPOT].n; i++)
+        _LightSpot(sum, v, list[LIGHT_TYPE_SPOT].ap[i]);
+    for (int i = 0; i < list[LIGHT_TYPE_FLASH].n; i++)
+        _LightFlash(sum, v, list[LIGHT_TYPE_FLASH].ap[i]);
 }
 
 // The specular exponent of a shininess.
