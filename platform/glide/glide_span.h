@@ -1268,7 +1268,8 @@ static inline __attribute__((always_inline)) bool _RowsEight(const _RowsPass_t& 
         {
             const int i = k + r;
             const I8 w = _Add(_Set(s.pW[i]), _MulLo8(_Set(s.pDw[i]), ramp));
-            wf[r] = _RowsWFloat8(w, s.pWExp[i], s.pWExp[i]);
+            const int wExp = s.pWExp[i];
+            wf[r] = _WFloat(w, wExp, _Set((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u)));
             runs[r] = _Load8(pz(r), n(r), room(r));
         }
         z = R::Join(runs);
