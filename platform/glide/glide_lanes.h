@@ -188,6 +188,12 @@ static inline I8 _Join(__m128i lo, __m128i hi)
 {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
+// Lanes 0..3 p[0], 4..7 p[1].
+static inline I8 _SetPair(const int32_t* p)
+{
+    return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_loadl_epi64((const __m128i*)p)),
+                                       _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+}
 
 // Texel k of base at idx[k].
 static inline I8 _Gather(const uint32_t* base, I8 idx)
@@ -493,6 +499,10 @@ static inline I8 _Join(__m128i lo, __m128i hi)
 {
     return I8{lo, hi};
 }
+static inline I8 _SetPair(const int32_t* p)
+{
+    return I8{_mm_set1_epi32(p[0]), _mm_set1_epi32(p[1])};
+}
 
 static inline I8 _Gather(const uint32_t* base, I8 idx)
 {
@@ -790,6 +800,27 @@ typedef __m128i W16;
 typedef _Wide<sizeof(W16)> _W16_t;
 constexpr int W16_RUNS = _W16_t::N / 8;
 
+// The runs of eight 16-bit lanes in a register of them, by its size in bytes: one in an __m128i, two in an
+// __m256i.
+template <int BYTES> struct _Runs;
+template <> struct _Runs<16>
+{
+    static constexpr int R = 1;
+    static __m128i Join(const __m128i* r)
+    {
+        return r[0];
+    }
+    static __m128i Run(__m128i v, int)
+    {
+        return v;
+    }
+    // The integer parts of the runs' iterated 16.16 values (0..255).
+    static __m128i Integer(const I8* v)
+    {
+        return _Pack16(_Srai<16>(v[0]));
+    }
+};
+
 #if defined(GLIDE_LANES_AVX2)
 // Runs r[0] and r[1] of eight 16-bit lanes in one W16.
 static inline W16 _W16Join(const __m128i* r)
@@ -801,6 +832,23 @@ static inline W16 _W16Integer(const I8* v)
 {
     return _mm256_permute4x64_epi64(_mm256_packs_epi32(_Srai<16>(v[0]), _Srai<16>(v[1])), 0xD8);
 }
+template <> struct _Runs<32>
+{
+    static constexpr int R = 2;
+    static __m256i Join(const __m128i* r)
+    {
+        return _W16Join(r);
+    }
+    // Run r (0 or 1) of v.
+    static __m128i Run(__m256i v, int r)
+    {
+        return r ? _mm256_extracti128_si256(v, 1) : _mm256_castsi256_si128(v);
+    }
+    static __m256i Integer(const I8* v)
+    {
+        return _W16Integer(v);
+    }
+};
 // The alphas (top bytes) of two runs of ARGB words.
 static inline W16 _W16Alpha(const I8* t)
 {

@@ -62,13 +62,10 @@ template <class V> static inline V _Select8(V v, V old, unsigned bits)
     return _WOr(_WAnd(m, v), _WAndNot(m, old));
 }
 
-// Writes the lanes of v whose bit is set in bits to p (count lanes there, 1..lanes); the others keep old,
-// the words p held (all of the register's with bRoom, as _LoadLanes).
-template <class V> static inline void _Store8(FxU16* p, V v, V old, unsigned bits, int count, int bRoom)
+// Writes the lanes of v to p: count of them (1..lanes), or all the register's with bRoom (as _LoadLanes).
+template <class V> static inline void _StoreLanes(FxU16* p, V v, int count, int bRoom)
 {
     constexpr int N = _Wide<sizeof(V)>::N;
-    if (bits != (1u << N) - 1)
-        v = _Select8(v, old, bits);
     if (count == N || bRoom)
     {
         _Wide<sizeof(V)>::Store(p, v);
@@ -78,6 +75,16 @@ template <class V> static inline void _Store8(FxU16* p, V v, V old, unsigned bit
     _Wide<sizeof(V)>::Store(tail, v);
     for (int j = 0; j < count; ++j)
         p[j] = tail[j];
+}
+
+// Writes the lanes of v whose bit is set in bits to p (count lanes there, 1..lanes); the others keep old,
+// the words p held (all of the register's with bRoom, as _LoadLanes).
+template <class V> static inline void _Store8(FxU16* p, V v, V old, unsigned bits, int count, int bRoom)
+{
+    constexpr int N = _Wide<sizeof(V)>::N;
+    if (bits != (1u << N) - 1)
+        v = _Select8(v, old, bits);
+    _StoreLanes(p, v, count, bRoom);
 }
 
 // Four 16-bit values from p in the low lanes, the lanes from count on zero (count 1..4); with bRoom the
@@ -158,23 +165,25 @@ struct _DepthCmp_t
 {
     const _CmpMasks_t* m;
     int order;       // 1: v <= ref, 2: ref <= v, 0: _Compare8
-    unsigned invert; // all eight bits for the opposite function
+    unsigned invert; // every lane's bit (sixteen) for the opposite function
 };
 static inline _DepthCmp_t _DepthCmp(int function)
 {
     const int le = function == GR_CMP_LEQUAL || function == GR_CMP_GREATER;
     const int ge = function == GR_CMP_GEQUAL || function == GR_CMP_LESS;
-    const unsigned invert = function == GR_CMP_GREATER || function == GR_CMP_LESS ? 0xFFu : 0u;
+    const unsigned invert = function == GR_CMP_GREATER || function == GR_CMP_LESS ? 0xFFFFu : 0u;
     return _DepthCmp_t{&_aCmpMasks[function], le ? 1 : (ge ? 2 : 0), invert};
 }
-static inline __attribute__((always_inline)) unsigned _DepthCompare8(__m128i v, __m128i ref,
-                                                                     const _DepthCmp_t& c)
+template <class V>
+static inline __attribute__((always_inline)) unsigned _DepthCompare8(V v, V ref, const _DepthCmp_t& c)
 {
-    const __m128i zero = _mm_setzero_si128();
+    typedef _Wide<sizeof(V)> W;
+    const V zero = W::Set(0);
+    const unsigned invert = c.invert & ((1u << W::N) - 1);
     if (c.order == 1)
-        return _Wide<16>::Bits(_mm_cmpeq_epi16(_mm_subs_epu16(v, ref), zero)) ^ c.invert;
+        return W::Bits(_WCmpEq(_WSubsU(v, ref), zero)) ^ invert;
     if (c.order == 2)
-        return _Wide<16>::Bits(_mm_cmpeq_epi16(_mm_subs_epu16(ref, v), zero)) ^ c.invert;
+        return W::Bits(_WCmpEq(_WSubsU(ref, v), zero)) ^ invert;
     return _Compare8(v, ref, *c.m);
 }
 
@@ -229,15 +238,20 @@ static inline _Dither8_t _DitherLanes(int mode, int x, int y)
                       _mm_loadu_si128((const __m128i*)Glide_ditherLanes[mode][y & 3][x & 3])};
 }
 
-template <class V> static inline V _Dither8(const _Dither8_t& d, V r, V g, V b)
+// Pixels dithered in mode m with the thresholds c of each lane.
+template <class V> static inline V _DitherWith(const _DitherMode_t* m, V c, V r, V g, V b)
 {
     auto lanes = [](const void* v) { return _Wide<sizeof(V)>::Eight(v); };
-    const __m128i shift = _mm_load_si128((const __m128i*)d.m->shift);
-    const V c = lanes(&d.c);
+    const __m128i shift = _mm_load_si128((const __m128i*)m->shift);
     auto q = [&](V v, const FxU16* mul, const FxU16* recip)
     { return _WSrl(_WMulhiU(_WAdd(_WMullo(v, lanes(mul)), c), lanes(recip)), shift); };
-    return _WOr(_WOr(_WSlli<11>(q(r, d.m->mul5, d.m->recip5)), _WSlli<5>(q(g, d.m->mul6, d.m->recip6))),
-                q(b, d.m->mul5, d.m->recip5));
+    return _WOr(_WOr(_WSlli<11>(q(r, m->mul5, m->recip5)), _WSlli<5>(q(g, m->mul6, m->recip6))),
+                q(b, m->mul5, m->recip5));
+}
+
+template <class V> static inline V _Dither8(const _Dither8_t& d, V r, V g, V b)
+{
+    return _DitherWith(d.m, _Wide<sizeof(V)>::Eight(&d.c), r, g, b);
 }
 
 // The pixel of 8-bit channels dithered by the tables (the general blend's pixels, one at a time).
@@ -1037,36 +1051,24 @@ static inline I8 _MulLo8(I8 a, I8 b)
 #endif
 }
 
-// The iterated colour's planes of a batch of rows in every lane.
-struct _RowPlanes_t
+// The integer parts of r, g and b in the 16-bit lanes of a V from their iterated 16.16 values in 32-bit
+// lanes (v[R c + r]: channel c's values of run r); the lanes whose value leaves 0..255.99 in outside (bit k
+// for lane k).
+template <int BYTES> struct _RowColors_t
 {
-    I8 base[3], dx[3], dy[3];
-};
-static inline _RowPlanes_t _RowPlanes(const GlideRows_t* rows)
-{
-    _RowPlanes_t k;
-    for (int c = 0; c < 3; ++c)
-        k.base[c] = _Set(rows->base[c]), k.dx[c] = _Set(rows->dx[c]), k.dy[c] = _Set(rows->dy[c]);
-    return k;
-}
-
-// The integer parts of r, g and b (16-bit lanes) at the pixels (x, y) of the lanes; the lanes whose value
-// leaves 0..255.99 in bits (bit k for lane k).
-struct _RowColors_t
-{
-    __m128i r, g, b;
+    typename _Wide<BYTES>::V r, g, b;
     unsigned outside;
 };
-static inline _RowColors_t _RowColors(const _RowPlanes_t& k, I8 x, I8 y)
+template <int BYTES> static inline _RowColors_t<BYTES> _RowColors(const I8* v)
 {
-    __m128i v[3];
-    for (int c = 0; c < 3; ++c)
-        v[c] = _Integer8(_Add(_Add(k.base[c], _MulLo8(k.dx[c], x)), _MulLo8(k.dy[c], y)));
+    typedef _Wide<BYTES> W;
+    constexpr int R = _Runs<BYTES>::R;
+    const typename W::V r = _Runs<BYTES>::Integer(v), g = _Runs<BYTES>::Integer(v + R),
+                        b = _Runs<BYTES>::Integer(v + 2 * R);
     // Inside 0..255 after the shift (no saturation: the values stay within 2^31) when no bit of 0xFF00.
-    const __m128i high = _mm_and_si128(_mm_or_si128(_mm_or_si128(v[0], v[1]), v[2]), _mm_set1_epi16(-256));
-    const __m128i inside = _mm_cmpeq_epi16(high, _mm_setzero_si128());
-    return _RowColors_t{v[0], v[1], v[2],
-                        ~(unsigned)_mm_movemask_epi8(_mm_packs_epi16(inside, inside)) & 0xFF};
+    const typename W::V high = _WAnd(_WOr(_WOr(r, g), b), W::Set(-256));
+    const unsigned inside = W::Bits(_WCmpEq(high, W::Set(0)));
+    return _RowColors_t<BYTES>{r, g, b, ~inside & ((1u << W::N) - 1)};
 }
 
 // The w-buffer words of eight lanes of w: lanes 0..3 scaled by wExp0, 4..7 by wExp1.
@@ -1130,129 +1132,296 @@ static inline unsigned _RowsW(const GlideRows_t* rows, int32_t* pW, int32_t* pDw
     return done & ((1u << count) - 1);
 }
 
+// What the passes over a batch of rows take, once for the batch (see _RowsQuad).
+struct _RowsPass_t
+{
+    FxU16 *pColor, *pDepth;
+    int stride, bDepthWrite, ditherMode;
+    const _DitherMode_t* pDitherMode;
+    _DepthCmp_t depthCmp;
+    _Bias8_t depthBias;
+    // The colour's steps along a row in every lane, times the lane (0..7) and times the lane's place in
+    // its four (0..3), and each row's r, g and b at its first pixel (16.16, modulo 2^32).
+    I8 dx[3], dxRamp[3], dxRamp4[3];
+    const int32_t* pStart[3];
+    // Each row's w, its step and exponent (only the depth test reads them); the rows whose w is not set
+    // up in wLeft.
+    const int32_t *pW, *pDw, *pWExp;
+    unsigned wLeft;
+    // Each row's offset in the buffers (y stride + x); the rows that hold four and eight words from their
+    // first pixel on (bit k for row k).
+    const int32_t* pOffset;
+    unsigned room4, room8;
+};
+
+// A pass of rows k .. k + ROWS - 1 (ROWS = 2 R, R the runs of V) of four pixels or fewer, two to each run
+// of eight lanes: row k + 2 r in lanes 0..3 of run r, row k + 2 r + 1 in lanes 4..7. Returns whether it
+// drew them: not when a row's w is not set up or the colour of a lane leaves the range.
+template <bool DEPTH, int BYTES>
+static inline __attribute__((always_inline)) bool _RowsShort(const _RowsPass_t& s, const GlideRows_t* rows,
+                                                             int k)
+{
+    typedef _Runs<BYTES> R;
+    typedef typename _Wide<BYTES>::V V;
+    constexpr int ROWS = 2 * R::R;
+    if (DEPTH && (s.wLeft >> k & ((1u << ROWS) - 1)))
+        return false;
+    // Row k + i's words, pixels and room.
+    auto pc = [&](int i) { return s.pColor + s.pOffset[k + i]; };
+    auto pz = [&](int i) { return s.pDepth + s.pOffset[k + i]; };
+    auto n = [&](int i) { return rows->n[k + i]; };
+    auto room = [&](int i) { return (int)(s.room4 >> (k + i) & 1); };
+    unsigned bits = 0;
+    for (int i = 0; i < ROWS; ++i)
+        bits |= ((1u << n(i)) - 1) << 4 * i;
+    const I8 ramp4 = _Join(_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(0, 1, 2, 3));
+    I8 v[3 * R::R];
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < R::R; ++r)
+            v[R::R * c + r] = _Add(_SetPair(s.pStart[c] + k + 2 * r), s.dxRamp4[c]);
+    const _RowColors_t<BYTES> c = _RowColors<BYTES>(v);
+    if (c.outside & bits)
+        return false;
+    __m128i runs[R::R];
+    V depth = _Wide<sizeof(V)>::Set(0), z = depth;
+    if (DEPTH)
+    {
+        __m128i wf[R::R];
+        for (int r = 0; r < R::R; ++r)
+        {
+            const I8 w = _Add(_SetPair(s.pW + k + 2 * r), _MulLo8(_SetPair(s.pDw + k + 2 * r), ramp4));
+            wf[r] = _RowsWFloat8(w, s.pWExp[k + 2 * r], s.pWExp[k + 2 * r + 1]);
+            runs[r] = _mm_unpacklo_epi64(_Load4(pz(2 * r), n(2 * r), room(2 * r)),
+                                         _Load4(pz(2 * r + 1), n(2 * r + 1), room(2 * r + 1)));
+        }
+        z = R::Join(runs);
+        depth = _Biased8(R::Join(wf), s.depthBias);
+        bits &= _DepthCompare8(depth, z, s.depthCmp);
+    }
+    if (!bits)
+        return true;
+    auto ditherLanes = [&](int i)
+    {
+        const int x = rows->x[k + i], y = rows->y[k + i];
+        return _mm_loadl_epi64((const __m128i*)Glide_ditherLanes[s.ditherMode][y & 3][x & 3]);
+    };
+    __m128i thresholds[R::R];
+    for (int r = 0; r < R::R; ++r)
+    {
+        thresholds[r] = _mm_unpacklo_epi64(ditherLanes(2 * r), ditherLanes(2 * r + 1));
+        runs[r] = _mm_unpacklo_epi64(_Load4(pc(2 * r), n(2 * r), room(2 * r)),
+                                     _Load4(pc(2 * r + 1), n(2 * r + 1), room(2 * r + 1)));
+    }
+    const V color =
+        _Select8(_DitherWith(s.pDitherMode, R::Join(thresholds), c.r, c.g, c.b), R::Join(runs), bits);
+    for (int r = 0; r < R::R; ++r)
+    {
+        const __m128i run = R::Run(color, r);
+        _Store4(pc(2 * r), run, n(2 * r), room(2 * r));
+        _Store4(pc(2 * r + 1), _mm_unpackhi_epi64(run, run), n(2 * r + 1), room(2 * r + 1));
+    }
+    if (DEPTH && s.bDepthWrite)
+    {
+        const V words = _Select8(depth, z, bits);
+        for (int r = 0; r < R::R; ++r)
+        {
+            const __m128i run = R::Run(words, r);
+            _Store4(pz(2 * r), run, n(2 * r), room(2 * r));
+            _Store4(pz(2 * r + 1), _mm_unpackhi_epi64(run, run), n(2 * r + 1), room(2 * r + 1));
+        }
+    }
+    return true;
+}
+
+// A pass of rows k .. k + R - 1 (R the runs of V) of eight pixels or fewer, one to each run of eight lanes.
+// Returns whether it drew them, as _RowsShort.
+template <bool DEPTH, int BYTES>
+static inline __attribute__((always_inline)) bool _RowsEight(const _RowsPass_t& s, const GlideRows_t* rows,
+                                                             int k)
+{
+    typedef _Runs<BYTES> R;
+    typedef typename _Wide<BYTES>::V V;
+    if (DEPTH && (s.wLeft >> k & ((1u << R::R) - 1)))
+        return false;
+    const I8 ramp = _Ramp();
+    auto pc = [&](int r) { return s.pColor + s.pOffset[k + r]; };
+    auto pz = [&](int r) { return s.pDepth + s.pOffset[k + r]; };
+    auto n = [&](int r) { return rows->n[k + r]; };
+    auto room = [&](int r) { return (int)(s.room8 >> (k + r) & 1); };
+    unsigned bits = 0;
+    I8 v[3 * R::R];
+    for (int r = 0; r < R::R; ++r)
+    {
+        bits |= ((1u << n(r)) - 1) << 8 * r;
+        for (int c = 0; c < 3; ++c)
+            v[R::R * c + r] = _Add(_Set(s.pStart[c][k + r]), s.dxRamp[c]);
+    }
+    const _RowColors_t<BYTES> c = _RowColors<BYTES>(v);
+    if (c.outside & bits)
+        return false;
+    __m128i runs[R::R];
+    V depth = _Wide<sizeof(V)>::Set(0), z = depth;
+    if (DEPTH)
+    {
+        __m128i wf[R::R];
+        for (int r = 0; r < R::R; ++r)
+        {
+            const int i = k + r;
+            const I8 w = _Add(_Set(s.pW[i]), _MulLo8(_Set(s.pDw[i]), ramp));
+            const int wExp = s.pWExp[i];
+            wf[r] = _WFloat(w, wExp, _Set((int)(((uint32_t)1 << (16 + wExp)) ^ 0x80000000u)));
+            runs[r] = _Load8(pz(r), n(r), room(r));
+        }
+        z = R::Join(runs);
+        depth = _Biased8(R::Join(wf), s.depthBias);
+        bits &= _DepthCompare8(depth, z, s.depthCmp);
+    }
+    if (!bits)
+        return true;
+    __m128i thresholds[R::R];
+    for (int r = 0; r < R::R; ++r)
+    {
+        thresholds[r] = _DitherLanes(s.ditherMode, rows->x[k + r], rows->y[k + r]).c;
+        runs[r] = _Load8(pc(r), n(r), room(r));
+    }
+    const V color =
+        _Select8(_DitherWith(s.pDitherMode, R::Join(thresholds), c.r, c.g, c.b), R::Join(runs), bits);
+    for (int r = 0; r < R::R; ++r)
+        _StoreLanes(pc(r), R::Run(color, r), n(r), room(r));
+    if (DEPTH && s.bDepthWrite)
+    {
+        const V words = _Select8(depth, z, bits);
+        for (int r = 0; r < R::R; ++r)
+            _StoreLanes(pz(r), R::Run(words, r), n(r), room(r));
+    }
+    return true;
+}
+
 // The rows of a triangle in the plain Gouraud state (iterated colour without fog, blending or alpha test),
-// with or without the depth test: eight lanes at a time, from one row or from two rows of four pixels or
-// fewer (the short rows of small triangles), with the pipe's constants taken once for all rows. Colours come
+// with or without the depth test, in passes of eight lanes, or sixteen on AVX2, with the pipe's constants
+// taken once for all rows: short rows (those of small triangles) share a pass, four pixels or fewer two to
+// eight lanes, eight or fewer one to eight lanes; a longer row goes eight pixels at a time. Colours come
 // from the planes at each lane's pixel, so a row is set up by its position alone; a row whose colour leaves
-// the range (which the simple path holds in it over the span) is left to the caller. Each lane takes what
-// the simple path takes; the words beside a row's last pixels are read and written back unchanged when the
-// row holds them (the row is drawn by this thread alone).
+// the range (which the simple path holds in it over the span) is left to the caller, with the rows that
+// share its pass. Each lane takes what the simple path takes; the words beside a row's last pixels are read
+// and written back unchanged when the row holds them (the row is drawn by this thread alone).
 template <bool DEPTH> static unsigned _RowsQuad(const GlidePipe_t* p, const GlideRows_t* rows)
 {
-    const int stride = p->stride, bDepthWrite = DEPTH && p->depthMask, ditherMode = p->ditherMode;
-    const _DepthCmp_t depthCmp = _DepthCmp(p->depthFunction);
-    const _Bias8_t depthBias = _BiasLanes(p->depthBias);
-    const _DitherMode_t* pDitherMode = &_aDitherModes[ditherMode];
-    const _RowPlanes_t planes = _RowPlanes(rows);
-    const I8 ramp = _Ramp(), ramp4 = _Join(_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(0, 1, 2, 3));
-    auto ditherLanes = [&](int x, int y)
-    { return _mm_loadl_epi64((const __m128i*)Glide_ditherLanes[ditherMode][y & 3][x & 3]); };
+    _RowsPass_t s;
     // Taken once: the vector writes below could be taken to touch anything.
-    FxU16 *const pColor = p->pColor, *const pDepth = p->pDepth;
+    s.pColor = p->pColor, s.pDepth = p->pDepth;
+    s.stride = p->stride, s.bDepthWrite = DEPTH && p->depthMask, s.ditherMode = p->ditherMode;
+    s.pDitherMode = &_aDitherModes[s.ditherMode];
+    s.depthCmp = _DepthCmp(p->depthFunction);
+    s.depthBias = _BiasLanes(p->depthBias);
     const int nRows = rows->count;
-    // Each row's w (only the depth test reads it), set up here unless the caller did; the rows whose w
-    // this leaves go back to the caller.
+    // Each row's w, set up here unless the caller did; the rows whose w this leaves go back to the caller.
     alignas(16) int32_t aW[GLIDE_ROW_WORDS], aDw[GLIDE_ROW_WORDS], aWExp[GLIDE_ROW_WORDS];
-    const int32_t *pW = (const int32_t*)rows->w, *pDw = rows->dw, *pWExp = rows->wExp;
-    unsigned wLeft = 0;
+    s.pW = (const int32_t*)rows->w, s.pDw = rows->dw, s.pWExp = rows->wExp;
+    s.wLeft = 0;
     if (DEPTH && !rows->bWSet)
     {
-        wLeft = ~_RowsW(rows, aW, aDw, aWExp);
-        pW = aW, pDw = aDw, pWExp = aWExp;
+        s.wLeft = ~_RowsW(rows, aW, aDw, aWExp);
+        s.pW = aW, s.pDw = aDw, s.pWExp = aWExp;
     }
+    // The rows' offsets, rooms, and those of four and eight pixels or fewer, eight rows at a time (the
+    // arrays' words past the count are read, not used).
+    static_assert(GLIDE_ROW_WORDS % 8 == 0, "the rows' arrays are read eight words at a time");
+    const I8 ramp = _Ramp(), ramp4 = _Join(_mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(0, 1, 2, 3));
+    for (int c = 0; c < 3; ++c)
+    {
+        s.dx[c] = _Set(rows->dx[c]);
+        s.dxRamp[c] = _MulLo8(s.dx[c], ramp), s.dxRamp4[c] = _MulLo8(s.dx[c], ramp4);
+    }
+    alignas(32) int32_t aOffset[GLIDE_ROW_WORDS], aStart[3][GLIDE_ROW_WORDS];
+    unsigned le4 = 0, le8 = 0;
+    s.room4 = s.room8 = 0;
+    for (int k = 0; k < nRows; k += 8)
+    {
+        const I8 x = _Load(rows->x + k), y = _Load(rows->y + k), n = _Load(rows->n + k);
+        _Store(aOffset + k, _Add(_MulLo8(y, _Set(s.stride)), x));
+        for (int c = 0; c < 3; ++c)
+            _Store(aStart[c] + k,
+                   _Add(_Add(_Set(rows->base[c]), _MulLo8(s.dx[c], x)), _MulLo8(_Set(rows->dy[c]), y)));
+        s.room4 |= _Bits(_CmpGt(_Set(s.stride - 3), x)) << k, s.room8 |= _Bits(_CmpGt(_Set(s.stride - 7), x))
+                                                                         << k;
+        le4 |= _Bits(_CmpGt(_Set(5), n)) << k, le8 |= _Bits(_CmpGt(_Set(9), n)) << k;
+    }
+    le4 &= (1u << nRows) - 1, le8 &= (1u << nRows) - 1;
+    s.pOffset = aOffset;
+    for (int c = 0; c < 3; ++c)
+        s.pStart[c] = aStart[c];
+    const _DepthCmp_t& depthCmp = s.depthCmp;
+    const _Bias8_t& depthBias = s.depthBias;
     unsigned left = 0;
     for (int k = 0; k < nRows; ++k)
     {
         const int rx = rows->x[k], ry = rows->y[k], n = rows->n[k];
-        const int offset = ry * stride + rx;
-        FxU16* pc = pColor + offset;
-        FxU16* pz = pDepth + offset;
-        if (n <= 4 && k + 1 < nRows && rows->n[k + 1] <= 4)
+        // The rows from k on of four and eight pixels or fewer, up to most.
+        auto shortRows = [&](unsigned le, int most)
         {
-            // Two short rows: this one in lanes 0..3, the next in 4..7.
-            const int rx1 = rows->x[k + 1], ry1 = rows->y[k + 1], n1 = rows->n[k + 1];
-            if (wLeft >> k & 3)
-            {
-                left |= 3u << k++; // both rows, as one of them
-                continue;
-            }
-            const int offset1 = ry1 * stride + rx1;
-            FxU16* pc1 = pColor + offset1;
-            FxU16* pz1 = pDepth + offset1;
-            const int bRoom = rx + 4 <= stride, bRoom1 = rx1 + 4 <= stride;
-            unsigned bits = ((1u << n) - 1) | ((1u << n1) - 1) << 4;
-            const _RowColors_t c =
-                _RowColors(planes, _Add(_Join(_mm_set1_epi32(rx), _mm_set1_epi32(rx1)), ramp4),
-                           _Join(_mm_set1_epi32(ry), _mm_set1_epi32(ry1)));
-            if (c.outside & bits)
-            {
-                left |= 3u << k++;
-                continue;
-            }
-            ++k;
-            __m128i depth = _mm_setzero_si128(), z = depth;
-            if (DEPTH)
-            {
-                const I8 w = _Add(_Join(_mm_set1_epi32(pW[k - 1]), _mm_set1_epi32(pW[k])),
-                                  _MulLo8(_Join(_mm_set1_epi32(pDw[k - 1]), _mm_set1_epi32(pDw[k])), ramp4));
-                z = _mm_unpacklo_epi64(_Load4(pz, n, bRoom), _Load4(pz1, n1, bRoom1));
-                depth = _Biased8(_RowsWFloat8(w, pWExp[k - 1], pWExp[k]), depthBias);
-                bits &= _DepthCompare8(depth, z, depthCmp);
-            }
-            if (!bits)
-                continue;
-            const _Dither8_t dither{pDitherMode,
-                                    _mm_unpacklo_epi64(ditherLanes(rx, ry), ditherLanes(rx1, ry1))};
-            const __m128i dst = _mm_unpacklo_epi64(_Load4(pc, n, bRoom), _Load4(pc1, n1, bRoom1));
-            const __m128i color = _Select8(_Dither8(dither, c.r, c.g, c.b), dst, bits);
-            _Store4(pc, color, n, bRoom);
-            _Store4(pc1, _mm_unpackhi_epi64(color, color), n1, bRoom1);
-            if (bDepthWrite)
-            {
-                const __m128i words = _Select8(depth, z, bits);
-                _Store4(pz, words, n, bRoom);
-                _Store4(pz1, _mm_unpackhi_epi64(words, words), n1, bRoom1);
-            }
+            const int m = __builtin_ctz(~(le >> k));
+            return m < most ? m : most;
+        };
+        if (n <= 8)
+        {
+            const int short4 = shortRows(le4, 2 * W16_RUNS), short8 = shortRows(le8, W16_RUNS);
+            // The widest pass the rows fill, each as one pass that either draws all its rows or none.
+            int pass = 0;
+            bool bDrawn = false;
+            if (W16_RUNS == 2 && short4 == 4)
+                pass = 4, bDrawn = _RowsShort<DEPTH, sizeof(W16)>(s, rows, k);
+            else if (W16_RUNS == 2 && short8 == 2 && short4 < 2)
+                pass = 2, bDrawn = _RowsEight<DEPTH, sizeof(W16)>(s, rows, k);
+            else if (short4 >= 2)
+                pass = 2, bDrawn = _RowsShort<DEPTH, 16>(s, rows, k);
+            else if (W16_RUNS == 2 && short8 == 2)
+                pass = 2, bDrawn = _RowsEight<DEPTH, sizeof(W16)>(s, rows, k);
+            else
+                pass = 1, bDrawn = _RowsEight<DEPTH, 16>(s, rows, k);
+            if (!bDrawn)
+                left |= ((1u << pass) - 1) << k;
+            k += pass - 1;
             continue;
         }
-        if (wLeft >> k & 1)
+        if (DEPTH && (s.wLeft >> k & 1))
         {
             left |= 1u << k;
             continue;
         }
-        const I8 y = _Set(ry);
-        I8 x = _Add(_Set(rx), ramp);
-        if (n > 8)
+        FxU16* pc = s.pColor + aOffset[k];
+        FxU16* pz = s.pDepth + aOffset[k];
+        // The row's first and last pixels first: the whole row or none of it.
+        const __m128i ends = _mm_setr_epi32(0, n - 1, 0, 0);
+        const I8 xEnds = _Join(ends, ends);
+        I8 v[3], dx8[3];
+        for (int c = 0; c < 3; ++c)
+            v[c] = _Add(_Set(s.pStart[c][k]), _MulLo8(s.dx[c], xEnds));
+        if (_RowColors<16>(v).outside & 3)
         {
-            // The row's first and last pixels first: the whole row or none of it.
-            const __m128i ends = _mm_setr_epi32(rx, rx + n - 1, 0, 0);
-            if (_RowColors(planes, _Join(ends, ends), y).outside & 3)
-            {
-                left |= 1u << k;
-                continue;
-            }
+            left |= 1u << k;
+            continue;
         }
-        const int room = stride - rx; // words of the row from pc on
-        const _Dither8_t dither = _DitherLanes(ditherMode, rx, ry);
+        const int room = s.stride - rx; // words of the row from pc on
+        for (int c = 0; c < 3; ++c)
+            v[c] = _Add(_Set(s.pStart[c][k]), s.dxRamp[c]), dx8[c] = _Slli<3>(s.dx[c]);
+        const _Dither8_t dither = _DitherLanes(s.ditherMode, rx, ry);
         I8 w = _Set(0), dw8 = w;
         if (DEPTH)
-            w = _Add(_Set(pW[k]), _MulLo8(_Set(pDw[k]), ramp)), dw8 = _Set((int)((uint32_t)pDw[k] << 3));
+            w = _Add(_Set(s.pW[k]), _MulLo8(_Set(s.pDw[k]), ramp)),
+            dw8 = _Set((int)((uint32_t)s.pDw[k] << 3));
         for (int i = 0; i < n; i += 8)
         {
             const int count = n - i < 8 ? n - i : 8, bRoom = i + 8 <= room;
             unsigned bits = (1u << count) - 1;
-            const _RowColors_t c = _RowColors(planes, x, y);
-            if (n <= 8 && (c.outside & bits))
-            {
-                left |= 1u << k;
-                break;
-            }
-            x = _Add(x, _Set(8));
+            const _RowColors_t<16> c = _RowColors<16>(v);
+            for (int c = 0; c < 3; ++c)
+                v[c] = _Add(v[c], dx8[c]);
             __m128i depth = _mm_setzero_si128(), z = depth;
             if (DEPTH)
             {
                 z = _Load8(pz + i, count, bRoom);
-                depth = _Biased8(_RowsWFloat8(w, pWExp[k], pWExp[k]), depthBias);
+                depth = _Biased8(_RowsWFloat8(w, s.pWExp[k], s.pWExp[k]), depthBias);
                 bits &= _DepthCompare8(depth, z, depthCmp);
                 w = _Add(w, dw8);
             }
@@ -1260,7 +1429,7 @@ template <bool DEPTH> static unsigned _RowsQuad(const GlidePipe_t* p, const Glid
                 continue;
             const __m128i dst = _Load8(pc + i, count, bRoom);
             _Store8(pc + i, _Dither8(dither, c.r, c.g, c.b), dst, bits, count, bRoom);
-            if (bDepthWrite)
+            if (s.bDepthWrite)
                 _Store8(pz + i, depth, z, bits, count, bRoom);
         }
     }

@@ -368,6 +368,16 @@ class GlidePaths : public GlideBoardTest
                 v.push_back(vtx);
             }
         }
+        // A small right triangle whose rows hold eight pixels down to one, as a scene's distant triangles:
+        // two rows of five to eight pixels share a pass, and four of four or fewer.
+        const float corner[3][2] = {{200.25f, 300.5f}, {208.25f, 300.5f}, {200.25f, 308.5f}};
+        for (int k = 0; k < 3; ++k)
+        {
+            GrVertex vtx = TexVtx(corner[k][0], corner[k][1], 10.0f * k, 20.0f * k, 0.5f - 0.1f * k);
+            vtx.r = k == 0 ? 250.0f : 5.0f, vtx.g = k == 1 ? 250.0f : 5.0f, vtx.b = k == 2 ? 250.0f : 5.0f;
+            vtx.a = 200.0f;
+            v.push_back(vtx);
+        }
         return v;
     }
 
