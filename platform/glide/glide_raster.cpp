@@ -850,11 +850,11 @@ struct _Pool_t
     {
         return (int)workers.size() + 1;
     }
-    // The sealed queues, in order (lock held): those sealed as number n at most.
-    int Jobs(_Job_t* jobs, uint64_t n) const
+    // The sealed queues, in order (lock held).
+    int Jobs(_Job_t* jobs) const
     {
         int k = 0;
-        for (; k < nSealed && sealed[k]->stamp <= n; ++k)
+        for (; k < nSealed; ++k)
             jobs[k] = {sealed[k], sealed[k]->stamp, sealed[k]->nBands, sealed[k]->bandShift};
         return k;
     }
@@ -996,7 +996,7 @@ struct _Pool_t
                 return;
             seen = generation;
             _Job_t jobs[_SEALED_MAX];
-            const int n = Jobs(jobs, UINT64_MAX);
+            const int n = Jobs(jobs);
             for (;;)
             {
                 const uint64_t bands = nBandsEver.load(std::memory_order_seq_cst);
@@ -1039,7 +1039,7 @@ struct _Pool_t
         int n;
         {
             std::lock_guard<std::mutex> guard(lock);
-            n = Jobs(jobs, UINT64_MAX);
+            n = Jobs(jobs);
         }
         // A band of one queue waits for the same band of those before it: with bands of another height in
         // one of them (the threads or the screen changed), everything is drawn.
@@ -1076,9 +1076,13 @@ struct _Pool_t
     {
         return nDrawnEver.load(std::memory_order_acquire) == nSealedEver;
     }
-    // Returns once the first n queues ever sealed are drawn, the caller drawing their bands beside the
-    // workers (under each queue's floating-point environment); the last bands being drawn by the workers
-    // are waited for asleep.
+    // Returns once the first n queues ever sealed are drawn, the caller drawing bands beside the workers
+    // (under each queue's floating-point environment): theirs, and those of every queue sealed after them
+    // that may be drawn already, so that while the workers finish their last bands of the first n the
+    // caller draws the next frame's instead of sleeping. That drawing would otherwise fall to the workers
+    // later, from triangle records that must then cross to their cores, while the caller set them up just
+    // now and has them in its cache; and a caller that sleeps comes back to caches other processes used.
+    // With nothing left it may draw, it waits asleep.
     void WaitDrawn(uint64_t n)
     {
         fenv_t own;
@@ -1087,7 +1091,7 @@ struct _Pool_t
         while (nDrawnEver.load(std::memory_order_acquire) < n)
         {
             _Job_t jobs[_SEALED_MAX];
-            const int nJobs = Jobs(jobs, n);
+            const int nJobs = Jobs(jobs);
             const uint64_t bands = nBandsEver.load(std::memory_order_seq_cst);
             guard.unlock();
             const bool bBlocked = DrawPass(jobs, nJobs, 0);
