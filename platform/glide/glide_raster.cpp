@@ -850,11 +850,11 @@ struct _Pool_t
     {
         return (int)workers.size() + 1;
     }
-    // The sealed queues, in order (lock held).
-    int Jobs(_Job_t* jobs) const
+    // The sealed queues, in order (lock held): those sealed as number n at most.
+    int Jobs(_Job_t* jobs, uint64_t n) const
     {
         int k = 0;
-        for (; k < nSealed; ++k)
+        for (; k < nSealed && sealed[k]->stamp <= n; ++k)
             jobs[k] = {sealed[k], sealed[k]->stamp, sealed[k]->nBands, sealed[k]->bandShift};
         return k;
     }
@@ -996,7 +996,7 @@ struct _Pool_t
                 return;
             seen = generation;
             _Job_t jobs[_SEALED_MAX];
-            const int n = Jobs(jobs);
+            const int n = Jobs(jobs, UINT64_MAX);
             for (;;)
             {
                 const uint64_t bands = nBandsEver.load(std::memory_order_seq_cst);
@@ -1039,7 +1039,7 @@ struct _Pool_t
         int n;
         {
             std::lock_guard<std::mutex> guard(lock);
-            n = Jobs(jobs);
+            n = Jobs(jobs, UINT64_MAX);
         }
         // A band of one queue waits for the same band of those before it: with bands of another height in
         // one of them (the threads or the screen changed), everything is drawn.
@@ -1082,7 +1082,8 @@ struct _Pool_t
     // caller draws the next frame's instead of sleeping. That drawing would otherwise fall to the workers
     // later, from triangle records that must then cross to their cores, while the caller set them up just
     // now and has them in its cache; and a caller that sleeps comes back to caches other processes used.
-    // With nothing left it may draw, it waits asleep.
+    // With nothing left it may draw, it waits asleep. While the workers are held it draws only the first n
+    // queues, so that a frame's drawing stays behind the caller for certain.
     void WaitDrawn(uint64_t n)
     {
         fenv_t own;
@@ -1091,7 +1092,7 @@ struct _Pool_t
         while (nDrawnEver.load(std::memory_order_acquire) < n)
         {
             _Job_t jobs[_SEALED_MAX];
-            const int nJobs = Jobs(jobs);
+            const int nJobs = Jobs(jobs, bHold ? n : UINT64_MAX);
             const uint64_t bands = nBandsEver.load(std::memory_order_seq_cst);
             guard.unlock();
             const bool bBlocked = DrawPass(jobs, nJobs, 0);
