@@ -8,7 +8,11 @@
 // simulated clock the race steps the same way every time, so every count times the same frames (the
 // counter frame_crc, a checksum of the last timed frame's picture, shows it). Beside the wall time, the
 // processor time of all the process's threads per frame (cpu_ms_per_frame): on a loaded machine the steadier
-// figure for one thread.
+// figure for one thread; and the game thread's own (caller_cpu_ms_per_frame: the game's work, the triangles'
+// set-up and the bands it draws itself). BM_RaceFrameHeld queues on two drawing threads but holds the
+// worker back, so that the game thread draws every band itself at the swap: the same queue, records and
+// bands without a second core, so that its processor time against BM_RaceFrame/2's tells what drawing
+// beside the game on another core costs beyond the queue itself.
 #include "console/cpuspeed.h"
 #include "platform/sys/lowmem.h"
 #include "console/network.h"
@@ -51,14 +55,16 @@ using RfClock = std::chrono::steady_clock;
 
 struct RfRun
 {
-    int frames = 0;       // frames since the race started
-    int greenFrames = -1; // frames since the green light
-    int timed = 0;        // frames timed
-    double seconds = 0.0; // their wall time
-    double cpu = 0.0;     // the processor time of every thread of the process over them
+    int frames = 0;         // frames since the race started
+    int greenFrames = -1;   // frames since the green light
+    int timed = 0;          // frames timed
+    double seconds = 0.0;   // their wall time
+    double cpu = 0.0;       // the processor time of every thread of the process over them
+    double callerCpu = 0.0; // the game thread's own processor time over them
     bool handedOver = false;
     RfClock::time_point last;
     double lastCpu = 0.0;
+    double lastCallerCpu = 0.0;
 } Rf;
 
 // The processor time of every thread of the process, in seconds.
@@ -68,13 +74,20 @@ double _RfCpu(void)
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
+// The processor time of the calling thread, in seconds.
+double _RfThreadCpu(void)
+{
+    timespec t = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
 
 // Runs once a frame in the game list: hands the player's truck to a computer driver, counts, and times the
 // frames from one pass to the next (one whole frame of work and drawing), ending the loop when done.
 void _RfFrame(void)
 {
     RfClock::time_point now = RfClock::now();
-    const double cpu = _RfCpu();
+    const double cpu = _RfCpu(), callerCpu = _RfThreadCpu();
     Rf.frames++;
     if (!Rf.handedOver && Racer_pPlayer)
     {
@@ -89,10 +102,12 @@ void _RfFrame(void)
     {
         Rf.seconds += std::chrono::duration<double>(now - Rf.last).count();
         Rf.cpu += cpu - Rf.lastCpu;
+        Rf.callerCpu += callerCpu - Rf.lastCallerCpu;
         Rf.timed++;
     }
     Rf.last = now;
     Rf.lastCpu = cpu;
+    Rf.lastCallerCpu = callerCpu;
     if (Rf.timed >= kTimedFrames || !Race_pCurrentRace || (Rf.greenFrames < 0 && Rf.frames > kLastStartFrame))
         Gameloop_bKill = 1;
 }
@@ -138,7 +153,7 @@ bool _RfStart(std::string* why)
 struct RfResult
 {
     int timed;
-    double seconds, cpu;
+    double seconds, cpu, callerCpu;
     int racers;
     uint32_t crc;
     char why[120];
@@ -154,8 +169,9 @@ uint32_t _RfFrameCrc(void)
     return h;
 }
 
-// In this (forked) process: starts the race, draws on `threads` threads and times the frames.
-RfResult _RfTime(int threads)
+// In this (forked) process: starts the race, draws on `threads` threads (with bHeld, the workers held back:
+// the game thread draws every band) and times the frames.
+RfResult _RfTime(int threads, bool bHeld)
 {
     RfResult result = {};
     std::string why;
@@ -165,26 +181,29 @@ RfResult _RfTime(int threads)
         return result;
     }
     glidesim_SetDrawThreads(threads);
+    glidesim_HoldDrawingThreads(bHeld);
     result.racers = race_NumRacers();
     Gameloop_bKill = 0;
     Rf.last = RfClock::time_point();
     gameloop_Start();
+    glidesim_HoldDrawingThreads(0);
     glidesim_SetDrawThreads(1);
     result.timed = Rf.timed;
     result.seconds = Rf.seconds;
     result.cpu = Rf.cpu;
+    result.callerCpu = Rf.callerCpu;
     result.crc = _RfFrameCrc();
     return result;
 }
 
-void BM_RaceFrame(benchmark::State& state)
+void _RfBench(benchmark::State& state, bool bHeld)
 {
     RfResult result = {};
     for (auto _ : state)
     {
         // A process of its own: the start and countdown, then the timed frames.
         const int threads = (int)state.range(0);
-        if (!bench_RunForked(&result, [threads] { return _RfTime(threads); }))
+        if (!bench_RunForked(&result, [threads, bHeld] { return _RfTime(threads, bHeld); }))
         {
             state.SkipWithError("the timing process did not finish");
             return;
@@ -201,10 +220,20 @@ void BM_RaceFrame(benchmark::State& state)
     state.counters["fps"] = result.timed ? (double)result.timed / result.seconds : 0.0;
     state.counters["ms_per_frame"] = result.timed ? result.seconds * 1000.0 / result.timed : 0.0;
     state.counters["cpu_ms_per_frame"] = result.timed ? result.cpu * 1000.0 / result.timed : 0.0;
+    state.counters["caller_cpu_ms_per_frame"] = result.timed ? result.callerCpu * 1000.0 / result.timed : 0.0;
     state.counters["racers"] = result.racers;
     char label[32];
     snprintf(label, sizeof(label), "frame_crc=%08x", (unsigned)result.crc);
     state.SetLabel(label);
+}
+
+void BM_RaceFrame(benchmark::State& state)
+{
+    _RfBench(state, false);
+}
+void BM_RaceFrameHeld(benchmark::State& state)
+{
+    _RfBench(state, true);
 }
 // Each run times the same frames of the race from its start.
 BENCHMARK(BM_RaceFrame)
@@ -214,6 +243,7 @@ BENCHMARK(BM_RaceFrame)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceFrameHeld)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The cabinet program running a development race on the generated first track with eleven computer trucks
 // for three minutes of cabinet time, headless and silent on the simulated clock: its wall time.

@@ -1076,9 +1076,14 @@ struct _Pool_t
     {
         return nDrawnEver.load(std::memory_order_acquire) == nSealedEver;
     }
-    // Returns once the first n queues ever sealed are drawn, the caller drawing their bands beside the
-    // workers (under each queue's floating-point environment); the last bands being drawn by the workers
-    // are waited for asleep.
+    // Returns once the first n queues ever sealed are drawn, the caller drawing bands beside the workers
+    // (under each queue's floating-point environment): theirs, and those of every queue sealed after them
+    // that may be drawn already, so that while the workers finish their last bands of the first n the
+    // caller draws the next frame's instead of sleeping. That drawing would otherwise fall to the workers
+    // later, from triangle records that must then cross to their cores, while the caller set them up just
+    // now and has them in its cache; and a caller that sleeps comes back to caches other processes used.
+    // With nothing left it may draw, it waits asleep. While the workers are held it draws only the first n
+    // queues, so that a frame's drawing stays behind the caller for certain.
     void WaitDrawn(uint64_t n)
     {
         fenv_t own;
@@ -1087,7 +1092,7 @@ struct _Pool_t
         while (nDrawnEver.load(std::memory_order_acquire) < n)
         {
             _Job_t jobs[_SEALED_MAX];
-            const int nJobs = Jobs(jobs, n);
+            const int nJobs = Jobs(jobs, bHold ? n : UINT64_MAX);
             const uint64_t bands = nBandsEver.load(std::memory_order_seq_cst);
             guard.unlock();
             const bool bBlocked = DrawPass(jobs, nJobs, 0);
