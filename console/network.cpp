@@ -230,6 +230,7 @@ int network_ModuleInit(void)
     }
     if (!Network_bEnabled)
     {
+        network_ModuleClose(); // a link disabled since the last start holds none of its old unit's ports
         network_SetUnitNum(0);
         return 1;
     }
@@ -255,6 +256,13 @@ int network_ModuleInit(void)
     _Net.nUnitsDroppedThisSession = 0;
     _Net.bInitialized = 1;
     return 1;
+}
+
+void network_ModuleClose(void)
+{
+    if (_Net.nSendSocket != INVALID_SOCKET || _Net.nRecvSocket != INVALID_SOCKET)
+        _CloseSockets();
+    _Net.bInitialized = 0;
 }
 
 static void _FillAddress(struct sockaddr_in* sa, uint32_t addr, uint16_t port)

@@ -83,6 +83,8 @@ void network_SetUnitNum(int unit);
 void network_Enable(int bEnable);
 // Starts the transport: 1 on success or when disabled, 0 when the link cannot be set up.
 int network_ModuleInit(void);
+// Stops the transport: closes the sockets, so the unit's ports are free, until the next network_ModuleInit.
+void network_ModuleClose(void);
 // (Re)opens the sockets on this unit's address: 1 on success, 0 on failure or when disabled.
 int network_Reset(void);
 // 1 once the sockets are open.

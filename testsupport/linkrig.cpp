@@ -83,6 +83,12 @@ LinkRig::LinkRig(std::initializer_list<LinkRegions_t> modules, int nCabinets, Li
 
 LinkRig::~LinkRig()
 {
+    // Each cabinet's link stopped: no socket of the rig outlives it, nor holds its addresses' ports.
+    for (int cab = 0; cab < (int)m_cabinets.size(); cab++)
+    {
+        Use(cab);
+        network_ModuleClose();
+    }
     _Load(m_regions, m_saved);
     plat_NetFakeSetTap(nullptr, nullptr);
     plat_NetSetDriver(nullptr);

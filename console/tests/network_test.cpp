@@ -581,3 +581,31 @@ TEST(TransportState, ModuleInitFailsWhenTheAddressIsTaken)
         EXPECT_NE(std::string::npos, RefusedSockets[0].find(at)) << RefusedSockets[0];
     }
 }
+
+// A cabinet that stops its link, or starts again with the link disabled (the operator turned linked play
+// off between two games), holds none of its unit's ports: another cabinet of that unit opens them.
+TEST(TransportState, AStoppedOrDisabledLinkFreesTheUnitsPorts)
+{
+    const struct
+    {
+        const char* name;
+        void (*stop)();
+    } cases[] = {
+        {"stopped", [] { network_ModuleClose(); }},
+        {"started disabled",
+         []
+         {
+             network_Enable(0);
+             EXPECT_EQ(1, network_ModuleInit());
+         }},
+    };
+    for (LinkWire_e wire : {LINKWIRE_FAKE, LINKWIRE_LOOPBACK})
+        for (const auto& c : cases)
+        {
+            LinkRig rig({network_ContextRegions}, 2, wire);
+            ASSERT_EQ(1, rig.StartUnit(0, 1)) << c.name;
+            c.stop();
+            EXPECT_EQ(0, network_IsInitialized()) << c.name;
+            EXPECT_EQ(1, rig.StartUnit(1, 1)) << c.name << " on wire " << wire;
+        }
+}

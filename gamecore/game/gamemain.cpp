@@ -93,6 +93,7 @@ int GameClose(void)
     controls_SetSteeringFeedback(0.0f);
     controls_TurnAllLightsOff();
     gameinit_ModuleClose();
+    network_ModuleClose(); // GameInit opens the link again; until then its ports are free
     sysinit_ModuleClose();
     return dsound_UnInitDS();
 }

@@ -567,6 +567,9 @@ int gamenet_ModuleInit(void)
     _bLinkUp = 0;
     _bInWork = 0;
     _nLostLinks = 0;
+    // The transport's start set the network clock back to 0: a time kept from an earlier game run would
+    // hold back the announcements until the clock had passed it again.
+    _fLastAnnouncement = 0.0;
     Gamenet_nDroppedPlayers = 0;
     Gamenet_nState = GAMENET_ATTRACT;
     if (Network_bEnabled && !network_IsInitialized())

@@ -24,6 +24,7 @@
 
 #include <cfenv>
 #include <cstring>
+#include <unistd.h>
 
 namespace
 {
@@ -94,6 +95,23 @@ TEST(GamePhases, StartRunAndClose)
     EXPECT_EQ(0, Gameloop_bStep);
     EXPECT_EQ(-1, GameClose()) << "the sound layer is closed already";
     EXPECT_EQ(1, Gameloop_bKill);
+    // The closed game holds no link ports: the start-up cycle's operator menus and the next game's start
+    // (on another unit, or with the link disabled) find them free.
+    EXPECT_EQ(0, network_IsInitialized());
+    for (uint16_t port : {Network_nSendPort, Network_nRecvPort})
+    {
+        uint32_t addr = 0;
+        ASSERT_TRUE(plat_NetUnitAddress((int)Network_nUnitId, &addr));
+        struct sockaddr_in sa;
+        memset(&sa, 0, sizeof sa);
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port);
+        sa.sin_addr.s_addr = addr;
+        int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_LE(0, fd);
+        EXPECT_EQ(0, bind(fd, (struct sockaddr*)&sa, sizeof sa)) << "port " << port;
+        close(fd);
+    }
     stream_ShutdownThread();
     plat_Ds1Remove();
     plat_NetConfigDefaults();

@@ -206,6 +206,37 @@ TEST_F(Gamenet, EachStateAnnouncesOnItsPeriod)
     }
 }
 
+// The start-up cycle ends a game run and starts the next: GameClose stops the transport, GameInit starts it
+// again (its clock from 0) and GameRun's module start starts the link. The next run announces on its
+// periods from its start, however long the run before it lasted.
+TEST_F(Gamenet, TheNextGameRunAnnouncesFromItsStart)
+{
+    const struct
+    {
+        uint32_t state;
+        int kind;
+    } cases[] = {{GAMENET_ATTRACT, GAMENET_MSG_SIGNAL}, {GAMENET_JOIN, GAMENET_MSG_STARTDATA}};
+    for (const auto& c : cases)
+    {
+        gamenet_SetState(GAMENET_ATTRACT);
+        for (int i = 0; i < 100; i++)
+            Work(0.1); // a run of 10 s, announcing all along
+        network_ModuleClose();
+        ASSERT_EQ(1, network_ModuleInit());
+        ASSERT_EQ(1, gamenet_ModuleInit());
+        gamenet_SetState(c.state);
+        Sent();
+        int n = 0;
+        for (int i = 0; i < 10; i++)
+        {
+            Work(0.05);
+            for (const Datagram& d : Sent())
+                n += (int)wire_U8(d, 12) == c.kind;
+        }
+        EXPECT_LT(0, n) << c.state;
+    }
+}
+
 TEST_F(Gamenet, SetStateEffects)
 {
     EXPECT_EQ((uint32_t)GAMENET_ATTRACT, gamenet_SetState(GAMENET_JOIN));

@@ -4,6 +4,7 @@
 #include "gamecore/framework/clock.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/link/gamenet.h"
+#include "gamecore/link/gamenet_local.h"
 #include "gamecore/race/race_local.h"
 #include "gamecore/race/race.h"
 #include "gamecore/tests/text_fixture.h"
@@ -241,10 +242,17 @@ TEST_F(RaceMessages, ASecondMessageReplacesTheFirstAndAMessageHasFourLights)
     EXPECT_STREQ("YOU GOT THE FLAG!", race_CurrentPlayerMessage()->pszString);
     other.nSlot = 2;
     race.pBombHolder = &other;
-    race_SendBombMessage();
-    // The holder's cabinet as the game link names it, counted from 1.
-    const std::string bomb = "CAR " + std::to_string(gamenet_ContestantToUnit(2) + 1) + " HAS THE BOMB!";
-    EXPECT_EQ(bomb, race_CurrentPlayerMessage()->pszString);
+    // The holder's cabinet as the game link names it, counted from 1; a truck the link names no cabinet for
+    // (a computer truck) by its slot. The link's map is set here, whatever earlier tests left in it.
+    uint8_t saved[sizeof Gamenet_anContestantMap];
+    memcpy(saved, Gamenet_anContestantMap, sizeof saved);
+    for (auto [unit, text] : {std::pair{1, "CAR 2 HAS THE BOMB!"}, {0xFF, "CAR 3 HAS THE BOMB!"}})
+    {
+        Gamenet_anContestantMap[2] = (uint8_t)unit;
+        race_SendBombMessage();
+        EXPECT_STREQ(text, race_CurrentPlayerMessage()->pszString) << unit;
+    }
+    memcpy(Gamenet_anContestantMap, saved, sizeof saved);
     race_SendNitroMessage(2);
     EXPECT_STREQ("NITRO +6 SECONDS", race_CurrentPlayerMessage()->pszString);
     Racer_pPlayer = nullptr;
