@@ -122,10 +122,9 @@ void _RfWrapper(int)
     Gameloop_bKill = 1;
 }
 
-// The race, started in the process that times it.
-bool _RfStart(std::string* why)
+// The race, started in the process that times it, in the cabinet root `root`.
+bool _RfStart(const TempRoot& root, std::string* why)
 {
-    static TempRoot s_root;
     static LowVector<unsigned char> s_arena(16u << 20, 0);
     plat_ClockInit(PLATCLOCK_SIMULATED);
     cpuspeed_Init();
@@ -133,7 +132,7 @@ bool _RfStart(std::string* why)
         return *why = "the board did not open", false;
     network_Enable(0);
     std::error_code ec;
-    std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), s_root.host("c", "PZ3.R2"),
+    std::filesystem::copy_file(buildpaths_Binary("cabinet/pz3.r2"), root.host("c", "PZ3.R2"),
                                std::filesystem::copy_options::overwrite_existing, ec);
     if (ec || r2file_OpenForRead("c:\\pz3.r2") != 0 || gameinit_ModuleInit() != 1)
         return *why = "the demo archive did not open (is the cabinet built?)", false;
@@ -175,7 +174,10 @@ RfResult _RfTime(int threads, bool bHeld)
 {
     RfResult result = {};
     std::string why;
-    if (!_RfStart(&why))
+    // Held here, not as a static: the process ends without running static destructors, and the root,
+    // with its copy of the archive, is removed when this returns.
+    const TempRoot root;
+    if (!_RfStart(root, &why))
     {
         snprintf(result.why, sizeof(result.why), "%s", why.c_str());
         return result;
