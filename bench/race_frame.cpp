@@ -67,18 +67,12 @@ struct RfRun
     double lastCallerCpu = 0.0;
 } Rf;
 
-// The processor time of every thread of the process, in seconds.
-double _RfCpu(void)
+// A processor-time clock's reading in seconds: CLOCK_PROCESS_CPUTIME_ID (every thread of the process) or
+// CLOCK_THREAD_CPUTIME_ID (the calling thread).
+double _RfCpu(clockid_t clock)
 {
     timespec t = {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
-// The processor time of the calling thread, in seconds.
-double _RfThreadCpu(void)
-{
-    timespec t = {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
@@ -87,7 +81,7 @@ double _RfThreadCpu(void)
 void _RfFrame(void)
 {
     RfClock::time_point now = RfClock::now();
-    const double cpu = _RfCpu(), callerCpu = _RfThreadCpu();
+    const double cpu = _RfCpu(CLOCK_PROCESS_CPUTIME_ID), callerCpu = _RfCpu(CLOCK_THREAD_CPUTIME_ID);
     Rf.frames++;
     if (!Rf.handedOver && Racer_pPlayer)
     {
