@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <cfenv>
+#include <cstring>
 #include <thread>
 #include <vector>
 #if GLIDE_LANES
@@ -95,7 +96,7 @@ static inline int _CeilDiv16(int n)
     return (n + 15) >> 4;
 }
 
-static int _Fix4(float v)
+[[maybe_unused]] static int _Fix4(float v)
 {
     // Positions beyond this range cannot touch the screen; NaN lands on the lower bound.
     if (!(v > -8192.0f))
@@ -105,6 +106,35 @@ static int _Fix4(float v)
     float f = v * 16.0f + 0.5f;
     int i = (int)f;
     return (float)i > f ? i - 1 : i; // floor
+}
+
+// The three vertices' positions in 28.4 as _Fix4 takes each, into X and Y.
+static inline void _Fix4x3(const GrVertex* const v[3], int X[3], int Y[3])
+{
+#if GLIDE_LANES
+    // x and y of the vertices in lanes (x0, y0, x1, y1) and (x2, y2), each lane through _Fix4's operations.
+    auto xy = [](const GrVertex* a)
+    {
+        double d;
+        memcpy(&d, &a->x, sizeof d);
+        return d;
+    };
+    auto fix = [](__m128 f)
+    {
+        f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-8192.0f)), _mm_set1_ps(8192.0f)); // max takes -8192 for NaN
+        f = _mm_add_ps(_mm_mul_ps(f, _mm_set1_ps(16.0f)), _mm_set1_ps(0.5f));
+        const __m128i i = _mm_cvttps_epi32(f);
+        return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f))); // floor
+    };
+    alignas(16) int lanes[8];
+    _mm_store_si128((__m128i*)lanes, fix(_mm_castpd_ps(_mm_setr_pd(xy(v[0]), xy(v[1])))));
+    _mm_storel_epi64((__m128i*)(lanes + 4), fix(_mm_castpd_ps(_mm_set_sd(xy(v[2])))));
+    for (int k = 0; k < 3; ++k)
+        X[k] = lanes[2 * k], Y[k] = lanes[2 * k + 1];
+#else
+    for (int k = 0; k < 3; ++k)
+        X[k] = _Fix4(v[k]->x), Y[k] = _Fix4(v[k]->y);
+#endif
 }
 
 // Edge from (X0, Y0) up to (X1, Y1), Y1 > Y0, positioned on row j (centre 16 j + 8).
@@ -253,13 +283,48 @@ static inline void _SpanW(int64_t v, int64_t dx, int n, uint32_t* pW, int32_t* p
     *pWExp = wExp;
 }
 
+// What the spans of a triangle share, set up once for the triangle: the span record with the values that
+// stay the same over it filled in (the texture terms' steps along a row, the constant colour and alpha, no
+// w), and the texture planes in lanes. Each span then fills in only what changes along the triangle.
+struct _SpanSetup_t
+{
+    GlideSpan_t s;
+#if GLIDE_LANES
+    // Per coordinate set, s/w in lane 0, t/w in lane 1: base, dx and dy.
+    __m128d texBase[2], texDx[2], texDy[2];
+#endif
+};
+
+// The triangle's texture terms that stay the same over every span: the steps of oow, s/w and t/w along a
+// row and, when bLod, of ks and kt (see GlideSpan_t).
+static void _SpanTexSetup(const _Tri_t* t, int nSets, int bLod, _SpanSetup_t* u)
+{
+    GlideSpan_t* s = &u->s;
+    const _FPlane_t& W = t->tex[_TEX_OOW];
+    s->doow = (float)W.dx;
+    for (int c = 0; c < nSets; ++c)
+    {
+        const _FPlane_t& S = t->tex[_TEX_SOW0 + 2 * c];
+        const _FPlane_t& T = t->tex[_TEX_TOW0 + 2 * c];
+        s->dsow[c] = (float)S.dx, s->dtow[c] = (float)T.dx;
+        if (bLod)
+            s->dks[c] = (float)(S.dy * W.dx - S.dx * W.dy), s->dkt[c] = (float)(T.dy * W.dx - T.dx * W.dy);
+#if GLIDE_LANES
+        u->texBase[c] = _mm_setr_pd(S.base, T.base);
+        u->texDx[c] = _mm_setr_pd(S.dx, T.dx);
+        u->texDy[c] = _mm_setr_pd(S.dy, T.dy);
+#endif
+    }
+}
+
 // Texture coordinates of the span and, when bLod, the level of detail's terms (see GlideSpan_t; nothing
-// reads them without a unit that needs the level of detail).
-static void _SpanTex(const _Tri_t* t, int nSets, int bLod, int di, int dj, GlideSpan_t* s)
+// reads them without a unit that needs the level of detail); their steps are the triangle's (_SpanTexSetup).
+static void _SpanTex(const _Tri_t* t, const _SpanSetup_t* u, int nSets, int bLod, int di, int dj,
+                     GlideSpan_t* s)
 {
     const _FPlane_t& W = t->tex[_TEX_OOW];
     const double w0 = W.base + W.dx * di + W.dy * dj;
-    s->oow = (float)w0, s->doow = (float)W.dx;
+    s->oow = (float)w0;
 #if GLIDE_LANES
     // s/w in lane 0, t/w in lane 1: each lane takes the same operations in the same order as one value
     // would (no fused products), so the same bits.
@@ -267,44 +332,37 @@ static void _SpanTex(const _Tri_t* t, int nSets, int bLod, int di, int dj, Glide
     const __m128d wdx = _mm_set1_pd(W.dx), wdy = _mm_set1_pd(W.dy);
     for (int c = 0; c < nSets; ++c)
     {
-        const _FPlane_t& S = t->tex[_TEX_SOW0 + 2 * c];
-        const _FPlane_t& T = t->tex[_TEX_TOW0 + 2 * c];
-        const __m128d sLo = _mm_loadu_pd(&S.base), tLo = _mm_loadu_pd(&T.base);
-        const __m128d base = _mm_unpacklo_pd(sLo, tLo), dx = _mm_unpackhi_pd(sLo, tLo);
-        const __m128d dy = _mm_loadh_pd(_mm_load_sd(&S.dy), &T.dy);
-        const __m128d v = _mm_add_pd(_mm_add_pd(base, _mm_mul_pd(dx, vi)), _mm_mul_pd(dy, vj));
-        const __m128 fv = _mm_cvtpd_ps(v), fdx = _mm_cvtpd_ps(dx);
+        const __m128d dx = u->texDx[c], dy = u->texDy[c];
+        const __m128d v = _mm_add_pd(_mm_add_pd(u->texBase[c], _mm_mul_pd(dx, vi)), _mm_mul_pd(dy, vj));
+        const __m128 fv = _mm_cvtpd_ps(v);
         s->sow[c] = _mm_cvtss_f32(fv), s->tow[c] = _mm_cvtss_f32(_mm_shuffle_ps(fv, fv, 1));
-        s->dsow[c] = _mm_cvtss_f32(fdx), s->dtow[c] = _mm_cvtss_f32(_mm_shuffle_ps(fdx, fdx, 1));
         if (!bLod)
             continue;
         const __m128d kx = _mm_sub_pd(_mm_mul_pd(dx, vw0), _mm_mul_pd(v, wdx));
         const __m128d kx2 = _mm_mul_pd(kx, kx);
         s->kx2[c] = (float)std::min(_mm_cvtsd_f64(kx2) + _mm_cvtsd_f64(_mm_unpackhi_pd(kx2, kx2)), 0x1p120);
         const __m128 k = _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(dy, vw0), _mm_mul_pd(v, wdy)));
-        const __m128 dk = _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(dy, wdx), _mm_mul_pd(dx, wdy)));
         s->ks[c] = _mm_cvtss_f32(k), s->kt[c] = _mm_cvtss_f32(_mm_shuffle_ps(k, k, 1));
-        s->dks[c] = _mm_cvtss_f32(dk), s->dkt[c] = _mm_cvtss_f32(_mm_shuffle_ps(dk, dk, 1));
     }
 #else
+    (void)u;
     for (int c = 0; c < nSets; ++c)
     {
         const _FPlane_t& S = t->tex[_TEX_SOW0 + 2 * c];
         const _FPlane_t& T = t->tex[_TEX_TOW0 + 2 * c];
         const double s0 = S.base + S.dx * di + S.dy * dj, t0 = T.base + T.dx * di + T.dy * dj;
-        s->sow[c] = (float)s0, s->dsow[c] = (float)S.dx;
-        s->tow[c] = (float)t0, s->dtow[c] = (float)T.dx;
+        s->sow[c] = (float)s0, s->tow[c] = (float)t0;
         if (!bLod)
             continue;
         const double ksx = S.dx * w0 - s0 * W.dx, ktx = T.dx * w0 - t0 * W.dx;
         s->kx2[c] = (float)std::min(ksx * ksx + ktx * ktx, 0x1p120);
-        s->ks[c] = (float)(S.dy * w0 - s0 * W.dy), s->dks[c] = (float)(S.dy * W.dx - S.dx * W.dy);
-        s->kt[c] = (float)(T.dy * w0 - t0 * W.dy), s->dkt[c] = (float)(T.dy * W.dx - T.dx * W.dy);
+        s->ks[c] = (float)(S.dy * w0 - s0 * W.dy), s->kt[c] = (float)(T.dy * w0 - t0 * W.dy);
     }
 #endif
 }
 
-// The span's r, g, b and a and their steps.
+// The span's r, g, b and a and their steps, those the pipe iterates; the constant ones are the triangle's
+// (_SpanSetup).
 static void _SpanColors(const _Tri_t* t, const GlidePipe_t* p, int di, int dj, GlideSpan_t* s)
 {
     if (p->bNeedRgb)
@@ -315,15 +373,8 @@ static void _SpanColors(const _Tri_t* t, const GlidePipe_t* p, int di, int dj, G
             _SpanColor(_At(pl, di, dj), pl.dx, s->n, &s->r + k - _ATTR_R, &s->dr + k - _ATTR_R);
         }
     }
-    else
-    {
-        s->r = p->constR << 16, s->g = p->constG << 16, s->b = p->constB << 16;
-        s->dr = s->dg = s->db = 0;
-    }
     if (p->bNeedAlpha)
         _SpanColor(_At(t->planes[_ATTR_A], di, dj), t->planes[_ATTR_A].dx, s->n, &s->a, &s->da);
-    else
-        s->a = p->constA << 16, s->da = 0;
 }
 
 #if GLIDE_LANES
@@ -354,11 +405,30 @@ static inline int _SpanColor32(const _Tri_t* t, int di, int dj, int n, GlideSpan
 }
 #endif
 
-static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
+// Sets up what a triangle's spans share (see _SpanSetup_t).
+static void _SpanSetup(const _Tri_t* t, const GlidePipe_t* p, _SpanSetup_t* u)
+{
+    GlideSpan_t* s = &u->s;
+    if (!p->bNeedRgb)
+    {
+        s->r = p->constR << 16, s->g = p->constG << 16, s->b = p->constB << 16;
+        s->dr = s->dg = s->db = 0;
+    }
+    if (!p->bNeedAlpha)
+        s->a = p->constA << 16, s->da = 0;
+    if (!p->bNeedW)
+        s->w = 0, s->dw = 0, s->wExp = 0, s->wFar = 0;
+    if (p->nCoordSets)
+        _SpanTexSetup(t, p->nCoordSets, p->bNeedLod, u);
+}
+
+// Draws pixels xs <= x < xe of row j with the triangle's spans' shared values in u, whose span record it
+// fills in (the span functions only read it).
+static void _Span(const _Tri_t* t, const GlidePipe_t* p, _SpanSetup_t* u, int j, int xs, int xe)
 {
     if (xs >= xe)
         return;
-    GlideSpan_t s;
+    GlideSpan_t& s = u->s;
     s.x = xs, s.y = j, s.n = xe - xs;
     const int di = xs - t->xref, dj = j - t->yref;
 #if GLIDE_LANES
@@ -370,10 +440,8 @@ static void _Span(const _Tri_t* t, const GlidePipe_t* p, int j, int xs, int xe)
         _SpanW(_At(t->planes[_ATTR_W], di, dj), t->planes[_ATTR_W].dx, s.n, &s.w, &s.dw, &s.wExp);
         s.wFar = (uint32_t)1 << (16 + s.wExp);
     }
-    else
-        s.w = 0, s.dw = 0, s.wExp = 0, s.wFar = 0;
     if (p->nCoordSets)
-        _SpanTex(t, p->nCoordSets, p->bNeedLod, di, dj, &s);
+        _SpanTex(t, u, p->nCoordSets, p->bNeedLod, di, dj, &s);
     (s.n < GLIDE_SHORT_SPAN ? p->pfnShortSpan : p->pfnSpan)(p, &s);
 }
 
@@ -425,10 +493,16 @@ static void _FlushRows(const _Tri_t* t, const GlidePipe_t* p, GlideRows_t* rows)
             _SpanW(_At(pw, rows->x[k] - t->xref, rows->y[k] - t->yref), pw.dx, rows->n[k], &rows->w[k],
                    &rows->dw[k], &rows->wExp[k]);
     }
-    for (unsigned left = p->pfnRows(p, rows); left; left &= left - 1)
+    unsigned left = p->pfnRows(p, rows);
+    if (left)
     {
-        const int k = __builtin_ctz(left);
-        _Span(t, p, rows->y[k], rows->x[k], rows->x[k] + rows->n[k]);
+        _SpanSetup_t u;
+        _SpanSetup(t, p, &u);
+        for (; left; left &= left - 1)
+        {
+            const int k = __builtin_ctz(left);
+            _Span(t, p, &u, rows->y[k], rows->x[k], rows->x[k] + rows->n[k]);
+        }
     }
     rows->count = 0;
 }
@@ -445,7 +519,9 @@ static void _DrawRows(const _Tri_t* t, const GlidePipe_t* p, int j0, int j1)
         return;
     if (!GLIDE_LANES || !p->pfnRows || !t->bColor32)
     {
-        _WalkRows(t, p, j0, j1, [&](int j, int xs, int xe) { _Span(t, p, j, xs, xe); });
+        _SpanSetup_t u;
+        _SpanSetup(t, p, &u);
+        _WalkRows(t, p, j0, j1, [&](int j, int xs, int xe) { _Span(t, p, &u, j, xs, xe); });
         return;
     }
 #if GLIDE_LANES
@@ -493,24 +569,24 @@ static int _SetupEdges(_Tri_t* t, const GrVertex* const v[3], const GlidePipe_t*
                        const GrVertex* s[3])
 {
     int X[3], Y[3];
-    for (int k = 0; k < 3; ++k)
-        X[k] = _Fix4(v[k]->x), Y[k] = _Fix4(v[k]->y);
+    _Fix4x3(v, X, Y);
     const int64_t area = (int64_t)(X[1] - X[0]) * (Y[2] - Y[0]) - (int64_t)(X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0 || (cullMode == GR_CULL_NEGATIVE && area < 0) || (cullMode == GR_CULL_POSITIVE && area > 0))
         return 0;
 
+    // Sorted by y in three swaps; each swap turns the winding, so the sorted vertices' cross product is
+    // the area with the sign of the swaps made.
     int order[3] = {0, 1, 2};
+    int bTurned = 0;
     if (Y[order[1]] < Y[order[0]])
-        std::swap(order[0], order[1]);
+        std::swap(order[0], order[1]), bTurned ^= 1;
     if (Y[order[2]] < Y[order[1]])
-        std::swap(order[1], order[2]);
+        std::swap(order[1], order[2]), bTurned ^= 1;
     if (Y[order[1]] < Y[order[0]])
-        std::swap(order[0], order[1]);
+        std::swap(order[0], order[1]), bTurned ^= 1;
     for (int k = 0; k < 3; ++k)
         t->X[k] = X[order[k]], t->Y[k] = Y[order[k]], s[k] = v[order[k]];
-    const int64_t cross = (int64_t)(t->X[1] - t->X[0]) * (t->Y[2] - t->Y[0]) -
-                          (int64_t)(t->X[2] - t->X[0]) * (t->Y[1] - t->Y[0]);
-    t->bLongLeft = cross > 0;
+    t->bLongLeft = (area > 0) != bTurned;
 
     t->jLo = std::max(_CeilDiv16(t->Y[0] - 8), p->clipMinY);
     t->jMid = _CeilDiv16(t->Y[1] - 8);
