@@ -1156,8 +1156,9 @@ struct _RowsPass_t
 
 // A pass of rows k .. k + ROWS - 1 (ROWS = 2 R, R the runs of V) of four pixels or fewer, two to each run
 // of eight lanes: row k + 2 r in lanes 0..3 of run r, row k + 2 r + 1 in lanes 4..7. Returns whether it
-// drew them: not when a row's w is not set up or the colour of a lane leaves the range.
-template <bool DEPTH, int BYTES>
+// drew them: not when a row's w is not set up or the colour of a lane leaves the range. ROOM: every row of
+// the batch has the room of four words (room4).
+template <bool DEPTH, int BYTES, bool ROOM>
 static inline __attribute__((always_inline)) bool _RowsShort(const _RowsPass_t& s, const GlideRows_t* rows,
                                                              int k)
 {
@@ -1170,7 +1171,7 @@ static inline __attribute__((always_inline)) bool _RowsShort(const _RowsPass_t& 
     auto pc = [&](int i) { return s.pColor + s.pOffset[k + i]; };
     auto pz = [&](int i) { return s.pDepth + s.pOffset[k + i]; };
     auto n = [&](int i) { return rows->n[k + i]; };
-    auto room = [&](int i) { return (int)(s.room4 >> (k + i) & 1); };
+    auto room = [&](int i) { return ROOM || (s.room4 >> (k + i) & 1); };
     unsigned bits = 0;
     for (int i = 0; i < ROWS; ++i)
         bits |= ((1u << n(i)) - 1) << 4 * i;
@@ -1234,8 +1235,9 @@ static inline __attribute__((always_inline)) bool _RowsShort(const _RowsPass_t& 
 }
 
 // A pass of rows k .. k + R - 1 (R the runs of V) of eight pixels or fewer, one to each run of eight lanes.
-// Returns whether it drew them, as _RowsShort.
-template <bool DEPTH, int BYTES>
+// Returns whether it drew them, as _RowsShort. ROOM: every row of the batch has the room of eight words
+// (room8).
+template <bool DEPTH, int BYTES, bool ROOM>
 static inline __attribute__((always_inline)) bool _RowsEight(const _RowsPass_t& s, const GlideRows_t* rows,
                                                              int k)
 {
@@ -1247,7 +1249,7 @@ static inline __attribute__((always_inline)) bool _RowsEight(const _RowsPass_t& 
     auto pc = [&](int r) { return s.pColor + s.pOffset[k + r]; };
     auto pz = [&](int r) { return s.pDepth + s.pOffset[k + r]; };
     auto n = [&](int r) { return rows->n[k + r]; };
-    auto room = [&](int r) { return (int)(s.room8 >> (k + r) & 1); };
+    auto room = [&](int r) { return ROOM || (s.room8 >> (k + r) & 1); };
     unsigned bits = 0;
     I8 v[3 * R::R];
     for (int r = 0; r < R::R; ++r)
@@ -1295,6 +1297,98 @@ static inline __attribute__((always_inline)) bool _RowsEight(const _RowsPass_t& 
             _StoreLanes(pz(r), R::Run(words, r), n(r), room(r));
     }
     return true;
+}
+
+// The passes over a batch of rows set up in s (see _RowsQuad), the rows of four and eight pixels or fewer in
+// le4 and le8 (bit k for row k); ROOM: every row has the room of eight words. Returns the rows left undrawn.
+template <bool DEPTH, bool ROOM>
+static unsigned _RowsDraw(const _RowsPass_t& s, const GlideRows_t* rows, unsigned le4, unsigned le8)
+{
+    const int nRows = rows->count;
+    const I8 ramp = _Ramp();
+    const _DepthCmp_t& depthCmp = s.depthCmp;
+    const _Bias8_t& depthBias = s.depthBias;
+    unsigned left = 0;
+    for (int k = 0; k < nRows; ++k)
+    {
+        const int rx = rows->x[k], ry = rows->y[k], n = rows->n[k];
+        // The rows from k on of four and eight pixels or fewer, up to most.
+        auto shortRows = [&](unsigned le, int most)
+        {
+            const int m = __builtin_ctz(~(le >> k));
+            return m < most ? m : most;
+        };
+        if (n <= 8)
+        {
+            const int short4 = shortRows(le4, 2 * W16_RUNS), short8 = shortRows(le8, W16_RUNS);
+            // The widest pass the rows fill, each as one pass that either draws all its rows or none.
+            int pass = 0;
+            bool bDrawn = false;
+            if (W16_RUNS == 2 && short4 == 4)
+                pass = 4, bDrawn = _RowsShort<DEPTH, sizeof(W16), ROOM>(s, rows, k);
+            else if (W16_RUNS == 2 && short8 == 2 && short4 < 2)
+                pass = 2, bDrawn = _RowsEight<DEPTH, sizeof(W16), ROOM>(s, rows, k);
+            else if (short4 >= 2)
+                pass = 2, bDrawn = _RowsShort<DEPTH, 16, ROOM>(s, rows, k);
+            else if (W16_RUNS == 2 && short8 == 2)
+                pass = 2, bDrawn = _RowsEight<DEPTH, sizeof(W16), ROOM>(s, rows, k);
+            else
+                pass = 1, bDrawn = _RowsEight<DEPTH, 16, ROOM>(s, rows, k);
+            if (!bDrawn)
+                left |= ((1u << pass) - 1) << k;
+            k += pass - 1;
+            continue;
+        }
+        if (DEPTH && (s.wLeft >> k & 1))
+        {
+            left |= 1u << k;
+            continue;
+        }
+        FxU16* pc = s.pColor + s.pOffset[k];
+        FxU16* pz = s.pDepth + s.pOffset[k];
+        // The row's first and last pixels first: the whole row or none of it.
+        const __m128i ends = _mm_setr_epi32(0, n - 1, 0, 0);
+        const I8 xEnds = _Join(ends, ends);
+        I8 v[3], dx8[3];
+        for (int c = 0; c < 3; ++c)
+            v[c] = _Add(_Set(s.pStart[c][k]), _MulLo8(s.dx[c], xEnds));
+        if (_RowColors<16>(v).outside & 3)
+        {
+            left |= 1u << k;
+            continue;
+        }
+        const int room = s.stride - rx; // words of the row from pc on
+        for (int c = 0; c < 3; ++c)
+            v[c] = _Add(_Set(s.pStart[c][k]), s.dxRamp[c]), dx8[c] = _Slli<3>(s.dx[c]);
+        const _Dither8_t dither = _DitherLanes(s.ditherMode, rx, ry);
+        I8 w = _Set(0), dw8 = w;
+        if (DEPTH)
+            w = _Add(_Set(s.pW[k]), _MulLo8(_Set(s.pDw[k]), ramp)),
+            dw8 = _Set((int)((uint32_t)s.pDw[k] << 3));
+        for (int i = 0; i < n; i += 8)
+        {
+            const int count = n - i < 8 ? n - i : 8, bRoom = i + 8 <= room;
+            unsigned bits = (1u << count) - 1;
+            const _RowColors_t<16> c = _RowColors<16>(v);
+            for (int c = 0; c < 3; ++c)
+                v[c] = _Add(v[c], dx8[c]);
+            __m128i depth = _mm_setzero_si128(), z = depth;
+            if (DEPTH)
+            {
+                z = _Load8(pz + i, count, bRoom);
+                depth = _Biased8(_RowsWFloat8(w, s.pWExp[k], s.pWExp[k]), depthBias);
+                bits &= _DepthCompare8(depth, z, depthCmp);
+                w = _Add(w, dw8);
+            }
+            if (!bits)
+                continue;
+            const __m128i dst = _Load8(pc + i, count, bRoom);
+            _Store8(pc + i, _Dither8(dither, c.r, c.g, c.b), dst, bits, count, bRoom);
+            if (s.bDepthWrite)
+                _Store8(pz + i, depth, z, bits, count, bRoom);
+        }
+    }
+    return left;
 }
 
 // The rows of a triangle in the plain Gouraud state (iterated colour without fog, blending or alpha test),
@@ -1351,89 +1445,10 @@ template <bool DEPTH> static unsigned _RowsQuad(const GlidePipe_t* p, const Glid
     s.pOffset = aOffset;
     for (int c = 0; c < 3; ++c)
         s.pStart[c] = aStart[c];
-    const _DepthCmp_t& depthCmp = s.depthCmp;
-    const _Bias8_t& depthBias = s.depthBias;
-    unsigned left = 0;
-    for (int k = 0; k < nRows; ++k)
-    {
-        const int rx = rows->x[k], ry = rows->y[k], n = rows->n[k];
-        // The rows from k on of four and eight pixels or fewer, up to most.
-        auto shortRows = [&](unsigned le, int most)
-        {
-            const int m = __builtin_ctz(~(le >> k));
-            return m < most ? m : most;
-        };
-        if (n <= 8)
-        {
-            const int short4 = shortRows(le4, 2 * W16_RUNS), short8 = shortRows(le8, W16_RUNS);
-            // The widest pass the rows fill, each as one pass that either draws all its rows or none.
-            int pass = 0;
-            bool bDrawn = false;
-            if (W16_RUNS == 2 && short4 == 4)
-                pass = 4, bDrawn = _RowsShort<DEPTH, sizeof(W16)>(s, rows, k);
-            else if (W16_RUNS == 2 && short8 == 2 && short4 < 2)
-                pass = 2, bDrawn = _RowsEight<DEPTH, sizeof(W16)>(s, rows, k);
-            else if (short4 >= 2)
-                pass = 2, bDrawn = _RowsShort<DEPTH, 16>(s, rows, k);
-            else if (W16_RUNS == 2 && short8 == 2)
-                pass = 2, bDrawn = _RowsEight<DEPTH, sizeof(W16)>(s, rows, k);
-            else
-                pass = 1, bDrawn = _RowsEight<DEPTH, 16>(s, rows, k);
-            if (!bDrawn)
-                left |= ((1u << pass) - 1) << k;
-            k += pass - 1;
-            continue;
-        }
-        if (DEPTH && (s.wLeft >> k & 1))
-        {
-            left |= 1u << k;
-            continue;
-        }
-        FxU16* pc = s.pColor + aOffset[k];
-        FxU16* pz = s.pDepth + aOffset[k];
-        // The row's first and last pixels first: the whole row or none of it.
-        const __m128i ends = _mm_setr_epi32(0, n - 1, 0, 0);
-        const I8 xEnds = _Join(ends, ends);
-        I8 v[3], dx8[3];
-        for (int c = 0; c < 3; ++c)
-            v[c] = _Add(_Set(s.pStart[c][k]), _MulLo8(s.dx[c], xEnds));
-        if (_RowColors<16>(v).outside & 3)
-        {
-            left |= 1u << k;
-            continue;
-        }
-        const int room = s.stride - rx; // words of the row from pc on
-        for (int c = 0; c < 3; ++c)
-            v[c] = _Add(_Set(s.pStart[c][k]), s.dxRamp[c]), dx8[c] = _Slli<3>(s.dx[c]);
-        const _Dither8_t dither = _DitherLanes(s.ditherMode, rx, ry);
-        I8 w = _Set(0), dw8 = w;
-        if (DEPTH)
-            w = _Add(_Set(s.pW[k]), _MulLo8(_Set(s.pDw[k]), ramp)),
-            dw8 = _Set((int)((uint32_t)s.pDw[k] << 3));
-        for (int i = 0; i < n; i += 8)
-        {
-            const int count = n - i < 8 ? n - i : 8, bRoom = i + 8 <= room;
-            unsigned bits = (1u << count) - 1;
-            const _RowColors_t<16> c = _RowColors<16>(v);
-            for (int c = 0; c < 3; ++c)
-                v[c] = _Add(v[c], dx8[c]);
-            __m128i depth = _mm_setzero_si128(), z = depth;
-            if (DEPTH)
-            {
-                z = _Load8(pz + i, count, bRoom);
-                depth = _Biased8(_RowsWFloat8(w, s.pWExp[k], s.pWExp[k]), depthBias);
-                bits &= _DepthCompare8(depth, z, depthCmp);
-                w = _Add(w, dw8);
-            }
-            if (!bits)
-                continue;
-            const __m128i dst = _Load8(pc + i, count, bRoom);
-            _Store8(pc + i, _Dither8(dither, c.r, c.g, c.b), dst, bits, count, bRoom);
-            if (s.bDepthWrite)
-                _Store8(pz + i, depth, z, bits, count, bRoom);
-        }
-    }
-    return left;
+    // Every row with the room of eight words (so of four): the common case, whose passes test no row's room.
+    const unsigned all = (1u << nRows) - 1;
+    return (s.room8 & all) == all ? _RowsDraw<DEPTH, true>(s, rows, le4, le8)
+                                  : _RowsDraw<DEPTH, false>(s, rows, le4, le8);
 }
 
 // ---------------------------------------------------------------------------------------------------
