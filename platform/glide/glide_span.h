@@ -1301,8 +1301,10 @@ static inline __attribute__((always_inline)) bool _RowsEight(const _RowsPass_t& 
 
 // The passes over a batch of rows set up in s (see _RowsQuad), the rows of four and eight pixels or fewer in
 // le4 and le8 (bit k for row k); ROOM: every row has the room of eight words. Returns the rows left undrawn.
+// Out of line, both ways: the batch's set-up before it keeps its own registers, and the caller stays small.
 template <bool DEPTH, bool ROOM>
-static unsigned _RowsDraw(const _RowsPass_t& s, const GlideRows_t* rows, unsigned le4, unsigned le8)
+__attribute__((noinline)) static unsigned _RowsDraw(const _RowsPass_t& s, const GlideRows_t* rows,
+                                                    unsigned le4, unsigned le8)
 {
     const int nRows = rows->count;
     const I8 ramp = _Ramp();
