@@ -254,12 +254,16 @@ static inline void _SpanColor(int64_t v, int64_t dx, int n, int32_t* pValue, int
     *pStep = (int32_t)step;
 }
 
-// The low 32 bits of v >> shift, 0 < shift < 32: two 32-bit shifts (the compiler's 64-bit shift also
-// handles counts of 32 and more).
+// The low 32 bits of v >> shift, 0 < shift < 32: one shift of the 64-bit register, or in a 32-bit build two
+// 32-bit shifts (the compiler's 64-bit shift there also handles counts of 32 and more).
 static inline int32_t _Shr32(int64_t v, int shift)
 {
+#if defined(__x86_64__) || defined(__aarch64__)
+    return (int32_t)(uint32_t)((uint64_t)v >> shift);
+#else
     const uint32_t lo = (uint32_t)v, hi = (uint32_t)((uint64_t)v >> 32);
     return (int32_t)((lo >> shift) | (hi << (32 - shift)));
+#endif
 }
 
 // oow over the span (v at its first pixel, steps of dx), scaled into 32 bits: shifted so that its larger
@@ -423,8 +427,10 @@ static void _SpanSetup(const _Tri_t* t, const GlidePipe_t* p, _SpanSetup_t* u)
 }
 
 // Draws pixels xs <= x < xe of row j with the triangle's spans' shared values in u, whose span record it
-// fills in (the span functions only read it).
-static void _Span(const _Tri_t* t, const GlidePipe_t* p, _SpanSetup_t* u, int j, int xs, int xe)
+// fills in (the span functions only read it). In the rows' walk: a call of its own would save and restore
+// the registers the set-up takes on every row.
+static inline __attribute__((always_inline)) void _Span(const _Tri_t* t, const GlidePipe_t* p,
+                                                        _SpanSetup_t* u, int j, int xs, int xe)
 {
     if (xs >= xe)
         return;
