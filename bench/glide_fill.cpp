@@ -224,14 +224,15 @@ void LoadPuffTexture()
 }
 
 // Smoke: camera-facing cards of the puff, 100 to 250 pixels a side, covering the screen about three times
-// over a receding ground already in the depth buffer, the particles' state (texture x iterated colour and
+// over a receding ground already in the depth buffer (mostly behind them, as the smoke about the player's
+// truck), the particles' state (texture x iterated colour and
 // alpha, alpha test from 1, alpha blend, depth test without writes, no fog); dithered (argument 1) as cards
 // drawn at once, or not (0) as the translucent queue draws them. Mpix/s counts the cards' pixels.
 void BM_Smoke(benchmark::State& state)
 {
     OpenBoard();
     SetMode(GOURAUD);
-    GrVertex a = Vtx(0, 0, 0.9f, 90, 110, 60, 255), b = Vtx(512, 0, 0.9f, 90, 110, 60, 255);
+    GrVertex a = Vtx(0, 0, 0.5f, 90, 110, 60, 255), b = Vtx(512, 0, 0.5f, 90, 110, 60, 255);
     GrVertex c = Vtx(512, 400, 0.02f, 60, 80, 40, 255), d = Vtx(0, 400, 0.02f, 60, 80, 40, 255);
     grDrawTriangle(&a, &b, &c);
     grDrawTriangle(&a, &c, &d);
@@ -251,7 +252,7 @@ void BM_Smoke(benchmark::State& state)
     for (int k = 0; k < 24; ++k)
     {
         const float side = (float)(100 + (k * 37) % 151), x = (float)((k * 173) % 512) - side / 3;
-        const float y = (float)((k * 101) % 400) - side / 3, oow = 0.05f + 0.04f * (float)(k % 10);
+        const float y = (float)((k * 101) % 400) - side / 3, oow = 0.3f + 0.05f * (float)(k % 10);
         const float grey = (float)(120 + (k * 29) % 100), alpha = (float)(60 + (k * 53) % 160);
         v.push_back(Vtx(x, y, oow, grey, grey, grey, alpha, 0, 0));
         v.push_back(Vtx(x + side, y, oow, grey, grey, grey, alpha, 256, 0));
