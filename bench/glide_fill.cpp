@@ -1,11 +1,13 @@
 // Fill rate of the software 3D board at 512x400 (flat, Gouraud, blended, fogged, textured with bilinear
 // filtering, fog and blending, on one, two and four drawing threads), a grid of mid-sized textured
-// triangles with state changes between them, and the small-triangle rate. Every frame ends with a swap.
+// triangles with state changes between them, smoke (large translucent particle cards over a depth-tested
+// scene) and the small-triangle rate. Every frame ends with a swap.
 #include "platform/glide/glide.h"
 #include "platform/glide/glidesim.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -200,6 +202,81 @@ void BM_Grid(benchmark::State& state)
     glidesim_SetDrawThreads(1);
 }
 
+// A particle's 32x32 ARGB4444 puff, as the race's smoke and dust cards: a grey glow whose alpha falls from
+// about two thirds at the middle to 0 well inside the sides, clear in the corners.
+void LoadPuffTexture()
+{
+    std::vector<FxU16> texels(32 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            const float dx = (x + 0.5f) / 32 - 0.5f, dy = (y + 0.5f) / 32 - 0.5f;
+            const float r = std::min(1.0f, 2 * std::sqrt(dx * dx + dy * dy)), glow = (1 - r) * (1 - r);
+            const int a = (int)std::lround(0.7f * glow * 15), c = (int)std::lround((0.5f + 0.5f * glow) * 15);
+            texels[(size_t)(y * 32 + x)] = (FxU16)(a << 12 | c << 8 | c << 4 | c);
+        }
+    GrTexInfo info = {GR_LOD_32, GR_LOD_32, GR_ASPECT_1x1, GR_TEXFMT_ARGB_4444, texels.data()};
+    grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+    grTexClampMode(GR_TMU0, GR_TEXTURECLAMP_CLAMP, GR_TEXTURECLAMP_CLAMP);
+    grTexMipMapMode(GR_TMU0, GR_MIPMAP_DISABLE, FXFALSE);
+}
+
+// Smoke: camera-facing cards of the puff, 100 to 250 pixels a side, covering the screen about three times
+// over a receding ground already in the depth buffer (mostly behind them, as the smoke about the player's
+// truck), the particles' state (texture x iterated colour and
+// alpha, alpha test from 1, alpha blend, depth test without writes, no fog); dithered (argument 1) as cards
+// drawn at once, or not (0) as the translucent queue draws them. Mpix/s counts the cards' pixels.
+void BM_Smoke(benchmark::State& state)
+{
+    OpenBoard();
+    SetMode(GOURAUD);
+    GrVertex a = Vtx(0, 0, 0.5f, 90, 110, 60, 255), b = Vtx(512, 0, 0.5f, 90, 110, 60, 255);
+    GrVertex c = Vtx(512, 400, 0.02f, 60, 80, 40, 255), d = Vtx(0, 400, 0.02f, 60, 80, 40, 255);
+    grDrawTriangle(&a, &b, &c);
+    grDrawTriangle(&a, &c, &d);
+    grBufferSwap(0);
+    LoadPuffTexture();
+    grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    grAlphaCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    grAlphaTestFunction(GR_CMP_GEQUAL);
+    grAlphaTestReferenceValue(1);
+    grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ZERO, GR_BLEND_ZERO);
+    grDepthMask(FXFALSE);
+    grDitherMode(state.range(0) ? GR_DITHER_4x4 : GR_DITHER_DISABLE);
+    std::vector<GrVertex> v;
+    double area = 0;
+    for (int k = 0; k < 24; ++k)
+    {
+        const float side = (float)(100 + (k * 37) % 151), x = (float)((k * 173) % 512) - side / 3;
+        const float y = (float)((k * 101) % 400) - side / 3, oow = 0.3f + 0.05f * (float)(k % 10);
+        const float grey = (float)(120 + (k * 29) % 100), alpha = (float)(60 + (k * 53) % 160);
+        v.push_back(Vtx(x, y, oow, grey, grey, grey, alpha, 0, 0));
+        v.push_back(Vtx(x + side, y, oow, grey, grey, grey, alpha, 256, 0));
+        v.push_back(Vtx(x + side, y + side, oow, grey, grey, grey, alpha * 0.7f, 256, 256));
+        v.push_back(Vtx(x, y + side, oow, grey, grey, grey, alpha * 0.7f, 0, 256));
+        const float w = std::min(x + side, 512.0f) - std::max(x, 0.0f),
+                    h = std::min(y + side, 400.0f) - std::max(y, 0.0f);
+        area += (double)std::max(w, 0.0f) * (double)std::max(h, 0.0f);
+    }
+    for (auto _ : state)
+    {
+        for (size_t k = 0; k < v.size(); k += 4)
+        {
+            grDrawTriangle(&v[k], &v[k + 1], &v[k + 2]);
+            grDrawTriangle(&v[k], &v[k + 2], &v[k + 3]);
+        }
+        grBufferSwap(0);
+    }
+    benchmark::DoNotOptimize(glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, 100, 100));
+    state.counters["Mpix/s"] =
+        benchmark::Counter(area * (double)state.iterations() / 1e6, benchmark::Counter::kIsRate);
+    state.counters["cover"] = area / (512.0 * 400.0);
+}
+
 // Triangles of about 32 pixels (8 x 8 right triangles) spread over the screen, Gouraud with depth.
 void BM_SmallTriangles(benchmark::State& state)
 {
@@ -256,6 +333,13 @@ BENCHMARK(BM_Grid)
     ->Name("grid")
     ->ArgNames({"threads", "rows"})
     ->ArgsProduct({{1, 2, 4}, {32, 64}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Smoke)
+    ->Name("smoke")
+    ->ArgName("dither")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_SmallTriangles)->Unit(benchmark::kMillisecond);

@@ -299,6 +299,25 @@ static inline I8 _BilerpRowsAlpha(const uint32_t* row0, const uint32_t* row1, I8
     return _BilerpPairsAlpha(row0, i, row1, i, fx, fy);
 }
 
+// Where the eight pixels' left texels lie within three of lane 0's either way (a magnified texture), the
+// texels of both rows at i[k] and i[k] + 1 from one load of eight texels per row: lane 0's index less three
+// on (the rows hold three texels beyond their ends either way), each pixel's two by one permute each. False,
+// and nothing read, where they do not.
+static inline __attribute__((always_inline)) bool _NearTexels(const uint32_t* row0, const uint32_t* row1,
+                                                              I8 i, I8* t00, I8* t10, I8* t01, I8* t11)
+{
+    const int base = _mm256_cvtsi256_si32(i) - 3;
+    const __m256i d = _mm256_sub_epi32(i, _mm256_set1_epi32(base)), six = _mm256_set1_epi32(6);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(d, six), d)) != -1)
+        return false;
+    const __m256i d1 = _mm256_add_epi32(d, _mm256_set1_epi32(1));
+    const __m256i r0 = _mm256_loadu_si256((const __m256i*)(row0 + base));
+    const __m256i r1 = _mm256_loadu_si256((const __m256i*)(row1 + base));
+    *t00 = _mm256_permutevar8x32_epi32(r0, d), *t10 = _mm256_permutevar8x32_epi32(r0, d1);
+    *t01 = _mm256_permutevar8x32_epi32(r1, d), *t11 = _mm256_permutevar8x32_epi32(r1, d1);
+    return true;
+}
+
 // (a (256 - f) + b f) >> 8 = a + ((b - a) f >> 8) per channel of eight ARGB words, f 0..256 per lane: the
 // channels in 16-bit lanes, two pixels a half, lerped as _LerpWords does (2 f up to 512 stays within 16
 // bits).
@@ -562,6 +581,12 @@ static inline I8 _BilerpPairsAlpha(const uint32_t* row0, I8 i0, const uint32_t* 
 static inline I8 _BilerpRowsAlpha(const uint32_t* row0, const uint32_t* row1, I8 i, I8 fx, I8 fy)
 {
     return _BilerpRows(row0, row1, i, fx, fy);
+}
+
+// SSE2 has no permute of lanes by index: the texels are fetched pair by pair.
+static inline bool _NearTexels(const uint32_t*, const uint32_t*, I8, I8*, I8*, I8*, I8*)
+{
+    return false;
 }
 
 // (a (256 - f) + b f) >> 8 per channel of four ARGB words: per pixel a's and b's bytes interleaved as 16-bit

@@ -343,9 +343,11 @@ static inline I8 _RowOffset8(I8 row, const _Level8_t& v)
 // Bilinear texels of eight pixels from one level: x, y the texels left of and below the sample points, fx,
 // fy the weights. The padded rows hold each left texel's right neighbour, wrapped or held at the end,
 // beside it, so both texels of a row are read at once. With ALPHA only their alpha is sure (the top byte).
+// With *pNear the pixels' texels are looked for close together first (see _NearTexels), and *pNear is
+// cleared, for the rest of the span, where they are not: a texture magnified on the span.
 template <bool ALPHA = false>
 static inline __attribute__((always_inline)) I8 _Bilinear8(const _Level8_t& v, I8 x, I8 y, I8 fx, I8 fy,
-                                                           int bClampS, int bClampT)
+                                                           int bClampS, int bClampT, int* pNear = nullptr)
 {
     const I8 one = _Set(1);
     // Held: from the texel before the row (texel 0 again) to the last one (its right neighbour itself).
@@ -358,6 +360,14 @@ static inline __attribute__((always_inline)) I8 _Bilinear8(const _Level8_t& v, I
     const I8 inside = bClampT ? _And(_CmpGt(y, _Set(-1)), _CmpGt(v.hMask, y)) : _CmpGt(v.hMask, y0);
     if (__builtin_expect(_Bits(inside) == 0xFF, 1))
     {
+        // A magnified texture's pixels share their few texels: read at once.
+        I8 t00, t10, t01, t11;
+        if (pNear && *pNear)
+        {
+            if (_NearTexels(rows, rows + v.rowStride, i0, &t00, &t10, &t01, &t11))
+                return _Bilerp(t00, t10, t01, t11, fx, fy);
+            *pNear = 0;
+        }
         if (ALPHA)
             return _BilerpRowsAlpha(rows, rows + v.rowStride, i0, fx, fy);
         return _BilerpRows(rows, rows + v.rowStride, i0, fx, fy);
@@ -375,6 +385,7 @@ struct _Single8_t
     F8 scale256, oow0, doow, sow, dsow, tow, dtow; // scale256: 256 / 2^first
     int bClampS, bClampT;
     const GlideLevel_t* pLevel;
+    int bNear; // the texels of the span's runs may lie close together (see _Bilinear8)
 };
 static inline _Single8_t _Single8(const GlideTmuPipe_t& u, const GlideSpan_t* s)
 {
@@ -389,7 +400,8 @@ static inline _Single8_t _Single8(const GlideTmuPipe_t& u, const GlideSpan_t* s)
                       _SetF(s->dtow[c]),
                       u.bClampS,
                       u.bClampT,
-                      &u.pTex->level[first]};
+                      &u.pTex->level[first],
+                      1};
 }
 
 // Texel positions of the eight pixels iv of the span in one unit's single level, in 1/256 texel; a bilinear
@@ -409,7 +421,7 @@ template <int FETCH> static inline void _SinglePos8(const _Single8_t& k, I8 iv, 
 
 // Texels of eight pixels at positions from _SinglePos8; with ALPHA (bilinear) only their alpha is sure.
 template <int FETCH, bool ALPHA = false>
-static inline __attribute__((always_inline)) I8 _SingleTexels8(const _Single8_t& k, I8 x, I8 y)
+static inline __attribute__((always_inline)) I8 _SingleTexels8(_Single8_t& k, I8 x, I8 y)
 {
     if (FETCH == GLIDE_TF_POINT)
     {
@@ -418,13 +430,13 @@ static inline __attribute__((always_inline)) I8 _SingleTexels8(const _Single8_t&
     }
     const I8 byte = _Set(0xFF);
     return _Bilinear8<ALPHA>(k.level, _Srai<8>(x), _Srai<8>(y), _And(x, byte), _And(y, byte), k.bClampS,
-                             k.bClampT);
+                             k.bClampT, &k.bNear);
 }
 
 // Texels of the eight pixels iv of the span from one unit's single level; with ALPHA (bilinear) only their
 // alpha is sure.
 template <int FETCH, bool ALPHA = false>
-static inline __attribute__((always_inline)) I8 _FetchSingle8(const _Single8_t& k, I8 iv)
+static inline __attribute__((always_inline)) I8 _FetchSingle8(_Single8_t& k, I8 iv)
 {
     I8 x, y;
     _SinglePos8<FETCH>(k, iv, &x, &y);
@@ -669,8 +681,9 @@ static inline __attribute__((always_inline)) I8 _FetchLod8(const GlidePipe_t* p,
 // (FETCH GLIDE_TF_NONE with another TC than GLIDE_TC_ITER), or the iterated colour alone (TC GLIDE_TC_ITER);
 // the combines, the alpha test and chroma key, fog and the alpha blend, dither and writes in lanes; the
 // general blend, dither and writes one pixel at a time.
-// SKIP: the span's texels may fail the alpha test over whole runs (see below), and it looks for them.
-template <bool FOG, int BLEND, int TC, int FETCH, bool SKIP = false>
+// SKIP: the span's texels may fail the alpha test as a whole (1), or over whole runs (2), and it looks for
+// them (see below).
+template <bool FOG, int BLEND, int TC, int FETCH, int SKIP = 0>
 static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
 {
     const int offset = s->y * p->stride + s->x;
@@ -740,8 +753,10 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
     // Spans, and runs of eight pixels, whose texels cannot give an alpha that passes the test are passed
     // over before the depth test and the fetch: where the test passes from a reference up, every combine
     // grows with the texture's alpha, and the largest alpha of the texels read bounds the alpha filtered
-    // from them. Worth its cost where many of the level's blocks fail the test, or its sides do and
-    // coordinates are held (a shadow's or a sprite's clear surroundings).
+    // from them. Worth its cost over the span where many of the level's blocks fail the test, or its sides
+    // do and coordinates are held (a shadow's or a sprite's clear surroundings); over each run only in the
+    // first case: where most blocks pass (a puff of smoke, clear only towards its sides), few runs fail
+    // whole, and their bounds cost more than the fetches they save.
     constexpr bool SINGLE = FETCH == GLIDE_TF_POINT || FETCH == GLIDE_TF_BILINEAR;
     I8 posX[SKIP ? (GLIDE_MAX_WIDTH + 7) / 8 : 1], posY[SKIP ? (GLIDE_MAX_WIDTH + 7) / 8 : 1];
     if (SINGLE && (p->alphaTestFunction == GR_CMP_GREATER || p->alphaTestFunction == GR_CMP_GEQUAL) &&
@@ -760,8 +775,10 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
             if (fails(255))
                 return;
             const GlideLevel_t& lv = *single.pLevel;
-            if (fails(lv.alphaMedian) || ((single.bClampS || single.bClampT) && fails(lv.alphaEdge)))
-                return _Span8<FOG, BLEND, TC, FETCH, true>(p, s);
+            if (fails(lv.alphaMedian))
+                return _Span8<FOG, BLEND, TC, FETCH, 2>(p, s);
+            if ((single.bClampS || single.bClampT) && fails(lv.alphaEdge))
+                return _Span8<FOG, BLEND, TC, FETCH, 1>(p, s);
         }
         // The whole span's texel positions, and their extents: a span whose texels cannot pass is done.
         if constexpr (SKIP)
@@ -792,7 +809,7 @@ static void _Span8(const GlidePipe_t* p, const GlideSpan_t* s)
         const int count = n - i < 8 ? n - i : 8, bRoom = x + i + 8 <= rowEnd;
         unsigned bits = (1u << count) - 1;
         // A run whose texels cannot pass the alpha test is passed over before the depth test too.
-        if constexpr (SKIP)
+        if constexpr (SKIP == 2)
         {
             alignas(16) int32_t e[4];
             _Extents8(posX[i / 8], posX[i / 8], posY[i / 8], posY[i / 8], e);

@@ -239,8 +239,10 @@ static void _PadRows(_Decoded_t* d)
     size_t size = 0;
     for (int lod = t->firstLod; lod <= t->lastLod; lod += t->lodStep)
         size += 2 * (size_t)(t->level[lod].w + 2) * (size_t)t->level[lod].h;
-    d->rows.assign(size, 0);
-    FxU32* out = d->rows.data();
+    // Beyond the first and the last row, texels enough for eight lanes' loads of eight texels from three
+    // before a pixel's left texel on (see _NearTexels).
+    d->rows.assign(size + 2 * GLIDE_ROW_SLACK, 0);
+    FxU32* out = d->rows.data() + GLIDE_ROW_SLACK;
     for (int lod = t->firstLod; lod <= t->lastLod; lod += t->lodStep)
     {
         GlideLevel_t* lv = &t->level[lod];

@@ -102,6 +102,7 @@ enum PathTexture
     TEX_TWO_UNITS,      // unit 1 on its own coordinates, combined with unit 0's texel
     TEX_DETAIL,         // unit 0's combine scaled by the detail factor and the LOD fraction
     TEX_SPRITE, // unit 0, a clear texture but for a blot in its middle, clamped (or wrapping): shadows
+    TEX_PUFF,   // unit 0, a glow over most of the texture, clear towards its sides, clamped: smoke
     TEX_COUNT,
 };
 
@@ -280,6 +281,23 @@ class GlidePaths : public GlideBoardTest
                 grTexClampMode(GR_TMU0, clamp, k % 5 ? clamp : GR_TEXTURECLAMP_WRAP);
                 if (k % 4 == 1)
                     grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTUREFILTER_POINT_SAMPLED);
+                break;
+            }
+            case TEX_PUFF:
+            {
+                // Most blocks hold some alpha, the sides none: only whole spans beyond them fail.
+                std::vector<FxU16> glow(32 * 32);
+                for (int y = 0; y < 32; ++y)
+                    for (int x = 0; x < 32; ++x)
+                    {
+                        const int d = (x - 16) * (x - 16) + (y - 15) * (y - 15),
+                                  a = d < 196 ? 11 - d / 18 : 0;
+                        glow[(size_t)(y * 32 + x)] = (FxU16)(a << 12 | ((x * 5 + y * 11 + k) & 0xFFF));
+                    }
+                LoadTexture(GR_TMU0, 0x36000,
+                            {GR_LOD_32, GR_LOD_32, GR_ASPECT_1x1, GR_TEXFMT_ARGB_4444, nullptr}, glow.data());
+                grTexClampMode(GR_TMU0, GR_TEXTURECLAMP_CLAMP,
+                               k % 3 ? GR_TEXTURECLAMP_CLAMP : GR_TEXTURECLAMP_WRAP);
                 break;
             }
             default: // TEX_DETAIL
