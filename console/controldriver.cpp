@@ -235,10 +235,13 @@ static void _SetLights(unsigned lights)
 static void _WriteLEDs(void)
 {
     unsigned a = ~Controldriver_nLEDsA.load(), b = ~Controldriver_nLEDsB.load();
+    static_assert(CL_NUM_LEDS == 7, "word A holds LEDs 0-3, word B LEDs 4-6");
+    int bytes[CL_NUM_LEDS];
     for (int i = 0; i < 4; i++)
-        cl_write_led(i, (int)(a >> (8 * i)) & 0xFF);
+        bytes[i] = (int)(a >> (8 * i)) & 0xFF;
     for (int i = 0; i < 3; i++)
-        cl_write_led(4 + i, (int)(b >> (8 * i)) & 0xFF);
+        bytes[4 + i] = (int)(b >> (8 * i)) & 0xFF;
+    cl_write_leds(0, bytes, CL_NUM_LEDS); // together: one hold of the link's shadow
 }
 
 int controldriver_ModuleInit(void)
@@ -450,6 +453,15 @@ void controldriver_LEDsDisable(unsigned a, unsigned b)
 {
     Controldriver_nLEDsA &= ~a;
     Controldriver_nLEDsB &= ~b;
+    _WriteLEDs();
+}
+
+void controldriver_LEDsChange(unsigned onA, unsigned offA, unsigned onB, unsigned offB)
+{
+    Controldriver_nLEDsA |= onA;
+    Controldriver_nLEDsA &= ~offA;
+    Controldriver_nLEDsB |= onB;
+    Controldriver_nLEDsB &= ~offB;
     _WriteLEDs();
 }
 

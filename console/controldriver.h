@@ -84,6 +84,8 @@ void controldriver_LEDsStateGet(unsigned* pA, unsigned* pB);
 // Lights or darkens the given bits of the LED words and writes them.
 void controldriver_LEDsEnable(unsigned a, unsigned b);
 void controldriver_LEDsDisable(unsigned a, unsigned b);
+// Lights the on bits, then darkens the off bits of each LED word, and writes the words once.
+void controldriver_LEDsChange(unsigned onA, unsigned offA, unsigned onB, unsigned offB);
 // The number of coin slots: 5.
 int controldriver_CoinSlotCountGet(void);
 // Advances mechanical coin counter 0..2 by count pulses.

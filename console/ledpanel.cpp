@@ -45,8 +45,7 @@ unsigned char ledpanel_CharSegments(char c)
 static void _ShowDigits(unsigned char left, unsigned char middle, unsigned char right)
 {
     unsigned bits = ((unsigned)left << 16) | ((unsigned)middle << 8) | right;
-    controldriver_LEDsEnable(0, bits);
-    controldriver_LEDsDisable(0, ~bits & LEDPANEL_DIGIT_BITS);
+    controldriver_LEDsChange(0, 0, bits, ~bits & LEDPANEL_DIGIT_BITS);
 }
 
 // The three characters of the text from the first one shown; past its end they are blank.
@@ -68,8 +67,7 @@ void ledpanel_ArcSet(float value)
     int n =
         scaled >= (float)LEDPANEL_ARC_SEGMENTS ? LEDPANEL_ARC_SEGMENTS : (scaled > 0.0f ? (int)scaled : 0);
     unsigned pattern = Ledpanel_anArcPatterns[n];
-    controldriver_LEDsEnable(pattern, 0);
-    controldriver_LEDsDisable(~pattern & LEDPANEL_ARC_BITS, 0);
+    controldriver_LEDsChange(pattern, ~pattern & LEDPANEL_ARC_BITS, 0, 0);
 }
 
 void ledpanel_DigitsIntegerSet(int number, int bLeadingZeros)

@@ -103,6 +103,17 @@ void cl_write_led(int index, int value)
     _WriteByte(Cl_Shadow.aLed, CL_NUM_LEDS, index, value);
 }
 
+void cl_write_leds(int first, const int* values, int count)
+{
+    if (!CL_ASSERT(values && first >= 0 && count >= 0 && count <= CL_NUM_LEDS - first))
+        return;
+    // One hold for the whole run: each hold and release wakes the interrupt side.
+    int flags = plat_IrqDisable();
+    for (int i = 0; i < count; i++)
+        Cl_Shadow.aLed[first + i] = (uint8_t)values[i];
+    plat_IrqRestore(flags);
+}
+
 int cl_read_adc(int channel)
 {
     return _ReadByte(Cl_Shadow.aAdc, CL_NUM_ADCS, channel);

@@ -49,6 +49,9 @@ void cl_set_eeprom_callback(cl_eeprom_callback_t callback);
 void cl_write_dac(int index, int value);
 void cl_write_lamp(int index, int value);
 void cl_write_led(int index, int value);
+// Stores count bytes (low 8 bits of each value) into LED bytes first .. first + count - 1 at once: the link
+// sends them together, never some old and some new. A range beyond the LEDs writes nothing.
+void cl_write_leds(int first, const int* values, int count);
 // Adds count (low 8 bits) pulses owed to mechanical coin counter 0..2.
 void cl_advance_coin_counter(int counter, int count);
 // Starts an EEPROM write or read (address 0..127): 0 when accepted, -1 while a request is outstanding.

@@ -1,6 +1,7 @@
 // The active audio driver's table and the forwarders the sound layers call.
 #include "ymf/audiolib.h"
 
+#include "platform/ets/ets.h"
 #include "platform/win32/win32.h"
 
 static int _DefaultInit(void)
@@ -55,4 +56,14 @@ int audiolib_SetSampleAttr(audiolib_Cookie_t voice, audiolib_Attr_t* attr, int m
 int audiolib_MasterVolumeSet(int left, int right)
 {
     return Audiolib_jump_table.MasterVolumeSet ? Audiolib_jump_table.MasterVolumeSet(left, right) : 1;
+}
+
+int audiolib_HoldBatch(void)
+{
+    return plat_IrqDisable();
+}
+
+void audiolib_ReleaseBatch(int hold)
+{
+    plat_IrqRestore(hold);
 }

@@ -65,3 +65,10 @@ int audiolib_DeAllocateSound(audiolib_Cookie_t voice);
 int audiolib_GetSampleAttr(audiolib_Cookie_t voice, audiolib_Attr_t* attr);
 int audiolib_SetSampleAttr(audiolib_Cookie_t voice, audiolib_Attr_t* attr, int mask);
 int audiolib_MasterVolumeSet(int left, int right);
+
+// Holds the interrupts (the driver's frame routine among them) over a batch of voice operations, which
+// then take their own hold again without waking the interrupt side each time; returns what
+// audiolib_ReleaseBatch takes. Nothing in the batch may wait for an interrupt.
+int audiolib_HoldBatch(void);
+// Ends a batch audiolib_HoldBatch began: interrupts held back run now.
+void audiolib_ReleaseBatch(int hold);

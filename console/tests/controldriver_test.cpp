@@ -237,6 +237,11 @@ TEST_F(ControlDriver, SteeringForceLampsAndLedsShowOnTheBoard)
     controldriver_LEDsStateGet(nullptr, &b);
     EXPECT_EQ(0x12000F00u, a);
     EXPECT_EQ(0xFFAB00FFu, b);
+    // One change lights its bits, then darkens its dark bits (a bit in both ends dark), in one write.
+    controldriver_LEDsChange(0x0030F000, 0x12200000, 0x00000F00, 0x0000FF01);
+    Step(2);
+    EXPECT_EQ(0x0010FF00u, BoardLedsA());
+    EXPECT_EQ(0xAB00FEu, BoardLedsB());
 }
 
 TEST_F(ControlDriver, CoinCountersAdvanceOnTheBoard)

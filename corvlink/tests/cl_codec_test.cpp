@@ -25,9 +25,12 @@ TEST_F(Codec, TransmitsTheGoldenFrames)
     }
 }
 
-TEST_F(Codec, FlushBuildsTheOutputFrameFromTheShadowImage)
+// The golden output frame's LED bytes.
+static const int kCodecGoldenLeds[CL_NUM_LEDS] = {0xFE, 0x3F, 0xFF, 0xE0, 0xF9, 0xA4, 0xB0};
+
+// The golden output frame's requests, steering force and lamps (not its LEDs).
+static void WriteGoldenOutputsButLeds()
 {
-    ReceiveFrame(InputFrame(0x00)); // the board follows: handshakes in step
     ASSERT_EQ(cl_write_eeprom(0x34, 0x02), 0);
     cl_advance_coin_counter(1, 1);
     cl_write_dac(0, 0xDA);
@@ -35,14 +38,35 @@ TEST_F(Codec, FlushBuildsTheOutputFrameFromTheShadowImage)
     cl_write_lamp(0, 0x09);
     cl_write_lamp(1, 0x09);
     cl_write_lamp(2, 0x00);
-    const uint8_t leds[7] = {0xFE, 0x3F, 0xFF, 0xE0, 0xF9, 0xA4, 0xB0};
-    for (int i = 0; i < 7; i++)
-        cl_write_led(i, leds[i]);
+}
+
+TEST_F(Codec, FlushBuildsTheOutputFrameFromTheShadowImage)
+{
+    ReceiveFrame(InputFrame(0x00)); // the board follows: handshakes in step
+    WriteGoldenOutputsButLeds();
+    for (int i = 0; i < CL_NUM_LEDS; i++)
+        cl_write_led(i, kCodecGoldenLeds[i]);
     uint32_t flushes = cl_flushes_out, frames = cl_frames_out, bytes = cl_bytes_out;
     EXPECT_EQ(Flush(), kIoLinkOutput.wire);
     EXPECT_EQ(cl_flushes_out - flushes, 1u);
     EXPECT_EQ(cl_frames_out - frames, 1u);
     EXPECT_EQ(cl_bytes_out - bytes, kIoLinkOutput.wire.size());
+}
+
+TEST_F(Codec, LedRunsReachTheFrameAsSingleBytesDoAndRunsBeyondTheLedsWriteNothing)
+{
+    ReceiveFrame(InputFrame(0x00));
+    WriteGoldenOutputsButLeds();
+    cl_write_leds(0, kCodecGoldenLeds, 3);
+    cl_write_leds(3, kCodecGoldenLeds + 3, CL_NUM_LEDS - 3);
+    const int wrong[CL_NUM_LEDS + 1] = {};
+    cl_write_leds(5, wrong, 3);  // one past LED 6
+    cl_write_leds(-1, wrong, 2); // one before LED 0
+    cl_write_leds(0, wrong, CL_NUM_LEDS + 1);
+    cl_write_leds(0, wrong, -1);
+    cl_write_leds(0, nullptr, 1);
+    cl_write_leds(2, wrong, 0);
+    EXPECT_EQ(Flush(), kIoLinkOutput.wire);
 }
 
 TEST_F(Codec, ReceivesTheGoldenInputFrame)

@@ -71,13 +71,17 @@ static int _MudTriFunc(Mesh3dMPPolyInfo_t* poly, void* user)
     if (rec[0] == TRANIM_MUD_SKIP)
         return 1;
     float effects = mesh3d_Ambient.fEffects;
+    int bMud = 0;
     for (int c = 0; c < 3; c++)
     {
         poly->s[c] = rec[2 * c];
         poly->t[c] = rec[2 * c + 1];
         poly->apVtx[c]->Vtx.a = pass->pAnim->pMudLevels[3 * t + c] * effects;
+        bMud |= poly->apVtx[c]->Vtx.a != 0.0f;
     }
-    return 0;
+    // With no mud at any corner every pixel's alpha is 0, which the pass's alpha test (at least 1) keeps
+    // off the screen and out of the depth buffer: such a triangle is not sent at all.
+    return !bMud;
 }
 
 static void _BlurTmuFunc(const Mesh3dMtlDef_t* mtl, void* user)

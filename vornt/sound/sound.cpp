@@ -494,7 +494,11 @@ void sound_Work(void)
         Sound_pCurrentMicrophone = &Sound_DefaultMicrophone;
     sound_UpdateDefaultMicrophone();
     sound_UpdateTimer();
+    // The pass reads and sets several attributes of every voice: under one hold of the driver's
+    // interrupts, not one per call.
+    int hold = audiolib_HoldBatch();
     _WorkChannels();
+    audiolib_ReleaseBatch(hold);
     LeaveCriticalSection(&_Sound_CS);
 }
 

@@ -456,3 +456,29 @@ TEST_F(YmfDriver, RateChangesTakeEffectAtTheNextFrame)
         expected.push_back(1536 + 4 * i);
     EXPECT_TRUE(SameSamples(PlayedAt(s, expected, kFullGain), bench->Channel(0)));
 }
+
+// A batch holds the interrupts: the voice operations inside it take effect in the voice state at once,
+// but the frame routine, which hands them to the chip, waits until the batch ends. Then the sound plays
+// whole, as it would have from the start.
+TEST_F(YmfDriver, ABatchHoldsTheFrameRoutineBackUntilItEnds)
+{
+    Start();
+    Ds1Samples s = Ramp(700);
+    int hold = audiolib_HoldBatch();
+    int v = Voice(s, 48000, 1);
+    Set(v, AUDIOLIB_ATTR_PLAYING, 1);
+    bench->Frames(4);
+    audiolib_Attr_t held = Get(v);
+    audiolib_ReleaseBatch(hold);
+    EXPECT_EQ(1, held.isPlaying);
+    EXPECT_EQ(0, held.curSample);
+    EXPECT_TRUE(SameSamples(std::vector<int16_t>(4 * 256, 0), bench->Channel(0))) << "silent while held";
+    bench->Frames(8);
+    audiolib_Attr_t a = Get(v);
+    EXPECT_EQ(0, a.isPlaying);
+    EXPECT_EQ(1, a.numLoopsSoFar);
+    EXPECT_EQ(700, a.curSample);
+    std::vector<int> expected = std::vector<int>(5 * 256, -1) + SampleRun(0, 700);
+    expected.resize(12 * 256, -1);
+    EXPECT_TRUE(SameSamples(PlayedAt(s, expected, kFullGain), bench->Channel(0)));
+}
