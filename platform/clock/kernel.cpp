@@ -448,6 +448,7 @@ static WaitResult_e _WaitPlain(Guard& lk, Thread* self, Object* obj, uint64_t de
             _Fatal("a thread the simulated clock does not schedule (\"" + _ThreadName(self) +
                    "\") made a blocking call");
         uint64_t wake = std::min(deadlineNs, obj ? obj->DueNs() : kNever);
+        self->plainWakeNs = wake;
         self->state = TS_WAITING;
         self->pWaitObj = obj;
         self->deadlineNs = deadlineNs;
@@ -458,6 +459,7 @@ static WaitResult_e _WaitPlain(Guard& lk, Thread* self, Object* obj, uint64_t de
                 lk, k.realBase + std::chrono::nanoseconds((int64_t)std::min<uint64_t>(wake, INT64_MAX)));
         else
             self->cv.wait(lk);
+        self->nHostWakes++;
         k.nPlainWaiting--;
         self->state = TS_RUNNING;
         self->pWaitObj = nullptr;
@@ -494,10 +496,17 @@ void Notify(Guard&, Object* obj)
     obj->nNotifies++;
     if (k.nPlainWaiting == 0)
         return; // scheduled threads look at their objects whenever the scheduler picks
+    const bool bManual = k.mode.load() == PLATCLOCK_MANUAL;
     for (Thread* t : k.threads)
         if (t->state == TS_WAITING && t->pWaitObj == obj && !t->bScheduled)
         {
-            if (k.mode.load() == PLATCLOCK_MANUAL)
+            // Real time: a waiter is woken only when it would find something on waking, its object
+            // signalled for it or due before the time it sleeps until; waking it for nothing costs a
+            // host thread switch, and a line or lock that changes hundreds of times a second (the
+            // interrupt lock, freed at every device access) would keep waking the interrupt thread.
+            if (!bManual && !t->bAbandoned && !obj->Signalled(t) && obj->DueNs() >= t->plainWakeNs)
+                continue;
+            if (bManual)
                 t->bSettling = true;
             t->cv.notify_one();
         }

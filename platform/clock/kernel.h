@@ -143,6 +143,8 @@ struct Thread : Object
     ThreadState_e state = TS_RUNNING;
     Object* pWaitObj = nullptr;
     uint64_t deadlineNs = kNever;
+    uint64_t plainWakeNs = kNever; // real and manual time: the time a waiting thread sleeps until
+    uint64_t nHostWakes = 0;       // real and manual time: the times the thread's waits slept and woke
     uint64_t pollStepNs = 0;
     uint64_t pollGoalNs = kNever; // simulated: the time the thread busy-waits for, when it said
     // Simulated: what the thread's last busy-wait step found, valid while the kernel lock has not been
@@ -162,6 +164,7 @@ struct Thread : Object
     bool bStarted = false;   // started by _beginthread (not a thread the platform adopted)
     bool bDaemon = false;    // a service thread: does not keep a run alive, left out of stuck runs
     bool bUrgent = false;    // simulated: runs before every other thread whenever it can
+    bool bDelivers = false;  // real time: delivers the interrupts that are ready when it enables them
     bool bScheduled = false; // under the simulated scheduler
     bool bAbandoned = false; // told to end by plat_ClockInit or its owner
     bool bHalted = false;    // simulated: a stuck run is being unwound
