@@ -430,6 +430,39 @@ static WaitResult_e _WaitSimulated(Guard& lk, Thread* self, Object* obj, uint64_
     }
 }
 
+// Real and manual time: the thread sleeps on its own futex word, without the kernel lock, until another
+// thread moves the word on (_WakePlain, under the kernel lock) or, on the real clock, until wakeNs of
+// platform time; it may also wake for nothing, and holds the kernel lock again when it returns. One system
+// call for the sleep and one for the wake.
+static void _SleepPlain(Guard& lk, Thread* self, uint64_t wakeNs)
+{
+    const uint32_t seq = self->nWakeSeq.load(std::memory_order_relaxed);
+    struct timespec at;
+    struct timespec* timeout = nullptr;
+    if (wakeNs != kNever)
+    {
+        // The platform's real time counts from realBase on the host's monotonic clock, which the futex's
+        // absolute time-outs are measured on.
+        const auto base =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(K().realBase.time_since_epoch());
+        const uint64_t abs = (uint64_t)base.count() + std::min<uint64_t>(wakeNs, INT64_MAX / 2);
+        at.tv_sec = (time_t)(abs / 1000000000ull);
+        at.tv_nsec = (long)(abs % 1000000000ull);
+        timeout = &at;
+    }
+    lk.unlock();
+    syscall(SYS_futex, &self->nWakeSeq, FUTEX_WAIT_BITSET_PRIVATE, seq, timeout, nullptr,
+            FUTEX_BITSET_MATCH_ANY);
+    lk.lock();
+}
+
+// Wakes a thread sleeping in _SleepPlain (or about to: its word has moved on); called under the kernel lock.
+static void _WakePlain(Thread* t)
+{
+    t->nWakeSeq.fetch_add(1, std::memory_order_relaxed);
+    syscall(SYS_futex, &t->nWakeSeq, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 static WaitResult_e _WaitPlain(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs)
 {
     Kernel_s& k = K();
@@ -454,11 +487,7 @@ static WaitResult_e _WaitPlain(Guard& lk, Thread* self, Object* obj, uint64_t de
         self->deadlineNs = deadlineNs;
         _EndSettling(self);
         k.nPlainWaiting++;
-        if (k.mode.load() == PLATCLOCK_REAL && wake != kNever)
-            self->cv.wait_until(
-                lk, k.realBase + std::chrono::nanoseconds((int64_t)std::min<uint64_t>(wake, INT64_MAX)));
-        else
-            self->cv.wait(lk);
+        _SleepPlain(lk, self, k.mode.load() == PLATCLOCK_REAL ? wake : kNever);
         self->nHostWakes++;
         k.nPlainWaiting--;
         self->state = TS_RUNNING;
@@ -508,7 +537,7 @@ void Notify(Guard&, Object* obj)
                 continue;
             if (bManual)
                 t->bSettling = true;
-            t->cv.notify_one();
+            _WakePlain(t);
         }
 }
 
@@ -829,7 +858,7 @@ void AbandonAndWait(Guard& lk, Thread* t)
         _SwitchTo(self, t);
         return;
     }
-    t->cv.notify_one();
+    _WakePlain(t);
     K().endCv.wait(lk, [t] { return t->state == TS_ENDED; });
 }
 
@@ -1119,7 +1148,7 @@ void plat_ClockAdvanceNs(uint64_t ns)
              k.virtNs.load() >= _EffectiveDeadline(t)))
         {
             t->bSettling = true;
-            t->cv.notify_one();
+            _WakePlain(t);
         }
     _Settle(lk);
 }

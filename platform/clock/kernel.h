@@ -136,10 +136,11 @@ struct Thread : Object
     {
         return state == TS_ENDED;
     }
-    std::condition_variable_any cv; // real and manual time: wakes the thread's waits
-    Fiber_t fiber = {};             // simulated time: the context the baton switches to
-    bool bFiber = false;            // started in simulated time: runs as a fiber, not a host thread
-    Thread* pReturnTo = nullptr;    // a fiber told to end switches back to the thread that told it
+    std::atomic<uint32_t> nWakeSeq{
+        0};                      // real and manual time: a futex word, moved on to wake the thread's waits
+    Fiber_t fiber = {};          // simulated time: the context the baton switches to
+    bool bFiber = false;         // started in simulated time: runs as a fiber, not a host thread
+    Thread* pReturnTo = nullptr; // a fiber told to end switches back to the thread that told it
     ThreadState_e state = TS_RUNNING;
     Object* pWaitObj = nullptr;
     uint64_t deadlineNs = kNever;
