@@ -53,7 +53,7 @@ struct Kernel_s
     // thread that runs, so the scheduler needs no ordering beyond the lock's.
     std::atomic<uint64_t> virtNs{0};
     std::vector<Thread*> threads; // threads not yet ended, in the order they were started
-    int nPlainWaiting = 0;        // threads waiting on their condition variable (none are scheduled)
+    int nPlainWaiting = 0;        // threads sleeping on their futex word (none are scheduled)
     std::unordered_set<Object*> handles;
     Thread* pCurrent = nullptr; // simulated: the thread holding the baton
     unsigned lastRegularId = 0; // simulated: the last thread other than the urgent one that ran

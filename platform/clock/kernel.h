@@ -2,7 +2,7 @@
 // clock sources and the simulated scheduler. Only the platform's own services include this header.
 //
 // Everything here runs under one kernel lock (platk::Lock). A blocking call waits through platk::Wait:
-// in real and manual time on the thread's own condition variable, in simulated time by handing the
+// in real and manual time on the thread's own futex word, in simulated time by handing the
 // scheduler's baton to the next thread that can run (time jumps to the next deadline when none can).
 // In simulated time the platform's threads are fibers on the host thread that chose the clock: the
 // baton passes by a user-space switch, and the kernel lock passes with it.
