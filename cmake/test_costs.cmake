@@ -12,7 +12,7 @@ set(TRELVANE_TEST_COSTS
   "^CameraFly$" 55
   "^RaceEngineSound$" 25
   "^RaceViews$" 25
-  "^CabinetRun$" 45
+  "^CabinetRun$" 55
   "^DemoSelection$" 45
   "^DemoArchiveBuild$" 55
   "^CabinetMenus$" 26

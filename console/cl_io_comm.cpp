@@ -6,6 +6,7 @@
 #include "console/main.h"
 #include "console/nvram2.h"
 #include "corvlink/corvlink.h"
+#include "platform/ets/ets.h"
 #include "platform/sys/le.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
@@ -150,6 +151,9 @@ static void _ArmTimer(HANDLE timer, int ms)
 static void _ClIoTimerCallback(void* arg)
 {
     HANDLE timer = (HANDLE)arg;
+    // The UART's interrupts that the thread's own frames raise run here as it enables interrupts again, as on
+    // the cabinet's one processor, rather than on a thread woken for each of them.
+    plat_IrqTakeDeliveries();
     for (;;)
     {
         if (WaitForSingleObject(timer, INFINITE) != WAIT_OBJECT_0 || ClIo.bStop)

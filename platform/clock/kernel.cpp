@@ -53,7 +53,7 @@ struct Kernel_s
     // thread that runs, so the scheduler needs no ordering beyond the lock's.
     std::atomic<uint64_t> virtNs{0};
     std::vector<Thread*> threads; // threads not yet ended, in the order they were started
-    int nPlainWaiting = 0;        // threads waiting on their condition variable (none are scheduled)
+    int nPlainWaiting = 0;        // threads sleeping on their futex word (none are scheduled)
     std::unordered_set<Object*> handles;
     Thread* pCurrent = nullptr; // simulated: the thread holding the baton
     unsigned lastRegularId = 0; // simulated: the last thread other than the urgent one that ran
@@ -430,6 +430,39 @@ static WaitResult_e _WaitSimulated(Guard& lk, Thread* self, Object* obj, uint64_
     }
 }
 
+// Real and manual time: the thread sleeps on its own futex word, without the kernel lock, until another
+// thread moves the word on (_WakePlain, under the kernel lock) or, on the real clock, until wakeNs of
+// platform time; it may also wake for nothing, and holds the kernel lock again when it returns. One system
+// call for the sleep and one for the wake.
+static void _SleepPlain(Guard& lk, Thread* self, uint64_t wakeNs)
+{
+    const uint32_t seq = self->nWakeSeq.load(std::memory_order_relaxed);
+    struct timespec at;
+    struct timespec* timeout = nullptr;
+    if (wakeNs != kNever)
+    {
+        // The platform's real time counts from realBase on the host's monotonic clock, which the futex's
+        // absolute time-outs are measured on.
+        const auto base =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(K().realBase.time_since_epoch());
+        const uint64_t abs = (uint64_t)base.count() + std::min<uint64_t>(wakeNs, INT64_MAX / 2);
+        at.tv_sec = (time_t)(abs / 1000000000ull);
+        at.tv_nsec = (long)(abs % 1000000000ull);
+        timeout = &at;
+    }
+    lk.unlock();
+    syscall(SYS_futex, &self->nWakeSeq, FUTEX_WAIT_BITSET_PRIVATE, seq, timeout, nullptr,
+            FUTEX_BITSET_MATCH_ANY);
+    lk.lock();
+}
+
+// Wakes a thread sleeping in _SleepPlain (or about to: its word has moved on); called under the kernel lock.
+static void _WakePlain(Thread* t)
+{
+    t->nWakeSeq.fetch_add(1, std::memory_order_relaxed);
+    syscall(SYS_futex, &t->nWakeSeq, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 static WaitResult_e _WaitPlain(Guard& lk, Thread* self, Object* obj, uint64_t deadlineNs)
 {
     Kernel_s& k = K();
@@ -448,16 +481,14 @@ static WaitResult_e _WaitPlain(Guard& lk, Thread* self, Object* obj, uint64_t de
             _Fatal("a thread the simulated clock does not schedule (\"" + _ThreadName(self) +
                    "\") made a blocking call");
         uint64_t wake = std::min(deadlineNs, obj ? obj->DueNs() : kNever);
+        self->plainWakeNs = wake;
         self->state = TS_WAITING;
         self->pWaitObj = obj;
         self->deadlineNs = deadlineNs;
         _EndSettling(self);
         k.nPlainWaiting++;
-        if (k.mode.load() == PLATCLOCK_REAL && wake != kNever)
-            self->cv.wait_until(
-                lk, k.realBase + std::chrono::nanoseconds((int64_t)std::min<uint64_t>(wake, INT64_MAX)));
-        else
-            self->cv.wait(lk);
+        _SleepPlain(lk, self, k.mode.load() == PLATCLOCK_REAL ? wake : kNever);
+        self->nHostWakes++;
         k.nPlainWaiting--;
         self->state = TS_RUNNING;
         self->pWaitObj = nullptr;
@@ -494,12 +525,19 @@ void Notify(Guard&, Object* obj)
     obj->nNotifies++;
     if (k.nPlainWaiting == 0)
         return; // scheduled threads look at their objects whenever the scheduler picks
+    const bool bManual = k.mode.load() == PLATCLOCK_MANUAL;
     for (Thread* t : k.threads)
         if (t->state == TS_WAITING && t->pWaitObj == obj && !t->bScheduled)
         {
-            if (k.mode.load() == PLATCLOCK_MANUAL)
+            // Real time: a waiter is woken only when it would find something on waking, its object
+            // signalled for it or due before the time it sleeps until; waking it for nothing costs a
+            // host thread switch, and a line or lock that changes hundreds of times a second (the
+            // interrupt lock, freed at every device access) would keep waking the interrupt thread.
+            if (!bManual && !t->bAbandoned && !obj->Signalled(t) && obj->DueNs() >= t->plainWakeNs)
+                continue;
+            if (bManual)
                 t->bSettling = true;
-            t->cv.notify_one();
+            _WakePlain(t);
         }
 }
 
@@ -820,7 +858,7 @@ void AbandonAndWait(Guard& lk, Thread* t)
         _SwitchTo(self, t);
         return;
     }
-    t->cv.notify_one();
+    _WakePlain(t);
     K().endCv.wait(lk, [t] { return t->state == TS_ENDED; });
 }
 
@@ -1110,7 +1148,7 @@ void plat_ClockAdvanceNs(uint64_t ns)
              k.virtNs.load() >= _EffectiveDeadline(t)))
         {
             t->bSettling = true;
-            t->cv.notify_one();
+            _WakePlain(t);
         }
     _Settle(lk);
 }

@@ -2,7 +2,7 @@
 // clock sources and the simulated scheduler. Only the platform's own services include this header.
 //
 // Everything here runs under one kernel lock (platk::Lock). A blocking call waits through platk::Wait:
-// in real and manual time on the thread's own condition variable, in simulated time by handing the
+// in real and manual time on the thread's own futex word, in simulated time by handing the
 // scheduler's baton to the next thread that can run (time jumps to the next deadline when none can).
 // In simulated time the platform's threads are fibers on the host thread that chose the clock: the
 // baton passes by a user-space switch, and the kernel lock passes with it.
@@ -136,13 +136,16 @@ struct Thread : Object
     {
         return state == TS_ENDED;
     }
-    std::condition_variable_any cv; // real and manual time: wakes the thread's waits
-    Fiber_t fiber = {};             // simulated time: the context the baton switches to
-    bool bFiber = false;            // started in simulated time: runs as a fiber, not a host thread
-    Thread* pReturnTo = nullptr;    // a fiber told to end switches back to the thread that told it
+    std::atomic<uint32_t> nWakeSeq{
+        0};                      // real and manual time: a futex word, moved on to wake the thread's waits
+    Fiber_t fiber = {};          // simulated time: the context the baton switches to
+    bool bFiber = false;         // started in simulated time: runs as a fiber, not a host thread
+    Thread* pReturnTo = nullptr; // a fiber told to end switches back to the thread that told it
     ThreadState_e state = TS_RUNNING;
     Object* pWaitObj = nullptr;
     uint64_t deadlineNs = kNever;
+    uint64_t plainWakeNs = kNever; // real and manual time: the time a waiting thread sleeps until
+    uint64_t nHostWakes = 0;       // real and manual time: the times the thread's waits slept and woke
     uint64_t pollStepNs = 0;
     uint64_t pollGoalNs = kNever; // simulated: the time the thread busy-waits for, when it said
     // Simulated: what the thread's last busy-wait step found, valid while the kernel lock has not been
@@ -162,6 +165,7 @@ struct Thread : Object
     bool bStarted = false;   // started by _beginthread (not a thread the platform adopted)
     bool bDaemon = false;    // a service thread: does not keep a run alive, left out of stuck runs
     bool bUrgent = false;    // simulated: runs before every other thread whenever it can
+    bool bDelivers = false;  // real time: delivers the interrupts that are ready when it enables them
     bool bScheduled = false; // under the simulated scheduler
     bool bAbandoned = false; // told to end by plat_ClockInit or its owner
     bool bHalted = false;    // simulated: a stuck run is being unwound

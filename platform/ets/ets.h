@@ -65,6 +65,11 @@ int plat_IrqDisable(void);
 // Undoes one plat_IrqDisable (sti when previous was 1); the outermost one frees the lock, and a pending
 // line is delivered at once (in simulated time before the caller runs on).
 void plat_IrqRestore(int previous);
+// Real time: the calling thread (a device model's own) delivers the lines ready when its outermost
+// plat_IrqRestore enables interrupts again, running their handlers there before the interrupt lock is
+// freed, where the interrupt thread would otherwise be woken for them. Nothing changes in simulated or
+// manual time, nor with manual delivery.
+void plat_IrqTakeDeliveries(void);
 // Delivery normally runs on the platform's interrupt thread, started with the first handler installed
 // (a service thread named "interrupts"); manual delivery (nonzero) stops it, and tests then run the
 // pending handlers on their own thread with plat_IrqDeliverPending.
@@ -72,6 +77,8 @@ void plat_IrqSetManualDelivery(int bManual);
 // Runs the handler of every line deliverable now, once each, on the calling thread (taking the interrupt
 // lock around each); returns how many ran (0 when the caller has interrupts disabled).
 int plat_IrqDeliverPending(void);
+// Real time: how many times the interrupt thread slept and was woken since it started (0 without one).
+uint64_t plat_IrqThreadWakeups(void);
 // Forgets every handler and line state, stops the interrupt thread and returns to thread delivery
 // (between tests, called by a thread that does not hold the interrupt lock).
 void plat_IrqReset(void);

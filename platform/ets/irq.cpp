@@ -240,6 +240,27 @@ int plat_IrqDisable(void)
     return 1;
 }
 
+// Real time: a thread that takes deliveries runs, before its outermost restore frees the interrupt lock, the
+// handlers of the lines ready then, as a processor does when interrupts are enabled again; the interrupt
+// thread is not woken for them. The lock stays held from the restore through the handlers.
+static void _DeliverHere(Guard& lk, Thread* self)
+{
+    Controller_s& c = C();
+    for (;;)
+    {
+        if (c.bManual || !c.pThread || plat_ClockMode() != PLATCLOCK_REAL || IrqLock()->pOwner != self)
+            return;
+        const int line = c.NextLine();
+        if (line < 0)
+            return;
+        c.nInService |= (uint16_t)(1u << line);
+        EtsInterruptHandler_t handler = c.apfnVectors[plat_IrqVector(line)];
+        lk.unlock();
+        handler();
+        lk.lock();
+    }
+}
+
 void plat_IrqRestore(int previous)
 {
     (void)previous; // each restore undoes one disable; the outermost one enables
@@ -252,8 +273,16 @@ void plat_IrqRestore(int previous)
     }
     Guard lk = Lock();
     self = Self(lk);
+    if (self->bDelivers && m->pOwner == self && m->nDepth == 1)
+        _DeliverHere(lk, self);
     if (Unlock(lk, m, self, false))
         Preempt(lk, self);
+}
+
+void plat_IrqTakeDeliveries(void)
+{
+    Guard lk = Lock();
+    Self(lk)->bDelivers = true;
 }
 
 void plat_IrqSetManualDelivery(int bManual)
@@ -301,6 +330,13 @@ int plat_IrqDeliverPending(void)
         Unlock(lk, IrqLock(), Self(lk), true);
     }
     return delivered;
+}
+
+uint64_t plat_IrqThreadWakeups(void)
+{
+    Guard lk = Lock();
+    Thread* t = C().pThread;
+    return t ? t->nHostWakes : 0;
 }
 
 void plat_IrqReset(void)

@@ -185,6 +185,7 @@ static uint64_t _FrameDeadlineNs(uint64_t start, uint64_t n)
 // in a debugger), the count restarts from now rather than rushing to catch up.
 static void _ClockThread(void*)
 {
+    plat_IrqTakeDeliveries(); // the frame's interrupt runs here, not on a thread woken for it
     uint64_t start = plat_ClockNowNs();
     uint64_t n = 0;
     while (!Ds1_bClockStop)

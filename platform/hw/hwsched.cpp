@@ -82,6 +82,8 @@ int hw_RunDue(void)
 
 static unsigned _PumpThread(void*)
 {
+    plat_IrqTakeDeliveries(); // the interrupts the devices' steps raise run here, not on a thread woken for
+                              // them
     while (!Hw_Sched.bStop)
     {
         {

@@ -238,6 +238,111 @@ TEST_F(Interrupts, RealDeliveryNeverOverlapsTheInterruptLock)
     g_irq.ran = nullptr;
 }
 
+// In real time the interrupt thread sleeps until a line can be delivered: the interrupt lock taken and freed,
+// and lines that are masked, in service or asserted while the lock is held, wake it no more than once each
+// for what it then delivers.
+TEST_F(Interrupts, RealDeliverySleepsThroughChangesThatDeliverNothing)
+{
+    plat_ClockInit(PLATCLOCK_REAL);
+    g_irq.ran = CreateEvent(nullptr, FALSE, FALSE, "ran");
+    EtsSetInterruptHandler(plat_IrqVector(4), Handler);
+    EtsSetInterruptHandler(plat_IrqVector(5), Handler);
+    EtsPicEnable(4);
+    plat_IrqAssert(4);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_irq.ran, 10000)) << "the interrupt thread runs";
+    const int kRounds = 200;
+    const uint64_t before = plat_IrqThreadWakeups();
+    for (int round = 0; round < kRounds; round++)
+    {
+        int previous = plat_IrqDisable();
+        plat_IrqRestore(previous);
+        plat_IrqAssert(5); // masked
+        plat_IrqDeassert(5);
+        Sleep(1); // the interrupt thread is back asleep before the next round
+    }
+    const uint64_t idle = plat_IrqThreadWakeups() - before;
+    for (int round = 0; round < kRounds; round++)
+    {
+        int previous = plat_IrqDisable();
+        plat_IrqAssert(4);
+        plat_IrqRestore(previous);
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_irq.ran, 10000)) << "round " << round;
+    }
+    const uint64_t delivering = plat_IrqThreadWakeups() - before - idle;
+    plat_IrqReset();
+    EXPECT_LT(idle, (uint64_t)kRounds / 10) << "woken for changes that deliver nothing";
+    EXPECT_LE(delivering, (uint64_t)kRounds + kRounds / 10) << "about one wake-up for each delivery";
+    EXPECT_EQ(kRounds + 1, g_irq.runs.load());
+    CloseHandle(g_irq.ran);
+    g_irq.ran = nullptr;
+}
+
+// In real time a device model's thread that takes deliveries runs the handler of a line it raised itself when
+// it enables interrupts again, before anyone else can take the lock, and the interrupt thread sleeps on;
+// lines raised while another thread holds the lock still go to the interrupt thread.
+TEST_F(Interrupts, RealDeliveryRunsOnADeviceThreadThatTakesDeliveries)
+{
+    plat_ClockInit(PLATCLOCK_REAL);
+    static std::atomic<platk::Thread*> s_ranOn{nullptr};
+    EtsSetInterruptHandler(plat_IrqVector(4),
+                           []
+                           {
+                               s_ranOn = platk::CurrentThread();
+                               Handler();
+                           });
+    EtsPicEnable(4);
+    g_irq.ran = CreateEvent(nullptr, FALSE, FALSE, "ran");
+    plat_IrqAssert(4);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_irq.ran, 10000)) << "the interrupt thread runs";
+    platk::Thread* irqThread = s_ranOn;
+    struct Device
+    {
+        std::atomic<int> rounds{0};
+        std::atomic<int> strangers{0}; // handlers that ran on another thread
+        std::atomic<int> late{0};      // handlers that had not run when the restore returned
+    } device;
+    const uint64_t before = plat_IrqThreadWakeups();
+    HANDLE thread = (HANDLE)_beginthread(
+        [](void* arg)
+        {
+            Device* d = (Device*)arg;
+            plat_IrqTakeDeliveries();
+            for (int round = 0; round < 100; round++)
+            {
+                const int runs = g_irq.runs.load();
+                int previous = plat_IrqDisable();
+                plat_IrqAssert(4);
+                plat_IrqRestore(previous);
+                if (g_irq.runs.load() != runs + 1)
+                    d->late++;
+                if (s_ranOn.load() != platk::CurrentThread())
+                    d->strangers++;
+                d->rounds++;
+                Sleep(1);
+            }
+        },
+        0, &device);
+    ASSERT_NE((HANDLE)-1, thread);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 60000));
+    CloseHandle(thread);
+    EXPECT_EQ(100, device.rounds.load());
+    EXPECT_EQ(0, device.late.load()) << "each handler ran inside its restore";
+    EXPECT_EQ(0, device.strangers.load());
+    EXPECT_LT(plat_IrqThreadWakeups() - before, 10u) << "the interrupt thread slept on";
+
+    // A thread that takes no deliveries wakes the interrupt thread as before.
+    ResetEvent(g_irq.ran); // set by the device's rounds
+    int previous = plat_IrqDisable();
+    plat_IrqAssert(4);
+    plat_IrqRestore(previous);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_irq.ran, 10000));
+    EXPECT_EQ(irqThread, s_ranOn.load());
+    plat_IrqReset();
+    EXPECT_EQ(0, g_irq.overlaps.load());
+    CloseHandle(g_irq.ran);
+    g_irq.ran = nullptr;
+}
+
 // A thread whose thread-local record pointer reads empty while it holds the interrupt lock (the emulator can
 // hand a thread another thread's thread-local block back after a signal handler) is still the owner: its
 // restore frees the lock, where a second record for the same thread would wait for itself for ever.

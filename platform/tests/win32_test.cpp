@@ -352,6 +352,55 @@ TEST_F(RealClock, CriticalSectionKeepsThreadsApart)
     DeleteCriticalSection(&ctx.cs);
 }
 
+// A thread waiting for a timer sleeps until the timer's due time: armed again for sooner, or set going while
+// the thread waits, the timer wakes it at the new time, and a waiter for an event wakes when it is set.
+TEST_F(RealClock, AWaiterWakesWhenItsTimerIsArmedSoonerOrItsEventSet)
+{
+    struct Ctx
+    {
+        HANDLE timer;
+        HANDLE event;
+        std::atomic<int> phase{0};
+    } ctx;
+    ctx.timer = CreateWaitableTimer(nullptr, FALSE, nullptr);
+    ctx.event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_TRUE(Arm(ctx.timer, 600000)); // ten minutes
+    HANDLE waiter = (HANDLE)_beginthread(
+        [](void* arg)
+        {
+            Ctx* c = (Ctx*)arg;
+            c->phase = 1;
+            WaitForSingleObject(c->timer, INFINITE); // armed sooner below
+            c->phase = 2;
+            WaitForSingleObject(c->timer, INFINITE); // not armed: set going below
+            c->phase = 3;
+            WaitForSingleObject(c->event, INFINITE);
+            c->phase = 4;
+        },
+        0, &ctx);
+    ASSERT_NE((HANDLE)-1, waiter);
+    // Whether the waiter reached the phase; it gets far longer than a wake-up takes, far less than ten
+    // minutes.
+    auto reached = [&ctx](int phase)
+    {
+        for (int ms = 0; ms < 30000 && ctx.phase.load() < phase; ms++)
+            Sleep(1);
+        Sleep(20); // asleep in its next wait
+        return ctx.phase.load() >= phase;
+    };
+    ASSERT_TRUE(reached(1));
+    ASSERT_TRUE(Arm(ctx.timer, 1));
+    ASSERT_TRUE(reached(2)) << "the timer armed sooner woke its waiter";
+    ASSERT_TRUE(Arm(ctx.timer, 1));
+    ASSERT_TRUE(reached(3)) << "the timer set going woke its waiter";
+    SetEvent(ctx.event);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(waiter, 60000));
+    EXPECT_EQ(4, ctx.phase.load());
+    CloseHandle(waiter);
+    CloseHandle(ctx.timer);
+    CloseHandle(ctx.event);
+}
+
 TEST_F(RealClock, SleepsAndTimeOutsLastAtLeastTheirTime)
 {
     using Clock = std::chrono::steady_clock;

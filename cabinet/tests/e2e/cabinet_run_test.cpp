@@ -30,6 +30,20 @@ TEST(CabinetRun, StartsTheGameAndPowersOffAfterFiveSeconds)
     EXPECT_EQ(std::string::npos, r.output.find("stays down")) << r.output;
 }
 
+// On the host's own clock the I/O board's link comes up and the game loop runs: the UART's interrupts are
+// served on the threads that raise them (the I/O thread, the device models' pump) and the sound chip's on
+// its clock's thread, with the interrupt thread asleep.
+TEST(CabinetRun, InRealTimeTheBoardsInterruptsBringTheLinkUpAndTheGameRuns)
+{
+    RunResult r = RunCabinet("--headless --sound none --seconds 8");
+    EXPECT_EQ(0, r.status) << r.output;
+    PowerOff p = ReadPowerOff(r.output);
+    ASSERT_TRUE(p.found) << r.output;
+    EXPECT_GT(p.frames, 0u) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("stays down")) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("Timed out")) << r.output;
+}
+
 // A new or erased EEPROM reads 0xFF everywhere; its critical block passes its CRC but holds nothing.
 TEST(CabinetRun, AnErasedEepromGrantsNoCreditsAndGetsTheDefaultsWritten)
 {
