@@ -10,6 +10,7 @@
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racestat.h"
+#include "gamecore/track/powerup.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/base/obsys.h"
 #include "testsupport/calltrace.h"
@@ -758,6 +759,7 @@ class CarAIRegulator : public LowTest
     void SetUp() override
     {
         carAI_Reset();
+        powerup_Reset(); // no power-up on the track: the nitro adjustment looks for the nearest
         carAI_curScoreScale = 0.0f;
         savedFrame = Gameloop_nFrameCounter;
         Race_pCurrentRace = nullptr;

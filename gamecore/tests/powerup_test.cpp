@@ -57,6 +57,7 @@ class Powerup : public LowTest
     void TearDown() override
     {
         Powerup_Hooks = PowerupHooks_t{};
+        powerup_Reset(); // the list of placed power-ups points into this fixture's memory
     }
     // A placed power-up with the placement flag word and collision type.
     WorldOb_t* Place(uint32_t flags, uint16_t type = 1)
