@@ -30,6 +30,15 @@ namespace
 {
 constexpr float kCaiPi = 3.14159265f;
 
+// The computer drivers' reset on a game heap of this file's own, whatever arena a test before gave the heap
+// and freed: the reset builds the explosion parts' pool there, as the game's reset does in the game block.
+void CaiReset()
+{
+    static LowVector<uint8_t> s_arena(1u << 20);
+    gameheap_ModuleInit(s_arena.data(), (unsigned)s_arena.size(), 0);
+    carAI_Reset();
+}
+
 // A trajectory table: per speed set and setting, 180 / 10 samples of a circle whose radius shrinks with
 // the setting (the hardest turns tightest) and grows with the speed.
 struct CaiTable
@@ -466,7 +475,7 @@ struct CaiRacer : LowAllocated
 
 TEST(CarAILists, RanksKillsAndTakeovers)
 {
-    carAI_Reset();
+    CaiReset();
     std::vector<std::unique_ptr<CaiRacer>> rs;
     const uint32_t flags[] = {0, 0, 0, RACER_FLAG_HUMAN, RACER_FLAG_HUMAN | RACER_FLAG_HUMAN_LIKE, 0};
     const float dist[] = {100, 400, 300, 250, 50, 200};
@@ -613,7 +622,7 @@ TEST(CarAICollide, DamageExplosionsTheLimitAndHumanImmunity)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        carAI_Reset();
+        CaiReset();
         carAI_numExplodedCars = c.exploded;
         carAI_QuarleMode(c.quarle);
         carAI_BlowUpHumans(c.blowUpHumans);
@@ -646,7 +655,7 @@ static CaiHeard CaiHeard_Last;
 
 TEST(CarAICollide, TheAnnouncerHearsOfHitsWithAHumanAndWhoRammedWhom)
 {
-    carAI_Reset();
+    CaiReset();
     CaiHeard_Last = CaiHeard{};
     Racer_Hooks.pfnCollideAnnounce =
         [](Racer_t*, Racer_t*, const Vec3_t*, const Vec3_t*, int aHits, int bHits, float ia, float ib)
@@ -758,7 +767,7 @@ class CarAIRegulator : public LowTest
   protected:
     void SetUp() override
     {
-        carAI_Reset();
+        CaiReset();
         powerup_Reset(); // no power-up on the track: the nitro adjustment looks for the nearest
         carAI_curScoreScale = 0.0f;
         savedFrame = Gameloop_nFrameCounter;
@@ -768,7 +777,7 @@ class CarAIRegulator : public LowTest
     {
         Gameloop_nFrameCounter = savedFrame;
         Race_nStartGameFrame = 0;
-        carAI_Reset();
+        CaiReset();
     }
     Racer_t* Add(uint32_t flags, float distance)
     {
