@@ -288,7 +288,6 @@ class HudBoard : public TextBoard
         Open(a);
         text_ResetSystem();
         OperatorSettings.bShowMilesPerHour = 1;
-        operator_SetLanguage(0); // the texts checked are the English ones
         hud_Reset();
         ASSERT_EQ(0, hud_InitHud());
         Clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "testsupport/lowtest.h"
+#include "gamecore/framework/operator.h"
 #include "gamecore/text/text.h"
 #include "gamecore/text/text_internal.h"
 #include "platform/glide/glidesim.h"
@@ -45,6 +46,7 @@ class TextBoard : public LowTest
         gutil_ModuleInit();
         viewport_InitToFullScreen(400.0f, 0x38E3);
         r2file_ModuleInit();
+        operator_SetLanguage(0); // English texts, whatever language a test before chose
         mark = obsys_StartFrame();
     }
 
