@@ -30,12 +30,14 @@ namespace
 {
 constexpr float kCaiPi = 3.14159265f;
 
-// The computer drivers' reset on a game heap of this file's own, whatever arena a test before gave the heap
-// and freed: the reset builds the explosion parts' pool there, as the game's reset does in the game block.
+// The computer drivers' reset on a game heap and object loader of this file's own, whatever arena a test
+// before gave them and freed: the reset builds the explosion parts' pool there and looks up their models, as
+// the game's reset does in the game block.
 void CaiReset()
 {
     static LowVector<uint8_t> s_arena(1u << 20);
     gameheap_ModuleInit(s_arena.data(), (unsigned)s_arena.size(), 0);
+    obsys_ModuleInit(); // the loader's objects lay in the arena given before
     carAI_Reset();
 }
 
