@@ -64,6 +64,11 @@ static void _RacerAnnounce(int priority, int flush, int earliest, int latest, ui
 
 int announce_ModuleInit(void)
 {
+    // The sound manager's start, which runs before this module's at every game start, dropped every sound
+    // without calling its callback: a line the game before left speaking (the test switch pressed during
+    // it) names a record the manager has freed or handed on. Forgotten here, not stopped.
+    for (AnnounceSound_t& e : announce_soundBase)
+        e.pSound = nullptr;
     announce_Reset();
     Race_Hooks.pfnAnnounce = _RaceAnnounce;
     Race_Hooks.pfnAnnounceWork = announce_Work;

@@ -382,6 +382,7 @@ int wrapper_ModuleInit(void)
     memset(_wrapper_apDescription, 0, sizeof _wrapper_apDescription);
     _wrapper_pCautionText = _wrapper_pWaitingText = _wrapper_pTimeoutText = nullptr;
     _wrapper_pCautionSound = nullptr;
+    _wrapper_ForgetSounds();
     _pSecretCodeMarquis = nullptr;
     _wrapper_bLoading = 0;
     _wrapper_ForgetSlots();

@@ -672,6 +672,14 @@ static void _wrapper_FadeAndForget(Sound_t** handle, int frames, int kill)
     }
 }
 
+void _wrapper_ForgetSounds(void)
+{
+    _wrapper_pSelectionSound = nullptr;
+    _wrapper_bSelectionExclusive = 0;
+    _wrapper_pMusic = nullptr;
+    _wrapper_pLoadingMusic = nullptr;
+}
+
 void wrapper_StartMusic(void)
 {
     if (!_wrapper_pMusic)

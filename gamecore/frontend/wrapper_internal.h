@@ -149,6 +149,10 @@ void _wrapper_PathPosition(unsigned p, float* x, float* y);
 int _NearestOneThatIsEnabled(const RectFanMenu_t* menu, int index);
 // 1 for an entry that is selectable and not locked.
 int _wrapper_Enabled(const RectFanMenuEntry_t* e);
+// Forgets the selection sound and both musics without stopping them: the sound manager's start, which runs
+// before this module's at every game start, dropped every sound without calling their callbacks, so a handle
+// kept from the game before would name a record the manager has freed or handed to another sound.
+void _wrapper_ForgetSounds(void);
 void _SelectionSound(uint32_t sample, float volume, int exclusive);
 void _wrapper_StopSelectionSound(void);
 void _wrapper_PlayOnce(uint32_t sample, int volume);

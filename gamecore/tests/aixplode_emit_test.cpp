@@ -4,6 +4,7 @@
 #include "testsupport/lowtest.h"
 #include "gamecore/race/aixplode.h"
 #include "gamecore/race/race.h"
+#include "vornt/base/xfm.h"
 #include "vornt/base/xmath.h"
 #include "vornt/engine3d/particle.h"
 
@@ -19,6 +20,7 @@ class AixplodeEmit : public LowTest
     void SetUp() override
     {
         xmath_ModuleInit();
+        xfm_Reset(); // no camera on the transform stack, whatever camera an earlier test left there
         particle_ModuleInit();
         smoke.nId = AIXPLODE_SMOKE_TYPE;
         flame.nId = AIXPLODE_FLAME_TYPE;

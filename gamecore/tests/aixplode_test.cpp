@@ -8,6 +8,7 @@
 #include "gamecore/track/gamecoll.h"
 #include "gamecore/track/obstruct.h"
 #include "vornt/base/gameheap.h"
+#include "vornt/base/obsys.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/mesh3d.h"
 
@@ -28,6 +29,8 @@ class Aixplode : public LowTest
     void SetUp() override
     {
         ASSERT_EQ(1, gameheap_ModuleInit(AixplodeArena.data(), (unsigned)AixplodeArena.size(), 0));
+        obsys_ModuleInit(); // the reset looks up the parts' models: not among objects of an arena freed
+                            // before
         gamecoll_Reset();
         worldob_InitSystem();
         Gameloop_nFrameCounter = 500;

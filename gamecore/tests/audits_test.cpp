@@ -107,6 +107,9 @@ class AuditsTest : public LowTest
   protected:
     void SetUp() override
     {
+        // The cabinet's real clock, whatever clock a test before left: the time counting and the wait for
+        // the critical data need time to pass while they poll the time-stamp counter.
+        plat_ClockInit(PLATCLOCK_REAL);
         xclib_SetSecsPerCycle(1.0f / PLAT_TIMESTAMP_HZ); // as the start-up sets it from the measured clock
         audits_ModuleInit();
         audits_RestoreDefaults();

@@ -10,6 +10,7 @@
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/race.h"
 #include "gamecore/race/racestat.h"
+#include "gamecore/track/powerup.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/base/obsys.h"
 #include "testsupport/calltrace.h"
@@ -28,6 +29,17 @@
 namespace
 {
 constexpr float kCaiPi = 3.14159265f;
+
+// The computer drivers' reset on a game heap and object loader of this file's own, whatever arena a test
+// before gave them and freed: the reset builds the explosion parts' pool there and looks up their models, as
+// the game's reset does in the game block.
+void CaiReset()
+{
+    static LowVector<uint8_t> s_arena(1u << 20);
+    gameheap_ModuleInit(s_arena.data(), (unsigned)s_arena.size(), 0);
+    obsys_ModuleInit(); // the loader's objects lay in the arena given before
+    carAI_Reset();
+}
 
 // A trajectory table: per speed set and setting, 180 / 10 samples of a circle whose radius shrinks with
 // the setting (the hardest turns tightest) and grows with the speed.
@@ -465,7 +477,7 @@ struct CaiRacer : LowAllocated
 
 TEST(CarAILists, RanksKillsAndTakeovers)
 {
-    carAI_Reset();
+    CaiReset();
     std::vector<std::unique_ptr<CaiRacer>> rs;
     const uint32_t flags[] = {0, 0, 0, RACER_FLAG_HUMAN, RACER_FLAG_HUMAN | RACER_FLAG_HUMAN_LIKE, 0};
     const float dist[] = {100, 400, 300, 250, 50, 200};
@@ -612,7 +624,7 @@ TEST(CarAICollide, DamageExplosionsTheLimitAndHumanImmunity)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        carAI_Reset();
+        CaiReset();
         carAI_numExplodedCars = c.exploded;
         carAI_QuarleMode(c.quarle);
         carAI_BlowUpHumans(c.blowUpHumans);
@@ -645,7 +657,7 @@ static CaiHeard CaiHeard_Last;
 
 TEST(CarAICollide, TheAnnouncerHearsOfHitsWithAHumanAndWhoRammedWhom)
 {
-    carAI_Reset();
+    CaiReset();
     CaiHeard_Last = CaiHeard{};
     Racer_Hooks.pfnCollideAnnounce =
         [](Racer_t*, Racer_t*, const Vec3_t*, const Vec3_t*, int aHits, int bHits, float ia, float ib)
@@ -757,7 +769,8 @@ class CarAIRegulator : public LowTest
   protected:
     void SetUp() override
     {
-        carAI_Reset();
+        CaiReset();
+        powerup_Reset(); // no power-up on the track: the nitro adjustment looks for the nearest
         carAI_curScoreScale = 0.0f;
         savedFrame = Gameloop_nFrameCounter;
         Race_pCurrentRace = nullptr;
@@ -766,7 +779,7 @@ class CarAIRegulator : public LowTest
     {
         Gameloop_nFrameCounter = savedFrame;
         Race_nStartGameFrame = 0;
-        carAI_Reset();
+        CaiReset();
     }
     Racer_t* Add(uint32_t flags, float distance)
     {

@@ -217,6 +217,7 @@ TEST_F(Controls, TheServiceButtonGivesOneCreditPerPress)
 {
     const uint32_t frames[] = {
         CONTROLS_SERVICE, CONTROLS_SERVICE, CONTROLS_SERVICE, 0, CONTROLS_SERVICE, 0, 0};
+    coins_RestoreCreditInfo(0, 0, 0); // below the pricing's ceiling, whatever credits earlier tests left
     int before = coins_GetCurrentFullCredits();
     for (uint32_t raw : frames)
     {

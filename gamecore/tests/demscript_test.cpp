@@ -113,6 +113,7 @@ class Demscript : public LowTest
     void TearDown() override
     {
         Race_pCurrentRace = saved;
+        democam_demoMode = 0; // the demo camera's module start's mode: the tests after run no demo race
     }
     void Load(const std::vector<ScriptKey_s>& keys)
     {

@@ -50,6 +50,11 @@ class FfbRace : public LowTest
         feedback_ModuleInit();
         ffbnew_SetFFBForceType(1);
         OperatorSettings.nFFBTension = 100;
+        // The wheel held still at the centre before, whatever a test before left: the smoothing's previous
+        // position is the centre.
+        const FfbSnapshot_t still = FfbRaceSnap();
+        ffbnew_RaceForce(127, &still);
+        feedback_Reset();
         ffbnew_time = 0;
     }
 };

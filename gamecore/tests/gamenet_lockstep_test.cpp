@@ -43,10 +43,14 @@ class GamenetLockstep : public Gamenet
     // Plays the other units while this one waits: gets what this unit sent since the last turn.
     std::function<void(const std::vector<LinkRig::Sent>&)> peers;
     int nIdleTurns = 0;
+    int (*savedDemoMode)(void) = nullptr;
 
     void SetUp() override
     {
         Gamenet::SetUp();
+        // A linked race, not a demo race, whatever demo mode a test before left.
+        savedDemoMode = Race_Hooks.pfnDemoMode;
+        Race_Hooks.pfnDemoMode = nullptr;
         RecordedCalls.clear();
         for (uint32_t& w : s_anLockstepState)
             w = 0;
@@ -67,6 +71,7 @@ class GamenetLockstep : public Gamenet
         plat_NetFakeSetIdle(nullptr, nullptr);
         Calltrace_pHook = nullptr;
         Race_pCurrentRace = nullptr;
+        Race_Hooks.pfnDemoMode = savedDemoMode;
     }
 
     // A race of this unit and others: contestant n is unit n's racer.

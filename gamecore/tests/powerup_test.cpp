@@ -6,6 +6,7 @@
 #include "platform/sys/lowmem.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/track/gamecoll.h"
+#include "gamecore/track/terrain.h"
 #include "vornt/base/gameheap.h"
 #include "vornt/engine3d/glcount.h"
 #include "vornt/engine3d/syscoll.h"
@@ -40,6 +41,9 @@ class Powerup : public LowTest
         ASSERT_EQ(1, gameheap_ModuleInit(arena.data(), (unsigned)arena.size(), 0));
         ASSERT_EQ(1, powerup_ModuleInit());
         Powerup_Hooks = PowerupHooks_t{PuRaceState, PuPlayer, racer_PowerUpAddPower, nullptr};
+        // Not a demo race, whatever demo mode a test before left the demo camera in.
+        savedDemoMode = Terrain_Hooks.pfnDemoMode;
+        Terrain_Hooks.pfnDemoMode = nullptr;
         s_puRaceState = 0x0001;
         s_puPlayer = nullptr;
         for (int i = 0; i < 2; i++)
@@ -57,6 +61,8 @@ class Powerup : public LowTest
     void TearDown() override
     {
         Powerup_Hooks = PowerupHooks_t{};
+        powerup_Reset(); // the list of placed power-ups points into this fixture's memory
+        Terrain_Hooks.pfnDemoMode = savedDemoMode;
     }
     // A placed power-up with the placement flag word and collision type.
     WorldOb_t* Place(uint32_t flags, uint16_t type = 1)
@@ -73,6 +79,7 @@ class Powerup : public LowTest
         return ob;
     }
     LowVector<unsigned char> arena = LowVector<unsigned char>(1u << 20);
+    decltype(Terrain_Hooks.pfnDemoMode) savedDemoMode = nullptr;
     std::deque<WorldObjectCollision_t, LowAllocator<WorldObjectCollision_t>> classes;
     std::deque<WorldInstance_t, LowAllocator<WorldInstance_t>> instances;
     std::deque<WorldOb_t, LowAllocator<WorldOb_t>> obs;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "testsupport/lowtest.h"
+#include "gamecore/framework/operator.h"
 #include "gamecore/text/text.h"
 #include "gamecore/text/text_internal.h"
 #include "platform/glide/glidesim.h"
@@ -16,6 +17,7 @@
 #include "vornt/engine3d/material.h"
 #include "vornt/base/obsys.h"
 #include "vornt/base/r2file.h"
+#include "vornt/base/xfm.h"
 #include "vornt/engine3d/tmem.h"
 #include "vornt/engine3d/viewport.h"
 
@@ -45,6 +47,8 @@ class TextBoard : public LowTest
         gutil_ModuleInit();
         viewport_InitToFullScreen(400.0f, 0x38E3);
         r2file_ModuleInit();
+        xfm_Reset();             // no camera on the transform stack: one an earlier test left there is gone
+        operator_SetLanguage(0); // English texts, whatever language a test before chose
         mark = obsys_StartFrame();
     }
 

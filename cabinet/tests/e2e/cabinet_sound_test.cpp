@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,47 @@ TEST(CabinetSound, AFastRunWritesTheSameSoundHoweverSlowlyTheHostRunsIt)
     EXPECT_GT(Loudest(a, 3.0, 4.0), 1000) << "the coin sounds";
     ASSERT_EQ(a.samples.size(), b.samples.size());
     EXPECT_TRUE(a.samples == b.samples) << "the slowed run's sound differs";
+}
+
+// Root-mean-square of one side of the pairs from..to (seconds).
+double Level(const WavFile& wav, double from, double to)
+{
+    size_t pairs = wav.samples.size() / 2;
+    size_t a = std::min(pairs, (size_t)(from * kRate)), b = std::min(pairs, (size_t)(to * kRate));
+    double sum = 0.0;
+    for (size_t i = a; i < b; i++)
+        sum += (double)wav.samples[2 * i] * wav.samples[2 * i];
+    return b > a ? std::sqrt(sum / (double)(b - a)) : 0.0;
+}
+
+// The test switch pressed while the selection screens' greeting speaks ends the game in the operator menus;
+// START THE GAME starts the next one. Its selection screens are heard as the first game's were: the
+// greeting and then the music in every quarter second, and the run powers off when its time is up.
+TEST(CabinetSound, TheTestSwitchDuringTheGreetingLeavesTheNextGameItsSelectionSounds)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "trelvane-sound-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(dir.data()));
+    const double start = 15.0, menus = 15.4, again = 40.0; // after the power-on screens; in the greeting
+    std::ofstream(dir + "/greeting.script") << "13s coin 0 2\n"
+                                            << start << "s press 0x800\n"
+                                            << start + 0.1 << "s release 0x800\n"
+                                            << menus << "s press 0x80\n"
+                                            << menus + 0.5 << "s release 0x80\n"
+                                            << menus + 1.1 << "s press 0x80\n" // START THE GAME
+                                            << menus + 1.15 << "s release 0x80\n"
+                                            << again << "s press 0x800\n"
+                                            << again + 0.1 << "s release 0x800\n";
+    RunResult r = RunCabinet("--headless --fast --seconds 48 --sound wav:" + dir + "/out.wav --script " +
+                             dir + "/greeting.script");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("1 games ended in the operator menus")) << r.output;
+    WavFile w;
+    ASSERT_TRUE(ReadWavFile(dir + "/out.wav", &w)) << r.output;
+    std::filesystem::remove_all(dir);
+    EXPECT_GT(Loudest(w, menus - 0.25, menus), 1000) << "the greeting speaks when the test switch closes";
+    EXPECT_GT(Loudest(w, again, again + 0.5), 1000) << "the next game's greeting";
+    for (double t = again + 1.0; t + 0.25 <= 48.0; t += 0.25)
+        EXPECT_GT(Level(w, t, t + 0.25), 300.0) << "the next game's selection music at " << t << " s";
 }
 
 // The bytes of a file, empty when it cannot be read.

@@ -321,4 +321,34 @@ TEST_F(DemoSelectionSound, TheMusicPlaysFromTheGameScreenOnAndEachConfirmIsHeard
     // A stretch with no confirm has no sweep: the music and voices alone.
     EXPECT_FALSE(_DsSweepStarts(wav, launched + quarter, launched + 2 * quarter)) << path;
 }
+
+// The test switch seen in the frame the start button launches the screens ends the game before its music
+// had a voice. The start-up cycle then closes the game (its modules, the sound driver) and starts the next
+// (the driver, the sound modules, the volume profiles, the game's modules): the next game's screens play
+// their music from the game screen on.
+TEST_F(DemoSelectionSound, TheNextGamesScreensPlayTheMusicAfterAGameClosedAsTheyLaunched)
+{
+    OperatorSettings.bAdultMode = 0;
+    wrapper_Launch(WRAPPER_STATE_GAME);
+    mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
+    gameinit_ModuleClose();
+    ASSERT_EQ(0, dsound_UnInitDS());
+    ASSERT_EQ(0, dsound_InitDS(8192, 44100, 0));
+    chip->Frames(11);
+    ASSERT_EQ(1, sample_ModuleInit());
+    ASSERT_EQ(1, sound_ModuleInit());
+    sound_Enable(1);
+    ASSERT_EQ(0, sound_LoadAllSysinfo());
+    ASSERT_EQ(1, gameinit_ModuleInit());
+    const size_t launched = chip->out.size() / 2, quarter = 48000 / 4;
+    wrapper_Launch(WRAPPER_STATE_GAME);
+    Frames(60);
+    for (size_t at = launched + quarter; at + quarter <= chip->out.size() / 2; at += quarter)
+    {
+        double sum = 0.0;
+        for (size_t i = at; i < at + quarter; i++)
+            sum += (double)chip->out[2 * i] * chip->out[2 * i];
+        EXPECT_GT(std::sqrt(sum / (double)quarter), 300.0) << "the music at " << (double)at / 48000 << " s";
+    }
+}
 } // namespace
