@@ -225,9 +225,9 @@ void LoadPuffTexture()
 
 // Smoke: camera-facing cards of the puff, 100 to 250 pixels a side, covering the screen about three times
 // over a receding ground already in the depth buffer (mostly behind them, as the smoke about the player's
-// truck), the particles' state (texture x iterated colour and
-// alpha, alpha test from 1, alpha blend, depth test without writes, no fog); dithered (argument 1) as cards
-// drawn at once, or not (0) as the translucent queue draws them. Mpix/s counts the cards' pixels.
+// truck), in the particles' state (texture x iterated colour and alpha, alpha test from 1, alpha blend, depth
+// test without writes, no fog); dithered (argument 1) as cards drawn at once, or not (0) as the translucent
+// queue draws them. Mpix/s counts the cards' pixels.
 void BM_Smoke(benchmark::State& state)
 {
     OpenBoard();

@@ -61,11 +61,11 @@ struct GlideState_t
     int bAlphaItrgb;
 };
 
-// A texture source's stored levels decoded to 0xAARRGGBB texels, rows of w texels.
 // Texels before a texture's first padded row and after its last one (zeros): room for reads of eight texels
 // from up to three before a row's texel on, and so up to three past it.
 #define GLIDE_ROW_SLACK 4
 
+// A texture source's stored levels decoded to 0xAARRGGBB texels, rows of w texels.
 struct GlideLevel_t
 {
     const FxU32* pTexels; // NULL: the level is not stored
