@@ -370,6 +370,7 @@ static int _Emit(ParticleEmitter_t* e, Particle_t& p)
     Mtx3_t m;
     const Vec3_t zHint = {{0.0f, 0.0f, 1.0f}};
     mtx3_BuildFromYZVec(&m, &axis, &zHint);
+    // The frame-period flag randomises the emission's speed as well as its frame period: one flag for both.
     float speed = (e->nFlags & PEMIT_FLAG_RANDOM_PERIOD) ? _Randomise(e->fSpeed) : e->fSpeed;
     for (int a = 0; a < 3; a++)
         p.Velocity.p[a] = (local.p[0] * m.m[a][0] + local.p[1] * m.m[a][1] + local.p[2] * m.m[a][2]) * speed;

@@ -57,7 +57,7 @@ typedef struct Mesh3dVtxCache_s Mesh3dVtxCache_t;
 #define PEMIT_FLAG_RANDOM_SIZE 0x100
 #define PEMIT_FLAG_RANDOM_ALPHA 0x200
 #define PEMIT_FLAG_RANDOM_LIFE 0x800
-#define PEMIT_FLAG_RANDOM_PERIOD 0x1000
+#define PEMIT_FLAG_RANDOM_PERIOD 0x1000 // the frame period and the speed
 #define PEMIT_FLAG_RANDOM_FRAME 0x2000
 #define PEMIT_FLAG_OWN_FLAGS 0x10000
 #define PEMIT_FLAG_LIMIT 0x20000

@@ -6,6 +6,10 @@
 #include "vornt/engine3d/particle.h"
 #include "vornt/engine3d/world.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -370,6 +374,118 @@ TEST_F(Particles, EmissionGoesAlongTheAxisAtTheEmittersSpeed)
         EXPECT_FLOAT_EQ(3.0f, p->Orient.Pos.p[2]);
         EXPECT_EQ(1, e.nEmitted);
     }
+}
+
+// The frame-period flag randomises each emitted particle's frame period, r x period, and its speed, as
+// every randomised value, speed x (0.25 + 0.75 r): in [speed / 4, speed). Without it both are the
+// emitter's, whatever else is randomised.
+TEST_F(Particles, TheFramePeriodFlagRandomisesThePeriodAndTheSpeedOfEachEmission)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t flags;
+        bool randomised;
+    } rows[] = {
+        {"frame period flag", PEMIT_FLAG_RANDOM_PERIOD, true},
+        {"no flag", 0, false},
+        {"the other random values",
+         PEMIT_FLAG_RANDOM_SIZE | PEMIT_FLAG_RANDOM_ALPHA | PEMIT_FLAG_RANDOM_LIFE | PEMIT_FLAG_RANDOM_FRAME |
+             PEMIT_FLAG_RANDOM_SPIN,
+         false},
+    };
+    for (const auto& row : rows)
+    {
+        ParticleEmitter_t e{};
+        e.nFlags = row.flags;
+        e.pType = &types[1];
+        e.Dir = {{0, 1, 0}};
+        e.fSpeed = 8;
+        e.nFramePeriod = 12;
+        e.nLife = 10;
+        float slowest = 1e9f, fastest = 0;
+        int shortest = 1000, longest = -1;
+        for (int i = 0; i < 200; i++)
+        {
+            ASSERT_EQ(0, particle_Emit(&e)) << row.what;
+            const Particle_t* p = e.pCurrent;
+            const float speed = vec3_CalcMag(&p->Velocity);
+            slowest = std::min(slowest, speed), fastest = std::max(fastest, speed);
+            shortest = std::min(shortest, (int)p->nFramePeriod),
+            longest = std::max(longest, (int)p->nFramePeriod);
+            particle_Remove(e.pCurrent);
+        }
+        if (!row.randomised)
+        {
+            EXPECT_FLOAT_EQ(8.0f, slowest) << row.what;
+            EXPECT_FLOAT_EQ(8.0f, fastest) << row.what;
+            EXPECT_EQ(12, shortest) << row.what;
+            EXPECT_EQ(12, longest) << row.what;
+            continue;
+        }
+        EXPECT_GE(slowest, 2.0f * 0.9999f) << "a quarter of the speed at least";
+        EXPECT_LT(slowest, 3.0f) << "near the quarter";
+        EXPECT_GT(fastest, 7.5f);
+        EXPECT_LT(fastest, 8.0f);
+        EXPECT_EQ(0, shortest) << "r x period, truncated";
+        EXPECT_EQ(11, longest);
+    }
+}
+
+// An emitter's callback may emit from another emitter, four emissions deep; a fifth is refused as an emission
+// the pool refuses, before it counts. The particle each emission builds, which its emitter's current
+// particle points at while the callback runs, lies in the program's data, never on the stack (records are
+// 32-bit words: a game thread's stack lies out of their reach).
+ParticleEmitter_t Particles_aChain[6];
+int Particles_aNested[6];                // what each callback's emission from the next emitter gave
+uintptr_t Particles_nStackTop;           // an address in the test's frame, above every callback's
+std::vector<uintptr_t> Particles_aBuilt; // the particles being built, as each callback saw them
+int _EmitNext(ParticleEmitter_t* e)
+{
+    if (e->nInternal & PEMIT_INTERNAL_REMOVING)
+        return 1;
+    const int i = (int)(e - Particles_aChain);
+    int here = 0; // the stack grows down: a particle built on it lies between here and the test's frame
+    const uintptr_t at = (uintptr_t)(Particle_t*)e->pCurrent;
+    if (at >= (uintptr_t)&here && at < Particles_nStackTop)
+        ADD_FAILURE() << "emission " << i << " builds its particle on the stack";
+    Particles_aBuilt.push_back(at);
+    if (i + 1 < 6)
+        Particles_aNested[i] = particle_Emit(&Particles_aChain[i + 1]);
+    return 0;
+}
+
+TEST_F(Particles, EmissionsNestFourDeepAndAFifthIsRefusedUncounted)
+{
+    for (ParticleEmitter_t& e : Particles_aChain)
+    {
+        e = ParticleEmitter_t{};
+        e.pType = &types[1];
+        e.Dir = {{0, 1, 0}};
+        e.nLife = 10;
+        e.pCallback = _EmitNext;
+    }
+    std::fill(std::begin(Particles_aNested), std::end(Particles_aNested), -1);
+    Particles_aBuilt.clear();
+    int top = 0;
+    Particles_nStackTop = (uintptr_t)&top;
+    EXPECT_EQ(0, particle_Emit(&Particles_aChain[0]));
+    const int nested[6] = {0, 0, 0, 1, -1, -1};
+    for (int i = 0; i < 6; i++)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(nested[i], Particles_aNested[i]) << "what emitter " << i + 1 << "'s emission gave";
+        EXPECT_EQ(i < 4 ? 1 : 0, Particles_aChain[i].nEmitted);
+        EXPECT_EQ(i < 4, Particles_aChain[i].pCurrent != nullptr);
+    }
+    EXPECT_EQ(4u, particle_CountLive());
+    ASSERT_EQ(4u, Particles_aBuilt.size());
+    std::sort(Particles_aBuilt.begin(), Particles_aBuilt.end());
+    EXPECT_EQ(Particles_aBuilt.end(), std::unique(Particles_aBuilt.begin(), Particles_aBuilt.end()))
+        << "each emission in progress builds in its own record";
+    // Emissions nest again once the deep ones are over.
+    EXPECT_EQ(0, particle_Emit(&Particles_aChain[4]));
+    EXPECT_EQ(1, Particles_aChain[4].nEmitted);
 }
 
 TEST_F(Particles, TheTemporaryVerticesLastOneFrame)
