@@ -5,7 +5,10 @@
 #include "platform/sys/lowmem.h"
 #include "vornt/base/sysmem.h"
 
+#include <sys/mman.h>
+
 #include <csetjmp>
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -368,6 +371,29 @@ TEST_F(Obsys, FullOrInvalidTexturesLeaveTheirWordsNull)
     EXPECT_TRUE(Printed("WARNING: Not enough texture memory to load 'TFULL____A0'."));
     for (const char* name : {"TODD_____A0", "TSHORT___A0", "TNOROOM__A0", "TTINY____A0"})
         EXPECT_TRUE(Printed(std::string(">>> Object ") + name + " is not a valid texture.")) << name;
+}
+
+// A reference whose target lies where a record's 32-bit word cannot reach (a texture record above 4 GB on a
+// 64-bit machine) stops the load with the pointer fields' message, rather than patching in its low half.
+using ObsysDeathTest = Obsys;
+void* ObsysHighTexture;
+TEST_F(ObsysDeathTest, AReferenceToAnAddressAboveAWordsReachStopsTheLoad)
+{
+    if (sizeof(void*) == 4)
+        GTEST_SKIP() << "every address of a 32-bit program fits a record's word";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const size_t size = 4096;
+    void* high = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, high);
+    ASSERT_GT((uintptr_t)high, 0xFFFFFFFFu) << "the kernel maps a 64-bit program's blocks high";
+    ObsysHighTexture = high;
+    Archive a;
+    a.texture("THIGH____A0", 2, 2, 11, std::vector<uint8_t>(8));
+    a.object("XHIGHUSER00", std::vector<uint8_t>(4)).ref("THIGH____A0", 0);
+    ASSERT_EQ(0, Open(a));
+    Obsys_Hooks.pfnFindTexture = [](const char*) { return ObsysHighTexture; };
+    EXPECT_DEATH(obsys_Load("XHIGHUSER00"), "does not fit a record's 32-bit pointer field");
+    munmap(high, size);
 }
 
 // A mesh record with room for the lower-detail word at 216.
