@@ -638,26 +638,6 @@ TEST_P(TruckCrash, ARollFliesWholeTurnsToItsLandingPointAndEndsThere)
     EXPECT_LT(std::hypot(dx, dz), 0.1f * speed * T) << "at the landing point";
 }
 
-// A fast turn-over lands three quarters of the way along the path: in the loop's bend that is still on the
-// road, where three quarters of the straight chord would lie well inside the inner wall.
-TEST_P(TruckCrash, AFastTurnOverLandsOnTheRoadInABend)
-{
-    const worldgen::World w = truckrig_DriveLoop();
-    UpToSpeed(&rig, 60);
-    ASSERT_GT(0.75f * rig.Car.fSpeed, 146.66667f) << "fast enough to land short of the whole distance";
-    physics_CarTurnover(&rig.Car, 1.0f, 0.0f);
-    ASSERT_TRUE(rig.Car.nFlags & PHYSICS_FLAG_CRASH);
-    const float at = std::hypot(rig.Car.CrashTarget.p[0], rig.Car.CrashTarget.p[2]);
-    EXPECT_GT(at, w.radius - 0.25f * w.width) << "the landing point lies on the road's middle half";
-    EXPECT_LT(at, w.radius + 0.25f * w.width);
-    // Aimed to land there: the horizontal velocity carries the truck onto the point over the flight.
-    const float T = physics_CalcFallTime(&rig.Car, Velocity().p[1], Height(), rig.Car.CrashTarget.p[1]);
-    const float dx = rig.Car.CrashTarget.p[0] - rig.Ob.Orient.Pos.p[0],
-                dz = rig.Car.CrashTarget.p[2] - rig.Ob.Orient.Pos.p[2];
-    EXPECT_NEAR(std::hypot(dx, dz), std::hypot(Velocity().p[0], Velocity().p[2]) * std::fmax(T, 0.5f),
-                1e-3f * std::hypot(dx, dz));
-}
-
 TEST_P(TruckCrash, ATumbleLaunchesAtLeastAsFastAsItsLimitsAllow)
 {
     struct Case
@@ -807,7 +787,8 @@ worldgen::World TurnOverLoop(float radius, int sectors)
 }
 
 // A turn-over flies to the middle of the road ahead however much the road bends under its flight: a fast one
-// three quarters of its distance along the path, a slow one all of it, and it comes down there.
+// three quarters of its distance along the path, a slow one all of it, aimed there, and it comes down there.
+// (Three quarters of the straight chord would lie inside the road's middle in the sharper bends.)
 TEST_P(TruckTurnOver, LandsOnTheRoadsMiddleAtItsShareOfTheDistanceAlongThePath)
 {
     const float radius = GetParam().make().radius, width = GetParam().make().width;
@@ -826,6 +807,13 @@ TEST_P(TruckTurnOver, LandsOnTheRoadsMiddleAtItsShareOfTheDistanceAlongThePath)
         const float v = rig.Car.fSpeed;
         physics_CarTurnover(&rig.Car, 1.0f, 0.0f);
         ASSERT_TRUE(rig.Car.nFlags & PHYSICS_FLAG_CRASH);
+        // Aimed to land there: the horizontal velocity carries the truck onto its landing point over the
+        // flight.
+        const float T = physics_CalcFallTime(&rig.Car, Velocity().p[1], Height(), rig.Car.CrashTarget.p[1]);
+        const float toLand = std::hypot(rig.Car.CrashTarget.p[0] - rig.Ob.Orient.Pos.p[0],
+                                        rig.Car.CrashTarget.p[2] - rig.Ob.Orient.Pos.p[2]);
+        EXPECT_NEAR(toLand, std::hypot(Velocity().p[0], Velocity().p[2]) * std::fmax(T, 0.5f),
+                    1e-3f * toLand);
         // The distance it is given: its speed over its flight (at least half a second) on level ground, three
         // quarters of that when it goes fast.
         const float up = std::fmin(220.0f, std::fmax(117.333336f, 0.75f * v));
