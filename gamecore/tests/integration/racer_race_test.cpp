@@ -399,37 +399,56 @@ TEST_F(RacerRace, ATruckBlownUpOrOutOfPlayIsNotLiftedBack)
     }
 }
 
-// Past the line a truck brakes and pulls to the side: gently at speed, so that it stays on its wheels and on
-// the road.
+// Past the line a truck brakes and pulls over: gently at speed, so that it stays on its wheels and on the
+// road, and as it slows toward a lane on the side of the road it finished on, so that it comes to a stop
+// facing along the road on either side of a bend (a full-lock turn as it slows leaves it turned across the
+// road, and at a wide bend takes it off the road).
 TEST_F(RacerRace, AFinishedTruckPullsOverFromRacingSpeedOnItsWheels)
 {
-    Racer_t* racer = Make(0x0000, 3, 1);
-    ASSERT_TRUE(racer);
-    racer_StartRacer(racer);
-    racer->pControlFcn = nullptr;
-    for (int f = 0; f < 30; f++) // settled on its wheels
+    const float width = truckrig_DriveLoop().width;
+    for (float across : {-0.25f, 0.25f}) // of the road's width, to the truck's right
     {
-        glcount_Advance(1, 0);
-        racer_UpdateDynamics(racer);
+        SCOPED_TRACE(testing::Message() << "finished at " << across << " of the width across");
+        void* mark = sysmem_StartFrame();
+        Racer_t* racer = Make(0x0000, 3, 1);
+        ASSERT_TRUE(racer);
+        const Mtx3_t* m = &racer->pWorldOb->Orient.Rot;
+        for (int k = 0; k < 3; k += 2)
+            racer->pWorldOb->Orient.Pos.p[k] += across * width * m->m[0][k];
+        racer_StartRacer(racer);
+        racer->pControlFcn = nullptr;
+        for (int f = 0; f < 30; f++) // settled on its wheels
+        {
+            glcount_Advance(1, 0);
+            racer_UpdateDynamics(racer);
+        }
+        Vec3_t* v = &racer->pCar->Body.LinearVelocity_WS;
+        v->p[0] = 400.0f * m->m[2][0];
+        v->p[2] = 400.0f * m->m[2][2];
+        racer_SetFinishState(racer);
+        const bool right = racer->pCar->fLane >= 0.5f;
+        EXPECT_EQ(across > 0.0f, right) << "the side it finished on";
+        float lean = 0.0f, slowest = 1e9f;
+        int lifted = 0;
+        for (int f = 0; f < 150; f++)
+        {
+            glcount_Advance(1, 0);
+            racer_UpdateDynamics(racer);
+            lean = std::max(lean, std::fabs(m->m[0][1]));
+            lifted += racer->nPickupActive != 0;
+            slowest = std::min(slowest, racer->pCar->fSpeed);
+        }
+        EXPECT_LT(lean, 0.5f) << "it leaned over by the sine of its roll";
+        EXPECT_EQ(0, lifted);
+        EXPECT_LT(slowest, 20.0f) << "it came to a stop";
+        const PhysicsCar_t* car = racer->pCar;
+        const float along =
+            car->Facing.p[0] * car->PathHeading.p[0] + car->Facing.p[1] * car->PathHeading.p[1];
+        EXPECT_GT(along, 0.94f) << "it faces along the road, within 20 degrees";
+        Forget(racer);
+        made.clear();
+        sysmem_fReleaseFrame(mark);
     }
-    const Mtx3_t* m = &racer->pWorldOb->Orient.Rot;
-    Vec3_t* v = &racer->pCar->Body.LinearVelocity_WS;
-    v->p[0] = 400.0f * m->m[2][0];
-    v->p[2] = 400.0f * m->m[2][2];
-    racer_SetFinishState(racer);
-    float lean = 0.0f, slowest = 1e9f;
-    int lifted = 0;
-    for (int f = 0; f < 120; f++)
-    {
-        glcount_Advance(1, 0);
-        racer_UpdateDynamics(racer);
-        lean = std::max(lean, std::fabs(m->m[0][1]));
-        lifted += racer->nPickupActive != 0;
-        slowest = std::min(slowest, racer->pCar->fSpeed);
-    }
-    EXPECT_LT(lean, 0.5f) << "it leaned over by the sine of its roll";
-    EXPECT_EQ(0, lifted);
-    EXPECT_LT(slowest, 20.0f) << "it came to a stop";
 }
 
 TEST_F(RacerRace, DuringAPickUpThePlayersViewIsViewOne)
