@@ -337,7 +337,8 @@ TEST_F(TireEffects, EachSpawnSlotIsThrownByItsOwnCauseOfDust)
     particle_ModuleInit();
     particle_AttachTypes(table, 4);
     // Per case: the car's flags turned over and its speed, the tire (2 rear, 0 front), its flags and slips,
-    // the ground's flags; the slots thrown (bit k: slot k).
+    // the ground's flags; the slots thrown (bit k: slot k). A tire throws dust whichever of its spheres
+    // touches the ground.
     struct Case
     {
         const char* what;
@@ -350,6 +351,8 @@ TEST_F(TireEffects, EachSpawnSlotIsThrownByItsOwnCauseOfDust)
         unsigned nSlots;
     } cases[] = {
         {"sliding sideways", 0, 50, 2, 0, 0.2f, 0, 0, 0x4},
+        {"sliding on the secondary sphere alone", 0, 50, 2, TIRE_FLAG_SECONDARY, 0.2f, 0, 0, 0x4},
+        {"braking on it alone", 0, 50, 0, TIRE_FLAG_SECONDARY, 0, -0.2f, 0, 0x2},
         {"sliding and spinning", 0, 50, 2, 0, 0.2f, 0.2f, 0, 0xC},
         {"a front tire spinning", 0, 50, 0, 0, 0, 0.2f, 0, 0x0},
         {"a rear tire spinning", 0, 50, 2, 0, 0, 0.2f, 0, 0x8},
@@ -377,8 +380,11 @@ TEST_F(TireEffects, EachSpawnSlotIsThrownByItsOwnCauseOfDust)
         rig.Car.nFlags = savedFlags ^ c.nCarFlags; // the effects' flag is on: naming it turns it off
         rig.Car.fSpeed = c.fSpeed;
         ground->nFlags = c.nGroundFlags;
-        t->nFlags = (t->nFlags & (TIRE_FLAG_REAR | TIRE_FLAG_FRONT | TIRE_FLAG_PLUS_X)) | TIRE_FLAG_TOUCHING |
-                    c.nTireFlags;
+        // The primary sphere touches, unless the case names the secondary one alone.
+        const uint32_t touch = (c.nTireFlags & TIRE_FLAG_SECONDARY) ? 0 : TIRE_FLAG_TOUCHING;
+        t->nFlags =
+            (t->nFlags & (TIRE_FLAG_REAR | TIRE_FLAG_FRONT | TIRE_FLAG_PLUS_X)) | touch | c.nTireFlags;
+        t->nAirSteps = 0;
         t->nSurface = 0;
         t->pSurface = ground;
         t->fSideSlip = c.fSide;

@@ -125,7 +125,10 @@ TEST_F(RaceEffects, SkidMarksDustAndWallSparksAppearInARaceTheSelectionStarts)
     EXPECT_GT(s.playerLevel3, s.frames / 2) << "frames the player's car carried the full effects";
     EXPECT_GT(s.otherSkidsOnly, 0) << "a computer truck ahead given the skid marks alone";
     EXPECT_GT(s.skidsUsed, 20u) << "skid segments in use at once";
-    EXPECT_GT(s.groundParticles, 5) << "dust, gravel or spray in the air at once";
+    // The tyres throw the ground's dust wherever they slip, whichever of a tyre's spheres touches the ground:
+    // hundreds of particles in the air at once (a tyre that threw only on the frames one of its spheres
+    // touched, where the other touches on most, threw a few dozen).
+    EXPECT_GT(s.groundParticles, 100) << "dust, gravel or spray in the air at once";
     EXPECT_GT(s.scrapeFrames, 0) << "the player's truck scraped the wall it was steered into";
     EXPECT_GT(s.sparksUsed, 0u) << "spark clusters of the scrape";
 }
