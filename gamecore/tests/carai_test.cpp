@@ -656,6 +656,40 @@ TEST(CarAICollide, DamageExplosionsTheLimitAndHumanImmunity)
     carAI_Reset();
 }
 
+// A computer truck passing the nearest truck ahead within 200 ft swerves from it by a fifth of the wheel's
+// travel at most, less the further to the side that truck is, and not for one 120 ft or more aside, behind
+// or further ahead: a larger swerve at racing speed asks for more grip than keeps a truck upright, and
+// throws the wheel from one lock to the other as the truck ahead crosses the middle.
+TEST(CarAIAvoid, ATruckAheadTurnsTheWheelAwayByAFifthOfItsTravelAtMost)
+{
+    struct Case
+    {
+        const char* what;
+        float across, ahead; // where the other truck is: feet to the right, feet ahead
+        float wheel;         // the wheel's change
+    } cases[] = {
+        {"dead ahead", 0, 100, -0.2f},        {"a quarter aside", 30, 100, -0.15f},
+        {"half aside, left", -60, 100, 0.1f}, {"120 ft aside", 120, 100, 0.0f},
+        {"further aside", -130, 100, 0.0f},   {"behind", 0, -100, 0.0f},
+        {"beyond 200 ft", 0, 210, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CaiReset();
+        CaiRacer me(0, 0.0f, 1), other(0, 0.0f, 2);
+        carai_InitAIRank(&me.r);
+        carai_InitAIRank(&other.r);
+        me.car.Facing = {{0.0f, 1.0f}};
+        me.car.Body.LinearVelocity_WS = {{0.0f, 0.0f, 400.0f}};
+        other.ob.Orient.Pos = {{c.across, 0.0f, c.ahead}};
+        me.r.Controls.fWheel = 0.0f;
+        carAI_InlineAvoid(&me.r);
+        EXPECT_NEAR(c.wheel, me.r.Controls.fWheel, 1e-6f);
+    }
+    carAI_Reset();
+}
+
 // The announcer hears of a hit when one truck is human-like, each truck's change of speed signed negative
 // when the other one moved into it.
 struct CaiHeard
