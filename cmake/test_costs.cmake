@@ -1,6 +1,5 @@
-# The tests that run long, with about how many seconds each took in the sanitizer build (measured on the
-# 32-bit build under an emulator on two cores; their order is what counts): ctest starts the costliest first when it has no times of its own yet (a fresh build
-# folder), so that a long test does not start last and leave the other cores idle at the end. Pairs of a
+# The tests that run long, with about how many seconds each takes in the sanitizer build (their order is what
+# counts): ctest starts the costliest first when it has no times of its own yet (a fresh build folder), so that a long test does not start last and leave the other cores idle at the end. Pairs of a
 # pattern and a cost; the first pattern that matches holds. A pattern that matches a test's own name
 # (suite.test) runs that test alone, in a process of its own; one that matches a group's name (the suite,
 # with #1, #2 for its later parts) gives the group its cost. A test or group missing here costs nothing and

@@ -18,8 +18,7 @@ constexpr int kWidth = 512, kHeight = 384;
 constexpr int kHorizon = 170;
 constexpr double kRate = 44100.0;
 
-// A sine from a table of one turn, for the pixels and samples: a sine a pixel is slow under the emulator
-// the 32-bit builder runs in.
+// A sine from a table of one turn, for the pixels and samples: one call of a sine a pixel is slow.
 constexpr int kSineSteps = 4096;
 double Sine(double radians)
 {

@@ -207,7 +207,7 @@ class RaceEngineSound : public LowTest
         for (SoundSysinfo_t& profile : Sound_aSysinfoProfile)
             for (int category = 1; category < 7; category++)
                 profile.aVolume[1 + category] = profile.aVolume[9 + category] = 0;
-        // Nothing to see here: the world is not drawn, which keeps the race quick under an emulator.
+        // Nothing to see here: the world is not drawn, which keeps the race quick.
         savedDrawWorld = Race_Hooks.pfnCameraDrawWorld;
         Race_Hooks.pfnCameraDrawWorld = nullptr;
         EsLog.clear();
