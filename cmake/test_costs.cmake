@@ -62,6 +62,11 @@ set(TRELVANE_TEST_COSTS
   "^(InitialsLinked|InitialsSound|InitialsOnTheBoard)$" 5
 )
 
+# The host seconds after which ctest ends a test process still running. Each test in it has a bound of its
+# own (testsupport/test_main.cpp) and each program it starts one too (testsupport/runprogram.h), which name
+# the test that hung; this one catches what they do not.
+set(TRELVANE_TEST_TIMEOUT 2400)
+
 # The tests that run several programs side by side, with how many cores each takes: ctest -jN counts such
 # a test as that many of its N. Pairs of a pattern and a count, as above; only tests run alone (named in
 # the costs by their own name) are looked up.

@@ -139,7 +139,9 @@ endfunction()
 # alone with TRELVANE_TEST_EACH.
 function(trelvane_add_tests exe label)
   if(TRELVANE_TEST_EACH)
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+    include(${CMAKE_SOURCE_DIR}/cmake/test_costs.cmake)
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} TIMEOUT ${TRELVANE_TEST_TIMEOUT}
+      DISCOVERY_TIMEOUT 60)
     return()
   endif()
   set(groups ${CMAKE_CURRENT_BINARY_DIR}/${exe}_groups.cmake)

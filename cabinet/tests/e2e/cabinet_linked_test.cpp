@@ -164,7 +164,7 @@ void _LnRun(const std::vector<RunRoot>& roots, const std::vector<std::string>& s
                " & s=$!; wait $s; kill -9" + all + ") >/dev/null 2>&1 & w=$!; " + steps + "kill -TERM " +
                powerOff + " 2>/dev/null; wait " + powerOff + "; kill $w 2>/dev/null; true";
     std::string output;
-    RunProgram(command, &output);
+    RunProgram(command, &output, kLnBoundSeconds + 60);
     for (const std::string& s : scripts)
         std::filesystem::remove(s);
     logs.clear();
