@@ -5,7 +5,8 @@
 # with #1, #2 for its later parts) gives the group its cost. A test or group missing here costs nothing and
 # runs in the order it was added.
 set(TRELVANE_TEST_COSTS
-  "^CabinetLinked[.]" 300
+  # Linked cabinets race in real time, about four minutes each on little processor: first, side by side.
+  "^CabinetLinked[.]" 1000
   "^RaceRun$" 700
   "^CabinetCycle$" 600
   "^CameraFly$" 55
@@ -69,7 +70,8 @@ set(TRELVANE_TEST_TIMEOUT 2400)
 
 # The tests that run several programs side by side, with how many cores each takes: ctest -jN counts such
 # a test as that many of its N. Pairs of a pattern and a count, as above; only tests run alone (named in
-# the costs by their own name) are looked up.
+# the costs by their own name) are looked up. The linked cabinets' races take a core between four cabinets
+# (they wait on real time): counted as more, they would wait for that many free cores, and start last.
 set(TRELVANE_TEST_PROCESSORS
-  "^CabinetLinked[.]" 4
+  "^CabinetLinked[.]" 1
 )
