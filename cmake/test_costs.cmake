@@ -12,6 +12,9 @@ set(TRELVANE_TEST_COSTS
   "^CameraFly$" 55
   "^RaceEngineSound$" 25
   "^RaceViews$" 25
+  "^Tracks/RaceViewsTruckLap[.]" 200
+  "^Tracks/RaceViewsSlam[.]" 60
+  "^Tracks/RaceViewsTruck" 30
   "^CabinetRun$" 55
   "^DemoSelection$" 45
   "^DemoArchiveBuild$" 55
