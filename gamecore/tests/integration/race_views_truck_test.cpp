@@ -19,32 +19,14 @@
 
 namespace
 {
-// A point of the world in the view's frame: across (right), up and ahead, in feet.
-struct VtView
+// How far into the picture a point of the view's frame lies: 1 at its middle, 0 on its edge, below 0 outside
+// (or behind the eye).
+float _VtInside(const Vec3_t& v)
 {
-    float across, up, ahead;
-};
-
-VtView _VtToView(const Vec3_t& p)
-{
-    const Xfm_t& cam = Xfm_aStack[0];
-    float d[3], c[3];
-    for (int k = 0; k < 3; k++)
-        d[k] = p.p[k] - cam.inv[3][k];
-    for (int a = 0; a < 3; a++)
-        c[a] = (d[0] * cam.inv[a][0] + d[1] * cam.inv[a][1] + d[2] * cam.inv[a][2]) /
-               std::sqrt(cam.inv[a][0] * cam.inv[a][0] + cam.inv[a][1] * cam.inv[a][1] +
-                         cam.inv[a][2] * cam.inv[a][2]);
-    return {c[0], c[1], c[2]};
-}
-
-// How far into the picture a point lies: 1 at its middle, 0 on its edge, below 0 outside (or behind the eye).
-float _VtInside(const VtView& v)
-{
-    if (v.ahead <= 0.0f)
+    if (v.p[2] <= 0.0f)
         return -1.0f;
-    const float x = std::fabs(v.across) / (Viewport_slope[0] * v.ahead);
-    const float y = std::fabs(v.up) / (Viewport_slope[1] * v.ahead);
+    const float x = std::fabs(v.p[0]) / (Viewport_slope[0] * v.p[2]);
+    const float y = std::fabs(v.p[1]) / (Viewport_slope[1] * v.p[2]);
     return 1.0f - std::max(x, y);
 }
 
@@ -73,7 +55,7 @@ float _VtTruckInside(const WorldOb_t* ob)
         Vec3_t p = o.Pos;
         for (int k = 0; k < 3; k++)
             p.p[k] += l[0] * o.Rot.m[0][k] + l[1] * o.Rot.m[2][k];
-        best = std::max(best, _VtInside(_VtToView(p)));
+        best = std::max(best, _VtInside(undrawnrace_ToView(p)));
     }
     return best;
 }
@@ -86,7 +68,7 @@ struct VtFrame
     int framesInView; // frames since the view was chosen
     float inside;     // the truck: _VtTruckInside in the countdown, its middle's _VtInside in the race
     Vec3_t eye;       // the eye in the truck's frame
-    float roadInside; // the road's middle 30 ft ahead of the truck: _VtInside
+    float roadInside; // the road 30 ft ahead of the truck at its lane: _VtInside
 };
 std::vector<VtFrame> VtFrames;
 int VtLastLap, VtView, VtFramesInView, VtCap;
@@ -151,8 +133,8 @@ void _VtWatch(void)
         return;
     }
     VtFrames.push_back({true, Racecam_nHomeCamera == VtView ? VtView : -1, VtFramesInView++,
-                        _VtInside(_VtToView(o.Pos)), _VtEyeOnTruck(o),
-                        _VtInside(_VtToView(_VtRoadAhead(player, 30.0f)))});
+                        _VtInside(undrawnrace_ToView(o.Pos)), _VtEyeOnTruck(o),
+                        _VtInside(undrawnrace_ToView(_VtRoadAhead(player, 30.0f)))});
 }
 
 struct RaceViewsTruck : UndrawnRace, ::testing::WithParamInterface<int>

@@ -41,21 +41,30 @@ int TagFrameChanged(const std::vector<uint16_t>& a, const std::vector<uint16_t>&
     return n;
 }
 
-TEST(RacerTagFrame, TagsShowOverTheTrucksAheadAndAtTheEdgeForOneBehind)
+// The tag texture added to the scene's archive.
+void TagFrameTexture(r2gen::Archive& a)
 {
-    worldframe::Scene scene(worldframe::FirstTrack(),
-                            [](r2gen::Archive& a) {
-                                a.texture("TW_RTAG_A20", taggen::kSize, taggen::kSize, GR_TEXFMT_ARGB_4444,
-                                          taggen::TagTexels(false));
-                            });
+    a.texture("TW_RTAG_A20", taggen::kSize, taggen::kSize, GR_TEXFMT_ARGB_4444, taggen::TagTexels(false));
+}
+
+// The racers started and race made the derby being run, in which every human's tag shows, with no player; 1
+// when its tags loaded.
+int TagFrameDerby(RaceDescription_t& race)
+{
     racer_ModuleInit();
-    uint8_t savedMap[16];
-    memcpy(savedMap, Gamenet_anContestantMap, sizeof savedMap);
-    RaceDescription_t race{};
     race.nGameType = RACE_GAME_DERBY;
     Race_pCurrentRace = &race;
     Racer_pPlayer = nullptr;
-    ASSERT_EQ(1, racer_LoadRacerTags(RACE_GAME_DERBY));
+    return racer_LoadRacerTags(RACE_GAME_DERBY);
+}
+
+TEST(RacerTagFrame, TagsShowOverTheTrucksAheadAndAtTheEdgeForOneBehind)
+{
+    worldframe::Scene scene(worldframe::FirstTrack(), TagFrameTexture);
+    uint8_t savedMap[16];
+    memcpy(savedMap, Gamenet_anContestantMap, sizeof savedMap);
+    RaceDescription_t race{};
+    ASSERT_EQ(1, TagFrameDerby(race));
 
     // Three trucks ahead on the loop and one behind the camera.
     const Vec3_t eye = {{200.0f, 12.0f, -40.0f}}, target = {{200.0f, 8.0f, 60.0f}};
@@ -216,17 +225,9 @@ TagBox TagChangedBox(const std::vector<uint16_t>& a, const std::vector<uint16_t>
 // truck; one farther off keeps its size by depth.
 TEST(RacerTagFrame, ATruckBesideTheCameraShowsATagNoLargerThanACell)
 {
-    worldframe::Scene scene(worldframe::FirstTrack(),
-                            [](r2gen::Archive& a) {
-                                a.texture("TW_RTAG_A20", taggen::kSize, taggen::kSize, GR_TEXFMT_ARGB_4444,
-                                          taggen::TagTexels(false));
-                            });
-    racer_ModuleInit();
+    worldframe::Scene scene(worldframe::FirstTrack(), TagFrameTexture);
     RaceDescription_t race{};
-    race.nGameType = RACE_GAME_DERBY;
-    Race_pCurrentRace = &race;
-    Racer_pPlayer = nullptr;
-    ASSERT_EQ(1, racer_LoadRacerTags(RACE_GAME_DERBY));
+    ASSERT_EQ(1, TagFrameDerby(race));
     const Vec3_t eye = {{200.0f, 12.0f, -40.0f}}, target = {{200.0f, 8.0f, 60.0f}};
     struct Case
     {
