@@ -10,7 +10,7 @@ set(TRELVANE_TEST_COSTS
   "^RaceRun$" 700
   "^CabinetCycle$" 600
   "^CameraFly$" 55
-  "^RaceEngineSound$" 25
+  "^RaceEngineSound$" 40
   "^RaceViews$" 25
   "^Tracks/RaceViewsTruckLap[.]" 200
   "^Tracks/RaceViewsSlam[.]" 60
