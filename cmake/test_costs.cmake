@@ -10,8 +10,11 @@ set(TRELVANE_TEST_COSTS
   "^RaceRun$" 700
   "^CabinetCycle$" 600
   "^CameraFly$" 55
-  "^RaceEngineSound$" 25
+  "^RaceEngineSound$" 40
   "^RaceViews$" 25
+  "^Tracks/RaceViewsTruckLap[.]" 200
+  "^Tracks/RaceViewsSlam[.]" 60
+  "^Tracks/RaceViewsTruck" 30
   "^CabinetRun$" 55
   "^DemoSelection$" 45
   "^DemoArchiveBuild$" 55
