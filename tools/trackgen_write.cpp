@@ -236,6 +236,32 @@ template <typename Add> void GoreShape(const Gore& g, Add add)
     facing(nose, Up(c, g.cutHeight), Up(nose, g.cutHeight), g.cutWall, toCut);
 }
 
+// How far the ground beyond a wall reaches from its foot p along out (in lengths of out): kApron, or less
+// where the edge of another road near its height lies in the way (a shortcut beside the loop, a road that
+// comes back past this one), so that the ground stops at that road's edge rather than covering it. A road
+// passing over or under this one more than kApronClear feet away leaves the ground whole.
+float ApronReach(const Layout& l, V3 p, V3 out)
+{
+    constexpr float kApronClear = 24, kOwnEdge = 0.5f;
+    float reach = kApron;
+    for (const Sector& s : l.sectors)
+        for (float v : {0.0f, 1.0f})
+        {
+            const V3 a = V(FloorPoint(l, s, 0, v)), b = V(FloorPoint(l, s, 1, v));
+            // p + t out = a + u (b - a), across (x, z).
+            const float ex = b.x - a.x, ez = b.z - a.z, dx = a.x - p.x, dz = a.z - p.z;
+            const float det = ex * out.z - ez * out.x;
+            if (std::fabs(det) < 1e-6f)
+                continue;
+            const float t = (ex * dz - ez * dx) / det, u = (out.x * dz - out.z * dx) / det;
+            if (!(t > kOwnEdge && t < reach && u >= 0 && u <= 1))
+                continue;
+            if (std::fabs(a.y + (b.y - a.y) * u - p.y) < kApronClear)
+                reach = t;
+        }
+    return reach;
+}
+
 // The terrain of the layout: per sector its floor, walls, roof and the ground beyond; then scenery and lamps.
 meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
 {
@@ -312,9 +338,13 @@ meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
                 else
                     wall(t.role[RoleOf(kind)], 0, height);
             }
-            const V3 a = at(0, v), b = at(1, v);
-            const V3 a2 = {a.x + out.x * kApron, a.y - 0.25f, a.z + out.z * kApron};
-            const V3 b2 = {b.x + out.x * kApron, b.y - 0.25f, b.z + out.z * kApron};
+            // None where the side opens into a gore: the other road lies there.
+            if (!(walled[0] < walled[1]))
+                continue;
+            const V3 a = at(walled[0], v), b = at(walled[1], v);
+            const float ra = ApronReach(l, a, out), rb = ApronReach(l, b, out);
+            const V3 a2 = {a.x + out.x * ra, a.y - 0.25f, a.z + out.z * ra};
+            const V3 b2 = {b.x + out.x * rb, b.y - 0.25f, b.z + out.z * rb};
             const float x0 = Start(a.x, a2.x), z0 = Start(a.z, a2.z);
             auto ground = [&](V3 p) {
                 return std::array<float, 2>{(p.x - x0) / kGroundRepeat, (p.z - z0) / kGroundRepeat};
@@ -761,6 +791,11 @@ std::vector<Instance> StationInstances(r2gen::Archive& archive, const Track& t, 
 collgen::Surface Collision(const Layout& l, bool defaultSurfaces)
 {
     return BuildCollision(l, defaultSurfaces);
+}
+
+meshgen::Mesh Terrain(const Track& t, const Layout& l)
+{
+    return BuildTerrain(t, l);
 }
 
 BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const Track& t)

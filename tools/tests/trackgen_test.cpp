@@ -347,6 +347,75 @@ TEST(TrackGen, AShortcutsDividingWallBeginsWhereTheRoadsArePartedWithOpenFloorAn
     EXPECT_EQ(2 * 2 * 4, gores) << "tracks 3, 5 and 6 and their mirrors: four shortcuts, each with two gores";
 }
 
+// The ground the terrain lays beyond the walls never lies over a road, nor just under it where the drawing
+// cannot tell the two apart: where a shortcut runs beside the loop, at its fork and join and all the way
+// between, every point of either road's floor and of the gores' is road from above. On every track with a
+// shortcut, both ways round.
+TEST(TrackGen, TheGroundBeyondTheWallsNeverCoversARoadBesideIt)
+{
+    constexpr float kBelow = 1, kAbove = 24;
+    int tracks = 0;
+    for (const char* file : {"tracks_a.r2d", "tracks_d.r2d", "tracks_e.r2d"})
+        for (const auto& [name, t] : TracksWithShortcuts(file))
+        {
+            SCOPED_TRACE(name);
+            tracks++;
+            const Layout l = trackgen::Lay(t);
+            const meshgen::Mesh m = trackgen::Terrain(t, l);
+            // The ground's triangles, with their boxes across.
+            struct Flat
+            {
+                meshgen::V3 a, b, c;
+                float lo[2], hi[2];
+            };
+            std::vector<Flat> ground;
+            for (const meshgen::Group& g : m.groups)
+                for (const meshgen::Triangle& tri : g.tris)
+                    if (m.materials[(size_t)tri.material].texture == t.textures[trackgen::kGroundTex])
+                    {
+                        Flat f{tri.c[0].p, tri.c[1].p, tri.c[2].p, {}, {}};
+                        f.lo[0] = std::min({f.a.x, f.b.x, f.c.x}), f.hi[0] = std::max({f.a.x, f.b.x, f.c.x});
+                        f.lo[1] = std::min({f.a.z, f.b.z, f.c.z}), f.hi[1] = std::max({f.a.z, f.b.z, f.c.z});
+                        ground.push_back(f);
+                    }
+            ASSERT_FALSE(ground.empty());
+            // The road's floor: each row of every sector at five places across, and each gore's rows.
+            std::vector<trackgen::P3> floor;
+            for (const trackgen::Sector& s : l.sectors)
+                for (int r = 0; r < trackgen::kRows; r++)
+                    for (float across : {0.05f, 0.25f, 0.5f, 0.75f, 0.95f})
+                        floor.push_back(trackgen::FloorPoint(l, s, (r + 0.5f) / trackgen::kRows, across));
+            for (const trackgen::Gore& g : l.gores)
+                for (size_t i = 0; i < g.noseAt; i++)
+                    for (float across : {0.25f, 0.5f, 0.75f})
+                        floor.push_back({g.loop[i][0] + (g.cut[i][0] - g.loop[i][0]) * across,
+                                         g.loop[i][1] + (g.cut[i][1] - g.loop[i][1]) * across,
+                                         g.loop[i][2] + (g.cut[i][2] - g.loop[i][2]) * across});
+            int covered = 0;
+            for (const trackgen::P3& p : floor)
+                for (const Flat& f : ground)
+                {
+                    if (p[0] < f.lo[0] || p[0] > f.hi[0] || p[2] < f.lo[1] || p[2] > f.hi[1])
+                        continue;
+                    const float ux = f.b.x - f.a.x, uz = f.b.z - f.a.z, vx = f.c.x - f.a.x,
+                                vz = f.c.z - f.a.z;
+                    const float d = ux * vz - uz * vx;
+                    if (std::fabs(d) < 1e-6f)
+                        continue;
+                    const float px = p[0] - f.a.x, pz = p[2] - f.a.z;
+                    const float bu = (px * vz - pz * vx) / d, bv = (ux * pz - uz * px) / d;
+                    if (bu < 0 || bv < 0 || bu + bv > 1)
+                        continue;
+                    const float h = f.a.y + (f.b.y - f.a.y) * bu + (f.c.y - f.a.y) * bv;
+                    if (h > p[1] - kBelow && h < p[1] + kAbove && covered++ < 5)
+                        ADD_FAILURE() << "ground " << h - p[1] << " ft over the road at (" << p[0] << ", "
+                                      << p[2] << ")";
+                }
+            EXPECT_EQ(0, covered) << "road points under the ground";
+        }
+    EXPECT_EQ(6, tracks) << "tracks 3, 5 and 6 and their mirrors";
+}
+
 TEST(TrackGen, EverySectorOfAShortcutAndOnlyThoseCarryTheShortcutFlag)
 {
     Track t = Stadium();
