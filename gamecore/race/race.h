@@ -100,7 +100,9 @@ typedef struct
     void (*pfnWrapperUnloadAssets)(int group);
     // 1 when initials entry took over for the race's and the lap's slot.
     int (*pfnInitialsLaunch)(int raceScore, int lapScore, int table, int truck);
-    void (*pfnAttractSetHSDisplayInfo)(int table, int a, int b);
+    // The high-score board the continue screen shows: table, entry to highlight (-1 none), race times or
+    // laps; 0 when the board has a row for the table.
+    int (*pfnAttractSetHSDisplayInfo)(int table, int entry, int raceOrLaps);
     // A phrase: priority, replacing, delay and deadline in frames.
     void (*pfnAnnounce)(uint32_t phrase, int priority, int replace, int delay, int deadline);
     // The race's processes of the modules above: the camera's work and world drawing, the announcer's
