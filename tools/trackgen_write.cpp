@@ -848,14 +848,9 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     const uint32_t particleTypes = WriteParticleTypes(archive, object, w);
     WriteEmitters(w, l, particleTypes, b.sectors);
 
-    // The plant package of the letter: a tree and a bush of the track's textures.
-    const std::string plants = std::string("F") + t.letter + "PLANTS_00";
-    if (!archive.find(plants))
-    {
-        plantgen::Package pkg = plantgen::Demo(t.letter);
-        pkg.textures = {t.textures[kWallTex], t.textures[kBannerTex]};
-        archive.object(plants, plantgen::Write(pkg));
-    }
+    // The plant package of the letter: a tree and a bush of the track's bark and leaves.
+    const std::string plants =
+        plantgen::WriteTrackPlants(archive, t.letter, t.textures[kBarkTex], t.textures[kFoliageTex]);
     object.ref(plants, kPlantOffset);
 
     // Header: the 16 starts in pairs behind the lap line, the counts and the arrays.
@@ -974,12 +969,15 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
                 w.u32(at + 88, 1);
                 w.ptr(at + 92, b.instances + ((uint32_t)lapLine.size() + (uint32_t)i) * kInstanceSize);
             }
-        // Plants on both verges: a tree on the left, bushes on the right.
+        // Plants on both verges: a tree on the left, bushes on the right, far enough from the walls that
+        // their leaves stay clear of them (feet from the wall to the stem).
         const uint32_t placed = w.grow(3 * kPlantInstanceSize);
-        const float across[3] = {0.03f, 0.97f, 0.97f}, along[3] = {0.5f, 0.3f, 0.7f};
+        const float verge[3] = {6, 4, 4}, along[3] = {0.5f, 0.3f, 0.7f};
         for (uint32_t i = 0; i < 3; i++)
         {
-            const P3 p = FloorPoint(l, s, along[i], across[i]);
+            const P3 left = FloorPoint(l, s, along[i], 0), right = FloorPoint(l, s, along[i], 1);
+            const float wide = std::max(xmath_hypotf(right[0] - left[0], right[2] - left[2]), 2 * verge[i]);
+            const P3 p = FloorPoint(l, s, along[i], i ? 1 - verge[i] / wide : verge[i] / wide);
             for (uint32_t c = 0; c < 3; c++)
                 w.f32(placed + i * kPlantInstanceSize + 4 * c, p[c]);
             w.u32(placed + i * kPlantInstanceSize + 12, (i ? 1u : 0u) << 16); // flags 0, its plant

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -773,6 +774,100 @@ TEST(TrackGen, TheTrackEntryWritesTheWorldsAndTheLettersRecords)
         r2gen::ParseDescription(TrackText("track HQTSQUAREH0 letter=_", kSquare), "t.r2d", "."), b, files);
     EXPECT_EQ(nullptr, b.find("D_TSURFACE0"));
     EXPECT_NE(nullptr, b.find("D_TCHECKPT0"));
+}
+
+// A little-endian word of bytes at offset.
+uint32_t WordAt(const std::vector<uint8_t>& b, size_t at)
+{
+    return at + 4 <= b.size() ? (uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 |
+                                    (uint32_t)b[at + 3] << 24
+                              : 0xFFFFFFFFu;
+}
+
+// Every track letter's plant package holds a tree and a bush of the letter's bark and a leaf texture drawn
+// from its foliage: leaves of the foliage's colours with the key colour (black, which the plant drawing
+// leaves out) round them; and every triangle's texture coordinates run over its texture's extent (256
+// texels), as the drawing takes them, not over a single texel.
+TEST(TrackGen, EachLettersPlantsAreATreeAndABushOfItsBarkAndLeaves)
+{
+    int letters = 0;
+    for (const char* file :
+         {"tracks_a.r2d", "tracks_d.r2d", "tracks_e.r2d", "tracks_f.r2d", "tracks_i.r2d", "tracks_j.r2d",
+          "tracks_l.r2d", "tracks_m.r2d", "tracks_o.r2d", "tracks_test.r2d"})
+    {
+        SCOPED_TRACE(file);
+        std::vector<r2gen::Entry> kept;
+        for (const r2gen::Entry& e :
+             r2gen::ReadDescription(buildpaths_Source(std::string("tools/data/") + file)))
+            if (e.kind() == "texture" || e.kind() == "track")
+                kept.push_back(e);
+        r2gen::Archive a;
+        r2gen::SideFiles files;
+        r2gen::BuildEntries(kept, a, files);
+        const Track* t = nullptr;
+        for (const r2gen::Entry& e : kept)
+            if (e.kind() == "track" && !t)
+                t = trackgen::Described(e.head.words[1]);
+        ASSERT_NE(nullptr, t);
+        letters++;
+        const r2gen::Object* pkg = a.find(std::string("F") + t->letter + "PLANTS_00");
+        ASSERT_NE(nullptr, pkg);
+        const std::vector<uint8_t>& p = pkg->data;
+        ASSERT_EQ(0x556Fu, WordAt(p, 0));
+        ASSERT_EQ(2u, WordAt(p, 8)) << "two textures";
+        auto name = [&](size_t i) { return std::string((const char*)p.data() + 12 + 12 * i); };
+        EXPECT_EQ(t->textures[trackgen::kBarkTex], name(0)) << "the bark";
+        const std::string leaves = name(1);
+        EXPECT_EQ(std::string("TPLLEAF") + t->letter + "A00", leaves);
+        // The leaf texture: RGB 565, keyed round its leaves, the leaves green.
+        const r2gen::Object* tex = a.find(leaves);
+        ASSERT_NE(nullptr, tex);
+        ASSERT_EQ(0xAu, WordAt(tex->data, 12)) << "RGB 565";
+        const uint32_t w = WordAt(tex->data, 16), h = WordAt(tex->data, 20);
+        ASSERT_EQ(36 + 2 * (size_t)w * h, tex->data.size());
+        int keyed = 0, green = 0;
+        for (size_t i = 0; i < (size_t)w * h; i++)
+        {
+            const uint32_t c = tex->data[36 + 2 * i] | tex->data[37 + 2 * i] << 8;
+            keyed += c == 0;
+            green += c != 0 && ((c >> 5) & 63) / 2 > (c >> 11) && ((c >> 5) & 63) / 2 > (c & 31);
+        }
+        EXPECT_GT(keyed, (int)(w * h / 5)) << "the view shows round and between the leaves";
+        EXPECT_LT(keyed, (int)(w * h * 4 / 5));
+        EXPECT_GT(green, (int)(w * h - keyed) * 9 / 10) << "green leaves";
+        // The shapes: each triangle's coordinates reach its texture's far side.
+        size_t at = 12 + 12 * 2;
+        const uint32_t shapes = WordAt(p, at);
+        ASSERT_GE(shapes, 2u);
+        at += 4;
+        for (uint32_t k = 0; k < shapes; k++)
+        {
+            at += 40;
+            at += 4 + 12 * (size_t)WordAt(p, at);
+            const uint32_t tris = WordAt(p, at);
+            ASSERT_LT(tris, 100u);
+            at += 4;
+            for (uint32_t i = 0; i < tris; i++, at += 96)
+            {
+                float most = 0;
+                for (size_t c = 0; c < 6; c++)
+                {
+                    float v;
+                    const uint32_t bits = WordAt(p, at + 12 + 4 * c);
+                    memcpy(&v, &bits, sizeof v);
+                    most = std::max(most, v);
+                }
+                EXPECT_FLOAT_EQ(256.0f, most) << "shape " << k << ", triangle " << i;
+            }
+        }
+        // The plants: a tree whose top (after its ten words) stands over a truck, then the bush.
+        ASSERT_EQ(2u, WordAt(p, at)) << "a tree and a bush";
+        float treeTop = 0;
+        const uint32_t bits = WordAt(p, at + 4 + 40 + 4);
+        memcpy(&treeTop, &bits, sizeof treeTop);
+        EXPECT_GT(treeTop, 10.0f) << "the tree's top";
+    }
+    EXPECT_EQ(10, letters);
 }
 
 TEST(TrackGen, ATrackLineScalesTheDrawingAndPutsItsLapLineAtAPlaceHeightAndHeading)
