@@ -248,6 +248,8 @@ int race_ProcessCount(void);
 const char* race_CountdownText(void);
 // The finish message lines, empty strings when none.
 const char* race_FinishMessageLine(int line);
+// The top of a finish message line on the screen (y up from the bottom); -1 when the line is not shown.
+float race_FinishMessageTop(int line);
 
 // Checkpoints, laps, ranks (race_checkpoint.cpp) ---------------------------------------------------------
 // The checkpoints of the track letter ("D" letter "TCHECKPT0"), the defaults when its records are not clean.
@@ -388,5 +390,8 @@ void race_StartAltGameEnd(void);
 // The score box and the endgame box (for tests): null while none.
 InfoGrid_t* race_ScoreBox(void);
 InfoGrid_t* race_EndgameBox(void);
+// The endgame box's lower edge on the screen (y up from the bottom) once it has grown to its full size; -1
+// while there is no box.
+float race_EndgameBoxBottom(void);
 // The score box's points shown.
 int race_ShownPoints(void);

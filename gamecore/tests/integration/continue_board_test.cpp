@@ -1,14 +1,17 @@
-// The continue screen after a game that ends without initials entry: a demolition derby played from the
-// selection screens' choices to its end, the game master's hand-over to attract mode through the game's own
-// hooks, and the continue screen's half-height board of the derby's scores slid in under the countdown.
+// The end of a game that ends without initials entry: a demolition derby played from the selection screens'
+// choices to its end, its finish message under its endgame box, the game master's hand-over to attract mode
+// through the game's own hooks, and the continue screen's half-height board of the derby's scores slid in
+// under the countdown.
 #include "gamecore/tests/integration/undrawn_race_fixture.h"
 
 #include "gamecore/frontend/attract.h"
 #include "gamecore/frontend/attract_internal.h"
 #include "gamecore/hud/hud.h"
+#include "gamecore/text/text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -18,6 +21,8 @@ namespace
 struct CbSeen
 {
     int frames = 0;
+    float boxBottom = -1, lineTop = -1; // the endgame box grown and the finish message's highest line
+    int lines = 0;
     int initials = 0;
     int continueFrames = 0;
     int boardRow = -1;
@@ -56,6 +61,14 @@ void _CbWatch(void)
     {
         _hud_bHudInitialized = 0; // the HUD draws nothing
         racelaunch_GuidePlayer(Racer_pPlayer);
+        const InfoGrid_t* box = race_EndgameBox();
+        if (CbNow.boxBottom < 0 && box && box->fScale >= 0.28f && race_FinishMessageTop(0) >= 0)
+        {
+            CbNow.boxBottom = race_EndgameBoxBottom();
+            for (int i = 0; race_FinishMessageTop(i) >= 0; i++, CbNow.lines++)
+                CbNow.lineTop = std::max(CbNow.lineTop, race_FinishMessageTop(i));
+            glidesim_WritePng((::testing::TempDir() + "trelvane_derby_end.png").c_str());
+        }
         return;
     }
     if (_attract_nCurrentMode != ATTRACT_MODE_CONTINUE)
@@ -94,7 +107,7 @@ class ContinueBoard : public UndrawnRace
 // The derby's table, of the board's option rows: the last.
 constexpr int kCbDerbyRow = ATTRACT_NUM_HS_OPTIONS - 1;
 
-TEST_F(ContinueBoard, ADerbyWithoutANewBestScoreEndsOnTheContinueScreenOverTheDerbysBoard)
+TEST_F(ContinueBoard, ADerbyWithoutANewBestScoreEndsUnderItsBoxThenOnTheContinueScreenOverTheDerbysBoard)
 {
     Controls_InputState.fWheel = Controls_InputState.fThrottle = Controls_InputState.fBrake = 0.0f;
     Wrapper_nGameSelected = RACE_GAME_DERBY;
@@ -106,6 +119,10 @@ TEST_F(ContinueBoard, ADerbyWithoutANewBestScoreEndsOnTheContinueScreenOverTheDe
     racelaunch_Run(_CbWatch);
 
     ASSERT_EQ(0, CbNow.initials) << "the derby's points made the table: no continue screen to look at";
+    // "YOU PLACED" and the place under the endgame box, clear of its lower edge.
+    ASSERT_GT(CbNow.boxBottom, 0.0f) << "the endgame box grew with the finish message shown";
+    EXPECT_EQ(2, CbNow.lines);
+    EXPECT_LE(CbNow.lineTop, CbNow.boxBottom) << ::testing::TempDir() << "trelvane_derby_end.png";
     ASSERT_GT(CbNow.continueFrames, 0)
         << "the derby ended on the continue screen (" << CbNow.frames << " frames run)";
     EXPECT_EQ(kCbDerbyRow, Attract_nHighScoreTrack) << "the game master named the derby's table";
