@@ -3,6 +3,7 @@
 #include "tools/plantgen.h"
 
 #include "platform/glide/glide.h"
+#include "tools/texgen.h"
 #include "vornt/base/xmath.h"
 
 #include <algorithm>
@@ -30,19 +31,10 @@ void _Segment(r2gen::Bytes& b, const Segment& s)
     for (const Segment& c : s.children)
         _Segment(b, c);
 }
-uint32_t _Hash(uint32_t a, uint32_t b)
+// A random value 0..1 of clump i's component k: the procedural textures' noise at a lattice point.
+float _Random(uint32_t seed, uint32_t i, uint32_t k)
 {
-    uint32_t h = a * 0x9E3779B1u ^ b * 0x85EBCA77u;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    return h ^ (h >> 15);
-}
-
-float _Unit(uint32_t h)
-{
-    return (float)(h >> 8) * (1.0f / 16777216.0f);
+    return texgen::Noise(i, k, 256, 256, seed);
 }
 
 // A segment of a plant: a poster of shape leaning by angles (x, z) from its parent's axis at attach.
@@ -173,8 +165,8 @@ std::vector<uint8_t> LeafTexels(const std::vector<uint16_t>& foliage, uint32_t w
     std::vector<Clump> clumps;
     for (uint32_t i = 0; i < 36; i++)
     {
-        const float a = 6.2831853f * _Unit(_Hash(seed, 3 * i)), d = std::sqrt(_Unit(_Hash(seed, 3 * i + 1)));
-        const float r = n * (0.09f + 0.06f * _Unit(_Hash(seed, 3 * i + 2)));
+        const float a = 6.2831853f * _Random(seed, i, 0), d = std::sqrt(_Random(seed, i, 1));
+        const float r = n * (0.09f + 0.06f * _Random(seed, i, 2));
         const float reach = std::max(crown - r, 0.0f) * d;
         clumps.push_back({n / 2 + reach * xmath_cosf(a), n / 2 + reach * xmath_sinf(a), r});
     }
