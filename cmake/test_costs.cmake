@@ -23,6 +23,7 @@ set(TRELVANE_TEST_COSTS
   "^Tracks/RaceField[.]ElevenComputerTrucks" 300
   "^Tracks/RaceRepeat[.]TheSameRace" 300
   "^Tracks/DerbyRepeat[.]TheSameDerby" 300
+  "^ContinueBoard$" 150
   "^Tracks/CarAICorners[.]" 200
   "^Tracks/RaceGround" 60
   "^RaceEffects$" 40

@@ -898,7 +898,7 @@ const GeneratorDef kGenerators[] = {
      "soundlist NAME files=LIST,... [music=ID:VOL:PITCH:PRIORITY,...] [voices=...]\n"
      "                                a track's sound list: the sample lists it loads, its music and voices"},
     {"movie", moviegen::Make,
-     "movie FILE scene=road|flag|hills [bits=16] [seconds=4] [sound=drive|fanfare|none]\n"
+     "movie FILE scene=road|flag|hills [bits=16] [seconds=4] [sound=drive|fanfare|cruise|none]\n"
      "                                an attract movie written beside the archive: its pictures drawn (8-bit\n"
      "                                palettised or 16-bit, a new one every third frame), its sound synthesized"},
     {"demoscript", demogen::Make,
