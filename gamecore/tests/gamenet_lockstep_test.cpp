@@ -727,6 +727,46 @@ TEST_F(GamenetLockstepScripted, APlayerThatAnswersButSendsNoFrameIsWaitedForNoLo
     }
 }
 
+// The launch's roll call is 15 s. A unit that joined the race and answers the link but sends no frame of it
+// is not waited for twice that, past the I/O thread's watchdog of 24 s: it leaves within the first-frame
+// limit (10 s) at the frame it held, which is the frame every cabinet is held at, and the others race on.
+TEST_F(GamenetLockstepScripted, AUnitThatJoinsButSendsNoFrameLeavesTheLaunchWithinTheFirstFrameLimit)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t units, raceless, from;
+    } cases[] = {
+        {"unit 3 sends no frame at all", 0xE, 0x8, 0},
+        {"unit 1 sends the launch frame only", 0x6, 0x2, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LsScript s;
+        s.units = c.units;
+        s.races = [&c](int u, uint32_t counter) { return !(c.raceless & (1u << u)) || counter < c.from; };
+        s.asks = [](int, uint32_t) { return 0u; };
+        StartScripted(s);
+        network_SetRollCall(c.units, 15.0f); // as the launch sets it
+        double longest = 0.0;
+        int leftAt = -1;
+        for (uint32_t counter = 0; counter < 4; counter++)
+        {
+            longest = std::max(longest, Frame(counter, 0));
+            if (leftAt < 0 && Gamenet_nDroppedPlayers)
+                leftAt = (int)counter;
+        }
+        EXPECT_EQ(4u, Gamenet_nSynchronizedCounter) << "every frame was raced";
+        EXPECT_EQ(c.raceless, Gamenet_nDroppedPlayers);
+        EXPECT_EQ(c.units & ~c.raceless, Gamenet_nOtherPlayers);
+        EXPECT_EQ((int)c.from, leftAt) << "it left at the frame it held";
+        EXPECT_GT(longest, GAMENET_WAIT_LIMIT_SECS) << "waited the first-frame limit";
+        EXPECT_LT(longest, GAMENET_WAIT_LIMIT_SECS + 0.5) << "and no longer";
+        EXPECT_EQ(0, Gameloop_bKill);
+    }
+}
+
 // A unit that sends its frames but never asks for a race-state bit every other unit asks for (the countdown
 // after the pre-race camera, the green light) would hold the race at that point for as long as it stays. As
 // many frames in a row as the roll call's time (45 frames) and it is dropped by the vote; the bit applies at
