@@ -65,6 +65,7 @@ struct Kernel_s
     PowerObject_s power;
     AllEnded_s allEnded;
     std::atomic<bool> bPowerOff{false};
+    std::atomic<bool> bReset{false}; // the power-off is a reset: the program starts again
     std::atomic<bool> bHaltThrows{false};
     int nStuck = 0;
     PlatSimTrace_t pfnTrace = nullptr;
@@ -958,6 +959,17 @@ bool PowerOffRequested()
     return K().bPowerOff.load();
 }
 
+void RequestReset()
+{
+    K().bReset = true;
+    RequestPowerOff();
+}
+
+bool ResetRequested()
+{
+    return K().bReset.load();
+}
+
 bool HaltThrows()
 {
     return K().bHaltThrows.load();
@@ -1082,6 +1094,7 @@ void plat_ClockInit(PlatClockMode_e mode)
     k.realBase = std::chrono::steady_clock::now();
     _CaptureCalendar(k);
     k.bPowerOff = false;
+    k.bReset = false;
     k.nStuck = 0;
     k.generation++;
     for (Thread* t : k.threads)
