@@ -60,10 +60,13 @@ typedef struct LinkbotOptions_s
     double fJoinWait;    // seconds the join state waits for a launch
     double fLinger;      // seconds the link is worked after the race's frames, answering but racing no more
     uint32_t nHoldBack;  // race-state bits this unit never asks for
+    int bRaceless;       // joins the race and meets its first frame, then sends no frame of it (--linger)
+    double fReadyAfter;  // seconds in the join state after which this unit is ready, whoever else joined
 } LinkbotOptions_t;
 
-#define LINKBOT_MAX_WAIT 15.0 // seconds a run waits for the other units before it goes on without them
-#define LINKBOT_LINGER 1.0    // seconds the link is worked after the race, for units still waiting
+#define LINKBOT_MAX_WAIT 15.0   // seconds a run waits for the other units before it goes on without them
+#define LINKBOT_LINGER 1.0      // seconds the link is worked after the race, for units still waiting
+#define LINKBOT_READY_AFTER 5.0 // seconds in the join state before this unit is ready without the others
 
 static const uint32_t kLinkbotArchive = 0x4C4B4254;
 
@@ -84,7 +87,8 @@ static int _Usage(void)
         "               [--code-xor X] [--archive-xor X] [--roll-call-at S] [--roll-call-delay S]\n"
         "               [--exit-at S] [--wait-all] [--race FRAMES [--track T] [--game G]]\n"
         "               [--loss P] [--loss-seed N] [--root DIR [--hostile 1] [--ram-fence LIVE]]\n"
-        "               [--peers MASK] [--join-wait S] [--linger S] [--hold-back BITS]\n");
+        "               [--peers MASK] [--join-wait S] [--linger S] [--hold-back BITS] [--raceless]\n"
+        "               [--ready-after S]\n");
     return 2;
 }
 
@@ -102,12 +106,18 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
     o->nRamFence = -1;
     o->fJoinWait = LINKBOT_MAX_WAIT;
     o->fLinger = LINKBOT_LINGER;
+    o->fReadyAfter = LINKBOT_READY_AFTER;
     for (int i = 1; i < argc; i++)
     {
         const char* arg = argv[i];
         if (!strcmp(arg, "--wait-all"))
         {
             o->bWaitAll = 1;
+            continue;
+        }
+        if (!strcmp(arg, "--raceless"))
+        {
+            o->bRaceless = 1;
             continue;
         }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -153,6 +163,8 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
             o->fJoinWait = atof(value);
         else if (!strcmp(arg, "--linger"))
             o->fLinger = atof(value);
+        else if (!strcmp(arg, "--ready-after"))
+            o->fReadyAfter = atof(value);
         else if (!strcmp(arg, "--hold-back"))
             o->nHoldBack = (uint32_t)strtoul(value, nullptr, 0);
         else if (!strcmp(arg, "--peers"))
@@ -512,7 +524,7 @@ static int _AgreeOnRace(const LinkbotOptions_t* o, uint32_t expected)
     while (!_bLaunched && network_UpdateNetworkTimer() - start < o->fJoinWait)
     {
         if (!bTranny && ((gamenet_WhoIsInMode(GAMENET_JOIN, -1) & expected) == expected ||
-                         network_UpdateNetworkTimer() - start > 5.0))
+                         network_UpdateNetworkTimer() - start > o->fReadyAfter))
         {
             gamenet_AssertTrannySelection(1);
             bTranny = 1;
@@ -676,7 +688,7 @@ int main(int argc, char** argv)
         Sleep(10);
         start = network_UpdateNetworkTimer();
     }
-    if (o.nRaceFrames > 0)
+    if (o.nRaceFrames > 0 || o.bRaceless)
         return _RunRace(&o);
     bool bRollCall = false;
     for (;;)
