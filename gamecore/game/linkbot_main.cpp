@@ -44,7 +44,9 @@ typedef struct LinkbotOptions_s
     int nSubState;
     uint32_t nCodeXor;    // poses as another program
     uint32_t nArchiveXor; // poses as another data archive
-    double fRollCallAt;   // when the other units go under roll call (negative: never)
+    int bPose;            // announces the code and archive checksums below: poses as that build, a cabinet
+    uint32_t nPoseCode, nPoseArchive;
+    double fRollCallAt; // when the other units go under roll call (negative: never)
     float fRollCallDelay;
     double fExitAt;  // stops working the link at this time, as a cabinet switched off
     int bWaitAll;    // the times above count from when every other unit has announced itself
@@ -88,7 +90,7 @@ static int _Usage(void)
         "               [--exit-at S] [--wait-all] [--race FRAMES [--track T] [--game G]]\n"
         "               [--loss P] [--loss-seed N] [--root DIR [--hostile 1] [--ram-fence LIVE]]\n"
         "               [--peers MASK] [--join-wait S] [--linger S] [--hold-back BITS] [--raceless]\n"
-        "               [--ready-after S]\n");
+        "               [--ready-after S] [--pose CODE,ARCHIVE]\n");
     return 2;
 }
 
@@ -163,6 +165,15 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
             o->fJoinWait = atof(value);
         else if (!strcmp(arg, "--linger"))
             o->fLinger = atof(value);
+        else if (!strcmp(arg, "--pose"))
+        {
+            char* end = nullptr;
+            o->nPoseCode = (uint32_t)strtoul(value, &end, 16);
+            if (*end != ',')
+                return 0;
+            o->nPoseArchive = (uint32_t)strtoul(end + 1, nullptr, 16);
+            o->bPose = 1;
+        }
         else if (!strcmp(arg, "--ready-after"))
             o->fReadyAfter = atof(value);
         else if (!strcmp(arg, "--hold-back"))
@@ -613,7 +624,7 @@ static void _RaceFrame(const LinkbotOptions_t* o, uint32_t frame)
 
 static int _RunRace(const LinkbotOptions_t* o)
 {
-    uint32_t expected = network_UnitsIveHeardFromIn(10.0) | Network_nUnitIdBitmask;
+    uint32_t expected = network_UnitsIveHeardFromIn(10.0) | o->nPeers | Network_nUnitIdBitmask;
     if (!_AgreeOnRace(o, expected))
     {
         fprintf(stderr, "linkbot: unit %d: no race was launched\n", o->nUnit);
@@ -662,7 +673,10 @@ int main(int argc, char** argv)
     network_Enable(1);
     // Every linkbot compares archives as if one were open, so that one posing as another archive shows.
     // The code checksum is this program's own; the link module computes it only at its start.
-    network_SetBuildIdentity(exe_checksum_Generate() ^ o.nCodeXor, kLinkbotArchive ^ o.nArchiveXor);
+    if (o.bPose)
+        network_SetBuildIdentity(o.nPoseCode, o.nPoseArchive);
+    else
+        network_SetBuildIdentity(exe_checksum_Generate() ^ o.nCodeXor, kLinkbotArchive ^ o.nArchiveXor);
     // With a cabinet root the game starts whole (the link's game module with it).
     if (!network_ModuleInit() || !(o.pszRoot ? _StartGame(o.pszRoot) : gamenet_ModuleInit()))
     {
