@@ -12,6 +12,7 @@ set(TRELVANE_TEST_COSTS
   "^CameraFly$" 55
   "^RaceEngineSound$" 25
   "^RaceViews$" 25
+  "^CabinetRun[.]TheBoardsWatchdogResets" 60
   "^CabinetRun$" 55
   "^DemoSelection$" 45
   "^DemoArchiveBuild$" 55
