@@ -961,8 +961,14 @@ bool PowerOffRequested()
 
 void RequestReset()
 {
+    // A power-off already under way stays one: the watchdog of a board whose host is powering off fires
+    // as the host's threads stop.
+    Guard lk = Lock();
+    if (K().bPowerOff)
+        return;
     K().bReset = true;
-    RequestPowerOff();
+    K().bPowerOff = true;
+    Notify(lk, &K().power);
 }
 
 bool ResetRequested()

@@ -7,8 +7,9 @@ void plat_RequestPowerOff(void);
 // Nonzero once a power-off was requested.
 int plat_PowerOffRequested(void);
 // Pulls the machine's reset line, as a watchdog does: powers off as plat_RequestPowerOff does, and the
-// program then starts again from the beginning (the program's own thread decides how). Any thread may call
-// it, with interrupts disabled too. plat_ClockInit clears the request.
+// program then starts again from the beginning (the program's own thread decides how); nothing once a
+// power-off was requested. Any thread may call it, with interrupts disabled too. plat_ClockInit clears the
+// request.
 void plat_RequestReset(void);
 // Nonzero once a reset was requested.
 int plat_ResetRequested(void);
