@@ -77,9 +77,13 @@ TEST_F(IoTick, ASilentBoardFailsStartUpAfterOneSecondAndNoThreadStarts)
 {
     iob_InjectFault(IOBFAULT_SILENCE, -1);
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     double start = Seconds();
     EXPECT_EQ(0, cl_io_comm_InitClIoAndCreateBackgroundThread());
     double took = Seconds() - start;
+    EXPECT_EQ("cl_io_comm: _eeprom_Read: Failed to read to eeprom from the Corvlink. Timed out.\n",
+              ::testing::internal::GetCapturedStderr())
+        << "said in every build: the cabinet stays down";
     EXPECT_EQ("Thread Kill?!?: Last 708 Run 0\n", CapturedConsole());
     EXPECT_GE(took, 1.0 + 0.1); // ten frames, then the DIP read's full second
     EXPECT_LT(took, 1.2);
