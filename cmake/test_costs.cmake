@@ -15,6 +15,7 @@ set(TRELVANE_TEST_COSTS
   "^Tracks/RaceViewsTruckLap[.]" 200
   "^Tracks/RaceViewsSlam[.]" 60
   "^Tracks/RaceViewsTruck" 30
+  "^CabinetRun[.]TheBoardsWatchdogResets" 60
   "^CabinetRun$" 55
   "^DemoSelection$" 45
   "^DemoArchiveBuild$" 55

@@ -187,6 +187,9 @@ function(trelvane_tests dir)
       if(dir STREQUAL "cabinet")
         target_link_libraries(${exe} PRIVATE trelvane_test_main cabinet_core testsupport GTest::gtest GTest::gmock)
         add_dependencies(${exe} cabinet)
+        if(TARGET linkbot)
+          add_dependencies(${exe} linkbot) # a linked cabinet's peer that joins a race and sends no frame
+        endif()
       else()
         target_link_libraries(${exe} PRIVATE trelvane_test_main ${dir} ${extra} testsupport GTest::gtest
           GTest::gmock)
