@@ -139,7 +139,9 @@ endfunction()
 # alone with TRELVANE_TEST_EACH.
 function(trelvane_add_tests exe label)
   if(TRELVANE_TEST_EACH)
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+    include(${CMAKE_SOURCE_DIR}/cmake/test_costs.cmake)
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} TIMEOUT ${TRELVANE_TEST_TIMEOUT}
+      DISCOVERY_TIMEOUT 60)
     return()
   endif()
   set(groups ${CMAKE_CURRENT_BINARY_DIR}/${exe}_groups.cmake)
@@ -185,6 +187,9 @@ function(trelvane_tests dir)
       if(dir STREQUAL "cabinet")
         target_link_libraries(${exe} PRIVATE trelvane_test_main cabinet_core testsupport GTest::gtest GTest::gmock)
         add_dependencies(${exe} cabinet)
+        if(TARGET linkbot)
+          add_dependencies(${exe} linkbot) # a linked cabinet's peer that joins a race and sends no frame
+        endif()
       else()
         target_link_libraries(${exe} PRIVATE trelvane_test_main ${dir} ${extra} testsupport GTest::gtest
           GTest::gmock)
