@@ -380,6 +380,25 @@ TEST_F(CabinetCycle, TheRunPowersOffCleanlyAfterTheWholeCycle)
     EXPECT_GT(p.frames, (unsigned)(kCyRunSeconds * 30 * 0.8)) << "the game loop ran the whole time";
 }
 
+// In simulated time a frame's work takes time only where the game waits (a sleep, a busy wait on the clock):
+// no frame of the whole game, initials entry among them, holds the cabinet past a few frames.
+TEST_F(CabinetCycle, NoFrameOfTheGameWaitsInSimulatedTime)
+{
+    unsigned frames = 0, over = 0;
+    double mean = -1.0, worst = -1.0;
+    const size_t mean_at = s_run->output.find(", frame work mean");
+    ASSERT_NE(std::string::npos, mean_at) << s_run->output;
+    const size_t at = s_run->output.rfind("frames ", mean_at);
+    ASSERT_NE(std::string::npos, at) << s_run->output;
+    ASSERT_EQ(4, sscanf(s_run->output.c_str() + at,
+                        "frames %u, over 1/30 s %u, frame work mean %lf ms, worst %lf ms", &frames, &over,
+                        &mean, &worst))
+        << s_run->output.substr(at, 120);
+    EXPECT_GT(frames, (unsigned)(kCyRunSeconds * 30 * 0.8));
+    EXPECT_EQ(0u, over) << s_run->output.substr(at, 120);
+    EXPECT_LT(worst, 1000.0 / 30) << s_run->output.substr(at, 120);
+}
+
 TEST_F(CabinetCycle, TheScreenShowsAttractModeThenTheRaceThenAttractModeAgain)
 {
     ASSERT_FALSE(s_shots.empty()) << s_run->output;

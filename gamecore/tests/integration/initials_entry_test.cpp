@@ -220,12 +220,16 @@ class InitialsEntry : public LowTest
         EndFrame();
         return taken;
     }
+    // Runs the process lists once and keeps the longest simulated time a frame's work took.
     static void RunLists()
     {
+        const uint64_t start = plat_ClockNowNs();
         mproc_Dispatch(&Mproc_pSystemList);
         mproc_Dispatch(&Mproc_pGameList);
         mproc_Dispatch(&Mproc_pDrawList);
+        s_nWorstFrameNs = std::max(s_nWorstFrameNs, plat_ClockNowNs() - start);
     }
+    static inline uint64_t s_nWorstFrameNs = 0;
     static void EndFrame()
     {
         Gameloop_nFrameCounter++;
@@ -684,12 +688,15 @@ TEST_F(InitialsLinked, AnEntryMadeHereReachesTheOtherCabinetsTablesAndFiles)
 
     ASSERT_EQ(1, initials_Launch((int)raceValue, (int)lapValue, 3, 5));
     Frames(2);
+    s_nWorstFrameNs = 0;
     Take(Symbol('A'));
     Take(Symbol('B'));
     Take(Symbol('C'));
     ASSERT_EQ(INITIALS_ENDING, Initials_nEndingCountdown);
     EXPECT_EQ("ABC", Initials(highscore_GetTrackTimes(3)->aHotTimes[3]));
     Frames(10); // the other cabinet's link takes what was sent
+    // The tables went out over the frames after the entry, each frame's work as short as any other's.
+    EXPECT_LT(s_nWorstFrameNs, 10'000'000u) << "a frame waited in simulated time";
 
     Peer();
     const HighScoreEntry_t race = highscore_GetTrackTimes(3)->aHotTimes[3];
