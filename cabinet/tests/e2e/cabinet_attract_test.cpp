@@ -19,21 +19,6 @@ std::string _ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The coins of the left slot in an audits file: the first five-word array of the system statistics (the
-// record database writes each array as "_int", 1, its count, 4 and its words); 0xFFFFFFFF when not found.
-unsigned _LeftSlotCoins(const std::string& file)
-{
-    static const char kArray[] = {'_', 'i', 'n', 't', 1, 0, 0, 0, 5, 0, 0, 0, 4, 0, 0, 0};
-    const size_t system = file.find("Syst");
-    const size_t at =
-        system == std::string::npos ? system : file.find(std::string(kArray, sizeof kArray), system);
-    if (at == std::string::npos || file.size() < at + sizeof kArray + 4)
-        return 0xFFFFFFFFu;
-    const size_t v = at + sizeof kArray;
-    return (unsigned char)file[v] | (unsigned char)file[v + 1] << 8 | (unsigned char)file[v + 2] << 16 |
-           (unsigned)(unsigned char)file[v + 3] << 24;
-}
-
 // The power-on seconds in an audits file: the first word of the system statistics, after the record's
 // header ("Syst", its version, count and size); 0xFFFFFFFF when not found.
 unsigned _PowerOnSeconds(const std::string& file)
@@ -59,7 +44,7 @@ TEST(CabinetAttract, CoinsDroppedInAttractModeSurviveAPowerCut)
     EXPECT_EQ(0, r.status) << r.output;
     const std::string audits = _ReadFile(root.path + "/d/audt1.nvr");
     ASSERT_GE(audits.size(), 16u) << "the audits were written after the coins settled";
-    EXPECT_EQ(2u, _LeftSlotCoins(audits));
+    EXPECT_EQ(2u, AuditsLeftSlotCoins(audits));
     // Written once the coins had settled: the cabinet had been on since before they came, and not longer
     // than the run.
     const unsigned poweredOn = _PowerOnSeconds(audits);
@@ -73,7 +58,7 @@ TEST(CabinetAttract, CoinsDroppedInAttractModeSurviveAPowerCut)
     RunResult again = RunCabinetIn(root.path, "--headless --fast --sound none --seconds 2");
     EXPECT_EQ(0, again.status) << again.output;
     const std::string restarted = _ReadFile(root.path + "/d/audt1.nvr");
-    EXPECT_EQ(2u, _LeftSlotCoins(restarted));
+    EXPECT_EQ(2u, AuditsLeftSlotCoins(restarted));
     EXPECT_GE(_PowerOnSeconds(restarted), poweredOn) << "the power-on time is kept";
     eeprom = _ReadFile(root.path + "/" IOB_EEPROM_FILE);
     ASSERT_GE(eeprom.size(), (size_t)CL_IO_COMM_EEPROM_CRITICAL + CL_IO_COMM_CRITICAL_IMAGE);
