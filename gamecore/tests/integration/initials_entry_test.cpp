@@ -908,6 +908,52 @@ TEST_F(InitialsOnTheDemoArchive, PicturesOfTheTyreWhileEnteringAndOfTheBoardWith
     EXPECT_GE(bulbs, 8) << boardShown;
 }
 
+// The symbol at the front stands upright at the top of the tyre and reads as it does on paper: an L's stem on
+// the left, its foot at the bottom (a symbol turned over or seen from behind has them elsewhere).
+TEST_F(InitialsOnTheDemoArchive, TheSymbolAtTheFrontReadsUprightAtTheTopOfTheTyre)
+{
+    ASSERT_EQ(1, initials_Launch(1000, 0, 3, 5));
+    Frames(20); // faded in
+    const int symbol = Symbol('L');
+    for (int i = 0; i < 1000 && initials_FrontSymbol(Initials_fWheelPosition) != symbol; i++)
+    {
+        Controls_InputState.fWheel = initials_FrontSymbol(Initials_fWheelPosition) < symbol ? 0.6f : -0.6f;
+        Frame();
+    }
+    Controls_InputState.fWheel = 0.0f;
+    Frames(12);
+    ASSERT_EQ(symbol, initials_FrontSymbol(Initials_fWheelPosition));
+    Frame();
+    const std::vector<uint16_t> screen = Screen();
+    const std::string picture = Picture("demo_tyre_front_L");
+    // The letter's bright orange pixels above the middle of the tyre, between its neighbours.
+    constexpr int kX0 = 224, kX1 = 288, kY0 = 270, kY1 = 345;
+    auto letter = [&](int x, int y) { return (screen[(size_t)(y * kWidth + x)] >> 11) >= 20; };
+    Box box;
+    for (int y = kY0; y < kY1; y++)
+        for (int x = kX0; x < kX1; x++)
+            if (letter(x, y))
+            {
+                box.count++;
+                box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x + 1);
+                box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y + 1);
+            }
+    ASSERT_GT(box.count, 100) << "the letter is drawn: " << picture;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const int midX = (box.x0 + box.x1) / 2, quarter = (box.y1 - box.y0) / 4;
+    for (int y = box.y0; y < box.y1; y++)
+        for (int x = box.x0; x < box.x1; x++)
+            if (letter(x, y))
+            {
+                (x < midX ? left : right)++;
+                top += y < box.y0 + quarter;
+                bottom += y >= box.y1 - quarter;
+            }
+    EXPECT_GT(left, right * 3 / 2) << "the stem on the left: " << picture;
+    EXPECT_GT(bottom, top * 3 / 2) << "the foot at the bottom: " << picture;
+    EXPECT_GT(box.y1 - box.y0, box.x1 - box.x0) << "standing, taller than wide: " << picture;
+}
+
 // The player at the simulated I/O board: the wheel's potentiometer and the buttons' switches, read by the
 // game's controls on the board's ticks (two a frame).
 class InitialsOnTheBoard : public InitialsEntry
