@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace
 {
@@ -63,6 +65,40 @@ TEST(CabinetAttract, CoinsDroppedInAttractModeSurviveAPowerCut)
     eeprom = _ReadFile(root.path + "/" IOB_EEPROM_FILE);
     ASSERT_GE(eeprom.size(), (size_t)CL_IO_COMM_EEPROM_CRITICAL + CL_IO_COMM_CRITICAL_IMAGE);
     EXPECT_EQ(2, (unsigned char)eeprom[CL_IO_COMM_EEPROM_CRITICAL + 4]);
+}
+
+// The start and credits texts, yellow at the bottom of the screen, stand over every picture of attract mode
+// and its demo race: none of its frames is a white page behind them (where yellow cannot be read), the demo's
+// slogans among them, which are drawn over the race.
+TEST(CabinetAttract, NoAttractPictureIsWhiteBehindTheStartText)
+{
+    RunRoot root;
+    ASSERT_FALSE(root.path.empty());
+    const RunResult r =
+        RunCabinetIn(root.path, "--headless --fast --draw-shots-only --sound none --seconds 30 "
+                                "--shot-every 10 --shots '" +
+                                    root.path + "/shots'");
+    EXPECT_EQ(0, r.status) << r.output;
+    std::vector<std::string> shots;
+    std::error_code ec;
+    for (const auto& shot : std::filesystem::directory_iterator(root.path + "/shots", ec))
+        shots.push_back(shot.path().string());
+    ASSERT_GT(shots.size(), 80u) << r.output;
+    for (const std::string& shot : shots)
+    {
+        unsigned width = 0, height = 0;
+        const std::vector<uint8_t> rgb = ReadPng(shot, &width, &height);
+        ASSERT_EQ(512u * 400u * 3u, rgb.size()) << shot;
+        // The strip of the start text, right of the middle, 10 to 45 pixels above the bottom.
+        int white = 0, all = 0;
+        for (unsigned y = height - 45; y < height - 10; y++)
+            for (unsigned x = 300; x < width; x++, all++)
+            {
+                const uint8_t* p = &rgb[(y * width + x) * 3];
+                white += p[0] > 230 && p[1] > 230 && p[2] > 230;
+            }
+        EXPECT_LT(white, all / 2) << "white behind the start text: " << shot;
+    }
 }
 
 } // namespace
