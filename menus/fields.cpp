@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #define _LINE_PIXELS (TEXTLIB_LINE_BYTES / 2)
 
@@ -181,21 +180,9 @@ static void _DrawLine(menuutil_BodyLine_t* pLine, int bEditing)
     }
     int bInvalid;
     const char* text = _GetFieldString(pLine, &bInvalid);
-    // The blanks a format pads the value with are drawn on black: only the value itself stands on blue while
-    // it is edited, so a shorter value does not look as wide as the longest one.
-    const int length = (int)strlen(text);
-    int first = 0, end = length;
-    while (first < end && text[first] == ' ')
-        first++;
-    while (end > first && text[end - 1] == ' ')
-        end--;
-    const int fg = bInvalid ? MENUUTIL_RED : valueColour;
-    textlib_ColorSet(fg, MENUUTIL_BLACK);
-    textlib_printf("%.*s", first, text);
-    textlib_ColorSet(fg, bEditing ? MENUUTIL_BLUE : MENUUTIL_BLACK);
-    textlib_printf("%.*s", end - first, text + first);
-    textlib_ColorSet(fg, MENUUTIL_BLACK);
-    textlib_printf("%s", text + end);
+    // While it is edited the whole shown text stands on blue, the blanks its format pads it with among it.
+    textlib_ColorSet(bInvalid ? MENUUTIL_RED : valueColour, bEditing ? MENUUTIL_BLUE : MENUUTIL_BLACK);
+    textlib_printf("%s", text);
 }
 
 // Back to the screen without messages, which then redraws.

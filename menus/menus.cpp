@@ -17,6 +17,7 @@
 #define _SLOW_TICK_FRAMES 60
 
 static unsigned _nFrame;
+static int _bLeaving; // the menus have ended and wait for the test switch to open
 
 // The first screen of each entry code.
 static const mess_Handler_t _aEntry[] = {menu_operator, menu_operator, menu_diag,
@@ -59,6 +60,7 @@ int menus_Open(int nTarget, int nDisplay, int nEntry)
         Menuutil_Settings.bMenusOnly = 1;
     mess_HandlerSet(_aEntry[entry]);
     _nFrame = 0;
+    _bLeaving = 0;
     return 0;
 }
 
@@ -96,12 +98,21 @@ static int _GetInputs(void)
 
 int menus_Frame(void)
 {
-    const int stop = _GetInputs();
+    if (_bLeaving)
+        buttonlib_Work();
+    else
+        _bLeaving = _GetInputs();
     textlib_Draw();
     cl_io_comm_WatchDogPet();
-    if (!stop)
+    if (!_bLeaving)
+    {
         _nFrame++;
-    return stop;
+        return 0;
+    }
+    // The game that follows would find a test switch still closed (the press that chose START THE GAME, held
+    // a moment) and come straight back: the menus end once it is open. The self test's end does not wait: a
+    // test switch held through it takes the game on to the operator menu.
+    return Menuutil_Settings.nStartMode == MENUS_ENTRY_POST || !(buttonlib_ButtonGet() & BUTTONLIB_TEST);
 }
 
 void menus_Close(void)

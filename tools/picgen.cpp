@@ -566,13 +566,20 @@ void MakeGlyphModel(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideF
     m.materials.push_back({0, "", colour[0], colour[1], colour[2], 1, 0.6f, 0.4f, 0, 1});
     m.groups.resize(1);
     m.groups[0].id = 1;
+    // The symbol stands on the top of initials entry's tyre, read by its camera, which looks along -y with +z
+    // up: its face towards +y, its top along +z and its right along +x, its lowest block on z 0.
     const float cell = height / (float)grid, half = (float)c.width / 2;
+    uint32_t bottom = 0;
+    for (uint32_t i = 0; i < c.px.size(); i++)
+        if (c.px[i].a >= 0.5f)
+            bottom = i / c.width;
     for (uint32_t y = 0; y < c.height; y++)
         for (uint32_t x = 0; x < c.width; x++)
             if (c.px[(size_t)y * c.width + x].a >= 0.5f)
             {
-                float x0 = ((float)x - half) * cell, y0 = (half - (float)y - 1) * cell;
-                meshgen::AddBox(m.groups[0], 0, {x0, y0, -depth / 2}, {x0 + cell, y0 + cell, depth / 2});
+                float right = ((float)x - half) * cell, up = (float)((int)bottom - (int)y) * cell;
+                meshgen::AddBox(m.groups[0], 0, {right, -depth / 2, up},
+                                {right + cell, depth / 2, up + cell});
             }
     if (m.groups[0].tris.empty())
         throw DescError(e.head.where, "the font draws nothing for this symbol");

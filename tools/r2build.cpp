@@ -926,7 +926,7 @@ const GeneratorDef kGenerators[] = {
      "                                colours RRGGBB or AARRGGBB; text centred on X, Y unless left"},
     {"glyphmodel", picgen::MakeGlyphModel,
      "glyphmodel NAME symbol=C [height=3.2] [depth=0.6] [colour=RRGGBB] [face=FILE]\n"
-     "                                a symbol of the font built of blocks (a G name), facing +z"},
+     "                                a symbol of the font built of blocks (a G name), facing +y, standing on z 0"},
     {"tyre", picgen::MakeTyre,
      "tyre NAME [radius=4.9] [height=3] [segments=32] [colour=RRGGBB]\n"
      "                                a tyre lying on its side (a G name), its axis along y"},

@@ -45,6 +45,9 @@ static int Audits_bGameInProgress;             // the copy kept by audits_SetCri
 // The host holds critical data it read, set or restored since it started (it keeps them across a board
 // reset); its values stand over the EEPROM's.
 static std::atomic<int> Audits_bHostHeld;
+// Coins, service and free credits counted (the I/O thread counts coins), and that count at the last write.
+static std::atomic<unsigned> Audits_nMoneyLogged;
+static unsigned Audits_nMoneyWritten;
 static unsigned Audits_nStartHi, Audits_nStartLo;
 static float Audits_fLastSecs;  // seconds since module start at the last update
 static float Audits_fAccumSecs; // seconds not yet counted
@@ -157,6 +160,7 @@ int audits_ModuleInit(void)
     nvram2_ModuleInit();
     nvram2_AddTypes(Audits_aTypes, NVRAM2_COUNT(Audits_aTypes)); // refused again on later calls
     audits_Read();
+    Audits_nMoneyWritten = Audits_nMoneyLogged; // what the read replaced is gone
     audits_HookIoThread();
     audits_ReadCritical();
     return 1;
@@ -227,6 +231,7 @@ int audits_Write(void)
 {
     if (!Audits_bWriteEnabled)
         return 0;
+    Audits_nMoneyWritten = Audits_nMoneyLogged; // before the copy, so that a coin meanwhile is written again
     nvram2_WriteCopies(Audits_szFile1, Audits_szFile2, "Audt", &Audits);
     return 1;
 }
@@ -320,21 +325,33 @@ void audits_UpdateGameTime(void)
         Audits.SystemStats.nLinkedRaceSecs += d;
 }
 
+void audits_WriteNewCoins(void)
+{
+    if (Audits_nMoneyWritten != Audits_nMoneyLogged)
+        audits_Write();
+}
+
 unsigned audits_LogAServiceCredit(void)
 {
-    return ++Audits.SystemStats.nServiceCredits;
+    unsigned n = ++Audits.SystemStats.nServiceCredits;
+    Audits_nMoneyLogged++;
+    return n;
 }
 
 unsigned audits_LogAFreeCredit(void)
 {
-    return ++Audits.SystemStats.nFreeCredits;
+    unsigned n = ++Audits.SystemStats.nFreeCredits;
+    Audits_nMoneyLogged++;
+    return n;
 }
 
 unsigned audits_LogACoinDroppedInSlot(int slot)
 {
     if (slot < 0 || slot >= AUDITS_NUM_COIN_SLOTS)
         slot = 0;
-    return ++Audits.SystemStats.nCoinCount[slot];
+    unsigned n = ++Audits.SystemStats.nCoinCount[slot];
+    Audits_nMoneyLogged++;
+    return n;
 }
 
 void audits_StartARace(const RaceDescription_t* pDesc, int continued, int freeRace, int afterTimeout)

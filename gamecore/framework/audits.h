@@ -147,6 +147,9 @@ AuditsCritical_t* audits_GetCriticalData(int wait, float seconds);
 
 // Adds the whole seconds passed since the last call to the time counters; once per frame.
 void audits_UpdateGameTime(void);
+// Once per frame, in its spare time: writes the audits when coins, service or free credits were counted since
+// the last write, so that they survive a power cut as the credits in the EEPROM do.
+void audits_WriteNewCoins(void);
 // Counts a service credit; returns the new count.
 unsigned audits_LogAServiceCredit(void);
 // Counts a free credit; returns the new count.

@@ -30,7 +30,6 @@
 #define ATTRACT_HS_EXCHANGE_SECONDS 900.0f
 #define ATTRACT_HS_SEND_SECONDS 0.4f
 #define ATTRACT_HS_LAST_TABLE 20
-#define ATTRACT_COIN_SETTLE_FRAMES 60 // 2 s without a coin: the audits are written
 #define ATTRACT_UNIT_NONE 0xFF
 #define ATTRACT_ACTIVE_WINDOW 30.0f
 #define ATTRACT_CLEANUP_WINDOW 10.0f
@@ -81,8 +80,6 @@ static int _attract_nHSExchangeTable; // 0..41: race tables, then lap tables
 static float _attract_fHSExchangeTime;
 static float _attract_fHSLastSendTime;
 static int _attract_nDemoTrack;
-static int _attract_nCoinSettle;        // frames since the last coin while coins wait to be written, else -1
-static unsigned _attract_nCoinsAudited; // coins of every slot in the audits when last looked at
 static unsigned _attract_aSysmemMarkOpen[ATTRACT_NUM_FRAMES];
 static void* _attract_SysmemFrame[ATTRACT_NUM_FRAMES];
 static unsigned _attract_ObsysFrame[ATTRACT_NUM_FRAMES];
@@ -144,7 +141,6 @@ int attract_ModuleInit(void)
     _attract_nNextMovie = 0;
     _attract_nNextMultiplayerAd = 0;
     _attract_nContinueCountownTicks = 0;
-    _attract_nCoinSettle = -1;
     Attract_nHighScoreTrack = Attract_nScoreToHighlight = -1;
     Attract_nRaceOrLaps = 0;
     Attract_nHighScoreTrackToXmit = -1;
@@ -360,7 +356,6 @@ void attract_Launch(int mode, int arg)
     _attract_bMessageBlock = 0;
     _attract_nContinueCountownTicks = 0;
     _attract_nCoinCount = 0;
-    _attract_nCoinSettle = -1;
 
     _attract_InsertCoinsMessage(1);
     _attract_SetOnPlayersDime(0);
@@ -597,7 +592,6 @@ void _attract_StartButtonPushed(void)
 
     Audits.SystemStats.nNumDemosSinceLastGame = 0;
     audits_Write();
-    _attract_nCoinSettle = -1;
 
     if (_attract_nContinueCountownTicks > 0)
     {
@@ -618,26 +612,6 @@ void _attract_StartButtonPushed(void)
     else
         _attract_nMasterTask = ATTRACT_TASK_SELECTION;
     sound_SetEZToDefaults();
-}
-
-// Coins are written to the audits once a burst of them has settled: power-off is a power cut, and the game's
-// close, which writes them too, never runs.
-static void _attract_MonitorCoinAudits(void)
-{
-    // The coins audited so far (the I/O thread adds them; the coin sound takes the deposited flag).
-    unsigned coins = 0;
-    for (unsigned n : Audits.SystemStats.nCoinCount)
-        coins += n;
-    if (coins != _attract_nCoinsAudited)
-    {
-        _attract_nCoinsAudited = coins;
-        _attract_nCoinSettle = 0;
-    }
-    else if (_attract_nCoinSettle >= 0 && ++_attract_nCoinSettle >= ATTRACT_COIN_SETTLE_FRAMES)
-    {
-        audits_Write();
-        _attract_nCoinSettle = -1;
-    }
 }
 
 static int _attract_RunHandler(void)
@@ -687,7 +661,6 @@ void _attract_Work(void)
         Attract_nHighScoreTrackToXmit = -1;
     }
     _attract_MonitorContinueCountdown();
-    _attract_MonitorCoinAudits();
     gamenet_SetSubState((uint8_t)_attract_nCurrentMode);
     _attract_GetNetStats();
     if (_attract_nCurrentMode == ATTRACT_MODE_POWER_ON)

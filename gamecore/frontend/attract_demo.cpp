@@ -46,7 +46,7 @@ typedef struct
 
 // clang-format off
 static const AttractShoutDef_t _attract_aShoutDef[ATTRACT_NUM_SHOUTS] = {
-    {"Lets get muddy!",             {0, 0, 0, 255},       1, {255, 255, 255, 255}}, // black on its white
+    {"Lets get muddy!",             {0, 0, 0, 255},       0, {255, 255, 255, 255}}, // over the race
     {"Can you handle this",         {0, 0, 255, 255},     0, {0, 0, 0, 255}},
     {"Sit down!",                   {255, 255, 255, 255}, 0, {0, 0, 0, 255}},
     {"Mix it up!!!",                {255, 255, 255, 255}, 0, {0, 0, 0, 255}},

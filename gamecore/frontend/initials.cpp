@@ -166,6 +166,8 @@ static int _nGapRow;
 static int _bFramesOpen;
 static void* _pSysmemFrame;
 static unsigned _nObsysFrame;
+static int _bSendRace, _bSendLap;      // tables still being sent to the linked cabinets
+static double _fSendStart, _fSendLast; // network clock at the first and the last send
 
 // Symbols and the wheel
 // ---------------------------------------------------------------------------------------------------------
@@ -429,28 +431,34 @@ static void _initials_BuildHighScores(int table, int bLap)
 // Storing
 // ---------------------------------------------------------------------------------------------------------
 
-static void _initials_SendTables(int race, int lap)
+// The changed tables go to the linked cabinets for a quarter of a second on the network clock, again every
+// 25 ms, a frame at a time beside the mode's other work: the frame that stores them does not wait for it.
+static void _initials_SendTables(void)
 {
-    if (!Network_bEnabled)
+    if (!_bSendRace && !_bSendLap)
         return;
-    double start = network_UpdateNetworkTimer(), last = -1.0;
-    // Bounded: a clock that stood still would otherwise hold the cabinet here.
-    for (int turns = 0; turns < 1000; turns++)
+    const double now = network_UpdateNetworkTimer();
+    if (!Network_bEnabled || now - _fSendStart >= INITIALS_SEND_SECONDS)
     {
-        double now = network_UpdateNetworkTimer();
-        if (now - start >= INITIALS_SEND_SECONDS)
-            break;
-        if (last < 0.0 || now - last >= INITIALS_SEND_PERIOD)
-        {
-            if (race)
-                gamenet_AnnounceHighScores(15, 1, _nTable, 0);
-            if (lap)
-                gamenet_AnnounceHighScores(15, 1, _nTable, 1);
-            last = now;
-        }
-        gamenet_Work();
-        Sleep(5);
+        _bSendRace = _bSendLap = 0;
+        return;
     }
+    if (_fSendLast >= 0.0 && now - _fSendLast < INITIALS_SEND_PERIOD)
+        return;
+    if (_bSendRace)
+        gamenet_AnnounceHighScores(15, 1, _nTable, 0);
+    if (_bSendLap)
+        gamenet_AnnounceHighScores(15, 1, _nTable, 1);
+    _fSendLast = now;
+}
+
+static void _initials_StartSending(int race, int lap)
+{
+    _bSendRace = race;
+    _bSendLap = lap;
+    _fSendStart = network_UpdateNetworkTimer();
+    _fSendLast = -1.0;
+    _initials_SendTables();
 }
 
 static void _initials_StoreResults(const char initials[3])
@@ -477,7 +485,7 @@ static void _initials_StoreResults(const char initials[3])
     }
     highscore_Write();
     Attract_nHighScoreTrackToXmit = _nTable;
-    _initials_SendTables(_nRaceValue != 0, _nLapTime != 0);
+    _initials_StartSending(_nRaceValue != 0, _nLapTime != 0);
     _initials_BuildHighScores(_nTable, _nRaceValue == 0);
 }
 
@@ -773,6 +781,7 @@ int initials_ModuleInit(void)
     _pTyre = nullptr;
     Initials_nPraise = 0;
     Initials_nEndingCountdown = INITIALS_ENTERING;
+    _bSendRace = _bSendLap = 0;
     return 1;
 }
 
@@ -800,6 +809,7 @@ void initials_Cleanup(void)
     _pInitialsBoard = _pBoardTitle = nullptr;
     memset(_apBoardRow, 0, sizeof _apBoardRow);
     _pMusic = nullptr;
+    _bSendRace = _bSendLap = 0;
     memset(_apLetter, 0, sizeof _apLetter);
     _pTyre = nullptr;
     initials_ForgetAssets();
@@ -856,6 +866,7 @@ static void _initials_InitProc(void)
     mproc_Create(&Mproc_pGameList, text_gametext_Work, INITIALS_CLASS);
     mproc_Create(&Mproc_pGameList, camera_Work, INITIALS_CLASS);
     mproc_Create(&Mproc_pGameList, clock_Update, INITIALS_CLASS);
+    mproc_Create(&Mproc_pGameList, _initials_SendTables, INITIALS_CLASS);
     mproc_Create(&Mproc_pGameList, gamenet_Work, INITIALS_CLASS);
     clock_StartClock();
     mproc_Sleep(_initials_Master, 1);

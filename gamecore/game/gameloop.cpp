@@ -237,6 +237,7 @@ void gameloop_Start(void)
 
         // Frame lock: a busy wait on the time-stamp counter; an overrun is not made up.
         _CountFrame(timer_CheckHiResTimer());
+        audits_WriteNewCoins(); // in the time the frame lock waits anyway
         timer_WaitHiResTimer(GAMELOOP_FRAME_TIME);
 
         gamenet_NetSync();

@@ -69,11 +69,13 @@ int ffbnew_SetFFBPosition(float position, float force)
     return 0;
 }
 
-int ffbnew_WheelHold(float* pfPull)
+int ffbnew_WheelHold(float* pfPull, float* pfDetent)
 {
     if (!controls_Is60HzThreadEnabled() || ffbnew_curMode != FFBNEW_MODE_SERVO || !(ffbnew_VIFYForce > 0.0f))
         return 0;
-    *pfPull = ffbnew_VIFYPos - (Controls_RawState.fWheel.load() + 1.0f) * 0.5f;
+    const float detent = ffbnew_VIFYPos;
+    *pfPull = detent - (Controls_RawState.fWheel.load() + 1.0f) * 0.5f;
+    *pfDetent = detent;
     return 1;
 }
 

@@ -63,8 +63,9 @@ int ffbnew_SetFFBPosition(float position, float force);
 int ffbnew_SetFFBForceType(int type);
 // Where the wheel's motor holds a wheel let go (for the window's keyboard, plat_InputSetWheelHold): while the
 // force feedback runs as a servo with a force (the selection screens' detents), 1 with the way from the
-// wheel's place to the servo's position (a fraction of the travel); else 0 (races, attract mode, initials).
-int ffbnew_WheelHold(float* pfPull);
+// wheel's place to the servo's position (a fraction of the travel) and that position (0..1); else 0 (races,
+// attract mode, initials).
+int ffbnew_WheelHold(float* pfPull, float* pfDetent);
 // The shaping curve: error a - b beyond dead band c, normalised, raised to d, blended toward +-g between e
 // and f.
 float vify(float a, float b, float c, float d, float e, float f, float g);

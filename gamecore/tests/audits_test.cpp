@@ -136,6 +136,39 @@ TEST_F(AuditsTest, WritesTheStoredLayoutAndSurvivesAPowerCycle)
     EXPECT_TRUE(sameAudits(expect, Audits));
 }
 
+// Money counted (on the I/O thread, or for a free credit on the game's) is on disk after the next frame's
+// look, as the credits are in the EEPROM; a frame with nothing new writes nothing.
+TEST_F(AuditsTest, TheFrameAfterACoinAServiceOrAFreeCreditWritesTheAudits)
+{
+    audits_WriteNewCoins();
+    EXPECT_EQ("", root.read("d", "audt1.nvr")) << "nothing counted, nothing written";
+    const struct
+    {
+        const char* what;
+        unsigned (*log)(void);
+    } cases[] = {
+        {"coin", [] { return audits_LogACoinDroppedInSlot(2); }},
+        {"service credit", audits_LogAServiceCredit},
+        {"free credit", audits_LogAFreeCredit},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.log();
+        c.log();
+        audits_WriteNewCoins();
+        const std::string written = nvrmFile(audtData(Audits, 3));
+        EXPECT_EQ(written, root.read("d", "audt1.nvr"));
+        EXPECT_EQ(written, root.read("d", "audt2.nvr"));
+        root.write("d", "audt1.nvr", "");
+        audits_WriteNewCoins();
+        EXPECT_EQ("", root.read("d", "audt1.nvr")) << "written once";
+    }
+    EXPECT_EQ(2u, Audits.SystemStats.nCoinCount[2]);
+    EXPECT_EQ(2u, Audits.SystemStats.nServiceCredits);
+    EXPECT_EQ(2u, Audits.SystemStats.nFreeCredits);
+}
+
 TEST_F(AuditsTest, TwoCopiesAndOlderRecords)
 {
     // The first copy damaged: the second is read, and the next write repairs the first.

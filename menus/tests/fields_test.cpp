@@ -119,8 +119,8 @@ TEST_F(FieldsTest, ShownTextColoursAndHelp)
     EXPECT_EQ("  VALUE > GREEN", Row().substr(2, 15)) << "the marker moves to the value while editing";
     EXPECT_EQ(MENUUTIL_BLUE, screen_Bg(12, MENUUTIL_FIRST_LINE_ROW));
     EXPECT_TRUE(screen_Find("Use VOL- and VOL+ to change this value;"));
-    // Only the value is on blue, also after a step redraws the row; the help rows stay black past their
-    // letters.
+    // Only the value's text is on blue, also after a step redraws the row; the help rows stay black past
+    // their letters.
     Press(ScriptedBoard::kVolUp);
     for (int x : {0, 2, 8, 40, 63})
         EXPECT_EQ(MENUUTIL_BLACK, screen_Bg(x, MENUUTIL_FIRST_LINE_ROW)) << x;
@@ -140,13 +140,13 @@ TEST_F(FieldsTest, ShownTextColoursAndHelp)
     menus_Close();
     open = false;
 
-    // A right-aligned number's padding stays black beside the blue digits.
+    // A right-aligned number's padding stands on blue with its digits: the whole shown text is edited.
     Show(&_int, 4);
     Press(ScriptedBoard::kTest);
     EXPECT_EQ("  4", Row().substr(12, 3));
-    EXPECT_EQ(MENUUTIL_BLACK, screen_Bg(12, MENUUTIL_FIRST_LINE_ROW));
-    EXPECT_EQ(MENUUTIL_BLACK, screen_Bg(13, MENUUTIL_FIRST_LINE_ROW));
-    EXPECT_EQ(MENUUTIL_BLUE, screen_Bg(14, MENUUTIL_FIRST_LINE_ROW));
+    for (int x : {12, 13, 14})
+        EXPECT_EQ(MENUUTIL_BLUE, screen_Bg(x, MENUUTIL_FIRST_LINE_ROW)) << x;
+    EXPECT_EQ(MENUUTIL_BLACK, screen_Bg(15, MENUUTIL_FIRST_LINE_ROW)) << "the row on after the text";
     Press(ScriptedBoard::kCredit);
     menus_Close();
     open = false;

@@ -180,9 +180,9 @@ TEST_F(MenuTree, AnAdjustmentIsWrittenWhenItsScreenIsLeft)
     EXPECT_EQ(OPERATOR_FREE_PLAY_MARKER, stored.nFreePlay);
 }
 
-// While a value is edited only its own letters stand on blue: stepping "2 PLAYERS" down to "NO" leaves no
-// blue where the longer value stood.
-TEST_F(MenuTree, AnEditedValueStandsOnBlueOnlyUnderItsLetters)
+// While a value is edited its whole shown text stands on blue, the blanks its format pads it with among it:
+// "2 PLAYERS" stepped down to "NO" keeps the field's width on blue, and nothing past it.
+TEST_F(MenuTree, AnEditedValueStandsOnBlueOverItsWholePaddedText)
 {
     Open(0);
     OperatorSettings.nLinkFreeRaceForFirstPlace = 1;
@@ -195,13 +195,14 @@ TEST_F(MenuTree, AnEditedValueStandsOnBlueOnlyUnderItsLetters)
     for (int x = 37; x <= 45; x++)
         EXPECT_EQ(MENUUTIL_BLUE, screen_Bg(x, y)) << "column " << x;
     EXPECT_FALSE(Press(B::kVolDown));
-    ASSERT_EQ("NO", screen_Row(y).substr(37, 2));
-    EXPECT_EQ(MENUUTIL_BLUE, screen_Bg(37, y));
-    EXPECT_EQ(MENUUTIL_BLUE, screen_Bg(38, y));
-    for (int x = 39; x <= 45; x++)
-        EXPECT_EQ(MENUUTIL_BLACK, screen_Bg(x, y)) << "column " << x;
+    ASSERT_EQ("NO       ", screen_Row(y).substr(37, 9));
+    for (int x = 37; x <= 45; x++)
+        EXPECT_EQ(MENUUTIL_BLUE, screen_Bg(x, y)) << "column " << x;
+    EXPECT_EQ(MENUUTIL_BLACK, screen_Bg(46, y));
     EXPECT_FALSE(Press(B::kTest));
     EXPECT_EQ(0u, OperatorSettings.nLinkFreeRaceForFirstPlace);
+    for (int x = 37; x <= 46; x++)
+        EXPECT_EQ(MENUUTIL_BLACK, screen_Bg(x, y)) << "column " << x << " once accepted";
     EXPECT_FALSE(Press(B::kCredit));
 }
 

@@ -39,9 +39,11 @@ typedef struct PlatInputSink_s
 // Sends the controls to pSink from now on; NULL: back to the I/O board.
 void plat_InputSetSink(const PlatInputSink_t* pSink);
 // Where the wheel's motor holds a wheel the keys let go of: 1 with the way to there (*pfPull, a fraction of
-// the wheel's travel, negative to the left), or 0 when the motor holds it nowhere.
-typedef int (*PlatWheelHold_t)(float* pfPull);
-// Asks pfnHold every frame; a held wheel turns there when no steering key is down, and a steering key turns
-// it a quarter as fast (a choice at a time across detents). NULL: the motor never holds it (the default), and
-// a wheel let go springs back to its centre.
+// the wheel's travel, negative to the left) and the place itself (*pfDetent, 0 full left to 1 full right),
+// or 0 when the motor holds it nowhere.
+typedef int (*PlatWheelHold_t)(float* pfPull, float* pfDetent);
+// Asks pfnHold every frame; a held wheel turns there when no steering key turns it. Held, each press of a
+// steering key turns the wheel, a quarter as fast as free, on until the motor holds it at another place (the
+// next choice across the detents), however short the press; a key kept down a while longer turns it on across
+// the choices. NULL: the motor never holds it (the default), and a wheel let go springs back to its centre.
 void plat_InputSetWheelHold(PlatWheelHold_t pfnHold);

@@ -35,6 +35,8 @@
 #define _WHEEL_STEP_HELD 8   // the same while the wheel's motor holds it in a place
 #define _WHEEL_TRAVEL 256.0f // analog units of the wheel's whole travel
 #define _PEDAL_STEP 64
+#define _WHEEL_HOLD_FRAMES 9 // frames a steering key kept down after its choice waits before turning on
+#define _DETENT_MOVED 0.01f  // a change of the motor's hold that is another choice
 
 enum _Action_e
 {
@@ -144,9 +146,14 @@ static struct _Input_s
     uint32_t keySwitches = 0, padSwitches = 0, sentSwitches = 0;
     uint32_t lever = _SW_LEVER_1;                    // the gear lever's position switch
     int bLeft = 0, bRight = 0, bGas = 0, bBrake = 0; // keys held
-    int keyWheel = 0, keyGas = 0, keyBrake = 0;      // where the keys have moved them (wheel -128..127)
-    int padWheel = 0, padGas = 0, padBrake = 0;      // where the controller holds them
-    int sent[3] = {-1, -1, -1};                      // analog values last sent, -1 none yet
+    int nTap = 0;                   // a steering key's press not yet turned into a step: -1 left, 1 right
+    int nStep = 0;                  // the step turning the held wheel on to the next choice: -1 left, 1 right
+    float fStepFrom = 0.0f;         // where the motor held the wheel when the step began
+    int nRepeatWait = 0;            // frames before a steering key kept down steps again
+    int bGasTap = 0, bBrakeTap = 0; // a pedal pressed and not yet at its end
+    int keyWheel = 0, keyGas = 0, keyBrake = 0; // where the keys have moved them (wheel -128..127)
+    int padWheel = 0, padGas = 0, padBrake = 0; // where the controller holds them
+    int sent[3] = {-1, -1, -1};                 // analog values last sent, -1 none yet
     std::vector<SDL_GameController*> pads;
     PlatWheelHold_t pfnHold = nullptr;
 } _input;
@@ -188,15 +195,19 @@ static int _Act(int action, uint32_t value, int bDown, uint32_t* pSwitches)
             break;
         case _ACT_LEFT:
             _input.bLeft = bDown;
+            _input.nTap = bDown ? -1 : _input.nTap;
             break;
         case _ACT_RIGHT:
             _input.bRight = bDown;
+            _input.nTap = bDown ? 1 : _input.nTap;
             break;
         case _ACT_GAS:
             _input.bGas = bDown;
+            _input.bGasTap |= bDown;
             break;
         case _ACT_BRAKE:
             _input.bBrake = bDown;
+            _input.bBrakeTap |= bDown;
             break;
         case _ACT_LEVER:
             if (bDown)
@@ -265,26 +276,60 @@ static int _Towards(int value, int target, int step)
     return value < target ? std::min(target, value + step) : std::max(target, value - step);
 }
 
-// The keyboard's share of the wheel for this frame. A wheel let go turns where its motor holds it (a quarter
-// of the way a frame, rounded: the motor's pull reads the wheel a frame or two late, and a larger share
-// would overshoot), else it springs back to its centre.
+// The keyboard's share of the wheel for this frame. Free, the keys turn it and it springs back to its centre.
+// Where its motor holds it (the selection screens' detents, a choice each), each press turns it on until the
+// motor holds it at another place, the next choice, however short the press; a key kept down a while longer
+// turns it on across the choices. A wheel let go turns where its motor holds it (a quarter of the way a
+// frame, rounded: the motor's pull reads the wheel a frame or two late, and a larger share would overshoot).
 static int _KeyWheel(void)
 {
-    float pull = 0.0f;
-    const int held = _input.pfnHold && _input.pfnHold(&pull) && pull == pull;
+    float pull = 0.0f, detent = 0.0f;
+    const int held = _input.pfnHold && _input.pfnHold(&pull, &detent) && pull == pull && detent == detent;
     const int steer = _input.bRight - _input.bLeft;
-    if (steer || !held)
-        return _Towards(_input.keyWheel, steer * 128, held ? _WHEEL_STEP_HELD : _WHEEL_STEP);
+    if (!held)
+    {
+        _input.nTap = _input.nStep = _input.nRepeatWait = 0;
+        return _Towards(_input.keyWheel, steer * 128, _WHEEL_STEP);
+    }
+    if (!_input.nStep && _input.nTap)
+    {
+        _input.nStep = _input.nTap;
+        _input.fStepFrom = detent;
+    }
+    _input.nTap = 0;
+    if (_input.nStep)
+    {
+        const int end = _input.nStep * 128;
+        if (std::fabs(detent - _input.fStepFrom) < _DETENT_MOVED && _input.keyWheel != end)
+            return _Towards(_input.keyWheel, end, _WHEEL_STEP_HELD);
+        _input.nStep = 0;
+        _input.nRepeatWait = _WHEEL_HOLD_FRAMES;
+    }
+    else if (steer && _input.nRepeatWait > 0)
+        _input.nRepeatWait--;
+    else if (steer)
+        return _Towards(_input.keyWheel, steer * 128, _WHEEL_STEP_HELD);
+    else
+        _input.nRepeatWait = 0;
     const float move =
         std::clamp(pull * _WHEEL_TRAVEL * 0.25f, (float)-_WHEEL_STEP_HELD, (float)_WHEEL_STEP_HELD);
     return std::clamp(_input.keyWheel + (int)std::lround(move), -128, 128);
 }
 
+// A pedal key's share of its pedal: to the end while the key is down, and a press shorter than the way
+// there still reaches it, so that every tap is a press of the pedal.
+static int _KeyPedal(int value, int bDown, int* pbTap)
+{
+    if (value >= 255)
+        *pbTap = 0;
+    return _Towards(value, bDown || *pbTap ? 255 : 0, _PEDAL_STEP);
+}
+
 void present_InputStep(void)
 {
     _input.keyWheel = _KeyWheel();
-    _input.keyGas = _Towards(_input.keyGas, _input.bGas * 255, _PEDAL_STEP);
-    _input.keyBrake = _Towards(_input.keyBrake, _input.bBrake * 255, _PEDAL_STEP);
+    _input.keyGas = _KeyPedal(_input.keyGas, _input.bGas, &_input.bGasTap);
+    _input.keyBrake = _KeyPedal(_input.keyBrake, _input.bBrake, &_input.bBrakeTap);
     const int analog[3] = {std::clamp(128 + _input.keyWheel + _input.padWheel, 0, 255),
                            std::clamp(_input.keyGas + _input.padGas, 0, 255),
                            std::clamp(_input.keyBrake + _input.padBrake, 0, 255)};

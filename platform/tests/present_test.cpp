@@ -398,11 +398,12 @@ TEST_F(PresenterControls, TheGearLeverStaysWhereKeysAndTheControllerPutIt)
 // A motor that holds the wheel at analog value PresenterHoldAt, as the game's servo does at a detent; the
 // wheel as the game reads it is the value last sent.
 int PresenterHoldAt = -1, PresenterWheelSent = 128;
-int _PresenterHold(float* pfPull)
+int _PresenterHold(float* pfPull, float* pfDetent)
 {
     if (PresenterHoldAt < 0)
         return 0;
     *pfPull = (float)(PresenterHoldAt - PresenterWheelSent) / 256.0f;
+    *pfDetent = (float)PresenterHoldAt / 256.0f;
     return 1;
 }
 

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace
 {
@@ -17,21 +19,6 @@ std::string _ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The coins of the left slot in an audits file: the first five-word array of the system statistics (the
-// record database writes each array as "_int", 1, its count, 4 and its words); 0xFFFFFFFF when not found.
-unsigned _LeftSlotCoins(const std::string& file)
-{
-    static const char kArray[] = {'_', 'i', 'n', 't', 1, 0, 0, 0, 5, 0, 0, 0, 4, 0, 0, 0};
-    const size_t system = file.find("Syst");
-    const size_t at =
-        system == std::string::npos ? system : file.find(std::string(kArray, sizeof kArray), system);
-    if (at == std::string::npos || file.size() < at + sizeof kArray + 4)
-        return 0xFFFFFFFFu;
-    const size_t v = at + sizeof kArray;
-    return (unsigned char)file[v] | (unsigned char)file[v + 1] << 8 | (unsigned char)file[v + 2] << 16 |
-           (unsigned)(unsigned char)file[v + 3] << 24;
 }
 
 // The power-on seconds in an audits file: the first word of the system statistics, after the record's
@@ -59,7 +46,7 @@ TEST(CabinetAttract, CoinsDroppedInAttractModeSurviveAPowerCut)
     EXPECT_EQ(0, r.status) << r.output;
     const std::string audits = _ReadFile(root.path + "/d/audt1.nvr");
     ASSERT_GE(audits.size(), 16u) << "the audits were written after the coins settled";
-    EXPECT_EQ(2u, _LeftSlotCoins(audits));
+    EXPECT_EQ(2u, AuditsLeftSlotCoins(audits));
     // Written once the coins had settled: the cabinet had been on since before they came, and not longer
     // than the run.
     const unsigned poweredOn = _PowerOnSeconds(audits);
@@ -73,11 +60,45 @@ TEST(CabinetAttract, CoinsDroppedInAttractModeSurviveAPowerCut)
     RunResult again = RunCabinetIn(root.path, "--headless --fast --sound none --seconds 2");
     EXPECT_EQ(0, again.status) << again.output;
     const std::string restarted = _ReadFile(root.path + "/d/audt1.nvr");
-    EXPECT_EQ(2u, _LeftSlotCoins(restarted));
+    EXPECT_EQ(2u, AuditsLeftSlotCoins(restarted));
     EXPECT_GE(_PowerOnSeconds(restarted), poweredOn) << "the power-on time is kept";
     eeprom = _ReadFile(root.path + "/" IOB_EEPROM_FILE);
     ASSERT_GE(eeprom.size(), (size_t)CL_IO_COMM_EEPROM_CRITICAL + CL_IO_COMM_CRITICAL_IMAGE);
     EXPECT_EQ(2, (unsigned char)eeprom[CL_IO_COMM_EEPROM_CRITICAL + 4]);
+}
+
+// The start and credits texts, yellow at the bottom of the screen, stand over every picture of attract mode
+// and its demo race: none of its frames is a white page behind them (where yellow cannot be read), the demo's
+// slogans among them, which are drawn over the race.
+TEST(CabinetAttract, NoAttractPictureIsWhiteBehindTheStartText)
+{
+    RunRoot root;
+    ASSERT_FALSE(root.path.empty());
+    const RunResult r =
+        RunCabinetIn(root.path, "--headless --fast --draw-shots-only --sound none --seconds 30 "
+                                "--shot-every 10 --shots '" +
+                                    root.path + "/shots'");
+    EXPECT_EQ(0, r.status) << r.output;
+    std::vector<std::string> shots;
+    std::error_code ec;
+    for (const auto& shot : std::filesystem::directory_iterator(root.path + "/shots", ec))
+        shots.push_back(shot.path().string());
+    ASSERT_GT(shots.size(), 80u) << r.output;
+    for (const std::string& shot : shots)
+    {
+        unsigned width = 0, height = 0;
+        const std::vector<uint8_t> rgb = ReadPng(shot, &width, &height);
+        ASSERT_EQ(512u * 400u * 3u, rgb.size()) << shot;
+        // The strip of the start text, right of the middle, 10 to 45 pixels above the bottom.
+        int white = 0, all = 0;
+        for (unsigned y = height - 45; y < height - 10; y++)
+            for (unsigned x = 300; x < width; x++, all++)
+            {
+                const uint8_t* p = &rgb[(y * width + x) * 3];
+                white += p[0] > 230 && p[1] > 230 && p[2] > 230;
+            }
+        EXPECT_LT(white, all / 2) << "white behind the start text: " << shot;
+    }
 }
 
 } // namespace

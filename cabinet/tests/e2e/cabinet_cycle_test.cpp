@@ -76,16 +76,6 @@ uint32_t _CyFirstWordOf(const std::string& file, const char* name)
     return at == std::string::npos ? 0xFFFFFFFFu : _CyWord(file, at + 16);
 }
 
-// The left slot's coins: the system statistics' first word array (after the "_int" header of 5 words).
-uint32_t _CyLeftCoins(const std::string& file)
-{
-    static const char kHeader[] = {'_', 'i', 'n', 't', 1, 0, 0, 0, 5, 0, 0, 0, 4, 0, 0, 0};
-    size_t system = file.find("Syst");
-    size_t at =
-        system == std::string::npos ? system : file.find(std::string(kHeader, sizeof kHeader), system);
-    return at == std::string::npos ? 0xFFFFFFFFu : _CyWord(file, at + sizeof kHeader);
-}
-
 // A picture's share of pixels that are not black, 0..1 (negative when the picture cannot be read), and the
 // white pixels in its top-left corner, where a race's HUD shows the rev counter's dial.
 struct CyPicture
@@ -380,6 +370,25 @@ TEST_F(CabinetCycle, TheRunPowersOffCleanlyAfterTheWholeCycle)
     EXPECT_GT(p.frames, (unsigned)(kCyRunSeconds * 30 * 0.8)) << "the game loop ran the whole time";
 }
 
+// In simulated time a frame's work takes time only where the game waits (a sleep, a busy wait on the clock):
+// no frame of the whole game, initials entry among them, holds the cabinet past a few frames.
+TEST_F(CabinetCycle, NoFrameOfTheGameWaitsInSimulatedTime)
+{
+    unsigned frames = 0, over = 0;
+    double mean = -1.0, worst = -1.0;
+    const size_t mean_at = s_run->output.find(", frame work mean");
+    ASSERT_NE(std::string::npos, mean_at) << s_run->output;
+    const size_t at = s_run->output.rfind("frames ", mean_at);
+    ASSERT_NE(std::string::npos, at) << s_run->output;
+    ASSERT_EQ(4, sscanf(s_run->output.c_str() + at,
+                        "frames %u, over 1/30 s %u, frame work mean %lf ms, worst %lf ms", &frames, &over,
+                        &mean, &worst))
+        << s_run->output.substr(at, 120);
+    EXPECT_GT(frames, (unsigned)(kCyRunSeconds * 30 * 0.8));
+    EXPECT_EQ(0u, over) << s_run->output.substr(at, 120);
+    EXPECT_LT(worst, 1000.0 / 30) << s_run->output.substr(at, 120);
+}
+
 TEST_F(CabinetCycle, TheScreenShowsAttractModeThenTheRaceThenAttractModeAgain)
 {
     ASSERT_FALSE(s_shots.empty()) << s_run->output;
@@ -430,7 +439,7 @@ TEST_F(CabinetCycle, TheRecordsHoldTheCoinsAndTheRaceAfterARestart)
     RunResult again = RunCabinetIn(s_root->path, "--headless --fast --sound none --seconds 2");
     ASSERT_EQ(0, again.status) << again.output;
     const std::string audits = _CyFile(s_root->path + "/d/audt1.nvr");
-    EXPECT_EQ((uint32_t)kCyCoins, _CyLeftCoins(audits)) << "every coin counted";
+    EXPECT_EQ((uint32_t)kCyCoins, AuditsLeftSlotCoins(audits)) << "every coin counted";
     EXPECT_EQ(1u, _CyFirstWordOf(audits, "Play")) << "one game played";
     // The race history's header: CRC, version, then the races stored (16 bits).
     const std::string history = _CyFile(s_root->path + "/d/racestat.pri");

@@ -63,6 +63,28 @@ TEST(CabinetMenus, AnAdjustmentMadeInTheMenusIsKeptAndStartTheGameGoesBack)
     EXPECT_EQ(1, OperatorSettings.bUnlockAll);
 }
 
+// TEST on START THE GAME held as long as a person holds a key: the game starts once the switch is open and
+// runs on, not back in the menus at once.
+TEST(CabinetMenus, StartTheGameHeldForAMomentStartsTheGameOnce)
+{
+    for (double hold : {0.05, 0.15, 0.3})
+    {
+        SCOPED_TRACE(hold);
+        RunRoot root;
+        ASSERT_FALSE(root.path.empty());
+        const std::string file =
+            WriteScript("trelvane-start-held.script", Press(3.0, kTest) + Press(4.0, kTest, hold));
+        const RunResult r =
+            RunCabinetIn(root.path, "--headless --fast --sound none --seconds 8 --script '" + file + "'");
+        std::filesystem::remove(file);
+        EXPECT_EQ(0, r.status) << r.output;
+        const PowerOff p = ReadPowerOff(r.output);
+        ASSERT_TRUE(p.found) << r.output;
+        EXPECT_EQ(1u, p.passes) << "one game ended by the test switch";
+        EXPECT_GT(p.frames, 90u + 2 * 30) << "the game ran again after START THE GAME";
+    }
+}
+
 TEST(CabinetMenus, APricingSetInTheMenusGivesItsCreditsForTheNextCoins)
 {
     // In the menus: ADJUSTMENTS MENU, PRICING MENU, SELECT CUSTOM PRICING; CUSTOM PRICING to ON, LEFT

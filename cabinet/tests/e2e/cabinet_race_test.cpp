@@ -2,11 +2,13 @@
 // player never drives, the time runs out, and the cabinet goes on to attract mode with the race in its
 // audits.
 #include "cabinet/tests/e2e/cabinet_runner.h"
+#include "console/cl_io_comm.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -54,6 +56,40 @@ TEST(CabinetRace, ADevelopmentRaceRunsToItsEndAndTheCabinetGoesBackToAttractMode
     EXPECT_EQ(1u, _DrWordOf(audits, "Play", kDrGamesPlayed)) << "one race counted";
     EXPECT_EQ(1u, _DrWordOf(audits, "Play", kDrStarts));
     EXPECT_EQ(1u, _DrWordOf(audits, "Play", kDrTimeExpires)) << "its end counted: the time ran out";
+}
+
+// A coin dropped in the race's first minute, while the player stands at the start, and the power cut (kill
+// -9) once its credit is in the board's EEPROM, long before the race's time runs out: the next power-on finds
+// the coin in the audits beside its credit, as an operator's books must.
+TEST(CabinetRace, ACoinDroppedDuringARaceIsInTheAuditsAfterAPowerCut)
+{
+    RunRoot root;
+    ASSERT_FALSE(root.path.empty());
+    const std::string script = WriteScript("trelvane-race-coin.script", "20s coin 0 1\n");
+    const std::string credit = std::to_string(CL_IO_COMM_EEPROM_CRITICAL + 4);
+    const std::string eeprom = "\"$r/" IOB_EEPROM_FILE "\"", audits = "\"$r/d/audt1.nvr\"";
+    // Bounded waits: for the credit (a minute), then up to five seconds for the audits to change.
+    const std::string beside =
+        "i=0; until [ \"$(od -An -tu1 -j " + credit + " -N1 " + eeprom +
+        " 2>/dev/null | tr -d ' ')\" = 1 ] || [ $i -ge 600 ] || ! kill -0 $p 2>/dev/null; do sleep 0.1; "
+        "i=$((i+1)); done; a=$(cksum < " +
+        audits + " 2>/dev/null); i=0; while [ \"$(cksum < " + audits +
+        " 2>/dev/null)\" = \"$a\" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done; kill -9 $p";
+    const RunResult r = RunCabinetIn(
+        root.path, "--headless --fast --sound none --race 4,0,3 --seconds 200 --script '" + script + "'", "",
+        beside);
+    std::filesystem::remove(script);
+    EXPECT_FALSE(ReadPowerOff(r.output).found) << "the power was cut: " << r.output;
+
+    const RunResult again = RunCabinetIn(root.path, "--headless --fast --sound none --seconds 2");
+    EXPECT_EQ(0, again.status) << again.output;
+    const std::string after = _DrFile(root.path + "/d/audt1.nvr");
+    EXPECT_EQ(1u, _DrWordOf(after, "Play", kDrGamesPlayed)) << "the race had started";
+    EXPECT_EQ(0u, _DrWordOf(after, "Play", kDrTimeExpires)) << "the power went before the race's end";
+    EXPECT_EQ(1u, AuditsLeftSlotCoins(after)) << "the coin is in the audits";
+    const std::string board = _DrFile(root.path + "/" IOB_EEPROM_FILE);
+    ASSERT_GE(board.size(), (size_t)CL_IO_COMM_EEPROM_CRITICAL + CL_IO_COMM_CRITICAL_IMAGE);
+    EXPECT_EQ(1, (unsigned char)board[CL_IO_COMM_EEPROM_CRITICAL + 4]) << "and its credit on the board";
 }
 
 // The race history file's first record: laps recorded, computer and human drivers, the track, then an entry

@@ -146,3 +146,18 @@ inline std::vector<uint8_t> ReadPng(const std::string& path, unsigned* width, un
     *height = image.height;
     return rgb;
 }
+
+// The coins of the left slot in an audits file: the first five-word array of the system statistics (the
+// record database writes each array as "_int", 1, its count, 4 and its words); 0xFFFFFFFF when not found.
+inline unsigned AuditsLeftSlotCoins(const std::string& file)
+{
+    static const char kArray[] = {'_', 'i', 'n', 't', 1, 0, 0, 0, 5, 0, 0, 0, 4, 0, 0, 0};
+    const size_t system = file.find("Syst");
+    const size_t at =
+        system == std::string::npos ? system : file.find(std::string(kArray, sizeof kArray), system);
+    if (at == std::string::npos || file.size() < at + sizeof kArray + 4)
+        return 0xFFFFFFFFu;
+    const size_t v = at + sizeof kArray;
+    return (unsigned char)file[v] | (unsigned char)file[v + 1] << 8 | (unsigned char)file[v + 2] << 16 |
+           (unsigned)(unsigned char)file[v + 3] << 24;
+}

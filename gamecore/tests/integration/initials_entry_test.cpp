@@ -220,12 +220,16 @@ class InitialsEntry : public LowTest
         EndFrame();
         return taken;
     }
+    // Runs the process lists once and keeps the longest simulated time a frame's work took.
     static void RunLists()
     {
+        const uint64_t start = plat_ClockNowNs();
         mproc_Dispatch(&Mproc_pSystemList);
         mproc_Dispatch(&Mproc_pGameList);
         mproc_Dispatch(&Mproc_pDrawList);
+        s_nWorstFrameNs = std::max(s_nWorstFrameNs, plat_ClockNowNs() - start);
     }
+    static inline uint64_t s_nWorstFrameNs = 0;
     static void EndFrame()
     {
         Gameloop_nFrameCounter++;
@@ -684,12 +688,15 @@ TEST_F(InitialsLinked, AnEntryMadeHereReachesTheOtherCabinetsTablesAndFiles)
 
     ASSERT_EQ(1, initials_Launch((int)raceValue, (int)lapValue, 3, 5));
     Frames(2);
+    s_nWorstFrameNs = 0;
     Take(Symbol('A'));
     Take(Symbol('B'));
     Take(Symbol('C'));
     ASSERT_EQ(INITIALS_ENDING, Initials_nEndingCountdown);
     EXPECT_EQ("ABC", Initials(highscore_GetTrackTimes(3)->aHotTimes[3]));
     Frames(10); // the other cabinet's link takes what was sent
+    // The tables went out over the frames after the entry, each frame's work as short as any other's.
+    EXPECT_LT(s_nWorstFrameNs, 10'000'000u) << "a frame waited in simulated time";
 
     Peer();
     const HighScoreEntry_t race = highscore_GetTrackTimes(3)->aHotTimes[3];
@@ -899,6 +906,52 @@ TEST_F(InitialsOnTheDemoArchive, PicturesOfTheTyreWhileEnteringAndOfTheBoardWith
     for (int y = 120; y < 200; y++)
         bulbs = std::max(bulbs, BrightRuns(shown, y, 0, 128));
     EXPECT_GE(bulbs, 8) << boardShown;
+}
+
+// The symbol at the front stands upright at the top of the tyre and reads as it does on paper: an L's stem on
+// the left, its foot at the bottom (a symbol turned over or seen from behind has them elsewhere).
+TEST_F(InitialsOnTheDemoArchive, TheSymbolAtTheFrontReadsUprightAtTheTopOfTheTyre)
+{
+    ASSERT_EQ(1, initials_Launch(1000, 0, 3, 5));
+    Frames(20); // faded in
+    const int symbol = Symbol('L');
+    for (int i = 0; i < 1000 && initials_FrontSymbol(Initials_fWheelPosition) != symbol; i++)
+    {
+        Controls_InputState.fWheel = initials_FrontSymbol(Initials_fWheelPosition) < symbol ? 0.6f : -0.6f;
+        Frame();
+    }
+    Controls_InputState.fWheel = 0.0f;
+    Frames(12);
+    ASSERT_EQ(symbol, initials_FrontSymbol(Initials_fWheelPosition));
+    Frame();
+    const std::vector<uint16_t> screen = Screen();
+    const std::string picture = Picture("demo_tyre_front_L");
+    // The letter's bright orange pixels above the middle of the tyre, between its neighbours.
+    constexpr int kX0 = 224, kX1 = 288, kY0 = 270, kY1 = 345;
+    auto letter = [&](int x, int y) { return (screen[(size_t)(y * kWidth + x)] >> 11) >= 20; };
+    Box box;
+    for (int y = kY0; y < kY1; y++)
+        for (int x = kX0; x < kX1; x++)
+            if (letter(x, y))
+            {
+                box.count++;
+                box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x + 1);
+                box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y + 1);
+            }
+    ASSERT_GT(box.count, 100) << "the letter is drawn: " << picture;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const int midX = (box.x0 + box.x1) / 2, quarter = (box.y1 - box.y0) / 4;
+    for (int y = box.y0; y < box.y1; y++)
+        for (int x = box.x0; x < box.x1; x++)
+            if (letter(x, y))
+            {
+                (x < midX ? left : right)++;
+                top += y < box.y0 + quarter;
+                bottom += y >= box.y1 - quarter;
+            }
+    EXPECT_GT(left, right * 3 / 2) << "the stem on the left: " << picture;
+    EXPECT_GT(bottom, top * 3 / 2) << "the foot at the bottom: " << picture;
+    EXPECT_GT(box.y1 - box.y0, box.x1 - box.x0) << "standing, taller than wide: " << picture;
 }
 
 // The player at the simulated I/O board: the wheel's potentiometer and the buttons' switches, read by the

@@ -443,6 +443,40 @@ TEST_F(SelectionAtTheKeyboard, EveryTruckCanBeChosenAndTheOneLeftHighlightedRace
     EXPECT_EQ(0, d.aContestants[d.nNumContestants - 1].nFlags & RACE_CONTESTANT_MANUAL);
 }
 
+// One tap, one choice, one confirm: a steering key pressed for as long as a person presses it (from a frame
+// to a quarter of a second) turns the held wheel on to the next choice and no further, and a tap of the gas
+// pedal as short takes the choice.
+TEST_F(SelectionAtTheKeyboard, EachTapMovesOneChoiceAndEachGasTapConfirms)
+{
+    StartFromAttract();
+    KeyFrames(16); // past the lock-out
+    Hold(SDLK_UP, 2, 4);
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRACK; }, 10)) << "a gas tap of two frames";
+    KeyFrames(20);
+    Hold(SDLK_UP, 3, 4);
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 10))
+        << "a gas tap of three frames";
+    KeyFrames(20);
+    Hold(SDLK_LEFT, 40);
+    ASSERT_EQ(0, _wrapper_nChosen);
+    // Across the trucks and back, each tap of its own length: right for 1 to 7 frames, left for 8 down to 2.
+    int at = 0;
+    for (int tap : {1, 2, 3, 4, 5, 6, 7, -8, -7, -6, -5, -4, -3, -2})
+    {
+        const int dir = tap > 0 ? 1 : -1, frames = tap * dir;
+        SCOPED_TRACE(testing::Message() << (dir > 0 ? "right " : "left ") << frames << " frames from " << at);
+        Hold(dir > 0 ? SDLK_RIGHT : SDLK_LEFT, frames, 20);
+        EXPECT_EQ(at + dir, _wrapper_nChosen);
+        EXPECT_EQ(at + dir, _wrapper_nCursor) << "the highlight is the choice";
+        at = _wrapper_nChosen;
+    }
+    // A gas tap of a frame takes the truck left highlighted.
+    KeyFrames(16);
+    Hold(SDLK_UP, 1, 4);
+    ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25)) << "a gas tap of one frame";
+    EXPECT_EQ(_TruckMenu.aEntries[at].nValue, Wrapper_nTruckSelected);
+}
+
 TEST_F(Selection, WithoutInputTheTimeOutsGiveTheDefaults)
 {
     StartFromAttract();
