@@ -6,6 +6,10 @@
 # with #1, #2 for its later parts) gives the group its cost. A test or group missing here costs nothing and
 # runs in the order it was added.
 set(TRELVANE_TEST_COSTS
+  "^gamecore_unit_whole" 250
+  "^(vornt|menus|console)_unit_whole" 120
+  "_unit_whole" 40
+  "^CabinetTestSwitch[.]" 900
   "^CabinetLinked[.]" 300
   "^RaceRun$" 700
   "^CabinetCycle$" 600
