@@ -1,6 +1,5 @@
 // Movie player benchmark: one frame of a 512 x 384 16-bit movie (four pieces unpacked, the four textures
-// replaced, eight triangles drawn), the file already read ahead; the counter movie_frame_us. Under an
-// emulator the figure is the emulator's.
+// replaced, eight triangles drawn), the file already read ahead; the counter movie_frame_us.
 #include "gamecore/frontend/mvplayer.h"
 #include "platform/sys/lowmem.h"
 #include "platform/clock/clock.h"

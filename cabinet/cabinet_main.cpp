@@ -42,6 +42,9 @@
 #include <thread>
 #include <unistd.h>
 
+// Set in the environment of a program started again by the I/O board's watchdog.
+#define CABINET_RESET_ENV "TRELVANE_RESET_BY_WATCHDOG"
+
 static double Cabinet_fPowerOffSeconds;
 static IobScript_t Cabinet_Script;
 
@@ -266,7 +269,11 @@ int main(int argc, char** argv)
     if (!opt.script.empty() && iob_ScriptLoad(opt.script.c_str(), &Cabinet_Script, &why) != 0)
         return _Fail("script " + opt.script + ": " + why);
 
-    if (!opt.raceLog.empty() && cabinet_RaceLogOpen(opt.raceLog.c_str()) != 0)
+    // A cabinet the I/O board's watchdog reset starts again as at power-on; its race log goes on.
+    const bool afterReset = getenv(CABINET_RESET_ENV) != nullptr;
+    if (afterReset)
+        _Say("started again: the I/O board's watchdog reset the cabinet");
+    if (!opt.raceLog.empty() && cabinet_RaceLogOpen(opt.raceLog.c_str(), afterReset) != 0)
         return _Fail("cannot write the race log " + opt.raceLog);
 
     plat_ClockInit(opt.fast ? PLATCLOCK_SIMULATED : PLATCLOCK_REAL);
@@ -282,6 +289,9 @@ int main(int argc, char** argv)
     // The cabinet's hardware: the I/O board behind COM1, the sound chip on the PCI bus and its output.
     IobConfig_t board;
     iob_DefaultConfig(&board);
+    // The board's watchdog resets the cabinet, as its own wiring does: a cabinet whose I/O thread was cut
+    // off, or that stayed down at start, comes back rather than running on with dead coins and buttons.
+    board.pfnResetHost = plat_RequestReset;
     if (iob_Start(&board) != 0)
         return _Fail("cannot start the simulated I/O board");
     if (!opt.script.empty())
@@ -344,5 +354,13 @@ int main(int argc, char** argv)
     plat_Ds1StopClock();
     plat_SoundOutClose();
     fflush(nullptr);
+    if (plat_ResetRequested())
+    {
+        // The reset: the program starts again with the same options, the board's EEPROM and the drives as
+        // they are (the sockets close on the way, the signal mask is set up again).
+        setenv(CABINET_RESET_ENV, "1", 1);
+        execv("/proc/self/exe", argv);
+        _Say(std::string("cannot start again after the watchdog's reset: ") + strerror(errno));
+    }
     _exit(rc);
 }

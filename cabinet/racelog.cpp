@@ -14,9 +14,9 @@ static uint32_t (*Cabinet_pfnRacerChecksum)(Racer_t* racer);
 
 static void _WrapChecksum(void);
 
-int cabinet_RaceLogOpen(const char* path)
+int cabinet_RaceLogOpen(const char* path, bool bAppend)
 {
-    Cabinet_pRaceLog = fopen(path, "w");
+    Cabinet_pRaceLog = fopen(path, bAppend ? "a" : "w");
     if (!Cabinet_pRaceLog)
         return -1;
     Gamemain_pfnModulesStarted = _WrapChecksum;

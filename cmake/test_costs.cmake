@@ -1,6 +1,5 @@
-# The tests that run long, with about how many seconds each took in the sanitizer build (measured on the
-# 32-bit build under an emulator on two cores; their order is what counts): ctest starts the costliest first when it has no times of its own yet (a fresh build
-# folder), so that a long test does not start last and leave the other cores idle at the end. Pairs of a
+# The tests that run long, with about how many seconds each takes in the sanitizer build (their order is what
+# counts): ctest starts the costliest first when it has no times of its own yet (a fresh build folder), so that a long test does not start last and leave the other cores idle at the end. Pairs of a
 # pattern and a cost; the first pattern that matches holds. A pattern that matches a test's own name
 # (suite.test) runs that test alone, in a process of its own; one that matches a group's name (the suite,
 # with #1, #2 for its later parts) gives the group its cost. A test or group missing here costs nothing and
@@ -10,12 +9,17 @@ set(TRELVANE_TEST_COSTS
   "^(vornt|menus|console)_unit_whole" 120
   "_unit_whole" 40
   "^CabinetTestSwitch[.]" 900
-  "^CabinetLinked[.]" 300
+  # Linked cabinets race in real time, about four minutes each on little processor: first, side by side.
+  "^CabinetLinked[.]" 1000
   "^RaceRun$" 700
   "^CabinetCycle$" 600
   "^CameraFly$" 55
-  "^RaceEngineSound$" 25
+  "^RaceEngineSound$" 40
   "^RaceViews$" 25
+  "^Tracks/RaceViewsTruckLap[.]" 200
+  "^Tracks/RaceViewsSlam[.]" 60
+  "^Tracks/RaceViewsTruck" 30
+  "^CabinetRun[.]TheBoardsWatchdogResets" 60
   "^CabinetRun$" 55
   "^DemoSelection$" 45
   "^DemoArchiveBuild$" 55
@@ -24,6 +28,7 @@ set(TRELVANE_TEST_COSTS
   "^Tracks/RaceField[.]ElevenComputerTrucks" 300
   "^Tracks/RaceRepeat[.]TheSameRace" 300
   "^Tracks/DerbyRepeat[.]TheSameDerby" 300
+  "^ContinueBoard$" 150
   "^Tracks/CarAICorners[.]" 200
   "^Tracks/RaceGround" 60
   "^RaceEffects$" 40
@@ -67,9 +72,15 @@ set(TRELVANE_TEST_COSTS
   "^(InitialsLinked|InitialsSound|InitialsOnTheBoard)$" 5
 )
 
+# The host seconds after which ctest ends a test process still running. Each test in it has a bound of its
+# own (testsupport/test_main.cpp) and each program it starts one too (testsupport/runprogram.h), which name
+# the test that hung; this one catches what they do not.
+set(TRELVANE_TEST_TIMEOUT 2400)
+
 # The tests that run several programs side by side, with how many cores each takes: ctest -jN counts such
 # a test as that many of its N. Pairs of a pattern and a count, as above; only tests run alone (named in
-# the costs by their own name) are looked up.
+# the costs by their own name) are looked up. The linked cabinets' races take a core between four cabinets
+# (they wait on real time): counted as more, they would wait for that many free cores, and start last.
 set(TRELVANE_TEST_PROCESSORS
-  "^CabinetLinked[.]" 4
+  "^CabinetLinked[.]" 1
 )

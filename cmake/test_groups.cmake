@@ -50,7 +50,7 @@ macro(_flush)
     _cost("${name}")
     string(APPEND script "add_test([=[${name}]=] [==[${EXE}]==] [==[--gtest_filter=${group}]==])\n"
       "set_tests_properties([=[${name}]=] PROPERTIES LABELS ${LABEL} WORKING_DIRECTORY [==[${WORKDIR}]==]"
-      " COST ${cost})\n")
+      " COST ${cost} TIMEOUT ${TRELVANE_TEST_TIMEOUT})\n")
     math(EXPR part "${part} + 1")
     set(group "")
     set(count 0)
@@ -78,7 +78,7 @@ foreach(line IN LISTS lines)
       endif()
       string(APPEND script "add_test([=[${name}]=] [==[${EXE}]==] [==[--gtest_filter=${name}]==])\n"
         "set_tests_properties([=[${name}]=] PROPERTIES LABELS ${LABEL} WORKING_DIRECTORY [==[${WORKDIR}]==]"
-        " COST ${cost}${more} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+        " COST ${cost}${more} TIMEOUT ${TRELVANE_TEST_TIMEOUT} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
       continue()
     endif()
     if(count GREATER_EQUAL GROUP)

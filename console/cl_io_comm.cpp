@@ -105,6 +105,16 @@ static void _EepromDone(int address, int data, int success)
     }
 }
 
+// Says why a read failed: a start-up read's failure keeps the cabinet down, so it is said in every build;
+// the running read's goes to the empty debug print.
+static void _SayReadFailed(int sendFrames, const char* message)
+{
+    if (sendFrames)
+        plat_DebugPrintf("%s", message);
+    else
+        _printfEmpty("%s", message);
+}
+
 // Reads one EEPROM byte, waiting up to timeoutMs; with sendFrames it sends the frames itself (nothing else
 // does before the thread runs). 1 with the byte stored, else 0 with the message printed.
 static int _ReadEeprom(int address, unsigned char* byte, int timeoutMs, int sendFrames,
@@ -118,7 +128,7 @@ static int _ReadEeprom(int address, unsigned char* byte, int timeoutMs, int send
         if (++tries == CLIO_READ_TRIES)
         {
             ClIo.nBlockingAddress = -1;
-            _printfEmpty("%s", messages->pszBusy);
+            _SayReadFailed(sendFrames, messages->pszBusy);
             return 0;
         }
         Sleep(1);
@@ -133,7 +143,7 @@ static int _ReadEeprom(int address, unsigned char* byte, int timeoutMs, int send
     if (!ClIo.bBlockingDone)
     {
         ClIo.nBlockingAddress = -1;
-        _printfEmpty("%s", messages->pszTimedOut);
+        _SayReadFailed(sendFrames, messages->pszTimedOut);
         return 0;
     }
     *byte = (unsigned char)ClIo.nBlockingData;

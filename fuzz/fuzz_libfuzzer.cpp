@@ -1,15 +1,10 @@
 // What the libFuzzer programs add to a target: the seeds flag, libFuzzer's flags and the time-out's alarm.
 //
-// Under qemu-i386 a signal handler leaves the thread it interrupted changed in two ways. Every thread's TLS
-// segment comes from one descriptor table shared by all threads, whose entry holds the thread-locals of the
-// thread started last, and the return from the handler reloads the segment from there: with another thread
-// running, the interrupted thread goes on with that thread's thread-locals (pthread identity, errno,
-// libFuzzer's mark of the fuzzing thread). And the x87 register stack is not given back: a value the code
-// held there (a double being returned, libm's work) reads as garbage. libFuzzer by default runs an RSS
-// watcher thread and, for -timeout, a SIGALRM every timeout/2+1 seconds into the fuzzing thread: after the
-// first one a recursive mutex held across it could never be taken again (the run hung), libFuzzer's time-out
-// no longer knew the fuzzing thread (the hang went unreported), and a lost x87 value could end a run with a
-// false finding. So the fuzzing process keeps one thread, and no signal reaches it unless an input overran.
+// libFuzzer by default runs an RSS watcher thread and, for -timeout, sends a SIGALRM every timeout/2+1
+// seconds into the fuzzing thread. The targets run the platform's threads as fibers on the fuzzing thread in
+// simulated time, and a signal landing in the middle of a fiber switch or a held lock is a finding of the
+// harness, not of the code. So the fuzzing process keeps one thread, and no signal reaches it unless an
+// input overran.
 #include "fuzz/fuzz_support.h"
 
 #include <cstdlib>

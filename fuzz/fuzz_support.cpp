@@ -150,9 +150,8 @@ void fuzz_WriteFile(const std::string& hostPath, const uint8_t* data, size_t siz
     }
 }
 
-// The sanitizers' defaults for the fuzz programs. The 32-bit programs run under qemu here, whose user-mode
-// address space is small and not reused once unmapped: AddressSanitizer's usual quarantine of freed memory
-// exhausts it within minutes, so a small one is kept. Leaks are not looked for (qemu runs no leak checker).
+// The sanitizers' defaults for the fuzz programs: a small quarantine of freed memory, so that the campaign's
+// many programs side by side stay small; leaks are not looked for (the modules keep what they take).
 extern "C" const char* __asan_default_options(void)
 {
     return "quarantine_size_mb=16:detect_leaks=0";

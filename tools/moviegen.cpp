@@ -1,5 +1,5 @@
 // Movie generator: three scenes drawn pixel by pixel from closed formulas (a road at sunset, a chequered
-// flag, hills passing) and two synthesized sounds (an engine climbing over a beat, a fanfare).
+// flag, hills passing) and three synthesized sounds (an engine climbing over a beat, a fanfare, a cruise).
 #include "tools/moviegen.h"
 
 #include "vornt/base/xmath.h"
@@ -18,8 +18,7 @@ constexpr int kWidth = 512, kHeight = 384;
 constexpr int kHorizon = 170;
 constexpr double kRate = 44100.0;
 
-// A sine from a table of one turn, for the pixels and samples: a sine a pixel is slow under the emulator
-// the 32-bit builder runs in.
+// A sine from a table of one turn, for the pixels and samples: one call of a sine a pixel is slow.
 constexpr int kSineSteps = 4096;
 double Sine(double radians)
 {
@@ -159,6 +158,19 @@ int16_t FanfareSample(uint32_t n)
     return (int16_t)lrint(11000 * tone * xmath_dexp(-in * 6) * (in < 0.005 ? in / 0.005 : 1.0));
 }
 
+// The cruise: a low drone under a rising and falling arpeggio of A minor, a note every 0.3 s, each plucked
+// and dying away.
+int16_t CruiseSample(uint32_t n)
+{
+    static const double kNotes[6] = {220.0, 261.63, 329.63, 392.0, 329.63, 261.63};
+    const double t = n / kRate;
+    const int note = (int)(t / 0.3) % 6;
+    const double in = fmod(t, 0.3);
+    const double pluck = Sine(2 * M_PI * kNotes[note] * t) + 0.25 * Sine(4 * M_PI * kNotes[note] * t);
+    const double drone = Sine(2 * M_PI * 110.0 * t) + 0.4 * Sine(2 * M_PI * 165.0 * t);
+    return (int16_t)lrint(9000 * pluck * xmath_dexp(-in * 5) * (in < 0.01 ? in / 0.01 : 1.0) + 3500 * drone);
+}
+
 struct Scene
 {
     const char* scene;
@@ -170,12 +182,15 @@ struct Scene
 const Scene kScenes[] = {
     {"road",  "drive",   {RoadPixel,  nullptr,   nullptr,     DriveSample}},
     {"road",  "fanfare", {RoadPixel,  nullptr,   nullptr,     FanfareSample}},
+    {"road",  "cruise",  {RoadPixel,  nullptr,   nullptr,     CruiseSample}},
     {"road",  "none",    {RoadPixel,  nullptr,   nullptr,     nullptr}},
     {"flag",  "drive",   {nullptr,    FlagIndex, FlagPalette, DriveSample}},
     {"flag",  "fanfare", {nullptr,    FlagIndex, FlagPalette, FanfareSample}},
+    {"flag",  "cruise",  {nullptr,    FlagIndex, FlagPalette, CruiseSample}},
     {"flag",  "none",    {nullptr,    FlagIndex, FlagPalette, nullptr}},
     {"hills", "drive",   {HillsPixel, nullptr,   nullptr,     DriveSample}},
     {"hills", "fanfare", {HillsPixel, nullptr,   nullptr,     FanfareSample}},
+    {"hills", "cruise",  {HillsPixel, nullptr,   nullptr,     CruiseSample}},
     {"hills", "none",    {HillsPixel, nullptr,   nullptr,     nullptr}},
 };
 // clang-format on
@@ -215,7 +230,7 @@ void Make(const r2gen::Entry& e, r2gen::Archive&, r2gen::SideFiles& files)
     p.finish();
     const OmfContent_t* content = Content(scene, sound);
     if (!content)
-        throw DescError(e.head.where, "scene is road, flag or hills; sound drive, fanfare or none");
+        throw DescError(e.head.where, "scene is road, flag or hills; sound drive, fanfare, cruise or none");
     if (bits != 8 && bits != 16)
         throw DescError(e.head.where, "bits is 8 or 16");
     if (seconds < 1 || seconds > 60)

@@ -10,8 +10,8 @@
 namespace moviegen
 {
 // The content of a scene by name: "road" (a road at sunset, 16-bit), "flag" (a chequered flag waving,
-// 8-bit palettised) or "hills" (hills passing, 16-bit); with a sound by name ("drive", "fanfare" or "none":
-// no sound function). Null when the scene is unknown.
+// 8-bit palettised) or "hills" (hills passing, 16-bit); with a sound by name ("drive", "fanfare", "cruise"
+// or "none": no sound function). Null when the scene is unknown.
 const OmfContent_t* Content(const std::string& scene, const std::string& sound);
 // The movie's spec: its content, 30 frames a second for seconds, a new picture every third frame, a picture
 // stream of bits 8 or 16 and a sound stream when sound is not "none".

@@ -2,6 +2,8 @@
 // parses (magic, texture names, shapes, plants with their segment trees), little-endian.
 #pragma once
 
+#include "tools/r2gen.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -54,4 +56,18 @@ Shape Card(float w, float h, uint32_t texture);
 // The demo package: plant 0 a tree (trunk, two branches, leaf posters), plant 1 a bush (a stem and three
 // leaf cards), their textures named after the track letter ("TPLBARK?A00" ...).
 Package Demo(char letter);
+// A track's plants, texture 0 bark and 1 leaves: plant 0 a tree (a bark poster for its trunk, three leaf
+// posters leaning apart for its crown), plant 1 a bush (three leaf posters leaning apart on the ground).
+Package TrackPlants(const std::string& bark, const std::string& leaves);
+// The plants' leaf texture, size x size texels of RGB 565 (size a power of two, 8-256): round clumps of
+// leaves, lit from above, in the colours of a foliage texture (its top level's RGB 565 texels, width x
+// height), inside a crown's outline; black, the key colour the plant drawing leaves out, between and round
+// them. The same seed gives the same leaves.
+std::vector<uint8_t> LeafTexels(const std::vector<uint16_t>& foliage, uint32_t width, uint32_t height,
+                                uint32_t size, uint32_t seed);
+// Writes the plant package of a track letter ("F" letter "PLANTS_00") and its leaf texture ("TPLLEAF" letter
+// "A00", drawn from the foliage texture, a T or M texture of RGB 565 already in the archive) once; the
+// package's name. Throws std::invalid_argument when the foliage texture is missing or of another format.
+std::string WriteTrackPlants(r2gen::Archive& archive, char letter, const std::string& bark,
+                             const std::string& foliage);
 } // namespace plantgen

@@ -464,7 +464,7 @@ struct Sound
 };
 
 // The sound of a line whose word synth names the synthesizer; p holds the words after it: the
-// synthesizer's own keys and [amp=] [decay=] [rate=] [loop]. The caller finishes p.
+// synthesizer's own keys and [amp=] [drive=] [decay=] [rate=] [loop]. The caller finishes p.
 static Sound _Synthesize(const DescLine& l, size_t synth, const Params& p, uint32_t defaultRate,
                          uint32_t seed)
 {
@@ -477,11 +477,14 @@ static Sound _Synthesize(const DescLine& l, size_t synth, const Params& p, uint3
     uint32_t rate = p.integer("rate", defaultRate);
     if (rate < 4000 || rate > 48000)
         throw DescError(l.where, "rate must be 4000-48000");
-    double amp = p.number("amp", 0.5), decay = p.number("decay", 0);
+    double amp = p.number("amp", 0.5), decay = p.number("decay", 0), drive = p.number("drive", 0);
     bool loop = p.flag("loop");
     if (!(amp > 0 && amp <= 1) || decay < 0)
         throw DescError(l.where, "amp is above 0 and at most 1, decay at least 0");
+    if (!(drive >= 0 && drive <= 20))
+        throw DescError(l.where, "drive is 0-20");
     Wave w = s->make(p, rate, seed);
+    Saturate(w, drive);
     // A loop plays round without fades; other sounds fade in and out over 2 ms against clicks.
     Envelope(w, rate, decay, loop ? 0 : rate / 500);
     return {Quantize(w, amp), rate, loop};
@@ -808,7 +811,8 @@ const GeneratorDef kGenerators[] = {
      "    ID notes hz=A,B,.. ms=       sine notes of ms each, one after another\n"
      "    ID noise ms= [lowpass=] [seed=]  white or low-passed noise\n"
      "    ID engine hz= ms=            an engine-like hum that loops without a seam\n"
-     "    each also [amp=0..1] [decay=PER_SECOND] [rate=HZ] [desc=TEXT] [loop]"},
+     "    each also [amp=0..1] [drive=0..20] [decay=PER_SECOND] [rate=HZ] [desc=TEXT] [loop]\n"
+     "                                 (drive: a soft limit that raises the quieter parts toward the peaks)"},
     {"font", _MakeFont,
      "font NAME face=FILE [size=40] [baseline=35] [accents=FILE]\n"
      "                                the game font's 256x256 texture drawn from a scalable font file into\n"
@@ -816,7 +820,8 @@ const GeneratorDef kGenerators[] = {
      "                                the archive"},
     {"sample", _MakeSample,
      "sample NAME SYNTH key=value...  one sample object named NAME (an S name), no list: a sound as in a\n"
-     "                                sample bank, at 44100 Hz by default; [amp=] [decay=] [rate=] [loop]"},
+     "                                sample bank, at 44100 Hz by default; [amp=] [drive=] [decay=] [rate=]\n"
+     "                                [loop]"},
     {"truckphys", _MakeTruckPhys,
      "truckphys NAME base=FILE        a truck's tuning record: every field of FILE (lines NAME VALUE or\n"
      "                                NAME X Y Z, read beside the description), in its order\n"
@@ -893,7 +898,7 @@ const GeneratorDef kGenerators[] = {
      "soundlist NAME files=LIST,... [music=ID:VOL:PITCH:PRIORITY,...] [voices=...]\n"
      "                                a track's sound list: the sample lists it loads, its music and voices"},
     {"movie", moviegen::Make,
-     "movie FILE scene=road|flag|hills [bits=16] [seconds=4] [sound=drive|fanfare|none]\n"
+     "movie FILE scene=road|flag|hills [bits=16] [seconds=4] [sound=drive|fanfare|cruise|none]\n"
      "                                an attract movie written beside the archive: its pictures drawn (8-bit\n"
      "                                palettised or 16-bit, a new one every third frame), its sound synthesized"},
     {"demoscript", demogen::Make,

@@ -107,6 +107,16 @@ void Envelope(Wave& w, uint32_t rate, double decayPerSecond, uint32_t fadeSample
     }
 }
 
+void Saturate(Wave& w, double drive)
+{
+    if (!(drive > 0))
+        return;
+    auto tanh = [](double x) { return 1.0 - 2.0 / (xmath_dexp(2.0 * x) + 1.0); };
+    const double top = tanh(drive);
+    for (double& v : w)
+        v = tanh(drive * v) / top;
+}
+
 std::vector<int16_t> Quantize(const Wave& w, double amp)
 {
     std::vector<int16_t> s(w.size());

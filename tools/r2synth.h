@@ -25,6 +25,9 @@ Wave EngineLoop(double hz, uint32_t count, uint32_t rate);
 // Shapes the wave in place: an exponential decay of decayPerSecond (0: none) and linear fades of fadeSamples
 // at both ends (0: none).
 void Envelope(Wave& w, uint32_t rate, double decayPerSecond, uint32_t fadeSamples);
+// Drives the wave into a soft limit: tanh(drive x) / tanh(drive), peaks kept, quieter parts raised, so that a
+// short burst carries more of its loudness; a drive of 0 leaves it as it is.
+void Saturate(Wave& w, double drive);
 // The wave as signed 16-bit samples at the peak amplitude amp (0..1 of full scale), clipped.
 std::vector<int16_t> Quantize(const Wave& w, double amp);
 } // namespace r2gen

@@ -360,6 +360,9 @@ struct BlockLayout
 // The collision surface of the layout: every floor, the gores' among them, and every wall to its full height,
 // each of its surface type (with the default surfaces, the type of the same kind among them).
 collgen::Surface Collision(const Layout& l, bool defaultSurfaces = false);
+// The terrain mesh of the layout as the world block draws it, a group per sector: floors, walls, roofs, the
+// ground beyond the walls, the gores, scenery and lamps.
+meshgen::Mesh Terrain(const Track& t, const Layout& l);
 // Writes the track's world block as object name (an H name) with its start gantry; the textures it names
 // must be in the archive already. Throws std::invalid_argument as Lay does.
 BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const Track& t);

@@ -383,9 +383,9 @@ static void _SurfaceSounds(r2gen::Tagged& tag, size_t n)
     // A wall's first touch: tap, knock, bang or crash by the hit's strength, silent below the first.
     // clang-format off
     static const struct { uint32_t id, vol, pitch, priority; float argument; } kImpacts[4] = {
-        { 0x494D5730, 90,  128, 70,  0.03f },
-        { 0x494D5731, 150, 124, 90,  0.1f  },
-        { 0x494D5732, 210, 120, 110, 0.25f },
+        { 0x494D5730, 130, 128, 70,  0.03f },
+        { 0x494D5731, 200, 124, 90,  0.1f  },
+        { 0x494D5732, 235, 120, 110, 0.25f },
         { 0x494D5733, 255, 116, 130, 0.5f  },
     };
     // clang-format on

@@ -236,6 +236,32 @@ template <typename Add> void GoreShape(const Gore& g, Add add)
     facing(nose, Up(c, g.cutHeight), Up(nose, g.cutHeight), g.cutWall, toCut);
 }
 
+// How far the ground beyond a wall reaches from its foot p along out (in lengths of out): kApron, or less
+// where the edge of another road near its height lies in the way (a shortcut beside the loop, a road that
+// comes back past this one), so that the ground stops at that road's edge rather than covering it. A road
+// passing over or under this one more than kApronClear feet away leaves the ground whole.
+float ApronReach(const Layout& l, V3 p, V3 out)
+{
+    constexpr float kApronClear = 24, kOwnEdge = 0.5f;
+    float reach = kApron;
+    for (const Sector& s : l.sectors)
+        for (float v : {0.0f, 1.0f})
+        {
+            const V3 a = V(FloorPoint(l, s, 0, v)), b = V(FloorPoint(l, s, 1, v));
+            // p + t out = a + u (b - a), across (x, z).
+            const float ex = b.x - a.x, ez = b.z - a.z, dx = a.x - p.x, dz = a.z - p.z;
+            const float det = ex * out.z - ez * out.x;
+            if (std::fabs(det) < 1e-6f)
+                continue;
+            const float t = (ex * dz - ez * dx) / det, u = (out.x * dz - out.z * dx) / det;
+            if (!(t > kOwnEdge && t < reach && u >= 0 && u <= 1))
+                continue;
+            if (std::fabs(a.y + (b.y - a.y) * u - p.y) < kApronClear)
+                reach = t;
+        }
+    return reach;
+}
+
 // The terrain of the layout: per sector its floor, walls, roof and the ground beyond; then scenery and lamps.
 meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
 {
@@ -312,9 +338,13 @@ meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
                 else
                     wall(t.role[RoleOf(kind)], 0, height);
             }
-            const V3 a = at(0, v), b = at(1, v);
-            const V3 a2 = {a.x + out.x * kApron, a.y - 0.25f, a.z + out.z * kApron};
-            const V3 b2 = {b.x + out.x * kApron, b.y - 0.25f, b.z + out.z * kApron};
+            // None where the side opens into a gore: the other road lies there.
+            if (!(walled[0] < walled[1]))
+                continue;
+            const V3 a = at(walled[0], v), b = at(walled[1], v);
+            const float ra = ApronReach(l, a, out), rb = ApronReach(l, b, out);
+            const V3 a2 = {a.x + out.x * ra, a.y - 0.25f, a.z + out.z * ra};
+            const V3 b2 = {b.x + out.x * rb, b.y - 0.25f, b.z + out.z * rb};
             const float x0 = Start(a.x, a2.x), z0 = Start(a.z, a2.z);
             auto ground = [&](V3 p) {
                 return std::array<float, 2>{(p.x - x0) / kGroundRepeat, (p.z - z0) / kGroundRepeat};
@@ -763,6 +793,11 @@ collgen::Surface Collision(const Layout& l, bool defaultSurfaces)
     return BuildCollision(l, defaultSurfaces);
 }
 
+meshgen::Mesh Terrain(const Track& t, const Layout& l)
+{
+    return BuildTerrain(t, l);
+}
+
 BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const Track& t)
 {
     using namespace worldgen;
@@ -813,14 +848,9 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
     const uint32_t particleTypes = WriteParticleTypes(archive, object, w);
     WriteEmitters(w, l, particleTypes, b.sectors);
 
-    // The plant package of the letter: a tree and a bush of the track's textures.
-    const std::string plants = std::string("F") + t.letter + "PLANTS_00";
-    if (!archive.find(plants))
-    {
-        plantgen::Package pkg = plantgen::Demo(t.letter);
-        pkg.textures = {t.textures[kWallTex], t.textures[kBannerTex]};
-        archive.object(plants, plantgen::Write(pkg));
-    }
+    // The plant package of the letter: a tree and a bush of the track's bark and leaves.
+    const std::string plants =
+        plantgen::WriteTrackPlants(archive, t.letter, t.textures[kBarkTex], t.textures[kFoliageTex]);
     object.ref(plants, kPlantOffset);
 
     // Header: the 16 starts in pairs behind the lap line, the counts and the arrays.
@@ -939,12 +969,15 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
                 w.u32(at + 88, 1);
                 w.ptr(at + 92, b.instances + ((uint32_t)lapLine.size() + (uint32_t)i) * kInstanceSize);
             }
-        // Plants on both verges: a tree on the left, bushes on the right.
+        // Plants on both verges: a tree on the left, bushes on the right, far enough from the walls that
+        // their leaves stay clear of them (feet from the wall to the stem).
         const uint32_t placed = w.grow(3 * kPlantInstanceSize);
-        const float across[3] = {0.03f, 0.97f, 0.97f}, along[3] = {0.5f, 0.3f, 0.7f};
+        const float verge[3] = {6, 4, 4}, along[3] = {0.5f, 0.3f, 0.7f};
         for (uint32_t i = 0; i < 3; i++)
         {
-            const P3 p = FloorPoint(l, s, along[i], across[i]);
+            const P3 left = FloorPoint(l, s, along[i], 0), right = FloorPoint(l, s, along[i], 1);
+            const float wide = std::max(xmath_hypotf(right[0] - left[0], right[2] - left[2]), 2 * verge[i]);
+            const P3 p = FloorPoint(l, s, along[i], i ? 1 - verge[i] / wide : verge[i] / wide);
             for (uint32_t c = 0; c < 3; c++)
                 w.f32(placed + i * kPlantInstanceSize + 4 * c, p[c]);
             w.u32(placed + i * kPlantInstanceSize + 12, (i ? 1u : 0u) << 16); // flags 0, its plant

@@ -13,6 +13,12 @@ void _CountCallback()
     Callbacks++;
 }
 
+int HostResets; // the host's reset line, pulled by the board
+void _ResetHost()
+{
+    HostResets++;
+}
+
 class IoTick : public IoThreadTest
 {
   protected:
@@ -71,9 +77,13 @@ TEST_F(IoTick, ASilentBoardFailsStartUpAfterOneSecondAndNoThreadStarts)
 {
     iob_InjectFault(IOBFAULT_SILENCE, -1);
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     double start = Seconds();
     EXPECT_EQ(0, cl_io_comm_InitClIoAndCreateBackgroundThread());
     double took = Seconds() - start;
+    EXPECT_EQ("cl_io_comm: _eeprom_Read: Failed to read to eeprom from the Corvlink. Timed out.\n",
+              ::testing::internal::GetCapturedStderr())
+        << "said in every build: the cabinet stays down";
     EXPECT_EQ("Thread Kill?!?: Last 708 Run 0\n", CapturedConsole());
     EXPECT_GE(took, 1.0 + 0.1); // ten frames, then the DIP read's full second
     EXPECT_LT(took, 1.2);
@@ -86,6 +96,32 @@ TEST_F(IoTick, ASilentBoardFailsStartUpAfterOneSecondAndNoThreadStarts)
     EXPECT_EQ(1, main_numThreadHandles);
     EXPECT_EQ(1, cl_io_comm_InitClIoAndCreateBackgroundThread()) << "a running thread is kept";
     EXPECT_EQ(1, main_numThreadHandles);
+}
+
+// A start that fails on a board that heard the host (its answers came too late for the start's reads) is
+// not left down: a second after the host's last frame the board's watchdog resets the host, as it is wired,
+// and the start that follows goes through.
+TEST_F(IoTick, AStartThatFailsOnABoardThatHeardTheHostIsResetByTheBoardsWatchdog)
+{
+    m_config.nLateMs = 1500;
+    m_config.pfnResetHost = _ResetHost;
+    ASSERT_EQ(0, iob_Start(&m_config));
+    HostResets = 0;
+    iob_InjectFault(IOBFAULT_LATE, -1);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(0, cl_io_comm_InitClIoAndCreateBackgroundThread());
+    CapturedConsole();
+    EXPECT_EQ(0, HostResets);
+    Sleep(1100);
+    EXPECT_EQ(1, HostResets) << "the board reset the host";
+    IobStats_t stats;
+    iob_GetStats(&stats);
+    EXPECT_EQ(1u, stats.nWatchdogResets);
+
+    iob_InjectFault(IOBFAULT_LATE, 0);
+    RestartHost();
+    EXPECT_EQ(1, cl_io_comm_InitClIoAndCreateBackgroundThread());
+    EXPECT_EQ(1, cl_io_comm_GetCachedWatchdogResets()) << "and the start finds the reset counted";
 }
 
 TEST_F(IoTick, TheHeartbeatWalksLed0TwoTicksAStep)

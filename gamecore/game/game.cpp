@@ -67,6 +67,7 @@ static void _HookRaceControl(void)
     Race_Hooks.pfnWrapperLockTruck = wrapper_LockTruck;
     Race_Hooks.pfnWrapperUnloadAssets = wrapper_UnloadAssets;
     Race_Hooks.pfnInitialsLaunch = initials_Launch;
+    Race_Hooks.pfnAttractSetHSDisplayInfo = attract_SetHSDisplayInfo;
     Race_Hooks.pfnCameraWork = camera_Work;
     Race_Hooks.pfnCameraDrawWorld = camera_DrawWorld;
     Race_Hooks.pfnDemoScriptWork = demscript_Work;

@@ -75,6 +75,7 @@
 #include "vornt/engine3d/light.h"
 #include "vornt/engine3d/plantsys.h"
 #include "platform/glide/glidesim.h"
+#include "platform/win32/win32.h"
 
 #include <cfenv>
 #include <cstddef>
@@ -208,7 +209,7 @@ int gameinit_StartModules(const GameinitModule_t* pTable)
     {
         if (!p->pInit())
         {
-            _printfEmpty("Game module init failure in module %s!\n", p->pszName);
+            plat_DebugPrintf("Game module init failure in module %s!\n", p->pszName); // shown in every build
             return 0;
         }
     }

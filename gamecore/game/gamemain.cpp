@@ -18,6 +18,7 @@
 #include "vornt/sound/sound.h"
 #include "vornt/engine3d/sysinit.h"
 #include "vornt/base/wintap.h"
+#include "platform/win32/win32.h"
 
 #define GAME_SOUND_BUFFERS 8192
 #define GAME_SAMPLE_RATE 44100
@@ -28,24 +29,26 @@ int GameInit(void)
 {
     Gameloop_bKill = 0;
     ReadConfig();
+    // A start that fails says where in every build: the cabinet then stays down until its watchdogs bring
+    // it back, and the operator's only clue is this line.
     if (!malloc_preInitHeapPointer)
     {
-        _printfEmpty("<<< Insufficient memory to emulate %i bytes of game heap! >>>\n",
-                     (int)MALLOC_GAMEBLOCK_SIZE);
-        _printfEmpty("Dev system stopped.\n");
+        plat_DebugPrintf("<<< Insufficient memory to emulate %i bytes of game heap! >>>\n",
+                         (int)MALLOC_GAMEBLOCK_SIZE);
+        plat_DebugPrintf("Dev system stopped.\n");
         return 0;
     }
     htwintap_ModuleInit();
     int error = dsound_InitDS(GAME_SOUND_BUFFERS, GAME_SAMPLE_RATE, 0);
     if (error != 0)
     {
-        _printfEmpty(">>> Sound initialization failed with error %08x\n", (unsigned)error);
+        plat_DebugPrintf(">>> Sound initialization failed with error %08x\n", (unsigned)error);
         return 0;
     }
     if (!sysinit_ModuleInit(malloc_preInitHeapPointer, MALLOC_GAMEBLOCK_SIZE))
     {
         htwintap_ModuleClose();
-        _printfEmpty(">>> System module initialization failed.\n");
+        plat_DebugPrintf(">>> System module initialization failed.\n");
         return 0;
     }
     Gameloop_bFPS = Wintap_pGuiSettings->bFrameRateDisplay;
@@ -65,7 +68,7 @@ int GameRun(void)
     {
         sysinit_ModuleClose();
         controldriver_ModuleClose();
-        _printfEmpty(">>> Game module initialization failed.\n");
+        plat_DebugPrintf(">>> Game module initialization failed.\n");
         return 0;
     }
     if (Gamemain_pfnModulesStarted)

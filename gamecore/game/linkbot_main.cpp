@@ -44,7 +44,9 @@ typedef struct LinkbotOptions_s
     int nSubState;
     uint32_t nCodeXor;    // poses as another program
     uint32_t nArchiveXor; // poses as another data archive
-    double fRollCallAt;   // when the other units go under roll call (negative: never)
+    int bPose;            // announces the code and archive checksums below: poses as that build, a cabinet
+    uint32_t nPoseCode, nPoseArchive;
+    double fRollCallAt; // when the other units go under roll call (negative: never)
     float fRollCallDelay;
     double fExitAt;  // stops working the link at this time, as a cabinet switched off
     int bWaitAll;    // the times above count from when every other unit has announced itself
@@ -60,10 +62,13 @@ typedef struct LinkbotOptions_s
     double fJoinWait;    // seconds the join state waits for a launch
     double fLinger;      // seconds the link is worked after the race's frames, answering but racing no more
     uint32_t nHoldBack;  // race-state bits this unit never asks for
+    int bRaceless;       // joins the race and meets its first frame, then sends no frame of it (--linger)
+    double fReadyAfter;  // seconds in the join state after which this unit is ready, whoever else joined
 } LinkbotOptions_t;
 
-#define LINKBOT_MAX_WAIT 15.0 // seconds a run waits for the other units before it goes on without them
-#define LINKBOT_LINGER 1.0    // seconds the link is worked after the race, for units still waiting
+#define LINKBOT_MAX_WAIT 15.0   // seconds a run waits for the other units before it goes on without them
+#define LINKBOT_LINGER 1.0      // seconds the link is worked after the race, for units still waiting
+#define LINKBOT_READY_AFTER 5.0 // seconds in the join state before this unit is ready without the others
 
 static const uint32_t kLinkbotArchive = 0x4C4B4254;
 
@@ -84,7 +89,8 @@ static int _Usage(void)
         "               [--code-xor X] [--archive-xor X] [--roll-call-at S] [--roll-call-delay S]\n"
         "               [--exit-at S] [--wait-all] [--race FRAMES [--track T] [--game G]]\n"
         "               [--loss P] [--loss-seed N] [--root DIR [--hostile 1] [--ram-fence LIVE]]\n"
-        "               [--peers MASK] [--join-wait S] [--linger S] [--hold-back BITS]\n");
+        "               [--peers MASK] [--join-wait S] [--linger S] [--hold-back BITS] [--raceless]\n"
+        "               [--ready-after S] [--pose CODE,ARCHIVE]\n");
     return 2;
 }
 
@@ -102,12 +108,18 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
     o->nRamFence = -1;
     o->fJoinWait = LINKBOT_MAX_WAIT;
     o->fLinger = LINKBOT_LINGER;
+    o->fReadyAfter = LINKBOT_READY_AFTER;
     for (int i = 1; i < argc; i++)
     {
         const char* arg = argv[i];
         if (!strcmp(arg, "--wait-all"))
         {
             o->bWaitAll = 1;
+            continue;
+        }
+        if (!strcmp(arg, "--raceless"))
+        {
+            o->bRaceless = 1;
             continue;
         }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -153,6 +165,17 @@ static int _ParseOptions(int argc, char** argv, LinkbotOptions_t* o)
             o->fJoinWait = atof(value);
         else if (!strcmp(arg, "--linger"))
             o->fLinger = atof(value);
+        else if (!strcmp(arg, "--pose"))
+        {
+            char* end = nullptr;
+            o->nPoseCode = (uint32_t)strtoul(value, &end, 16);
+            if (*end != ',')
+                return 0;
+            o->nPoseArchive = (uint32_t)strtoul(end + 1, nullptr, 16);
+            o->bPose = 1;
+        }
+        else if (!strcmp(arg, "--ready-after"))
+            o->fReadyAfter = atof(value);
         else if (!strcmp(arg, "--hold-back"))
             o->nHoldBack = (uint32_t)strtoul(value, nullptr, 0);
         else if (!strcmp(arg, "--peers"))
@@ -512,7 +535,7 @@ static int _AgreeOnRace(const LinkbotOptions_t* o, uint32_t expected)
     while (!_bLaunched && network_UpdateNetworkTimer() - start < o->fJoinWait)
     {
         if (!bTranny && ((gamenet_WhoIsInMode(GAMENET_JOIN, -1) & expected) == expected ||
-                         network_UpdateNetworkTimer() - start > 5.0))
+                         network_UpdateNetworkTimer() - start > o->fReadyAfter))
         {
             gamenet_AssertTrannySelection(1);
             bTranny = 1;
@@ -601,7 +624,7 @@ static void _RaceFrame(const LinkbotOptions_t* o, uint32_t frame)
 
 static int _RunRace(const LinkbotOptions_t* o)
 {
-    uint32_t expected = network_UnitsIveHeardFromIn(10.0) | Network_nUnitIdBitmask;
+    uint32_t expected = network_UnitsIveHeardFromIn(10.0) | o->nPeers | Network_nUnitIdBitmask;
     if (!_AgreeOnRace(o, expected))
     {
         fprintf(stderr, "linkbot: unit %d: no race was launched\n", o->nUnit);
@@ -650,7 +673,10 @@ int main(int argc, char** argv)
     network_Enable(1);
     // Every linkbot compares archives as if one were open, so that one posing as another archive shows.
     // The code checksum is this program's own; the link module computes it only at its start.
-    network_SetBuildIdentity(exe_checksum_Generate() ^ o.nCodeXor, kLinkbotArchive ^ o.nArchiveXor);
+    if (o.bPose)
+        network_SetBuildIdentity(o.nPoseCode, o.nPoseArchive);
+    else
+        network_SetBuildIdentity(exe_checksum_Generate() ^ o.nCodeXor, kLinkbotArchive ^ o.nArchiveXor);
     // With a cabinet root the game starts whole (the link's game module with it).
     if (!network_ModuleInit() || !(o.pszRoot ? _StartGame(o.pszRoot) : gamenet_ModuleInit()))
     {
@@ -676,7 +702,7 @@ int main(int argc, char** argv)
         Sleep(10);
         start = network_UpdateNetworkTimer();
     }
-    if (o.nRaceFrames > 0)
+    if (o.nRaceFrames > 0 || o.bRaceless)
         return _RunRace(&o);
     bool bRollCall = false;
     for (;;)

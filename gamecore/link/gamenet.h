@@ -276,6 +276,10 @@ void gamenet_ForgetControls(void);
 int gamenet_GetRacerControls(int contestant, uint32_t out[6]);
 // This unit's race-state request bits for the next exchange.
 void gamenet_SetLocalCommRaceState(uint32_t bits);
+// The longest the race's first frame waits for the other players, and the longest any frame waits for a
+// player's controls or for the votes on dropping one: the I/O thread's watchdog (24 s without a frame's pet)
+// must never expire while the game waits for the link.
+#define GAMENET_WAIT_LIMIT_SECS 10.0
 // The per-frame lockstep: waits for every other player's controls of this frame (main loop).
 void gamenet_NetSync(void);
 // Barrier: waits until every unit of mask has reached the sync bits (or works the link); 1, or 0 when the

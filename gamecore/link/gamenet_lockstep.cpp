@@ -320,8 +320,17 @@ static void _Leave(int unit, double now)
     gamenet_DropUnit(unit);
 }
 
-// The votes on a player are waited for as long as the roll call waits for a silent unit, at least this.
+// The votes on a player are waited for as long as the roll call waits for a silent unit, at least this,
+// and never beyond the wait limit.
 #define GAMENET_MIN_VOTE_WAIT 0.1
+
+// The roll call's time, but never beyond the wait limit: the launch's roll call of 15 s would hold a frame
+// past the I/O thread's watchdog once doubled or followed by a vote.
+static double _RollCallWait(void)
+{
+    double wait = network_GetRollCallDropDelay();
+    return wait < GAMENET_WAIT_LIMIT_SECS ? wait : GAMENET_WAIT_LIMIT_SECS;
+}
 
 // One pass over the players being dropped: votes asked for until every survivor's is in, then the
 // leaving counter; frames still missing are asked of survivors that hold them; at the leaving counter the
@@ -347,7 +356,7 @@ static void _DropWork(void)
         if (v->nLeaveAt == NO_COUNTER)
         {
             uint32_t waiting = survivors & ~v->nVoted & ~_Ls.nNoVotes;
-            double wait = network_GetRollCallDropDelay();
+            double wait = _RollCallWait();
             if (waiting && now - v->fStarted <= (wait > GAMENET_MIN_VOTE_WAIT ? wait : GAMENET_MIN_VOTE_WAIT))
             {
                 if (bVote)
@@ -379,7 +388,7 @@ static void _DropWork(void)
                 holders = survivors;
                 if (v->fOrphaned == 0.0)
                     v->fOrphaned = now;
-                else if (now - v->fOrphaned > network_GetRollCallDropDelay())
+                else if (now - v->fOrphaned > _RollCallWait())
                 {
                     _Leave(u, now);
                     continue;
@@ -410,12 +419,17 @@ static void _LoseRacelessPlayer(int unit)
 // answers but sends no frame may itself be waiting for a silent one: it needs the roll call's time to find
 // that out and then a moment for its vote to arrive, which starts a drop here and so restarts this wait.
 // Judged after a receive pass, so that controls already waiting are taken first. Without a roll call
-// nothing is judged.
+// nothing is judged. Never longer than the wait limit, the race's first-frame limit: the launch's roll call
+// of 15 s, doubled, would hold the race's first frames for 30 s, past the I/O thread's watchdog, when a unit
+// joined the race and sends no frame; it leaves within the first-frame limit instead, at the frame every
+// cabinet is held at.
 static void _LoseWithoutControls(double waitFrom)
 {
     double limit = 2.0 * network_GetRollCallDropDelay();
     if (!(limit > 0.0))
         return;
+    if (limit > GAMENET_WAIT_LIMIT_SECS)
+        limit = GAMENET_WAIT_LIMIT_SECS;
     double from = waitFrom > _Ls.fLastDropChange ? waitFrom : _Ls.fLastDropChange;
     if (network_UpdateNetworkTimer() - from <= limit)
         return;

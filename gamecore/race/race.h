@@ -100,7 +100,9 @@ typedef struct
     void (*pfnWrapperUnloadAssets)(int group);
     // 1 when initials entry took over for the race's and the lap's slot.
     int (*pfnInitialsLaunch)(int raceScore, int lapScore, int table, int truck);
-    void (*pfnAttractSetHSDisplayInfo)(int table, int a, int b);
+    // The high-score board the continue screen shows: table, entry to highlight (-1 none), race times or
+    // laps; 0 when the board has a row for the table.
+    int (*pfnAttractSetHSDisplayInfo)(int table, int entry, int raceOrLaps);
     // A phrase: priority, replacing, delay and deadline in frames.
     void (*pfnAnnounce)(uint32_t phrase, int priority, int replace, int delay, int deadline);
     // The race's processes of the modules above: the camera's work and world drawing, the announcer's
@@ -246,6 +248,8 @@ int race_ProcessCount(void);
 const char* race_CountdownText(void);
 // The finish message lines, empty strings when none.
 const char* race_FinishMessageLine(int line);
+// The top of a finish message line on the screen (y up from the bottom); -1 when the line is not shown.
+float race_FinishMessageTop(int line);
 
 // Checkpoints, laps, ranks (race_checkpoint.cpp) ---------------------------------------------------------
 // The checkpoints of the track letter ("D" letter "TCHECKPT0"), the defaults when its records are not clean.
@@ -386,5 +390,8 @@ void race_StartAltGameEnd(void);
 // The score box and the endgame box (for tests): null while none.
 InfoGrid_t* race_ScoreBox(void);
 InfoGrid_t* race_EndgameBox(void);
+// The endgame box's lower edge on the screen (y up from the bottom) once it has grown to its full size; -1
+// while there is no box.
+float race_EndgameBoxBottom(void);
 // The score box's points shown.
 int race_ShownPoints(void);

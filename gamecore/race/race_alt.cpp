@@ -20,6 +20,7 @@
 #define RACE_STARE_TICKS 300
 #define RACE_ENDGAME_ROWS 5
 #define RACE_ENDGAME_DELAY 30
+#define RACE_ENDGAME_SCALE 0.28f // the box's full size
 
 int& Race_nBombTimer = Race_Run.nBombTimer;
 float& Race_fUnitBombTimer = Race_Run.fUnitBombTimer;
@@ -459,8 +460,9 @@ static void _EndgameBoxWork(void)
     else
     {
         text_infogrid_EnableDraw(box, 1);
-        if (Race_fEndgameScale < 0.28f)
-            Race_fEndgameScale = Race_fEndgameScale + 0.04f > 0.28f ? 0.28f : Race_fEndgameScale + 0.04f;
+        if (Race_fEndgameScale < RACE_ENDGAME_SCALE)
+            Race_fEndgameScale = Race_fEndgameScale + 0.04f > RACE_ENDGAME_SCALE ? RACE_ENDGAME_SCALE
+                                                                                 : Race_fEndgameScale + 0.04f;
         text_infogrid_SetScale(box, Race_fEndgameScale);
     }
     _FillEndgameBox(box);
@@ -492,6 +494,19 @@ void race_BuildEndgameStats(void)
 InfoGrid_t* race_EndgameBox(void)
 {
     return Race_pEndgameBox;
+}
+
+float race_EndgameBoxBottom(void)
+{
+    InfoGrid_t* box = Race_pEndgameBox;
+    if (!box || !(box->fScale > 0.0f))
+        return -1.0f;
+    // The box's height as its drawing measures it (each row and the title a quarter over the letters'),
+    // grown from its scale now to its full scale.
+    float height = 1.25f * _InfogridCalcRawRowHeight(box, -1);
+    for (int r = 0; r < box->nRows; r++)
+        height += 1.25f * _InfogridCalcRawRowHeight(box, r);
+    return box->fY - 0.5f * height * RACE_ENDGAME_SCALE / box->fScale;
 }
 
 // The end of the game

@@ -268,6 +268,7 @@ static int& Race_nFinishLines = Race_Run.nFinishLines;
 #define RACE_FINISH_RED 255.0f
 #define RACE_FINISH_GREEN 214.0f
 #define RACE_FINISH_BLUE 64.0f
+#define RACE_FINISH_BOX_GAP 10.0f // between the endgame box and the first line under it
 
 static GameText_t* _Line(const char* text)
 {
@@ -275,8 +276,13 @@ static GameText_t* _Line(const char* text)
         return nullptr;
     char* line = Race_aszFinishLine[Race_nFinishLines];
     snprintf(line, sizeof Race_aszFinishLine[0], "%s", text);
-    // The lines read downwards from the first (y grows up the screen), each centred and narrowed to fit.
-    const float y = 120.0f + 28.0f * (float)(RACE_FINISH_LINES - 1 - Race_nFinishLines);
+    // The lines read downwards from the first (y grows up the screen), each centred and narrowed to fit;
+    // under the endgame box of an alternate game, which stands where the first lines would.
+    float first = 120.0f + 28.0f * (float)(RACE_FINISH_LINES - 1);
+    const float box = race_EndgameBoxBottom();
+    if (box >= 0.0f && box - RACE_FINISH_BOX_GAP < first)
+        first = box - RACE_FINISH_BOX_GAP;
+    const float y = first - 28.0f * (float)Race_nFinishLines;
     GameText_t* shown = text_gametext_AddStringEZ(line, 0.0f, y);
     if (shown)
     {
@@ -309,6 +315,12 @@ static void _PlaceLine(const char* place)
 const char* race_FinishMessageLine(int line)
 {
     return line >= 0 && line < RACE_FINISH_LINES ? Race_aszFinishLine[line] : "";
+}
+
+float race_FinishMessageTop(int line)
+{
+    return line >= 0 && line < RACE_FINISH_LINES && Race_apFinishText[line] ? Race_apFinishText[line]->fY
+                                                                            : -1.0f;
 }
 
 void race_FinishMessage(int kind)

@@ -440,7 +440,7 @@ int race_CreateMaster(void)
 // The first frame waits this long for the other players to load the race; any still missing then race
 // without this cabinet and this one without them. A load that keeps the others longer would leave this
 // cabinet's frame unfinished for as long, and the I/O board's watchdog is not petted during a frame.
-#define RACE_FIRST_SYNC_SECS 10.0
+#define RACE_FIRST_SYNC_SECS GAMENET_WAIT_LIMIT_SECS
 
 static double& Race_fFirstFrameStart = Race_Run.fFirstFrameStart;
 

@@ -17,16 +17,19 @@
 #include <cstdio>
 #include <cstring>
 
-#define RACECAM_DT (1.0f / 30.0f) // a frame, s
-#define RACECAM_TETHER_SLACK 5.0f // ft the stored tether point may lag
-#define RACECAM_AIR_DECAY 1.5f    // the velocity yaw's weight lost a second after landing
+#define RACECAM_DT (1.0f / 30.0f)       // a frame, s
+#define RACECAM_TETHER_SLACK 5.0f       // ft the stored tether point may lag
+#define RACECAM_AIR_DECAY 1.5f          // the velocity yaw's weight lost a second after landing
+#define RACECAM_TRAVEL_SPEED_LOW 5.0f   // ft/s: below, the velocity yaw does not count
+#define RACECAM_TRAVEL_SPEED_FULL 20.0f // ft/s: from here on it counts in full
 #define RACECAM_YAW_HISTORY 8
 #define RACECAM_NORMAL_HISTORY 16
 #define RACECAM_RING 8            // path look-ahead points kept (2^3)
 #define RACECAM_COLLISION_TYPE 41 // triangles above this type are not walls to the camera
 #define RACECAM_NUM_SURFACES 40
-#define RACECAM_FREE_FRAMES 15              // frames without contact before the sideways shift fades
-#define RACECAM_SPRING_RELEASE 0.05f        // spring usage lost a frame without contact
+#define RACECAM_SHIFT_PER_FOOT 0.35f // the most sideways shift a foot of the eye's reach: about 19 degrees
+#define RACECAM_FREE_FRAMES 15       // frames without contact before the sideways shift fades
+#define RACECAM_SPRING_RELEASE 0.05f // spring usage lost a frame without contact
 #define RACECAM_Y_BLEND_STEP (1.0f / 30.0f) // per force evaluation
 #define RACECAM_MAX_TRACK_RECORDS 128
 #define RACECAM_PROFILE_FIRST_VIEW 3 // sound profile of view 0
@@ -742,10 +745,29 @@ static void _CalculateWeightedTarget(const Racer_t* racer, const Orient_t* o)
     at.p[1] += o->Pos.p[1] * wv;
     at.p[2] += (o->Pos.p[2] + v.p[2] * scale) * wv;
 
-    // The sideways shift away from a wall the eye touched.
+    // The sideways shift away from a wall the eye touched: level, across the truck's heading, so that a truck
+    // on two wheels does not lift the look-at into the sky; and never so far aside of the eye's line to the
+    // truck that the truck leaves the picture (the shift grows on every frame of wall contact and walls line
+    // the road the whole lap).
+    Vec3_t side = {{o->Rot.m[0][0], 0.0f, o->Rot.m[0][2]}};
+    float across = sqrtf(side.p[0] * side.p[0] + side.p[2] * side.p[2]);
+    if (across < 1e-3f)
+    {
+        // The truck stands on its side: across its nose's way instead.
+        side = Vec3_t{{o->Rot.m[2][2], 0.0f, -o->Rot.m[2][0]}};
+        across = sqrtf(side.p[0] * side.p[0] + side.p[2] * side.p[2]);
+    }
+    float reach = s->fCurTetherLength * fabsf(_Sin(s->fCurPitch));
+    const RacecamPhys_t* eye = &Racecam_CamPhysState;
+    float shown = hypotf(eye->Pos.p[0] - o->Pos.p[0], eye->Pos.p[2] - o->Pos.p[2]);
+    if (eye->bStarted && std::isfinite(shown))
+        reach = shown;
+    // The value itself stops there too, so that it fades from what was shown once the wall is left.
+    _fRealEstate = fminf(_fRealEstate, RACECAM_SHIFT_PER_FOOT * reach);
     float shift = _fRealEstate * _fRealEstateSide * _fOneMinusSteadyCam;
-    for (int k = 0; k < 3; k++)
-        at.p[k] += o->Rot.m[0][k] * shift;
+    if (across >= 1e-3f)
+        for (int k = 0; k < 3; k += 2)
+            at.p[k] += side.p[k] / across * shift;
     _LookAt = at;
 }
 
@@ -906,11 +928,19 @@ static void _CalculateCameraPos(const Racer_t* racer, const Orient_t* o)
         _fVelocityYawWeight = 1.0f;
     else
         _fVelocityYawWeight = fmaxf(_fVelocityYawWeight - RACECAM_AIR_DECAY * RACECAM_DT, 0.0f);
+    // The way a truck barely moves says nothing of where it goes (a truck settling on the grid slides a
+    // foot or two a second, its wheels leaving the ground now and then): the travel counts only from a
+    // few feet a second on, in full from about 14 mph.
     const Vec3_t& v = car->Body.LinearVelocity_WS;
-    if (_fVelocityYawWeight > 0.0f && v.p[0] * v.p[0] + v.p[2] * v.p[2] > 1.0f)
+    const float speed = sqrtf(v.p[0] * v.p[0] + v.p[2] * v.p[2]);
+    const float moving = fminf(
+        fmaxf((speed - RACECAM_TRAVEL_SPEED_LOW) / (RACECAM_TRAVEL_SPEED_FULL - RACECAM_TRAVEL_SPEED_LOW),
+              0.0f),
+        1.0f);
+    if (_fVelocityYawWeight > 0.0f && moving > 0.0f)
     {
         float vyaw = (float)xmath_atan(-v.p[2], -v.p[0]);
-        yaw += _fVelocityYawWeight * _Wrap(vyaw - yaw);
+        yaw += _fVelocityYawWeight * moving * _Wrap(vyaw - yaw);
     }
     yaw += s->fAngle;
     float step = _Wrap(yaw - s->fCurYaw) * s->fAngleInterpolation;

@@ -21,10 +21,11 @@
 #define RACERTAG_OFFSCREEN_SIZE 64.0f
 #define RACERTAG_OFFSCREEN_SCALE 0.5f
 #define RACERTAG_OFFSCREEN_MARGIN 50.0f
-#define RACERTAG_FAR 1000.0f         // no edge tag for a truck farther than this
-#define RACERTAG_CLOSE_BEHIND 75.0f  // a truck this close behind the camera blinks
-#define RACERTAG_LIFT 15.0f          // the tag floats this high over the truck
-#define RACERTAG_BILLBOARD_FEET 6.0f // the size of a tag in view, in feet at the truck
+#define RACERTAG_FAR 1000.0f          // no edge tag for a truck farther than this
+#define RACERTAG_CLOSE_BEHIND 75.0f   // a truck this close behind the camera blinks
+#define RACERTAG_LIFT 15.0f           // the tag floats this high over the truck
+#define RACERTAG_BILLBOARD_FEET 6.0f  // the size of a tag in view, in feet at the truck
+#define RACERTAG_BILLBOARD_MOST 64.0f // pixels: the largest tag in view, a cell's own size
 #define RACERTAG_FADE_STEP 12.0f
 #define RACERTAG_BLINK_SECONDS 3.0f // the carrier's tag blinks over the last seconds of its countdown
 
@@ -160,7 +161,10 @@ static void _DrawTagBillboard(TexDef_t* tex, const Vec3_t* cam, int cell, float 
 {
     Vec3_t screen;
     gutil_TransformCameraPointToScreen(&screen, cam);
-    const float size = RACERTAG_BILLBOARD_FEET * Viewport_zscreen / fmaxf(cam->p[2], 1.0f);
+    // Nearer trucks show larger tags, up to a cell's own size: a truck beside the camera would otherwise hang
+    // a tag across half the picture, over the player's own truck.
+    const float size =
+        fminf(RACERTAG_BILLBOARD_FEET * Viewport_zscreen / fmaxf(cam->p[2], 1.0f), RACERTAG_BILLBOARD_MOST);
     material_SetState(&_RacerTag_Material);
     _DrawCell(tex, screen.p[0], screen.p[1], size, screen.p[2], cell, alpha);
     // The top edge's arrow, turned over: under the tag it points down at the truck.

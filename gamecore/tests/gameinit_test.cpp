@@ -156,13 +156,15 @@ TEST_F(Gameinit, TheModuleTableStopsAtTheFirstFailureAndNamesIt)
     {
         Started.clear();
         InitCalls.clear();
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(c.nResult, gameinit_StartModules(c.table.data()));
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(c.started, Started);
-        std::vector<std::string> messages;
-        if (c.pszMessage)
-            messages.push_back(std::string("_printfEmpty: Game module init failure in module ") +
-                               c.pszMessage + "!\n");
-        EXPECT_EQ(messages, InitCalls);
+        // In every build, not to the empty debug print: a start that fails says where.
+        EXPECT_EQ(c.pszMessage ? std::string("Game module init failure in module ") + c.pszMessage + "!\n"
+                               : "",
+                  said);
+        EXPECT_TRUE(InitCalls.empty());
     }
 }
 
@@ -217,9 +219,11 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow25LeavesTheRestUnstarte
     ASSERT_STREQ("RACECAM", s_table[24].pszName);
     s_table[24].pInit = [] { return _RecordInitCall("racecam_ModuleInit") * 0; };
     Race_Hooks.pfnAnnounceWork = nullptr;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(0, gameinit_StartModules(s_table));
+    EXPECT_EQ("Game module init failure in module RACECAM!\n", ::testing::internal::GetCapturedStderr());
     EXPECT_EQ(nullptr, Race_Hooks.pfnAnnounceWork) << "the announcer's row stays unstarted";
-    EXPECT_EQ("_printfEmpty: Game module init failure in module RACECAM!\n", InitCalls.back());
+    EXPECT_EQ("racecam_ModuleInit", InitCalls.back());
     for (const std::string& call : InitCalls)
     {
         EXPECT_NE("wrapper_ModuleInit", call);

@@ -678,9 +678,12 @@ class GamenetLockstepScripted : public GamenetLockstep
 
 // A unit that joined the race and answers the link (its state, the requests) but sends no race frame is not
 // waited for beyond twice the roll call's time on any frame (it may be waiting for a silent player itself:
-// once to find that out, once for its vote): it is dropped by the same vote as a silent unit, and the
-// others race on.
-TEST_F(GamenetLockstepScripted, APlayerThatAnswersButSendsNoFrameIsWaitedForNoLongerThanTwiceTheRollCall)
+// once to find that out, once for its vote), nor beyond the first-frame limit (10 s): the launch's roll call
+// of 15 s, doubled, would hold the race past the I/O thread's watchdog of 24 s. It is dropped by the same
+// vote as a silent unit at the frame it held, which is the frame every cabinet is held at, and the others
+// race on.
+TEST_F(GamenetLockstepScripted,
+       APlayerThatAnswersButSendsNoFrameIsWaitedForNoLongerThanTwiceTheRollCallNorTheLimit)
 {
     const struct
     {
@@ -688,11 +691,19 @@ TEST_F(GamenetLockstepScripted, APlayerThatAnswersButSendsNoFrameIsWaitedForNoLo
         uint32_t units;    // the other players
         uint32_t raceless; // those that stop sending frames
         uint32_t from;     // at this frame
+        float fRollCall;   // the roll call's time then
+        double fWait;      // the wait that drops it: twice the roll call, at most the limit
+        double fMost;      // and the longest frame, with the vote
     } cases[] = {
-        {"unit 2 sends no frame after the launch frame", 0x6, 0x4, 1},
-        {"unit 2 stops sending frames at frame 5", 0x6, 0x4, 5},
-        {"units 2 and 3 send no frame from frame 2", 0xE, 0xC, 2},
-        {"unit 1, the only other player, sends no frame from frame 3", 0x2, 0x2, 3},
+        {"unit 2 sends no frame after the launch frame", 0x6, 0x4, 1, 1.5f, 2 * 1.5, 3 * 1.5 + 0.5},
+        {"unit 2 stops sending frames at frame 5", 0x6, 0x4, 5, 1.5f, 2 * 1.5, 3 * 1.5 + 0.5},
+        {"units 2 and 3 send no frame from frame 2", 0xE, 0xC, 2, 1.5f, 2 * 1.5, 3 * 1.5 + 0.5},
+        {"unit 1, the only other player, sends no frame from frame 3", 0x2, 0x2, 3, 1.5f, 2 * 1.5,
+         3 * 1.5 + 0.5},
+        {"at the launch, unit 3 sends no frame at all", 0xE, 0x8, 0, 15.0f, GAMENET_WAIT_LIMIT_SECS,
+         GAMENET_WAIT_LIMIT_SECS + 0.5},
+        {"at the launch, unit 1 sends the launch frame only", 0x6, 0x2, 1, 15.0f, GAMENET_WAIT_LIMIT_SECS,
+         GAMENET_WAIT_LIMIT_SECS + 0.5},
     };
     for (const auto& c : cases)
     {
@@ -702,16 +713,23 @@ TEST_F(GamenetLockstepScripted, APlayerThatAnswersButSendsNoFrameIsWaitedForNoLo
         s.races = [&c](int u, uint32_t counter) { return !(c.raceless & (1u << u)) || counter < c.from; };
         s.asks = [](int, uint32_t) { return 0u; };
         StartScripted(s);
+        network_SetRollCall(c.units, c.fRollCall);
         double longest = 0.0;
+        int leftAt = -1;
         const uint32_t frames = c.from + 4;
         for (uint32_t counter = 0; counter < frames; counter++)
+        {
             longest = std::max(longest, Frame(counter, 0));
+            if (leftAt < 0 && Gamenet_nDroppedPlayers)
+                leftAt = (int)counter;
+        }
         EXPECT_EQ(frames, Gamenet_nSynchronizedCounter) << "every frame was raced";
         EXPECT_EQ(c.raceless, Gamenet_nDroppedPlayers) << "dropped from the race";
+        EXPECT_EQ((int)c.from, leftAt) << "at the frame it held";
         EXPECT_EQ(c.units & ~c.raceless, Gamenet_nOtherPlayers);
         EXPECT_EQ(c.raceless, network_UnitsDroppedThisSession()) << "and from the network";
-        EXPECT_GT(longest, 2 * 1.5) << "waited twice the roll call's time";
-        EXPECT_LT(longest, 3 * 1.5 + 0.5) << "and for the vote, no longer";
+        EXPECT_GT(longest, c.fWait) << "waited twice the roll call's time, at most the limit";
+        EXPECT_LT(longest, c.fMost) << "and for the vote, no longer";
         uint32_t words[6];
         for (int u = 1; u < 4; u++)
         {

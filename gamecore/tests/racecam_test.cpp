@@ -1,5 +1,6 @@
-// The race cameras: the built-in cameras, refused views, the pre-race move's length, the diagnostic queue
-// and the eye sitting at its computed place while no wall touches it, also after wall contact has ended.
+// The race cameras: the built-in cameras, refused views, the pre-race move's length, the diagnostic queue,
+// the eye sitting at its computed place while no wall touches it, also after wall contact has ended, and the
+// wall's sideways shift of the look-at: level, bounded, and dropped by a new view.
 #include "gamecore/race/racecam.h"
 
 #include "testsupport/lowtest.h"
@@ -238,5 +239,36 @@ TEST_F(RacecamWalls, TheWallsSidewaysShiftEndsWhenTheViewChanges)
     ASSERT_EQ(1, racecam_SetHomeCamera(2));
     Drive(0.0f);
     EXPECT_LT(std::fabs(RacecamLookAcross(wallOb)), 0.01f);
+}
+
+// A truck on two wheels (rolled 50 degrees) along the wall for seven seconds: the sideways shift stays level,
+// across the truck's heading (its tilted side axis would lift the look-at into the sky), and however long the
+// eye scrapes the wall the look-at stays within about 20 degrees of the eye's line to the truck, so the truck
+// stays in the picture.
+TEST_F(RacecamWalls, TheWallsSidewaysShiftStaysLevelAndKeepsTheTruckInThePicture)
+{
+    ASSERT_NE(nullptr, block);
+    const float c = 0.6427876f, sn = 0.7660444f; // 50 degrees about the truck's nose axis
+    wallOb.Orient.Rot.m[0][0] = c, wallOb.Orient.Rot.m[0][1] = sn;
+    wallOb.Orient.Rot.m[1][0] = -sn, wallOb.Orient.Rot.m[1][1] = c;
+    wallOb.Orient.Pos.p[2] = 50.0f;
+    float widest = 0.0f, most = 0.0f, highest = 0.0f;
+    for (int frame = 0; frame < 210; frame++)
+    {
+        Drive(50.0f);
+        most = std::max(most, racecam_GetSpringUsage());
+        const Vec3_t& truck = wallOb.Orient.Pos;
+        const Vec3_t& eye = Racecam_CamPhysState.Pos;
+        const Vec3_t* at = racecam_GetLookAt();
+        const float toTruck = std::atan2(truck.p[0] - eye.p[0], truck.p[2] - eye.p[2]);
+        const float toLook = std::atan2(at->p[0] - eye.p[0], at->p[2] - eye.p[2]);
+        widest = std::max(widest, std::fabs(toLook - toTruck) * 57.29578f);
+        highest = std::max(highest, std::fabs(at->p[1] - truck.p[1]));
+    }
+    ASSERT_GT(most, 0.0f) << "the wall was touched";
+    const float across = racecam_GetLookAt()->p[0] - wallOb.Orient.Pos.p[0];
+    EXPECT_GT(std::fabs(across), 5.0f) << "the look-at moved sideways";
+    EXPECT_LT(highest, 0.01f) << "ft the look-at rose or fell from the truck's height";
+    EXPECT_LT(widest, 22.0f) << "degrees between the look-at and the truck, seen from the eye";
 }
 } // namespace

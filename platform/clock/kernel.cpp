@@ -65,6 +65,7 @@ struct Kernel_s
     PowerObject_s power;
     AllEnded_s allEnded;
     std::atomic<bool> bPowerOff{false};
+    std::atomic<bool> bReset{false}; // the power-off is a reset: the program starts again
     std::atomic<bool> bHaltThrows{false};
     int nStuck = 0;
     PlatSimTrace_t pfnTrace = nullptr;
@@ -958,6 +959,23 @@ bool PowerOffRequested()
     return K().bPowerOff.load();
 }
 
+void RequestReset()
+{
+    // A power-off already under way stays one: the watchdog of a board whose host is powering off fires
+    // as the host's threads stop.
+    Guard lk = Lock();
+    if (K().bPowerOff)
+        return;
+    K().bReset = true;
+    K().bPowerOff = true;
+    Notify(lk, &K().power);
+}
+
+bool ResetRequested()
+{
+    return K().bReset.load();
+}
+
 bool HaltThrows()
 {
     return K().bHaltThrows.load();
@@ -1082,6 +1100,7 @@ void plat_ClockInit(PlatClockMode_e mode)
     k.realBase = std::chrono::steady_clock::now();
     _CaptureCalendar(k);
     k.bPowerOff = false;
+    k.bReset = false;
     k.nStuck = 0;
     k.generation++;
     for (Thread* t : k.threads)

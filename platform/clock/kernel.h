@@ -257,6 +257,9 @@ void SetIrqWatcher(Object* o);
 Object* PowerObject();
 void RequestPowerOff();
 bool PowerOffRequested();
+// A power-off after which the program starts again (the reset line); cleared as the power-off request is.
+void RequestReset();
+bool ResetRequested();
 bool HaltThrows();
 void SetHaltThrows(bool b);
 

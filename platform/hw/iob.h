@@ -16,10 +16,11 @@
 
 typedef struct IobConfig_s
 {
-    uint32_t nReplyDelayUs; // from the end of a host frame to the start of the board's answer
-    uint32_t nWatchdogMs;   // no good frame for this long (after a first one) resets the board; 0 = never
-    uint32_t nLateMs;       // extra delay of a late reply (fault injection)
-    int bPacing;            // the UART moves bytes at 38,400 baud instead of at once
+    uint32_t nReplyDelayUs;     // from the end of a host frame to the start of the board's answer
+    uint32_t nWatchdogMs;       // no good frame for this long (after a first one) resets the board; 0 = never
+    uint32_t nLateMs;           // extra delay of a late reply (fault injection)
+    int bPacing;                // the UART moves bytes at 38,400 baud instead of at once
+    void (*pfnResetHost)(void); // the host's reset line, pulled when the watchdog fires; null: not wired
 } IobConfig_t;
 
 // Faults the board puts on its replies (or, for silence, on itself), each for a number of host frames.
@@ -49,7 +50,7 @@ typedef struct IobStats_s
     uint32_t nWatchdogResets;
 } IobStats_t;
 
-// Reply 2 ms after a host frame, a watchdog of 1 s, late replies 20 ms late, no pacing.
+// Reply 2 ms after a host frame, a watchdog of 1 s, late replies 20 ms late, no pacing, no reset line.
 void iob_DefaultConfig(IobConfig_t* config);
 // Powers the board on behind a 16550 on COM1 (ports 0x3F8-0x3FF, IRQ 4), with its EEPROM from the root
 // folder's file (blank when missing: DIP switches off, everything else 0). A running board is stopped

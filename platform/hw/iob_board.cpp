@@ -67,6 +67,7 @@ void iob_DefaultConfig(IobConfig_t* config)
     config->nWatchdogMs = 1000;
     config->nLateMs = 20;
     config->bPacing = 0;
+    config->pfnResetHost = nullptr;
 }
 
 // EEPROM file -------------------------------------------------------------------------------------------
@@ -304,6 +305,9 @@ static void _PowerOn(void)
     Iob_Board.nReplies = 0;
 }
 
+// The watchdog fires: the board counts it in its EEPROM, resets itself and, where the line is wired, the
+// host: a host that stopped sending frames (its I/O thread cut off by its own watchdog, or a start that
+// failed) starts again and finds the count grown.
 static void _WatchdogReset(void)
 {
     int count = Iob_Board.aEeprom[IOB_EEPROM_WD_RESETS] | Iob_Board.aEeprom[IOB_EEPROM_WD_RESETS + 1] << 8;
@@ -313,6 +317,8 @@ static void _WatchdogReset(void)
     _SaveEeprom();
     Iob_Board.stats.nWatchdogResets++;
     _PowerOn();
+    if (Iob_Board.config.pfnResetHost)
+        Iob_Board.config.pfnResetHost();
 }
 
 // Timed work: replies that are due, in their order, then the watchdog.

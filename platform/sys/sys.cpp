@@ -17,6 +17,16 @@ int plat_PowerOffRequested(void)
     return platk::PowerOffRequested() ? 1 : 0;
 }
 
+void plat_RequestReset(void)
+{
+    platk::RequestReset();
+}
+
+int plat_ResetRequested(void)
+{
+    return platk::ResetRequested() ? 1 : 0;
+}
+
 void plat_SetHaltThrows(int bThrow)
 {
     platk::SetHaltThrows(bThrow != 0);

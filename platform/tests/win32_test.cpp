@@ -538,6 +538,24 @@ TEST_F(ManualClock, InfiniteSleepAndHaltEndAtPowerOff)
     CloseHandle(halter);
 }
 
+// The reset line, as a board's watchdog pulls it: a power-off after which the program starts again; not once
+// a power-off is under way (the watchdog of a board whose host powers off fires as the host's threads stop).
+TEST_F(ManualClock, AResetIsAPowerOffThatStartsAgainUnlessAPowerOffCameFirst)
+{
+    EXPECT_FALSE(plat_ResetRequested());
+    plat_RequestReset();
+    EXPECT_TRUE(plat_PowerOffRequested());
+    EXPECT_TRUE(plat_ResetRequested());
+    Sleep(INFINITE); // returns at once: powered off
+    plat_ClockInit(PLATCLOCK_MANUAL);
+    EXPECT_FALSE(plat_ResetRequested()) << "cleared with the power-off";
+    EXPECT_FALSE(plat_PowerOffRequested());
+    plat_RequestPowerOff();
+    plat_RequestReset();
+    EXPECT_FALSE(plat_ResetRequested()) << "a power-off stays one";
+    EXPECT_TRUE(plat_PowerOffRequested());
+}
+
 TEST_F(ManualClock, ClocksCountPlatformTime)
 {
     LARGE_INTEGER f, c;

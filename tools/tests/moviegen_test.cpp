@@ -2,6 +2,7 @@
 // the streams it asks for, its pictures move and its sound is heard; the entries it refuses; and each
 // damaged movie the writer makes is refused by the checker.
 #include "tools/moviegen.h"
+#include "testsupport/buildpaths.h"
 #include "tools/omfcheck.h"
 #include "tools/r2build.h"
 
@@ -63,7 +64,7 @@ TEST(MovieGen, PicturesMoveAndShowMoreThanAColourAndTheSoundIsHeard)
     {
         const char* scene;
         const char* sound;
-    } cases[] = {{"road", "drive"}, {"flag", "fanfare"}, {"hills", "none"}};
+    } cases[] = {{"road", "drive"}, {"flag", "fanfare"}, {"hills", "cruise"}, {"hills", "none"}};
     for (const Case& c : cases)
     {
         const OmfContent_t* content = moviegen::Content(c.scene, c.sound);
@@ -92,6 +93,30 @@ TEST(MovieGen, PicturesMoveAndShowMoreThanAColourAndTheSoundIsHeard)
     }
     EXPECT_EQ(nullptr, moviegen::Content("sea", "none"));
     EXPECT_EQ(nullptr, moviegen::Content("road", "song"));
+}
+
+// Attract mode's movies carry sound, whatever the boards between them do: every movie the game's description
+// writes beside the archive has a sound stream.
+TEST(MovieGen, EveryMovieOfTheGameCarriesASound)
+{
+    std::vector<r2gen::Entry> movies;
+    for (const r2gen::Entry& e : r2gen::ReadDescription(buildpaths_Source("tools/data/movies.r2d")))
+        if (e.kind() == "movie")
+            movies.push_back(e);
+    ASSERT_EQ(3u, movies.size()) << "movies 2, 3 and 4";
+    r2gen::Archive a;
+    r2gen::SideFiles files;
+    r2gen::BuildEntries(movies, a, files);
+    for (const r2gen::Entry& e : movies)
+    {
+        ASSERT_EQ(1u, files.count(e.name()));
+        const std::string path = MovieTempFile(e.name(), files[e.name()]);
+        std::ostringstream out;
+        const OmfCheckReport r = omfcheck_Dump(path, out);
+        EXPECT_EQ(0, r.errors) << out.str();
+        EXPECT_EQ(2, r.streams) << e.name() << ": its pictures and its sound";
+        std::filesystem::remove(path);
+    }
 }
 
 TEST(MovieGen, EntriesItRefuses)

@@ -1,5 +1,5 @@
 // Sound synthesis: the pitch of tones and sweeps, notes, seeded noise, the low-pass filter, the seamless
-// engine loop, the envelope and quantizing.
+// engine loop, the envelope, the soft limit and quantizing.
 #include "tools/r2synth.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +95,40 @@ TEST(R2synth, TheEnvelopeDecaysAndFades)
     EXPECT_EQ(0.0, f[100]);
     EXPECT_DOUBLE_EQ(0.5, f[5]);
     EXPECT_DOUBLE_EQ(1.0, f[50]);
+}
+
+// The soft limit keeps the peaks and the sign, raises what lies below them (the more, the harder the drive)
+// and so a low-passed noise burst's mean square; a drive of 0 changes nothing.
+TEST(R2synth, TheSoftLimitKeepsThePeaksAndRaisesTheRest)
+{
+    Wave w = {0.0, 0.1, -0.25, 0.5, -1.0, 1.0};
+    Wave same = w;
+    r2gen::Saturate(same, 0);
+    EXPECT_EQ(w, same);
+    Wave soft = w, hard = w;
+    r2gen::Saturate(soft, 2);
+    r2gen::Saturate(hard, 5);
+    EXPECT_DOUBLE_EQ(0.0, soft[0]);
+    EXPECT_NEAR(1.0, hard[5], 1e-12);
+    EXPECT_NEAR(-1.0, hard[4], 1e-12);
+    for (size_t i = 1; i < 4; i++)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_GT(std::fabs(soft[i]), std::fabs(w[i]));
+        EXPECT_GT(std::fabs(hard[i]), std::fabs(soft[i]));
+        EXPECT_EQ(w[i] < 0, hard[i] < 0);
+    }
+    auto meanSquare = [](const Wave& v)
+    {
+        double s = 0;
+        for (double x : v)
+            s += x * x;
+        return s / (double)v.size();
+    };
+    Wave noise = r2gen::LowPass(r2gen::WhiteNoise(4410, 32), 1400, 22050), driven = noise;
+    r2gen::Saturate(driven, 4);
+    EXPECT_NEAR(1.0, Peak(driven), 1e-9);
+    EXPECT_GT(meanSquare(driven), 4.0 * meanSquare(noise)) << "at least 6 dB louder";
 }
 
 TEST(R2synth, QuantizingScalesAndClips)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -345,6 +346,75 @@ TEST(TrackGen, AShortcutsDividingWallBeginsWhereTheRoadsArePartedWithOpenFloorAn
             }
         }
     EXPECT_EQ(2 * 2 * 4, gores) << "tracks 3, 5 and 6 and their mirrors: four shortcuts, each with two gores";
+}
+
+// The ground the terrain lays beyond the walls never lies over a road, nor just under it where the drawing
+// cannot tell the two apart: where a shortcut runs beside the loop, at its fork and join and all the way
+// between, every point of either road's floor and of the gores' is road from above. On every track with a
+// shortcut, both ways round.
+TEST(TrackGen, TheGroundBeyondTheWallsNeverCoversARoadBesideIt)
+{
+    constexpr float kBelow = 1, kAbove = 24;
+    int tracks = 0;
+    for (const char* file : {"tracks_a.r2d", "tracks_d.r2d", "tracks_e.r2d"})
+        for (const auto& [name, t] : TracksWithShortcuts(file))
+        {
+            SCOPED_TRACE(name);
+            tracks++;
+            const Layout l = trackgen::Lay(t);
+            const meshgen::Mesh m = trackgen::Terrain(t, l);
+            // The ground's triangles, with their boxes across.
+            struct Flat
+            {
+                meshgen::V3 a, b, c;
+                float lo[2], hi[2];
+            };
+            std::vector<Flat> ground;
+            for (const meshgen::Group& g : m.groups)
+                for (const meshgen::Triangle& tri : g.tris)
+                    if (m.materials[(size_t)tri.material].texture == t.textures[trackgen::kGroundTex])
+                    {
+                        Flat f{tri.c[0].p, tri.c[1].p, tri.c[2].p, {}, {}};
+                        f.lo[0] = std::min({f.a.x, f.b.x, f.c.x}), f.hi[0] = std::max({f.a.x, f.b.x, f.c.x});
+                        f.lo[1] = std::min({f.a.z, f.b.z, f.c.z}), f.hi[1] = std::max({f.a.z, f.b.z, f.c.z});
+                        ground.push_back(f);
+                    }
+            ASSERT_FALSE(ground.empty());
+            // The road's floor: each row of every sector at five places across, and each gore's rows.
+            std::vector<trackgen::P3> floor;
+            for (const trackgen::Sector& s : l.sectors)
+                for (int r = 0; r < trackgen::kRows; r++)
+                    for (float across : {0.05f, 0.25f, 0.5f, 0.75f, 0.95f})
+                        floor.push_back(trackgen::FloorPoint(l, s, (r + 0.5f) / trackgen::kRows, across));
+            for (const trackgen::Gore& g : l.gores)
+                for (size_t i = 0; i < g.noseAt; i++)
+                    for (float across : {0.25f, 0.5f, 0.75f})
+                        floor.push_back({g.loop[i][0] + (g.cut[i][0] - g.loop[i][0]) * across,
+                                         g.loop[i][1] + (g.cut[i][1] - g.loop[i][1]) * across,
+                                         g.loop[i][2] + (g.cut[i][2] - g.loop[i][2]) * across});
+            int covered = 0;
+            for (const trackgen::P3& p : floor)
+                for (const Flat& f : ground)
+                {
+                    if (p[0] < f.lo[0] || p[0] > f.hi[0] || p[2] < f.lo[1] || p[2] > f.hi[1])
+                        continue;
+                    const float ux = f.b.x - f.a.x, uz = f.b.z - f.a.z, vx = f.c.x - f.a.x,
+                                vz = f.c.z - f.a.z;
+                    const float d = ux * vz - uz * vx;
+                    if (std::fabs(d) < 1e-6f)
+                        continue;
+                    const float px = p[0] - f.a.x, pz = p[2] - f.a.z;
+                    const float bu = (px * vz - pz * vx) / d, bv = (ux * pz - uz * px) / d;
+                    if (bu < 0 || bv < 0 || bu + bv > 1)
+                        continue;
+                    const float h = f.a.y + (f.b.y - f.a.y) * bu + (f.c.y - f.a.y) * bv;
+                    if (h > p[1] - kBelow && h < p[1] + kAbove && covered++ < 5)
+                        ADD_FAILURE() << "ground " << h - p[1] << " ft over the road at (" << p[0] << ", "
+                                      << p[2] << ")";
+                }
+            EXPECT_EQ(0, covered) << "road points under the ground";
+        }
+    EXPECT_EQ(6, tracks) << "tracks 3, 5 and 6 and their mirrors";
 }
 
 TEST(TrackGen, EverySectorOfAShortcutAndOnlyThoseCarryTheShortcutFlag)
@@ -704,6 +774,100 @@ TEST(TrackGen, TheTrackEntryWritesTheWorldsAndTheLettersRecords)
         r2gen::ParseDescription(TrackText("track HQTSQUAREH0 letter=_", kSquare), "t.r2d", "."), b, files);
     EXPECT_EQ(nullptr, b.find("D_TSURFACE0"));
     EXPECT_NE(nullptr, b.find("D_TCHECKPT0"));
+}
+
+// A little-endian word of bytes at offset.
+uint32_t WordAt(const std::vector<uint8_t>& b, size_t at)
+{
+    return at + 4 <= b.size() ? (uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 |
+                                    (uint32_t)b[at + 3] << 24
+                              : 0xFFFFFFFFu;
+}
+
+// Every track letter's plant package holds a tree and a bush of the letter's bark and a leaf texture drawn
+// from its foliage: leaves of the foliage's colours with the key colour (black, which the plant drawing
+// leaves out) round them; and every triangle's texture coordinates run over its texture's extent (256
+// texels), as the drawing takes them, not over a single texel.
+TEST(TrackGen, EachLettersPlantsAreATreeAndABushOfItsBarkAndLeaves)
+{
+    int letters = 0;
+    for (const char* file :
+         {"tracks_a.r2d", "tracks_d.r2d", "tracks_e.r2d", "tracks_f.r2d", "tracks_i.r2d", "tracks_j.r2d",
+          "tracks_l.r2d", "tracks_m.r2d", "tracks_o.r2d", "tracks_test.r2d"})
+    {
+        SCOPED_TRACE(file);
+        std::vector<r2gen::Entry> kept;
+        for (const r2gen::Entry& e :
+             r2gen::ReadDescription(buildpaths_Source(std::string("tools/data/") + file)))
+            if (e.kind() == "texture" || e.kind() == "track")
+                kept.push_back(e);
+        r2gen::Archive a;
+        r2gen::SideFiles files;
+        r2gen::BuildEntries(kept, a, files);
+        const Track* t = nullptr;
+        for (const r2gen::Entry& e : kept)
+            if (e.kind() == "track" && !t)
+                t = trackgen::Described(e.head.words[1]);
+        ASSERT_NE(nullptr, t);
+        letters++;
+        const r2gen::Object* pkg = a.find(std::string("F") + t->letter + "PLANTS_00");
+        ASSERT_NE(nullptr, pkg);
+        const std::vector<uint8_t>& p = pkg->data;
+        ASSERT_EQ(0x556Fu, WordAt(p, 0));
+        ASSERT_EQ(2u, WordAt(p, 8)) << "two textures";
+        auto name = [&](size_t i) { return std::string((const char*)p.data() + 12 + 12 * i); };
+        EXPECT_EQ(t->textures[trackgen::kBarkTex], name(0)) << "the bark";
+        const std::string leaves = name(1);
+        EXPECT_EQ(std::string("TPLLEAF") + t->letter + "A00", leaves);
+        // The leaf texture: RGB 565, keyed round its leaves, the leaves green.
+        const r2gen::Object* tex = a.find(leaves);
+        ASSERT_NE(nullptr, tex);
+        ASSERT_EQ(0xAu, WordAt(tex->data, 12)) << "RGB 565";
+        const uint32_t w = WordAt(tex->data, 16), h = WordAt(tex->data, 20);
+        ASSERT_EQ(36 + 2 * (size_t)w * h, tex->data.size());
+        int keyed = 0, green = 0;
+        for (size_t i = 0; i < (size_t)w * h; i++)
+        {
+            const uint32_t c = tex->data[36 + 2 * i] | tex->data[37 + 2 * i] << 8;
+            keyed += c == 0;
+            green += c != 0 && ((c >> 5) & 63) / 2 > (c >> 11) && ((c >> 5) & 63) / 2 > (c & 31);
+        }
+        EXPECT_GT(keyed, (int)(w * h / 5)) << "the view shows round and between the leaves";
+        EXPECT_LT(keyed, (int)(w * h * 4 / 5));
+        EXPECT_GT(green, (int)(w * h - keyed) * 9 / 10) << "green leaves";
+        // The shapes: each triangle's coordinates reach its texture's far side.
+        size_t at = 12 + 12 * 2;
+        const uint32_t shapes = WordAt(p, at);
+        ASSERT_GE(shapes, 2u);
+        at += 4;
+        for (uint32_t k = 0; k < shapes; k++)
+        {
+            at += 40;
+            at += 4 + 12 * (size_t)WordAt(p, at);
+            const uint32_t tris = WordAt(p, at);
+            ASSERT_LT(tris, 100u);
+            at += 4;
+            for (uint32_t i = 0; i < tris; i++, at += 96)
+            {
+                float most = 0;
+                for (size_t c = 0; c < 6; c++)
+                {
+                    float v;
+                    const uint32_t bits = WordAt(p, at + 12 + 4 * c);
+                    memcpy(&v, &bits, sizeof v);
+                    most = std::max(most, v);
+                }
+                EXPECT_FLOAT_EQ(256.0f, most) << "shape " << k << ", triangle " << i;
+            }
+        }
+        // The plants: a tree whose top (after its ten words) stands over a truck, then the bush.
+        ASSERT_EQ(2u, WordAt(p, at)) << "a tree and a bush";
+        float treeTop = 0;
+        const uint32_t bits = WordAt(p, at + 4 + 40 + 4);
+        memcpy(&treeTop, &bits, sizeof treeTop);
+        EXPECT_GT(treeTop, 10.0f) << "the tree's top";
+    }
+    EXPECT_EQ(10, letters);
 }
 
 TEST(TrackGen, ATrackLineScalesTheDrawingAndPutsItsLapLineAtAPlaceHeightAndHeading)

@@ -2,6 +2,8 @@
 // the engine's module table, walked in its fixed order.
 #include "vornt/engine3d/sysinit.h"
 
+#include "platform/win32/win32.h"
+
 #include "vornt/engine3d/trigger.h"
 #include "vornt/engine3d/actsys.h"
 #include "vornt/engine3d/collide.h"
@@ -68,22 +70,40 @@ SysinitModuleInit_t sysinit_ModuleInitTable[SYSINIT_NUM_MODULES + 1] = {
 };
 // clang-format on
 
+// The modules' names, in the table's order, for the line that says which one did not start.
+// clang-format off
+static const char* const sysinit_apszModuleNames[SYSINIT_NUM_MODULES] = {
+    "obsys", "tmem", "material", "xmath", "xfm", "mesh3d", "gutil", "light", "xfile", "world", "worldob",
+    "worldlt", "waterfall", "motion", "collide", "fog", "plantsys", "worldcoll", "syscoll", "particle",
+    "trigger", "skid", "spark", "sample", "sound", "stream",
+};
+// clang-format on
+
 // Set once the arena and the archive reader are up; the close undoes only a start that got that far.
 static int Sysinit_bStarted;
 
 int sysinit_ModuleInit(void* base, unsigned size)
 {
     Sysinit_bStarted = 0;
+    // A start that fails names its module in every build (the cabinet then stays down).
     if (!gameheap_ModuleInit(base, size, 0))
+    {
+        plat_DebugPrintf("sysinit: module gameheap did not start\n");
         return 0;
+    }
     if (!r2file_ModuleInit())
+    {
+        plat_DebugPrintf("sysinit: module r2file did not start\n");
         return 0;
+    }
     Sysinit_bStarted = 1;
     xmath_sync_Seed(SYSINIT_SYNC_SEED);
-    for (SysinitModuleInit_t* init = sysinit_ModuleInitTable; *init; init++)
+    for (int i = 0; sysinit_ModuleInitTable[i]; i++)
     {
-        if (!(*init)())
+        if (!sysinit_ModuleInitTable[i]())
         {
+            plat_DebugPrintf("sysinit: module %s did not start\n",
+                             i < SYSINIT_NUM_MODULES ? sysinit_apszModuleNames[i] : "?");
             sysinit_ModuleClose();
             return 0;
         }

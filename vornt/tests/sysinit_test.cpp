@@ -101,10 +101,13 @@ TEST_F(Sysinit, TheFirstFailingModuleStopsTheWalkAndClosesTheEngine)
     SysinitModuleInit_t saved[2] = {sysinit_ModuleInitTable[at], sysinit_ModuleInitTable[at + 1]};
     sysinit_ModuleInitTable[at] = _FailingStart;
     sysinit_ModuleInitTable[at + 1] = _LaterStart;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(0, sysinit_ModuleInit(Arena, sizeof Arena));
+    const std::string said = ::testing::internal::GetCapturedStderr();
     sysinit_ModuleInitTable[at] = saved[0];
     sysinit_ModuleInitTable[at + 1] = saved[1];
     EXPECT_EQ((std::vector<std::string>{"failing start"}), Calls) << "the walk stops at the failure";
+    EXPECT_EQ("sysinit: module trigger did not start\n", said) << "named in every build";
     Calls.clear();
     sysinit_ModuleClose(); // already closed
     EXPECT_TRUE(Calls.empty());

@@ -311,14 +311,14 @@ std::vector<HighScoreEntry_t> _CyNewEntries(const std::string& root, int* pTable
     return found;
 }
 
-// The run draws only the frames it writes as pictures: a race frame of twelve trucks drawn costs about a
-// second on an emulated 32-bit machine, the game's own work a tenth of that.
+// The run draws only the frames it writes as pictures: drawing is most of a race frame of twelve trucks, the
+// game's own work a tenth of it.
 class CabinetCycle : public LowTest
 {
   protected:
     static void SetUpTestSuite()
     {
-        // The sanitized cabinet under the emulator would take most of CI's time for minutes of race; the
+        // The sanitized cabinet would take a large share of CI's time for minutes of race; the
         // normal build runs the cycle, the sanitizer build runs the race's modules in their own tests.
         if (PLAT_ASAN)
             return;

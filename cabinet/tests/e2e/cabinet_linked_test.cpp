@@ -134,16 +134,23 @@ std::string _LnWaitRaceOver(const std::vector<std::string>& logs, const std::str
            " 2>/dev/null; do n=$m; sleep 10; done; ";
 }
 
-// Runs linked cabinets, units 0..n-1, in real time, so that each keeps the others' pace through the selection
-// screens as it does in the race. Each cabinet's script is given. The shell steps run beside them, which see
-// each cabinet's process as $p0..; then the cabinets in powerOff (e.g. "$p0 $p1") are told to power off.
-// Every cabinet still running after the bound is killed. Each cabinet's race log is read into logs.
-void _LnRun(const std::vector<RunRoot>& roots, const std::vector<std::string>& scriptTexts,
-            const std::string& steps, const std::string& powerOff, std::vector<LnFrames>& logs)
+// The cabinets' address pattern, loopback, of this test program's own.
+std::string _LnNet()
 {
     unsigned pid = (unsigned)getpid();
-    const std::string net =
-        "127." + std::to_string(1 + pid % 250) + "." + std::to_string(pid / 250 % 250) + ".%d";
+    return "127." + std::to_string(1 + pid % 250) + "." + std::to_string(pid / 250 % 250) + ".%d";
+}
+
+// Runs linked cabinets, units 0..n-1, in real time, so that each keeps the others' pace through the selection
+// screens as it does in the race. Each cabinet's script is given, and extra options for all. The shell steps
+// run beside them, which see each cabinet's process as $p0..; then the cabinets in powerOff (e.g. "$p0 $p1")
+// are told to power off. Every cabinet still running after the bound is killed. Each cabinet's race log is
+// read into logs.
+void _LnRun(const std::vector<RunRoot>& roots, const std::vector<std::string>& scriptTexts,
+            const std::string& steps, const std::string& powerOff, std::vector<LnFrames>& logs,
+            const std::string& extra = "")
+{
+    const std::string net = _LnNet();
     std::string command, all;
     std::vector<std::string> scripts;
     for (size_t u = 0; u < roots.size(); u++)
@@ -155,7 +162,7 @@ void _LnRun(const std::vector<RunRoot>& roots, const std::vector<std::string>& s
         // Nothing is drawn (no picture is due): the lockstep compares the race's physics, not its pictures.
         command += CabinetProgram() + " --root '" + roots[u].path + "' --unit " + std::to_string(u) +
                    " --net-pattern " + net + " --headless --sound none --seconds " +
-                   std::to_string(kLnSeconds) + " --autodrive --drones " + std::to_string(kLnDrones) +
+                   std::to_string(kLnSeconds) + " --autodrive --drones " + std::to_string(kLnDrones) + extra +
                    " --draw-shots-only --shot-every 1000000 --script '" + scripts.back() + "' --race-log '" +
                    roots[u].path + "/race.log' > '" + roots[u].path + "/out.txt' 2>&1 & " + p + "=$!; ";
     }
@@ -164,7 +171,7 @@ void _LnRun(const std::vector<RunRoot>& roots, const std::vector<std::string>& s
                " & s=$!; wait $s; kill -9" + all + ") >/dev/null 2>&1 & w=$!; " + steps + "kill -TERM " +
                powerOff + " 2>/dev/null; wait " + powerOff + "; kill $w 2>/dev/null; true";
     std::string output;
-    RunProgram(command, &output);
+    RunProgram(command, &output, kLnBoundSeconds + 60);
     for (const std::string& s : scripts)
         std::filesystem::remove(s);
     logs.clear();
@@ -246,6 +253,74 @@ TEST(CabinetLinked, TwoCabinetsRaceThreeLapsInLockstepToTheFinishTogether)
     _LnExpectAlike(logs);
     for (int u = 0; u < 2; u++)
         _LnExpectPowerOff(roots[u], u);
+}
+
+// Three cabinets race with a fourth unit that answers the link and joins their race but sends no frame of it
+// (a linkbot). They drop it at the race's first frame, all at the same one, within the first-frame limit:
+// never as long as the I/O thread's watchdog, which would cut off its coins and buttons. They race the lap in
+// lockstep, no watchdog expires, and a coin dropped after the race is counted.
+TEST(CabinetLinked, ThreeCabinetsDropAUnitThatJoinsAndNeverRacesAtTheFirstFrameAndCoinsStillCount)
+{
+    if (PLAT_ASAN)
+        GTEST_SKIP() << "sanitized cabinets in real time would take most of CI's time";
+    constexpr int kCoinAt = 150; // seconds: the race is over by then (a slower host drops it during the race)
+    std::vector<RunRoot> roots(3);
+    std::vector<std::string> scripts, raceLogs;
+    for (const RunRoot& root : roots)
+    {
+        scripts.push_back(_LnScript(15.0, 21.0) + std::to_string(kCoinAt) + "s coin 0 1\n");
+        raceLogs.push_back(root.path + "/race.log");
+    }
+    // The fourth unit poses as this cabinet's build (its code and archive checksums, from a short run), meets
+    // the others in the selection on the track they race (the wheel at rest picks track 2), and is ready once
+    // all three are there. It answers the link for a minute after the launch.
+    const PowerOff build = ReadPowerOff(RunCabinet("--headless --fast --sound none --frames 1").output);
+    ASSERT_TRUE(build.found);
+    char pose[32];
+    snprintf(pose, sizeof pose, "%08x,%08x", build.checksum, build.archive);
+    const std::string peer = "timeout 300 '" + buildpaths_Binary("linkbot") + "' --unit 3 --addr-format " +
+                             _LnNet() + " --pose " + pose +
+                             " --wait-all --peers 0x7 --raceless --track 2 --ready-after 90 --join-wait 120 "
+                             "--linger 60 > '" +
+                             roots[0].path + "/peer.txt' 2>&1 & ";
+    // The steps start as the cabinets do; the cabinets power off once the race is over and the coin in.
+    const std::string coinPassed = "while [ $(($(date +%s) - t0)) -lt " + std::to_string(kCoinAt + 3) +
+                                   " ] && kill -0 $p0 2>/dev/null; do sleep 1; done; ";
+    std::vector<LnFrames> logs;
+    ASSERT_NO_FATAL_FAILURE(_LnRun(roots, scripts,
+                                   "t0=$(date +%s); " + peer + _LnWaitRaceOver(raceLogs, "$p0") + coinPassed,
+                                   "$p0 $p1 $p2", logs, " --laps 1"));
+
+    // The peer joined the race (its racer is contestant 3, the players' units in order and no computer
+    // truck in a field of four) and was dropped before any frame's checksums: every cabinet raced every
+    // frame from the first with the three of them alone, the same on each.
+    std::ifstream peerOut(roots[0].path + "/peer.txt");
+    const std::string said((std::istreambuf_iterator<char>(peerOut)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, said.find("race unit=3 units=0xf")) << said;
+    const std::set<std::string> cabinets = {"0", "1", "2"};
+    ASSERT_FALSE(logs[0].empty());
+    EXPECT_EQ(0u, logs[0].begin()->first) << "from the first frame";
+    for (int u = 0; u < 3; u++)
+    {
+        EXPECT_EQ(logs[0], logs[u]) << "unit " << u << " raced the same frames with the same checksums";
+        for (const auto& [counter, sums] : logs[u])
+            ASSERT_EQ(cabinets, _LnContestants(sums)) << "unit " << u << " frame " << counter << ": " << sums;
+        const std::map<std::string, std::string> finished = _LnFinished(logs[u]);
+        EXPECT_EQ(3u, finished.size()) << "unit " << u << ": every player finished";
+    }
+    for (int u = 0; u < 3; u++)
+    {
+        std::ifstream in(roots[u].path + "/out.txt");
+        const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(std::string::npos, out.find("WD Kill")) << "unit " << u << "\n" << out.substr(0, 2000);
+        _LnExpectPowerOff(roots[u], u);
+        // The coin after the race: a credit (or part of one) kept in the board's EEPROM, as the I/O thread
+        // counted it.
+        std::ifstream eeprom(roots[u].path + "/ioboard-eeprom.bin", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(eeprom)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(128u, bytes.size()) << "unit " << u;
+        EXPECT_GT((unsigned char)bytes[0x34] + (unsigned char)bytes[0x35], 0) << "unit " << u << ": credits";
+    }
 }
 
 TEST(CabinetLinked, FourCabinetsRaceInLockstepAndThreeRaceOnToTheFinishWhenOneIsKilled)

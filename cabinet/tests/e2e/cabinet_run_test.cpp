@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -272,6 +273,69 @@ TEST(CabinetRun, AGameThatCannotOpenItsLinkStillEndsARunOfSomeFrames)
     PowerOff p = ReadPowerOff(r.output);
     ASSERT_TRUE(p.found) << r.output;
     EXPECT_EQ(0u, p.frames);
+}
+
+// A word of the system statistics in an audits file: the index-th word after the record's header ("Syst",
+// its version, count and size); 0xFFFFFFFF when not found.
+unsigned _SystWord(const std::string& file, int index)
+{
+    const size_t system = file.find("Syst");
+    const size_t v = system + 16 + 4 * (size_t)index;
+    if (system == std::string::npos || file.size() < v + 4)
+        return 0xFFFFFFFFu;
+    return (unsigned char)file[v] | (unsigned char)file[v + 1] << 8 | (unsigned char)file[v + 2] << 16 |
+           (unsigned)(unsigned char)file[v + 3] << 24;
+}
+
+// A cabinet that stays down at start (its processor fails the hardware check: a host processor of another
+// maker, unmeasured under the board's vendor check, as its settings file asks) does not stay down for good:
+// its I/O thread, no longer petted, cuts itself off; a second later the board's own watchdog counts a reset
+// in its EEPROM and resets the cabinet, which starts again (its settings file emptied meanwhile), counts the
+// reset in the audits and plays, its coins counted.
+TEST(CabinetRun, TheBoardsWatchdogResetsACabinetThatStayedDownAndItComesBack)
+{
+    RunRoot root;
+    const std::string settings = root.path + "/cabinet.cfg";
+    std::ofstream(settings) << "cpu host\ncpu-vendor-check\n";
+    const std::string eepromFile = root.path + "/" IOB_EEPROM_FILE;
+    // The settings are emptied once the first start has read them: when its board is on (its EEPROM file
+    // made), which is before the reset can start the program again.
+    std::thread empty(
+        [&]
+        {
+            for (int i = 0; i < 1200 && !std::filesystem::exists(eepromFile); i++)
+                usleep(50000);
+            std::ofstream(settings, std::ios::trunc);
+        });
+    const std::string script = WriteScript("trelvane-reset.script", "20s coin 0 1\n");
+    const std::string bound = "i=0; while kill -0 $p 2>/dev/null && [ $i -lt 1800 ]; do sleep 0.1; "
+                              "i=$((i+1)); done; kill -9 $p 2>/dev/null";
+    // 80 s of cabinet time each start: the first runs past the watchdogs (24 s after the self test's last
+    // pet), the second powers off.
+    RunResult r = RunCabinetIn(
+        root.path, "--headless --fast --sound none --seconds 80 --script '" + script + "'", "", bound);
+    empty.join();
+    std::filesystem::remove(script);
+    if (r.output.find("stays down") == std::string::npos)
+        GTEST_SKIP() << "the host's processor is a GenuineIntel one";
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("WD Kill")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("started again: the I/O board's watchdog reset the cabinet"))
+        << r.output;
+    // Each start powers off with its line; the second's comes after it says it started again.
+    const size_t again = r.output.find("started again");
+    PowerOff p = ReadPowerOff(again == std::string::npos ? r.output : r.output.substr(again));
+    ASSERT_TRUE(p.found) << r.output;
+    EXPECT_GT(p.frames, 1000u) << "the game ran after the reset";
+    std::ifstream in(eepromFile, std::ios::binary);
+    const std::string eeprom((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ((size_t)IOB_EEPROM_SIZE, eeprom.size());
+    EXPECT_EQ(1, eeprom[12] | eeprom[13] << 8) << "the board counted one watchdog reset";
+    EXPECT_GT((unsigned char)eeprom[0x34] + (unsigned char)eeprom[0x35], 0) << "the coin after it counted";
+    std::ifstream auditsIn(root.path + "/d/audt1.nvr", std::ios::binary);
+    const std::string audits((std::istreambuf_iterator<char>(auditsIn)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(1u, _SystWord(audits, 6)) << "the start-up counted the reset in the audits";
+    EXPECT_EQ(1u, _SystWord(audits, 7)) << "and took the board's count";
 }
 
 TEST(CabinetRun, AScriptedReturnToMenusEndsTheGameAndTheCycleGoesOn)

@@ -58,6 +58,19 @@ inline std::string CabinetProgram()
     return buildpaths_Binary("cabinet/cabinet");
 }
 
+// The host seconds a cabinet run of args may take before it is ended as hung: generous for a slow build on a
+// busy host, from the cabinet time its --seconds or --frames give (a run with neither gets RunProgram's).
+inline int CabinetBoundSeconds(const std::string& args)
+{
+    double cabinetSeconds = 0.0;
+    size_t at = args.find("--seconds ");
+    if (at != std::string::npos)
+        cabinetSeconds = atof(args.c_str() + at + 10);
+    else if ((at = args.find("--frames ")) != std::string::npos)
+        cabinetSeconds = atof(args.c_str() + at + 9) / 30.0;
+    return cabinetSeconds > 0.0 ? 120 + (int)(6.0 * cabinetSeconds) : RUNPROGRAM_DEFAULT_SECONDS;
+}
+
 // Runs the cabinet in the root folder root, the command behind prefix (e.g. "env -u DISPLAY "); a shell
 // command beside runs next to the cabinet, whose process is $p and root folder $r (e.g. "sleep 1; kill $p").
 inline RunResult RunCabinetIn(const std::string& root, const std::string& args,
@@ -72,7 +85,7 @@ inline RunResult RunCabinetIn(const std::string& root, const std::string& args,
     if (!beside.empty())
         command = "r='" + root + "'; " + command + " 2>&1 & p=$!; " + beside + "; wait $p";
     RunResult r = {-1, "", "", {}};
-    r.status = RunProgram(command, &r.output);
+    r.status = RunProgram(command, &r.output, CabinetBoundSeconds(args));
     return r;
 }
 

@@ -383,7 +383,7 @@ bool _PicLegal(PicRgb c)
 
 // The sequence with the three movies the build writes beside the archive: its movie entries play movies 3,
 // 4, 2 and 3 to their ends with the legal lines over their first seconds, and its credits roll comes after
-// them. The demo entries show the title in their place here (a demo race costs minutes under the emulator;
+// them. The demo entries show the title in their place here (a demo race costs minutes under a sanitizer;
 // the demo races' own tests run them), and only the movies' and the roll's frames are filled.
 TEST_F(AttractPictures, TheSequencePlaysTheBuiltMoviesAndTheCreditsRoll)
 {

@@ -12,6 +12,12 @@ void _CountCallback()
     Callbacks++;
 }
 
+int ResetPulls; // the host's reset line, pulled by the board
+void _PullReset()
+{
+    ResetPulls++;
+}
+
 class IoThread : public IoThreadTest
 {
   protected:
@@ -83,6 +89,9 @@ TEST_F(IoThread, TheCriticalAuditsReachTheEepromAndComeBackAfterAHostRestart)
 
 TEST_F(IoThread, AGameThatStopsPettingIsCutOffAndTheBoardsWatchdogTakesOver)
 {
+    m_config.pfnResetHost = _PullReset; // wired as in the cabinet
+    ASSERT_EQ(0, iob_Start(&m_config));
+    ResetPulls = 0;
     iob_WriteEeprom(CL_IO_COMM_EEPROM_WD_RESETS, 0xFF); // 255: the count carries into the high byte
     StartHost();
     EXPECT_EQ(255, cl_io_comm_GetCachedWatchdogResets());
@@ -106,7 +115,8 @@ TEST_F(IoThread, AGameThatStopsPettingIsCutOffAndTheBoardsWatchdogTakesOver)
     EXPECT_NEAR(12.5, after.nFramesIn - before.nFramesIn, 1);
 
     // No pet for 24 s: the thread stops, dumps the threads and sends nothing more; the board keeps its
-    // outputs until its own watchdog resets it a second later and takes the force away.
+    // outputs until its own watchdog resets it a second later, takes the force away and resets the host,
+    // which would otherwise run on with dead coins and buttons.
     ::testing::internal::CaptureStdout();
     uint32_t lastPet = cl_io_comm_nLastWDPet;
     Sleep(1501 * CL_IO_COMM_TICK_MS);
@@ -116,10 +126,12 @@ TEST_F(IoThread, AGameThatStopsPettingIsCutOffAndTheBoardsWatchdogTakesOver)
     iob_GetStats(&after);
     EXPECT_EQ(before.nFramesIn, after.nFramesIn);
     EXPECT_EQ(0u, after.nWatchdogResets);
+    EXPECT_EQ(0, ResetPulls);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(main_threadHandles[0], 0)) << "the dumped thread ended";
     Sleep(1000);
     iob_GetStats(&after);
     EXPECT_EQ(1u, after.nWatchdogResets);
+    EXPECT_EQ(1, ResetPulls) << "the host was reset with the board";
     EXPECT_EQ(0, iob_GetDac(0));
     EXPECT_EQ(0.0f, iob_GetForce());
     std::string console = CapturedConsole();

@@ -207,7 +207,7 @@ class RaceEngineSound : public LowTest
         for (SoundSysinfo_t& profile : Sound_aSysinfoProfile)
             for (int category = 1; category < 7; category++)
                 profile.aVolume[1 + category] = profile.aVolume[9 + category] = 0;
-        // Nothing to see here: the world is not drawn, which keeps the race quick under an emulator.
+        // Nothing to see here: the world is not drawn, which keeps the race quick.
         savedDrawWorld = Race_Hooks.pfnCameraDrawWorld;
         Race_Hooks.pfnCameraDrawWorld = nullptr;
         EsLog.clear();
@@ -483,3 +483,100 @@ TEST_F(RaceEngineSound, AnImpactAndTheAnnouncerStandOutOfTheMix)
     EXPECT_GT(impact, 6.0) << "the impact on the seat speaker";
     EXPECT_GT(voice, 6.0) << "the announcer's line on the front speakers";
 }
+
+namespace
+{
+// The wall drive: the guide driver drives the player round Alpine Air against eleven computer trucks for a
+// lap's time; each frame notes the player's own wall impacts that started (heard on the seat, pan 200) with
+// their sample: the surfaces' tap, knock, bang and crash.
+const uint32_t WiTap = 0x494D5730, WiCrash = 0x494D5733;
+int WiFrames;
+uint64_t WiGreenNs, WiEndNs;
+struct WiImpact
+{
+    uint64_t ns;
+    uint32_t sample;
+};
+std::vector<WiImpact> WiImpacts;
+std::vector<const Sound_t*> WiSeen;
+
+void _WiDrive(void)
+{
+    Racer_t* player = Racer_pPlayer;
+    racelaunch_GuidePlayer(player);
+    if (!Race_pCurrentRace || !player)
+        return;
+    const bool green = race_TestState(RACE_STATE_GREEN);
+    if (!green)
+        return;
+    if (!WiGreenNs)
+        WiGreenNs = plat_ClockNowNs();
+    if (++WiFrames >= 1650)
+    {
+        WiEndNs = plat_ClockNowNs();
+        Gameloop_bKill = 1;
+    }
+    std::vector<const Sound_t*> now;
+    for (int n = 0; const Sound_t* s = sound_GetListed(n); n++)
+    {
+        now.push_back(s);
+        if (std::find(WiSeen.begin(), WiSeen.end(), s) != WiSeen.end())
+            continue;
+        if (s->nSampleId >= WiTap && s->nSampleId <= WiCrash && s->nPriority >= 254 &&
+            (s->nFlags & SOUND_FLAG_OWN_PAN) && s->nPan == 200)
+            WiImpacts.push_back({plat_ClockNowNs(), s->nSampleId});
+    }
+    WiSeen = now;
+}
+
+// A lap's time of a race against the full field, every category heard: each of the player's wall impacts
+// from a knock up stands out of the race's mix on the seat speaker by more than 6 dB over the median 50 ms
+// window, as the announcer's lines do; a tap, the lightest touch, is heard over it (by more than 2 dB).
+TEST_F(RaceEngineSound, EveryWallImpactFromAKnockUpStandsOutOfTheMix)
+{
+    ASSERT_EQ(0, sound_LoadAllSysinfo()); // every category heard
+    WiFrames = 0;
+    WiGreenNs = WiEndNs = 0;
+    WiImpacts.clear();
+    WiSeen.clear();
+    ASSERT_EQ(1, racelaunch_Start(7, 0, 11));
+    racelaunch_Run(_WiDrive);
+    dsound_UnInitDS();
+    plat_Ds1StopClock();
+    plat_SoundOutClose();
+    ASSERT_GT(WiEndNs, WiGreenNs) << "the lap's time was driven";
+
+    WavFile wav;
+    ASSERT_TRUE(ReadWavFile(wavPath, &wav));
+    const size_t from = Sample(WiGreenNs), to = std::min(wav.samples.size() / 2, Sample(WiEndNs));
+    std::vector<double> level;
+    for (size_t at = from; at + EsWindow <= to; at += EsWindow)
+    {
+        double e = 0.0;
+        for (size_t i = at; i < at + EsWindow; i++)
+            e += (double)wav.samples[2 * i + 1] * wav.samples[2 * i + 1];
+        level.push_back(10.0 * std::log10(e / EsWindow + 1.0));
+    }
+    ASSERT_GT(level.size(), 600u);
+    std::vector<double> sorted = level;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    int heard[4] = {0, 0, 0, 0};
+    std::string seen;
+    for (const WiImpact& hit : WiImpacts)
+    {
+        const size_t w = (Sample(hit.ns) - from) / EsWindow;
+        double best = -1e30;
+        for (size_t k = w; k < w + 4 && k < level.size(); k++)
+            best = std::max(best, level[k]);
+        const int kind = (int)(hit.sample - WiTap);
+        heard[kind]++;
+        const double over = best - median;
+        seen += " " + std::to_string(kind) + ":" + std::to_string(over).substr(0, 4);
+        EXPECT_GT(over, kind == 0 ? 2.0 : 6.0)
+            << "impact " << kind << " (0 tap .. 3 crash) at " << (double)(hit.ns - WiGreenNs) * 1e-9 << " s";
+    }
+    RecordProperty("impacts_over_median_dB", seen);
+    EXPECT_GE(heard[1] + heard[2] + heard[3], 3) << "wall impacts from a knock up:" << seen;
+}
+} // namespace

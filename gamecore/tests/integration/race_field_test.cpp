@@ -1,8 +1,8 @@
 // A full field on the generated tracks: eleven computer drivers and the guided player race the track's laps
 // from the countdown to the results, launched as the cabinet launches a race, on the demo archive in
 // simulated time; no computer truck leaves the road, and the field finishes in a plausible spread. Nothing is
-// drawn: the world view and the HUD are left out, as the race's steps do not read them, and under an emulator
-// they cost nearly all of a frame.
+// drawn: the world view and the HUD are left out, as the race's steps do not read them, and they cost most of
+// a frame.
 #include "gamecore/race/race.h"
 
 #include "testsupport/lowtest.h"

@@ -75,13 +75,8 @@ void _VlWatch(void)
     }
     const Xfm_t& cam = Xfm_aStack[0];
     const Vec3_t& p = player->pWorldOb->Orient.Pos;
-    float d[3], c[3];
-    for (int k = 0; k < 3; k++)
-        d[k] = p.p[k] - cam.inv[3][k];
-    for (int a = 0; a < 3; a++)
-        c[a] = (d[0] * cam.inv[a][0] + d[1] * cam.inv[a][1] + d[2] * cam.inv[a][2]) /
-               std::sqrt(cam.inv[a][0] * cam.inv[a][0] + cam.inv[a][1] * cam.inv[a][1] +
-                         cam.inv[a][2] * cam.inv[a][2]);
+    const Vec3_t view = undrawnrace_ToView(p);
+    const float* c = view.p;
     const bool shown = c[2] > 0.0f && std::fabs(c[0]) < Viewport_slope[0] * c[2] &&
                        std::fabs(c[1]) < Viewport_slope[1] * c[2];
     const float* ahead = cam.inv[2];

@@ -265,7 +265,7 @@ class RaceViews : public ControlsBoardTest
         ASSERT_EQ(1, racelaunch_OpenDemoArchive(root));
         RvDir = ::testing::TempDir() + "trelvane_race_views";
         std::filesystem::create_directories(RvDir);
-        // Only the pictures of the views are drawn, which keeps the race quick under an emulator.
+        // Only the pictures of the views are drawn, which keeps the race quick.
         RvDrawWorld = Race_Hooks.pfnCameraDrawWorld;
         Race_Hooks.pfnCameraDrawWorld = nullptr;
         RvFrame = RvPhase = RvPhaseFrame = 0;

@@ -1,6 +1,7 @@
 // Racer tags drawn through the engine on the software board over a generated track: a tag over each truck
 // ahead of the camera and an edge tag for the truck behind it, kept as a picture; and the tags over trucks
-// of the demo archive on a generated track's grid, each with its pointer pointing down at its truck.
+// of the demo archive on a generated track's grid, each with its pointer pointing down at its truck; and a
+// truck beside the camera, whose tag grows no larger than a cell.
 #include "gamecore/framework/race.h"
 #include "gamecore/framework/racer.h"
 #include "gamecore/link/gamenet_local.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cmath>
@@ -39,21 +41,30 @@ int TagFrameChanged(const std::vector<uint16_t>& a, const std::vector<uint16_t>&
     return n;
 }
 
-TEST(RacerTagFrame, TagsShowOverTheTrucksAheadAndAtTheEdgeForOneBehind)
+// The tag texture added to the scene's archive.
+void TagFrameTexture(r2gen::Archive& a)
 {
-    worldframe::Scene scene(worldframe::FirstTrack(),
-                            [](r2gen::Archive& a) {
-                                a.texture("TW_RTAG_A20", taggen::kSize, taggen::kSize, GR_TEXFMT_ARGB_4444,
-                                          taggen::TagTexels(false));
-                            });
+    a.texture("TW_RTAG_A20", taggen::kSize, taggen::kSize, GR_TEXFMT_ARGB_4444, taggen::TagTexels(false));
+}
+
+// The racers started and race made the derby being run, in which every human's tag shows, with no player; 1
+// when its tags loaded.
+int TagFrameDerby(RaceDescription_t& race)
+{
     racer_ModuleInit();
-    uint8_t savedMap[16];
-    memcpy(savedMap, Gamenet_anContestantMap, sizeof savedMap);
-    RaceDescription_t race{};
     race.nGameType = RACE_GAME_DERBY;
     Race_pCurrentRace = &race;
     Racer_pPlayer = nullptr;
-    ASSERT_EQ(1, racer_LoadRacerTags(RACE_GAME_DERBY));
+    return racer_LoadRacerTags(RACE_GAME_DERBY);
+}
+
+TEST(RacerTagFrame, TagsShowOverTheTrucksAheadAndAtTheEdgeForOneBehind)
+{
+    worldframe::Scene scene(worldframe::FirstTrack(), TagFrameTexture);
+    uint8_t savedMap[16];
+    memcpy(savedMap, Gamenet_anContestantMap, sizeof savedMap);
+    RaceDescription_t race{};
+    ASSERT_EQ(1, TagFrameDerby(race));
 
     // Three trucks ahead on the loop and one behind the camera.
     const Vec3_t eye = {{200.0f, 12.0f, -40.0f}}, target = {{200.0f, 8.0f, 60.0f}};
@@ -182,6 +193,76 @@ TEST(RacerTagFrame, TagsOverTrucksOnTheGridWithPointersDownAtThem)
     EXPECT_GE(shown, 2) << "tags in view";
 
     memcpy(Gamenet_anContestantMap, savedMap, sizeof savedMap);
+    Race_pCurrentRace = nullptr;
+    racer_ResetTags();
+}
+} // namespace
+
+namespace
+{
+// The columns and rows of the picture that differ between two pictures: the box around every change.
+struct TagBox
+{
+    int x0 = worldframe::kWidth, x1 = -1, y0 = worldframe::kHeight, y1 = -1;
+};
+TagBox TagChangedBox(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b)
+{
+    TagBox box;
+    for (int y = 0; y < worldframe::kHeight; y++)
+        for (int x = 0; x < worldframe::kWidth; x++)
+        {
+            const size_t i = (size_t)y * worldframe::kWidth + (size_t)x;
+            if (a[i] == b[i])
+                continue;
+            box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+            box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
+        }
+    return box;
+}
+
+// A computer truck that has just passed the camera in the derby: its tag grows with nearness only up to a
+// cell's own 64 pixels (its pointer as tall again under it), not across half the picture over the player's
+// truck; one farther off keeps its size by depth.
+TEST(RacerTagFrame, ATruckBesideTheCameraShowsATagNoLargerThanACell)
+{
+    worldframe::Scene scene(worldframe::FirstTrack(), TagFrameTexture);
+    RaceDescription_t race{};
+    ASSERT_EQ(1, TagFrameDerby(race));
+    const Vec3_t eye = {{200.0f, 12.0f, -40.0f}}, target = {{200.0f, 8.0f, 60.0f}};
+    struct Case
+    {
+        float ahead;       // ft from the eye along the road
+        float least, most; // the tag's width in pixels
+    };
+    const Case cases[] = {{14.0f, 40.0f, 66.0f}, {120.0f, 10.0f, 30.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.ahead);
+        // A computer truck's tag shows as it comes into view from behind the camera, then fades.
+        Racer_t racer{};
+        WorldOb_t ob{};
+        orient_ZeroRotAndPos(&ob.Orient);
+        ob.Orient.Pos = Vec3_t{{203.0f, 0.0f, eye.p[2] - 30.0f}};
+        racer.pWorldOb = &ob;
+        race.aContestants[0].pRacer = &racer;
+        race.nNumContestants = 1;
+        scene.Look(eye, target);
+        scene.overlay = [] { racer_DrawAllRacerTags(nullptr); };
+        scene.Frame();
+        ob.Orient.Pos.p[2] = eye.p[2] + c.ahead;
+        scene.overlay = nullptr;
+        scene.Frame();
+        const std::vector<uint16_t> bare = worldframe::Scene::Picture();
+        scene.overlay = [] { racer_DrawAllRacerTags(nullptr); };
+        scene.Frame();
+        const TagBox box = TagChangedBox(bare, worldframe::Scene::Picture());
+        ASSERT_GE(box.x1, box.x0) << "a tag drawn";
+        const int wide = box.x1 - box.x0 + 1, tall = box.y1 - box.y0 + 1;
+        EXPECT_GE(wide, c.least);
+        EXPECT_LE(wide, c.most);
+        EXPECT_LE(tall, 2 * c.most) << "the tag and its pointer";
+    }
+    scene.overlay = nullptr;
     Race_pCurrentRace = nullptr;
     racer_ResetTags();
 }

@@ -29,6 +29,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,28 @@ int AnimWarmer(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, c
     return n;
 }
 
+// Leaves in the screen box of a picture: the pixels whose green outweighs their red and blue, and how many
+// colours they come in.
+struct AnimLeaves
+{
+    int green = 0, shades = 0;
+};
+AnimLeaves AnimLeavesIn(const std::vector<uint16_t>& picture, const AnimBox& box)
+{
+    AnimLeaves l;
+    std::set<uint16_t> seen;
+    for (int y = box.y0; y < box.y1; y++)
+        for (int x = box.x0; x < box.x1; x++)
+        {
+            const uint16_t c = picture[(size_t)y * worldframe::kWidth + (size_t)x];
+            const int r = c >> 11, g = ((c >> 5) & 0x3F) / 2, b = c & 0x1F;
+            if (g > r && g > b)
+                l.green++, seen.insert(c);
+        }
+    l.shades = (int)seen.size();
+    return l;
+}
+
 // The pictures of a track and its mirror: the first of the two, the windmill's box on it and its frame.
 struct AnimShots
 {
@@ -412,6 +435,23 @@ TEST_F(TrackAnimated, EachTracksObjectsMoveWhereTheyShouldBetweenTwoPictures)
         const AnimBox leaves = AnimBoxAround(tree->WorldLocation, 9.0f, 60);
         ASSERT_TRUE(leaves.x1 > leaves.x0 && leaves.y1 > leaves.y0) << "the tree in sight";
         EXPECT_GT(AnimDiffer(sway.a, sway.b, leaves), 100) << "the tree";
+        // The tree and a bush look like them: leaves in the green of the track's foliage, in many shades,
+        // over the tree's crown and all over the bush (a plant drawn as a flat square shows one colour).
+        const AnimLeaves crown = AnimLeavesIn(sway.a, AnimBoxAround(tree->WorldLocation, 10.0f, 40));
+        const PLInstance_t* bush = nullptr;
+        for (uint32_t i = 0; i < lap.nPLInstanceArrayCount && !bush; i++)
+            if (((const PLInstance_t*)lap.pPLInstanceArray)[i].nDefaultPlant == 1)
+                bush = &((const PLInstance_t*)lap.pPLInstanceArray)[i];
+        ASSERT_NE(nullptr, bush);
+        AnimView bushView = AnimViewFromRoad(lap, bush->WorldLocation);
+        AnimFrame(bushView);
+        EXPECT_EQ(0, glidesim_WritePng((name + "_bush.png").c_str()));
+        const AnimLeaves shrub =
+            AnimLeavesIn(worldframe::Scene::Picture(), AnimBoxAround(bush->WorldLocation, 2.5f, 40));
+        EXPECT_GT(crown.green, 2000) << "the tree's leaves";
+        EXPECT_GT(crown.shades, 30) << "the tree's leaves";
+        EXPECT_GT(shrub.green, 700) << "the bush's leaves";
+        EXPECT_GT(shrub.shades, 30) << "the bush's leaves";
 
         // The strobe lamps on their cycles, their glow cards shining and fading with them: the fast one full
         // at the end of its on part and dark late in its off part; the slow one, half a cycle on, dark when

@@ -57,6 +57,6 @@ TEST_F(TruckMudPass, ATruckMudOnTopAndCleanBelowShowsAsWhenEveryTriangleWasSent)
     orient_TransformModelPointToWorldspace(&target, &at, &t->ob.Orient);
     scene.Look(eye, target);
     scene.Frame();
-    EXPECT_EQ(0xD3AC8A39u, TmPictureSum()) << "the picture drawn with every mud triangle sent";
+    EXPECT_EQ(0x5F672B90u, TmPictureSum()) << "the picture drawn with every mud triangle sent";
 }
 } // namespace

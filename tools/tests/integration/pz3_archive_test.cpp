@@ -44,8 +44,8 @@ int R2build(const std::string& args, std::string* output)
     return RunProgram(buildpaths_Binary("r2build") + " " + args, output);
 }
 
-// The build ran the builder once; a second run here writes the same bytes (the builder is slow under an
-// emulator and a sanitizer, so the build's run is the first of the two).
+// The build ran the builder once; a second run here writes the same bytes (the builder is slow under a
+// sanitizer, so the build's run is the first of the two).
 TEST(DemoArchiveBuild, TwoRunsWriteTheSameBytes)
 {
     TempRoot root;
