@@ -42,7 +42,6 @@ int gutil_ModuleInit(void)
     for (GrVertex& v : Gutil_aBox)
         v.oow = 1.0f;
     Gutil_fScreenCoverage = 0.0f;
-    Gutil_fScreenCoverageLimit = 0.0f; // the waterfalls' start, after this one, gives their mist its share
     return 1;
 }
 
