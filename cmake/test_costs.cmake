@@ -5,6 +5,10 @@
 # with #1, #2 for its later parts) gives the group its cost. A test or group missing here costs nothing and
 # runs in the order it was added.
 set(TRELVANE_TEST_COSTS
+  "^gamecore_unit_whole" 250
+  "^(vornt|menus|console)_unit_whole" 120
+  "_unit_whole" 40
+  "^CabinetTestSwitch[.]" 900
   # Linked cabinets race in real time, about four minutes each on little processor: first, side by side.
   "^CabinetLinked[.]" 1000
   "^RaceRun$" 700

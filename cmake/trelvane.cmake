@@ -134,10 +134,44 @@ function(trelvane_test_batches out name)
   set(${out} ${batches} PARENT_SCOPE)
 endfunction()
 
+# The shuffle seeds of the unit programs' whole runs (trelvane_add_whole_tests).
+set(TRELVANE_WHOLE_SEEDS 1 2 3 5 42)
+
+# trelvane_add_whole_tests(EXE LABEL): program EXE run whole in one process, in its own order and shuffled
+# with each of TRELVANE_WHOLE_SEEDS (ctest tests EXE_whole and EXE_whole_seed<N>), so that a test that
+# depends on the tests run before it, or leaves state that breaks a later one, fails in CI. Their cost is
+# the line "_whole" of cmake/test_costs.cmake, so that they start early.
+function(trelvane_add_whole_tests exe label)
+  include(${CMAKE_SOURCE_DIR}/cmake/test_costs.cmake)
+  set(cost 0)
+  set(pattern "")
+  foreach(item IN LISTS TRELVANE_TEST_COSTS)
+    if(pattern STREQUAL "")
+      set(pattern "${item}")
+    else()
+      if(cost EQUAL 0 AND "${exe}_whole" MATCHES "${pattern}")
+        set(cost ${item})
+      endif()
+      set(pattern "")
+    endif()
+  endforeach()
+  add_test(NAME ${exe}_whole COMMAND ${exe})
+  set(names ${exe}_whole)
+  foreach(seed ${TRELVANE_WHOLE_SEEDS})
+    add_test(NAME ${exe}_whole_seed${seed} COMMAND ${exe} --gtest_shuffle --gtest_random_seed=${seed})
+    list(APPEND names ${exe}_whole_seed${seed})
+  endforeach()
+  set_tests_properties(${names} PROPERTIES LABELS "${label};whole" COST ${cost}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
 # trelvane_add_tests(EXE LABEL): the tests of program EXE for ctest, listed when ctest starts (and again
 # after EXE was rebuilt): grouped, a suite's tests in one process (cmake/test_groups.cmake), or each test
-# alone with TRELVANE_TEST_EACH.
+# alone with TRELVANE_TEST_EACH; a unit program also whole (trelvane_add_whole_tests).
 function(trelvane_add_tests exe label)
+  if(label STREQUAL "unit")
+    trelvane_add_whole_tests(${exe} ${label})
+  endif()
   if(TRELVANE_TEST_EACH)
     include(${CMAKE_SOURCE_DIR}/cmake/test_costs.cmake)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} TIMEOUT ${TRELVANE_TEST_TIMEOUT}

@@ -8,6 +8,7 @@
 #include "gamecore/race/carai.h"
 #include "gamecore/race/race.h"
 #include "gamecore/track/gamecoll.h"
+#include "gamecore/track/powerup.h"
 #include "gamecore/track/trucks.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/truckrig.h"
@@ -71,6 +72,7 @@ CarAIRig::CarAIRig(int computers)
     truckrig_PrepareWorld(scene->block);
     trucks_Reset();
     gamecoll_Reset();
+    powerup_Reset(); // as a launch's reset list: no power-up of a track an earlier test attached
     racer_ModuleInit();
     carAI_Reset();
     Race_fTrackLength = paths_TrackPathGetLength(0);

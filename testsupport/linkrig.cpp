@@ -64,6 +64,7 @@ LinkRig::LinkRig(std::initializer_list<LinkRegions_t> modules, int nCabinets, Li
         const NetContextRegion_t* a = regions(&n);
         m_regions.insert(m_regions.end(), a, a + n);
     }
+    m_clockMode = plat_ClockMode();
     plat_ClockInit(PLATCLOCK_MANUAL);
     plat_NetConfigDefaults();
     if (wire == LINKWIRE_FAKE)
@@ -93,6 +94,7 @@ LinkRig::~LinkRig()
     plat_NetFakeSetTap(nullptr, nullptr);
     plat_NetSetDriver(nullptr);
     plat_NetConfigDefaults();
+    plat_ClockInit(m_clockMode); // the next test's clock runs as it did before the rig
 }
 
 void LinkRig::Use(int cab)

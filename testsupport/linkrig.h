@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/network.h"
+#include "platform/clock/clock.h"
 #include "platform/net/net.h"
 #include "testsupport/netwire.h"
 
@@ -28,7 +29,7 @@ class LinkRig
   public:
     // Starts the manual clock and the network, and gives every cabinet the modules' state as it is now.
     LinkRig(std::initializer_list<LinkRegions_t> modules, int nCabinets, LinkWire_e wire = LINKWIRE_FAKE);
-    // Puts back the state that was live before and the default network.
+    // Puts back the state that was live before, the clock's mode before and the default network.
     ~LinkRig();
     LinkRig(const LinkRig&) = delete;
     LinkRig& operator=(const LinkRig&) = delete;
@@ -70,4 +71,5 @@ class LinkRig
     std::vector<uint8_t> m_saved;
     std::vector<Sent> m_sent;
     int m_current = -1;
+    PlatClockMode_e m_clockMode; // the clock's mode before the rig
 };

@@ -157,6 +157,7 @@ int attract_ModuleInit(void)
     _attract_nCurrentMode = ATTRACT_MODE_POWER_ON;
     _attract_nCurrentModeArg = 0;
     _attract_SetNextMode(_attract_anAttractSequence[0], 0);
+    _attract_UnregisterDemoPostFade(); // a demo closed by the test switch left its node of the camera's list
     return 1;
 }
 

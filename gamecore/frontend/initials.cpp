@@ -779,6 +779,7 @@ int initials_ModuleInit(void)
     initials_ForgetAssets();
     memset(_apLetter, 0, sizeof _apLetter);
     _pTyre = nullptr;
+    _bFramesOpen = 0; // a game closed during initials entry left marks of its own arena
     Initials_nPraise = 0;
     Initials_nEndingCountdown = INITIALS_ENTERING;
     _bSendRace = _bSendLap = 0;

@@ -50,12 +50,18 @@
 #define WRAPPER_MANUAL_VOICE 0xC97CC3BEu
 #define WRAPPER_CONFIRM_MASK (CONTROLS_THROTTLE_PRESSED | 0x800u | 0x1000u)
 
-int Wrapper_nState = WRAPPER_STATE_GAME;
-int Wrapper_nGameSelected = -1;
-int Wrapper_nTrackSelected = -1;
-int Wrapper_nTruckSelected = -1;
-int Wrapper_bAutomatic = 1;
-int Wrapper_bNoAi, Wrapper_bNoCatchup, Wrapper_bNoNitro;
+// The module's state and the start values it is put back to at each game start.
+WrapperGame_t Wrapper_Game;
+static const WrapperGame_t Wrapper_GameStart = {};
+
+int& Wrapper_nState = Wrapper_Game.nState;
+int& Wrapper_nGameSelected = Wrapper_Game.nGameSelected;
+int& Wrapper_nTrackSelected = Wrapper_Game.nTrackSelected;
+int& Wrapper_nTruckSelected = Wrapper_Game.nTruckSelected;
+int& Wrapper_bAutomatic = Wrapper_Game.bAutomatic;
+int& Wrapper_bNoAi = Wrapper_Game.bNoAi;
+int& Wrapper_bNoCatchup = Wrapper_Game.bNoCatchup;
+int& Wrapper_bNoNitro = Wrapper_Game.bNoNitro;
 
 // clang-format off
 const AltgameMenuRow_t _AltgameMenu[WRAPPER_NUM_GAMES] = {
@@ -75,41 +81,46 @@ static const uint8_t _wrapper_aYellow[4] = {4, 240, 240, 255};
 static const uint8_t _wrapper_aGreen[4] = {4, 220, 4, 255};
 static const uint8_t _wrapper_aGlowRed[4] = {0, 0, 255, 255};
 
-int _wrapper_nLockout;
-int _wrapper_nFrame;
-int _wrapper_nCursor, _wrapper_nChosen, _wrapper_bConfirm, _wrapper_nDefault;
-float _wrapper_fWheelSmooth, _wrapper_fWheelRaw;
-int _wrapper_nNumSelections = 1;
-int _nMirroredTrack;
-int _nSteeringStrength = 1;
-int _wrapper_nAssertedGame = -1, _wrapper_nAssertedTrack = -1;
-int _wrapper_bLoading;
-GameText_t* _wrapper_pTimeoutText;
-GameText_t* _wrapper_pWaitingText;
+int& _wrapper_nLockout = Wrapper_Game.nLockout;
+int& _wrapper_nFrame = Wrapper_Game.nFrame;
+int& _wrapper_nCursor = Wrapper_Game.nCursor;
+int& _wrapper_nChosen = Wrapper_Game.nChosen;
+int& _wrapper_bConfirm = Wrapper_Game.bConfirm;
+int& _wrapper_nDefault = Wrapper_Game.nDefault;
+float& _wrapper_fWheelSmooth = Wrapper_Game.fWheelSmooth;
+float& _wrapper_fWheelRaw = Wrapper_Game.fWheelRaw;
+int& _wrapper_nNumSelections = Wrapper_Game.nNumSelections;
+int& _nMirroredTrack = Wrapper_Game.nMirroredTrack;
+int& _nSteeringStrength = Wrapper_Game.nSteeringStrength;
+int& _wrapper_nAssertedGame = Wrapper_Game.nAssertedGame;
+int& _wrapper_nAssertedTrack = Wrapper_Game.nAssertedTrack;
+int& _wrapper_bLoading = Wrapper_Game.bLoading;
+GameText_t*& _wrapper_pTimeoutText = Wrapper_Game.pTimeoutText;
+GameText_t*& _wrapper_pWaitingText = Wrapper_Game.pWaitingText;
 
-static GameText_t* _wrapper_apDescription[3];
-static GameText_t* _wrapper_pCautionText;
-static int _wrapper_nPrevCursor = -1;
-static int _wrapper_nLeaving; // frames before the next screen; 0 none
-static int _wrapper_bFromLink;
-static double _wrapper_fDeadline;
-static double _wrapper_fSuspended = -1.0; // the time left while suspended; -1 running
-static int _wrapper_bTimeoutFired;
-static int _wrapper_nDoors;
-static int _wrapper_nVoiceCountdown;
-static int _wrapper_nCaution = -1; // rating shown by the caution text
-static Sound_t* _wrapper_pCautionSound;
-static int _wrapper_nFlameSteps;
-static int _wrapper_nBulbCounter;
-static float _wrapper_fMirrorScale = 1.0f;
-static int _wrapper_nTruckAngle;
-static int _wrapper_nKeptModel = -1;
-static float _wrapper_fTrannyX;
-static float _wrapper_fTrannyTarget;
-static int _wrapper_bTrannyConfirmed;
-static double _wrapper_fClock;
-static uint64_t _wrapper_nLastStamp;
-static int _wrapper_bClockStarted;
+static GameText_t* (&_wrapper_apDescription)[3] = Wrapper_Game.apDescription;
+static GameText_t*& _wrapper_pCautionText = Wrapper_Game.pCautionText;
+static int& _wrapper_nPrevCursor = Wrapper_Game.nPrevCursor;
+static int& _wrapper_nLeaving = Wrapper_Game.nLeaving;
+static int& _wrapper_bFromLink = Wrapper_Game.bFromLink;
+static double& _wrapper_fDeadline = Wrapper_Game.fDeadline;
+static double& _wrapper_fSuspended = Wrapper_Game.fSuspended;
+static int& _wrapper_bTimeoutFired = Wrapper_Game.bTimeoutFired;
+static int& _wrapper_nDoors = Wrapper_Game.nDoors;
+static int& _wrapper_nVoiceCountdown = Wrapper_Game.nVoiceCountdown;
+static int& _wrapper_nCaution = Wrapper_Game.nCaution;
+static Sound_t*& _wrapper_pCautionSound = Wrapper_Game.pCautionSound;
+static int& _wrapper_nFlameSteps = Wrapper_Game.nFlameSteps;
+static int& _wrapper_nBulbCounter = Wrapper_Game.nBulbCounter;
+static float& _wrapper_fMirrorScale = Wrapper_Game.fMirrorScale;
+static int& _wrapper_nTruckAngle = Wrapper_Game.nTruckAngle;
+static int& _wrapper_nKeptModel = Wrapper_Game.nKeptModel;
+static float& _wrapper_fTrannyX = Wrapper_Game.fTrannyX;
+static float& _wrapper_fTrannyTarget = Wrapper_Game.fTrannyTarget;
+static int& _wrapper_bTrannyConfirmed = Wrapper_Game.bTrannyConfirmed;
+static double& _wrapper_fClock = Wrapper_Game.fClock;
+static uint64_t& _wrapper_nLastStamp = Wrapper_Game.nLastStamp;
+static int& _wrapper_bClockStarted = Wrapper_Game.bClockStarted;
 static Camera_t _wrapper_Camera = {0,
                                    nullptr,
                                    {{0.0f, 0.0f, 0.0f}},
@@ -376,19 +387,12 @@ static void _wrapper_StopCaution(void)
 
 int wrapper_ModuleInit(void)
 {
+    Wrapper_Game = Wrapper_GameStart; // nothing of a closed game's selection screens reaches this one
     Gamenet_Hooks.pfnAssertTrackSelection = wrapper_AssertTrackSelection;
     Gamenet_Hooks.pfnAssertGameSelection = wrapper_AssertGameSelection;
     Gamenet_Hooks.pfnNetLaunch = wrapper_NetLaunch;
-    memset(_wrapper_apDescription, 0, sizeof _wrapper_apDescription);
-    _wrapper_pCautionText = _wrapper_pWaitingText = _wrapper_pTimeoutText = nullptr;
-    _wrapper_pCautionSound = nullptr;
-    _wrapper_ForgetSounds();
-    _pSecretCodeMarquis = nullptr;
-    _wrapper_bLoading = 0;
-    _wrapper_ForgetSlots();
-    _TrackMenu.nCount = _TruckMenu.nCount = 0;
+    _wrapper_ForgetSlots(); // the asset table's rows
     _wrapper_ResetMenus();
-    _wrapper_ClearMenuList();
     _wrapper_InitDrawing();
     _wrapper_ReadInfo();
     return 1;

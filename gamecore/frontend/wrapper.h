@@ -18,19 +18,19 @@
 #define WRAPPER_MASTER_CLASS 0x8200u
 
 // The screen shown and the choices made (-1 before a choice).
-extern int Wrapper_nState;
-extern int Wrapper_nGameSelected;
-extern int Wrapper_nTrackSelected;
-extern int Wrapper_nTruckSelected;
-extern int Wrapper_bAutomatic; // the transmission choice: 1 automatic
+extern int& Wrapper_nState;
+extern int& Wrapper_nGameSelected;
+extern int& Wrapper_nTrackSelected;
+extern int& Wrapper_nTruckSelected;
+extern int& Wrapper_bAutomatic; // the transmission choice: 1 automatic
 // Race options the secret codes switch.
-extern int Wrapper_bNoAi;
-extern int Wrapper_bNoCatchup;
-extern int Wrapper_bNoNitro;
+extern int& Wrapper_bNoAi;
+extern int& Wrapper_bNoCatchup;
+extern int& Wrapper_bNoNitro;
 // The volumes record's template ("DWS_WRAPINF"): seven floats.
 extern const GameTagTemplateField_t wrapper_ReadWriteTemplate[];
 // The last race description handed to the race launch.
-extern RaceDescription_t Wrapper_RaceDescription;
+extern RaceDescription_t& Wrapper_RaceDescription;
 
 // Module table row: pointers and flags cleared, the game link handed its calls; 1.
 int wrapper_ModuleInit(void);

@@ -23,7 +23,6 @@
 #include <cstring>
 
 #define WRAPPER_ASPECT_NONE 0xFFFFu
-#define WRAPPER_NUM_SLOTS 4 // A, B, C, D
 #define WRAPPER_SLOT_A 0
 #define WRAPPER_SLOT_B 1
 #define WRAPPER_SLOT_C 2
@@ -141,24 +140,26 @@ const float _RectFanMenuChoicePosition[WRAPPER_MENU_SLOTS][2] = {
 };
 // clang-format on
 
-RectFanMenu_t _TrackMenu, _TruckMenu;
-WrapperInfo_t WrapperInfo;
-char _wrapper_cNationality = '_';
-WrapperAnim_t _wrapper_GasAnim[2];
-int _wrapper_nTitleCounter;
+RectFanMenu_t& _TrackMenu = Wrapper_Game.TrackMenu;
+RectFanMenu_t& _TruckMenu = Wrapper_Game.TruckMenu;
+WrapperInfo_t& WrapperInfo = Wrapper_Game.WrapperInfo;
+char& _wrapper_cNationality = Wrapper_Game.cNationality;
+WrapperAnim_t (&_wrapper_GasAnim)[2] = Wrapper_Game.GasAnim;
+int& _wrapper_nTitleCounter = Wrapper_Game.nTitleCounter;
 
-static RectFanMenu_t* _wrapper_apMenuList[WRAPPER_MAX_MENUS];
-static void* _wrapper_apSysMark[WRAPPER_NUM_SLOTS];
-static unsigned _wrapper_anObMark[WRAPPER_NUM_SLOTS];
-static int _wrapper_abSlotOpen[WRAPPER_NUM_SLOTS];
-static int _wrapper_bBanks0, _wrapper_bBanks4; // the sample banks of groups 0 and 4 are loaded
-static int _wrapper_nReported;
-static Sound_t* _wrapper_pSelectionSound;
-static int _wrapper_bSelectionExclusive;
-static Sound_t* _wrapper_pMusic;
-static Sound_t* _wrapper_pLoadingMusic;
-static MaterialState_t _wrapper_MaterialState;
-static int _wrapper_nWheelPhase;
+static RectFanMenu_t* (&_wrapper_apMenuList)[WRAPPER_MAX_MENUS] = Wrapper_Game.apMenuList;
+static void* (&_wrapper_apSysMark)[WRAPPER_NUM_SLOTS] = Wrapper_Game.apSysMark;
+static unsigned (&_wrapper_anObMark)[WRAPPER_NUM_SLOTS] = Wrapper_Game.anObMark;
+static int (&_wrapper_abSlotOpen)[WRAPPER_NUM_SLOTS] = Wrapper_Game.abSlotOpen;
+static int& _wrapper_bBanks0 = Wrapper_Game.bBanks0;
+static int& _wrapper_bBanks4 = Wrapper_Game.bBanks4;
+static int& _wrapper_nReported = Wrapper_Game.nReported;
+static Sound_t*& _wrapper_pSelectionSound = Wrapper_Game.pSelectionSound;
+static int& _wrapper_bSelectionExclusive = Wrapper_Game.bSelectionExclusive;
+static Sound_t*& _wrapper_pMusic = Wrapper_Game.pMusic;
+static Sound_t*& _wrapper_pLoadingMusic = Wrapper_Game.pLoadingMusic;
+static MaterialState_t& _wrapper_MaterialState = Wrapper_Game.MaterialState;
+static int& _wrapper_nWheelPhase = Wrapper_Game.nWheelPhase;
 
 const GameTagTemplateField_t wrapper_ReadWriteTemplate[] = {
     {"SELECTION_MUSIC_VOL", GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, offsetof(WrapperInfo_t, fMusic)},

@@ -9,13 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#define WRAPPER_CODE_ATTEMPTS 8
 #define WRAPPER_CODE_OPEN_FRAMES 7
 #define WRAPPER_CODE_SHOW_FRAMES 12
 #define WRAPPER_CODE_IDLE_FRAMES 90
 #define WRAPPER_CODE_SCROLL 5000
 #define WRAPPER_CODE_LETTERS 32
-#define WRAPPER_ANSWER_SIZE 48
 #define WRAPPER_PHRASE_PROMPT 58
 #define WRAPPER_CLICK_VOLUME 212
 #define WRAPPER_LOCKED_TRACK 5
@@ -58,20 +56,21 @@ const char* const _wrapper_apszSecretCodes[8] = {
     _wrapper_aSecretCodes[6].pszCode, _wrapper_aSecretCodes[7].pszCode,
 };
 
-int _nSecretCodeState = -1;
-int _nSecretCodesRemaining = WRAPPER_CODE_ATTEMPTS;
-int _bSecretCodesEnabled = 1;
-Marquis_t* _pSecretCodeMarquis;
+int& _nSecretCodeState = Wrapper_Game.nSecretCodeState;
+int& _nSecretCodesRemaining = Wrapper_Game.nSecretCodesRemaining;
+int& _bSecretCodesEnabled = Wrapper_Game.bSecretCodesEnabled;
+Marquis_t*& _pSecretCodeMarquis = Wrapper_Game.pSecretCodeMarquis;
 
-static char _wrapper_szTyped[4];
-static int _wrapper_nTyped;
-static char _wrapper_szAnswer[WRAPPER_ANSWER_SIZE];
-static int _wrapper_nCodeResult;
-static int _wrapper_bGiveBack;
-static int _wrapper_nCodeFrames;
-static int _wrapper_nIdle;
-static uint16_t _wrapper_nScrollPos, _wrapper_nScrollTarget;
-static int _wrapper_bTakingDigits;
+static char (&_wrapper_szTyped)[4] = Wrapper_Game.szTyped;
+static int& _wrapper_nTyped = Wrapper_Game.nTyped;
+static char (&_wrapper_szAnswer)[WRAPPER_ANSWER_SIZE] = Wrapper_Game.szAnswer;
+static int& _wrapper_nCodeResult = Wrapper_Game.nCodeResult;
+static int& _wrapper_bGiveBack = Wrapper_Game.bGiveBack;
+static int& _wrapper_nCodeFrames = Wrapper_Game.nCodeFrames;
+static int& _wrapper_nIdle = Wrapper_Game.nIdle;
+static uint16_t& _wrapper_nScrollPos = Wrapper_Game.nScrollPos;
+static uint16_t& _wrapper_nScrollTarget = Wrapper_Game.nScrollTarget;
+static int& _wrapper_bTakingDigits = Wrapper_Game.bTakingDigits;
 
 static const char* _Phrase(int n)
 {

@@ -4,6 +4,8 @@
 #include "gamecore/frontend/marquis.h"
 #include "gamecore/frontend/wrapper.h"
 #include "gamecore/text/text.h"
+#include "vornt/engine3d/material.h"
+#include "vornt/sound/sound.h"
 
 #include <cstdint>
 
@@ -14,6 +16,9 @@
 #define WRAPPER_MENU_SLOTS 9
 #define WRAPPER_SLOT_UNITS 1024
 #define WRAPPER_MAX_MENUS 4
+#define WRAPPER_NUM_SLOTS 4 // A, B, C, D
+#define WRAPPER_CODE_ATTEMPTS 8
+#define WRAPPER_ANSWER_SIZE 48
 #define WRAPPER_NUM_GAMES 3
 #define WRAPPER_LOCKOUT 30
 #define WRAPPER_NO_CHOICE 0xFFFF
@@ -114,12 +119,13 @@ typedef struct
 
 // Assets, menus, sounds (wrapper_assets.cpp).
 extern WrapperAsset_t _WrapperAssets[WRAPPER_NUM_ASSETS + 1];
-extern RectFanMenu_t _TrackMenu, _TruckMenu;
+extern RectFanMenu_t& _TrackMenu;
+extern RectFanMenu_t& _TruckMenu;
 extern const float _RectFanMenuChoicePosition[WRAPPER_MENU_SLOTS][2];
-extern WrapperInfo_t WrapperInfo;
-extern char _wrapper_cNationality;
-extern WrapperAnim_t _wrapper_GasAnim[2];
-extern int _wrapper_nTitleCounter;
+extern WrapperInfo_t& WrapperInfo;
+extern char& _wrapper_cNationality;
+extern WrapperAnim_t (&_wrapper_GasAnim)[2];
+extern int& _wrapper_nTitleCounter;
 
 // The nationality letter of a language (5 and above: English).
 char _wrapper_NationalityFor(unsigned language);
@@ -169,17 +175,22 @@ void _wrapper_InitDrawing(void);
 int _wrapper_ReportedCount(void);
 
 // Screens (wrapper.cpp).
-extern int _wrapper_nLockout;
-extern int _wrapper_nFrame;
-extern int _wrapper_nCursor, _wrapper_nChosen, _wrapper_bConfirm, _wrapper_nDefault;
-extern float _wrapper_fWheelSmooth, _wrapper_fWheelRaw;
-extern int _wrapper_nNumSelections;
-extern int _nMirroredTrack;
-extern int _nSteeringStrength;
-extern int _wrapper_nAssertedGame, _wrapper_nAssertedTrack;
-extern int _wrapper_bLoading;
-extern GameText_t* _wrapper_pTimeoutText;
-extern GameText_t* _wrapper_pWaitingText;
+extern int& _wrapper_nLockout;
+extern int& _wrapper_nFrame;
+extern int& _wrapper_nCursor;
+extern int& _wrapper_nChosen;
+extern int& _wrapper_bConfirm;
+extern int& _wrapper_nDefault;
+extern float& _wrapper_fWheelSmooth;
+extern float& _wrapper_fWheelRaw;
+extern int& _wrapper_nNumSelections;
+extern int& _nMirroredTrack;
+extern int& _nSteeringStrength;
+extern int& _wrapper_nAssertedGame;
+extern int& _wrapper_nAssertedTrack;
+extern int& _wrapper_bLoading;
+extern GameText_t*& _wrapper_pTimeoutText;
+extern GameText_t*& _wrapper_pWaitingText;
 extern const AltgameMenuRow_t _AltgameMenu[WRAPPER_NUM_GAMES];
 // Seconds of the time-out clock (never backwards).
 double _wrapper_Seconds(void);
@@ -192,10 +203,10 @@ void _wrapper_DrawTrackName(void);
 void _wrapper_RemoveTexts(void);
 
 // Secret codes (wrapper_codes.cpp).
-extern int _nSecretCodeState;
-extern int _nSecretCodesRemaining;
-extern int _bSecretCodesEnabled;
-extern Marquis_t* _pSecretCodeMarquis;
+extern int& _nSecretCodeState;
+extern int& _nSecretCodesRemaining;
+extern int& _bSecretCodesEnabled;
+extern Marquis_t*& _pSecretCodeMarquis;
 extern const char* const _wrapper_apszSecretCodes[8];
 void _wrapper_ResetSecretCodes(void);
 // Ends an open panel at once (the truck screen's doors closing).
@@ -207,9 +218,10 @@ void _DrawViewButtons_TrackScreen(void);
 void _DrawViewButtons_TruckScreen(void);
 
 // Linked selection and start (wrapper_start.cpp).
-extern int _nLaunchGameCountdown;
-extern int _wrapper_bLinkedWait, _wrapper_bNetLaunch;
-extern double _fTimeoutToLaunchTime;
+extern int& _nLaunchGameCountdown;
+extern int& _wrapper_bLinkedWait;
+extern int& _wrapper_bNetLaunch;
+extern double& _fTimeoutToLaunchTime;
 void _wrapper_ResetStart(void);
 void _WrapperMaster(void);
 void _wrapper_StartRace(void);
@@ -231,3 +243,101 @@ typedef struct
 } WrapperStartInput_t;
 // Fills desc; the game type actually used; slot binding of substitutes in anUnitSlot (unit -> slot, -1).
 int _wrapper_BuildDescription(const WrapperStartInput_t* in, RaceDescription_t* desc, int anUnitSlot[4]);
+
+// The selection screens' state, which lasts a game: its start values are the fields' own, and
+// wrapper_ModuleInit puts every field back to them at each game start, so that nothing a game closed in the
+// selection screens (or anywhere else) left reaches the next one. The module's files reach the fields through
+// their old names (references bound to them).
+typedef struct WrapperGame_s
+{
+    // screens, cursor, wheel, timeouts, drawing
+    int nState = WRAPPER_STATE_GAME;
+    int nGameSelected = -1;
+    int nTrackSelected = -1;
+    int nTruckSelected = -1;
+    int bAutomatic = 1;
+    int bNoAi;
+    int bNoCatchup;
+    int bNoNitro;
+    int nLockout;
+    int nFrame;
+    int nCursor;
+    int nChosen;
+    int bConfirm;
+    int nDefault;
+    float fWheelSmooth;
+    float fWheelRaw;
+    int nNumSelections = 1;
+    int nMirroredTrack;
+    int nSteeringStrength = 1;
+    int nAssertedGame = -1;
+    int nAssertedTrack = -1;
+    int bLoading;
+    GameText_t* pTimeoutText;
+    GameText_t* pWaitingText;
+    GameText_t* apDescription[3];
+    GameText_t* pCautionText;
+    int nPrevCursor = -1;
+    int nLeaving; // frames before the next screen; 0 none
+    int bFromLink;
+    double fDeadline;
+    double fSuspended = -1.0; // the time left while suspended; -1 running
+    int bTimeoutFired;
+    int nDoors;
+    int nVoiceCountdown;
+    int nCaution = -1; // rating shown by the caution text
+    Sound_t* pCautionSound;
+    int nFlameSteps;
+    int nBulbCounter;
+    float fMirrorScale = 1.0f;
+    int nTruckAngle;
+    int nKeptModel = -1;
+    float fTrannyX;
+    float fTrannyTarget;
+    int bTrannyConfirmed;
+    double fClock;
+    uint64_t nLastStamp;
+    int bClockStarted;
+    // menus, asset slots and their memory marks, sounds
+    RectFanMenu_t TrackMenu;
+    RectFanMenu_t TruckMenu;
+    WrapperInfo_t WrapperInfo;
+    char cNationality = '_';
+    WrapperAnim_t GasAnim[2];
+    int nTitleCounter;
+    RectFanMenu_t* apMenuList[WRAPPER_MAX_MENUS];
+    void* apSysMark[WRAPPER_NUM_SLOTS];
+    unsigned anObMark[WRAPPER_NUM_SLOTS];
+    int abSlotOpen[WRAPPER_NUM_SLOTS];
+    int bBanks0; // the sample banks of groups 0 and 4 are loaded
+    int bBanks4;
+    int nReported;
+    Sound_t* pSelectionSound;
+    int bSelectionExclusive;
+    Sound_t* pMusic;
+    Sound_t* pLoadingMusic;
+    MaterialState_t MaterialState;
+    int nWheelPhase;
+    // secret codes
+    int nSecretCodeState = -1;
+    int nSecretCodesRemaining = WRAPPER_CODE_ATTEMPTS;
+    int bSecretCodesEnabled = 1;
+    Marquis_t* pSecretCodeMarquis;
+    char szTyped[4];
+    int nTyped;
+    char szAnswer[WRAPPER_ANSWER_SIZE];
+    int nCodeResult;
+    int bGiveBack;
+    int nCodeFrames;
+    int nIdle;
+    uint16_t nScrollPos;
+    uint16_t nScrollTarget;
+    int bTakingDigits;
+    // the race start
+    RaceDescription_t RaceDescription;
+    int nLaunchGameCountdown = -1;
+    int bLinkedWait;
+    int bNetLaunch;
+    double fTimeoutToLaunchTime;
+} WrapperGame_t;
+extern WrapperGame_t Wrapper_Game;

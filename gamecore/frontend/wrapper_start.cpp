@@ -26,10 +26,11 @@
 #define WRAPPER_RACE_FLAG_NO_AI 0x0001
 #define WRAPPER_RACE_FLAG_TRACK 0x0004 // the track's race flag, copied from the track table
 
-RaceDescription_t Wrapper_RaceDescription;
-int _nLaunchGameCountdown = -1;
-int _wrapper_bLinkedWait, _wrapper_bNetLaunch;
-double _fTimeoutToLaunchTime;
+RaceDescription_t& Wrapper_RaceDescription = Wrapper_Game.RaceDescription;
+int& _nLaunchGameCountdown = Wrapper_Game.nLaunchGameCountdown;
+int& _wrapper_bLinkedWait = Wrapper_Game.bLinkedWait;
+int& _wrapper_bNetLaunch = Wrapper_Game.bNetLaunch;
+double& _fTimeoutToLaunchTime = Wrapper_Game.fTimeoutToLaunchTime;
 
 void _wrapper_ResetStart(void)
 {

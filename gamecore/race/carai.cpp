@@ -118,6 +118,7 @@ static void _Reciprocals(void)
 
 int carAI_ModuleInit(void)
 {
+    gAutoDrive = 0; // each race's launch switches it on; a closed game's never reaches the next
     carAI_Reset();
     return 1;
 }

@@ -33,29 +33,36 @@
 #include <cstring>
 
 RaceHooks_t Race_Hooks;
-float Race_fPreraceCamRadius;
-int Race_nKeptView = 1;
 
-RaceDescription_t* Race_pCurrentRace;
-Racer_t* Race_pRacerByRank[RACE_MAX_CONTESTANTS];
-RacePlayerInfo_t Race_PlayerInfo;
-int Race_bCatchupEnabled;
-float Race_fTrackLength;
-uint16_t Race_nCheckPointBonus;
-int Race_bOnTrack;
+// The module's state, a record per lifetime, and the start values each is put back to.
+RaceGame_t Race_Game;
+RaceRun_t Race_Run;
+static const RaceGame_t Race_GameStart = {};
+static const RaceRun_t Race_RunStart = {};
+
+float& Race_fPreraceCamRadius = Race_Run.fPreraceCamRadius;
+int& Race_nKeptView = Race_Game.nKeptView;
+
+RaceDescription_t*& Race_pCurrentRace = Race_Game.pCurrentRace;
+Racer_t* (&Race_pRacerByRank)[RACE_MAX_CONTESTANTS] = Race_Game.pRacerByRank;
+RacePlayerInfo_t& Race_PlayerInfo = Race_Game.PlayerInfo;
+int& Race_bCatchupEnabled = Race_Run.bCatchupEnabled;
+float& Race_fTrackLength = Race_Run.fTrackLength;
+uint16_t& Race_nCheckPointBonus = Race_Run.nCheckPointBonus;
+int& Race_bOnTrack = Race_Game.bOnTrack;
 int Race_bDrones = 1;
 int Race_nNumDrones = 11;
 int Race_nNumLaps;
-int Race_nMaxFxRacers = 4;
-int Race_bStareAtStats;
+int& Race_nMaxFxRacers = Race_Game.nMaxFxRacers;
+int& Race_bStareAtStats = Race_Run.bStareAtStats;
 
 // What the launch keeps for the end of the race: the two memory marks and the track.
-static void* Race_pSysMark;
-static unsigned Race_nObMark;
-static int Race_bMarked;
-static int Race_nRememberedTrack = -1;
-static jmp_buf Race_DemoAbortJmpEnv;
-static uint16_t Race_nTriggers;
+static void*& Race_pSysMark = Race_Game.pSysMark;
+static unsigned& Race_nObMark = Race_Game.nObMark;
+static int& Race_bMarked = Race_Game.bMarked;
+static int& Race_nRememberedTrack = Race_Game.nRememberedTrack;
+static jmp_buf& Race_DemoAbortJmpEnv = Race_Run.DemoAbortJmpEnv;
+static uint16_t& Race_nTriggers = Race_Run.nTriggers;
 
 // The synchronised generator's seed at every launch.
 #define RACE_SYNC_SEED 0x789ABCDEu
@@ -89,17 +96,17 @@ static Racer_t* _Player(void)
     return Racer_pPlayer;
 }
 
+void race_ClearRun(void)
+{
+    Race_Run = Race_RunStart;
+}
+
 int race_ModuleInit(void)
 {
-    Race_pCurrentRace = nullptr;
-    memset(Race_pRacerByRank, 0, sizeof Race_pRacerByRank);
-    Race_nStarterState = -1;
-    Race_nMaxFxRacers = 4;
-    Race_bOnTrack = 0;
-    Race_bMarked = 0; // marks of an earlier game's arena are never released into this one
-    Race_nAbortAndLaunchAttract = -1;
-    race_ClearPlayerMessages();
-    memset(&Race_PlayerInfo, 0, sizeof Race_PlayerInfo);
+    // Nothing of a closed game reaches this one: no current race, no marks of an earlier game's arena, no
+    // start banner, message or text of its memory.
+    Race_Game = Race_GameStart;
+    race_ClearRun();
     Gamenet_Hooks.pfnCurrentRace = _CurrentRace;
     Gamenet_Hooks.pfnSetRaceState = race_SetState;
     Terrain_Hooks.pfnLoadCheckPoints = race_LoadTrackCheckPoints;
@@ -300,6 +307,9 @@ int race_Launch(RaceDescription_t* pDesc)
     int demo = race_DemoMode();
     _printfEmpty("Race launch: %u bytes free\n", sysmem_GetSize());
     controls_SetSteeringFeedback(0);
+    // The race's state starts afresh, whatever the last race left: a race closed by the test switch or a
+    // refused one is never released.
+    race_ClearRun();
 
     Race_pSysMark = sysmem_StartFrame();
     Race_nObMark = obsys_StartFrame();

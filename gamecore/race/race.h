@@ -161,48 +161,48 @@ typedef struct
 extern RaceHudHooks_t Race_HudHooks;
 
 // Race globals ---------------------------------------------------------------------------------------------
-extern RaceDescription_t* Race_pCurrentRace;
-extern Racer_t* Race_pRacerByRank[RACE_MAX_CONTESTANTS];
-extern RacePlayerInfo_t Race_PlayerInfo;
-extern int Race_bCatchupEnabled;
+extern RaceDescription_t*& Race_pCurrentRace;
+extern Racer_t* (&Race_pRacerByRank)[RACE_MAX_CONTESTANTS];
+extern RacePlayerInfo_t& Race_PlayerInfo;
+extern int& Race_bCatchupEnabled;
 // The race's own listener, current from the launch on; the player's truck carries it (race_AltGameWork).
-extern struct SoundMicrophone_s Race_Microphone;
-extern float Race_fTrackLength;
-extern uint16_t Race_nCheckPointBonus;
-extern int Race_bOnTrack;
+extern struct SoundMicrophone_s& Race_Microphone;
+extern float& Race_fTrackLength;
+extern uint16_t& Race_nCheckPointBonus;
+extern int& Race_bOnTrack;
 extern int Race_bDrones;
 extern int Race_nNumDrones;
-extern int Race_nNumLaps;      // a development choice: laps of every race when not 0, else each track's own
-extern int Race_nStarterState; // -1 waiting, 0..3 countdown steps, 4 done
-extern int Race_nStarterTicks;
-extern int Race_nStarterDeltaTicks;
-extern unsigned Race_nStartGameFrame;
-extern int Race_bHUDEnabled;
-extern int Race_nAbortAndLaunchAttract; // set by attract mode to end a demo race; -1 not aborting
-extern int Race_nLaunchAttractArg;
-extern int Race_nMaxFxRacers;
-extern RaceCheckPoint_t Race_aCheckPoint[RACE_NUM_CHECKPOINTS];
-extern int Race_nCheckPoints;
-extern char Race_szCheckPointFile[12];
-extern int Race_nFirstHumanRank;
-extern float Race_fUnitWorstCatchup;
-extern float Race_fUnitWorstOverPerformance;
-extern float Race_fOOUnitWorstOverPerformance;
-extern uint8_t* Race_pLapTimeArray; // 3 bytes a lap: minutes, seconds, hundredths; null when none
-extern uint8_t* Race_pBestLap;
-extern Racer_t* Race_pWinner;
-extern ClockTime_t Race_WinningTime;
-extern ClockTime_t Race_Time;
-extern int Race_nPlayerRank;
-extern int Race_nHighScoreTable;
-extern int Race_nRaceSlot;
-extern int Race_nLapSlot;
-extern int Race_nRaceScore;
-extern int Race_nLapScore;
-extern uint32_t Race_nStinger;
-extern float Race_fStingerSecs;
-extern uint16_t Race_nFOVAngle;
-extern int Race_bStareAtStats;
+extern int Race_nNumLaps;       // a development choice: laps of every race when not 0, else each track's own
+extern int& Race_nStarterState; // -1 waiting, 0..3 countdown steps, 4 done
+extern int& Race_nStarterTicks;
+extern int& Race_nStarterDeltaTicks;
+extern unsigned& Race_nStartGameFrame;
+extern int& Race_bHUDEnabled;
+extern int& Race_nAbortAndLaunchAttract; // set by attract mode to end a demo race; -1 not aborting
+extern int& Race_nLaunchAttractArg;
+extern int& Race_nMaxFxRacers;
+extern RaceCheckPoint_t (&Race_aCheckPoint)[RACE_NUM_CHECKPOINTS];
+extern int& Race_nCheckPoints;
+extern char (&Race_szCheckPointFile)[12];
+extern int& Race_nFirstHumanRank;
+extern float& Race_fUnitWorstCatchup;
+extern float& Race_fUnitWorstOverPerformance;
+extern float& Race_fOOUnitWorstOverPerformance;
+extern uint8_t*& Race_pLapTimeArray; // 3 bytes a lap: minutes, seconds, hundredths; null when none
+extern uint8_t*& Race_pBestLap;
+extern Racer_t*& Race_pWinner;
+extern ClockTime_t& Race_WinningTime;
+extern ClockTime_t& Race_Time;
+extern int& Race_nPlayerRank;
+extern int& Race_nHighScoreTable;
+extern int& Race_nRaceSlot;
+extern int& Race_nLapSlot;
+extern int& Race_nRaceScore;
+extern int& Race_nLapScore;
+extern uint32_t& Race_nStinger;
+extern float& Race_fStingerSecs;
+extern uint16_t& Race_nFOVAngle;
+extern int& Race_bStareAtStats;
 
 // Launch (race.cpp) -----------------------------------------------------------------------------------------
 // Module table row: the race globals cleared, the game link's, the track's and the tripwires' calls handed
@@ -366,8 +366,8 @@ int race_InitStartMarquis(unsigned track);
 void race_WorkAndDrawStartMarquis(void);
 
 // Alternate game types (race_alt.cpp) -------------------------------------------------------------------
-extern int Race_nBombTimer;
-extern float Race_fUnitBombTimer;
+extern int& Race_nBombTimer;
+extern float& Race_fUnitBombTimer;
 
 // Game-list process: the bomb timer, the tires, each racer's counters, the flag and bomb rules.
 void race_AltGameWork(void);

@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-#define RACE_FPS 30
-#define RACE_BOMB_FRAMES (RACE_FPS * 20)
 #define RACE_SNAG_FRAMES ((int)(RACE_FPS * 6.0f))
 #define RACE_SNAG_LEAD 200.0f // feet the leader must be ahead before last place loses the flag
 #define RACE_SURVIVE_POINTS 2000
@@ -24,17 +22,17 @@
 #define RACE_ENDGAME_DELAY 30
 #define RACE_ENDGAME_SCALE 0.28f // the box's full size
 
-int Race_nBombTimer = RACE_BOMB_FRAMES;
-float Race_fUnitBombTimer = 1.0f;
+int& Race_nBombTimer = Race_Run.nBombTimer;
+float& Race_fUnitBombTimer = Race_Run.fUnitBombTimer;
 
-static int Race_nCTFPoints;     // the player's points counter
-static int Race_nShownPoints;   // what the score box shows
-static unsigned Race_nAltFrame; // frames of the race's game list, the same on every linked cabinet
-static int Race_bAltEndStarted; // the end watcher runs or ran
-static InfoGrid_t* Race_pScoreBox;
-static InfoGrid_t* Race_pEndgameBox;
-static int Race_nEndgameFrames;
-static float Race_fEndgameScale;
+static int& Race_nCTFPoints = Race_Run.nCTFPoints;
+static int& Race_nShownPoints = Race_Run.nShownPoints;
+static unsigned& Race_nAltFrame = Race_Run.nAltFrame;
+static int& Race_bAltEndStarted = Race_Run.bAltEndStarted;
+static InfoGrid_t*& Race_pScoreBox = Race_Run.pScoreBox;
+static InfoGrid_t*& Race_pEndgameBox = Race_Run.pEndgameBox;
+static int& Race_nEndgameFrames = Race_Run.nEndgameFrames;
+static float& Race_fEndgameScale = Race_Run.fEndgameScale;
 
 void race_AltGameReset(void)
 {
@@ -289,7 +287,7 @@ void race_AltGameWork(void)
 // The race's microphone
 // -------------------------------------------------------------------------------------------------
 
-SoundMicrophone_t Race_Microphone;
+SoundMicrophone_t& Race_Microphone = Race_Game.Microphone;
 
 void race_StartMicrophone(void)
 {

@@ -18,21 +18,21 @@
 #include <cstdio>
 #include <cstring>
 
-RaceCheckPoint_t Race_aCheckPoint[RACE_NUM_CHECKPOINTS];
-int Race_nCheckPoints;
-char Race_szCheckPointFile[12];
-int Race_nFirstHumanRank = -1;
-float Race_fUnitWorstCatchup;
-float Race_fUnitWorstOverPerformance;
-float Race_fOOUnitWorstOverPerformance;
-uint8_t* Race_pLapTimeArray;
-uint8_t* Race_pBestLap;
-uint16_t Race_nFOVAngle;
+RaceCheckPoint_t (&Race_aCheckPoint)[RACE_NUM_CHECKPOINTS] = Race_Run.aCheckPoint;
+int& Race_nCheckPoints = Race_Run.nCheckPoints;
+char (&Race_szCheckPointFile)[12] = Race_Run.szCheckPointFile;
+int& Race_nFirstHumanRank = Race_Run.nFirstHumanRank;
+float& Race_fUnitWorstCatchup = Race_Run.fUnitWorstCatchup;
+float& Race_fUnitWorstOverPerformance = Race_Run.fUnitWorstOverPerformance;
+float& Race_fOOUnitWorstOverPerformance = Race_Run.fOOUnitWorstOverPerformance;
+uint8_t*& Race_pLapTimeArray = Race_Run.pLapTimeArray;
+uint8_t*& Race_pBestLap = Race_Run.pBestLap;
+uint16_t& Race_nFOVAngle = Race_Run.nFOVAngle;
 
 // The highest lap entry written so far, and the smoothed field-of-view term.
-static int Race_nLapTimeIndex = -1;
-static int Race_bLapRunning; // the lap at Race_nLapTimeIndex has begun and not yet ended
-static float Race_fFOVTerm;
+static int& Race_nLapTimeIndex = Race_Run.nLapTimeIndex;
+static int& Race_bLapRunning = Race_Run.bLapRunning;
+static float& Race_fFOVTerm = Race_Run.fFOVTerm;
 
 // Announcer phrases of the checkpoints and the laps to go.
 static const uint32_t Race_anCheckPointPhrases[4] = {0x7C2539E5u, 0x1ED06AE5u, 0xCEAE9C19u, 0x8FABE8A0u};
@@ -54,8 +54,8 @@ const GameTagTemplateField_t Race_aCheckPointTag[] = {
 };
 
 // The read goes to a scratch table; records past the fourth are read into a spare one and dropped.
-static RaceCheckPointTag_t Race_aScratch[RACE_NUM_CHECKPOINTS + 1];
-static int Race_nScratchRecords;
+static RaceCheckPointTag_t (&Race_aScratch)[RACE_NUM_CHECKPOINTS + 1] = Race_Run.aScratch;
+static int& Race_nScratchRecords = Race_Run.nScratchRecords;
 
 static void* _NextCheckPoint(void* current)
 {
@@ -408,7 +408,7 @@ void race_UpdateDynamics(void)
 
 // The effects budget: the player always, then the trucks in view nearest the camera, then the trucks
 // nearest ahead of the player along the track.
-static uint8_t Race_anFxLevel[RACE_MAX_CONTESTANTS];
+static uint8_t (&Race_anFxLevel)[RACE_MAX_CONTESTANTS] = Race_Run.anFxLevel;
 
 // The squared distance from the eye to the racer's bounding sphere's centre when its truck was drawn this
 // frame and that sphere lies in the view (not wholly outside a side plane, not behind the eye by more than
@@ -512,12 +512,12 @@ int race_FxLevel(const Racer_t* racer)
 // Contestants by distance from the camera
 // --------------------------------------------------------------------
 
-static const Racer_t* Race_apByCamera[RACE_MAX_CONTESTANTS];
-static float Race_afCameraDist2[RACE_MAX_CONTESTANTS];
-static int Race_nByCamera;
-static unsigned Race_nByCameraFrame = ~0u;
-static const XfmCamera_t* Race_pByCameraCam;
-static const RaceDescription_t* Race_pByCameraRace;
+static const Racer_t* (&Race_apByCamera)[RACE_MAX_CONTESTANTS] = Race_Run.apByCamera;
+static float (&Race_afCameraDist2)[RACE_MAX_CONTESTANTS] = Race_Run.afCameraDist2;
+static int& Race_nByCamera = Race_Run.nByCamera;
+static unsigned& Race_nByCameraFrame = Race_Run.nByCameraFrame;
+static const XfmCamera_t*& Race_pByCameraCam = Race_Run.pByCameraCam;
+static const RaceDescription_t*& Race_pByCameraRace = Race_Run.pByCameraRace;
 
 // The contestants' trucks sorted by squared distance from the eye (insertion sort: ties keep grid order).
 static void _SortByCamera(const RaceDescription_t* d, const Vec3_t* eye)

@@ -12,31 +12,30 @@
 #include <cstdio>
 #include <cstring>
 
-Racer_t* Race_pWinner;
-ClockTime_t Race_WinningTime;
-ClockTime_t Race_Time;
-int Race_nPlayerRank = -1;
-int Race_nHighScoreTable = -1;
-int Race_nRaceSlot = -1;
-int Race_nLapSlot = -1;
-int Race_nRaceScore;
-int Race_nLapScore;
-uint32_t Race_nStinger;
-float Race_fStingerSecs;
+Racer_t*& Race_pWinner = Race_Run.pWinner;
+ClockTime_t& Race_WinningTime = Race_Run.WinningTime;
+ClockTime_t& Race_Time = Race_Run.Time;
+int& Race_nPlayerRank = Race_Run.nPlayerRank;
+int& Race_nHighScoreTable = Race_Run.nHighScoreTable;
+int& Race_nRaceSlot = Race_Run.nRaceSlot;
+int& Race_nLapSlot = Race_Run.nLapSlot;
+int& Race_nRaceScore = Race_Run.nRaceScore;
+int& Race_nLapScore = Race_Run.nLapScore;
+uint32_t& Race_nStinger = Race_Run.nStinger;
+float& Race_fStingerSecs = Race_Run.fStingerSecs;
 
-static int Race_nPlaceCounter;
-static int Race_nHumanPlaceCounter;
-static int Race_nFinishCounter;
-static int Race_nPlayerFinishOrder = -1;
-static uint32_t Race_nFreeRaceMarker;
+static int& Race_nPlaceCounter = Race_Run.nPlaceCounter;
+static int& Race_nHumanPlaceCounter = Race_Run.nHumanPlaceCounter;
+static int& Race_nFinishCounter = Race_Run.nFinishCounter;
+static int& Race_nPlayerFinishOrder = Race_Run.nPlayerFinishOrder;
+static uint32_t& Race_nFreeRaceMarker = Race_Run.nFreeRaceMarker;
 
 #define RACE_STINGER_WIN 0xADC2EB2Cu
 #define RACE_STINGER_LOSE 0xEE41F433u
 
 // The finish message: its lines and their text objects.
-#define RACE_FINISH_LINES 6
-static char Race_aszFinishLine[RACE_FINISH_LINES][96];
-static GameText_t* Race_apFinishText[RACE_FINISH_LINES];
+static char (&Race_aszFinishLine)[RACE_FINISH_LINES][96] = Race_Run.aszFinishLine;
+static GameText_t* (&Race_apFinishText)[RACE_FINISH_LINES] = Race_Run.apFinishText;
 
 void race_ClearFreeRaceMarker(void)
 {
@@ -262,7 +261,7 @@ static const char* _PlaceName(int rank)
     return Race_apszPlaces[rank];
 }
 
-static int Race_nFinishLines;
+static int& Race_nFinishLines = Race_Run.nFinishLines;
 
 // The finish message's lines stand over the race's picture, sky or track: gold with a dark shadow, the free
 // race's line orange.

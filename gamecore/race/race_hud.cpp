@@ -27,7 +27,6 @@ RaceHudHooks_t Race_HudHooks;
             Race_HudHooks.fn(__VA_ARGS__);                                                                   \
     } while (0)
 
-#define RACE_MESSAGE_CHARS 40
 #define RACE_MESSAGE_Y 28.0f
 #define RACE_SCREEN_HEIGHT 400.0f
 #define RACE_NITRO_REMINDER_FRAMES 300
@@ -47,22 +46,22 @@ static const ARGBf_t Race_PlayerMessageYouGotFlagBaseColor = {24, 255, 0, 255};
 static const ARGBf_t Race_aPlayerMessageNitroColor[3] = {
     {224, 96, 0, 255}, {0, 228, 240, 255}, {0, 16, 240, 255}};
 
-static GameText_t Race_PlayerMessageTemplate;
-static char Race_szPlayerMessage[RACE_MESSAGE_CHARS];
-static GameText_t* Race_pPlayerMessage;
-static int Race_nPlayerMessageLights;
+static GameText_t& Race_PlayerMessageTemplate = Race_Run.PlayerMessageTemplate;
+static char (&Race_szPlayerMessage)[RACE_MESSAGE_CHARS] = Race_Run.szPlayerMessage;
+static GameText_t*& Race_pPlayerMessage = Race_Run.pPlayerMessage;
+static int& Race_nPlayerMessageLights = Race_Run.nPlayerMessageLights;
 
 // The feed's state.
-static int Race_nHudFrames;
-static int Race_nReminderFrames;
-static int Race_nCoachStage;
-static int Race_nStuckStage;
-static unsigned Race_nStuckFrames;
-static Sound_t* Race_pLowNitroSound;
-static GameText_t* Race_pLowNitroMessage;
-static int Race_bNitroGaugeIn;
-static int Race_bBombTickB;
-static void* Race_pStartBanner;
+static int& Race_nHudFrames = Race_Run.nHudFrames;
+static int& Race_nReminderFrames = Race_Run.nReminderFrames;
+static int& Race_nCoachStage = Race_Run.nCoachStage;
+static int& Race_nStuckStage = Race_Run.nStuckStage;
+static unsigned& Race_nStuckFrames = Race_Run.nStuckFrames;
+static Sound_t*& Race_pLowNitroSound = Race_Run.pLowNitroSound;
+static GameText_t*& Race_pLowNitroMessage = Race_Run.pLowNitroMessage;
+static int& Race_bNitroGaugeIn = Race_Run.bNitroGaugeIn;
+static int& Race_bBombTickB = Race_Run.bBombTickB;
+static void*& Race_pStartBanner = Race_Run.pStartBanner;
 
 // Player messages
 // --------------------------------------------------------------------------------------------

@@ -29,13 +29,13 @@
 #include <cstdio>
 #include <cstring>
 
-int Race_nStarterState = -1;
-int Race_nStarterTicks;
-int Race_nStarterDeltaTicks;
-unsigned Race_nStartGameFrame;
-int Race_bHUDEnabled;
-int Race_nAbortAndLaunchAttract = -1;
-int Race_nLaunchAttractArg;
+int& Race_nStarterState = Race_Run.nStarterState;
+int& Race_nStarterTicks = Race_Run.nStarterTicks;
+int& Race_nStarterDeltaTicks = Race_Run.nStarterDeltaTicks;
+unsigned& Race_nStartGameFrame = Race_Run.nStartGameFrame;
+int& Race_bHUDEnabled = Race_Game.bHUDEnabled;
+int& Race_nAbortAndLaunchAttract = Race_Game.nAbortAndLaunchAttract;
+int& Race_nLaunchAttractArg = Race_Game.nLaunchAttractArg;
 
 // Samples of the starter, the clock and the finish.
 #define RACE_SND_START 0x78BAE7F6u
@@ -51,20 +51,20 @@ int Race_nLaunchAttractArg;
 #define RACE_STOPPED_SPEED 7.3333335f
 
 // The countdown's pending texts and its shown text.
-static int Race_bCountText[4];
-static const char* Race_pszCountdown;
-static GameText_t* Race_pCountdownText;
+static int (&Race_bCountText)[4] = Race_Run.bCountText;
+static const char*& Race_pszCountdown = Race_Run.pszCountdown;
+static GameText_t*& Race_pCountdownText = Race_Run.pCountdownText;
 // The pre-race camera script.
-static int Race_nPreraceStep;
-static int Race_nPreraceCountdown;
+static int& Race_nPreraceStep = Race_Run.nPreraceStep;
+static int& Race_nPreraceCountdown = Race_Run.nPreraceCountdown;
 // The low-time warning: armed, the next beep.
-static int Race_bLowTimeArmed;
-static int Race_nNextBeep;
+static int& Race_bLowTimeArmed = Race_Run.bLowTimeArmed;
+static int& Race_nNextBeep = Race_Run.nNextBeep;
 // Seconds left, read once a frame by the monitor.
-static int Race_nSecondsLeft;
-static int Race_nStingerStep;
-static Sound_t* Race_pStingerSound;
-static int Race_bFirstMonitorFrame;
+static int& Race_nSecondsLeft = Race_Run.nSecondsLeft;
+static int& Race_nStingerStep = Race_Run.nStingerStep;
+static Sound_t*& Race_pStingerSound = Race_Run.pStingerSound;
+static int& Race_bFirstMonitorFrame = Race_Run.bFirstMonitorFrame;
 
 // Text
 // ---------------------------------------------------------------------------------------------------------
@@ -442,7 +442,7 @@ int race_CreateMaster(void)
 // cabinet's frame unfinished for as long, and the I/O board's watchdog is not petted during a frame.
 #define RACE_FIRST_SYNC_SECS GAMENET_WAIT_LIMIT_SECS
 
-static double Race_fFirstFrameStart;
+static double& Race_fFirstFrameStart = Race_Run.fFirstFrameStart;
 
 static uint32_t _race_FirstFrameSyncCallback(uint32_t waitMask)
 {

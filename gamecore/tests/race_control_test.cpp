@@ -12,6 +12,7 @@
 #include "gamecore/game/gameloop.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/race_local.h"
+#include "gamecore/text/text_internal.h"
 #include "gamecore/track/flame.h"
 #include "gamecore/track/tracks.h"
 #include "gamecore/track/tvision.h"
@@ -52,6 +53,7 @@ class RaceControl : public LowTest
         ASSERT_EQ(1, gameheap_ModuleInit(RcArena, sizeof RcArena, 0));
         clock_ModuleInit();
         race_ModuleInit();
+        _GameTextResetLists(); // the finish texts join an empty list, as after the game's text start
         highscore_RestoreDefaults();
         stringtab_SetLanguage(0); // the finish messages' phrases in English, whatever a test before chose
         memset(&Race_Hooks, 0, sizeof Race_Hooks);

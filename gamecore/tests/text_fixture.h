@@ -54,6 +54,7 @@ class TextBoard : public LowTest
 
     void TearDown() override
     {
+        _GameTextResetLists(); // a test's own records, on its stack, leave the active list with it
         r2file_Close();
         obsys_Reset();
         Obsys_Hooks = ObsysHooks_t{};

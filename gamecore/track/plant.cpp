@@ -34,7 +34,11 @@ static float _Random(void)
 
 int plant_Init(void* plantList)
 {
+    // Nothing of an earlier world's plants stays, whether or not this world has plants of its own.
     Plant_bRunning = 0;
+    Plant_pPackage = nullptr;
+    Plant_nWorldPlants = 0;
+    memset(_apVersions, 0, sizeof _apVersions);
     PlantsysPackage_t* pkg = (PlantsysPackage_t*)plantList;
     // The drawing follows the attached world's package; a world without one draws no plants of an earlier
     // track, whose memory is gone.

@@ -42,6 +42,7 @@ class MenusTest : public LowTest
     {
         plat_ClockInit(PLATCLOCK_MANUAL);
         glidesim_Reset();
+        Menuutil_Settings = menuutil_Settings_t{}; // each test a power-on: the menus take its flags anew
         Received().clear();
     }
     void TearDown() override

@@ -37,9 +37,10 @@ static uint32_t World_nScanKey;
 #define WORLD_PARTICLE_TYPE_SIZE 88
 #define WORLD_SEARCH_DEPTH 6
 
-// Every world count and pointer back to none.
+// Every world count and pointer back to none, and no freeze (a demo's freeze goes with its world).
 static void _Forget(void)
 {
+    World_bFreeze = 0;
     World_pWorld = NULL;
     World_pMesh = NULL;
     World_nSectors = World_nEdges = World_nConnections = World_nInstances = World_nWaterfalls = 0;
@@ -68,6 +69,7 @@ int world_ModuleInit(void)
 int world_Attach(WorldBlock_t* block)
 {
     fog_Enable(0);
+    World_bFreeze = 0; // a new world runs, whatever a demo closed before its end froze
     if (!block)
         return 0;
     void* mark = sysmem_StartFrame();

@@ -153,7 +153,8 @@ TEST_F(Gutil, ScreenCoverageDrawsUpToItsLimit)
     b.x = 10, c.y = 10;
     EXPECT_EQ(50.0f, gutil_CalcGrTriangleArea(&a, &c, &b));
     gutil_ScreenCoverage_ResetTotal();
-    EXPECT_EQ(0, gutil_ScreenCoverage_DrawTriangleIfUnderLimit(&a, &b, &c)) << "the limit starts at 0";
+    Gutil_fScreenCoverageLimit = 0.0f; // as before the waterfalls' start, which an earlier test may have run
+    EXPECT_EQ(0, gutil_ScreenCoverage_DrawTriangleIfUnderLimit(&a, &b, &c)) << "no limit, nothing drawn";
     EXPECT_EQ(1, gutil_ScreenCoverage_DrawTriangleIfUnderLimit(&a, &a, &b)) << "no area fits";
     Gutil_fScreenCoverageLimit = 120.0f;
     EXPECT_EQ(1, gutil_ScreenCoverage_DrawTriangleIfUnderLimit(&a, &b, &c));
