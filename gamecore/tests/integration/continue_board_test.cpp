@@ -6,6 +6,7 @@
 
 #include "gamecore/frontend/attract.h"
 #include "gamecore/frontend/attract_internal.h"
+#include "gamecore/framework/highscore.h"
 #include "gamecore/hud/hud.h"
 #include "gamecore/text/text.h"
 
@@ -95,9 +96,14 @@ class ContinueBoard : public UndrawnRace
         saved = Race_Hooks;
         Race_Hooks.pfnInitialsLaunch = _CbInitials; // a new best score would go on to initials entry
         CbNow = CbSeen{};
+        // Score tables no derby reaches, whatever its points: the game ends on the continue screen.
+        for (int t = HIGHSCORE_FIRST_SCORE_TABLE; t < HIGHSCORE_NUM_TRACK_TABLES; t++)
+            for (int i = 0; i < HIGHSCORE_NUM_ENTRIES; i++)
+                HighScore.aTrackTimes[t].aHotTimes[i].nTimeHundredths = 9000000u - 1000u * (uint32_t)i;
     }
     void TearDown() override
     {
+        highscore_RestoreDefaults();
         Race_Hooks = saved;
         UndrawnRace::TearDown();
     }

@@ -410,16 +410,17 @@ TEST_F(RaceViews, TheViewButtonsChooseTheViewsAndAWallJoltsTheWheelTowardItsSide
         }
         // The nitro (seen by the I/O tick a frame after it ran): DAC 0 swings to the other side every second
         // tick, well beyond the damping once its first swing is past (the truck's own centring meets that
-        // one), and the swing fades as the nitro runs on.
-        const int first = RvNitroFrom + 3, last = RvNitroTo - 1;
+        // one), and the swing fades as the nitro runs on. Its last ticks, faded, meet the pull the tyres on
+        // the road give the wheel: the swing is checked while it stands clear of that.
+        const int first = RvNitroFrom + 3, last = RvNitroTo - 1, clear = first + 12;
         for (int i = first; i <= last; i++)
         {
             ASSERT_TRUE(RvTicks[i - 1].nitro) << "tick " << i;
-            if (i >= first + 4)
+            if (i >= first + 4 && i <= clear)
             {
                 EXPECT_GT(std::abs(RvTicks[i].dac), 4 * idle) << "tick " << i << ": DAC 0 " << RvTicks[i].dac;
             }
-            if (i + 2 <= last)
+            if (i + 2 <= clear)
             {
                 EXPECT_LT(RvTicks[i].dac * RvTicks[i + 2].dac, 0) << "ticks " << i << " and " << i + 2;
             }
