@@ -162,7 +162,7 @@ function(trelvane_add_whole_tests exe label)
     list(APPEND names ${exe}_whole_seed${seed})
   endforeach()
   set_tests_properties(${names} PROPERTIES LABELS "${label};whole" COST ${cost}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    TIMEOUT ${TRELVANE_TEST_TIMEOUT} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
 # trelvane_add_tests(EXE LABEL): the tests of program EXE for ctest, listed when ctest starts (and again
