@@ -100,8 +100,8 @@ TEST_F(IoTick, ASilentBoardFailsStartUpAfterOneSecondAndNoThreadStarts)
 }
 
 // The board's answers come on the device pump's thread. A host that does not schedule that thread (a busy
-// machine) holds the answer back, yet start-up waits for the board to have had its second: once the pump
-// runs, the start goes through. Only a pump held ten times that long ends the wait.
+// machine) holds the answers back, yet start-up waits for the board to have had its second: once the pump
+// runs, the start goes through and the I/O thread runs. Only a pump held ten times that long ends the wait.
 unsigned _LetThePumpGo(void* ms)
 {
     Sleep((DWORD)(uintptr_t)ms);
@@ -133,7 +133,7 @@ TEST_F(IoTick, AStartWaitsForTheBoardsSecondWhileTheHostHoldsItsPumpBack)
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         double start = Seconds();
-        EXPECT_EQ(c.started, cl_io_comm_StartLink()) << c.heldMs;
+        EXPECT_EQ(c.started, cl_io_comm_InitClIoAndCreateBackgroundThread()) << c.heldMs;
         double took = Seconds() - start;
         const std::string said = ::testing::internal::GetCapturedStderr();
         CapturedConsole();
@@ -144,6 +144,7 @@ TEST_F(IoTick, AStartWaitsForTheBoardsSecondWhileTheHostHoldsItsPumpBack)
             << c.heldMs;
         EXPECT_GE(took, c.minSeconds) << c.heldMs;
         EXPECT_LT(took, c.maxSeconds) << c.heldMs;
+        EXPECT_EQ(c.started, main_numThreadHandles) << c.heldMs;
         if (c.started)
         {
             EXPECT_EQ(0x04, cl_io_comm_GetCachedDIPSwitches());
