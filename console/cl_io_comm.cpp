@@ -7,6 +7,7 @@
 #include "console/nvram2.h"
 #include "corvlink/corvlink.h"
 #include "platform/ets/ets.h"
+#include "platform/hw/hwsched.h"
 #include "platform/sys/le.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
@@ -20,7 +21,8 @@
 #define CLIO_START_TIMEOUT_MS 1000
 #define CLIO_READ_TRIES 10 // attempts to start a read while the link is busy, 1 ms apart
 #define CLIO_POLL_MS 10
-#define CLIO_CLOSE_WAITS 10 // closedown waits this many times 100 ms for the thread
+#define CLIO_LATE_BOARD_FACTOR 10 // a read gives up when the board is this many time-outs behind the host
+#define CLIO_CLOSE_WAITS 10       // closedown waits this many times 100 ms for the thread
 
 #define CLIO_CRITICAL_BYTES (CL_IO_COMM_CRITICAL_IMAGE - 4) // the audits after their CRC
 
@@ -115,8 +117,20 @@ static void _SayReadFailed(int sendFrames, const char* message)
         _printfEmpty("%s", message);
 }
 
-// Reads one EEPROM byte, waiting up to timeoutMs; with sendFrames it sends the frames itself (nothing else
-// does before the thread runs). 1 with the byte stored, else 0 with the message printed.
+// The board's time that counts toward a read's time-out since *boardAt, which moves on: what the board did,
+// but no more than one poll of the host, so that neither a device pump nor a host thread scheduled late
+// makes the board's answer miss the wait.
+static uint64_t _BoardPoll(uint64_t* boardAt)
+{
+    const uint64_t now = hw_ServedNs();
+    const uint64_t step = now > *boardAt ? now - *boardAt : 0;
+    if (now > *boardAt)
+        *boardAt = now;
+    return step < CLIO_POLL_MS * 1000000ull ? step : CLIO_POLL_MS * 1000000ull;
+}
+
+// Reads one EEPROM byte, waiting up to timeoutMs of the board's time; with sendFrames it sends the frames
+// itself (nothing else does before the thread runs). 1 with the byte stored, else 0 with the message printed.
 static int _ReadEeprom(int address, unsigned char* byte, int timeoutMs, int sendFrames,
                        const ClIoReadMessages_t* messages)
 {
@@ -133,12 +147,22 @@ static int _ReadEeprom(int address, unsigned char* byte, int timeoutMs, int send
         }
         Sleep(1);
     }
-    DWORD start = GetTickCount();
-    while (!ClIo.bBlockingDone && GetTickCount() - start < (DWORD)timeoutMs)
+    // The time-out counts the board's time from the first frame that carries the request, at most one poll
+    // of it each poll: the simulated board answers on the device pump's thread, and neither that thread nor
+    // this one scheduled late by the host may cost the read. Only a pump held many times the time-out ends
+    // the wait by the host's clock.
+    const uint64_t timeoutNs = (uint64_t)timeoutMs * 1000000;
+    const DWORD start = GetTickCount();
+    if (sendFrames)
+        cl_flush();
+    uint64_t boardAt = hw_ServedNs(), boardWaited = 0;
+    while (!ClIo.bBlockingDone && boardWaited < timeoutNs &&
+           GetTickCount() - start < (DWORD)timeoutMs * CLIO_LATE_BOARD_FACTOR)
     {
-        if (sendFrames)
-            cl_flush();
         Sleep(CLIO_POLL_MS);
+        boardWaited += _BoardPoll(&boardAt);
+        if (sendFrames && !ClIo.bBlockingDone)
+            cl_flush();
     }
     if (!ClIo.bBlockingDone)
     {

@@ -2,6 +2,7 @@
 // the callback window, the watchdog count and the EEPROM transfers of the critical audits, also under
 // faults on the board's answers.
 #include "console/tests/cl_io_fixture.h"
+#include "platform/hw/hwsched.h"
 
 #include <string>
 
@@ -96,6 +97,66 @@ TEST_F(IoTick, ASilentBoardFailsStartUpAfterOneSecondAndNoThreadStarts)
     EXPECT_EQ(1, main_numThreadHandles);
     EXPECT_EQ(1, cl_io_comm_InitClIoAndCreateBackgroundThread()) << "a running thread is kept";
     EXPECT_EQ(1, main_numThreadHandles);
+}
+
+// The board's answers come on the device pump's thread. A host that does not schedule that thread (a busy
+// machine) holds the answers back, yet start-up waits for the board to have had its second: once the pump
+// runs, the start goes through and the I/O thread runs. Only a pump held ten times that long ends the wait.
+unsigned _LetThePumpGo(void* ms)
+{
+    Sleep((DWORD)(uintptr_t)ms);
+    hw_HoldPump(0);
+    return 0;
+}
+
+TEST_F(IoTick, AStartWaitsForTheBoardsSecondWhileTheHostHoldsItsPumpBack)
+{
+    struct Case
+    {
+        int heldMs; // -1: never let go
+        int started;
+        double minSeconds, maxSeconds;
+    } cases[] = {
+        {1500, 1, 1.5, 1.7},
+        {-1, 0, 10.0, 10.2},
+    };
+    for (const Case& c : cases)
+    {
+        iob_SetDip(1, 0x04);
+        hw_HoldPump(1);
+        HANDLE letGo = nullptr;
+        if (c.heldMs >= 0)
+        {
+            unsigned id;
+            letGo = (HANDLE)_beginthreadex(nullptr, 0, _LetThePumpGo, (void*)(uintptr_t)c.heldMs, 0, &id);
+        }
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        double start = Seconds();
+        EXPECT_EQ(c.started, cl_io_comm_InitClIoAndCreateBackgroundThread()) << c.heldMs;
+        double took = Seconds() - start;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        CapturedConsole();
+        EXPECT_EQ(c.started
+                      ? ""
+                      : "cl_io_comm: _eeprom_Read: Failed to read to eeprom from the Corvlink. Timed out.\n",
+                  said)
+            << c.heldMs;
+        EXPECT_GE(took, c.minSeconds) << c.heldMs;
+        EXPECT_LT(took, c.maxSeconds) << c.heldMs;
+        EXPECT_EQ(c.started, main_numThreadHandles) << c.heldMs;
+        if (c.started)
+        {
+            EXPECT_EQ(0x04, cl_io_comm_GetCachedDIPSwitches());
+        }
+        if (letGo)
+        {
+            WaitForSingleObject(letGo, INFINITE);
+            CloseHandle(letGo);
+        }
+        hw_HoldPump(0);
+        RestartHost();
+    }
 }
 
 // A start that fails on a board that heard the host (its answers came too late for the start's reads) is

@@ -29,6 +29,7 @@ static struct
     uintptr_t hThread;
     uint64_t armedNs; // deadline the timer is armed for (HW_NEVER: not armed)
     std::atomic<int> bStop;
+    int bHeld; // tests: the pump does no work
 } Hw_Sched;
 
 // Arms the pump's timer for atNs unless it already goes off no later.
@@ -55,6 +56,25 @@ uint64_t hw_NextDeadline(void)
         if (Hw_Sched.aDevices[i].pfnStep && Hw_Sched.aDevices[i].deadline < next)
             next = Hw_Sched.aDevices[i].deadline;
     return next;
+}
+
+uint64_t hw_ServedNs(void)
+{
+    HwIrqLock lock;
+    uint64_t now = hw_NowNs();
+    uint64_t next = hw_NextDeadline();
+    return next < now ? next : now;
+}
+
+void hw_HoldPump(int bHold)
+{
+    HwIrqLock lock;
+    Hw_Sched.bHeld = bHold;
+    if (!bHold)
+    {
+        Hw_Sched.armedNs = HW_NEVER;
+        _Arm(0); // wakes the pump for the work it owes
+    }
 }
 
 int hw_RunDue(void)
@@ -89,8 +109,11 @@ static unsigned _PumpThread(void*)
         {
             HwIrqLock lock;
             Hw_Sched.armedNs = HW_NEVER;
-            hw_RunDue();
-            _Arm(hw_NextDeadline());
+            if (!Hw_Sched.bHeld)
+            {
+                hw_RunDue();
+                _Arm(hw_NextDeadline());
+            }
         }
         WaitForSingleObject(Hw_Sched.hTimer, INFINITE);
     }
@@ -100,6 +123,7 @@ static unsigned _PumpThread(void*)
 static void _StartPump(void)
 {
     Hw_Sched.bStop = 0;
+    Hw_Sched.bHeld = 0;
     Hw_Sched.armedNs = HW_NEVER;
     Hw_Sched.hTimer = CreateWaitableTimer(nullptr, FALSE, nullptr);
     unsigned id;

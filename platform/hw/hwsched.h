@@ -24,3 +24,9 @@ void hw_Schedule(int device, uint64_t atNs);
 int hw_RunDue(void);
 // The earliest time a device wants to run (HW_NEVER: none).
 uint64_t hw_NextDeadline(void);
+// The time up to which the devices have done their work: the platform time, or, while the pump is late (a
+// host that did not schedule its thread), the earliest deadline it has not served. A host that waits for a
+// device's answer counts this time, so that the device's answer is not lost to the host's scheduling.
+uint64_t hw_ServedNs(void);
+// Tests: a held pump does no device work until it is let go, as a host that does not schedule its thread.
+void hw_HoldPump(int bHold);

@@ -2,6 +2,7 @@
 #include "platform/clock/clock.h"
 #include "testsupport/lowtest.h"
 #include "platform/ets/ets.h"
+#include "platform/hw/hwsched.h"
 #include "platform/hw/iob.h"
 #include "platform/hw/iob_wire.h"
 #include "testsupport/devices.h"
@@ -195,6 +196,19 @@ TEST_F(Board, ADamagedEepromFileIsToldAndReadAsAnErasedChip)
     std::remove(path.c_str());
     ASSERT_EQ(iob_Start(&m_config), 0);
     EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+}
+
+// The time the board has served stays at an answer that is due and not sent (its pump not run), and is the
+// clock's time once it is sent: a host waiting for the answer counts this time, not its own.
+TEST_F(Board, TheTimeItServedStaysAtAnAnswerItOwes)
+{
+    const uint64_t start = plat_ClockNowNs();
+    EXPECT_EQ(start, hw_ServedNs()) << "nothing owed";
+    Send(kIoLinkRead.wire);
+    plat_ClockAdvanceNs(500 * MS); // the pump did not run
+    EXPECT_EQ(start + m_config.nReplyDelayUs * 1000ull, hw_ServedNs());
+    EXPECT_EQ(Judge(Run(0)), std::vector<IobWireResult_e>{IOBWIRE_GOOD});
+    EXPECT_EQ(plat_ClockNowNs(), hw_ServedNs());
 }
 
 TEST_F(Board, DropsDamagedHostFrames)
