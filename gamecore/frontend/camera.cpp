@@ -30,8 +30,10 @@
 #define CAMERA_HUMAN_BITS 2    // a sector holding a human racer, of this or another cabinet
 #define CAMERA_COMPUTER_BITS 4 // a sector holding a computer racer
 
+// The default record as every game starts it: a game's frames anchor the live copy on the player's truck,
+// which the next game must not inherit.
 // clang-format off
-static Camera_t _DefaultCamera = {
+static const Camera_t _CameraCachedDefault = {
     CAMERA_FLAG_CONFINE,
     NULL, {{0.0f, 0.0f, 20.0f}}, // look-at
     NULL, {{0.0f, 15.0f, -5.0f}}, // eye
@@ -40,7 +42,7 @@ static Camera_t _DefaultCamera = {
     0.0f, 0,
 };
 // clang-format on
-static Camera_t _CameraCachedDefault;
+static Camera_t _DefaultCamera;
 
 static Camera_t* _pCurrentCamera;
 static Vec3_t _CameraDestWorldPos, _CameraDestWorldTarget;
@@ -92,7 +94,6 @@ int camera_ModuleInit(void)
 {
     Racecam_Hooks.pfnSetView = _RacecamSetView;
     Racecam_Hooks.pfnForce = camera_Force;
-    _CameraCachedDefault = _DefaultCamera;
     Terrain_Hooks.pfnInitConfinement = camera_InitSurfaceTypeConfinementInfo;
     Weather_Hooks.pfnCameraSpeed = _CameraSpeed;
     camera_Reset();
