@@ -8,7 +8,7 @@ set(TRELVANE_TEST_COSTS
   "^gamecore_unit_whole" 250
   "^(vornt|menus|console)_unit_whole" 120
   "_unit_whole" 40
-  "^CabinetTestSwitch[.]" 900
+  "^CabinetTestSwitch[.]" 1200
   # Linked cabinets race in real time, about four minutes each on little processor: first, side by side.
   "^CabinetLinked[.]" 1000
   "^RaceRun$" 700

@@ -273,6 +273,8 @@ int light_ModuleInit(void)
     Light_nGlowPreset = glow == MESH3D_NO_PRESET ? -1 : glow;
     light_ResetVertexHeap();
     light_SetGlowCardAmbientIntensity(0.0f);
+    // The glow texture lay in the texture memory an earlier start filled: a race's launch loads its own.
+    light_DropGlowTexture();
     return 1;
 }
 

@@ -243,7 +243,7 @@ class GlowCards : public MeshDrawTest
     }
     void TearDown() override
     {
-        light_InitGlowTexture(nullptr, nullptr);
+        light_DropGlowTexture();
         MeshDrawTest::TearDown();
     }
     static LightGlowCard_t Card(Vec3_t at, uint32_t flags = 0, Vec3_t direction = {{0, 0, 0}})
@@ -284,6 +284,21 @@ TEST_F(GlowCards, SeenCardsDrawAsTexturedQuadsAndHiddenOnesNot)
     }
     EXPECT_EQ(-1, mesh3d_AssignMaterialStatePreset);
     EXPECT_EQ(0u, Mesh3d_nXLucentFlags);
+}
+
+// The engine's next start forgets the glow texture: its texture memory is filled anew, and a card drawn
+// before a race loads its own texture would take whatever lies there now.
+TEST_F(GlowCards, TheEnginesNextStartForgetsTheGlowTexture)
+{
+    ASSERT_EQ(1, mesh3d_ModuleInit());
+    ASSERT_EQ(1, light_ModuleInit());
+    EXPECT_EQ(nullptr, light_InitGlowTexture(nullptr, nullptr));
+    LightGlowCard_t card = Card({{0, 0, 0}});
+    BeginFrame();
+    light_RenderGlowCards(&card, 1);
+    EndFrame();
+    const Rgb c = At(card.Position_MS);
+    EXPECT_FALSE(c[0] > 200 && c[1] > 200 && c[2] > 200) << "no card drawn: " << c[0];
 }
 
 TEST_F(GlowCards, ATwinklingCardRestsThenGrowsAndRestsAgain)
