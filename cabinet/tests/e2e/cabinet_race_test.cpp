@@ -75,8 +75,9 @@ TEST(CabinetRace, ACoinDroppedDuringARaceIsInTheAuditsAfterAPowerCut)
         "i=$((i+1)); done; a=$(cksum < " +
         audits + " 2>/dev/null); i=0; while [ \"$(cksum < " + audits +
         " 2>/dev/null)\" = \"$a\" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done; kill -9 $p";
+    // In real time: a fast run would reach the race's end while the watch waits on the host's clock.
     const RunResult r = RunCabinetIn(
-        root.path, "--headless --fast --sound none --race 4,0,3 --seconds 200 --script '" + script + "'", "",
+        root.path, "--headless --sound none --race 4,0,3 --seconds 200 --script '" + script + "'", "",
         beside);
     std::filesystem::remove(script);
     EXPECT_FALSE(ReadPowerOff(r.output).found) << "the power was cut: " << r.output;
