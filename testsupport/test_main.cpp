@@ -2,7 +2,9 @@
 // test keeps in its locals can be pointed at from other records by their 32-bit pointer fields, as the game's
 // records in its arena are. Threads share the main heap, which a program linked without PIE keeps low too.
 // Each test runs within a bound of host time: a test still running after it ends the program, naming the
-// test, so that a hang fails instead of holding up the run.
+// test, so that a hang fails instead of holding up the run. Each run of a test program has a temporary folder
+// of its own (testing::TempDir()), removed at its end, so that programs running side by side, or the same
+// program run several times at once, never write over each other's files.
 #include "platform/sys/lowmem.h"
 
 #include <gmock/gmock.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <malloc.h>
 #include <pthread.h>
 #include <string>
@@ -78,9 +81,24 @@ class TestBound : public testing::EmptyTestEventListener
 };
 } // namespace
 
+// Makes a folder of this run's own under the temporary folder the environment names and points
+// testing::TempDir() at it; returns its path, or "" when none could be made (TempDir() keeps its default).
+static std::string _MakeRunTempDir(void)
+{
+    const char* base = getenv("TEST_TMPDIR");
+    if (!base || !*base)
+        base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/trelvane-test-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return "";
+    setenv("TEST_TMPDIR", pattern.c_str(), 1);
+    return pattern;
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);
+    const std::string tempDir = _MakeRunTempDir();
     mallopt(M_ARENA_MAX, 1);
     const char* bound = getenv("TRELVANE_TEST_SECONDS");
     const int seconds = bound && atoi(bound) > 0 ? atoi(bound) : TEST_MAIN_DEFAULT_SECONDS;
@@ -96,5 +114,10 @@ int main(int argc, char** argv)
         return 1;
     }
     pthread_join(thread, nullptr);
+    if (!tempDir.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(tempDir, ignored);
+    }
     return result;
 }
