@@ -3,7 +3,8 @@
 # pattern and a cost; the first pattern that matches holds. A pattern that matches a test's own name
 # (suite.test) runs that test alone, in a process of its own; one that matches a group's name (the suite,
 # with #1, #2 for its later parts) gives the group its cost. A test or group missing here costs nothing and
-# runs in the order it was added.
+# runs in the order it was added. The lookup at the end reads these tables for the test groups' script
+# (cmake/test_groups.cmake) and for the whole-program tests (cmake/trelvane.cmake).
 set(TRELVANE_TEST_COSTS
   "^gamecore_unit_whole" 250
   "^(vornt|menus|console)_unit_whole" 120
@@ -86,3 +87,19 @@ set(TRELVANE_TEST_TIMEOUT 2400)
 set(TRELVANE_TEST_PROCESSORS
   "^CabinetLinked[.]" 1
 )
+
+# Sets VAR to the value of the first pattern of the pairs in LIST that NAME matches, 0 when none does.
+macro(trelvane_test_lookup var name list)
+  set(${var} 0)
+  set(pattern "")
+  foreach(item IN LISTS ${list})
+    if(pattern STREQUAL "")
+      set(pattern "${item}")
+    else()
+      if(${var} EQUAL 0 AND "${name}" MATCHES "${pattern}")
+        set(${var} ${item})
+      endif()
+      set(pattern "")
+    endif()
+  endforeach()
+endmacro()

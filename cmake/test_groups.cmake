@@ -14,23 +14,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/test_costs.cmake)
 
 # Sets COST to the cost of the test NAME from the table, 0 when it is not there.
 macro(_cost name)
-  _lookup(cost "${name}" TRELVANE_TEST_COSTS)
-endmacro()
-
-# Sets VAR to the value of the first pattern of the pairs in LIST that NAME matches, 0 when none does.
-macro(_lookup var name list)
-  set(${var} 0)
-  set(pattern "")
-  foreach(item IN LISTS ${list})
-    if(pattern STREQUAL "")
-      set(pattern "${item}")
-    else()
-      if(${var} EQUAL 0 AND "${name}" MATCHES "${pattern}")
-        set(${var} ${item})
-      endif()
-      set(pattern "")
-    endif()
-  endforeach()
+  trelvane_test_lookup(cost "${name}" TRELVANE_TEST_COSTS)
 endmacro()
 
 set(script "")
@@ -71,7 +55,7 @@ foreach(line IN LISTS lines)
     _cost("${name}")
     if(cost GREATER 0)
       # Alone, by its full name; a skipped test is reported as skipped.
-      _lookup(processors "${name}" TRELVANE_TEST_PROCESSORS)
+      trelvane_test_lookup(processors "${name}" TRELVANE_TEST_PROCESSORS)
       set(more "")
       if(processors GREATER 1)
         set(more " PROCESSORS ${processors}")
