@@ -161,14 +161,8 @@ int carAI_DetermineNextSectorToTarget(Racer_t* racer, Racer_t* target, PathSecto
                                       PathSector_t* sector);
 // The branch that leads back from toward to from within budget feet; -1 when none.
 int carAI_sectorSeek(PathSector_t* from, PathSector_t* toward, PathSectorChoices_t* choices, float budget);
-// Aim point two sectors ahead: 0, 100 or 101 with out set; -1, -100 when it gives none.
-int carAI_GetAlternateHeading(const Vec2_t* position, PathSector_t* sector, Vec2_t* out, float lane);
 // An exploded human-like truck: the explosion at 30 frames, the pick-up at 75.
 void carAI_HandleHumanPhase1(Racer_t* racer);
-// Explosion particle callback: between the camera and the truck.
-void carAI_ExplosionParticleCB(void* particle);
-// Debug line hook; does nothing.
-void AI_AddLine(float x0, float z0, float x1, float z1, uint32_t colour);
 // A plain guide-point driver (steer to the path's guide point, ease off for the curve ahead): steering and
 // pedals for the racer, the gear untouched. Test drivers use it.
 void carai_GuideControls(Racer_t* racer, RacerControls_t* out);

@@ -50,7 +50,6 @@ int& Race_bCatchupEnabled = Race_Run.bCatchupEnabled;
 float& Race_fTrackLength = Race_Run.fTrackLength;
 uint16_t& Race_nCheckPointBonus = Race_Run.nCheckPointBonus;
 int& Race_bOnTrack = Race_Game.bOnTrack;
-int Race_bDrones = 1;
 int Race_nNumDrones = 11;
 int Race_nNumLaps;
 int& Race_nMaxFxRacers = Race_Game.nMaxFxRacers;
@@ -80,12 +79,6 @@ static RaceDescription_t* _CurrentRace(void)
     return Race_pCurrentRace;
 }
 
-// A world without a path network has no computer trucks.
-static void _NoPath(void)
-{
-    Race_bDrones = 0;
-}
-
 static uint16_t _RaceState(void)
 {
     return Race_pCurrentRace ? Race_pCurrentRace->nState : 0;
@@ -110,7 +103,6 @@ int race_ModuleInit(void)
     Gamenet_Hooks.pfnCurrentRace = _CurrentRace;
     Gamenet_Hooks.pfnSetRaceState = race_SetState;
     Terrain_Hooks.pfnLoadCheckPoints = race_LoadTrackCheckPoints;
-    Terrain_Hooks.pfnNoPath = _NoPath;
     Powerup_Hooks.pfnRaceState = _RaceState;
     Powerup_Hooks.pfnPlayer = _Player;
     Powerup_Hooks.pfnAddPower = racer_PowerUpAddPower;
@@ -130,8 +122,6 @@ void race_ClearPlayerInfo(void)
     if (Race_Hooks.pfnWrapperLockTruck)
         Race_Hooks.pfnWrapperLockTruck(-1, 0);
 }
-
-void race_InitSecretPathInfo(void) {}
 
 int race_NumRacers(void)
 {
@@ -400,7 +390,6 @@ int race_Launch(RaceDescription_t* pDesc)
     if (!terrain_Attach(pDesc->nTrack))
         return _RefuseRace("the track did not attach");
     Race_fTrackLength = paths_TrackPathGetLength(0);
-    race_InitSecretPathInfo();
     physics_InitFlameTrail();
 
     int starts = World_pWorld ? (int)World_pWorld->nStarts : 0;

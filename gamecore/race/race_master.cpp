@@ -384,11 +384,6 @@ static int _Wanted(int when, int demo)
     }
 }
 
-int race_ProcessCount(void)
-{
-    return Mproc_nActive;
-}
-
 static void _race_Monitor(void);
 static void _race_GameMaster(void);
 

@@ -158,8 +158,7 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
     ASSERT_NE(nullptr, World_pWorld);
     EXPECT_EQ((uint32_t)World_pWorld->nSectors, actsys_nSectors);
     EXPECT_EQ(terrain_WobTable, actsys_WobTable);
-    EXPECT_EQ(1, Race_bDrones) << "the loop has a path";
-    EXPECT_NE(nullptr, paths_GetPathSector(0));
+    EXPECT_NE(nullptr, paths_GetPathSector(0)) << "the loop has a path";
     EXPECT_EQ(TERRAIN_FOV, Viewport_fov);
     EXPECT_NE(nullptr, Worldob_pTripwireCallbackFcn) << "tripwires on";
 
@@ -184,11 +183,11 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
     EXPECT_EQ(0u, skid_CountFreeChains());
 }
 
-TEST_F(Terrain, AWorldWithoutAPathTakesNoComputerTrucks)
+TEST_F(Terrain, AWorldWithoutAPathAttachesWithNoPath)
 {
     Start(TerrArchive(false));
     ASSERT_EQ(1, terrain_Attach(0));
-    EXPECT_EQ(0, Race_bDrones);
+    EXPECT_EQ(nullptr, paths_GetPathSector(0));
 }
 
 TEST_F(Terrain, AMissingWorldBlockFailsTheAttachWithNothingAttached)

@@ -136,8 +136,6 @@ int terrain_Load(const char* worldObjectName)
         paths_FixWrongNullPointers((PathSector_t*)block->pPathSectors, (int)block->nPathSectors);
         paths_TrackPathSet((PathSector_t*)block->pPathSectors, (int)block->nPathSectors, 0);
     }
-    else if (Terrain_Hooks.pfnNoPath)
-        Terrain_Hooks.pfnNoPath(); // no path, no computer-driven trucks
     plant_Init(block->pPlantData);
     skid_Init(0, 0, 0);
     kinai_Reset();
