@@ -27,7 +27,7 @@
 // clang-format off
 // Per track: pack spacing, 0, ticks per lap, initial chase strength, gap ahead of the lead human, upper and
 // lower pack speed factors, and a last factor. The last row (the test track) has no values of its own.
-const float carAI_TrackInfo[CARAI_TRACK_ROWS][8] = {
+const float carAI_TrackInfo[RACE_NUM_TRACKS][8] = {
     {725.0f, 0.0f, 2300.0f, 0.26f, 100.0f, 0.33f, 0.15f, 1.25f}, //  0
     {725.0f, 0.0f, 2300.0f, 0.26f, 100.0f, 0.33f, 0.15f, 1.25f}, //  1
     {750.0f, 0.0f, 2300.0f, 0.26f, 100.0f, 0.33f, 0.15f, 1.25f}, //  2
@@ -84,7 +84,6 @@ int gAutoDrive;
 float carAI_minLapsPerTick;
 unsigned carAI_numPredict, carAI_numNonPredict;
 
-#define CARAI_SEED 0x789ABCDEu
 #define CARAI_FORK_FLAG 0x1
 #define CARAI_EXPLODE_FRAMES 30
 #define CARAI_EXPLOSION_SAMPLE 0x7376DFABu
@@ -145,7 +144,7 @@ int carAI_Reset(void)
 const float* carai_TrackRow(void)
 {
     int track = Race_pCurrentRace ? Race_pCurrentRace->nTrack : 0;
-    if (track < 0 || track >= CARAI_TRACK_ROWS || carAI_TrackInfo[track][CARAI_TI_SPACING] <= 0.0f)
+    if (track < 0 || track >= RACE_NUM_TRACKS || carAI_TrackInfo[track][CARAI_TI_SPACING] <= 0.0f)
         track = 0; // a row without values (the test track) drives with the first track's
     return carAI_TrackInfo[track];
 }
@@ -298,7 +297,7 @@ void carAI_PreRaceInit(void)
     }
     carAI_ReSortInterval = 0;
     carAI_AISort();
-    seed_rand_combo(CARAI_SEED);
+    seed_rand_combo(XMATH_START_SEED);
 }
 
 int carAI_AISort(void)

@@ -3,6 +3,7 @@
 // difficulty shared over the link, and the damage and explosions of their trucks.
 #pragma once
 
+#include "gamecore/framework/race.h"
 #include "gamecore/framework/racer.h"
 #include "vornt/base/xmath.h"
 #include "vornt/engine3d/paths.h"
@@ -10,7 +11,6 @@
 #include <cstdint>
 
 #define CARAI_MAX_RACERS 16
-#define CARAI_TRACK_ROWS 19
 #define CARAI_TABLE_SIZE 32        // entries of the slip and throttle tables
 #define CARAI_NUM_EXCITE 6         // entries of the excitement tables
 #define CARAI_NUM_EXPLODE_SOUNDS 4 // explosion samples taken in turn
@@ -112,7 +112,7 @@ extern uint32_t carAI_explodeSounds[CARAI_NUM_EXPLODE_SOUNDS];
 extern int carAI_blowUpHuman;
 extern int carAI_quarleMode;
 
-extern const float carAI_TrackInfo[CARAI_TRACK_ROWS][8];
+extern const float carAI_TrackInfo[RACE_NUM_TRACKS][8];
 extern const float carAI_slipDiffs[CARAI_TABLE_SIZE];
 extern const float carAI_throttleTab[CARAI_TABLE_SIZE];
 extern const float carAI_ExciteWeights[CARAI_NUM_EXCITE];

@@ -93,6 +93,8 @@ typedef struct
     int (*pfnDemoMode)(void);
     int (*pfnGetFadeLevel)(void);
     void (*pfnFadeOut)(int frames);
+    // Attract mode and the selection screens, by the numbers of gamecore/framework/screens.h: an attract
+    // mode, a selection screen, a mask of tracks or trucks to lock or unlock, an asset group to release.
     void (*pfnAttractLaunch)(int screen, int arg);
     void (*pfnWrapperLaunch)(int mode);
     void (*pfnWrapperLockTrack)(int track, int lock);
@@ -297,7 +299,6 @@ void race_FinishMessage(int kind);
 
 // HUD feed, player messages and start banner (race_hud.cpp) ---------------------------------------------
 #define RACE_MESSAGE_LIGHTS 4
-#define RACE_NUM_BANNER_TRACKS 19
 
 typedef struct _GameText_s GameText_t;
 typedef struct InfoGrid_s InfoGrid_t;

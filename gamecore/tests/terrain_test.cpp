@@ -193,7 +193,7 @@ TEST_F(Terrain, AWorldWithoutAPathAttachesWithNoPath)
 TEST_F(Terrain, AMissingWorldBlockFailsTheAttachWithNothingAttached)
 {
     Start(r2gen::Archive());
-    for (int track : {0, 18, 19, -1})
+    for (int track : {0, RACE_NUM_TRACKS - 1, RACE_NUM_TRACKS, -1})
     {
         RecordedCalls.clear();
         EXPECT_EQ(0, terrain_Attach(track)) << track;
@@ -466,7 +466,7 @@ TEST_F(Terrain, WaterTexturesOfTheTrackLetterGoToTheWaterfalls)
     tracks_LoadWaterTextures(17); // no sheet: no defaults at all
     EXPECT_EQ((std::vector<std::string>{"", "", "", ""}), defaults());
     tracks_LoadWaterTextures(9);
-    tracks_LoadWaterTextures(19); // no such track: the defaults stay
+    tracks_LoadWaterTextures(RACE_NUM_TRACKS); // no such track: the defaults stay
     EXPECT_EQ("TMTWATR_W20", defaults()[0]);
     // Each on both texture units of the two-unit board.
     const TexDef_t* t = (const TexDef_t*)obsys_FindObjectInMemory("TMTWATR_W21");

@@ -81,7 +81,7 @@ void terrain_Viewport(void)
 
 int terrain_Attach(int track)
 {
-    if (track < 0 || track >= TRACKS_NUM_TRACKS)
+    if (track < 0 || track >= RACE_NUM_TRACKS)
         return 0;
     const struct _TrackInfo_s* t = &Tracks_aInfo[track];
     const char letter = t->cTexChar;

@@ -84,7 +84,7 @@ class TrackAttach : public LowTest, public TrackRig
 TEST_F(TrackAttach, EveryTrackAttachesAndItsMemoryGoesBackWithTheMarks)
 {
     StartFile(buildpaths_Binary("cabinet/pz3.r2"));
-    for (int track = 0; track < TRACKS_NUM_TRACKS; track++)
+    for (int track = 0; track < RACE_NUM_TRACKS; track++)
     {
         SCOPED_TRACE(Tracks_aInfo[track].pszTrackName);
         RecordedCalls.clear();
