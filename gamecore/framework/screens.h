@@ -1,5 +1,4 @@
-// The front end's screen and asset numbers, set low so that race control can hand them over through its
-// hooks.
+// The front end's screen and asset numbers that race control hands over through its hooks.
 //
 // Attract mode and the selection screens own these numbers; they stand here, below race control, because race
 // control names them in its calls through Race_Hooks (the continue screen, the game-type screen, the released
