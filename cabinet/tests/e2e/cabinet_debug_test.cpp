@@ -1,7 +1,5 @@
 // The modules' debug prints reach the terminal with --debug-prints, and only then.
 #include "cabinet/tests/e2e/cabinet_runner.h"
-#include "testsupport/temproot.h"
-#include "tools/r2gen.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +12,7 @@ TEST(CabinetDebugPrints, ARefusedRaceSaysWhyOnlyWithTheOption)
     // An archive with nothing of a race in it: the race asked for at once is refused (no truck can be made),
     // and race control's debug print says why.
     TempRoot root;
-    r2gen::Archive thin;
-    thin.tagged("D_GAME_DATA", r2gen::Tagged().record().i("MAIN_VOLUME", 200));
-    const std::string path = root.host("a", "thin.r2");
-    thin.write(path);
+    const std::string path = WriteBareArchive(root, "a", "bare.r2");
     const std::string args =
         "--headless --fast --sound none --seconds 3 --race 0,0,0 --archive '" + path + "'";
 
