@@ -24,6 +24,7 @@
 #include "platform/net/net.h"
 #include "platform/sys/sys.h"
 #include "platform/win32/win32.h"
+#include "vornt/base/dbgprint.h"
 #include "vornt/base/malloc_block.h"
 #include "vornt/base/r2file.h"
 #include "vornt/sound/sample.h"
@@ -121,6 +122,18 @@ static void _PrintDiagnostic(const char* format, ...)
     std::string line = text;
     size_t ends = line.find_last_not_of('\n') + 1;
     fprintf(stderr, "%s%s", cabinet_Printable(line.substr(0, ends)).c_str(), line.c_str() + ends);
+}
+
+// A module's debug print, with --debug-prints: one line to the terminal, escaped as the diagnostics are
+// (names in it may come from the archive). The line ends around it were laid out for the board's own console.
+static void _PrintModuleLine(const char* text)
+{
+    std::string line = text;
+    size_t from = line.find_first_not_of("\r\n");
+    if (from == std::string::npos)
+        return;
+    size_t to = line.find_last_not_of("\r\n") + 1;
+    fprintf(stderr, "%s\n", cabinet_Printable(line.substr(from, to - from)).c_str());
 }
 
 // One line to the terminal; what came from files, options or paths is escaped and cut there.
@@ -255,6 +268,8 @@ int main(int argc, char** argv)
     R2file_pfnPrint = _PrintDiagnostic;
     Network_pfnSocketsRefused = _PrintLinkRefused;
     Sample_pfnPrint = _PrintDiagnostic;
+    if (opt.debugPrints)
+        Dbgprint_pfnWatch = _PrintModuleLine;
 
     bool noDisplay = opt.headless < 0 && !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY");
     if (opt.headless < 0)

@@ -67,6 +67,8 @@ const OptDef_s kOptions[] = {
     {"laps", OPT_COUNT, "N      laps of every race, 1-9 (default: each track's own count)"},
     {"autodrive", OPT_SWITCH,
      "    for unattended runs: a computer driver steers the player's truck through its controls"},
+    {"debug-prints", OPT_SWITCH,
+     " the modules' debug prints (a refused race's reason, a missing object) to stderr"},
 };
 
 bool _ParseNumber(const std::string& s, double* out)
@@ -123,6 +125,8 @@ std::string _Apply(const OptDef_s& def, const std::string& value, CabinetOptions
         opt->drawShotsOnly = true;
     else if (name == "autodrive")
         opt->autodrive = true;
+    else if (name == "debug-prints")
+        opt->debugPrints = true;
     else if (name == "drones")
     {
         if (n > 15)

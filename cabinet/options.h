@@ -14,6 +14,7 @@ struct CabinetOptions_s
     long shotEvery = 0;                      // every Nth frame is written (0: the last frame only)
     bool drawShotsOnly = false;              // headless: only the frames written are filled
     bool autodrive = false;                  // a computer driver at the player's wheel in races
+    bool debugPrints = false;                // the modules' debug prints go to the terminal (stderr)
     std::string script;                      // timed inputs for the simulated I/O board
     std::string archive;                     // archive for drive C: ("": pz3.r2 beside the program)
     int unit = -1;                           // linked-play unit 0-3 (-1: the operator settings decide)

@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             trucks_Init(t, t & 3, &s_truck, 0);
             obsys_ReleaseFrame(mark);
         }
-        for (int t = 0; t < TRACKS_NUM_TRACKS; t++)
+        for (int t = 0; t < RACE_NUM_TRACKS; t++)
         {
             tracks_LoadSoundListForTrack(t);
             _CheckTrack(&Tracks_aInfo[t].Sound);

@@ -48,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             _WrapperDrawAsset(row, 256.0f, 200.0f, 1.3f, 0.7f, 128, 200, 1, 8192, nullptr);
             _WrapperDrawModel(row, 0.0f, -4.0f, 60.0f, 512, 0.8f);
         }
-        wrapper_UnloadAssets(3);
-        wrapper_UnloadAssets(2);
-        wrapper_UnloadAssets(1);
-        wrapper_UnloadAssets(0);
-        wrapper_UnloadAssets(4);
+        wrapper_UnloadAssets(WRAPPER_ASSETS_TRANNY);
+        wrapper_UnloadAssets(WRAPPER_ASSETS_TRACKS);
+        wrapper_UnloadAssets(WRAPPER_ASSETS_SCREEN);
+        wrapper_UnloadAssets(WRAPPER_ASSETS_SOUNDS);
+        wrapper_UnloadAssets(WRAPPER_ASSETS_MUSIC);
     }
     r2file_Close();
     obsys_Reset();

@@ -152,7 +152,7 @@ void menu_programmer(int nMessage, int x)
 
 int menu_VisibleTrack(int n)
 {
-    for (int t = 0; t < TRACKS_NUM_TRACKS; t++)
+    for (int t = 0; t < RACE_NUM_TRACKS; t++)
         if (!(Tracks_aInfo[t].nFlags & TRACKS_FLAG_HIDDEN) && n-- == 0)
             return t;
     return -1;
@@ -191,7 +191,7 @@ static void _BuildTrackBody(void)
     const int maxRows = (int)(MENUUTIL_BIG_BUF_BYTES / sizeof(menuutil_BodyLine_t) - 3) / _TRACK_FIELDS;
     menuutil_BodyLine_t* line = _TrackBody();
     _nTrackRows = 0;
-    for (int t = 0; t < TRACKS_NUM_TRACKS && _nTrackRows < maxRows; t++)
+    for (int t = 0; t < RACE_NUM_TRACKS && _nTrackRows < maxRows; t++)
     {
         if (Tracks_aInfo[t].nFlags & TRACKS_FLAG_HIDDEN)
             continue;
@@ -238,7 +238,7 @@ static void _DrawTrackHeads(void)
                       "   NAME                (0-100)     (sec.)      (sec.)\n"
                       "  -----               ----------   ------    ----------\n"
                       "\n");
-    for (int t = 0; t < TRACKS_NUM_TRACKS; t++)
+    for (int t = 0; t < RACE_NUM_TRACKS; t++)
         if (!(Tracks_aInfo[t].nFlags & TRACKS_FLAG_HIDDEN))
             textlib_printf("  %s\n", Tracks_aInfo[t].pszTrackName);
     textlib_SettingsPop();

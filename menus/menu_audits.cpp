@@ -251,7 +251,7 @@ static void _DrawPageHead(const char* pszKind, int nPage, int nCount, const char
 static void _DrawTrack(int nPage, int nCount)
 {
     const int track = menu_VisibleTrack(nPage);
-    if (track < 0 || track >= AUDITS_NUM_TRACKS)
+    if (track < 0 || track >= RACE_NUM_TRACKS)
         return;
     const AuditsTrackStats_t* t = &Audits.TrackStats[track];
     _DrawPageHead("TRACK", nPage, nCount, Tracks_aInfo[track].pszTrackName);

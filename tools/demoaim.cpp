@@ -179,7 +179,7 @@ void* _RunAll(void* arg)
 // The game's track whose world block is named world, or -1.
 int _TrackOf(const std::string& world)
 {
-    for (int t = 0; t < TRACKS_NUM_TRACKS; t++)
+    for (int t = 0; t < RACE_NUM_TRACKS; t++)
         if (r2gen::Upper(Tracks_aInfo[t].pszTrackObName) == world)
             return t;
     return -1;
@@ -210,7 +210,7 @@ struct Aim
 std::vector<std::vector<demogen::Field>> RunDemos(const std::string& path, const std::vector<Watch>& watches)
 {
     for (const Watch& w : watches)
-        if (w.frames.empty() || w.track < 0 || w.track >= TRACKS_NUM_TRACKS)
+        if (w.frames.empty() || w.track < 0 || w.track >= RACE_NUM_TRACKS)
             throw std::invalid_argument("a demo race is watched at some frames on a track of the game");
     truckgen::ScratchFolder folder;
     std::filesystem::create_directories(folder.path() + "/c");
@@ -251,7 +251,7 @@ void Make(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles&)
     p.finish();
     std::vector<Aim> aims;
     std::vector<Watch> watches;
-    for (int t = 0; t < TRACKS_NUM_TRACKS; t++)
+    for (int t = 0; t < RACE_NUM_TRACKS; t++)
     {
         const std::string world = r2gen::Upper(Tracks_aInfo[t].pszTrackObName);
         if (world.size() < 2 || _TrackOf(world) != t)

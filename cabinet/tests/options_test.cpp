@@ -21,7 +21,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
                          "out", "--shot-every", "30", "--script", "s.txt", "--unit", "3", "--sound", "wav:x.wav",
                          "--net-pattern", "127.0.9.%d", "--cpu", "host", "--cpu-vendor-check", "--archive",
                          "x.r2", "--draw-threads", "3", "--race-log", "sums.txt", "--draw-shots-only",
-                         "--autodrive", "--drones", "1", "--laps", "2"},
+                         "--autodrive", "--drones", "1", "--laps", "2", "--debug-prints"},
                         &opt));
     // clang-format on
     EXPECT_EQ("/tmp/r", opt.root);
@@ -43,6 +43,7 @@ TEST(CabinetOptions, CommandLineSetsEveryOption)
     EXPECT_EQ("sums.txt", opt.raceLog);
     EXPECT_TRUE(opt.drawShotsOnly);
     EXPECT_TRUE(opt.autodrive);
+    EXPECT_TRUE(opt.debugPrints);
     EXPECT_EQ(1, opt.drones);
     EXPECT_EQ(2, opt.laps);
 }

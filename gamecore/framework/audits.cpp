@@ -111,7 +111,7 @@ static const Nvram2FieldDef_t Audits_aTrukFields[] = {
 static const Nvram2FieldDef_t Audits_aAudtFields[] = {
     NVRAM2_ARRAY(Audits_t, SystemStats, 1, "Syst", 1),
     NVRAM2_ARRAY(Audits_t, PlayerStats, 1, "Play", 1),
-    NVRAM2_ARRAY(Audits_t, TrackStats, 1, "Trak", AUDITS_NUM_TRACKS),
+    NVRAM2_ARRAY(Audits_t, TrackStats, 1, "Trak", RACE_NUM_TRACKS),
     NVRAM2_ARRAY(Audits_t, TruckStats, 1, "Truk", AUDITS_NUM_TRUCKS),
 };
 
@@ -385,7 +385,7 @@ void audits_StartARace(const RaceDescription_t* pDesc, int continued, int freeRa
         (*anPlayerRaces[pDesc->nNumLinkedUnits])++;
 
     Audits_Race.bLinked = pDesc->nNumLinkedUnits != 0;
-    if (pDesc->nTrack < AUDITS_NUM_TRACKS)
+    if (pDesc->nTrack < RACE_NUM_TRACKS)
         Audits_Race.pTrack = &Audits.TrackStats[pDesc->nTrack];
     Audits_Race.pTrack->nSelected++;
 

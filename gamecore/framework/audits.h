@@ -3,7 +3,6 @@
 
 #include "gamecore/framework/race.h"
 
-#define AUDITS_NUM_TRACKS 19
 #define AUDITS_NUM_TRUCKS 12 // the main trucks; the extra trucks have no statistics of their own
 #define AUDITS_NUM_COIN_SLOTS 5
 
@@ -89,7 +88,7 @@ typedef struct
 {
     AuditsSystemStats_t SystemStats;
     AuditsPlayerStats_t PlayerStats;
-    AuditsTrackStats_t TrackStats[AUDITS_NUM_TRACKS];
+    AuditsTrackStats_t TrackStats[RACE_NUM_TRACKS];
     AuditsTruckStats_t TruckStats[AUDITS_NUM_TRUCKS];
 } Audits_t;
 

@@ -53,7 +53,7 @@ static const Nvram2FieldDef_t Operator_aOperFields[] = {
     NVRAM2_FIELD(OperatorSettings_s, NVRAM2_TYPE_INT, nBonusCheckpointTime, 1),
     NVRAM2_FIELD(OperatorSettings_s, NVRAM2_TYPE_BOOL, bAdultMode, 1),
     NVRAM2_FIELD(OperatorSettings_s, NVRAM2_TYPE_BOOL, bUnlockAll, 2),
-    NVRAM2_ARRAY(OperatorSettings_s, aTrackSettings, 1, "OTrk", OPERATOR_NUM_TRACKS),
+    NVRAM2_ARRAY(OperatorSettings_s, aTrackSettings, 1, "OTrk", RACE_NUM_TRACKS),
     NVRAM2_ARRAY(OperatorSettings_s, anDebugInt, 1, "_int", 8),
 };
 

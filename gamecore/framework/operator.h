@@ -1,7 +1,8 @@
 // Operator settings: the one record of every adjustment the operator makes, kept in "Oper1.nvr"/"Oper2.nvr".
 #pragma once
 
-#define OPERATOR_NUM_TRACKS 19
+#include "gamecore/framework/race.h"
+
 #define OPERATOR_NUM_LANGUAGES 5
 #define OPERATOR_VERSION_ID 3
 
@@ -68,7 +69,7 @@ struct OperatorSettings_s
     unsigned nBonusCheckpointTime;
     int bAdultMode;
     int bUnlockAll;
-    OperatorSettingsTrack_s aTrackSettings[OPERATOR_NUM_TRACKS];
+    OperatorSettingsTrack_s aTrackSettings[RACE_NUM_TRACKS];
     int anDebugInt[8];
 };
 

@@ -6,9 +6,13 @@
 #include <cstdint>
 
 #define RACE_MAX_CONTESTANTS 16
+// The tracks a race may run on (nTrack): 0-8, their mirrors 9-17, and 18; the operator settings, the audits,
+// the link's start data, the track table and the start banners hold one entry each.
+#define RACE_NUM_TRACKS 19
 
 // Race description flags.
 #define RACE_FLAG_NO_CATCHUP 0x0002
+#define RACE_FLAG_TRACK 0x0004 // the track table's race flag (TRACKS_FLAG_RACE_FLAG), however the race starts
 #define RACE_FLAG_NO_POWERUPS 0x0008
 #define RACE_FLAG_GAME_TYPE 0x0100 // nGameType applies
 

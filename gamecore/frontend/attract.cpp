@@ -271,7 +271,7 @@ static void _attract_LaunchWrapper(void)
     Race_nLaunchAttractArg = 0;
     _attract_bMessageBlock = 1;
     operator_SetVolumeMode(1);
-    wrapper_Launch(3);
+    wrapper_Launch(WRAPPER_STATE_GAME);
 }
 
 static void _attract_Master(void)

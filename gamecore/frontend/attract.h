@@ -2,24 +2,9 @@
 // screens by a paid start.
 #pragma once
 
-#include <cstdint>
+#include "gamecore/framework/screens.h"
 
-#define ATTRACT_MODE_PRESENTS 0
-#define ATTRACT_MODE_TITLE 1
-#define ATTRACT_MODE_CHIP_LOGO 2
-#define ATTRACT_MODE_BEST_RACE 3
-#define ATTRACT_MODE_BEST_SCORE 4
-#define ATTRACT_MODE_UNUSED 5
-#define ATTRACT_MODE_DEMO 6
-#define ATTRACT_MODE_MOVIE 7
-#define ATTRACT_MODE_BEST_LAPS 8
-#define ATTRACT_MODE_JOIN_NOW 9
-#define ATTRACT_MODE_CONTINUE 10
-#define ATTRACT_MODE_BOARD_LOGO 11
-#define ATTRACT_MODE_MULTIPLAYER 12
-#define ATTRACT_MODE_CREDITS 13
-#define ATTRACT_MODE_POWER_ON 14
-#define ATTRACT_MODE_SELECTION 15 // only as the mode of attract_Launch: leave for the selection screens
+#include <cstdint>
 
 #define ATTRACT_STATE_MSG_SIZE 12
 #define ATTRACT_NUM_UNITS 4
@@ -44,11 +29,12 @@ extern int Attract_nRaceOrLaps;
 // A table to send to the linked cabinets at the next attract frame, or -1.
 extern int Attract_nHighScoreTrackToXmit;
 
-// Module table row: the sequencer's start values, mode 14 set, the first sequence entry next; 1.
+// Module table row: the sequencer's start values, ATTRACT_MODE_POWER_ON set, the first sequence entry
+// next; 1.
 int attract_ModuleInit(void);
 // Marks the credits roll not started.
 void attract_Reset(void);
-// Enters attract mode at a mode and argument; mode 15 leaves for the selection screens.
+// Enters attract mode at a mode and argument; ATTRACT_MODE_SELECTION leaves for the selection screens.
 void attract_Launch(int mode, int arg);
 // Reliable channel 0: another unit's attract state (12 bytes from a unit 0-3 other than this one).
 void attract_StateCallback(int unit, int length, const void* payload);

@@ -297,7 +297,7 @@ void _attract_LaunchDemo(int track)
     _attract_AnnounceState();
     if (Network_bEnabled)
         gamenet_SetSubState(0);
-    if (track < 0 || track >= TRACKS_NUM_TRACKS)
+    if (track < 0 || track >= RACE_NUM_TRACKS)
         track = 0;
     xmath_sync_Seed(demorace_Seed(track));
     uint16_t flags = Attract_Hooks.pfnSelectFlags ? Attract_Hooks.pfnSelectFlags() : 0;

@@ -496,7 +496,7 @@ static void _TitleText(int row, char* out, unsigned size)
     else
     {
         unsigned n = 0;
-        if (o->nTitleTrack < TRACKS_NUM_TRACKS)
+        if (o->nTitleTrack < RACE_NUM_TRACKS)
             for (const char* p = Tracks_aInfo[o->nTitleTrack].pszTrackName;
                  *p && n + 1 < size && p < Tracks_aInfo[o->nTitleTrack].pszTrackName + 24; p++)
                 out[n++] = (char)toupper((unsigned char)*p);

@@ -19,7 +19,7 @@ PendingDemoSignal_t Demorace_aPending[DEMORACE_MAX_SIGNALS];
 int demorace_FindDemoScripts(void)
 {
     Demorace_nDemoable = 0;
-    for (int track = 0; track < 18 && track < TRACKS_NUM_TRACKS; track++)
+    for (int track = 0; track < 18 && track < RACE_NUM_TRACKS; track++)
     {
         if (track == 8 || !Tracks_aInfo[track].pszTrackObName[0])
             continue;
@@ -51,8 +51,8 @@ void demorace_BuildDescription(RaceDescription_t* desc, int track, uint16_t sele
 {
     memset(desc, 0, sizeof *desc);
     desc->nFlags = selectFlags;
-    if (track >= 0 && track < TRACKS_NUM_TRACKS && (Tracks_aInfo[track].nFlags & TRACKS_FLAG_RACE_FLAG))
-        desc->nFlags |= DEMORACE_RACE_FLAG;
+    if (track >= 0 && track < RACE_NUM_TRACKS && (Tracks_aInfo[track].nFlags & TRACKS_FLAG_RACE_FLAG))
+        desc->nFlags |= RACE_FLAG_TRACK;
     desc->nTrack = (uint8_t)track;
     desc->nLaps = DEMORACE_LAPS;
     desc->fDifficulty = 0.5f;

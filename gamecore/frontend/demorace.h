@@ -13,7 +13,6 @@
 #define DEMORACE_NO_SCRIPT_FRAMES 1800 // a demo without a usable script ends after 60 s, as a script's end
 #define DEMORACE_SHOUT_TEXT 128
 #define DEMORACE_SHOUT_WORDS 32
-#define DEMORACE_RACE_FLAG 0x4 // race-description flag of the tracks marked for it
 
 // Signal codes of the demo scripts.
 enum DemoraceSignal_e

@@ -124,7 +124,7 @@ void demscript_PreRaceInit(void)
 {
     _Clear();
     const RaceDescription_t* race = Race_pCurrentRace;
-    if (!race || race->nTrack >= TRACKS_NUM_TRACKS || !Tracks_aInfo[race->nTrack].pszTrackObName[0])
+    if (!race || race->nTrack >= RACE_NUM_TRACKS || !Tracks_aInfo[race->nTrack].pszTrackObName[0])
     {
         democam_demoMode = 2;
         return;

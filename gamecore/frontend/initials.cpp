@@ -378,7 +378,7 @@ static void _initials_ShowLine(Marquis_t* m, const char* text)
 static void _initials_TrackTitle(int track, char* out, unsigned size)
 {
     unsigned n = 0;
-    if (track >= 0 && track < TRACKS_NUM_TRACKS)
+    if (track >= 0 && track < RACE_NUM_TRACKS)
     {
         const char* name = Tracks_aInfo[track].pszTrackName;
         for (unsigned i = 0; i < sizeof Tracks_aInfo[track].pszTrackName && name[i] && n + 1 < size; i++)
@@ -851,7 +851,7 @@ static void _initials_Master(void)
     {
         initials_Cleanup();
         if (_bFreeRace)
-            wrapper_Launch(3);
+            wrapper_Launch(WRAPPER_STATE_GAME);
         else
             attract_Launch(ATTRACT_MODE_CONTINUE, 0);
         mproc_Suicide();

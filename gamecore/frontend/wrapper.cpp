@@ -436,15 +436,15 @@ void wrapper_Launch(int state)
     _wrapper_UnloadEverything();
     _pSecretCodeMarquis = nullptr;
     _wrapper_cNationality = _wrapper_NationalityFor(OperatorSettings.nLanguage);
-    wrapper_LoadAssets(4);
-    wrapper_LoadAssets(0);
-    wrapper_LoadAssets(1);
+    wrapper_LoadAssets(WRAPPER_ASSETS_MUSIC);
+    wrapper_LoadAssets(WRAPPER_ASSETS_SOUNDS);
+    wrapper_LoadAssets(WRAPPER_ASSETS_SCREEN);
     if (Attract_Hooks.pfnResetSystems)
         Attract_Hooks.pfnResetSystems();
     _wrapper_BuildTexts();
     _wrapper_ResetSecretCodes();
     _InitSecretCodes();
-    wrapper_LoadAssets(2);
+    wrapper_LoadAssets(WRAPPER_ASSETS_TRACKS);
     sound_SetBlockMask(-1);
     Race_pCurrentRace = nullptr;
 
@@ -902,8 +902,8 @@ static void _SelectTruck(void)
     _wrapper_PlayOnce(WRAPPER_DOORS_SOUND, 255);
     // The track menu's buttons go with group 2: a track menu still flying out leaves the list with them.
     _wrapper_RemoveMenu(&_TrackMenu);
-    wrapper_UnloadAssets(2);
-    wrapper_LoadAssets(3);
+    wrapper_UnloadAssets(WRAPPER_ASSETS_TRACKS);
+    wrapper_LoadAssets(WRAPPER_ASSETS_TRANNY);
     _wrapper_FlyOut(menu);
     _SuspendTimer(1);
 }

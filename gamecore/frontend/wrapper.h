@@ -3,16 +3,10 @@
 #pragma once
 
 #include "gamecore/framework/race.h"
+#include "gamecore/framework/screens.h"
 #include "vornt/base/gametag.h"
 
 #include <cstdint>
-
-// Screens (Wrapper_nState).
-#define WRAPPER_STATE_TRUCK 0
-#define WRAPPER_STATE_TRACK 1
-#define WRAPPER_STATE_TRANNY 2
-#define WRAPPER_STATE_GAME 3
-#define WRAPPER_STATE_WAIT 4
 
 #define WRAPPER_CLASS 0x200u
 #define WRAPPER_MASTER_CLASS 0x8200u
@@ -36,16 +30,17 @@ extern RaceDescription_t& Wrapper_RaceDescription;
 int wrapper_ModuleInit(void);
 // Reset list: fan menus back to their start, no secret-code marquee, material states set.
 void wrapper_Reset(void);
-// Enters the selection screens at a screen (3: the game type).
+// Enters the selection screens at a screen (WRAPPER_STATE_GAME: the game type).
 void wrapper_Launch(int state);
-// Changes the screen (above 4: kept); returns the previous screen.
+// Changes the screen (above WRAPPER_STATE_WAIT: kept); returns the previous screen.
 int wrapper_SetState(int state);
 // Draw process of the screens: every frame.
 void wrapper_Draw(void);
 // Sets the locked word of the track (0..18) or truck (0..11) menu entries of each bit of mask.
 void wrapper_LockTrack(int mask, int lock);
 void wrapper_LockTruck(int mask, int lock);
-// Loads or releases an asset group (0..4; release: bit 4 also releases group 4's banks and slot).
+// Loads or releases an asset group (WRAPPER_ASSETS_*; a release with the bit WRAPPER_ASSETS_MUSIC set also
+// releases the music's banks and their slot).
 void wrapper_LoadAssets(int group);
 void wrapper_UnloadAssets(int group);
 // Selection music on and off; the loading music on, and faded out over frames.

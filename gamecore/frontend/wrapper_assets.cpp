@@ -320,7 +320,7 @@ static void _wrapper_ForgetReleased(void)
 {
     for (int i = 0; i < WRAPPER_NUM_ASSETS; i++)
     {
-        int gr = i <= 76 ? 1 : i <= 99 ? 2 : 3;
+        int gr = i <= 76 ? WRAPPER_ASSETS_SCREEN : i <= 99 ? WRAPPER_ASSETS_TRACKS : WRAPPER_ASSETS_TRANNY;
         if (!_wrapper_abSlotOpen[_wrapper_anGroupSlot[gr]])
             _wrapper_ForgetRows(i, i);
     }
@@ -328,11 +328,11 @@ static void _wrapper_ForgetReleased(void)
 
 void wrapper_LoadAssets(int group)
 {
-    if (group < 0 || group > 4)
+    if (group < WRAPPER_ASSETS_SOUNDS || group > WRAPPER_ASSETS_MUSIC)
         return;
     _wrapper_bLoading = 1;
     _wrapper_TakeSlot(_wrapper_anGroupSlot[group]);
-    if (group == 0)
+    if (group == WRAPPER_ASSETS_SOUNDS)
     {
         if (!_wrapper_bBanks0)
         {
@@ -342,7 +342,7 @@ void wrapper_LoadAssets(int group)
         }
         _wrapper_ReadInfo();
     }
-    else if (group == 4)
+    else if (group == WRAPPER_ASSETS_MUSIC)
     {
         if (!_wrapper_bBanks4)
         {
@@ -353,7 +353,7 @@ void wrapper_LoadAssets(int group)
     }
     else
         _wrapper_LoadRows(_wrapper_anGroupRows[group][0], _wrapper_anGroupRows[group][1]);
-    if (group == 3)
+    if (group == WRAPPER_ASSETS_TRANNY)
         _wrapper_LoadRows(WRAPPER_FIRST_KEPT_ROW, WRAPPER_LAST_KEPT_ROW);
     _wrapper_bLoading = 0;
 }
@@ -361,7 +361,7 @@ void wrapper_LoadAssets(int group)
 void wrapper_UnloadAssets(int group)
 {
     // Only banks this module loaded are unloaded: a bank's list is read from the archive to unload it.
-    if (group & 4)
+    if (group & WRAPPER_ASSETS_MUSIC)
     {
         if (_wrapper_bBanks4)
         {
@@ -372,7 +372,7 @@ void wrapper_UnloadAssets(int group)
         _wrapper_ReleaseSlot(WRAPPER_SLOT_D);
     }
     int g = group & 3;
-    if (group == 0)
+    if (group == WRAPPER_ASSETS_SOUNDS)
     {
         if (_wrapper_bBanks0)
         {
@@ -401,10 +401,10 @@ void _wrapper_ForgetSlots(void)
 
 void _wrapper_UnloadEverything(void)
 {
-    wrapper_UnloadAssets(3);
-    wrapper_UnloadAssets(1);
-    wrapper_UnloadAssets(0);
-    wrapper_UnloadAssets(4);
+    wrapper_UnloadAssets(WRAPPER_ASSETS_TRANNY);
+    wrapper_UnloadAssets(WRAPPER_ASSETS_SCREEN);
+    wrapper_UnloadAssets(WRAPPER_ASSETS_SOUNDS);
+    wrapper_UnloadAssets(WRAPPER_ASSETS_MUSIC);
 }
 
 // Fan menus

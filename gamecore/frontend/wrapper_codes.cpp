@@ -16,7 +16,6 @@
 #define WRAPPER_CODE_LETTERS 32
 #define WRAPPER_PHRASE_PROMPT 58
 #define WRAPPER_CLICK_VOLUME 212
-#define WRAPPER_LOCKED_TRACK 5
 
 enum WrapperCodeEffect
 {
@@ -164,7 +163,7 @@ int _EnterSecretCode(const char* code, char* answer)
                 _wrapper_bGiveBack = 1;
                 return 1;
             }
-            wrapper_LockTrack(1 << WRAPPER_LOCKED_TRACK, 0);
+            wrapper_LockTrack(WRAPPER_LOCKED_TRACK_MASK, 0);
             for (RectFanMenuEntry_t& e : _TrackMenu.aEntries)
                 if (&e - _TrackMenu.aEntries < _TrackMenu.nCount &&
                     (e.nValue == WRAPPER_LOCKED_TRACK || e.nAltValue == WRAPPER_LOCKED_TRACK))

@@ -24,7 +24,6 @@
 #define WRAPPER_HINT_NO_NITRO 2u
 #define WRAPPER_HINT_NO_CATCHUP 4u
 #define WRAPPER_RACE_FLAG_NO_AI 0x0001
-#define WRAPPER_RACE_FLAG_TRACK 0x0004 // the track's race flag, copied from the track table
 
 RaceDescription_t& Wrapper_RaceDescription = Wrapper_Game.RaceDescription;
 int& _nLaunchGameCountdown = Wrapper_Game.nLaunchGameCountdown;
@@ -106,13 +105,13 @@ int _wrapper_BuildDescription(const WrapperStartInput_t* in, RaceDescription_t* 
     memset(d, 0, sizeof *d);
     for (int u = 0; u < WRAPPER_NUM_UNITS; u++)
         anUnitSlot[u] = -1;
-    int track = in->nTrack >= 0 && in->nTrack < TRACKS_NUM_TRACKS ? in->nTrack : 0;
+    int track = in->nTrack >= 0 && in->nTrack < RACE_NUM_TRACKS ? in->nTrack : 0;
     d->nTrack = (uint8_t)track;
     d->nLaps = race_LapsOn(track);
     uint32_t flags = RACE_FLAG_GAME_TYPE;
     // The same track flag as the demo and development starts, so a track races alike however started.
     if (Tracks_aInfo[track].nFlags & TRACKS_FLAG_RACE_FLAG)
-        flags |= WRAPPER_RACE_FLAG_TRACK;
+        flags |= RACE_FLAG_TRACK;
 
     int own = in->nOwnUnit & 3;
     uint32_t H = (in->bLinked ? in->nHumans & 0xFu : 0u) | (1u << own);
@@ -278,9 +277,9 @@ void _wrapper_StartRace(void)
     _wrapper_RemoveTexts();
     democam_demoMode = 0;
     mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
-    wrapper_UnloadAssets(3);
-    wrapper_UnloadAssets(1);
-    wrapper_UnloadAssets(0);
+    wrapper_UnloadAssets(WRAPPER_ASSETS_TRANNY);
+    wrapper_UnloadAssets(WRAPPER_ASSETS_SCREEN);
+    wrapper_UnloadAssets(WRAPPER_ASSETS_SOUNDS);
     _pSecretCodeMarquis = nullptr;
     wrapper_StartLoadingMusic();
     race_Launch(d);

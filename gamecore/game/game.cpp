@@ -31,9 +31,6 @@ int Game_nSelectTrack;
 int Game_nSelectTruck;
 int Game_bSelectManual;
 
-#define GAME_ATTRACT_POWER_ON_SCREEN 14
-#define GAME_RACE_FLAG_TRACK 0x0004 // copied from the track table, not read by the race
-
 RaceDescription_t Game_RaceDescription;
 
 static int _DemoMode(void)
@@ -136,11 +133,11 @@ static void _BuildDevelopmentRace(RaceDescription_t* pDesc)
     pDesc->nNumLinkedUnits = 0;
 
     int track = Game_nSelectTrack;
-    if (track < 0 || track >= TRACKS_NUM_TRACKS)
+    if (track < 0 || track >= RACE_NUM_TRACKS)
         track = 0;
     pDesc->nFlags = Game_nSelectFlags;
     if (Tracks_aInfo[track].nFlags & TRACKS_FLAG_RACE_FLAG)
-        pDesc->nFlags |= GAME_RACE_FLAG_TRACK;
+        pDesc->nFlags |= RACE_FLAG_TRACK;
     pDesc->nTrack = (uint8_t)track;
     pDesc->nLaps = race_LapsOn(track);
     pDesc->fDifficulty = 0.5f;
@@ -172,7 +169,7 @@ int game_StartButtonPushed(int start)
 {
     if (!start)
     {
-        attract_Launch(GAME_ATTRACT_POWER_ON_SCREEN, 0);
+        attract_Launch(ATTRACT_MODE_POWER_ON, 0);
         return 1;
     }
     _BuildDevelopmentRace(&Game_RaceDescription);

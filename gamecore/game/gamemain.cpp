@@ -73,7 +73,6 @@ int GameRun(void)
     }
     if (Gamemain_pfnModulesStarted)
         Gamemain_pfnModulesStarted();
-    Race_bDrones = settings->bDronesOn;
     Race_nNumDrones = settings->nNumDrones;
     Race_nNumLaps = settings->nNumLaps;
     Game_nSelectFlags = 0;

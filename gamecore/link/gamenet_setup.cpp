@@ -193,7 +193,7 @@ static void _Assert(int8_t* pChoice, int value, int count)
 
 void gamenet_AssertTrackSelection(int track)
 {
-    _Assert(&gamenet_Me()->StartData.nTrack, track, GAMENET_NUM_TRACKS);
+    _Assert(&gamenet_Me()->StartData.nTrack, track, RACE_NUM_TRACKS);
 }
 
 void gamenet_AssertGameSelection(int game)

@@ -47,7 +47,7 @@ int gamenet_ParseStartData(const uint8_t* bytes, int length, GamenetStartDataMsg
     const GamenetStartData_t* d = &out->Data;
     if ((d->nJoinList | d->nReadyList) & ~NET_ALL_UNITS || d->nHintBits & ~7u)
         return 0;
-    if (!_InRange(d->nTruck, GAMENET_NUM_TRUCKS) || !_InRange(d->nTrack, GAMENET_NUM_TRACKS) ||
+    if (!_InRange(d->nTruck, GAMENET_NUM_TRUCKS) || !_InRange(d->nTrack, RACE_NUM_TRACKS) ||
         !_InRange(d->nTranny, GAMENET_NUM_TRANNIES) || !_InRange(d->nGame, GAMENET_NUM_GAMES))
         return 0;
     for (int i = 0; i < 4; i++)

@@ -22,7 +22,6 @@ int gamenet_ParseHighScores(const uint8_t* bytes, int length, GamenetHighScoreMs
 
 // Ranges of the choices in start data (-1 is "none" for each).
 #define GAMENET_NUM_TRUCKS 16
-#define GAMENET_NUM_TRACKS 19
 #define GAMENET_NUM_TRANNIES 2 // 0 manual, 1 automatic
 #define GAMENET_NUM_GAMES 5    // 0 team, 1 derby, 2 race, 3 snag the flag, 4 bombs away
 #define GAMENET_NUM_RACE_TABLES 21

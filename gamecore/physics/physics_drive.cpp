@@ -106,9 +106,9 @@ static void _physics_TravelTop(Vec3_t* out, const PhysicsCar_t* car, const Physi
     orient_TransformModelPointToWorldspace(out, &m, &car->pWorldOb->Orient);
 }
 
-// Steps 3 to 10 --------------------------------------------------------------------------------------------
+// The substep's inputs: controls, frames, speeds, path -----------------------------------------------------
 
-// Step 3: the controls shaped into steer s, throttle t and brake b.
+// Shaping the controls: the controls shaped into steer s, throttle t and brake b.
 static void _physics_ReadControls(PhysicsCar_t* car, PhysicsSubstep_t* sub, float* throttle, float* brake)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -135,7 +135,7 @@ static void _physics_ReadControls(PhysicsCar_t* car, PhysicsSubstep_t* sub, floa
     *brake = b;
 }
 
-// Steps 4 to 6: the frames, the contacts, gravity and the traction normal.
+// Frames and gravity: the frames, the contacts, gravity and the traction normal.
 static void _physics_FramesAndGravity(PhysicsCar_t* car, PhysicsSubstep_t* sub)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -167,7 +167,7 @@ static void _physics_FramesAndGravity(PhysicsCar_t* car, PhysicsSubstep_t* sub)
     st->fTractionNormal = st->fWeight + car->fUnitSpeed * d->SPEED_TRACTION * body->fMass;
 }
 
-// Steps 7 and 8: the speeds, the slip and the directions.
+// Measuring the speeds: the speeds, the slip and the directions.
 static void _physics_Speeds(PhysicsCar_t* car, PhysicsSubstep_t* sub)
 {
     const Vec3_t* v = &car->Body.LinearVelocity_WS;
@@ -192,7 +192,7 @@ static void _physics_Speeds(PhysicsCar_t* car, PhysicsSubstep_t* sub)
         vec2_CalcSafeUnit(&car->Facing, &nose, car->Facing.p[0], car->Facing.p[1]);
 }
 
-// Steps 9 and 10: the path heading, the nitro's heavy-hit count, the lane and the curve ahead.
+// Reading the path: the path heading, the nitro's heavy-hit count, the lane and the curve ahead.
 static void _physics_PathAndLane(PhysicsCar_t* car)
 {
     car->bDownshiftBrake = car->nFlags & PHYSICS_FLAG_DOWNSHIFT_BRAKE;
@@ -224,9 +224,10 @@ static void _physics_PathAndLane(PhysicsCar_t* car)
     car->fCurveAhead = 0.7f * curve + 0.3f * car->fCurveAhead;
 }
 
-// Steps 11 to 16 -------------------------------------------------------------------------------------------
+// The forces asked of the tires ----------------------------------------------------------------------------
 
-// Step 11: the weight moves toward the rear at rest and with the tires' forward force; the front share.
+// Shifting the weight: the weight moves toward the rear at rest and with the tires' forward force; the front
+// share.
 static void _physics_WeightShift(PhysicsCar_t* car, PhysicsSubstep_t* sub)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -242,7 +243,7 @@ static void _physics_WeightShift(PhysicsCar_t* car, PhysicsSubstep_t* sub)
     sub->st.fFrontWeight = fmaxf(0.0f, 0.5f - car->fWeightShift) * 2.0f;
 }
 
-// Step 12: the turning radius at this speed, the front wheels' angle and the steering term.
+// Turning the front wheels: the turning radius at this speed, the front wheels' angle and the steering term.
 static void _physics_Steering(PhysicsCar_t* car, PhysicsSubstep_t* sub)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -257,7 +258,8 @@ static void _physics_Steering(PhysicsCar_t* car, PhysicsSubstep_t* sub)
     car->fOverSteer = physics_CalcUnitOverSteer(car, angle);
 }
 
-// Step 13: the drive and brake forces (per unit of mass), the front steering ramp and the cornering term.
+// Drive and brake: the drive and brake forces (per unit of mass), the front steering ramp and the cornering
+// term.
 static void _physics_EngineAndBrake(PhysicsCar_t* car, PhysicsSubstep_t* sub, float t, float b)
 {
     PhysicsTireStep_t* st = &sub->st;
@@ -286,7 +288,7 @@ static void _physics_EngineAndBrake(PhysicsCar_t* car, PhysicsSubstep_t* sub, fl
     st->fBrake = B;
 }
 
-// Steps 14 and 15: the nitro's pushes and grip, and the catch-up grip.
+// Nitro and catch-up: the nitro's pushes and grip, and the catch-up grip.
 static void _physics_Nitro(PhysicsCar_t* car, PhysicsSubstep_t* sub)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -325,8 +327,8 @@ static void _physics_Nitro(PhysicsCar_t* car, PhysicsSubstep_t* sub)
     sub->st.fTraction = k;
 }
 
-// Step 16: the tire loads, moved between the axles by the weight shift and onto a touching axle's one
-// touching tire.
+// Loading the tires: the tire loads, moved between the axles by the weight shift and onto a touching axle's
+// one touching tire.
 static void _physics_Loads(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
 {
     uint32_t c2 = sub->st.nContact2;
@@ -368,9 +370,9 @@ static void _physics_Loads(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
     }
 }
 
-// Steps 17 to 20 -------------------------------------------------------------------------------------------
+// The body on its wheels -----------------------------------------------------------------------------------
 
-// Steps 17 and 18: the dampers at the wheels' travel tops and, wheels down, on the whole body.
+// Damping: the dampers at the wheels' travel tops and, wheels down, on the whole body.
 static void _physics_Damping(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -426,8 +428,8 @@ static void _physics_ClampShock(PhysicsTire_t* tire, int touching)
     }
 }
 
-// Step 19: each tire's suspension: a touching tire's spring (and slam) pushes the body at its travel top and
-// the wheel is let down to full travel for the next ground pass; a loose wheel's weight hangs on the body.
+// Suspension: a touching tire's spring (and slam) pushes the body at its travel top and the wheel is let down
+// to full travel for the next ground pass; a loose wheel's weight hangs on the body.
 static void _physics_Suspension(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -494,8 +496,8 @@ static void _physics_Suspension(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
     }
 }
 
-// Step 20: a truck on one axle or one side tips over it; lifted off the ground on an edge it is pushed along
-// the ground frame.
+// Tipping over: a truck on one axle or one side tips over it; lifted off the ground on an edge it is pushed
+// along the ground frame.
 static void _physics_Tipping(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
 {
     Motion_t* body = &car->Body;
@@ -544,7 +546,7 @@ static void _physics_Tipping(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
     motion_ApplyForceToCmInWorldspace(body, mtx3_Multi3x3TimesVec3(&w, &car->GroundFrame, &f));
 }
 
-// Steps 21 to 23 -------------------------------------------------------------------------------------------
+// Friction and yaw -----------------------------------------------------------------------------------------
 
 // The grip of a pair of tires: the mean of their surfaces' sliding friction, a tire off any surface giving 0.
 float _physics_MeanGrip(const PhysicsTire_t* a, const PhysicsTire_t* b)
@@ -554,7 +556,7 @@ float _physics_MeanGrip(const PhysicsTire_t* a, const PhysicsTire_t* b)
     return 0.5f * (ga + gb);
 }
 
-// Step 21: the side friction factor for the tire stage; the ramp after a reset rises.
+// Side friction: the side friction factor for the tire stage; the ramp after a reset rises.
 static void _physics_SideFriction(PhysicsCar_t* car, PhysicsSubstep_t* sub)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -575,8 +577,8 @@ static void _physics_SideFriction(PhysicsCar_t* car, PhysicsSubstep_t* sub)
         car->fSideFrictionRamp = 1.0f;
 }
 
-// Step 22: the yaw friction that holds the truck's yaw to its steering (less in a power slide), and the slide
-// ratio that keeps part of the steering while the truck slides.
+// Yaw friction: the yaw friction that holds the truck's yaw to its steering (less in a power slide), and the
+// slide ratio that keeps part of the steering while the truck slides.
 static void _physics_YawFriction(PhysicsCar_t* car, PhysicsSubstep_t* sub)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -632,7 +634,7 @@ static void _physics_YawFriction(PhysicsCar_t* car, PhysicsSubstep_t* sub)
     }
 }
 
-// Step 23: the steering's yaw, once released and outside the crash and spin motions.
+// Steering the yaw: the steering's yaw, once released and outside the crash and spin motions.
 static void _physics_SteeringYaw(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
 {
     if (!(car->nFlags & PHYSICS_FLAG_RELEASED) || (car->nFlags & PHYSICS_MOVING_STATES))
@@ -649,9 +651,9 @@ static void _physics_SteeringYaw(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
     _physics_TurnBody(&car->Body, vec3_CalcScale1(&w, &car->GroundNormal, yaw));
 }
 
-// Steps 26 to 29 -------------------------------------------------------------------------------------------
+// The body's own forces ------------------------------------------------------------------------------------
 
-// Step 26: air drag during the first ramp-on plus ramp-off steps of a jump.
+// Air drag: air drag during the first ramp-on plus ramp-off steps of a jump.
 static void _physics_AirDrag(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -676,8 +678,8 @@ static void _physics_AirDrag(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
     motion_ApplyForceToCmInWorldspace(&car->Body, &f);
 }
 
-// Step 27: the substep's ground force tilts the body about a point below its centre of mass; the weight shift
-// request in units of the truck's weight.
+// Load transfer: the substep's ground force tilts the body about a point below its centre of mass; the weight
+// shift request in units of the truck's weight.
 static void _physics_LoadTransfer(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -696,8 +698,8 @@ static void _physics_LoadTransfer(PhysicsCar_t* car, const PhysicsSubstep_t* sub
         car->fWeightShiftIn = 0.0f;
 }
 
-// Step 29, the wheelie stunt: the rear wheels hold the ground and the truck's tilt is held at 30 degrees or
-// raised toward it.
+// The wheelie stunt: the rear wheels hold the ground and the truck's tilt is held at 30 degrees or raised
+// toward it.
 static void _physics_Wheelie(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
 {
     if (!(car->nStunt & 1))
@@ -730,9 +732,9 @@ static void _physics_Wheelie(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
         physics_ClearStunt(car);
 }
 
-// Steps 30 to 35 -------------------------------------------------------------------------------------------
+// Moving and landing ---------------------------------------------------------------------------------------
 
-// Step 30: one substep of the rigid body; the fall speed limited.
+// Moving the body: one substep of the rigid body; the fall speed limited.
 static void _physics_Integrate(PhysicsCar_t* car)
 {
     Motion_t* body = &car->Body;
@@ -743,8 +745,8 @@ static void _physics_Integrate(PhysicsCar_t* car)
     worldob_UpdateTrackingWorldSphere(car->pWorldOb, 0);
 }
 
-// Step 31: the tires follow the body, and part of a touching tire's sideways slide turns into forward speed
-// without ever adding speed.
+// Redirecting the slide: the tires follow the body, and part of a touching tire's sideways slide turns into
+// forward speed without ever adding speed.
 static void _physics_SlideRedirect(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -785,7 +787,8 @@ static void _physics_SlideRedirect(PhysicsCar_t* car, const PhysicsSubstep_t* su
     }
 }
 
-// Step 32: the gravity of a special surface returns to 1 once the truck has left it; then the ground pass.
+// Back to the ground: the gravity of a special surface returns to 1 once the truck has left it; then the
+// ground pass.
 static void _physics_Ground(PhysicsCar_t* car)
 {
     if (!car->bSpecialSurface && car->fSurfaceGravityStep != 0.0f)
@@ -802,8 +805,8 @@ static void _physics_Ground(PhysicsCar_t* car)
     _physics_DoGroundCollision(car);
 }
 
-// Step 33: after a long jump the landing takes speed out of the ground and adds (a square landing) or costs
-// (a tilted one) forward speed; a crash motion whose time is up ends at the touch-down.
+// Landing a jump: after a long jump the landing takes speed out of the ground and adds (a square landing) or
+// costs (a tilted one) forward speed; a crash motion whose time is up ends at the touch-down.
 static void _physics_Landing(PhysicsCar_t* car)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -846,7 +849,7 @@ static void _physics_Landing(PhysicsCar_t* car)
     car->nAirSteps = 0;
 }
 
-// Steps 34 and 35: the tires' landing impacts, their time off water, and the splash.
+// Tire landings and splashes: the tires' landing impacts, their time off water, and the splash.
 static void _physics_TireLanding(PhysicsCar_t* car)
 {
     Motion_t* body = &car->Body;
@@ -891,10 +894,10 @@ static void _physics_TireLanding(PhysicsCar_t* car)
     car->nDrySteps = 0;
 }
 
-// Steps 36 to 41 -------------------------------------------------------------------------------------------
+// The engine -----------------------------------------------------------------------------------------------
 
-// Step 38 for a forward gear: the engine speed from the rear wheels (with their long slip below the gear's
-// top), less on a slope and in a splash.
+// Engine speed in a forward gear: the engine speed from the rear wheels (with their long slip below the
+// gear's top), less on a slope and in a splash.
 static float _physics_GearRpm(PhysicsCar_t* car, int g)
 {
     const TruckPhysData_t* d = car->pTruckData;
@@ -938,7 +941,7 @@ static float _physics_GearRpm(PhysicsCar_t* car, int g)
     return r;
 }
 
-// Step 40: the pitch of engine speed x from the tuning's pitch and over-rev points.
+// Engine pitch: the pitch of engine speed x from the tuning's pitch and over-rev points.
 static float _physics_Pitch(const TruckPhysData_t* d, float x)
 {
     const float* pitch = &d->RPM_UNIT_PITCH_0K; // 21 points 0.05 apart, then the 10 over-rev points
@@ -961,7 +964,7 @@ static float _physics_Pitch(const TruckPhysData_t* d, float x)
     return _physics_Clamp(y, 0.0f, 1.0f);
 }
 
-// Steps 36 to 41: the rear wheels coupled, the held booster bonus, and the engine's speed, pitch and volume.
+// The engine: the rear wheels coupled, the held booster bonus, and the engine's speed, pitch and volume.
 static void _physics_Engine(PhysicsCar_t* car, int g, float t)
 {
     const TruckPhysData_t* d = car->pTruckData;

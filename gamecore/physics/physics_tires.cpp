@@ -56,8 +56,8 @@ static void _physics_TireFrame(const PhysicsCar_t* car, PhysicsTire_t* tire)
     physics_CalcGroundMatrix(&tire->GroundFrame, body, &tire->ContactNormal_WS);
 }
 
-// Step 2 for one touching tire: its friction, speed loss and bank term, its weight and slope pull, the
-// velocity sums.
+// Summing a touching tire: for one touching tire, its friction, speed loss and bank term, its weight and
+// slope pull, the velocity sums.
 static void _physics_TouchingTire(PhysicsCar_t* car, int i, const PhysicsTireStep_t* st,
                                   PhysicsTireSums_t* sum)
 {
@@ -158,7 +158,7 @@ static float _physics_Overload(float f2, float mu, float n)
     return fminf(1.0f, fmaxf(f / (mu * n) - 1.0f, 0.0f));
 }
 
-// Steps 4 to 11: grip, resistances and the friction circle of a released truck.
+// Grip forces: grip, resistances and the friction circle of a released truck.
 static void _physics_GripForces(PhysicsCar_t* car, PhysicsTireStep_t* st, PhysicsTireSums_t* sum)
 {
     const TruckPhysData_t* d = car->pTruckData;

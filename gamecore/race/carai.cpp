@@ -27,7 +27,7 @@
 // clang-format off
 // Per track: pack spacing, 0, ticks per lap, initial chase strength, gap ahead of the lead human, upper and
 // lower pack speed factors, and a last factor. The last row (the test track) has no values of its own.
-const float carAI_TrackInfo[CARAI_TRACK_ROWS][8] = {
+const float carAI_TrackInfo[RACE_NUM_TRACKS][8] = {
     {725.0f, 0.0f, 2300.0f, 0.26f, 100.0f, 0.33f, 0.15f, 1.25f}, //  0
     {725.0f, 0.0f, 2300.0f, 0.26f, 100.0f, 0.33f, 0.15f, 1.25f}, //  1
     {750.0f, 0.0f, 2300.0f, 0.26f, 100.0f, 0.33f, 0.15f, 1.25f}, //  2
@@ -84,7 +84,6 @@ int gAutoDrive;
 float carAI_minLapsPerTick;
 unsigned carAI_numPredict, carAI_numNonPredict;
 
-#define CARAI_SEED 0x789ABCDEu
 #define CARAI_FORK_FLAG 0x1
 #define CARAI_EXPLODE_FRAMES 30
 #define CARAI_EXPLOSION_SAMPLE 0x7376DFABu
@@ -145,7 +144,7 @@ int carAI_Reset(void)
 const float* carai_TrackRow(void)
 {
     int track = Race_pCurrentRace ? Race_pCurrentRace->nTrack : 0;
-    if (track < 0 || track >= CARAI_TRACK_ROWS || carAI_TrackInfo[track][CARAI_TI_SPACING] <= 0.0f)
+    if (track < 0 || track >= RACE_NUM_TRACKS || carAI_TrackInfo[track][CARAI_TI_SPACING] <= 0.0f)
         track = 0; // a row without values (the test track) drives with the first track's
     return carAI_TrackInfo[track];
 }
@@ -298,7 +297,7 @@ void carAI_PreRaceInit(void)
     }
     carAI_ReSortInterval = 0;
     carAI_AISort();
-    seed_rand_combo(CARAI_SEED);
+    seed_rand_combo(XMATH_START_SEED);
 }
 
 int carAI_AISort(void)
@@ -448,16 +447,6 @@ void carAI_HandleHumanPhase1(Racer_t* racer)
         return;
     if (++ai->nExplodePhase == CARAI_EXPLODE_FRAMES)
         _PlayExplosion(racer);
-}
-
-void carAI_ExplosionParticleCB(void* particle)
-{
-    (void)particle; // the explosion particles stand in the racers' stand-in; nothing to follow yet
-}
-
-void AI_AddLine(float x0, float z0, float x1, float z1, uint32_t colour)
-{
-    (void)x0, (void)z0, (void)x1, (void)z1, (void)colour;
 }
 
 // A truck without a path to drive holds still, braking.
@@ -732,55 +721,6 @@ static int _Seek(PathSector_t* from, PathSector_t* s, PathSectorChoices_t* choic
 int carAI_sectorSeek(PathSector_t* from, PathSector_t* toward, PathSectorChoices_t* choices, float budget)
 {
     return _Seek(from, toward, choices, budget, 0);
-}
-
-int carAI_GetAlternateHeading(const Vec2_t* position, PathSector_t* sector, Vec2_t* out, float lane)
-{
-    PathsChoiceCB_t prev[2];
-    _HookBranches(prev);
-    PathSector_t *next = nullptr, *second = nullptr;
-    paths_GetNextPathSector(&next, sector);
-    if (next)
-        paths_GetNextPathSector(&second, next);
-    _UnhookBranches(prev);
-    if (!next)
-        return -1;
-    if (!second)
-        return -100;
-    Vec2_t A = paths_GetPathEdgeGuidePoint(next->pFrontEdge, lane);
-    Vec2_t B = paths_GetPathEdgeGuidePoint(second->pFrontEdge, lane);
-    Vec2_t d1 = {{B.p[0] - A.p[0], B.p[1] - A.p[1]}};
-    Vec2_t f0 = paths_GetPathEdgeGuidePoint(sector->pFrontEdge, lane);
-    Vec2_t b0 = paths_GetPathEdgeGuidePoint(sector->pBackEdge, lane);
-    Vec2_t d0 = {{b0.p[0] - f0.p[0], b0.p[1] - f0.p[1]}};
-    float turn = d0.p[0] * d1.p[1] - d0.p[1] * d1.p[0];
-    Vec2_t inside = paths_GetPathEdgePoint(next->pFrontEdge, turn >= 0.0f ? 1.0f : 0.0f);
-    // position + u (inside - position) = A + t d1
-    Vec2_t r = {{inside.p[0] - position->p[0], inside.p[1] - position->p[1]}};
-    float den = r.p[0] * d1.p[1] - r.p[1] * d1.p[0];
-    Vec2_t w = {{A.p[0] - position->p[0], A.p[1] - position->p[1]}};
-    float u = den != 0.0f ? (w.p[0] * d1.p[1] - w.p[1] * d1.p[0]) / den : -1.0f;
-    float t = den != 0.0f ? (w.p[0] * r.p[1] - w.p[1] * r.p[0]) / den : 0.0f;
-    if (den == 0.0f || !(u >= 0.0f))
-    {
-        *out = B;
-        return 100;
-    }
-    if (t > 0.0f)
-    {
-        float k = fminf(t, 1.0f);
-        out->p[0] = A.p[0] + k * d1.p[0];
-        out->p[1] = A.p[1] + k * d1.p[1];
-        Vec2_t toOut = {{out->p[0] - position->p[0], out->p[1] - position->p[1]}}, uo, ud, ui;
-        vec2_CalcUnit(&uo, &toOut);
-        vec2_CalcUnit(&ud, &d1);
-        vec2_CalcUnit(&ui, &r);
-        float toD = uo.p[0] * ud.p[0] + uo.p[1] * ud.p[1];
-        float toI = uo.p[0] * ui.p[0] + uo.p[1] * ui.p[1];
-        return toD > toI ? 0 : -100;
-    }
-    *out = B;
-    return 101;
 }
 
 // The plain driver for tests -------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // difficulty shared over the link, and the damage and explosions of their trucks.
 #pragma once
 
+#include "gamecore/framework/race.h"
 #include "gamecore/framework/racer.h"
 #include "vornt/base/xmath.h"
 #include "vornt/engine3d/paths.h"
@@ -10,7 +11,6 @@
 #include <cstdint>
 
 #define CARAI_MAX_RACERS 16
-#define CARAI_TRACK_ROWS 19
 #define CARAI_TABLE_SIZE 32        // entries of the slip and throttle tables
 #define CARAI_NUM_EXCITE 6         // entries of the excitement tables
 #define CARAI_NUM_EXPLODE_SOUNDS 4 // explosion samples taken in turn
@@ -112,7 +112,7 @@ extern uint32_t carAI_explodeSounds[CARAI_NUM_EXPLODE_SOUNDS];
 extern int carAI_blowUpHuman;
 extern int carAI_quarleMode;
 
-extern const float carAI_TrackInfo[CARAI_TRACK_ROWS][8];
+extern const float carAI_TrackInfo[RACE_NUM_TRACKS][8];
 extern const float carAI_slipDiffs[CARAI_TABLE_SIZE];
 extern const float carAI_throttleTab[CARAI_TABLE_SIZE];
 extern const float carAI_ExciteWeights[CARAI_NUM_EXCITE];
@@ -161,14 +161,8 @@ int carAI_DetermineNextSectorToTarget(Racer_t* racer, Racer_t* target, PathSecto
                                       PathSector_t* sector);
 // The branch that leads back from toward to from within budget feet; -1 when none.
 int carAI_sectorSeek(PathSector_t* from, PathSector_t* toward, PathSectorChoices_t* choices, float budget);
-// Aim point two sectors ahead: 0, 100 or 101 with out set; -1, -100 when it gives none.
-int carAI_GetAlternateHeading(const Vec2_t* position, PathSector_t* sector, Vec2_t* out, float lane);
 // An exploded human-like truck: the explosion at 30 frames, the pick-up at 75.
 void carAI_HandleHumanPhase1(Racer_t* racer);
-// Explosion particle callback: between the camera and the truck.
-void carAI_ExplosionParticleCB(void* particle);
-// Debug line hook; does nothing.
-void AI_AddLine(float x0, float z0, float x1, float z1, uint32_t colour);
 // A plain guide-point driver (steer to the path's guide point, ease off for the curve ahead): steering and
 // pedals for the racer, the gear untouched. Test drivers use it.
 void carai_GuideControls(Racer_t* racer, RacerControls_t* out);

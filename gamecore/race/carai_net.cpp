@@ -44,8 +44,7 @@ int carAI_quarleMode;
 
 void carAI_FillLocalNetInfo(uint8_t track)
 {
-    unsigned base =
-        track < OPERATOR_NUM_TRACKS ? OperatorSettings.aTrackSettings[track].nBaseDifficulty : 101u;
+    unsigned base = track < RACE_NUM_TRACKS ? OperatorSettings.aTrackSettings[track].nBaseDifficulty : 101u;
     if (base <= 100u)
         carAI_netInfo.trackFactor = CARAI_TRACK_FACTOR_MAX - 0.01f * (float)base;
     carAI_netInfo.targetRate = 0.01f * (float)OperatorSettings.nFreePlayTargetPercentage;

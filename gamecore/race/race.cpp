@@ -8,6 +8,7 @@
 #include "gamecore/framework/money.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
+#include "gamecore/framework/screens.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/physics/physics.h"
 #include "gamecore/race/carai.h"
@@ -50,7 +51,6 @@ int& Race_bCatchupEnabled = Race_Run.bCatchupEnabled;
 float& Race_fTrackLength = Race_Run.fTrackLength;
 uint16_t& Race_nCheckPointBonus = Race_Run.nCheckPointBonus;
 int& Race_bOnTrack = Race_Game.bOnTrack;
-int Race_bDrones = 1;
 int Race_nNumDrones = 11;
 int Race_nNumLaps;
 int& Race_nMaxFxRacers = Race_Game.nMaxFxRacers;
@@ -64,9 +64,6 @@ static int& Race_nRememberedTrack = Race_Game.nRememberedTrack;
 static jmp_buf& Race_DemoAbortJmpEnv = Race_Run.DemoAbortJmpEnv;
 static uint16_t& Race_nTriggers = Race_Run.nTriggers;
 
-// The synchronised generator's seed at every launch.
-#define RACE_SYNC_SEED 0x789ABCDEu
-
 // The number of the world's starts the start positions count from.
 #define RACE_START_TOP 16
 
@@ -78,12 +75,6 @@ int race_DemoMode(void)
 static RaceDescription_t* _CurrentRace(void)
 {
     return Race_pCurrentRace;
-}
-
-// A world without a path network has no computer trucks.
-static void _NoPath(void)
-{
-    Race_bDrones = 0;
 }
 
 static uint16_t _RaceState(void)
@@ -110,7 +101,6 @@ int race_ModuleInit(void)
     Gamenet_Hooks.pfnCurrentRace = _CurrentRace;
     Gamenet_Hooks.pfnSetRaceState = race_SetState;
     Terrain_Hooks.pfnLoadCheckPoints = race_LoadTrackCheckPoints;
-    Terrain_Hooks.pfnNoPath = _NoPath;
     Powerup_Hooks.pfnRaceState = _RaceState;
     Powerup_Hooks.pfnPlayer = _Player;
     Powerup_Hooks.pfnAddPower = racer_PowerUpAddPower;
@@ -125,13 +115,11 @@ void race_ClearPlayerInfo(void)
     if (Race_Hooks.pfnWrapperLockTrack)
     {
         Race_Hooks.pfnWrapperLockTrack(-1, 0);
-        Race_Hooks.pfnWrapperLockTrack(32, 1);
+        Race_Hooks.pfnWrapperLockTrack(WRAPPER_LOCKED_TRACK_MASK, 1);
     }
     if (Race_Hooks.pfnWrapperLockTruck)
         Race_Hooks.pfnWrapperLockTruck(-1, 0);
 }
-
-void race_InitSecretPathInfo(void) {}
 
 int race_NumRacers(void)
 {
@@ -171,7 +159,7 @@ uint8_t race_LapsOn(int track)
 {
     if (Race_nNumLaps > 0 && Race_nNumLaps <= 255)
         return (uint8_t)Race_nNumLaps;
-    return track >= 0 && track < TRACKS_NUM_TRACKS ? Tracks_aInfo[track].nLapCount : 1;
+    return track >= 0 && track < RACE_NUM_TRACKS ? Tracks_aInfo[track].nLapCount : 1;
 }
 
 // Race state
@@ -260,7 +248,7 @@ void race_ReleaseRaceData(int demo)
         Race_bMarked = 0;
     }
     if (!demo && Race_Hooks.pfnWrapperUnloadAssets)
-        Race_Hooks.pfnWrapperUnloadAssets(4);
+        Race_Hooks.pfnWrapperUnloadAssets(WRAPPER_ASSETS_MUSIC);
     Race_bOnTrack = 0;
     Race_pCurrentRace = nullptr;
     Race_nRememberedTrack = -1;
@@ -287,7 +275,7 @@ static int _RefuseRace(const char* why)
     race_ReleaseRaceData(1);
     controls_SetSteeringFeedback(0);
     if (Race_Hooks.pfnAttractLaunch)
-        Race_Hooks.pfnAttractLaunch(10, 0);
+        Race_Hooks.pfnAttractLaunch(ATTRACT_MODE_CONTINUE, 0);
     return 1;
 }
 
@@ -322,7 +310,7 @@ int race_Launch(RaceDescription_t* pDesc)
     Race_nRememberedTrack = pDesc ? pDesc->nTrack : -1;
 
     if (!pDesc || pDesc->nNumContestants < 1 || pDesc->nNumContestants > RACE_MAX_CONTESTANTS ||
-        pDesc->nTrack >= TRACKS_NUM_TRACKS)
+        pDesc->nTrack >= RACE_NUM_TRACKS)
     {
         Race_nRememberedTrack = -1;
         return _RefuseRace("bad race description");
@@ -356,7 +344,7 @@ int race_Launch(RaceDescription_t* pDesc)
     // without other players draws from here on). A demo race keeps the seed attract mode gave it.
     gamenet_ForgetControls();
     if (!demo)
-        xmath_sync_Seed(RACE_SYNC_SEED);
+        xmath_sync_Seed(XMATH_START_SEED); // the same draws on every linked cabinet
     for (int i = 0; i < pDesc->nNumContestants; i++)
     {
         RaceContestant_t* c = &pDesc->aContestants[i];
@@ -400,7 +388,6 @@ int race_Launch(RaceDescription_t* pDesc)
     if (!terrain_Attach(pDesc->nTrack))
         return _RefuseRace("the track did not attach");
     Race_fTrackLength = paths_TrackPathGetLength(0);
-    race_InitSecretPathInfo();
     physics_InitFlameTrail();
 
     int starts = World_pWorld ? (int)World_pWorld->nStarts : 0;

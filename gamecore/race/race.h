@@ -93,6 +93,8 @@ typedef struct
     int (*pfnDemoMode)(void);
     int (*pfnGetFadeLevel)(void);
     void (*pfnFadeOut)(int frames);
+    // Attract mode and the selection screens, by the numbers of gamecore/framework/screens.h: an attract
+    // mode, a selection screen, a mask of tracks or trucks to lock or unlock, an asset group to release.
     void (*pfnAttractLaunch)(int screen, int arg);
     void (*pfnWrapperLaunch)(int mode);
     void (*pfnWrapperLockTrack)(int track, int lock);
@@ -170,7 +172,6 @@ extern struct SoundMicrophone_s& Race_Microphone;
 extern float& Race_fTrackLength;
 extern uint16_t& Race_nCheckPointBonus;
 extern int& Race_bOnTrack;
-extern int Race_bDrones;
 extern int Race_nNumDrones;
 extern int Race_nNumLaps;       // a development choice: laps of every race when not 0, else each track's own
 extern int& Race_nStarterState; // -1 waiting, 0..3 countdown steps, 4 done
@@ -218,8 +219,6 @@ void race_ClearRaceVars(void);
 void race_ClearPlayerInfo(void);
 // Recomputes the description's humans, linked units, ranked and shown counts.
 void race_SetContestants(void);
-// Secret paths: nothing.
-void race_InitSecretPathInfo(void);
 // Number of contestants that have a racer.
 int race_NumRacers(void);
 // The laps of a race on a track (0-18): the development choice when one is set, else the track's own.
@@ -242,8 +241,6 @@ void race_InitState(void);
 // Master (race_master.cpp) -----------------------------------------------------------------------------
 // The pre-race camera script, every frame until the race is green.
 void race_DoPreraceCamScript(void);
-// Processes of the race alive now (master included); for tests.
-int race_ProcessCount(void);
 // The text the countdown shows, or null while none.
 const char* race_CountdownText(void);
 // The finish message lines, empty strings when none.
@@ -302,7 +299,6 @@ void race_FinishMessage(int kind);
 
 // HUD feed, player messages and start banner (race_hud.cpp) ---------------------------------------------
 #define RACE_MESSAGE_LIGHTS 4
-#define RACE_NUM_BANNER_TRACKS 19
 
 typedef struct _GameText_s GameText_t;
 typedef struct InfoGrid_s InfoGrid_t;

@@ -117,7 +117,7 @@ int race_OkayToHaveBestLap(void)
 // other laps (--laps) enters no race table.
 static int _RaceOfOwnLaps(const RaceDescription_t* d)
 {
-    return d->nTrack < TRACKS_NUM_TRACKS && d->nLaps == Tracks_aInfo[d->nTrack].nLapCount;
+    return d->nTrack < RACE_NUM_TRACKS && d->nLaps == Tracks_aInfo[d->nTrack].nLapCount;
 }
 
 int race_FreeRaceOn(int place)

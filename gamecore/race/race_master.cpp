@@ -6,6 +6,7 @@
 #include "gamecore/framework/coins.h"
 #include "gamecore/framework/highscore.h"
 #include "gamecore/framework/mproc.h"
+#include "gamecore/framework/screens.h"
 #include "gamecore/link/gamenet.h"
 #include "gamecore/race/race_local.h"
 #include "gamecore/race/race.h"
@@ -384,11 +385,6 @@ static int _Wanted(int when, int demo)
     }
 }
 
-int race_ProcessCount(void)
-{
-    return Mproc_nActive;
-}
-
 static void _race_Monitor(void);
 static void _race_GameMaster(void);
 
@@ -679,7 +675,7 @@ static void _race_GameMaster(void)
     sound_KillSoundsByGroupMask(1, 0);
     sound_SetBlockMask(2);
     if (finished && Race_Hooks.pfnWrapperLockTrack)
-        Race_Hooks.pfnWrapperLockTrack(0x20, 0);
+        Race_Hooks.pfnWrapperLockTrack(WRAPPER_LOCKED_TRACK_MASK, 0);
 
     race_ReleaseRaceData(demo);
     audits_Write();
@@ -709,10 +705,10 @@ static void _race_GameMaster(void)
         if (!(Race_nRaceSlot >= 0 || Race_nLapSlot >= 0) && race_CheckForFreeRace())
         {
             if (Race_Hooks.pfnWrapperLaunch)
-                Race_Hooks.pfnWrapperLaunch(3);
+                Race_Hooks.pfnWrapperLaunch(WRAPPER_STATE_GAME);
         }
         else if (Race_Hooks.pfnAttractLaunch)
-            Race_Hooks.pfnAttractLaunch(10, 0);
+            Race_Hooks.pfnAttractLaunch(ATTRACT_MODE_CONTINUE, 0);
     }
     mproc_Suicide();
 }

@@ -18,7 +18,7 @@ TEST(Demorace, DescribesTwelveContestantsWithThePlayerHeldInSlotZero)
     RaceDescription_t desc;
     memset(&desc, 0xAB, sizeof desc);
     demorace_BuildDescription(&desc, 3, 0x10);
-    EXPECT_EQ(0x10 | DEMORACE_RACE_FLAG, desc.nFlags);
+    EXPECT_EQ(0x10 | RACE_FLAG_TRACK, desc.nFlags);
     EXPECT_EQ(3, desc.nTrack);
     EXPECT_EQ(4, desc.nLaps);
     EXPECT_EQ(0.5f, desc.fDifficulty);
@@ -34,7 +34,7 @@ TEST(Demorace, DescribesTwelveContestantsWithThePlayerHeldInSlotZero)
     EXPECT_EQ(nullptr, desc.aContestants[12].pRacer);
     Tracks_aInfo[3].nFlags = saved;
     demorace_BuildDescription(&desc, 5, 0);
-    EXPECT_EQ(0, desc.nFlags & DEMORACE_RACE_FLAG) << (Tracks_aInfo[5].nFlags & TRACKS_FLAG_RACE_FLAG);
+    EXPECT_EQ(0, desc.nFlags & RACE_FLAG_TRACK) << (Tracks_aInfo[5].nFlags & TRACKS_FLAG_RACE_FLAG);
     EXPECT_EQ(0x10EAFB31u, demorace_Seed(0));
     EXPECT_EQ(0x10EAFB31u, demorace_Seed(8));
     EXPECT_EQ(0x95F9DED0u, demorace_Seed(9));

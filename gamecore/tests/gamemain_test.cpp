@@ -80,7 +80,6 @@ TEST(GamePhases, StartRunAndClose)
     EXPECT_EQ(0, GameRun());
     Dbgprint_pfnWatch = nullptr;
     EXPECT_EQ(0, sound_bEnabled);
-    EXPECT_EQ(0, Race_bDrones);
     EXPECT_EQ(5, Race_nNumDrones);
     EXPECT_EQ(0, Game_nSelectFlags);
     EXPECT_EQ(7, Game_nSelectTrack);

@@ -190,7 +190,7 @@ TEST(GamenetFuzz, ReadersTakeOnlySoundMessages)
         if (ok[1])
         {
             ASSERT_EQ(0u, (start.Data.nJoinList | start.Data.nReadyList) & ~0xFu);
-            ASSERT_TRUE(start.Data.nTrack >= -1 && start.Data.nTrack < 19);
+            ASSERT_TRUE(start.Data.nTrack >= -1 && start.Data.nTrack < RACE_NUM_TRACKS);
             ASSERT_TRUE(start.Data.nTruck >= -1 && start.Data.nTruck < 16);
             ASSERT_TRUE(start.Data.nGame >= -1 && start.Data.nGame < 5);
         }

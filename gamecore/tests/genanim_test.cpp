@@ -503,7 +503,7 @@ TEST_F(GenanimOnTheBoard, AMirroredTrackNegatesTheXColumnOfEveryGroup)
     ASSERT_NE(nullptr, info);
     Camera();
     int mirrored = -1, plain = -1;
-    for (int t = 0; t < TRACKS_NUM_TRACKS && (mirrored < 0 || plain < 0); t++)
+    for (int t = 0; t < RACE_NUM_TRACKS && (mirrored < 0 || plain < 0); t++)
         (Tracks_aInfo[t].nFlags & TRACKS_FLAG_MIRRORED ? mirrored : plain) = t;
     ASSERT_GE(plain, 0);
     Terrain_nCurrentTrack = plain;

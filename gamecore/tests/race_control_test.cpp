@@ -8,6 +8,7 @@
 #include "gamecore/framework/highscore.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
+#include "gamecore/framework/screens.h"
 #include "gamecore/framework/stringtab.h"
 #include "gamecore/game/gameloop.h"
 #include "gamecore/physics/physics.h"
@@ -830,11 +831,12 @@ TEST_F(RaceControl, AWonFreeRaceIsMarkedForTheNextLaunchAndTheGameMasterStartsTh
     {
         const char* what;
         int finishAt;
-        const char* handOver;
+        std::string handOver;
         int free;
     } const cases[] = {
-        {"the player won: a free race", 10, "wrapper_Launch(3)", 1},
-        {"the time ran out: the continue screen", -1, "attract_Launch(10,0)", 0},
+        {"the player won: a free race", 10, "wrapper_Launch(" + std::to_string(WRAPPER_STATE_GAME) + ")", 1},
+        {"the time ran out: the continue screen", -1,
+         "attract_Launch(" + std::to_string(ATTRACT_MODE_CONTINUE) + ",0)", 0},
     };
     for (const auto& c : cases)
     {
@@ -1041,10 +1043,10 @@ TEST(RaceLaps, TheDevelopmentChoiceOverridesEachTracksOwnCount)
         int devLaps, track, expected;
     } cases[] = {
         {0, 0, Tracks_aInfo[0].nLapCount},
-        {0, TRACKS_NUM_TRACKS - 1, Tracks_aInfo[TRACKS_NUM_TRACKS - 1].nLapCount},
+        {0, RACE_NUM_TRACKS - 1, Tracks_aInfo[RACE_NUM_TRACKS - 1].nLapCount},
         {1, 0, 1},
         {2, 4, 2},
-        {0, TRACKS_NUM_TRACKS, 1},
+        {0, RACE_NUM_TRACKS, 1},
         {0, -1, 1},
     };
     for (const auto& c : cases)

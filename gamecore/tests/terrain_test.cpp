@@ -158,8 +158,7 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
     ASSERT_NE(nullptr, World_pWorld);
     EXPECT_EQ((uint32_t)World_pWorld->nSectors, actsys_nSectors);
     EXPECT_EQ(terrain_WobTable, actsys_WobTable);
-    EXPECT_EQ(1, Race_bDrones) << "the loop has a path";
-    EXPECT_NE(nullptr, paths_GetPathSector(0));
+    EXPECT_NE(nullptr, paths_GetPathSector(0)) << "the loop has a path";
     EXPECT_EQ(TERRAIN_FOV, Viewport_fov);
     EXPECT_NE(nullptr, Worldob_pTripwireCallbackFcn) << "tripwires on";
 
@@ -184,17 +183,17 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
     EXPECT_EQ(0u, skid_CountFreeChains());
 }
 
-TEST_F(Terrain, AWorldWithoutAPathTakesNoComputerTrucks)
+TEST_F(Terrain, AWorldWithoutAPathAttachesWithNoPath)
 {
     Start(TerrArchive(false));
     ASSERT_EQ(1, terrain_Attach(0));
-    EXPECT_EQ(0, Race_bDrones);
+    EXPECT_EQ(nullptr, paths_GetPathSector(0));
 }
 
 TEST_F(Terrain, AMissingWorldBlockFailsTheAttachWithNothingAttached)
 {
     Start(r2gen::Archive());
-    for (int track : {0, 18, 19, -1})
+    for (int track : {0, RACE_NUM_TRACKS - 1, RACE_NUM_TRACKS, -1})
     {
         RecordedCalls.clear();
         EXPECT_EQ(0, terrain_Attach(track)) << track;
@@ -467,7 +466,7 @@ TEST_F(Terrain, WaterTexturesOfTheTrackLetterGoToTheWaterfalls)
     tracks_LoadWaterTextures(17); // no sheet: no defaults at all
     EXPECT_EQ((std::vector<std::string>{"", "", "", ""}), defaults());
     tracks_LoadWaterTextures(9);
-    tracks_LoadWaterTextures(19); // no such track: the defaults stay
+    tracks_LoadWaterTextures(RACE_NUM_TRACKS); // no such track: the defaults stay
     EXPECT_EQ("TMTWATR_W20", defaults()[0]);
     // Each on both texture units of the two-unit board.
     const TexDef_t* t = (const TexDef_t*)obsys_FindObjectInMemory("TMTWATR_W21");

@@ -92,7 +92,6 @@ class TrackRig
     {
         Calltrace_pHook = nullptr;
         terrain_Done();
-        Race_bDrones = 1;
         r2file_Close();
         obsys_Reset();
         Obsys_Hooks = ObsysHooks_t{};
@@ -111,7 +110,6 @@ class TrackRig
         trucks_Reset();
         tracks_Reset();
         terrain_Reset();
-        Race_bDrones = 1;
     }
 
     // The attached world from the eye as the camera draws it, unswapped: the track's sky, its fog (or none),

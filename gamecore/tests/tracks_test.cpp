@@ -28,7 +28,7 @@ TEST(TrackTable, EveryRowAsTheTableGivesIt)
         uint32_t flags;
     };
     // clang-format off
-    const Row rows[TRACKS_NUM_TRACKS] = {
+    const Row rows[RACE_NUM_TRACKS] = {
         {"Tunnel Vision",          'M', 0.0f, "hmttunnelh0", 0},
         {"Over 'N' Under",         'O', 0.2f, "hotovrundh0", 0},
         {"Airtime",                'I', 0.4f, "hitairtimh0", 0},
@@ -50,7 +50,7 @@ TEST(TrackTable, EveryRowAsTheTableGivesIt)
         {"AI Test",                '_', 0.4f, "hmticela3h0", 0x8000},
     };
     // clang-format on
-    for (int t = 0; t < TRACKS_NUM_TRACKS; t++)
+    for (int t = 0; t < RACE_NUM_TRACKS; t++)
     {
         const struct _TrackInfo_s& d = Tracks_aInfo[t];
         SCOPED_TRACE(rows[t].name);
@@ -189,7 +189,7 @@ TEST_F(TrackSounds, MirroredAndHiddenTracksReadTheirOwnListsAndADamagedOneListsN
     EXPECT_EQ(0, tracks_LoadSoundListForTrack(0));
     EXPECT_EQ(0, Tracks_aInfo[0].Sound.nNumSoundListFiles);
     EXPECT_EQ(0, tracks_LoadTrackSounds(0));
-    EXPECT_EQ(0, tracks_LoadSoundListForTrack(19));
+    EXPECT_EQ(0, tracks_LoadSoundListForTrack(RACE_NUM_TRACKS));
     // The next reset forgets what the race's memory held.
     tracks_Reset();
     EXPECT_EQ(0, Tracks_aInfo[17].Sound.nNumSoundListFiles);
@@ -263,8 +263,8 @@ TEST_F(TrackSounds, SongsComeFromTheTracksBankOrTrackZerosForHiddenTracks)
     // A demo race plays the songs of a track that the generator, seeded from the track, picks.
     democam_demoMode = 1;
     Trucks_nTruckpickRandomSeed = 0;
-    xmath_SeedRandomCombo(5u | 0x12345678u);
-    const int picked = (int)(xmath_RandomComboFloat() * 19);
+    xmath_SeedRandomCombo(5u | TRACKS_DEMO_SONG_SEED);
+    const int picked = (int)(xmath_RandomComboFloat() * RACE_NUM_TRACKS);
     const char letter =
         (Tracks_aInfo[picked].nFlags & TRACKS_FLAG_HIDDEN) ? 'M' : Tracks_aInfo[picked].cTexChar;
     tracks_SelectAndLoadSong(5);

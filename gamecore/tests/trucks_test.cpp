@@ -117,7 +117,7 @@ class DroneList : public LowTest
     // The seed word of a list, as the preset entries make it.
     static uint32_t Seed(const std::vector<int16_t>& wished)
     {
-        uint32_t s = 0xABA12345u;
+        uint32_t s = TRUCKS_SEED_START;
         for (size_t i = 0; i < wished.size(); i++)
             if (wished[i] >= -1)
                 s = (uint32_t)((i + 1) * (i + 1)) ^ ((uint32_t)(wished[i] + 1) * s);

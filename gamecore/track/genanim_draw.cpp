@@ -96,7 +96,7 @@ int genanim_SetAnimInfo(GenAnimInfo_t* info, int track, float frame, Mesh3d_t* l
 // 1 when the attached track is drawn mirrored.
 static int _Mirrored(void)
 {
-    return Terrain_nCurrentTrack >= 0 && Terrain_nCurrentTrack < TRACKS_NUM_TRACKS &&
+    return Terrain_nCurrentTrack >= 0 && Terrain_nCurrentTrack < RACE_NUM_TRACKS &&
            (Tracks_aInfo[Terrain_nCurrentTrack].nFlags & TRACKS_FLAG_MIRRORED);
 }
 

@@ -81,7 +81,7 @@ void terrain_Viewport(void)
 
 int terrain_Attach(int track)
 {
-    if (track < 0 || track >= TRACKS_NUM_TRACKS)
+    if (track < 0 || track >= RACE_NUM_TRACKS)
         return 0;
     const struct _TrackInfo_s* t = &Tracks_aInfo[track];
     const char letter = t->cTexChar;
@@ -136,8 +136,6 @@ int terrain_Load(const char* worldObjectName)
         paths_FixWrongNullPointers((PathSector_t*)block->pPathSectors, (int)block->nPathSectors);
         paths_TrackPathSet((PathSector_t*)block->pPathSectors, (int)block->nPathSectors, 0);
     }
-    else if (Terrain_Hooks.pfnNoPath)
-        Terrain_Hooks.pfnNoPath(); // no path, no computer-driven trucks
     plant_Init(block->pPlantData);
     skid_Init(0, 0, 0);
     kinai_Reset();

@@ -44,7 +44,6 @@ typedef struct
     void (*pfnLoadCheckPoints)(char letter);       // race control: the track letter's checkpoints
     void (*pfnLoadCameras)(int kind, char letter); // the race cameras: kind 1 those of the track letter
     void (*pfnInitConfinement)(void); // the camera: its surface confinement of the attached track
-    void (*pfnNoPath)(void);          // race control: the world has no path, so no computer trucks
     int (*pfnDemoMode)(void);         // the demo camera's mode: nonzero in a demo race
 } TerrainHooks_t;
 

@@ -17,7 +17,6 @@
 
 #define TRACKS_LETTER_CHAR 1   // character of an object name that carries the track letter
 #define TRACKS_VARIANT_CHAR 10 // character of the sound list and the song bank that carries the variant
-#define TRACKS_DEMO_SONG_SEED 0x12345678u
 
 // Records of a sound list, by "WHAT".
 #define TRACKS_LIST_FILES 0
@@ -28,7 +27,7 @@
 #define TRACKS_LIST_VOICE_ENTRY 5
 
 // clang-format off
-struct _TrackInfo_s Tracks_aInfo[TRACKS_NUM_TRACKS] = {
+struct _TrackInfo_s Tracks_aInfo[RACE_NUM_TRACKS] = {
     // name                   difficulty init  laps world          loading letter flags
     {"Tunnel Vision",          0.0f, nullptr, 3, "hmttunnelh0", "", 'M', 0,      {}},
     {"Over 'N' Under",         0.2f, nullptr, 3, "hotovrundh0", "", 'O', 0,      {}},
@@ -97,7 +96,7 @@ void tracks_Reset(void)
 // The name template with the track's letter at character 1; NULL for a track outside the table.
 static const char* _TrackObjectName(char out[TRACKS_NAME_LEN], const char* templ, int track)
 {
-    if (track < 0 || track >= TRACKS_NUM_TRACKS)
+    if (track < 0 || track >= RACE_NUM_TRACKS)
         return nullptr;
     memcpy(out, templ, TRACKS_NAME_LEN);
     out[TRACKS_LETTER_CHAR] = Tracks_aInfo[track].cTexChar;
@@ -229,7 +228,7 @@ int tracks_LoadSoundListForTrack(int track)
 
 int tracks_LoadTrackSounds(int track)
 {
-    if (track < 0 || track >= TRACKS_NUM_TRACKS || !Tracks_aInfo[track].Sound.nNumSoundListFiles)
+    if (track < 0 || track >= RACE_NUM_TRACKS || !Tracks_aInfo[track].Sound.nNumSoundListFiles)
         return 0;
     const TrackSoundInfo_t* s = &Tracks_aInfo[track].Sound;
     // A list that names fewer files than it counts leaves empty slots: they are passed over.
@@ -242,7 +241,7 @@ int tracks_LoadTrackSounds(int track)
 
 int tracks_DumpTrackSounds(int track)
 {
-    if (_bTrackSoundsLoaded && track >= 0 && track < TRACKS_NUM_TRACKS)
+    if (_bTrackSoundsLoaded && track >= 0 && track < RACE_NUM_TRACKS)
     {
         const TrackSoundInfo_t* s = &Tracks_aInfo[track].Sound;
         for (int i = 0; i < s->nNumSoundListFiles; i++)
@@ -262,10 +261,10 @@ void tracks_SelectAndLoadSong(int track)
     if (Terrain_Hooks.pfnDemoMode && Terrain_Hooks.pfnDemoMode())
     {
         xmath_SeedRandomCombo((uint32_t)track | TRACKS_DEMO_SONG_SEED);
-        songTrack = (int)(xmath_RandomComboFloat() * (float)TRACKS_NUM_TRACKS);
+        songTrack = (int)(xmath_RandomComboFloat() * (float)RACE_NUM_TRACKS);
         _printfEmpty("Random track song selected: %d\n", songTrack);
     }
-    if (songTrack < 0 || songTrack >= TRACKS_NUM_TRACKS ||
+    if (songTrack < 0 || songTrack >= RACE_NUM_TRACKS ||
         (Tracks_aInfo[songTrack].nFlags & TRACKS_FLAG_HIDDEN))
         songTrack = 0;
     _nSongVariant = (int)(Trucks_nTruckpickRandomSeed & 1);

@@ -2,17 +2,18 @@
 // textures, its sound lists and song, the race music and the finish stinger.
 #pragma once
 
+#include "gamecore/framework/race.h"
 #include "vornt/base/gametag.h"
 #include "vornt/sound/sound.h"
 
 #include <cstdint>
 
-#define TRACKS_NUM_TRACKS 19
-#define TRACKS_NUM_NORMAL 9       // tracks 9-17 are tracks 0-8 mirrored
-#define TRACKS_NAME_LEN 12        // an archive object name and its NUL
-#define TRACKS_FLAG_RACE_FLAG 0x1 // raced with race-description flag 4
-#define TRACKS_FLAG_MIRRORED 0x2  // frame-animated objects are drawn mirrored
-#define TRACKS_FLAG_HIDDEN 0x8000 // left out of the operator menus; songs of track 0
+#define TRACKS_NUM_NORMAL 9               // tracks 9-17 are tracks 0-8 mirrored
+#define TRACKS_DEMO_SONG_SEED 0x12345678u // a demo race's song: the combo generator seeded with this | track
+#define TRACKS_NAME_LEN 12                // an archive object name and its NUL
+#define TRACKS_FLAG_RACE_FLAG 0x1         // raced with the race description's RACE_FLAG_TRACK
+#define TRACKS_FLAG_MIRRORED 0x2          // frame-animated objects are drawn mirrored
+#define TRACKS_FLAG_HIDDEN 0x8000         // left out of the operator menus; songs of track 0
 #define TRACKS_NUM_WATER_TEXTURES 4
 #define TRACKS_MUSIC_CHANNELS 0x80000 // channel 19 only
 #define TRACKS_MUSIC_CATEGORY 3       // the music's volume category
@@ -72,7 +73,7 @@ struct _TrackInfo_s
     TrackSoundInfo_t Sound;
 };
 
-extern struct _TrackInfo_s Tracks_aInfo[TRACKS_NUM_TRACKS];
+extern struct _TrackInfo_s Tracks_aInfo[RACE_NUM_TRACKS];
 // The sound list's template (ended by a row with an empty name).
 extern const GameTagTemplateField_t Tracks_TrackSoundReadWriteTemplate[];
 // The music playing, or null; the song it plays (0: none); the song bank loaded ("" none).

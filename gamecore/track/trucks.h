@@ -13,6 +13,7 @@ typedef struct ShadowCaster_s ShadowCaster_t;
 #define TRUCKS_NUM_TRUCKS 16
 #define TRUCKS_NUM_MAIN 12 // trucks 0-11; 12-15 are the extra trucks with four paint schemes each
 #define TRUCKS_NUM_CATEGORIES 4
+#define TRUCKS_SEED_START 0xABA12345u    // the computer trucks' list: the seed word before the entries mix in
 #define TRUCKS_NUM_CATEGORY_CODES 8      // sound-record categories 0-7, mapped onto the four slots
 #define TRUCKS_NAME_LEN 12               // an archive object name and its NUL
 #define TRUCKS_FLAG_IS_TRUCK 0x80000000u // world-object flag of a truck

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-#define TRUCKS_SEED_START 0xABA12345u
 #define TRUCKS_MAX_PAINTS 4
 #define TRUCKS_MAIN_PAGES 2.0f  // texture pages a main truck costs
 #define TRUCKS_EXTRA_PAGES 1.0f // and an extra truck

@@ -31,7 +31,7 @@ std::string ReadFile(const std::string& path)
 class AuditsTest : public MenusTest
 {
   protected:
-    struct _TrackInfo_s savedTracks[TRACKS_NUM_TRACKS];
+    struct _TrackInfo_s savedTracks[RACE_NUM_TRACKS];
     struct TruckData_s savedTrucks[TRUCKS_NUM_TRUCKS];
 
     void SetUp() override
@@ -40,7 +40,7 @@ class AuditsTest : public MenusTest
         memcpy(savedTracks, Tracks_aInfo, sizeof savedTracks);
         memcpy(savedTrucks, Trucks_aInfo, sizeof savedTrucks);
         // Six visible tracks: every third one of the table, the rest hidden.
-        for (int t = 0; t < TRACKS_NUM_TRACKS; t++)
+        for (int t = 0; t < RACE_NUM_TRACKS; t++)
         {
             snprintf(Tracks_aInfo[t].pszTrackName, sizeof Tracks_aInfo[t].pszTrackName, "Course %c", 'A' + t);
             Tracks_aInfo[t].nFlags = t % 3 == 1 ? 0 : TRACKS_FLAG_HIDDEN;

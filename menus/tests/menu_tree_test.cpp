@@ -37,7 +37,7 @@ class MenuTree : public MenusTest
     static std::vector<int> VisibleTracks()
     {
         std::vector<int> v;
-        for (int t = 0; t < TRACKS_NUM_TRACKS; t++)
+        for (int t = 0; t < RACE_NUM_TRACKS; t++)
             if (!(Tracks_aInfo[t].nFlags & TRACKS_FLAG_HIDDEN))
                 v.push_back(t);
         return v;

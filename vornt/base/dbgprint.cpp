@@ -1,4 +1,4 @@
-// The empty debug print: the cabinet has no place to show module chatter, so it goes nowhere.
+// The modules' debug print: nowhere, as on the board, unless a watcher takes the text.
 #include "vornt/base/dbgprint.h"
 
 #include <cstdarg>

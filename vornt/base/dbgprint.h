@@ -1,7 +1,7 @@
-// The empty debug print: module debug and progress messages are written to it and show nothing.
+// The modules' debug print: their debug and progress messages, shown only where a watcher takes them.
 #pragma once
 
-// Null: the messages go nowhere. Tests may set it to watch them.
+// Null: the messages go nowhere. Tests set it to watch them; the cabinet's --debug-prints to print them.
 extern void (*Dbgprint_pfnWatch)(const char* text);
 
 // Takes a format and arguments like printf and does nothing (but hand the text to a watcher).

@@ -112,6 +112,11 @@ float xmath_TableLookup_f32(const float* table, float x, int n);
 // The smallest of n values, the index of its first occurrence to indexOut; n <= 0 gives FLT_MAX and -1.
 float xmath_SmallestFloat(const float* values, int n, int* indexOut);
 
+// The start seed of the plain, the synchronised and the computer drivers' generators; a race launch seeds the
+// last two with it again. The combo generator starts from its own.
+#define XMATH_START_SEED 0x789ABCDEu
+#define XMATH_COMBO_START_SEED 0x7ABEFEFEu
+
 // Seeds every generator with its start value; returns 1.
 int xmath_ModuleInit(void);
 

@@ -65,10 +65,10 @@ static uint32_t _SyncStep(uint32_t v)
 
 int xmath_ModuleInit(void)
 {
-    seed_rand_combo(0x789ABCDEu);
-    _nRandomState = 0x789ABCDEu;
-    _nSyncState = 0x789ABCDEu;
-    xmath_SeedRandomCombo(0x7ABEFEFEu);
+    seed_rand_combo(XMATH_START_SEED);
+    _nRandomState = XMATH_START_SEED;
+    _nSyncState = XMATH_START_SEED;
+    xmath_SeedRandomCombo(XMATH_COMBO_START_SEED);
     return 1;
 }
 

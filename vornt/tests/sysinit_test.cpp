@@ -86,7 +86,7 @@ TEST_F(Sysinit, EveryModuleStartsInOrderAndTheCloseReleasesTheWorld)
     EXPECT_EQ(228, Worldob_List.nStructOffset); // the world objects' list is ready
     // The engine seeds the synchronised generator before the table, whose math module then sets its own
     // start state.
-    EXPECT_EQ(0x789ABCDEu, xmath_sync_Seed(0));
+    EXPECT_EQ(XMATH_START_SEED, xmath_sync_Seed(0));
     Calls.clear();
     sysinit_ModuleClose();
     sysinit_ModuleClose(); // twice: harmless

@@ -67,8 +67,8 @@ class XmathRandom : public LowTest
 
 TEST_F(XmathRandom, FirstOutputsAfterModuleInitArePinned)
 {
-    // Worked out by hand from the seeds 0x789ABCDE (plain, synchronised, computer drivers' combo) and
-    // 0x7ABEFEFE (combo).
+    // Worked out by hand from the seeds XMATH_START_SEED (plain, synchronised, computer drivers' combo) and
+    // XMATH_COMBO_START_SEED (combo).
     const uint32_t plain[] = {0x5B05B057, 0xC71C71B4, 0xE38E3885, 0x71C71A9A};
     const uint32_t sync[] = {0x738D882A, 0x8D679E86, 0xB1E9E52C, 0x6544F97D};
     const uint32_t combo[] = {0x9F007D2E, 0x2CE87DCA, 0x86A03E97, 0x80223388};
@@ -84,7 +84,7 @@ TEST_F(XmathRandom, FirstOutputsAfterModuleInitArePinned)
 
 TEST_F(XmathRandom, ReseededGeneratorsStartTheirSequencesAgain)
 {
-    EXPECT_EQ(0x789ABCDEu, xmath_sync_Seed(12345));
+    EXPECT_EQ(XMATH_START_SEED, xmath_sync_Seed(12345));
     const uint32_t sync[] = {0x0ED03C8E, 0x62F2C7FF, 0x35A13471, 0x95B3AD7C};
     for (uint32_t want : sync)
         EXPECT_EQ(want, xmath_sync_RandomInt());
@@ -103,10 +103,10 @@ TEST_F(XmathRandom, ReseededGeneratorsStartTheirSequencesAgain)
 
 TEST_F(XmathRandom, LongRunsMatchTheReferenceGenerators)
 {
-    RefPlain plain{0x789ABCDE};
-    RefSync sync{0x789ABCDE};
-    RefCombo combo(0x7ABEFEFE);
-    RefCombo cai(0x789ABCDE);
+    RefPlain plain{XMATH_START_SEED};
+    RefSync sync{XMATH_START_SEED};
+    RefCombo combo(XMATH_COMBO_START_SEED);
+    RefCombo cai(XMATH_START_SEED);
     for (int i = 0; i < 2000; i++)
     {
         ASSERT_EQ(plain.next(), xmath_RandomInt()) << i;
@@ -136,12 +136,12 @@ TEST_F(XmathRandom, MappingsOntoFloatsChoicesAndRanges)
     EXPECT_EQ(2, xmath_RandomChoice(10));                       // 10 * 0x3885 >> 16
     EXPECT_EQ(7, xmath_RandomRange(3, 12));                     // 3 + trunc(0x71C71 / 2^20 * 10)
 
-    xmath_sync_Seed(0x789ABCDE);
+    xmath_sync_Seed(XMATH_START_SEED);
     EXPECT_EQ(0x738D8 / 1048576.0f, xmath_sync_RandomFloat());
     EXPECT_EQ(-0x72987 / 524288.0f, xmath_sync_RandomSignedFloat()); // 0x8D679 as signed 20 bits
     EXPECT_EQ((7u * 0xE52Cu) >> 16, (unsigned)xmath_sync_RandomChoice(7));
 
-    xmath_SeedRandomCombo(0x7ABEFEFE);
+    xmath_SeedRandomCombo(XMATH_COMBO_START_SEED);
     EXPECT_EQ(0x9F007 / 1048576.0f, xmath_RandomComboFloat());
     EXPECT_EQ(-4, xmath_RandomComboRange(-5, 5)); // -5 + trunc(0x2CE87 / 2^20 * 11)
     EXPECT_EQ(0x58736 / 1048576.0f, xmath_RandomFloatCAI());

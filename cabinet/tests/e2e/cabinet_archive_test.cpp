@@ -76,10 +76,7 @@ TEST(CabinetArchive, TheRootsCopyIsReplacedOnlyWhenItDiffers)
 TEST(CabinetArchive, ArchiveNamesAnotherOne)
 {
     TempRoot root;
-    r2gen::Archive other;
-    other.tagged("D_GAME_DATA", r2gen::Tagged().record().i("MAIN_VOLUME", 200));
-    const std::string path = root.host("a", "other.r2");
-    other.write(path);
+    const std::string path = WriteBareArchive(root, "a", "other.r2");
 
     RunResult r =
         RunCabinetIn(root.path(), "--headless --fast --sound none --frames 2 --archive '" + path + "'");

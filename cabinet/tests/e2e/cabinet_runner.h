@@ -4,6 +4,8 @@
 #include "platform/hw/iob.h"
 #include "testsupport/buildpaths.h"
 #include "testsupport/runprogram.h"
+#include "testsupport/temproot.h"
+#include "tools/r2gen.h"
 
 #include <png.h>
 
@@ -49,6 +51,17 @@ inline std::string WriteScript(const std::string& name, const std::string& text)
     std::string path =
         (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
     std::ofstream(path) << text;
+    return path;
+}
+
+// Writes an archive of one tagged record ("D_GAME_DATA") and nothing else, no sample banks, trucks or tracks,
+// into the root's drive folder as name, for --archive; returns its host path.
+inline std::string WriteBareArchive(const TempRoot& root, const char* drive, const char* name)
+{
+    r2gen::Archive bare;
+    bare.tagged("D_GAME_DATA", r2gen::Tagged().record().i("MAIN_VOLUME", 200));
+    const std::string path = root.host(drive, name);
+    bare.write(path);
     return path;
 }
 

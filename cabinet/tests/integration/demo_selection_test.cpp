@@ -145,7 +145,7 @@ TEST_F(DemoSelection, EveryScreenFindsItsPictures)
     Shot("game");
     Confirm();
     ASSERT_TRUE(Until(WRAPPER_STATE_TRACK, 10));
-    wrapper_LockTrack(1 << 5, 1);
+    wrapper_LockTrack(WRAPPER_LOCKED_TRACK_MASK, 1);
     Controls_InputState.nEdges |= 0x200; // the mirror switch
     Frames(40);
     Shot("track");

@@ -199,5 +199,5 @@ std::string _CcTrackName(const ::testing::TestParamInfo<int>& info)
 }
 
 // Every track of the track table: 0-8, their mirrors 9-17 and the test track.
-INSTANTIATE_TEST_SUITE_P(Tracks, CarAICorners, ::testing::Range(0, 19), _CcTrackName);
+INSTANTIATE_TEST_SUITE_P(Tracks, CarAICorners, ::testing::Range(0, RACE_NUM_TRACKS), _CcTrackName);
 } // namespace

@@ -125,7 +125,7 @@ class RaceContent : public UndrawnRace
 // table and every one of them hooked by the weather; the breakables and loose objects at the lap line.
 TEST_F(RaceContent, EveryTrackHasItsObjectsAlongTheWholeLap)
 {
-    for (int track = 0; track < TRACKS_NUM_TRACKS; track++)
+    for (int track = 0; track < RACE_NUM_TRACKS; track++)
     {
         SCOPED_TRACE(track);
         if (PLAT_ASAN && track % 6)

@@ -319,5 +319,5 @@ std::string _RfTrackName(const ::testing::TestParamInfo<int>& info)
 }
 
 // Every track of the track table: 0-8, their mirrors 9-17 and the test track.
-INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Range(0, 19), _RfTrackName);
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceField, ::testing::Range(0, RACE_NUM_TRACKS), _RfTrackName);
 } // namespace

@@ -154,5 +154,5 @@ std::string _RgTrackName(const ::testing::TestParamInfo<int>& info)
     return "Track" + std::to_string(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, RaceGround, ::testing::Range(0, TRACKS_NUM_TRACKS), _RgTrackName);
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceGround, ::testing::Range(0, RACE_NUM_TRACKS), _RgTrackName);
 } // namespace

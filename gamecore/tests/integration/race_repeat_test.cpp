@@ -217,12 +217,12 @@ TEST_P(RaceRepeat, TheSameRaceAfterADemoAndAnAlternateGameEndsAlikeToTheBit)
     const RpRun a = Race(track, true);
     ASSERT_GE(a.finishFrame, 0) << "the player finished";
     Demo(track);
-    Alternate(kGames[track % 3], (track + 5) % TRACKS_NUM_TRACKS, false);
+    Alternate(kGames[track % 3], (track + 5) % RACE_NUM_TRACKS, false);
     PutBack(history);
     ExpectAlike(a, Race(track, true));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, RaceRepeat, ::testing::Range(0, TRACKS_NUM_TRACKS),
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceRepeat, ::testing::Range(0, RACE_NUM_TRACKS),
                          [](const ::testing::TestParamInfo<int>& info)
                          { return "Track" + std::to_string(info.param); });
 

@@ -13,6 +13,7 @@
 #include "console/nvram2.h"
 #include "gamecore/framework/audits.h"
 #include "gamecore/framework/controls.h"
+#include "gamecore/framework/screens.h"
 #include "gamecore/framework/money.h"
 #include "gamecore/framework/mproc.h"
 #include "gamecore/framework/operator.h"
@@ -248,7 +249,8 @@ TEST_F(RaceRun, ADevelopmentRaceCountsDownRunsItsLapsFinishesAndHandsOver)
     }
     EXPECT_LE(RrGreenRequestTicks, 14);
     EXPECT_GT(RrGreenRequestTicks, 12);
-    EXPECT_EQ("attract_Launch(10,0)", RrEvents.back().text) << "the continue screen, once";
+    EXPECT_EQ("attract_Launch(" + std::to_string(ATTRACT_MODE_CONTINUE) + ",0)", RrEvents.back().text)
+        << "the continue screen, once";
     EXPECT_EQ(5u, RrEvents.size());
 
     ASSERT_GE(RrFinishLines.size(), 3u);

@@ -180,7 +180,7 @@ TEST_P(RaceViewsTruck, TheCountdownShowsTheTruckAndEndsBehindIt)
                          << widest << " ft aside)";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, RaceViewsTruck, ::testing::Range(0, 19));
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceViewsTruck, ::testing::Range(0, RACE_NUM_TRACKS));
 
 // A lap in the chase view, then a lap in the chopper view, against eleven computer trucks: the truck in the
 // picture in every frame once the view has been chosen a second.

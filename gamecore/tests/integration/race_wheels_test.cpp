@@ -26,7 +26,7 @@ constexpr float kRwLeanCos = 0.5f;  // a truck whose up axis is over 60 degrees 
 constexpr float kRwPrimaryShare =
     0.9f;                             // of the touching tyre-frames, at least this share touch with the tyre
 constexpr float kRwLeanSlack = 0.01f; // the player may lean over in this share of frames more than they do
-constexpr int kRwTestTrack = TRACKS_NUM_TRACKS - 1;
+constexpr int kRwTestTrack = RACE_NUM_TRACKS - 1;
 
 struct RwSeen
 {

@@ -390,7 +390,7 @@ class SelectionAtTheKeyboard : public SelectionOnTheBoard
 
 TEST_F(SelectionAtTheKeyboard, EveryTruckCanBeChosenAndTheOneLeftHighlightedRaces)
 {
-    wrapper_LockTrack(1 << 5, 1); // a new player's track screen: Cliffhanger locked
+    wrapper_LockTrack(WRAPPER_LOCKED_TRACK_MASK, 1); // a new player's track screen: Cliffhanger locked
     StartFromAttract();
     // The race (the middle game), then a track to the right of the middle: it stays highlighted when let go.
     Gas();
@@ -565,7 +565,7 @@ TEST_F(Selection, TheWheelGivesTheChoiceAtOnceAndTheHighlightLags)
 // screen (a new player's), so that a wheel let go rests on the choice it was on.
 TEST_F(Selection, EachChoicesDetentLiesInsideItsOwnSlot)
 {
-    wrapper_LockTrack(1 << 5, 1);
+    wrapper_LockTrack(WRAPPER_LOCKED_TRACK_MASK, 1);
     StartFromAttract();
     auto detents = [](const char* screen)
     {
@@ -601,7 +601,7 @@ TEST_F(Selection, EachChoicesDetentLiesInsideItsOwnSlot)
 TEST_F(Selection, SecretCodesOnBothScreens)
 {
     StartFromAttract();
-    wrapper_LockTrack(1 << 5, 1);
+    wrapper_LockTrack(WRAPPER_LOCKED_TRACK_MASK, 1);
     struct
     {
         int screen;
@@ -665,7 +665,7 @@ TEST_F(Selection, TheCodePanelCostsAttemptsAndFreezesTheTimeOut)
     _pSecretCodeMarquis = nullptr;
     ASSERT_EQ(0, _InitSecretCodes());
     EXPECT_EQ(-1, _InitSecretCodes());
-    wrapper_LockTrack(1 << 5, 1);
+    wrapper_LockTrack(WRAPPER_LOCKED_TRACK_MASK, 1);
     Frames(5);
     Press(0x400);
     Frame();
@@ -788,7 +788,9 @@ TEST_F(Selection, TheRaceDescriptionTable)
         EXPECT_EQ(c.flags1, d.nFlags & 1);
         EXPECT_EQ(3, d.nTrack);
         EXPECT_EQ(Tracks_aInfo[3].nLapCount, d.nLaps);
-        EXPECT_EQ(Tracks_aInfo[3].nFlags & TRACKS_FLAG_RACE_FLAG ? 4 : 0, d.nFlags & 4) << "the track's flag";
+        EXPECT_EQ(Tracks_aInfo[3].nFlags & TRACKS_FLAG_RACE_FLAG ? RACE_FLAG_TRACK : 0,
+                  d.nFlags & RACE_FLAG_TRACK)
+            << "the track's flag";
         for (int s = 0; s < c.T; s++)
         {
             EXPECT_EQ(c.slotFlags[s], d.aContestants[s].nFlags) << s;
@@ -1201,7 +1203,7 @@ TEST(SelectionPictures, EachScreenIsDrawnFromItsPictures)
     EXPECT_TRUE(_WrapperAssets[12].nFlags & WRAPPER_ASSET_LOADED);
     frames(20);
     shot("game", (uint16_t)(0x8000 | (12 << 6)));
-    wrapper_LockTrack(1 << 5, 1);
+    wrapper_LockTrack(WRAPPER_LOCKED_TRACK_MASK, 1);
     Controls_InputState.nEdges |= 0x200; // the mirror switch
     wrapper_SetState(WRAPPER_STATE_TRACK);
     frames(40);

@@ -8,6 +8,7 @@
 #include "testsupport/buildpaths.h"
 #include "tools/r2build.h"
 #include "vornt/base/sysmem.h"
+#include "vornt/engine3d/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ class TrackAttach : public LowTest, public TrackRig
             EXPECT_STRCASEEQ(Tracks_aInfo[track].pszTrackObName, Terrain_szTrackName);
             EXPECT_NE(nullptr, World_pWorld);
             EXPECT_EQ(16u, World_pWorld->nStarts);
-            EXPECT_EQ(1, Race_bDrones) << "every generated loop has a path";
+            EXPECT_NE(nullptr, paths_GetPathSector(0)) << "every generated loop has a path";
             EXPECT_NE(nullptr, nusky_pCurrentSky);
         }
         else
@@ -83,7 +84,7 @@ class TrackAttach : public LowTest, public TrackRig
 TEST_F(TrackAttach, EveryTrackAttachesAndItsMemoryGoesBackWithTheMarks)
 {
     StartFile(buildpaths_Binary("cabinet/pz3.r2"));
-    for (int track = 0; track < TRACKS_NUM_TRACKS; track++)
+    for (int track = 0; track < RACE_NUM_TRACKS; track++)
     {
         SCOPED_TRACE(Tracks_aInfo[track].pszTrackName);
         RecordedCalls.clear();

@@ -27,7 +27,7 @@ bool TrackCollSampled(uint32_t id)
 TEST(TrackCollisionContent, EveryTrackHasTheWrecksCardsItsLooseObjectsSoundsAndItsWallsImpacts)
 {
     DemoTracks rig;
-    for (int track = 0; track < TRACKS_NUM_TRACKS; track++)
+    for (int track = 0; track < RACE_NUM_TRACKS; track++)
     {
         SCOPED_TRACE(track);
         TrackRig::LaunchResets();

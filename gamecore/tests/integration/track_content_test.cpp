@@ -195,8 +195,8 @@ TEST_F(GeneratedTracks, EveryWallFaceIsAWallToThePhysicsAndEveryFloorIsGround)
 TEST_F(GeneratedTracks, EveryPathIsAClosedLoopOnTheRoadAndItsShortcutsJoinIt)
 {
     // Tracks with shortcuts: High Octane and Cliffhanger one, Double Barrel two; their mirrors the same.
-    const int kShortcuts[TRACKS_NUM_TRACKS] = {0, 0, 0, 1, 0, 1, 2, 0, 0, 0, 0, 0, 1, 0, 1, 2, 0, 0, 0};
-    for (int track = 0; track < TRACKS_NUM_TRACKS; track++)
+    const int kShortcuts[RACE_NUM_TRACKS] = {0, 0, 0, 1, 0, 1, 2, 0, 0, 0, 0, 0, 1, 0, 1, 2, 0, 0, 0};
+    for (int track = 0; track < RACE_NUM_TRACKS; track++)
         Attached(track,
                  [&]
                  {

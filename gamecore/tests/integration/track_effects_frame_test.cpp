@@ -60,7 +60,7 @@ constexpr uint32_t kTeSteamId = 0x108, kTeDriftId = 0x109; // the vents' steam, 
 // The index of the track of the letter (not its mirror), -1 when none.
 int TeTrack()
 {
-    for (int i = 0; i < TRACKS_NUM_TRACKS; i++)
+    for (int i = 0; i < RACE_NUM_TRACKS; i++)
         if (Tracks_aInfo[i].cTexChar == kTeLetter && !(Tracks_aInfo[i].nFlags & 0x2))
             return i;
     return -1;

@@ -32,7 +32,7 @@ class TrackPowerups : public LowTest, public TrackRig
 
 TEST_F(TrackPowerups, EveryTrackHasFiveOfItsKindsWithTheirPlacements)
 {
-    for (int track = 0; track < TRACKS_NUM_TRACKS; track++)
+    for (int track = 0; track < RACE_NUM_TRACKS; track++)
     {
         SCOPED_TRACE(track);
         LaunchResets();
