@@ -21,12 +21,14 @@
 #include "vornt/engine3d/light.h"
 #include "vornt/engine3d/mesh3d.h"
 #include "vornt/engine3d/paths.h"
+#include "vornt/base/dbgprint.h"
 #include "vornt/base/sysmem.h"
 #include "vornt/base/xfm.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -34,6 +36,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -190,6 +193,24 @@ TEST_F(GeneratedTracks, EveryWallFaceIsAWallToThePhysicsAndEveryFloorIsGround)
                      for (int type : wrong)
                          ADD_FAILURE() << "surface type " << type << " answers as the wrong kind";
                  });
+}
+
+// Every surface record the game reads, of the default set and of each track's own, is one the physics can
+// use: a record it refuses falls back to plain ground, and a booster strip so read pushes no truck on.
+std::vector<std::string> SurfacePrints;
+
+TEST_F(GeneratedTracks, TheGameTakesEverySurfaceRecordOfTheDefaultAndTrackSets)
+{
+    SurfacePrints.clear();
+    Dbgprint_pfnWatch = [](const char* text)
+    {
+        if (!strncmp(text, "Surface:", 8))
+            SurfacePrints.push_back(text);
+    };
+    for (int track : kDistinctTracks)
+        Attached(track, [&] { EXPECT_GT(Surface_nDefaultCount, 0); });
+    Dbgprint_pfnWatch = nullptr;
+    EXPECT_EQ(std::vector<std::string>{}, SurfacePrints);
 }
 
 TEST_F(GeneratedTracks, EveryPathIsAClosedLoopOnTheRoadAndItsShortcutsJoinIt)
