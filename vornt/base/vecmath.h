@@ -1,3 +1,5 @@
+// Vector, matrix, quaternion and pose math for the engine.
+//
 // Vector, matrix, quaternion and pose math (vec3, vec2, mtx3, quat, orient): stateless, no allocation,
 // no NULL checks. The destination comes first; builders return it. A destination may be a source only
 // where marked in place, or for routines that read all inputs before writing (sums, differences,

@@ -1,3 +1,5 @@
+// Transform records, the transform stack and 4x4 affine matrices.
+//
 // Transform records carrying both directions (xfm), the 32-slot transform stack whose top is the current
 // model-to-camera transform, and 4x4 affine matrices from animation data (mtx4).
 #pragma once

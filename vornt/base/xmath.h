@@ -1,3 +1,5 @@
+// The engine's math base: geometry types, table trigonometry, square root and random generators.
+//
 // Engine math base: the geometry value types, table trigonometry on 16-bit angles, square root and the
 // random generators (plain, synchronised between linked cabinets, and two combo generators).
 #pragma once

@@ -1,3 +1,5 @@
+// Object activation: the track's movable objects made live near the viewer and dormant away from it.
+//
 // Object activation: the track's movable instances kept dormant, as small immediate records or as live
 // world objects, converted as the sectors around the viewer come into range and drop out of it.
 #pragma once

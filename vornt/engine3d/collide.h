@@ -1,3 +1,5 @@
+// Collision queries: spheres against the world's triangles and other objects' surfaces, and ground height.
+//
 // Collision geometry queries: which world triangles a sphere (or an object's spheres) touches or passes
 // through this frame and how deep, through the world's collision grid; the same tests against another
 // object's mesh collision surface; ground height under a point; the load check of a world block's collision

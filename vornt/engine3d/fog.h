@@ -1,3 +1,5 @@
+// Fog: the board's fog table and colour, blended between tables and switched on and off.
+//
 // Fog: the board's fog table and colour kept in step with what the engine last sent, tables blended between
 // two and scaled by a master level, and fog switched on and off.
 #pragma once

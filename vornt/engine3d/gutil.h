@@ -1,3 +1,5 @@
+// Graphics utilities for depth state, clears, 2D drawing and tests, screen coverage and camera transforms.
+//
 // Graphics utilities: depth-buffer states and the depth bias, frame-buffer clears, 2D polygons, boxes and
 // lines in screen space, point and circle tests against 2D polygons, screen coverage, and transforms
 // between world, camera and screen.

@@ -1,3 +1,5 @@
+// Lights: dynamic light records, animated light motifs and glow cards.
+//
 // Lights: the dynamic light record and its set-up, the light motifs (animated colours: flicker, pulses, a
 // colour wheel, lightning), and glow cards with their per-frame vertex heap.
 #pragma once

@@ -1,3 +1,5 @@
+// Render state: cached board setters, material-state records and their stack.
+//
 // Render state: cached blend, combine, alpha-test and chroma-key setters, the material-state record and its
 // stack, the fixed board state, and the engine's colour floats.
 #pragma once

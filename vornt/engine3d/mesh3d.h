@@ -1,3 +1,5 @@
+// Meshes: their records, their check after a load, their drawing, their lighting and mesh utilities.
+//
 // Meshes: the mesh records as loaded from the archive, their check and one-time preparation after a load,
 // drawing (caches, culling, levels of detail, clipping, the deferred translucent triangles, presets, kin
 // meshes and multi-pass collection), vertex lighting with the ambient state and the light stack, and the

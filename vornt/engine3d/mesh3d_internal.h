@@ -1,3 +1,5 @@
+// State that mesh drawing's files share.
+//
 // Mesh drawing's shared state between its files: the current material, the model-space frustum planes of
 // the draw, the cache look-ups and the built-in translucent states.
 #pragma once

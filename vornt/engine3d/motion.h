@@ -1,3 +1,5 @@
+// Rigid-body motion: bodies moved by forces, torques and impulses, integrated in ticks or free steps.
+//
 // Rigid-body motion: bodies with mass and inertia moved by forces, torques and impulses, integrated in whole
 // 1/30 s ticks or free time steps; point velocities, collision impulses and box inertia tensors.
 #pragma once

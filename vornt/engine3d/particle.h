@@ -1,3 +1,5 @@
+// Particles: their records, pools, emitters, spawn calls, function tables and drawing.
+//
 // Particles: the particle type, particle, emitter and trail records, the pools and the per-frame walk, the
 // emitters, the EZ spawn calls, the four named function tables and the card and mesh drawing.
 #pragma once

@@ -1,3 +1,5 @@
+// The path-sector network along each track's course: registration, load check and queries.
+//
 // Path-sector network: the chains of quadrilateral sectors laid along each track's course, their forks and
 // joins, registration (loop closure, distances to go, substitutes, axis, 3-D and shadow cut-out records),
 // the check of a loaded network, and the queries of drivers, physics, cameras and effects.

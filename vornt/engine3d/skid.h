@@ -1,3 +1,5 @@
+// Skid marks: chains of segments behind sliding tires, faded, recycled and drawn with the terrain.
+//
 // Skid marks: chains of ground segments behind sliding tires, kept in the sector where they started, fading
 // or widening by their surface, recycled oldest first, and drawn as textured strips with the terrain.
 #pragma once

@@ -1,3 +1,5 @@
+// Spark clusters: bright streaks thrown from a point and drawn with the world.
+//
 // Spark clusters: twelve bright streaks thrown from a point, falling, slowing and changing colour along a
 // ramp, drawn with the world as thin screen triangles straight to the board.
 #pragma once

@@ -1,3 +1,5 @@
+// Waterfalls: procedural sheets of falling water, drawn once a frame with the sectors they touch.
+//
 // Waterfalls: procedural sheets of water falling along a parabola from a lip, with two scrolling texture
 // layers, a whitening toward the foot and a row of mist puffs there; tracked through the sectors so the
 // world drawing draws each once with the sectors it touches.

@@ -1,3 +1,5 @@
+// The world: the track's world block, its check, sector queries, tracking spheres and drawing.
+//
 // World: the track's world block (sectors, edges, connections with tripwires, display lists, the terrain
 // mesh, start records, fog tables on edges), its check at load, attaching it with the per-sector cache,
 // sector queries, tracking spheres that keep the sectors a moving thing touches, tripwire crossings, and

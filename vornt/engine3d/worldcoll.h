@@ -1,3 +1,5 @@
+// The world collision pass: records bound to world objects, and each frame's contacts handed to a hook.
+//
 // World collision pass: collision records bound to world objects, and once per frame the contacts of every
 // record with the other objects (through the sectors' object lists) and with the terrain (sector spheres,
 // then walls and ground), each handed to a handler hook.

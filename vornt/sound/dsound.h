@@ -1,3 +1,5 @@
+// The voice layer: sound buffers and 32 voice slots over the audio driver.
+//
 // Voices and sound buffers: the game's sound buffers, 32 playable voice slots ("cookies") over the audio
 // driver, and the game's volume, pan and pitch turned into the driver's gains and rates.
 #pragma once
