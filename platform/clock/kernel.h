@@ -1,3 +1,5 @@
+// The platform's waiting core: threads, waits, clock sources and the simulated scheduler.
+//
 // The platform's waiting core behind win32, sys and ets: thread records, waits on platform objects, the
 // clock sources and the simulated scheduler. Only the platform's own services include this header.
 //

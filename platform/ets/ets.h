@@ -1,3 +1,5 @@
+// The board's kernel services: port I/O, the interrupt controller, PCI configuration and tick settings.
+//
 // Kernel services of the cabinet's board: port I/O bus, interrupt controller, PCI configuration, tick
 // settings.
 #pragma once

@@ -1,3 +1,5 @@
+// Controls of the software 3D board outside the Glide interface, for tests, tools and the presenter.
+//
 // Controls of the software 3D board that are not Glide: hardware description, stalls, waits, trace,
 // read-back, presenter and pictures.
 #pragma once

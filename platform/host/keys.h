@@ -1,3 +1,5 @@
+// The PC keyboard as the development drivers read it, fed by the window or by tests.
+//
 // The PC keyboard as a DOS program reads it (kbhit and getch codes), for the development drivers: fed by
 // the window's key presses while it is open, and by tests.
 #pragma once

@@ -1,3 +1,5 @@
+// The simulated DS-1 sound chip on the PCI bus.
+//
 // The simulated DS-1 sound chip: a PCI device with a 32 KB register window, an AC'97 codec, and a frame
 // engine that mixes the play slots in memory every 256 samples at 48 kHz and raises its interrupt.
 #pragma once

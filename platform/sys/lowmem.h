@@ -1,3 +1,5 @@
+// Low memory: blocks below 2 GB that the 32-bit pointer fields of records can point to.
+//
 // Low memory: blocks below 2 GB, where the 32-bit pointer fields of records may point (the game block, every
 // arena the game heap is given, and what tests, tools and benchmarks lay records in).
 #pragma once
