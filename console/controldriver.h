@@ -1,3 +1,5 @@
+// The control driver: the game's access to the I/O board's controls, coins and outputs.
+//
 // Control driver: calibrated wheel and pedals, buttons, coin slots, steering force, lamps and LEDs of the I/O
 // board.
 #pragma once
