@@ -1,3 +1,5 @@
+// The link to the I/O board, from the board's shadow image down to the serial port driver.
+//
 // The I/O-board link: shadow image of the board, 16-byte frames, parity, check bytes, SLIP and the 16550
 // driver.
 #pragma once
