@@ -1,3 +1,5 @@
+// The operator menus' character-cell text console, reached through an exchangeable driver table.
+//
 // Character-cell text console of the operator menus: 8 x 8 cells on the 3D board's frame buffer, reached
 // through one exchangeable driver table.
 #pragma once
