@@ -1,3 +1,5 @@
+// The audio driver interface, the only way the sound layers reach the sound hardware.
+//
 // The audio driver interface: the table of operations an audio driver's open function fills, the voice
 // attributes and the masks that select them. The sound layers reach the sound hardware only through it.
 #pragma once

@@ -1,3 +1,5 @@
+// The DS-1 audio driver behind the audio driver table.
+//
 // The DS-1 audio driver: chip start and stop, slot memory, command ring and frame routine behind the
 // audio driver table (audiolib.h).
 #pragma once
