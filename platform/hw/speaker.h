@@ -25,4 +25,5 @@ void plat_SpeakerStop(void);
 int plat_SpeakerHertz(void);
 // Every change since the start (or the last clear), oldest first.
 std::vector<PlatSpeakerChange_t> plat_SpeakerChanges(void);
+// Forgets the changes recorded so far.
 void plat_SpeakerClearChanges(void);

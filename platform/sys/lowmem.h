@@ -22,6 +22,7 @@ template <typename T> struct LowAllocator
     using value_type = T;
     LowAllocator() = default;
     template <typename U> LowAllocator(const LowAllocator<U>&) {}
+    // Room for n elements in low memory; running out ends the program through lowmem_Exhausted.
     T* allocate(size_t n)
     {
         void* p = lowmem_Alloc(n * sizeof(T));
@@ -29,6 +30,7 @@ template <typename T> struct LowAllocator
             lowmem_Exhausted(n * sizeof(T));
         return (T*)p;
     }
+    // Gives back the room of n elements that allocate gave.
     void deallocate(T* p, size_t n)
     {
         lowmem_Free(p, n * sizeof(T));
@@ -59,6 +61,7 @@ template <typename T> class LowBox
     LowBox(const LowBox&) = delete;
     LowBox& operator=(const LowBox&) = delete;
 
+    // The boxed object.
     T* get() const
     {
         return m_p;
