@@ -70,6 +70,7 @@ int xfm_ModuleInit(void);
 // Keys to 1, no camera, empty stack.
 void xfm_Reset(void);
 
+// dst = src, both directions and the type; returns dst.
 Xfm_t* xfm_Copy(Xfm_t* dst, const Xfm_t* src);
 // Both parts identity with zero translation; type translation-only.
 Xfm_t* xfm_Identity(Xfm_t* x);

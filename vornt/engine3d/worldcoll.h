@@ -78,6 +78,7 @@ extern WorldCollObjectToTerrainHandler_t worldcoll_pFcnObjectToTerrainCollisionH
 int worldcoll_ModuleInit(void);
 // An empty list, check key 1, a new pool of 100 records; 1.
 int worldcoll_ResetSystem(void);
+// Installs the object pair query and the object and terrain contact handlers.
 void worldcoll_SetCollisionHandlers(WorldCollObjectToObjectQuery_t query,
                                     WorldCollObjectToObjectHandler_t object,
                                     WorldCollObjectToTerrainHandler_t terrain);
