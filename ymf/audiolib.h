@@ -65,7 +65,7 @@ int audiolib_Init(void);
 int audiolib_UnInit(void);
 // The number of voices the driver holds allocated (0 without a driver).
 int audiolib_GetNumAllocatedSounds(void);
-// A new voice with the attributes, or -1 without a driver.
+// The driver's new voice for the attributes (its result), or -1 without a driver.
 audiolib_Cookie_t audiolib_AllocateSound(audiolib_Attr_t* attr);
 // Frees a voice: the driver's result, or 1 without one.
 int audiolib_DeAllocateSound(audiolib_Cookie_t voice);

@@ -167,7 +167,7 @@ void light_SetDirection(Light_t* light, float dx, float dy, float dz);
 void light_SetSpotLightTarget(Light_t* light, float x, float y, float z);
 // Sets the spot's focus code 0..6 (the power of its cone; higher ones are taken as 6).
 void light_SetSpotFocusCode(Light_t* light, int code);
-// Sets the light's id (ids 1000..2000 make its glow card twinkle).
+// Sets the id by which the game finds the light among its object's lights (a truck's head and tail lights).
 void light_SetId(Light_t* light, uint32_t id);
 // Turns the light on (on nonzero) or off.
 void light_TurnOn(Light_t* light, int on);
