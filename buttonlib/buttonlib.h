@@ -1,3 +1,5 @@
+// The operator menus' button input: control snapshots and menu events from the installed button driver.
+//
 // Cabinet button input for the operator menus: a snapshot of the controls and a stream of menu events with
 // auto-repeat, from the I/O board or a PC keyboard, through one exchangeable driver table.
 #pragma once

@@ -1,3 +1,5 @@
+// The board services the I/O-board button driver calls, gathered in one table that tests replace.
+//
 // What the I/O-board button driver uses of the I/O thread and the control driver, as one replaceable table
 // so that tests can script the board.
 #pragma once

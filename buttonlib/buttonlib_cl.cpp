@@ -1,3 +1,5 @@
+// The button driver for the cabinet's I/O board: cooked buttons, menu events and the board's outputs.
+//
 // The cabinet's button driver on the I/O board: raw switches to cooked bits, events with auto-repeat, the
 // hidden advanced-mode sequence, pots, lamps, dials, steering force, coins, counters and the EEPROM.
 #include "buttonlib/buttonlib_board.h"

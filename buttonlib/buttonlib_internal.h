@@ -14,6 +14,7 @@ typedef struct
     int nWrite, nRead;
 } buttonlib_queue_t;
 
+// Empties the queue.
 void buttonlib_QueueClear(buttonlib_queue_t* pQueue);
 // Appends the event; dropped when BUTTONLIB_QUEUE - 1 are waiting.
 void buttonlib_QueueAdd(buttonlib_queue_t* pQueue, int nEvent);
@@ -29,9 +30,11 @@ typedef struct
 
 // Installs a driver's table with its state as the one the shared slots below serve.
 void buttonlib_Install(const buttonlib_jump_table_t* pTable, buttonlib_driver_t* pDriver);
-// The shared slots: the installed driver's cooked bits, oldest event and snapshot exchange.
+// The installed driver's cooked button bits.
 unsigned buttonlib_DriverButtonGet(void);
+// The installed driver's oldest event, taken from its queue (BUTTONLIB_EVENT_NONE when none).
 int buttonlib_DriverEventGet(void);
+// The snapshot exchange with the installed driver (buttonlib_InfoExchange); 0.
 int buttonlib_DriverInfoUpdate(buttonlib_info_t* pInfo);
 
 // Bits, lamps and dials cleared; every pot val = raw = center = target = 128, min 10, max 245, feedback 0.

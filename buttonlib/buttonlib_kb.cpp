@@ -1,3 +1,5 @@
+// The development button driver: the PC keyboard stands in for the cabinet's buttons and controls.
+//
 // The development button driver on the PC keyboard: keys queue menu events and hold the cabinet's buttons
 // for a moment, function keys work the shifter and push the simulated wheel and pedals.
 #include "buttonlib/buttonlib_internal.h"

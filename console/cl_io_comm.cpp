@@ -1,3 +1,5 @@
+// The I/O-board thread that keeps the link to the board running every 16 ms.
+//
 // I/O-board thread: brings the link up, then every 16 ms sends a frame, moves the critical audits to or from
 // the board's EEPROM one byte a tick, drives the heartbeat LED and, while the game keeps petting its
 // watchdog, runs the control driver's tick callback.

@@ -1,3 +1,5 @@
+// The control driver: the game's access to the I/O board's controls, coins and outputs.
+//
 // Control driver: calibrated wheel and pedals, buttons, coin slots, steering force, lamps and LEDs of the I/O
 // board.
 #pragma once
@@ -70,10 +72,12 @@ void controldriver_AnalogCalibrationReset(int channel);
 void controldriver_SetSteeringFeedbackRAW(int value);
 // Writes the force (-1..1, + turns left) to the steering output when it differs from the last one.
 void controldriver_SetSteeringFeedback(float fForce);
-// Lights bits 0-6 (0x01 slam cam, 0x02 chase cam, 0x04 chopper cam, 0x08 nitro, 0x10 start, 0x20/0x40
-// leader) on, off, or all off; the lamps are written when the word changes.
+// Turns on the lamps in bits 0-6 (0x01 slam cam, 0x02 chase cam, 0x04 chopper cam, 0x08 nitro, 0x10 start,
+// 0x20/0x40 leader); the lamps are written when the word changes.
 void controldriver_TurnLightsOn(unsigned bits);
+// Turns off the lamps in bits; the lamps are written when the word changes.
 void controldriver_TurnLightsOff(unsigned bits);
+// Turns off every lamp; the lamps are written when the word changes.
 void controldriver_TurnAllLightsOff(void);
 // The lights word.
 unsigned controldriver_LightsGet(void);
@@ -81,8 +85,9 @@ unsigned controldriver_LightsGet(void);
 void controldriver_LEDsStateSet(unsigned a, unsigned b);
 // The stored LED words (either pointer may be null).
 void controldriver_LEDsStateGet(unsigned* pA, unsigned* pB);
-// Lights or darkens the given bits of the LED words and writes them.
+// Lights the given bits of the LED words and writes them.
 void controldriver_LEDsEnable(unsigned a, unsigned b);
+// Darkens the given bits of the LED words and writes them.
 void controldriver_LEDsDisable(unsigned a, unsigned b);
 // Lights the on bits, then darkens the off bits of each LED word, and writes the words once.
 void controldriver_LEDsChange(unsigned onA, unsigned offA, unsigned onB, unsigned offB);

@@ -11,6 +11,7 @@ extern HTWintapGuiSettings_t HTWintap_GuiSettings;
 int htwintap_ModuleInit(void);
 // Does nothing.
 void htwintap_ModuleClose(void);
-// Configuration stubs that the game phases call first; return 0.
+// Configuration read stub that the game phases call first: does nothing, returns 0.
 int ReadConfig(void);
+// Configuration write stub: does nothing, returns 0.
 int WriteConfig(void);

@@ -1,3 +1,5 @@
+// The LED panel's arc and three-character display, shown through the control driver.
+//
 // LED panel: the 13-segment arc and the three seven-segment characters, drawn through the control driver's
 // LEDs.
 #pragma once

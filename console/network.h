@@ -112,6 +112,7 @@ void network_DropUnit(int unit);
 void network_DropUnits(uint32_t mask);
 // Sets the mask of units whose datagrams are accepted; returns the previous one.
 uint32_t network_SetUnitFilter(uint32_t mask);
+// The mask of units whose datagrams are accepted.
 uint32_t network_GetUnitFilter(void);
 // Accepts every unit again and clears the dropped-units mask.
 void network_ResetDropList(void);
@@ -141,15 +142,25 @@ int network_GetDiagStats(NetDiagStats_t* aStats);
 int network_WaitForDatagram(double fSeconds);
 
 // The WinSock glue: the WinSock calls of the same names on the platform's socket driver.
+// WSAStartup on the platform's socket driver.
 int ws_WSAStartup(uint16_t version, WSADATA* data);
+// WSACleanup on the platform's socket driver.
 int ws_WSACleanup(void);
+// socket on the platform's socket driver.
 SOCKET ws_socket(int af, int type, int protocol);
+// A 16-bit value in network byte order.
 uint16_t ws_htons(uint16_t value);
+// bind on the platform's socket driver.
 int ws_bind(SOCKET s, const struct sockaddr* addr, int addrLen);
+// ioctlsocket on the platform's socket driver.
 int ws_ioctlsocket(SOCKET s, long cmd, unsigned long* arg);
+// sendto on the platform's socket driver.
 int ws_sendto(SOCKET s, const char* buf, int len, int flags, const struct sockaddr* to, int toLen);
+// recvfrom on the platform's socket driver.
 int ws_recvfrom(SOCKET s, char* buf, int len, int flags, struct sockaddr* from, int* fromLen);
+// closesocket on the platform's socket driver.
 int ws_closesocket(SOCKET s);
+// The platform socket driver's last error code.
 int ws_WSAGetLastError(void);
 // select for reading on one socket: 1 once a datagram waits at s, 0 after timeoutUs, SOCKET_ERROR.
 int ws_WaitReadable(SOCKET s, uint32_t timeoutUs);

@@ -1,3 +1,5 @@
+// The I/O-board link's frame layer, which turns the board's shadow image into frames and back.
+//
 // The link's frame layer: the shadow image of the board, the output frame it builds and the input frame it
 // reads.
 #include "corvlink/corvlink.h"

@@ -1,3 +1,5 @@
+// The link to the I/O board, from the board's shadow image down to the serial port driver.
+//
 // The I/O-board link: shadow image of the board, 16-byte frames, parity, check bytes, SLIP and the 16550
 // driver.
 #pragma once
@@ -45,21 +47,26 @@ extern std::atomic<uint32_t> cl_parity_errors;
 int cl_init(cl_eeprom_callback_t callback);
 // Replaces the EEPROM completion callback (null: none).
 void cl_set_eeprom_callback(cl_eeprom_callback_t callback);
-// Store one output byte in the shadow image; it goes out with the next frame.
+// Stores a DAC byte in the shadow image; it goes out with the next frame.
 void cl_write_dac(int index, int value);
+// Stores a lamp byte in the shadow image; it goes out with the next frame.
 void cl_write_lamp(int index, int value);
+// Stores an LED byte in the shadow image; it goes out with the next frame.
 void cl_write_led(int index, int value);
 // Stores count bytes (low 8 bits of each value) into LED bytes first .. first + count - 1 at once: the link
 // sends them together, never some old and some new. A range beyond the LEDs writes nothing.
 void cl_write_leds(int first, const int* values, int count);
 // Adds count (low 8 bits) pulses owed to mechanical coin counter 0..2.
 void cl_advance_coin_counter(int counter, int count);
-// Starts an EEPROM write or read (address 0..127): 0 when accepted, -1 while a request is outstanding.
+// Starts an EEPROM write (address 0..127): 0 when accepted, -1 while a request is outstanding.
 int cl_write_eeprom(int address, int value);
+// Starts an EEPROM read (address 0..127): 0 when accepted, -1 while a request is outstanding.
 int cl_read_eeprom(int address);
-// Current shadow values: coins counted on slot 0..4 since start, analog input 0..3, switch byte 0..6.
+// The shadow count of coins on slot 0..4 since start.
 uint32_t cl_read_coin_drop(int slot);
+// The shadow value of analog input 0..3.
 int cl_read_adc(int channel);
+// The shadow value of switch byte 0..6.
 int cl_read_switch_byte(int index);
 // Builds one output frame from the shadow image and sends it to the board.
 void cl_flush(void);
@@ -73,14 +80,19 @@ void cl_reset_shadow(void);
 // Each init starts its layer and the ones below it, returning the UART's result.
 // Parity: bit 7 of byte 0 makes the XOR of the 16 bytes have an even number of 1 bits.
 int cl_encrypt_init(int port);
+// Sets the frame's parity bit and sends it on through the check-byte layer.
 void cl_encrypt_transmit(int port, uint8_t* frame, int length);
+// Hands a received 16-byte frame with good parity to the frame layer; counts a parity error otherwise.
 void cl_encrypt_receive(int port, uint8_t* bytes, int length);
 // Check bytes X and Y after the frame: ones'-complement running sums that end at 0xFF on the receiver.
 int cl_check_init(int port);
+// Appends the two check bytes to the bytes and sends them on through SLIP.
 void cl_check_transmit(int port, const uint8_t* bytes, int length);
+// Passes received bytes whose check bytes are right on without them; counts a checksum error otherwise.
 void cl_check_receive(int port, uint8_t* bytes, int length);
 // SLIP framing.
 int cl_slip_init(int port);
+// SLIP-encodes the bytes and sends them through the UART.
 void cl_slip_transmit(int port, const uint8_t* bytes, int length);
 // Decodes the received bytes up to the first END (never past length) and passes them up.
 void cl_slip_receive(int port, const uint8_t* buffer, int length);

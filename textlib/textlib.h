@@ -1,3 +1,5 @@
+// The operator menus' character-cell text console, reached through an exchangeable driver table.
+//
 // Character-cell text console of the operator menus: 8 x 8 cells on the 3D board's frame buffer, reached
 // through one exchangeable driver table.
 #pragma once
@@ -56,8 +58,9 @@ int textlib_UnInit(void);
 void textlib_DimensionsGet(int* pnWidth, int* pnHeight);
 // Colours of the cells written from now on (16-bit 5-6-5; -1 is white).
 void textlib_ColorSet(int nFg, int nBg);
-// Cursor in cells from the screen's top-left corner.
+// Moves the cursor to cell (nX, nY) from the screen's top-left corner.
 void textlib_PosSet(int nX, int nY);
+// The cursor's cell, from the screen's top-left corner, into *pnX and *pnY.
 void textlib_PosGet(int* pnX, int* pnY);
 // Puts one character at the cursor: 10 starts a new row, 8 steps back; the cursor wraps and scrolls within
 // the scroll region.
@@ -68,6 +71,7 @@ void textlib_PutRepeat(int nChar, int nCount);
 void textlib_PutString(const char* pszString);
 // Formats (at most 1,023 characters are kept) and puts the text.
 void textlib_printf(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+// textlib_printf with its arguments as a va_list.
 void textlib_vprintf(const char* pszFormat, va_list args);
 // Every cell blank; the scroll region is the whole screen again, cursor at 0,0.
 void textlib_Clear(void);
@@ -79,8 +83,9 @@ void textlib_ScrollRegionSet(int nLeft, int nTop, int nWidth, int nHeight);
 int textlib_Get(int nX, int nY);
 // Puts a painted cell at the cursor: sets its character and painter (the colours stay); the cursor moves on.
 void textlib_CallbackSet(int nChar, textlib_painter_t pPainter);
-// Saves and restores the cursor, colours and scroll region (a ring of 4: pushes and pops go in pairs).
+// Saves the cursor, colours and scroll region (a ring of 4: pushes and pops go in pairs).
 void textlib_SettingsPush(void);
+// Restores the cursor, colours and scroll region last saved by textlib_SettingsPush.
 void textlib_SettingsPop(void);
 // Turns mode 0 (overlay) or 1 (frame buffer held) on or off (nOn 0 or 1; other values change nothing);
 // returns the mode's previous value, for mode 1 on the locked buffer's address (0 for other modes).

@@ -1,3 +1,5 @@
+// The text console's driver on the 3D board, which keeps the cells and draws the changed ones.
+//
 // The console driver on the 3D board: cells, cursor and scroll region, settings ring, modes, and drawing of
 // changed cells through the board's frame-buffer lock.
 #include "textlib/textlib_glide.h"

@@ -1,3 +1,5 @@
+// The text console's two start-up variants on the 3D board.
+//
 // The console's two start-up variants on the 3D board: the cabinet's embedded 512 x 400 screen and a
 // 512 x 384 development window.
 #include "textlib/textlib_glide.h"

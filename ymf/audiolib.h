@@ -1,3 +1,5 @@
+// The audio driver interface, the only way the sound layers reach the sound hardware.
+//
 // The audio driver interface: the table of operations an audio driver's open function fills, the voice
 // attributes and the masks that select them. The sound layers reach the sound hardware only through it.
 #pragma once
@@ -57,13 +59,21 @@ void audiolib_ymf_ModuleOpen(void);
 
 // Forwarders to the active driver's slots, with the slots' results. A null slot (no driver opened)
 // gives a failure instead: 1, or -1 from audiolib_AllocateSound, 0 from audiolib_GetNumAllocatedSounds.
+// Starts the active driver: its result, or 1 without one.
 int audiolib_Init(void);
+// Stops the active driver: its result, or 1 without one.
 int audiolib_UnInit(void);
+// The number of voices the driver holds allocated (0 without a driver).
 int audiolib_GetNumAllocatedSounds(void);
+// The driver's new voice for the attributes (its result), or -1 without a driver.
 audiolib_Cookie_t audiolib_AllocateSound(audiolib_Attr_t* attr);
+// Frees a voice: the driver's result, or 1 without one.
 int audiolib_DeAllocateSound(audiolib_Cookie_t voice);
+// Reads a voice's attributes: the driver's result, or 1 without one.
 int audiolib_GetSampleAttr(audiolib_Cookie_t voice, audiolib_Attr_t* attr);
+// Sets the voice attributes mask selects: the driver's result, or 1 without one.
 int audiolib_SetSampleAttr(audiolib_Cookie_t voice, audiolib_Attr_t* attr, int mask);
+// Sets the master volume: the driver's result, or 1 without one.
 int audiolib_MasterVolumeSet(int left, int right);
 
 // Holds the interrupts (the driver's frame routine among them) over a batch of voice operations, which

@@ -1,3 +1,5 @@
+// The DS-1 driver's voice operations, which the audio driver table exposes.
+//
 // The DS-1 driver's voices: the eleven operations of the audio driver table, the command ring the game
 // fills and the frame routine that applies it in the chip's interrupt and reports each voice back.
 #include "ymf/ymf.h"

@@ -1,3 +1,5 @@
+// The DS-1 chip driver's chip-level part: finding, starting and stopping the chip and its frame interrupt.
+//
 // The DS-1 chip itself: finding it on the PCI bus, its registers and codec, the uncached window, the
 // slot memory it reads, start, stop and its frame interrupt.
 #include "ymf/ymf.h"

@@ -1,3 +1,5 @@
+// The DS-1 audio driver behind the audio driver table.
+//
 // The DS-1 audio driver: chip start and stop, slot memory, command ring and frame routine behind the
 // audio driver table (audiolib.h).
 #pragma once
@@ -115,9 +117,11 @@ void audiolib_ymf_command(YmfCommand_t* entry, uint32_t* slotThisBank, uint32_t*
 // The frame routine: applies the queued commands and refreshes each voice's live state from bank.
 void audiolib_ymf_Frame(int bank);
 
-// The chip's units: pitch step for a rate (0x10000000 = 48000 Hz), filter K and Q for a rate, and the
-// slot gain for a voice gain at a master volume.
+// The chip's pitch step for a rate (0x10000000 = 48000 Hz).
 uint32_t ymf_PitchDelta(int rate);
+// The chip's filter K for a rate.
 uint32_t ymf_FilterK(int rate);
+// The chip's filter Q for a rate.
 uint32_t ymf_FilterQ(int rate);
+// The slot gain for a voice gain at a master volume.
 uint32_t ymf_Gain(int gain, int master);

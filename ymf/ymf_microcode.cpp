@@ -1,3 +1,5 @@
+// The programs loaded into the DS-1 chip's DSP and controller at every chip start.
+//
 // The programs the DS-1 chip's DSP and controller run, loaded at every chip start. The simulated chip
 // mixes without them, so only their sizes matter here.
 #include "ymf/ymf.h"

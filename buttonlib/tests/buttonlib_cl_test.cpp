@@ -1,3 +1,5 @@
+// Tests of the I/O-board button driver against a scripted board.
+//
 // The I/O-board button driver under a scripted board: cooked bits, events and their repeats, the hidden
 // sequence, pots, lamps, dials, force, coins, counters and the EEPROM.
 #include "buttonlib/buttonlib_internal.h"

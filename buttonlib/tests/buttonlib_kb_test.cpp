@@ -1,3 +1,5 @@
+// Tests of the keyboard button driver fed by scripted key presses.
+//
 // The keyboard button driver fed from the DOS-style key source: key events, held bits, the shifter and the
 // simulated pots.
 #include "buttonlib/buttonlib.h"

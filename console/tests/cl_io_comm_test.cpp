@@ -1,3 +1,5 @@
+// Tests of the I/O-board module, stepped one tick at a time against the simulated board.
+//
 // The I/O-board module stepped tick by tick against the simulated board: start-up reads, the heartbeat,
 // the callback window, the watchdog count and the EEPROM transfers of the critical audits, also under
 // faults on the board's answers.

@@ -1,3 +1,5 @@
+// A test fixture that runs the I/O-board thread against the simulated board in simulated time.
+//
 // Test fixture for the I/O-board thread: the simulated board behind COM1 in simulated time, a fresh host
 // link, the coins lock, and the critical audits' eight bytes in the board's EEPROM. The thread is tested with
 // the real audits above it, which fill its hooks.

@@ -1,3 +1,5 @@
+// Tests of the control driver against the simulated board.
+//
 // The control driver against the simulated board: calibrated samples, buttons, coins once each, and the
 // steering force, lamps and LEDs decoded back from the board.
 #include "console/tests/controls_board_fixture.h"

@@ -1,3 +1,5 @@
+// A test fixture that runs the control driver on the simulated board with ticks stepped by hand.
+//
 // Test fixture for the control driver on the simulated board: the link started, ticks run by hand with the
 // game petting the watchdog, and the board's outputs decoded back.
 #pragma once

@@ -1,3 +1,5 @@
+// Tests of the processor probe, the clock measurement and the 60 Hz timer driver.
+//
 // Processor capabilities: identification from the probe, clock measurement in simulated and real time, and
 // the 60 Hz timer driver.
 #include "console/cpuspeed.h"

@@ -1,3 +1,5 @@
+// Tests of the code checksum.
+//
 // Code checksum: the word-sum formula on made-up ranges, and the program's own sum (the cabinet's end-to-end
 // tests compare it between two processes).
 #include "console/exe_checksum.h"

@@ -1,3 +1,5 @@
+// Tests of the game thread's start-up and its cycle of menus, hardware check and game.
+//
 // The game thread: start-up order, the cycle of menus, hardware check and game, forced operator-menu mode,
 // a failing hardware check and the start-up failures that keep the cabinet down.
 #include "console/cpuspeed.h"

@@ -1,3 +1,5 @@
+// Tests of the I/O-board link's frame layer and serial driver.
+//
 // The frame layer: coin counting, the two handshakes and their start-up resynchronisation, damaged and
 // dropped frames, the 16550 driver with and without FIFOs.
 #include "corvlink/tests/link_fixture.h"

@@ -1,3 +1,5 @@
+// A test fixture that runs the I/O-board link against a recording serial port model.
+//
 // Test fixture for the link: a 16550 model on COM1 whose far side records what the link sends, on the
 // manual clock with interrupts delivered by the test.
 #pragma once

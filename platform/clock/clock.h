@@ -77,8 +77,10 @@ int plat_SimRun(void (*scenario)(void* arg), void* arg);
 // platform time and the full name of the thread that runs next ("" when unnamed). It runs under the
 // platform's lock and must not call the platform. Null turns tracing off.
 typedef void (*PlatSimTrace_t)(void* ctx, uint64_t ns, const char* thread);
+// Installs trace with its context (null turns tracing off).
 void plat_SimSetTrace(PlatSimTrace_t trace, void* ctx);
 // The host's calendar time taken by plat_ClockInit (ms since 1970, UTC), which system time counts from;
 // tests may fix it.
 int64_t plat_ClockCalendarBaseMs(void);
+// Fixes the calendar time that system time counts from (for tests).
 void plat_ClockSetCalendarBaseMs(int64_t ms);

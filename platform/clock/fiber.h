@@ -1,3 +1,5 @@
+// Fibers, which run the simulated clock's threads on one host thread and switch between them cheaply.
+//
 // Fibers: platform threads of the simulated clock as stacks of their own, switched in user space on one
 // host thread, so that passing the scheduler's baton costs no kernel wake-up.
 #pragma once

@@ -1,3 +1,5 @@
+// The platform's waiting core: threads, waits, clock sources and the simulated scheduler.
+//
 // The platform's waiting core behind win32, sys and ets: thread records, waits on platform objects, the
 // clock sources and the simulated scheduler. Only the platform's own services include this header.
 //
@@ -26,17 +28,20 @@ constexpr uint64_t kNever = UINT64_MAX;
 class KernelLock_s
 {
   public:
+    // Takes the lock, sleeping while another thread holds it.
     void lock()
     {
         int expected = 0;
         if (!nState.compare_exchange_strong(expected, 1, std::memory_order_acquire))
             _LockContended();
     }
+    // Takes the lock when it is free: true; false at once otherwise.
     bool try_lock()
     {
         int expected = 0;
         return nState.compare_exchange_strong(expected, 1, std::memory_order_acquire);
     }
+    // Leaves the lock and wakes one sleeper, if any.
     void unlock()
     {
         if (nState.exchange(0, std::memory_order_release) == 2)
@@ -193,6 +198,7 @@ Guard Lock();
 Thread* Self(Guard& lk);
 // The calling thread's record without the lock, null before its first platform call.
 extern __thread Thread* Kernel_pSelf;
+// The calling thread's record read without the lock; null before its first platform call.
 inline Thread* CurrentThread()
 {
     return Kernel_pSelf;
@@ -239,34 +245,44 @@ std::string Describe(Guard& lk, Thread* t);
 
 // Handles handed out to game code: threads, events and timers.
 void AddHandle(Guard& lk, Object* o);
+// The object behind a handle given out by AddHandle; null for one unknown or closed.
 Object* FindHandle(Guard& lk, void* handle);
 // Closes a handle; the object is freed once nobody waits for it (a thread once it has ended).
 void CloseObject(Guard& lk, Object* o);
 
 // The global interrupt lock, and the object whose waiters must look again whenever it is freed.
 extern std::atomic<Mutex*> Kernel_pIrqLock;
-Mutex* IrqLockFirst(); // the first call, which makes the kernel
+// The interrupt lock, reached the first time (this call makes the kernel).
+Mutex* IrqLockFirst();
+// The global interrupt lock.
 inline Mutex* IrqLock()
 {
     Mutex* m = Kernel_pIrqLock.load(std::memory_order_acquire);
     return m ? m : IrqLockFirst();
 }
+// Names the object whose waiters are woken whenever the interrupt lock is freed.
 void SetIrqWatcher(Object* o);
 
 // Power-off and halting.
 Object* PowerObject();
+// Asks for a power-off and wakes those waiting on the power object.
 void RequestPowerOff();
+// True once a power-off has been asked for.
 bool PowerOffRequested();
 // A power-off after which the program starts again (the reset line); cleared as the power-off request is.
 void RequestReset();
+// True once a reset has been asked for.
 bool ResetRequested();
+// True when a stuck simulated run halts its waiting threads (PlatHalt_s) instead of aborting.
 bool HaltThrows();
+// Chooses whether a stuck simulated run halts its waiting threads (true) or aborts the program.
 void SetHaltThrows(bool b);
 
 // A clock read as the public calls make it (a busy-wait step in simulated time).
 uint64_t ClockRead();
 // Host calendar time at plat_ClockInit (ms since 1970, UTC) and the host's local offset from UTC then.
 int64_t CalendarBaseMs();
+// The host's offset from UTC in ms, taken at plat_ClockInit.
 int32_t LocalOffsetMs();
 // Counts plat_ClockInit calls, so that services can drop what they cached for the last run.
 unsigned Generation();

@@ -1,5 +1,4 @@
-// Kernel services of the cabinet's board: port I/O bus, interrupt controller, PCI configuration, tick
-// settings.
+// The board's kernel services: port I/O, the interrupt controller, PCI configuration and tick settings.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +19,17 @@ typedef struct PlatPortDevice_s
 void plat_PortMap(uint16_t first, uint16_t count, const PlatPortDevice_t* device);
 // Removes the mapping of those ports; reads then return all ones, writes are dropped.
 void plat_PortUnmap(uint16_t first, uint16_t count);
+// Reads a byte from a port (0xFF where no device is mapped).
 uint8_t inp(uint16_t port);
+// Reads a 16-bit word from a port (0xFFFF where no device is mapped).
 uint16_t inpw(uint16_t port);
+// Reads a 32-bit word from a port (all ones where no device is mapped).
 uint32_t inpd(uint16_t port);
+// Writes a byte to a port (dropped where no device is mapped).
 void outp(uint16_t port, uint8_t value);
+// Writes a 16-bit word to a port (dropped where no device is mapped).
 void outpw(uint16_t port, uint16_t value);
+// Writes a 32-bit word to a port (dropped where no device is mapped).
 void outpd(uint16_t port, uint32_t value);
 
 // Interrupts ---------------------------------------------------------------------------------------
@@ -46,8 +51,9 @@ int EtsSaveInterruptHandler(EtsSavedHandler_t* saved, int vector);
 int EtsSetInterruptHandler(int vector, EtsInterruptHandler_t handler);
 // Restores a handler saved by EtsSaveInterruptHandler; as EtsSetInterruptHandler.
 int EtsRestoreInterruptHandler(const EtsSavedHandler_t* saved, int vector);
-// Enables or disables delivery of a line at the interrupt controller (all lines start disabled).
+// Enables delivery of a line at the interrupt controller (all lines start disabled).
 void EtsPicEnable(int line);
+// Stops delivery of a line at the interrupt controller.
 void EtsPicDisable(int line);
 // End of interrupt: clears the line's in-service bit; the line may be delivered again.
 void EtsPicEOI(int line);
@@ -58,6 +64,7 @@ void EtsPicEOI(int line);
 // delivered again (level-triggered): the handler must make its device deassert the line. Lines go
 // lowest number first.
 void plat_IrqAssert(int line);
+// Lowers a device's interrupt line, so that it is no longer delivered.
 void plat_IrqDeassert(int line);
 // Disables interrupts (cli): takes the global re-entrant interrupt lock that handlers run under,
 // waiting while another thread holds it; returns the previous state (1 enabled, 0 already disabled).
@@ -117,18 +124,28 @@ int EtsPCIFindDevice(uint16_t deviceId, uint16_t vendorId, int index, EtsPciDevi
 int EtsPCIFindDeviceByClass(uint32_t classCode, int index, EtsPciDevice_t* device);
 // Configuration access, little-endian; reads of an unknown device or past byte 255 give all ones, such
 // writes are dropped.
+// Reads an 8-bit configuration register of a device.
 uint8_t EtsPCIReadCfgByte(EtsPciDevice_t device, int reg);
+// Reads a 16-bit configuration register of a device.
 uint16_t EtsPCIReadCfgWord(EtsPciDevice_t device, int reg);
+// Reads a 32-bit configuration register of a device.
 uint32_t EtsPCIReadCfgDWord(EtsPciDevice_t device, int reg);
+// Writes an 8-bit configuration register of a device.
 void EtsPCIWriteCfgByte(EtsPciDevice_t device, int reg, uint8_t value);
+// Writes a 16-bit configuration register of a device.
 void EtsPCIWriteCfgWord(EtsPciDevice_t device, int reg, uint16_t value);
+// Writes a 32-bit configuration register of a device.
 void EtsPCIWriteCfgDWord(EtsPciDevice_t device, int reg, uint32_t value);
 
 // Kernel tick settings -------------------------------------------------------------------------------
 
 // Time slice and timer period in milliseconds (settings only: the host's scheduling is unchanged); both
 // start at 10, values below 1 are ignored.
+// The time slice in ms.
 int EtsGetTimeSlice(void);
+// Sets the time slice in ms (values below 1 are ignored).
 void EtsSetTimeSlice(int ms);
+// The timer period in ms.
 int EtsGetTimerPeriod(void);
+// Sets the timer period in ms (values below 1 are ignored).
 void EtsSetTimerPeriod(int ms);

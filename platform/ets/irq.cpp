@@ -1,3 +1,5 @@
+// The virtual interrupt controller, which delivers device interrupts to their handlers.
+//
 // The virtual interrupt controller: handlers per vector, line masks, in-service bits and level-triggered
 // lines, delivered on the interrupt thread (or by the caller in unit tests) under the interrupt lock.
 #include "platform/ets/ets.h"

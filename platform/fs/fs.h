@@ -24,14 +24,20 @@ FILE* plat_fopen(const char* path, const char* mode);
 // disk: at the open (bFailOpen), or in their writes once nWriteLimit bytes reached the disk (-1: no limit;
 // a buffered stream shows it at fflush or fclose). Drive 0 ends the faults.
 void plat_FsInjectWriteFault(int drive, int bFailOpen, long nWriteLimit);
+// Removes the file at a cabinet path; 0, or -1 when the path maps nowhere or the host refuses.
 int plat_remove(const char* path);
+// Renames a file between two cabinet paths; 0, or -1 when a path maps nowhere or the host refuses.
 int plat_rename(const char* from, const char* to);
+// Makes a folder at a cabinet path; 0, or -1 when the path maps nowhere or the host refuses.
 int plat_mkdir(const char* path);
 
 // The C library's drive and directory calls on the platform's own current drive and directories.
 // Drives are numbered 1 = A:, 2 = B:, 3 = C:, 4 = D:.
+// The current drive's number.
 int _getdrive(void);
+// Makes drive the current drive; 0, or -1 when it does not exist.
 int _chdrive(int drive);
+// Makes path the current folder of its drive; 0, or -1 (errno set) when it is not an existing folder.
 int _chdir(const char* path);
 // Current directory of a drive (0: the current drive) as "C:\DIR"; null when buf is too small.
 char* _getdcwd(int drive, char* buf, int size);
@@ -57,4 +63,5 @@ struct _finddata_t
 intptr_t _findfirst(const char* pattern, struct _finddata_t* info);
 // Next match: 0, or -1 at the end.
 int _findnext(intptr_t handle, struct _finddata_t* info);
+// Ends a search and frees its handle; 0, or -1 for a handle that no search gave.
 int _findclose(intptr_t handle);

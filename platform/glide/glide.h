@@ -372,15 +372,16 @@ FxBool grSstWinOpen(FxU32 hWnd, GrScreenResolution_t res, GrScreenRefresh_t ref,
                     GrOriginLocation_t origin, int nColBuffers, int nAuxBuffers);
 // Closes the screen; the library stays started.
 void grSstWinClose(void);
-// Width and height of the open screen (0 when none is open).
+// Width of the open screen (0 when none is open).
 FxU32 grSstScreenWidth(void);
+// Height of the open screen (0 when none is open).
 FxU32 grSstScreenHeight(void);
 // Clears the back buffer inside the clip window to colour (ARGB) and depth, each only where its write mask
 // (grColorMask, grDepthMask) is on; the colour is truncated to 5-6-5, never dithered.
 void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth);
+#define GLIDE_RETRACE_NS 16666667ull // a retrace every 1/60 s of platform time
 // Shows the back buffer: front and back exchange, after swapInterval vertical retraces of the 60 Hz display
 // (0: at once; a manual clock never waits).
-#define GLIDE_RETRACE_NS 16666667ull // a retrace every 1/60 s of platform time
 void grBufferSwap(int swapInterval);
 // Number of swaps the board has queued but not yet shown.
 int grBufferNumPending(void);
@@ -406,9 +407,11 @@ void grAlphaBlendFunction(GrAlphaBlendFnc_t rgbSf, GrAlphaBlendFnc_t rgbDf, GrAl
                           GrAlphaBlendFnc_t alphaDf);
 // Pixels pass when (combined alpha FUNCTION reference).
 void grAlphaTestFunction(GrCmpFnc_t function);
+// Sets the reference the alpha test compares the combined alpha with.
 void grAlphaTestReferenceValue(GrAlpha_t value);
 // With the chroma key on, pixels whose colour-combine "other" colour equals the key's RGB are dropped.
 void grChromakeyMode(GrChromakeyMode_t mode);
+// Sets the chroma key's colour.
 void grChromakeyValue(GrColor_t value);
 // Colour writes on or off (depth writes are grDepthMask's); the alpha flag is kept, there is no alpha buffer.
 void grColorMask(FxBool rgb, FxBool alpha);
@@ -487,8 +490,9 @@ FxBool grSstWinOpenPartial(void);
 // coordinates are s/w and t/w in "256 units": the texture's longer side spans 0..256 on both axes.
 // ---------------------------------------------------------------------------------------------------
 
-// First and end address of a texture unit's memory (0 for a unit the board does not have).
+// First address of a texture unit's memory: always 0.
 FxU32 grTexMinAddress(GrChipID_t tmu);
+// End address of a texture unit's memory (0 for a unit the board does not have).
 FxU32 grTexMaxAddress(GrChipID_t tmu);
 // Bytes a mip-map chain needs for the levels of the mask (GR_MIPMAPLEVELMASK_*): width x height x 1 or 2
 // bytes per level from largeLod to smallLod; 0 for a description that is not valid.

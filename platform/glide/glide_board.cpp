@@ -1,3 +1,5 @@
+// The software 3D board's library calls for start-up, screens, render state, swaps and status.
+//
 // The software 3D board: library start, hardware query, screen open and close, render state, clear, swap,
 // status register with its stall model, partial close and re-open, and the call trace.
 #include "platform/glide/glide_internal.h"

@@ -337,19 +337,22 @@ void glide_BuildFogLevels(FxU16* pLevels, const FxU8* pTable);
 // glide_InitTables.
 extern FxU8 Glide_dither5[3][4][4][256];
 extern FxU8 Glide_dither6[3][4][4][256];
+// Fills the dither tables.
 void glide_InitTables(void);
 // Eight pixels r[k], g[k], b[k] (0..255) at (x + k, y) dithered in lanes as the span functions do it.
 void glide_Dither8(int mode, int x, int y, const FxU16* r, const FxU16* g, const FxU16* b, FxU16* out);
 
-// 565 pixel from 8-bit channels without dithering, and back to 8 bits (top bits replicated).
+// A 565 pixel from 8-bit channels, without dithering.
 static inline FxU16 glide_Pack565(int r, int g, int b)
 {
     return (FxU16)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
+// A 5-bit channel back to 8 bits, its top bits replicated.
 static inline int glide_Expand5(int v)
 {
     return (v << 3) | (v >> 2);
 }
+// A 6-bit channel back to 8 bits, its top bits replicated.
 static inline int glide_Expand6(int v)
 {
     return (v << 2) | (v >> 4);
@@ -358,8 +361,9 @@ static inline int glide_Expand6(int v)
 // Writes a line to the kernel console through the installed waits.
 void glide_Console(const char* pszText);
 
-// Texture memory and the decoded-texture cache: sized for the hardware at a full open, emptied by a reset.
+// Sizes texture memory for the hardware (at a full open); a reset empties it and the decoded-texture cache.
 void glide_TexturesOpen(void);
+// Empties texture memory, the palettes and the decoded-texture cache.
 void glide_TexturesReset(void);
 // Compiles the texture units the colour and alpha combines need into the pipe (texKind, nCoordSets, tmu),
 // decoding their sources when the cache does not hold them.
@@ -418,8 +422,9 @@ struct GlideSpanTable_t
     GlideRowsFn_t rows[2];                                                   // plain Gouraud, [depth]
     GlideSpanFn_t flatDepth;                                                 // the constant colour, depth
 };
-// The SSE2 set's table; the AVX2 set's, or NULL when this build has none.
+// The SSE2 set's span table.
 const GlideSpanTable_t* glide_SpanTableSse2(void);
+// The AVX2 set's span table, or NULL when this build has none.
 const GlideSpanTable_t* glide_SpanTableAvx2(void);
 
 // The texture colour at pixel i of the span, through every unit and its combine: the simple path's.

@@ -1,3 +1,5 @@
+// Vector operations on eight pixels at once, one definition per instruction set, each giving the same bits.
+//
 // Vector lanes of the software 3D board's pixel code, one definition of each operation per instruction set:
 // eight pixels' 32-bit values and floats as two SSE2 registers of four lanes, or one AVX2 register of eight,
 // as the flags of the file that includes this one choose; eight pixels' 16-bit channels in one register of

@@ -1,3 +1,5 @@
+// The software 3D board's frame-buffer lock, which lets callers read and write pixels directly.
+//
 // Linear frame-buffer lock and unlock of the software 3D board: a staging copy in the caller's pixel
 // format and origin, written back pixel by pixel where the caller changed it.
 #include "platform/glide/glide_internal.h"

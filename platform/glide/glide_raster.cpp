@@ -1,3 +1,5 @@
+// The software 3D board's triangle and line set-up, which turns each primitive into rows of pixel spans.
+//
 // Triangle and line set-up of the software 3D board: fixed-point edges with an exact fill rule, attribute
 // planes, and rows handed to the pixel pipe one span at a time.
 //

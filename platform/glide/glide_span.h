@@ -1,3 +1,5 @@
+// The software 3D board's fast pixel code, which draws spans eight pixels at a time.
+//
 // The software 3D board's eight-lane pixel code: spans eight pixels at a time (texel fetch, bilinear
 // filtering in integer arithmetic, colour and alpha combine, alpha test, chroma key, fog, alpha blend,
 // depth test, dither and writes in lanes; the combines onwards sixteen pixels a register on AVX2) and the

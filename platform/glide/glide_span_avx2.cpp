@@ -1,3 +1,5 @@
+// The software 3D board's fast pixel code built for AVX2 processors.
+//
 // The software 3D board's eight-lane pixel code on AVX2, chosen at run time when the processor has it. The
 // build compiles this file alone for AVX2 (on x86); nothing it defines is shared with the other files.
 #if defined(__AVX2__)

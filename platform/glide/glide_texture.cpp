@@ -1,3 +1,5 @@
+// Texturing on the software 3D board: texture memory, downloads, unit state and its part of the pixel pipe.
+//
 // Texturing of the software 3D board: texture memory per unit, downloads and palettes, the texture-unit
 // registers, the cache of decoded sources and the compiling of the units into the pixel pipe.
 //

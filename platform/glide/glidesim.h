@@ -1,3 +1,5 @@
+// Controls of the software 3D board outside the Glide interface, for tests, tools and the presenter.
+//
 // Controls of the software 3D board that are not Glide: hardware description, stalls, waits, trace,
 // read-back, presenter and pictures.
 #pragma once
@@ -69,7 +71,9 @@ void glidesim_SetReopenCallback(void (*pfnReopen)(void));
 
 // Records every Glide call as one line "name(arg, ...)" while on (off after a reset).
 void glidesim_SetTrace(int bOn);
+// The calls recorded so far, oldest first.
 const std::vector<std::string>& glidesim_Trace(void);
+// Forgets the calls recorded so far.
 void glidesim_ClearTrace(void);
 // Number of trace lines that start with the call's name followed by '('.
 int glidesim_TraceCount(const char* pszCall);
@@ -83,6 +87,7 @@ void glidesim_SetRowBands(int nBands);
 // where it waits: at a frame-buffer lock, read-back, picture, texture or palette download, mode change or
 // close, and at a swap when the frame before is not drawn yet. Pictures do not change with it.
 #define GLIDESIM_MAX_THREADS 16
+// Draws with nThreads threads (clamped to 1..GLIDESIM_MAX_THREADS) once what is queued is drawn.
 void glidesim_SetDrawThreads(int nThreads);
 // The number of drawing threads.
 int glidesim_DrawThreads(void);
@@ -117,6 +122,7 @@ int glidesim_WritePngFrame(const char* pszPath, const FxU16* pPixels, int nWidth
 // flush (a read-back, lock, picture, mode change or close), or in glidesim_FinishFrames. NULL: nobody
 // watches.
 typedef void (*GlidePresenter_t)(const FxU16* pPixels, int nWidth, int nHeight, int nStride, int nOrigin);
+// Installs the presenter that each swapped frame goes to (NULL: none).
 void glidesim_SetPresenter(GlidePresenter_t pfnPresent);
 // Called within every swap, on the swapping thread, before the next frame's first triangle: for what must
 // follow the swap at once (whether the next frame is filled). NULL: nothing.
@@ -131,6 +137,7 @@ void glidesim_HoldDrawingThreads(int bHold);
 // they were sealed), with bStart 1 before drawing it and 0 after; NULL for none. For tests: a hook may hold
 // one thread inside a band while others go on, and may record the order bands were drawn in.
 typedef void (*GlideSimBandHook_t)(unsigned long long queue, int band, int bStart);
+// Installs the band hook (NULL: none) once what is queued is drawn.
 void glidesim_SetBandHook(GlideSimBandHook_t pfnHook);
 // Whether triangles and buffer clears fill pixels (on after a reset). Off, they are set aside unfilled and
 // the buffers keep what they held: for frames nobody looks at.

@@ -1,3 +1,5 @@
+// The PC keyboard as the development drivers read it, fed by the window or by tests.
+//
 // The PC keyboard as a DOS program reads it (kbhit and getch codes), for the development drivers: fed by
 // the window's key presses while it is open, and by tests.
 #pragma once
@@ -18,9 +20,11 @@
 #define PLAT_KEY_PAGE_DOWN 0x51
 
 // Opens the key source, empty: from now on the window's key presses go to it instead of their usual
-// meaning on the cabinet. Closing it gives the keys their meaning back and drops what was not read.
+// meaning on the cabinet.
 void plat_KeysOpen(void);
+// Closes the key source: the keys get their usual meaning back and unread keys are dropped.
 void plat_KeysClose(void);
+// Nonzero while the key source is open.
 int plat_KeysIsOpen(void);
 // kbhit: non-zero when a byte is waiting.
 int plat_KeysHit(void);

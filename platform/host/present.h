@@ -1,3 +1,5 @@
+// The presenter, which shows the cabinet's frames to a person and takes their input.
+//
 // How a person sees and drives the cabinet: the 3D board's frames in a window (or headless, as PNG shots)
 // and the window's keyboard and joysticks on the simulated I/O board.
 #pragma once

@@ -1,3 +1,5 @@
+// Maps the window's keyboard and game controllers onto the simulated I/O board's inputs.
+//
 // The window's keyboard and game controllers mapped onto the simulated I/O board: wheel, pedals, the
 // cabinet's buttons and switches, and the coin slots. The mapping is a table; the help text comes from it.
 //

@@ -14,7 +14,9 @@ void present_WindowSize(int nDisplayWidth, int nDisplayHeight, int* pnWidth, int
 int present_WindowOpen(void);
 // Shows a frame scaled into the window with black bars, then handles the window's events.
 void present_WindowShow(const FxU16* pPixels, int nWidth, int nHeight, int nStride, int nOrigin);
+// Closes the window and SDL's video and game-controller parts; nothing without a window.
 void present_WindowClose(void);
+// The colour (0xRRGGBB) the window shows at (x, y) into pRgb: 0, or -1 without a window or outside it.
 int present_WindowPixel(int x, int y, uint32_t* pRgb);
 // The open window, NULL when none.
 SDL_Window* present_Window(void);

@@ -1,3 +1,5 @@
+// The cabinet's SDL2 window, which shows each frame of the 3D board and passes on the window's events.
+//
 // The cabinet's window through SDL2: each frame of the 3D board scaled to fill the window with its aspect
 // kept (black bars beside or above it), then the window's events handed to the controls.
 #include "platform/host/present_internal.h"

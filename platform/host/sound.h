@@ -18,6 +18,7 @@ bool plat_SoundOutHeard(void);
 // A sound of its own that a device adds to every count stereo pairs written from now on (the PC speaker);
 // null removes it. It runs under the output's lock and must not write to the output.
 typedef void (*PlatSoundMix_t)(int16_t* frames, int count);
+// Installs the device's own sound (null removes it).
 void plat_SoundOutSetMix(PlatSoundMix_t pfnMix);
 
 // One output's operations, filled by its open function.
@@ -29,6 +30,9 @@ typedef struct PlatSoundOut_s
 
 // The outputs, beside each other: each opens with the text after "name:" (may be empty) and fills out;
 // 0 on success.
+// Discards the sound.
 int plat_SoundOutOpenNone(const char* arg, PlatSoundOut_t* out);
+// Writes the sound into the WAV file named by arg.
 int plat_SoundOutOpenWav(const char* arg, PlatSoundOut_t* out);
+// Plays the sound through SDL's default audio device.
 int plat_SoundOutOpenSdl(const char* arg, PlatSoundOut_t* out);

@@ -1,3 +1,5 @@
+// The simulated DS-1 sound chip on the PCI bus.
+//
 // The simulated DS-1 sound chip: a PCI device with a 32 KB register window, an AC'97 codec, and a frame
 // engine that mixes the play slots in memory every 256 samples at 48 kHz and raises its interrupt.
 #pragma once
@@ -89,14 +91,16 @@ void plat_Ds1Remove(void);
 // running (otherwise the frame is silence and nothing else happens), -1 when no chip is installed. With a
 // null out and an output that discards, no samples are made: the voices advance alone.
 int plat_Ds1Step(int16_t* out);
-// Starts and stops the chip's own clock: a platform thread that steps it every 256/48000 s of platform time.
+// Starts the chip's own clock: a platform thread that steps it every 256/48000 s of platform time.
 void plat_Ds1StartClock(void);
+// Stops the chip's own clock and waits for its thread to end; nothing when it is not running.
 void plat_Ds1StopClock(void);
 // Records every register write and PCI configuration write from now on, one line each ("W32 0108
 // 00000003", "C16 04 0006"); runs of instruction-memory words are folded into one line.
 void plat_Ds1TraceBegin(void);
 // Stops recording and returns the lines.
 std::string plat_Ds1TraceEnd(void);
+// Copies the chip's counters into stats (zeros without a chip).
 void plat_Ds1GetStats(Ds1Stats_t* stats);
 // A register of the AC'97 codec as the codec holds it (tests).
 uint16_t plat_Ds1CodecRegister(int reg);

@@ -13,9 +13,10 @@ struct Ds1Chip
 
     // Power-on state of the registers and the codec.
     void PowerOn();
-    // A register read or write at a window offset (size 1, 2 or 4 bytes); reads may have side effects
-    // (the codec's busy bit counts down as it is polled).
+    // A register read at a window offset (size 1, 2 or 4 bytes); reads may have side effects (the codec's
+    // busy bit counts down as it is polled).
     uint32_t Read(uint32_t offset, int size);
+    // A register write at a window offset (size 1, 2 or 4 bytes); one past the window is dropped.
     void Write(uint32_t offset, uint32_t value, int size);
     // One frame: when the engine runs, mixes the sounding slots into out[512] (stereo pairs, left first),
     // swaps banks and sets the frame interrupt; otherwise fills out with silence. Returns whether it ran.
@@ -23,6 +24,7 @@ struct Ds1Chip
     bool Frame(int16_t* out, bool bHeard = true);
     // Whether the chip drives its interrupt line now.
     bool IrqLevel() const;
+    // Whether the engine runs: configured, in play mode, with a play control base and both programs loaded.
     bool Running() const;
     // Ends the run of instruction-memory words being folded into the trace.
     void TraceFlush();

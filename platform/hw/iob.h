@@ -65,26 +65,39 @@ void iob_PowerCycle(void);
 
 // Inputs. Switches are given as bits of the 32-bit word of switch bytes 0-3 with 1 = closed (byte 0 in
 // bits 0-7); the board sends them active low. DIP banks are 1 and 2, a set bit is a switch that is on.
+// Drops a coin into slot: its counter steps 1..7 and round; an unknown slot is ignored.
 void iob_InsertCoin(int slot);
+// Closes the switches in bits; released before the board's next frame, they still show closed in it.
 void iob_Press(uint32_t bits);
+// Opens the switches in bits.
 void iob_Release(uint32_t bits);
+// Sets an analog input to value, clamped to 0..255; an unknown channel is ignored.
 void iob_SetAnalog(int channel, int value);
+// Sets DIP bank 1 or 2 to switches; other banks are ignored.
 void iob_SetDip(int bank, int switches);
 
 // Outputs as the host last set them, and the counters.
+// A DAC's value (0 for an index out of range).
 int iob_GetDac(int index);
 // Steering force from DAC 0: -(signed byte) / 128, so 0 is no force.
 float iob_GetForce(void);
+// A lamp's value (0 for an index out of range).
 int iob_GetLamp(int index);
+// An LED's value (0 for an index out of range).
 int iob_GetLed(int index);
+// A mechanical counter's pulse count (0 for a counter out of range).
 uint32_t iob_GetMechCounter(int counter);
+// A coin slot's counter (0 for a slot out of range).
 int iob_GetCoinCounter(int slot);
 
 // The EEPROM as the board holds it; a write is kept in the file at once.
+// A byte of the EEPROM (0 for an address out of range).
 int iob_ReadEeprom(int address);
+// Writes a byte of the EEPROM and keeps it in the file; an address out of range is ignored.
 void iob_WriteEeprom(int address, int value);
 
 // Puts a fault on the next count host frames (0 clears it, a negative count keeps it until cleared).
 // When several are set, the first in the list above applies to a frame.
 void iob_InjectFault(IobFault_e fault, int count);
+// Copies the board's counters into stats.
 void iob_GetStats(IobStats_t* stats);

@@ -1,3 +1,5 @@
+// The I/O board's frame codec, which encodes and checks the frames on the serial line.
+//
 // The I/O board's frame codec. The check bytes are formed from plain integer sums folded into ones'
 // complement, which gives the same bytes as the host's byte-by-byte carry-around addition.
 #include "platform/hw/iob_wire.h"

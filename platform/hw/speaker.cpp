@@ -1,3 +1,5 @@
+// The PC speaker model, which records the tones the game programs and mixes them into the sound output.
+//
 // The PC speaker model: the timer's counter 2 programmed through ports 0x43 and 0x42, the speaker switched
 // through port 0x61, each change of the tone recorded, and the tone mixed into the sound output as a
 // square wave.

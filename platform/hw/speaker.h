@@ -1,3 +1,5 @@
+// The PC speaker model, programmed through the legacy timer's ports.
+//
 // The PC speaker: counter 2 of the legacy interval timer (ports 0x42 and 0x43) feeding the speaker through
 // the gate and enable bits of port 0x61. The model records every change of the tone with its time, and
 // the tone sounds in whatever goes to the sound output.
@@ -23,4 +25,5 @@ void plat_SpeakerStop(void);
 int plat_SpeakerHertz(void);
 // Every change since the start (or the last clear), oldest first.
 std::vector<PlatSpeakerChange_t> plat_SpeakerChanges(void);
+// Forgets the changes recorded so far.
 void plat_SpeakerClearChanges(void);

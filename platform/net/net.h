@@ -148,6 +148,7 @@ typedef struct PlatNetFakeDatagram_s
 
 // Called for every datagram sent through the fake; a nonzero result drops it (a lossy wire).
 typedef int (*PlatNetFakeTap_t)(const PlatNetFakeDatagram_t* datagram, void* user);
+// Installs tap with its user pointer (null: every datagram goes through).
 void plat_NetFakeSetTap(PlatNetFakeTap_t tap, void* user);
 // Queues a datagram at the socket bound to (toAddr, toPort), as if sent from (fromAddr, fromPort); 1 when
 // a socket took it. Addresses in network order, ports in host order; at most 512 bytes.
@@ -161,4 +162,5 @@ int plat_NetFakePending(uint32_t addr, uint16_t port);
 // (address, port) and the wait's time: the other ends of the wire (a test's scripted peers) answer here.
 // A manual clock then moves on by the wait's time, whatever the hook queued.
 typedef void (*PlatNetFakeIdle_t)(uint32_t addr, uint16_t port, uint32_t timeoutUs, void* user);
+// Installs idle with its user pointer (null: nobody answers).
 void plat_NetFakeSetIdle(PlatNetFakeIdle_t idle, void* user);

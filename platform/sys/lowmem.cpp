@@ -1,3 +1,5 @@
+// Allocates low memory from the kernel, where 32-bit record pointers can reach it.
+//
 // Low memory from the kernel: on x86-64 its 32-bit mapping window, elsewhere the first free addresses at or
 // above 1 GB; a 32-bit program's whole address space fits a record's word already.
 #include "platform/sys/lowmem.h"

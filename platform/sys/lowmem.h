@@ -1,3 +1,5 @@
+// Low memory: blocks below 2 GB that the 32-bit pointer fields of records can point to.
+//
 // Low memory: blocks below 2 GB, where the 32-bit pointer fields of records may point (the game block, every
 // arena the game heap is given, and what tests, tools and benchmarks lay records in).
 #pragma once
@@ -20,6 +22,7 @@ template <typename T> struct LowAllocator
     using value_type = T;
     LowAllocator() = default;
     template <typename U> LowAllocator(const LowAllocator<U>&) {}
+    // Room for n elements in low memory; running out ends the program through lowmem_Exhausted.
     T* allocate(size_t n)
     {
         void* p = lowmem_Alloc(n * sizeof(T));
@@ -27,6 +30,7 @@ template <typename T> struct LowAllocator
             lowmem_Exhausted(n * sizeof(T));
         return (T*)p;
     }
+    // Gives back the room of n elements that allocate gave.
     void deallocate(T* p, size_t n)
     {
         lowmem_Free(p, n * sizeof(T));
@@ -57,6 +61,7 @@ template <typename T> class LowBox
     LowBox(const LowBox&) = delete;
     LowBox& operator=(const LowBox&) = delete;
 
+    // The boxed object.
     T* get() const
     {
         return m_p;

@@ -1,3 +1,5 @@
+// The 32-bit pointer field of laid-out records, which keeps their layout the same in every build.
+//
 // Pointer fields of laid-out records: a 32-bit word that converts to and from its pointer, so that the
 // records the archive's bytes are laid over, files and datagrams carry and checksums sum keep one layout in
 // every build.

@@ -1,3 +1,5 @@
+// Tests of the simulated DS-1 chip's place on the PCI bus.
+//
 // The DS-1 chip on the bus: its PCI entry, the register window behind the memory-enable bit, its
 // interrupt line, and register windows in general.
 #include "platform/ets/ets.h"

@@ -1,3 +1,5 @@
+// Tests of the platform's drive mapping and file functions.
+//
 // Drive mapping: separators, case, "..", drive letters, the platform's current directory, listings and the
 // injected write faults.
 #include "platform/fs/fs.h"

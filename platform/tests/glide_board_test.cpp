@@ -1,3 +1,5 @@
+// Tests of the software 3D board's board-level calls.
+//
 // Software 3D board: open and query, swap, frame-buffer lock round trips, status word and stalls with
 // the partial re-open, call trace and PNG pictures.
 #include "platform/clock/clock.h"

@@ -1,3 +1,5 @@
+// A test fixture that opens the software 3D board and offers drawing and texturing helpers.
+//
 // Test fixture for the software 3D board: a 512x400 lower-left screen, dithering off, and drawing and
 // texturing helpers.
 #pragma once

@@ -1,3 +1,5 @@
+// Tests that the software 3D board's fast pixel code draws the same pixels as its simple path.
+//
 // The software 3D board's fast pixel code against its simple per-pixel path: a table of triangles drawn
 // under every colour and alpha combine, blend, fog, alpha test, chroma key, depth and dither mode, untextured
 // and through every texture set-up (formats, filters, clamps, mip levels, a chain split over both units, the

@@ -1,3 +1,5 @@
+// Tests of the software 3D board's untextured drawing, pixel by pixel.
+//
 // Software 3D board drawing: coverage and fill rule, depth, bias, combine, alpha test, chroma key, blend,
 // fog, dither, colour mask and clip window, with pixel values the Glide semantics fix.
 #include "platform/glide/glide_internal.h"

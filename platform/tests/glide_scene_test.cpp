@@ -1,3 +1,5 @@
+// Tests that a textured scene on the software 3D board gives the same picture however it is drawn.
+//
 // A textured scene on the software 3D board written as a PNG: its pixels match a stored checksum, and
 // drawing in row bands or on two and four threads gives the same picture; so does a grid of textured
 // squares with state changes between them.

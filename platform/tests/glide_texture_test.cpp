@@ -1,3 +1,5 @@
+// Tests of the software 3D board's texturing.
+//
 // Software 3D board texturing: every format texel by texel, point and bilinear sampling with wrap and
 // clamp, mip levels by level of detail, the split chain's blend, perspective, the texture combines of two
 // units, alpha-controlled lighting, memory and downloads, state save and restore.

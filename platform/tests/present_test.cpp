@@ -1,3 +1,5 @@
+// Tests of the presenter without a display: picture shots and input mapping.
+//
 // The presenter without a display: PNG shots of every Nth frame or of the last, and the window's keys and
 // controller mapped onto the I/O board's inputs (fed as SDL events, no window needed).
 #include "platform/host/keys.h"

@@ -1,3 +1,5 @@
+// Tests of the simulated scheduler.
+//
 // The simulated scheduler: a three-thread scenario is exact, deterministic and fast; stuck runs are reported;
 // busy-wait steps follow their rule exactly; each thread keeps its own floating-point modes, errno and stack;
 // a run's service threads end with it.

@@ -1,3 +1,5 @@
+// Tests of the PC speaker model.
+//
 // The PC speaker model: the timer's counter 2 and the speaker gate on their ports, the record of tones with
 // their times, and the tone in the sound output.
 #include "platform/clock/clock.h"

@@ -1,3 +1,5 @@
+// Tests of the platform's Win32 subset.
+//
 // The Win32 subset: timers, events, waits, critical sections, threads and clocks, mostly under the manual
 // clock, where plat_ClockAdvanceNs(0) lets each test see what its threads did without sleeping.
 #include "platform/clock/clock.h"

@@ -1,3 +1,5 @@
+// The Win32 subset the game calls, built on the platform's waiting core.
+//
 // The Win32 subset on the platform's waiting core: threads, sleep, critical sections, events, waitable
 // timers, waits, clocks and debug output.
 #include "platform/win32/win32.h"

@@ -86,9 +86,11 @@ int plat_DescribeThread(HANDLE thread, char* buf, size_t size);
 // Handle of the calling thread; unlike Win32's pseudo-handle it names this thread wherever it is used
 // (for example in a thread list); closing it does nothing.
 HANDLE GetCurrentThread(void);
+// The calling thread's id.
 DWORD GetCurrentThreadId(void);
 // Thread priorities: reads as the last value set (normal by default); setting changes no host scheduling.
 BOOL SetThreadPriority(HANDLE thread, int priority);
+// A thread's priority, or THREAD_PRIORITY_ERROR_RETURN for an unknown handle.
 int GetThreadPriority(HANDLE thread);
 
 // Waiting -----------------------------------------------------------------------------------------
@@ -109,9 +111,13 @@ BOOL CloseHandle(HANDLE object);
 // A zero-filled CRITICAL_SECTION that was never initialised is initialised by its first use. Initialising
 // a section that has its lock already (from a first use or an earlier call) keeps that lock, held or not.
 void InitializeCriticalSection(CRITICAL_SECTION* cs);
+// Waits until the calling thread holds the section (again, when it already does).
 void EnterCriticalSection(CRITICAL_SECTION* cs);
+// Takes the section when it is free or already the caller's: TRUE; FALSE without waiting.
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs);
+// Gives up one hold of the section; the last lets a waiting thread take it.
 void LeaveCriticalSection(CRITICAL_SECTION* cs);
+// Frees the section's lock; the section may then be initialised again.
 void DeleteCriticalSection(CRITICAL_SECTION* cs);
 
 // Events ------------------------------------------------------------------------------------------
@@ -119,11 +125,14 @@ void DeleteCriticalSection(CRITICAL_SECTION* cs);
 // Creates an event; manualReset events stay signalled until reset, others release one waiter. name only
 // labels it in thread reports (events are never shared by name).
 HANDLE CreateEvent(void* security, BOOL manualReset, BOOL initialState, LPCSTR name);
+// Signals an event; FALSE for an unknown handle.
 BOOL SetEvent(HANDLE event);
+// Clears an event; FALSE for an unknown handle.
 BOOL ResetEvent(HANDLE event);
 
 // Waitable timers ---------------------------------------------------------------------------------
 
+// Creates a timer, not set; manualReset timers stay signalled, others release one waiter.
 HANDLE CreateWaitableTimer(void* security, BOOL manualReset, LPCSTR name);
 // Arms the timer: a negative dueTime is relative in 100 ns units, a positive one absolute in 100 ns
 // units of platform time; period in ms re-arms it after each expiry (0: once; a late waiter sees one
@@ -141,6 +150,7 @@ BOOL CancelWaitableTimer(HANDLE timer);
 DWORD GetTickCount(void);
 // The performance counter runs at 1,193,182 Hz of platform time.
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+// The performance counter now; FALSE when count is null.
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 // System time (UTC): the host's calendar time at start plus platform time, plus the offset kept in
 // "D:\\SYSCLOCK.OFS" (read again whenever the root folder or the clock changes).

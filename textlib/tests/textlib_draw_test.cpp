@@ -1,3 +1,5 @@
+// Tests of the text console drawn on the software 3D board.
+//
 // Drawing the console on the software 3D board: glyph pixels, redraw counts, painters, overlay
 // transparency, the render state around the lock, the two start-up variants, and a picture of a screen.
 #include "testsupport/buildpaths.h"

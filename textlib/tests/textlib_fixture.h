@@ -1,3 +1,5 @@
+// A test fixture that starts the text console on a fresh software 3D board.
+//
 // Test fixture for the text console: the software 3D board reset, the embedded variant installed and
 // started on a fresh 512 x 400 screen, and helpers that read the board's pixels from the top-left.
 #pragma once

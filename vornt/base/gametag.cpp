@@ -1,3 +1,5 @@
+// Reads tagged-record objects into the caller's structures, with every read and write bounded.
+//
 // Tagged records: walks a tagged-record object's items and stores the known fields into the caller's
 // structures, never reading past the object's data nor writing past a string field.
 #include "vornt/base/gametag.h"

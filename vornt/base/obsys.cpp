@@ -1,3 +1,5 @@
+// The object loader, which brings archive objects into the arena and releases them again.
+//
 // Object loader: reads archive objects onto the arena's object side (textures into texture memory), patches
 // their references into addresses and releases them again by marks.
 #include "vornt/base/obsys.h"

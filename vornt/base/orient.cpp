@@ -1,3 +1,5 @@
+// Poses: a position with rotation rows, and the moves of points and vectors between model and world.
+//
 // Poses (position plus rotation rows): building, moving points and vectors between model and world,
 // and turning a pose into a transform record.
 #include "vornt/base/vecmath.h"

@@ -64,9 +64,11 @@ R2DirEntry_t* r2file_DoidToDir(int doid);
 int r2file_DirToDoid(const R2DirEntry_t* entry);
 // Writes the entry's 11 name characters and a NUL to name.
 void r2file_GetObNameFromDir(char name[12], const R2DirEntry_t* entry);
-// The unpacked fields of a packed entry.
+// The object's location on disk, from a packed directory entry.
 unsigned r2file_GetDiskLocFromDir(const R2DirEntry_t* entry);
+// The object's size on disk, from a packed directory entry.
 unsigned r2file_GetDiskSizeFromDir(const R2DirEntry_t* entry);
+// The object's reference count, from a packed directory entry.
 unsigned r2file_GetRefCountFromDir(const R2DirEntry_t* entry);
 // Unpacks a whole entry.
 void r2file_ExpandDirEntry(const R2DirEntry_t* entry, R2XDirEntry_t* expanded);

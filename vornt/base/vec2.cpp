@@ -1,3 +1,5 @@
+// Two-component vector math on the track plane.
+//
 // Two-component vectors on the track plane: normalising, 16-bit rotation, bounding circle and
 // segment crossing tests.
 #include "vornt/base/vecmath.h"

@@ -1,3 +1,5 @@
+// Vector, matrix, quaternion and pose math for the engine.
+//
 // Vector, matrix, quaternion and pose math (vec3, vec2, mtx3, quat, orient): stateless, no allocation,
 // no NULL checks. The destination comes first; builders return it. A destination may be a source only
 // where marked in place, or for routines that read all inputs before writing (sums, differences,
@@ -12,7 +14,9 @@ typedef struct Xfm_s Xfm_t;
 
 // v = (0, 0, 0).
 Vec3_t* vec3_Zero(Vec3_t* v);
+// dst = src.
 Vec3_t* vec3_Copy(Vec3_t* dst, const Vec3_t* src);
+// v = (x, y, z).
 Vec3_t* vec3_Set(Vec3_t* v, float x, float y, float z);
 // dst = a + b.
 Vec3_t* vec3_CalcSum(Vec3_t* dst, const Vec3_t* a, const Vec3_t* b);
@@ -65,6 +69,7 @@ Vec3_t* vec3_SafeUnit(Vec3_t* v, float x, float y, float z);
 
 // ---- vec2 ----
 
+// v = (x, y).
 Vec2_t* vec2_Set(Vec2_t* v, float x, float y);
 // dst = unit(src); a zero length gives (0, 1).
 Vec2_t* vec2_CalcUnit(Vec2_t* dst, const Vec2_t* src);
@@ -110,6 +115,7 @@ int vec2_DoPerpendicularLinesIntersect(const Vec2_t* a1, const Vec2_t* a2, const
 Mtx3_t* mtx3_Identity(Mtx3_t* m);
 // m = identity (no rotation).
 Mtx3_t* mtx3_SO_ZeroRot(Mtx3_t* m);
+// dst = src.
 Mtx3_t* mtx3_Copy(Mtx3_t* dst, const Mtx3_t* src);
 // a += b, element by element.
 Mtx3_t* mtx3_Add3x3Plus3x3(Mtx3_t* a, const Mtx3_t* b);
@@ -148,6 +154,7 @@ Mtx3_t* mtx3_BuildFromYZVec(Mtx3_t* m, Vec3_t* y, const Vec3_t* zHint);
 
 // ---- quat ----
 
+// dst = src.
 Quat_t* quat_Copy(Quat_t* dst, const Quat_t* src);
 // In place, divided by its 4-D length; a length <= 1e-15 gives (0, 0, 0, 1).
 Quat_t* quat_Unit(Quat_t* q);
@@ -172,6 +179,7 @@ Quat_t* quat_LinearInterpolate(Quat_t* out, const Quat_t* a, const Quat_t* b, fl
 
 // ---- orient ----
 
+// dst = src.
 Orient_t* orient_Copy(Orient_t* dst, const Orient_t* src);
 // Identity rotation.
 Orient_t* orient_ZeroRot(Orient_t* o);

@@ -1,3 +1,5 @@
+// Transform records, the transform stack and 4x4 affine matrices.
+//
 // Transform records carrying both directions (xfm), the 32-slot transform stack whose top is the current
 // model-to-camera transform, and 4x4 affine matrices from animation data (mtx4).
 #pragma once
@@ -68,6 +70,7 @@ int xfm_ModuleInit(void);
 // Keys to 1, no camera, empty stack.
 void xfm_Reset(void);
 
+// dst = src, both directions and the type; returns dst.
 Xfm_t* xfm_Copy(Xfm_t* dst, const Xfm_t* src);
 // Both parts identity with zero translation; type translation-only.
 Xfm_t* xfm_Identity(Xfm_t* x);

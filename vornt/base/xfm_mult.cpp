@@ -1,3 +1,5 @@
+// Multiplies transform records, with a product specialised for each pair of transform types.
+//
 // The sixteen transform products, one per pair of type codes, each leaving out the terms its operand
 // types make zero or identity. Every routine gives the record the general product would give.
 #include "vornt/base/xfm.h"

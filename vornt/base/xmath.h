@@ -1,3 +1,5 @@
+// The engine's math base: geometry types, table trigonometry, square root and random generators.
+//
 // Engine math base: the geometry value types, table trigonometry on 16-bit angles, square root and the
 // random generators (plain, synchronised between linked cabinets, and two combo generators).
 #pragma once
@@ -85,13 +87,17 @@ int xmath_AngleInterpolate(int a, int b, float t);
 // library's answers for zeros, infinities and NaNs. Use them wherever a race step or the archive builder
 // needs one.
 double xmath_dsin(double x);
+// Cosine of x (radians).
 double xmath_dcos(double x);
 // Sine and cosine of x together.
 void xmath_dsincos(double x, double* sinOut, double* cosOut);
+// Tangent of x (radians).
 double xmath_dtan(double x);
+// Arctangent of x, in -pi/2..pi/2.
 double xmath_datan(double x);
 // The angle of (x, y) in -pi..pi, as atan2.
 double xmath_datan2(double y, double x);
+// e to the power x.
 double xmath_dexp(double x);
 // Natural logarithm; NaN below 0, -infinity at 0.
 double xmath_dlog(double x);
@@ -99,9 +105,13 @@ double xmath_dlog(double x);
 double xmath_dpow(double x, double y);
 // The float forms, rounded from the double ones.
 float xmath_sinf(float x);
+// Cosine of x, rounded from xmath_dcos.
 float xmath_cosf(float x);
+// Sine and cosine of x together, rounded from xmath_dsincos.
 void xmath_sincosf(float x, float* sinOut, float* cosOut);
+// Tangent of x, rounded from xmath_dtan.
 float xmath_tanf(float x);
+// The angle of (x, y) in -pi..pi, rounded from xmath_datan2.
 float xmath_atan2f(float y, float x);
 // Arc cosine in 0..pi; NaN outside -1..1.
 float xmath_acosf(float x);
@@ -135,9 +145,11 @@ int xmath_RandomRange(int lo, int hi);
 uint32_t xmath_sync_Seed(uint32_t seed);
 // Three steps of the 214013 / 2531011 generator folded into one 32-bit value.
 uint32_t xmath_sync_RandomInt(void);
-// The plain mappings drawing from the synchronised generator.
+// A float in [0, 1) from the synchronised generator.
 float xmath_sync_RandomFloat(void);
+// A float in [-1, 1) from the synchronised generator.
 float xmath_sync_RandomSignedFloat(void);
+// A choice in 0..n-1 (n up to 65536) from the synchronised generator.
 int xmath_sync_RandomChoice(int n);
 
 // Combo generator (front end and track content): X = 8s + 3, Y = 2s + 1, Z = s | 1.
@@ -151,6 +163,7 @@ int xmath_RandomComboRange(int lo, int hi);
 
 // Second combo generator, used by the computer drivers alone; same seeding and step.
 void seed_rand_combo(uint32_t seed);
+// The second combo generator's next value.
 uint32_t rand_combo(void);
 // In [0, 1) from the computer drivers' combo generator.
 float xmath_RandomFloatCAI(void);

@@ -1,3 +1,5 @@
+// Elementary math functions of our own, which give the same bits on every build and processor.
+//
 // Elementary functions of our own: built from +, -, *, / and the square root alone, in double precision, so
 // that a race step and the archive builder compute the same bits on every build and processor, whatever code
 // the C library runs (a 32-bit one computes several of them on the x87 unit). Each is within about an ulp.

@@ -1,3 +1,5 @@
+// The random generators, including the one that linked cabinets keep in step.
+//
 // The random generators: plain, synchronised between linked cabinets, and the two combo generators.
 // Their sequences are part of what linked cabinets agree on: change no step or mapping.
 #include "vornt/base/xmath.h"

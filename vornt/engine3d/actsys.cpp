@@ -1,3 +1,5 @@
+// Object activation, which converts the track's movable objects between their forms as the viewer moves.
+//
 // Object activation: viewer reports, the per-frame conversion pass, sector changes of live objects and the
 // standard conversions between instance, immediate and dynamic forms.
 #include "vornt/engine3d/actsys.h"

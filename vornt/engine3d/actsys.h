@@ -1,3 +1,5 @@
+// Object activation: the track's movable objects made live near the viewer and dormant away from it.
+//
 // Object activation: the track's movable instances kept dormant, as small immediate records or as live
 // world objects, converted as the sectors around the viewer come into range and drop out of it.
 #pragma once
@@ -103,16 +105,19 @@ void actsys_PerFrameStart(void);
 void actsys_ViewerInSector(WorldSector_t* sector, uint16_t bits);
 // The conversions of one frame.
 void actsys_Work(void);
-// The standard conversions; NULL when the pool they take from is used up.
+// Makes an immediate record of a dormant instance; NULL when the immediate pool is used up.
 ActsysImmd_t* actsys_instToImmdFunc(WorldInstance_t* instance);
+// Makes a live world object of an immediate record; NULL when the dynamic pool is used up.
 ActsysDynamic_t* actsys_immdToDWOBFunc(ActsysImmd_t* immediate);
+// Makes an immediate record of a live object; NULL when the immediate pool is used up.
 ActsysImmd_t* actsys_dwobToImmdFunc(ActsysDynamic_t* dynamic);
 // Builds ob from the instance (its rotation only with buildRotation).
 void actsys_StdWOBInit(WorldOb_t* ob, WorldInstance_t* instance, int buildRotation);
 // The world-object flags an instance's flags give.
 uint32_t actsys_ConvertInstanceFlagsToWorldobFlags(uint32_t flags);
-// The immediate pool.
+// A record from the immediate pool; NULL when it is used up or there is none.
 void* actsys_DynamicAllocIMMD(void);
+// Returns a record to the immediate pool (nothing when there is no pool).
 void actsys_DynamicFreeIMMD(void* record);
 
 static_assert(sizeof(ActsysHeader_t) == 20, "the record head is 20 bytes");

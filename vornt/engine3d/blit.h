@@ -9,4 +9,5 @@
 void blit_DrawCircle(int radius, int cx, int cy, uint16_t colour);
 // Nothing to do: the circle locks the frame buffer itself.
 void blit_OpenFrameBuffer(void);
+// Does nothing: the circle unlocks the frame buffer itself.
 void blit_CloseFrameBuffer(void);

@@ -1,3 +1,5 @@
+// The collision geometry records that meshes and world blocks carry.
+//
 // Collision geometry records that meshes and world blocks carry: collision spheres, collision triangles and a
 // mesh's collision surface. The collision queries that read them live in the collision module.
 #pragma once

@@ -1,3 +1,5 @@
+// Collision queries of spheres against the world's triangles through its collision grid.
+//
 // Collision queries through the world's collision grid: the modes, the cell range of a sweep, candidate
 // triangles, an object's spheres against the walls and ground or against another object's mesh surface,
 // single-sphere sweeps and the ground height under a point.

@@ -1,3 +1,5 @@
+// Collision queries: spheres against the world's triangles and other objects' surfaces, and ground height.
+//
 // Collision geometry queries: which world triangles a sphere (or an object's spheres) touches or passes
 // through this frame and how deep, through the world's collision grid; the same tests against another
 // object's mesh collision surface; ground height under a point; the load check of a world block's collision
@@ -126,8 +128,11 @@ int collide_ImpactSphereVsTri(int index, const Vec3_t* centre, float r, CollTri_
 // 2 edge 0 (or T0 inside), 1 edge 1, 3 edge 2, 0 none: whether the sphere at Q (r2 = r^2) meets an edge.
 int collide_SphereVsEdges(const Vec3_t* Q, float r2, const Vec3_t* T0, const Vec3_t* T1, const Vec3_t* T2,
                           const CollTri_t* tri);
+// 1 when F lies inside the triangle seen in the YZ plane (the point test on its two coordinates).
 int collide_PolyTestYZ(const Vec3_t* F, const Vec3_t* T0, const CollTri_t* tri);
+// 1 when F lies inside the triangle seen in the XZ plane (the point test on its two coordinates).
 int collide_PolyTestXZ(const Vec3_t* F, const Vec3_t* T0, const CollTri_t* tri);
+// 1 when F lies inside the triangle seen in the XY plane (the point test on its two coordinates).
 int collide_PolyTestXY(const Vec3_t* F, const Vec3_t* T0, const CollTri_t* tri);
 // The triangle and vertex arrays the tests read (the world's, or a mesh's surface).
 void collide_SetArrays(CollTri_t* tris, uint32_t triCount, Vec3_t* vertices, uint32_t vertexCount);

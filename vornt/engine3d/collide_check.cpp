@@ -1,3 +1,5 @@
+// Checks a loaded world block's collision data before it is used.
+//
 // The load check of a world block's collision data: the collision surface's arrays and vertex indices, the
 // grid's cells and their triangle indices, and the sectors' lists of the terrain mesh's collision spheres.
 #include "vornt/engine3d/collide.h"

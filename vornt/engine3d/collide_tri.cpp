@@ -1,3 +1,5 @@
+// Tests one sphere, still or moving, against one triangle.
+//
 // Collision tests of one sphere against one triangle: the face through the point test of the triangle's axis
 // plane, the edges and corners, the path of a moving sphere, and the impact records they leave.
 #include "vornt/engine3d/collide.h"

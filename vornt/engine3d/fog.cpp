@@ -1,3 +1,5 @@
+// Fog: keeps the board's fog table and colour up to date and blends tables between sectors.
+//
 // Fog: a shadow of the board's fog table and colour so that only changes reach it, the blend of two tables
 // (the world's neighbouring sectors) scaled by a master level, and the fog switch.
 #include "vornt/engine3d/fog.h"

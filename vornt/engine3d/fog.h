@@ -1,3 +1,5 @@
+// Fog: the board's fog table and colour, blended between tables and switched on and off.
+//
 // Fog: the board's fog table and colour kept in step with what the engine last sent, tables blended between
 // two and scaled by a master level, and fog switched on and off.
 #pragma once
@@ -30,6 +32,7 @@ void fog_BlendAndSetTable(float t, const FogTable_t* a, const FogTable_t* b, int
 float fog_SetMasterScale(float scale);
 // Fog on (table fog) or off; returns the previous state.
 int fog_Enable(int on);
+// 1 when fog is on, else 0.
 int fog_GetEnableState(void);
 // The current table and colour, as last sent.
 const FogTable_t* fog_GetCurrentTable(void);

@@ -1,3 +1,5 @@
+// The frame counter that the whole program reads, and the target frame rate.
+//
 // Frame counting: the frame counter the whole program reads for time stamps and cache keys, and the
 // target frame rate.
 #pragma once

@@ -1,3 +1,5 @@
+// Recovers from a stalled graphics board by opening it again instead of holding the game.
+//
 // Graphics-board stall recovery: the board library's idle wait, swap and re-open, hooked so that a board
 // that stops finishing its work is opened again instead of holding the game.
 #include "vornt/engine3d/glidestall.h"

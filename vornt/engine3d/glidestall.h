@@ -1,3 +1,5 @@
+// Graphics-board stall recovery: bounded waits and swaps, and a re-open that restores the board's state.
+//
 // Graphics-board stall recovery: a bounded idle wait, a swap that notices a stuck board, and a re-open
 // that leaves the board in the state the engine believes it has.
 #pragma once

@@ -1,3 +1,5 @@
+// Graphics utilities: depth state, clears, 2D drawing and tests, screen coverage and camera transforms.
+//
 // Graphics utilities: the depth state and bias kept in step with the board, clears, 2D drawing in screen
 // space with clipping and snapping, 2D point and circle tests, screen coverage and camera transforms.
 #include "vornt/engine3d/gutil.h"

@@ -1,3 +1,5 @@
+// Graphics utilities for depth state, clears, 2D drawing and tests, screen coverage and camera transforms.
+//
 // Graphics utilities: depth-buffer states and the depth bias, frame-buffer clears, 2D polygons, boxes and
 // lines in screen space, point and circle tests against 2D polygons, screen coverage, and transforms
 // between world, camera and screen.
@@ -44,6 +46,7 @@ float gutil_RgbToIntensity(float a, float b, float c);
 // Makes a depth state current with only the board calls that differ; the previous state. A state outside
 // 0..3 is refused: nothing changes and the current state is returned.
 int gutil_ZbufferSetState(int state);
+// The current depth state.
 int gutil_ZbufferGetState(void);
 // Depth bias by level (the board's bias is -level): sets it, returns the previous level.
 int gutil_SetDepthBiasLevel(int level);
@@ -62,7 +65,9 @@ int gutil_DoesCircleIntersectConvexPoly(float radius, const Vec2_t* centre, int 
                                         const Vec2_t* vertices);
 // 1 when (x, y) lies on the same side of every edge of the convex polygon.
 int gutil_PointInConvexPoly_2D(int count, const Vec2_t* vertices, float x, float y);
+// 1 when (x, z) lies inside the convex quadrilateral.
 int gutil_PointInConvexQuad_2D(const Vec2_t* quad, float x, float z);
+// 1 when (x, z) lies inside the triangle.
 int gutil_PointInTri_2D(const Vec2_t* tri, float x, float z);
 // A box (left x0, right x1, bottom y0, top y1) in screen pixels with the current render state; nothing when
 // a corner is not a valid board vertex.
@@ -73,11 +78,13 @@ void gutil_DrawSolidLine(float x0, float y0, float x1, float y1);
 int gutil_CheckValidGrVertex(const GrVertex* vertex);
 // Screen area of a triangle.
 float gutil_CalcGrTriangleArea(const GrVertex* a, const GrVertex* b, const GrVertex* c);
+// Starts the screen coverage total again from 0.
 void gutil_ScreenCoverage_ResetTotal(void);
 // Draws the triangle when the frame's total stays within the limit (and counts it): 1 drawn, 0 refused.
 int gutil_ScreenCoverage_DrawTriangleIfUnderLimit(const GrVertex* a, const GrVertex* b, const GrVertex* c);
-// World to camera and back by the stack's camera.
+// out = the world point in in camera space, by the stack's camera; returns out.
 Vec3_t* gutil_TransformWorldPointToCamera(Vec3_t* out, const Vec3_t* in);
+// out = the camera point in in world space, by the stack's camera; returns out.
 Vec3_t* gutil_TransformCameraPointToWorld(Vec3_t* out, const Vec3_t* in);
 // Screen x and y of a camera-space point (not snapped); z receives its oow.
 Vec3_t* gutil_TransformCameraPointToScreen(Vec3_t* out, const Vec3_t* in);

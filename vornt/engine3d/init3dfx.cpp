@@ -1,3 +1,5 @@
+// Starts the 3D board in one of four video modes and records what the renderer needs to know of it.
+//
 // 3D board start-up: opens the board library in one of four video modes (mode 1 is the arcade monitor's
 // 512x400), checks the board and records the facts the renderer needs.
 #include "vornt/engine3d/init3dfx.h"

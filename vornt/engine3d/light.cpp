@@ -1,3 +1,5 @@
+// Lights: start-up, light records, and the animated light motifs.
+//
 // Lights: start-up with the light presets, the light records' set-up and setters, and the light motifs:
 // generators run from the frame counter, phase-shifted copies read from their history rings, the flicker
 // motifs and lightning.

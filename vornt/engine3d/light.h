@@ -1,3 +1,5 @@
+// Lights: dynamic light records, animated light motifs and glow cards.
+//
 // Lights: the dynamic light record and its set-up, the light motifs (animated colours: flicker, pulses, a
 // colour wheel, lightning), and glow cards with their per-frame vertex heap.
 #pragma once
@@ -124,7 +126,9 @@ int light_ModuleInit(void);
 void light_InitMotifTable(void);
 // Once per frame: lightning, the flicker motifs, every generated motif and its phase-shifted copies.
 void light_GenerateMotifs(void);
+// Sets the lightning motif's flash level.
 void light_SetMotifLightningIntensity(float level);
+// Sets the scale of the white saturation a lightning flash adds.
 void light_SetMotifLightningWhiteSat(float value);
 // Frames between flashes and frames a flash lasts, each an inclusive range.
 void light_SetLightningMotifFreqDur(int minGap, int maxGap, int minLength, int maxLength);
@@ -137,8 +141,11 @@ int light_CompareMotifColor(int motif1, float intensity1, const RGBf_t* colour1,
                             const RGBf_t* colour2);
 
 // Initialisers: white, intensity 1, on, motif 1, every cache stale.
+// An omni light at (x, y, z) with its radius and attenuation.
 void light_InitOmniLight(Light_t* light, float x, float y, float z, float radius, float attenuation);
+// A directional light along (dx, dy, dz).
 void light_InitDirLight(Light_t* light, float dx, float dy, float dz);
+// A spot light at (x, y, z) pointing along (dx, dy, dz).
 void light_InitSpotLight(Light_t* light, float x, float y, float z, float dx, float dy, float dz,
                          float radius, float attenuation);
 // A light from a mesh's light definition (owner unused), its render record linked both ways; returns the
@@ -146,16 +153,23 @@ void light_InitSpotLight(Light_t* light, float x, float y, float z, float dx, fl
 LightRender_t* light_InitFromMeshLightDef(void* owner, Light_t* light, Mesh3dLightDef_t* def);
 // 1 when a light is made from the definition (its type is omni or spot), else 0.
 int light_MakesMeshLight(const Mesh3dLightDef_t* def);
+// Sets the intensity; the colour is recomputed at the next use.
 void light_SetIntensity(Light_t* light, float intensity);
+// Sets the colour; it is recomputed at the next use.
 void light_SetColor(Light_t* light, float red, float green, float blue);
+// Sets colour and intensity together; the colour is recomputed at the next use.
 void light_SetColorAndIntensity(Light_t* light, float intensity, float red, float green, float blue);
+// Sets the light's motif; the colour is recomputed at the next use.
 void light_SetMotif(Light_t* light, int motif);
 // Direction normalised unless unit; its cached values recomputed at the next use.
 void light_SetDirection(Light_t* light, float dx, float dy, float dz);
 // Direction from the target toward the light.
 void light_SetSpotLightTarget(Light_t* light, float x, float y, float z);
+// Sets the spot's focus code 0..6 (the power of its cone; higher ones are taken as 6).
 void light_SetSpotFocusCode(Light_t* light, int code);
+// Sets the id by which the game finds the light among its object's lights (a truck's head and tail lights).
 void light_SetId(Light_t* light, uint32_t id);
+// Turns the light on (on nonzero) or off.
 void light_TurnOn(Light_t* light, int on);
 // Nothing to draw.
 void light_Draw(Light_t* light);

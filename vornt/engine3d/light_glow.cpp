@@ -1,3 +1,5 @@
+// Draws glow cards, the camera-facing quads at the lights of meshes.
+//
 // Glow cards: camera-facing textured quads at the lights of meshes,
 // drawn as translucent triangles from a per-frame vertex heap.
 #include "vornt/engine3d/light.h"

@@ -1,3 +1,5 @@
+// Render state: sends the board only what changes, and saves and restores whole states on a stack.
+//
 // Render state: a shadow of the board's blend and combine registers, so that only changes reach the board,
 // and a stack of whole states that draw routines push and pop around their work.
 #include "vornt/engine3d/material.h"

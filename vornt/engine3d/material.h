@@ -1,3 +1,5 @@
+// Render state: cached board setters, material-state records and their stack.
+//
 // Render state: cached blend, combine, alpha-test and chroma-key setters, the material-state record and its
 // stack, the fixed board state, and the engine's colour floats.
 #pragma once
@@ -69,23 +71,32 @@ MaterialState_t* material_PopState(int n);
 int material_GetStackDepth(void);
 
 // Cached setters: each reaches the board only when a value differs from the cached one.
+// Sets the alpha blend's source and destination factors.
 void material_AlphaBlendFunction(int src, int dst);
+// Sets the alpha combine.
 void material_AlphaCombine(int function, int factor, int local, int other, int invert);
+// Sets whether alpha controls iterated-colour lighting.
 void material_AlphaControlsITRGBLighting(int on);
+// Sets the alpha test's compare function.
 void material_AlphaTestFunction(int function);
 // Compared by its low byte.
 void material_AlphaTestReferenceValue(int value);
+// Sets the chroma key on or off.
 void material_ChromakeyMode(int mode);
+// Sets the chroma key's colour.
 void material_ChromakeyValue(uint32_t value);
+// Sets the colour combine.
 void material_ColorCombine(int function, int factor, int local, int other, int invert);
+// Sets the constant colour (ARGB).
 void material_ConstantColorValue(uint32_t argb);
 
 // The fixed board state the engine assumes: colour writes on and no alpha buffer, no board culling, no depth
 // bias, w-buffer with less-or-equal and writes on, 4x4 dither, no fog, board 0.
 void gfxdefs_SetDefaults(void);
 
-// Colour setters: (red, green, blue[, alpha]) stored blue, green, red[, alpha].
+// (red, green, blue) stored blue, green, red.
 void material_SetRGBf(RGBf_t* color, float red, float green, float blue);
+// (red, green, blue, alpha) stored blue, green, red, alpha.
 void material_SetARGBf(ARGBf_t* color, float red, float green, float blue, float alpha);
 // The ARGB word of a colour of 0..255 floats (each truncated and held to 0..255).
 uint32_t material_ARGBfToColor(const ARGBf_t* color);

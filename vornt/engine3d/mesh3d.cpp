@@ -1,3 +1,5 @@
+// Checks each loaded mesh and prepares its materials once after a load.
+//
 // Mesh records after a load: the check of every count, pointer and index of a loaded mesh, and the one-time
 // preparation of its materials (fallbacks, texture coordinates in texel units, repeat flags).
 #include "vornt/engine3d/mesh3d.h"

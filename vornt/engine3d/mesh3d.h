@@ -1,3 +1,5 @@
+// Meshes: their records, their check after a load, their drawing, their lighting and mesh utilities.
+//
 // Meshes: the mesh records as loaded from the archive, their check and one-time preparation after a load,
 // drawing (caches, culling, levels of detail, clipping, the deferred translucent triangles, presets, kin
 // meshes and multi-pass collection), vertex lighting with the ambient state and the light stack, and the
@@ -372,8 +374,9 @@ int temp3d_DrawKinShared(Mesh3d_t* mesh, int mask, int flags, const Mesh3dKinSha
 void mesh3d_SetSpherical(void);
 // Transforms, lights and culls the group like a draw, appending a multi-pass record per visible triangle.
 int mesh3d_DrawGroupMP_NoFrustumTest(Mesh3d_t* mesh, Mesh3dGrpDef_t* group, int mask, int flags);
-// Stored only; nothing reads them.
+// Stores the material filter mode; nothing reads it.
 void mesh3d_SetMaterialFilterMode(int mode);
+// Stores the ortho-effects colour, scale and flag; nothing reads them.
 void mesh3d_SetOrthoEffects(float red, float green, float blue, float scale, int flag);
 // Debugging aid: the screen outline of a world-space sphere.
 void mesh3d_DrawProjectedSphere(const Vec3_t* centre, float radius, uint16_t colour);
@@ -398,21 +401,27 @@ extern Mesh3dAmbient_t mesh3d_Ambient2; // the second ambient term (its effects 
 // The material of the triangles being lit (its flags and shininess); NULL lights as a plain material.
 extern const Mesh3dMtlDef_t* Mesh3d_pCurrentMaterial;
 
-// The ambient colour (red, green, blue) and intensity; the second ambient term's.
+// Sets the ambient colour (red, green, blue) and intensity.
 void mesh3d_SetAmbientLight(float red, float green, float blue, float intensity);
+// Sets the second ambient term's colour (red, green, blue) and intensity.
 void mesh3d_SetAmbientLight2(float red, float green, float blue, float intensity);
 // The effects level 0..1 and its alpha word.
 void mesh3d_SetAmbientEffects(float level);
-// Copy the nine words of an ambient term out or in.
+// Copies the nine words of the ambient term out.
 void mesh3d_GetAmbientLightState(Mesh3dAmbient_t* out);
+// Copies the nine words of the ambient term in.
 void mesh3d_SetAmbientLightState(const Mesh3dAmbient_t* in);
+// Copies the nine words of the second ambient term out.
 void mesh3d_GetAmbientLightState2(Mesh3dAmbient_t* out);
+// Copies the nine words of the second ambient term in.
 void mesh3d_SetAmbientLightState2(const Mesh3dAmbient_t* in);
-// The white term every vertex starts from.
+// Sets the white term every vertex starts from.
 void mesh3d_SetWhiteSat(float value);
+// The white term every vertex starts from.
 float mesh3d_GetWhiteSat(void);
-// The factor of spot lights' incidence.
+// Sets the factor of spot lights' incidence.
 void mesh3d_SetSpotAttenuationFactor(float value);
+// The factor of spot lights' incidence.
 float mesh3d_GetSpotAttenuationFactor(void);
 // Empties the light stack: no frame, no lights.
 void mesh3d_ClearLightList(void);
@@ -438,6 +447,7 @@ void mesh3d_ComputeVtxLighting(const Mesh3dGrpDef_t* group, GrVertex* out, const
 // How strongly a point facing a direction is lit: blue, green, red and the white term, each 0..1. The
 // direction is normalised first; the Unitized form takes a unit normal.
 void mesh3d_LightSensor(const Vec3_t* point, const Vec3_t* direction, float out[4], int modelIsWorld);
+// mesh3d_LightSensor for a direction that is already a unit normal.
 void mesh3d_LightSensorUnitized(const Vec3_t* point, const Vec3_t* unitNormal, float out[4],
                                 int modelIsWorld);
 // How strongly a world-space point is lit, whatever it faces.

@@ -1,3 +1,5 @@
+// Draws meshes: caches, culling, levels of detail, material set-up, projection and clipping.
+//
 // Mesh drawing: the frame-keyed vertex and light caches, culling of meshes, groups and triangles against
 // the side planes, levels of detail, material set-up, projection, the clipper, and presets.
 #include "vornt/engine3d/mesh3d.h"

@@ -1,3 +1,5 @@
+// State that mesh drawing's files share.
+//
 // Mesh drawing's shared state between its files: the current material, the model-space frustum planes of
 // the draw, the cache look-ups and the built-in translucent states.
 #pragma once
@@ -46,6 +48,7 @@ void mesh3d_SetMaterial(const Mesh3dMtlDef_t* mtl);
 // The start of a group draw: caches keyed, shadow receiver set up when asked, depth bias saved, render state
 // pushed and defaulted, lights gathered, model-space planes of mask. mesh3d_EndGroupDraw undoes it.
 void mesh3d_BeginGroupDraw(Mesh3d_t* mesh, Mesh3dGrpDef_t* group, int mask, int receiver);
+// Ends a group draw: pops the render state and restores the depth bias.
 void mesh3d_EndGroupDraw(void);
 // Caches and lights the triangle's corners; 0 when a cache had no room (the triangle is dropped).
 int mesh3d_PrepareCorners(Mesh3d_t* mesh, const Mesh3dGrpDef_t* group, const Mesh3dTriDef_t* tri,

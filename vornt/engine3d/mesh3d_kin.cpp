@@ -1,3 +1,5 @@
+// Draws kin meshes and collects triangles for multi-pass drawing.
+//
 // Kin meshes (a shared skin whose vertices follow the parts, and groups posed each by its part) and the
 // collection of triangles for multi-pass drawing.
 #include "vornt/engine3d/mesh3d.h"

@@ -1,3 +1,5 @@
+// Vertex lighting of meshes: ambient terms, the light stack, per-group light lists and light sensors.
+//
 // Vertex lighting: the ambient terms, the light stack with its frames, the per-group light lists (culled by
 // bounds, cached in camera and model space), the lighting of one vertex, and light sensors.
 #include "vornt/engine3d/mesh3d.h"

@@ -1,3 +1,5 @@
+// Mesh utilities: pieces cut from a mesh, their resting faces, and the box of a bound.
+//
 // Mesh utilities: free-standing pieces cut from one group of a mesh, the faces a piece can come to rest on,
 // and the box of a bound for inertia. Everything they make comes from system memory and is never freed.
 #include "vornt/engine3d/mesh3d.h"

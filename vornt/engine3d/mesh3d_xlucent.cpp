@@ -1,3 +1,5 @@
+// Defers translucent triangles and draws them far to near at the end of the frame.
+//
 // The deferred translucent triangles: a queue filled while the opaque scene draws, sorted into 1,000 depth
 // bins and drawn far to near at the end of the frame.
 #include "vornt/engine3d/mesh3d.h"

@@ -1,3 +1,5 @@
+// Rigid-body motion: set-up, forces and impulses, integration and inertia tensors.
+//
 // Rigid-body motion: set-up, forces and impulses, point velocities, the whole-tick and free-step integrators,
 // and box inertia tensors.
 #include "vornt/engine3d/motion.h"

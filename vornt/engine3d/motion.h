@@ -1,3 +1,5 @@
+// Rigid-body motion: bodies moved by forces, torques and impulses, integrated in ticks or free steps.
+//
 // Rigid-body motion: bodies with mass and inertia moved by forces, torques and impulses, integrated in whole
 // 1/30 s ticks or free time steps; point velocities, collision impulses and box inertia tensors.
 #pragma once
@@ -73,10 +75,13 @@ void motion_SetInitialConditions(Motion_t* body, const Vec3_t* v, const Vec3_t* 
 // Linear velocity, angular velocity and angular momentum zero.
 void motion_StopMotion(Motion_t* body);
 
-// Forces and torques for the next step.
+// Adds a world-space force at a world-space point (and its torque) for the next step.
 void motion_ApplyForceInWorldspace(Motion_t* body, const Vec3_t* point, const Vec3_t* force);
+// Adds a world-space force at the centre of mass for the next step.
 void motion_ApplyForceToCmInWorldspace(Motion_t* body, const Vec3_t* force);
+// Adds a world-space torque for the next step.
 void motion_ApplyPureTorqueInWorldspace(Motion_t* body, const Vec3_t* torque);
+// Adds a body-space torque for the next step.
 void motion_ApplyPureTorqueInBodyspace(Motion_t* body, const Vec3_t* torque);
 // Angular momentum += j; angular velocity recomputed.
 void motion_ApplyTorqueImpulseInWorldspace(Motion_t* body, const Vec3_t* j);

@@ -1,3 +1,5 @@
+// Particles: pools, emitters, spawning and the per-frame walk.
+//
 // Particles: the pools and live lists, adding and removing, the emitters, the EZ spawn calls and the
 // per-frame walk (collide, work, draw, life and animation).
 #include "vornt/engine3d/particle.h"

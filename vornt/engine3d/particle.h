@@ -1,3 +1,5 @@
+// Particles: their records, pools, emitters, spawn calls, function tables and drawing.
+//
 // Particles: the particle type, particle, emitter and trail records, the pools and the per-frame walk, the
 // emitters, the EZ spawn calls, the four named function tables and the card and mesh drawing.
 #pragma once
@@ -267,10 +269,13 @@ void particle_WorkEmitters(void);
 int particle_Emit(ParticleEmitter_t* e);
 // The frame's step: trails, emitters, then every live particle collided, worked, drawn, aged and animated.
 void particle_Work(void);
-// The table functions.
+// The generic work function of the tables.
 int particle_GenericWork(Particle_t* p);
+// The smoke work function of the tables.
 int particle_GenericWorkSmoke(Particle_t* p);
+// The streamlined dust work function of the tables.
 int particle_DustWorkStreamlined(Particle_t* p);
+// The wall collision function of the tables.
 int particle_GenericCollide(Particle_t* p);
 // 1 when the block's particle types keep their frame lists inside the object and its emitters are plain
 // records of the file of the block's types; else refused with a line (0).
@@ -290,11 +295,15 @@ void particle_FreeVertices(void);
 int particle_DrawTri(Mesh3dVtxCache_t* v[3], int mask);
 // The side planes the camera-space triangle crosses; 0xFF when it lies outside one.
 uint8_t particle_TestTriVsFrustum(const Vec3_t v[3]);
-// The card and mesh routines: PARTICLE_DRAWN, PARTICLE_NOT_DRAWN or PARTICLE_REMOVE.
+// Draws a camera-facing card: PARTICLE_DRAWN, PARTICLE_NOT_DRAWN or PARTICLE_REMOVE.
 int particle_GenericDrawCard(Particle_t* p);
+// Draws a streamlined dust card: PARTICLE_DRAWN, PARTICLE_NOT_DRAWN or PARTICLE_REMOVE.
 int particle_DustDrawStreamlined(Particle_t* p);
+// Draws a full-rotate card: PARTICLE_DRAWN, PARTICLE_NOT_DRAWN or PARTICLE_REMOVE.
 int particle_GenericDrawCardFullRot(Particle_t* p);
+// Draws a bottom-centred, unevenly scaled full-rotate card, with the same results.
 int particle_GenericDrawCardFullRotBottomCenterNonUniform(Particle_t* p);
+// Draws a mesh particle: PARTICLE_DRAWN, PARTICLE_NOT_DRAWN or PARTICLE_REMOVE.
 int particle_GenericDrawMesh(Particle_t* p);
 // Registers the card preset again when the renderer forgot it.
 void particle_RegisterCardPreset(void);

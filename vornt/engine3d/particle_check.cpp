@@ -1,3 +1,5 @@
+// Checks a loaded world block's particle records before they are used.
+//
 // The check of a loaded world block's particle records: every type's frame lists inside the object with its
 // collision mesh among them, and every emitter a plain record of the file, of one of the block's types.
 #include "vornt/engine3d/particle.h"

@@ -1,3 +1,5 @@
+// Draws particles as cards, meshes and trails within the frame's fill budget.
+//
 // Particle drawing: the frame's temporary mesh vertices, triangles clipped now or queued with the
 // translucent ones, the card routines (camera-facing, full-rotate, bottom-centred), mesh particles, the
 // frame's fill budget and the trails.

@@ -1,3 +1,5 @@
+// The particles' named function tables and the work and collide functions in them.
+//
 // The particles' named function tables and their work and collide functions: the generic, smoke and
 // streamlined dust work, and the wall collision with its callback and bounce.
 #include "vornt/engine3d/particle.h"

@@ -1,3 +1,5 @@
+// Registers a track's path-sector network and derives the records the queries need.
+//
 // Path-sector network registration: edge angles, back-link repair, the end of a path and its loop closure,
 // distances to go through forks and joins, substitutes, axis records and, for path 0, the shadow cut-outs
 // and the 3-D sector records.

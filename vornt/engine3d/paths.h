@@ -1,3 +1,5 @@
+// The path-sector network along each track's course: registration, load check and queries.
+//
 // Path-sector network: the chains of quadrilateral sectors laid along each track's course, their forks and
 // joins, registration (loop closure, distances to go, substitutes, axis, 3-D and shadow cut-out records),
 // the check of a loaded network, and the queries of drivers, physics, cameras and effects.
@@ -152,12 +154,15 @@ PathSector_t* paths_TrackPathSet(PathSector_t* sectors, int count, int path);
 int paths_ValidateNetwork(const void* object, unsigned size, const char* name, const void* sectors,
                           uint32_t sectorCount, const void* edges, uint32_t edgeCount);
 
-// The path's sector array, end sector, or NULL; its length (PATHS_UNSET_LENGTH when not set).
+// The path's sector array, or NULL.
 PathSector_t* paths_GetPathSector(int path);
+// The path's end sector, or NULL.
 PathSector_t* paths_TrackPathGetEndPos(int path);
+// The path's length (PATHS_UNSET_LENGTH when not set).
 float paths_TrackPathGetLength(int path);
-// Install a choice callback (NULL: branch 0); the previous one.
+// Installs the forward choice callback (NULL: branch 0); returns the previous one.
 PathsChoiceCB_t paths_SetSectorChoicesNextCB(PathsChoiceCB_t callback);
+// Installs the backward choice callback (NULL: branch 0); returns the previous one.
 PathsChoiceCB_t paths_SetSectorChoicesPrevCB(PathsChoiceCB_t callback);
 // The next sector (a fork's branch by the callback; path 0's first sector after an end).
 void paths_GetNextPathSector(PathSector_t** out, PathSector_t* from);
@@ -166,11 +171,15 @@ void paths_GetPrevPathSector(PathSector_t** out, PathSector_t* from);
 // Front edge's distance to go minus the back edge's.
 float paths_GetPathSectorLength(const PathSector_t* sector);
 
-// Points on an edge, (x, z): at t of its length, its right end, on its guide span, its flow points.
+// The point at t of the edge's length, (x, z).
 Vec2_t paths_GetPathEdgePoint(const PathEdge_t* edge, float t);
+// The edge's right end, (x, z).
 Vec2_t paths_GetPathEdgeRightPoint(const PathEdge_t* edge);
+// The point at t along the edge's guide span, (x, z).
 Vec2_t paths_GetPathEdgeGuidePoint(const PathEdge_t* edge, float t);
+// The edge's left flow point, (x, z).
 Vec2_t paths_GetPathEdgeLeftFlowPoint(const PathEdge_t* edge);
+// The edge's right flow point, (x, z).
 Vec2_t paths_GetPathEdgeRightFlowPoint(const PathEdge_t* edge);
 // The 3-D point at t of the edge's length.
 void paths_GetPathEdgePoint3d(Vec3_t* out, const PathEdge_t* edge, float t);
@@ -182,8 +191,9 @@ Vec2_t paths_GetBackEdgeGuidePoint(PathSector_t* sector, float t);
 void paths_GetFrontEdgeFlowPoints(const PathSector_t* sector, Vec2_t* left, Vec2_t* right);
 // Flow points of the back edge (a fork: left of the first branch, right of the last).
 void paths_GetBackEdgeFlowPoints(const PathSector_t* sector, Vec2_t* left, Vec2_t* right);
-// Back guide point minus front guide point at t; back edge point minus front edge point at t.
+// The back guide point minus the front guide point at t.
 Vec2_t paths_GetPathSectorTravelVector(PathSector_t* sector, float t);
+// The back edge's point minus the front edge's point at t.
 Vec2_t paths_GetPathSectorTargetVector(const PathSector_t* sector, float t);
 
 // 1 when (x, z) lies in the sector's quad.

@@ -1,3 +1,5 @@
+// Checks a loaded path network and refuses one that fails.
+//
 // The check of a loaded path network: every count inside the object, every edge and link a record of its
 // array, every choice list whole, a fork before every branch start, and no cycle through pNext or pPrev once
 // the back-link repair has filled what it fills. A network that fails is refused.

@@ -25,8 +25,9 @@ static inline int paths_IsSet(int path)
 int paths_WalkBound(void);
 // The sector's position in the path (0..count-1, then count + substitute index), or -1.
 int paths_Position(int path, const PathSector_t* sector);
-// The plain neighbour, or branch 0 of a choice list (NULL for an empty one): links as stored.
+// The plain next neighbour, or branch 0 of a choice list (NULL for an empty one): links as stored.
 PathSector_t* paths_Branch0Next(const PathSector_t* sector);
+// The plain previous neighbour, or branch 0 of a choice list (NULL for an empty one).
 PathSector_t* paths_Branch0Prev(const PathSector_t* sector);
 // The guide point at 0.5.
 Vec2_t paths_GuideMid(const PathEdge_t* edge);

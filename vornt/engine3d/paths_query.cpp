@@ -1,3 +1,5 @@
+// Queries of the path-sector network for drivers, physics, cameras and effects.
+//
 // Path-sector network queries: the path tables, neighbours through forks and joins, points on edges and
 // sectors, fractions into and across a sector, the sector searches (2-D and 3-D), the height above the
 // path, the walks a distance ahead and the curve estimate.

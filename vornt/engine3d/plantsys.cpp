@@ -1,3 +1,5 @@
+// Plant packages: parses them, precalculates their shapes each frame and draws their instances.
+//
 // Plant packages: parsing within the object's size, precalculating the segment trees once a frame and
 // drawing the sectors' plant instances from that geometry.
 #include "vornt/engine3d/plantsys.h"

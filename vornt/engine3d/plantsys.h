@@ -1,3 +1,5 @@
+// Plant packages: trees and bushes built of small shapes and drawn per sector.
+//
 // Plant packages: trees and bushes as trees of small shapes, parsed from the archive, precalculated once a
 // frame in camera orientation and drawn per sector from their instances.
 #pragma once

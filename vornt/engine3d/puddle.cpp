@@ -1,3 +1,5 @@
+// Puddles: set-up from their instances, wave queries for the tires, and animated drawing.
+//
 // Puddles: made from their instances (parameters from the argument words, texture frames by the name's last
 // digit, the sectors they lie in), the tires' point queries on their waves, and their drawing with frame
 // animation and a texture shimmer on a per-frame copy of the mapping.

@@ -1,3 +1,5 @@
+// Puddles: the track's water objects with waves and animated, shimmering textures.
+//
 // Puddles: water objects of the track with a wave generator, animated texture frames and a shimmer of their
 // texture coordinates; tires sink to their wave surface and marks laid on them follow it.
 #pragma once

@@ -1,3 +1,5 @@
+// Projected shadows: casters, receiver groups, cut-outs and the shadow pass.
+//
 // Projected shadows: the caster pool, the casters and cut-outs of each receiver group, the per-triangle
 // filters and the shadow pass over the receiver's cached vertices.
 #include "vornt/engine3d/shadow.h"

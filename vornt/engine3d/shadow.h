@@ -1,3 +1,5 @@
+// Projected shadows cast by world objects onto the ground's triangles.
+//
 // Projected shadows: casters (world objects with a shadow texture and its mapping), the receiver groups
 // they reach, the path network's cut-outs that block them, and the dark translucent copies of the ground's
 // triangles drawn under each caster.

@@ -1,3 +1,5 @@
+// Skid marks: chain pools, laying and merging segments, fading and drawing.
+//
 // Skid marks: the segment and chain pools, appending with breaks and merges, closing, validating and
 // recycling chains, the per-draw fade and growth, and the strip drawn and clipped at once.
 #include "vornt/engine3d/skid.h"

@@ -1,3 +1,5 @@
+// Skid marks: chains of segments behind sliding tires, faded, recycled and drawn with the terrain.
+//
 // Skid marks: chains of ground segments behind sliding tires, kept in the sector where they started, fading
 // or widening by their surface, recycled oldest first, and drawn as textured strips with the terrain.
 #pragma once
@@ -87,14 +89,17 @@ int skid_ValidateChain(SkidChain_t* chain);
 void skid_FreeSectorChains(WorldSector_t* sector);
 // Processes (fade, growth, age) and draws one chain.
 void skid_DrawChain(SkidChain_t* chain);
-// The skid marks' render state pushed and set, and popped.
+// Pushes the skid marks' render state and sets it.
 void skid_SetMaterialState(void);
+// Pops the skid marks' render state and puts back the depth and dither settings.
 void skid_RestoreMaterialState(void);
 // Once per frame; does nothing.
 void skid_ResetStats(void);
-// Free segments and chains, and closed chains.
+// The number of free segments.
 unsigned skid_CountFreeSegments(void);
+// The number of free chains.
 unsigned skid_CountFreeChains(void);
+// The number of closed chains.
 unsigned skid_CountClosedChains(void);
 
 static_assert(sizeof(SkidSegment_t) == 100, "a skid segment is 100 bytes");

@@ -1,3 +1,5 @@
+// Sound emitters placed in world data, which start their sounds by themselves, and their load check.
+//
 // Sound emitters: placed sources in world data that start their sounds by themselves, positional ones while
 // the microphone is in range, the others one after another with a delay between them; and the check of the
 // emitters a world block brings.

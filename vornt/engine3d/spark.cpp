@@ -1,3 +1,5 @@
+// Spark clusters: the pool, launch, per-frame update, cull and drawing.
+//
 // Spark clusters: the pool, the launch in a jittered cone, the once-a-frame update, the cull by squared
 // distances and the streak triangles drawn straight to the board.
 #include "vornt/engine3d/spark.h"

@@ -1,3 +1,5 @@
+// Spark clusters: bright streaks thrown from a point and drawn with the world.
+//
 // Spark clusters: twelve bright streaks thrown from a point, falling, slowing and changing colour along a
 // ramp, drawn with the world as thin screen triangles straight to the board.
 #pragma once
@@ -70,8 +72,9 @@ int spark_DrawObCluster(SparkCluster_t* c);
 int spark_DrawCluster(SparkCluster_t* c);
 // The ramp's colour at t in [0, 1] into rgb.
 void spark_RampColour(int ramp, float t, float rgb[3]);
-// The sparks' render state pushed and set, and popped.
+// Pushes the sparks' render state and sets it.
 void spark_SetMaterialState(void);
+// Pops the sparks' render state and takes back their depth bias.
 void spark_RestoreMaterialState(void);
 // Free clusters in the pool.
 unsigned spark_CountFree(void);

@@ -1,3 +1,5 @@
+// System collision: builds objects' collision records and dispatches contacts to the game's responses.
+//
 // System collision: records from the pool or system memory, building an object's collision from its class,
 // the pair query, the dispatch through the game's class-pair matrix and the default impulse responses.
 #include "vornt/engine3d/syscoll.h"

@@ -1,3 +1,5 @@
+// System collision: collision records, pair queries and the dispatch of contacts to the game.
+//
 // System collision: the game-side record of each collision record (collision class, callbacks, impulse
 // figures), the pair query by collision level and callbacks, and the dispatch of contacts through the game's
 // class-pair matrix with rigid-body impulses as the default response.

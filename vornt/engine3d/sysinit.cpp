@@ -1,3 +1,5 @@
+// Starts the engine for one game run, module by module in a fixed order.
+//
 // The engine start for one game run: the arena, the archive reader, the synchronised random generator and
 // the engine's module table, walked in its fixed order.
 #include "vornt/engine3d/sysinit.h"

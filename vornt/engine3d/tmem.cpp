@@ -1,3 +1,5 @@
+// Texture memory: places, downloads and selects textures with the fewest board calls.
+//
 // Texture memory: a stack of texture definitions over a bump allocator per texture unit, downloads through
 // the board library, and selection filtered through shadow copies of every per-unit texture state.
 #include "vornt/engine3d/tmem.h"

@@ -1,3 +1,5 @@
+// Texture memory: the texture definitions, their placement and download, and their selection for drawing.
+//
 // Texture memory: the table of texture definitions, placement in the texture units' memory, downloads,
 // release back to a mark, and selection for drawing with the fewest board calls.
 #pragma once

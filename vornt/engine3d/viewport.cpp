@@ -1,3 +1,5 @@
+// The viewport: projection constants, frustum planes and the sphere test against them.
+//
 // Viewport: projection constants and frustum planes from the screen size, far distance and field of view;
 // the planes in world space for the current camera, and the sphere test against them.
 #include "vornt/engine3d/viewport.h"

@@ -1,3 +1,5 @@
+// The viewport: projection and view frustum, and spheres tested against it.
+//
 // Viewport: the projection and the view frustum from the screen size, a far distance and a field of view,
 // its planes in camera and world space, and spheres tested against it.
 #pragma once

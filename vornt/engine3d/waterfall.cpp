@@ -1,3 +1,5 @@
+// Waterfalls: their records, set-up, the drawing of their sheets and the mist at their feet.
+//
 // Waterfalls: the table of records, their set-up (frame, fall, rows and columns, tracking sphere, bound), the
 // sheet drawn with two scrolling layers, lit once per vertex and clipped per plane, and the mist puffs at the
 // feet of the sheets drawn this frame through the screen-coverage limiter.

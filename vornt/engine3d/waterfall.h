@@ -1,3 +1,5 @@
+// Waterfalls: procedural sheets of falling water, drawn once a frame with the sectors they touch.
+//
 // Waterfalls: procedural sheets of water falling along a parabola from a lip, with two scrolling texture
 // layers, a whitening toward the foot and a row of mist puffs there; tracked through the sectors so the
 // world drawing draws each once with the sectors it touches.
@@ -63,8 +65,9 @@ extern void (*Waterfall_pfnPrint)(const char* format, ...);
 // Every record free, no mist list, no default textures, white saturation 0, the mist's share of the screen;
 // 1.
 int waterfall_ModuleInit(void);
-// The white saturation of the sheets and mist.
+// Sets the white saturation of the sheets and mist.
 void waterfall_SetWhiteSat(float value);
+// The white saturation of the sheets and mist.
 float waterfall_GetWhiteSat(void);
 // Up to four default textures (sheet, left edge, right edge, mist) from list (count of them; the edges fall
 // back to the sheet's).
@@ -80,6 +83,7 @@ int waterfall_SetupGeometry(Waterfall_t* wf, const Vec3_t* pos, float width, flo
                             uint32_t flags);
 // Frees a record and its sector intersections (NULL ignored); every record in use.
 void waterfall_Delete(Waterfall_t* wf);
+// Frees every record and forgets the mist.
 void waterfall_DeleteAll(void);
 // Every record free without touching its sector intersections: for a world attached in place of one never
 // detached, whose intersection pool the new world's replaces.

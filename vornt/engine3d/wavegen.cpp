@@ -1,3 +1,5 @@
+// Water waves: wave heights and the animation of water meshes by them.
+//
 // Water waves: the current generator's mode constants, wave heights with ramps, tapers and mode-switch
 // blends, and the animation of water meshes in world or model space with their bounds rebuilt.
 #include "vornt/engine3d/wavegen.h"

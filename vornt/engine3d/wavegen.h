@@ -1,3 +1,5 @@
+// Water waves: generators that move the vertices of water meshes every drawn frame.
+//
 // Water waves: wave generators that move the vertices of water meshes every drawn frame with two crossing
 // sine waves, their ramps, edge tapers, mode switches and the storm's waves.
 #pragma once

@@ -1,3 +1,5 @@
+// The world block: attaching and detaching it, the per-sector cache, and sector queries.
+//
 // World: attaching and detaching the world block, the per-sector cache, and the sector queries (point and
 // circle in a sector, how far into it, searches by connections and by scan).
 #include "vornt/engine3d/world.h"

@@ -1,3 +1,5 @@
+// The world: the track's world block, its check, sector queries, tracking spheres and drawing.
+//
 // World: the track's world block (sectors, edges, connections with tripwires, display lists, the terrain
 // mesh, start records, fog tables on edges), its check at load, attaching it with the per-sector cache,
 // sector queries, tracking spheres that keep the sectors a moving thing touches, tripwire crossings, and
@@ -336,6 +338,7 @@ int world_Attach(WorldBlock_t* block);
 void world_Deattach(void);
 // Builds every sector's cache; the free size of system memory.
 unsigned world_ComputeSectorCacheInfo(void);
+// Works out every sector's start and end height and their difference.
 void world_ComputeSectorHeightInfo(void);
 // The next sector scan key.
 uint32_t world_GetSectorScanKey(void);
@@ -383,8 +386,9 @@ int world_BuildObjectCelestial(const WorldSectorCache_t* cache, float t);
 void world_ComputeObjectSectorLightInfo(void);
 // One world light per light definition of the terrain mesh, from system memory, in the sectors it reaches.
 void world_BuildTerrainLights(void);
-// worldob_Draw for each object touching the sector, first pass (without flag 0x80000) and second (with it).
+// worldob_Draw for each object touching the sector without flag 0x80000 (the first pass).
 void world_DrawObjectsInSector(WorldSector_t* sector);
+// worldob_Draw for each object touching the sector with flag 0x80000 (the second pass).
 void world_DrawObjectsInSector2ndPass(WorldSector_t* sector);
 // waterfall_Draw for each waterfall touching the sector.
 void world_DrawWaterfallsInSector(WorldSector_t* sector);
@@ -400,15 +404,19 @@ void world_BuildDeltaSectorList(ref32_t<WorldSector_t>* list, uint32_t count);
 // sound emitters.
 void world_WalkSectorLists(void);
 
-// The pool of intersect records: taken from system memory at attach (0 when short), rebuilt, released.
+// Takes the pool of intersect records from system memory at attach, or rebuilds it; 0 when short.
 int tws_InitSystem(void);
+// Drops the pool of intersect records (it goes with the world's system memory).
 void tws_Free(void);
+// Makes a tracking sphere for owner of intersect type, touching no sector yet.
 void tws_Init(Tws_t* tws, void* owner, int type);
 // Intersects the sphere with the sector; NULL when the pool is used up.
 TwsIntersect_t* tws_CreateIntersect(Tws_t* tws, WorldSector_t* sector);
 // Returns the record to the pool; the number in use.
 int tws_DeleteIntersect(TwsIntersect_t* record);
+// Returns every record of the sphere to the pool.
 void tws_DeleteIntersectListFromTws(Tws_t* tws);
+// Moves the sphere's sector records to its current place and radius.
 void tws_Update(Tws_t* tws);
 // 0 when the sphere has not moved or changed its radius, else updates it and returns 1.
 int tws_UpdateIfModified(Tws_t* tws);

@@ -1,3 +1,5 @@
+// Checks a loaded world block and refuses one that fails.
+//
 // The check of a loaded world block: every count within its capacity and the object, every pointer on a
 // record of its array inside the object, every sector's edges, groups, display lists and connections of the
 // block. A block that fails is refused as missing.

@@ -1,3 +1,5 @@
+// Draws the world's visible sectors in passes and follows the sectors entering and leaving view.
+//
 // World drawing: the visible sectors of the view direction's display list drawn in passes (terrain with the
 // sectors' emitters, glow cards, plants and light renders; skid marks; the terrain's translucent triangles;
 // objects; waterfalls, second-pass objects and puddles; sparks; mist), and the sectors that enter and leave

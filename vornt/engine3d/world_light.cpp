@@ -1,3 +1,5 @@
+// Sector lighting: world lights, ambient and celestial light, edge fog and terrain lights.
+//
 // Sector lighting: the world lights offered to a sector's meshes, the object ambient and celestial light
 // blended across a sector, the fog of a sector's edges, and the terrain's own lights.
 #include "vornt/engine3d/world.h"

@@ -1,3 +1,5 @@
+// Tracking world spheres, which keep the sectors a moving sphere touches, and their tripwire crossings.
+//
 // Tracking world spheres: the pool of intersect records, the sectors a sphere's circle touches kept up to
 // date as it moves (searching from its last sector and its neighbours first), and tripwire crossings.
 #include "vornt/engine3d/world.h"

@@ -1,3 +1,5 @@
+// The world collision pass, which finds each frame's contacts between objects and with the terrain.
+//
 // World collision pass: the record pool and list, world-space spheres per frame, the object pass through
 // the sectors' object lists, the terrain pass (sector spheres, then walls and ground), and the contact point
 // of two sphere sets.

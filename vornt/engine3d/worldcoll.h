@@ -1,3 +1,5 @@
+// The world collision pass: records bound to world objects, and each frame's contacts handed to a hook.
+//
 // World collision pass: collision records bound to world objects, and once per frame the contacts of every
 // record with the other objects (through the sectors' object lists) and with the terrain (sector spheres,
 // then walls and ground), each handed to a handler hook.
@@ -76,6 +78,7 @@ extern WorldCollObjectToTerrainHandler_t worldcoll_pFcnObjectToTerrainCollisionH
 int worldcoll_ModuleInit(void);
 // An empty list, check key 1, a new pool of 100 records; 1.
 int worldcoll_ResetSystem(void);
+// Installs the object pair query and the object and terrain contact handlers.
 void worldcoll_SetCollisionHandlers(WorldCollObjectToObjectQuery_t query,
                                     WorldCollObjectToObjectHandler_t object,
                                     WorldCollObjectToTerrainHandler_t terrain);

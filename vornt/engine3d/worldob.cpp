@@ -1,3 +1,5 @@
+// World objects: their list and pool, the per-frame work and drawing, and what is attached to them.
+//
 // World objects: the list, the dynamic pool, adding and deleting, the per-frame work walk, drawing, tracking
 // spheres, tripwires, the object sound emitters and the lights attached from an object's mesh.
 #include "vornt/engine3d/worldob.h"

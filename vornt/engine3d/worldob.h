@@ -1,3 +1,5 @@
+// World objects: the things that stand or move in the world apart from the terrain.
+//
 // World objects: things that stand or move in the world apart from the terrain, their list, the per-frame
 // work walk, the tracking spheres that keep them in their sectors, and the world lights attached to them.
 #pragma once

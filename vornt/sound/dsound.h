@@ -1,3 +1,5 @@
+// The voice layer: sound buffers and 32 voice slots over the audio driver.
+//
 // Voices and sound buffers: the game's sound buffers, 32 playable voice slots ("cookies") over the audio
 // driver, and the game's volume, pan and pitch turned into the driver's gains and rates.
 #pragma once
@@ -61,6 +63,7 @@ int dsound_GetBufferNumSamples(int index);
 dsound_Cookie_t* dsound_GetPlayableCookie(int bufferIndex, int slot);
 // Stops and frees the cookie's voice and frees the slot. 0.
 int dsound_ReleasePlayableCookie(dsound_Cookie_t* cookie);
+// Stores the caller's data in the cookie: 0; -1 when the layer is stopped or cookie is null.
 int dsound_SetCookieData(dsound_Cookie_t* cookie, intptr_t data);
 // Bit i set for every slot i holding a driver voice. 0.
 int dsound_GetAllocatedMask(uint32_t* maskOut);
@@ -71,7 +74,9 @@ int dsound_SetCookieAttrs(dsound_Cookie_t* cookie, float volume, float pan, floa
 int dsound_SetCookieAttrs2(dsound_Cookie_t* cookie, float volume, float pan, float pitch);
 // Plays from sample 0, loops times (0: for ever). 0.
 int dsound_PlayCookie(dsound_Cookie_t* cookie, int loops);
+// Stops the cookie's voice: 0; -1 without a bound buffer.
 int dsound_StopCookie(dsound_Cookie_t* cookie);
+// Moves the voice's play position to sample: 0; -1 without a bound buffer.
 int dsound_SetCookiePos(dsound_Cookie_t* cookie, int sample);
 // The voice's play position in samples.
 int dsound_GetCookiePos(dsound_Cookie_t* cookie);
@@ -79,6 +84,7 @@ int dsound_GetCookiePos(dsound_Cookie_t* cookie);
 int dsound_SetCookieLoopPoint(dsound_Cookie_t* cookie, int sample);
 // Passes still to play: 32767 for ever, 0 when playing once, else loop count minus passes made.
 int dsound_GetCookieLoopsLeft(dsound_Cookie_t* cookie);
+// 1 while the voice plays, 0 when not, -1 without a voice.
 int dsound_IsCookiePLaying(dsound_Cookie_t* cookie);
 // Volume (the louder gain / 256), pan, pitch and the buffer's rate; with useDriverRate the pitch output
 // gets the voice's current driver rate instead. Outputs may be null. 0.

@@ -65,8 +65,9 @@ int sample_Add(Sample_t* record, int copy, void* data);
 int sample_Remove(Sample_t* sample);
 // The loaded sample with that id, or null.
 Sample_t* sample_GetSampleById(uint32_t id);
-// Raise or lower the sample's voice count: 0; -1 for null; -2 when the module is off.
+// Raises the sample's voice count: 0; -1 for null; -2 when the module is off.
 int sample_Use(Sample_t* sample);
+// Lowers the sample's voice count: 0; -1 for null; -2 when the module is off.
 int sample_Disuse(Sample_t* sample);
 // Seconds for one pass at pitch (low 16 bits; 127 = the sample's own rate).
 float sample_CalcTotalTime(const Sample_t* sample, int pitch);

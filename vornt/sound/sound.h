@@ -302,8 +302,9 @@ int sound_SetSysinfoProfile(int n);
 // Sets the master-volume scaler (held to 0..1) and recomputes the current main volume; the previous scaler
 // (0 when the module is off).
 float sound_SetMasterVolumeScaler(float scale);
-// Volume 0..255 of category 0..6 of the current profile; the current main volume.
+// Volume 0..255 of category 0..6 of the current profile.
 int sound_GetCategoryVolume(int category);
+// The current profile's main volume 0..255.
 int sound_GetMainVolume(void);
 
 // Emitters --------------------------------------------------------------------------------------------------
@@ -333,8 +334,9 @@ int sound_CheckWorldEmitters(const ObjCheck_t* check, const struct WorldBlock_s*
 int sound_IsOn(void);
 // 1 when sound is a record of the sound pool that is listed (played and not yet stopped).
 int sound_IsListedPoolRecord(const Sound_t* sound);
-// Squared distance from the microphone to a position; the microphone's 1 / radius squared.
+// Squared distance from the microphone to a position.
 float sound_DistanceToMicrophone2(const Vec3_t* position);
+// The microphone's 1 / radius squared.
 float sound_MicrophoneOoRadius2(void);
 // The microphone's radius squared.
 float sound_MicrophoneRadius2(void);

@@ -1,3 +1,5 @@
+// Sound volume profiles, read from the archive and scaled by the master volume.
+//
 // Sound volume profiles: seven profiles read from the data archive, the current one scaled by the
 // master-volume scaler between each volume's floor and its full value.
 #include "vornt/sound/sound.h"

@@ -1,3 +1,5 @@
+// Works out each frame the volume, pan and pitch of every sound that holds a voice.
+//
 // Sound values: the microphone, volume fades, distance and direction attenuation, pan, Doppler and
 // constant-power pairs, worked once a frame for every sound that holds a voice.
 #include "vornt/sound/sound.h"

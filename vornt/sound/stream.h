@@ -39,9 +39,11 @@ int stream_GetNumAvailBytes(void);
 // Takes up to count bytes (rounded down to 4; a count under 4 only once the file is read through) into
 // destination (null: dropped); the bytes taken.
 int stream_GetBytes(void* destination, int count);
-// Bytes handed to the consumer, bytes not yet read from disk, the file's size.
+// Bytes handed to the consumer (STREAM_NOT_INITED before the thread runs).
 int stream_GetNumTransferedBytes(void);
+// Bytes not yet read from disk (STREAM_NOT_INITED before the thread runs).
 int stream_GetNumBytesLeft(void);
+// The file's size (STREAM_NOT_INITED before the thread runs).
 int stream_GetTotalBytes(void);
 // 0, or -1 when a read failed or came up short: the ring then holds every byte read before it and no more
 // follow.

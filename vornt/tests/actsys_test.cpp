@@ -1,3 +1,5 @@
+// Tests of object activation on a generated loop.
+//
 // Object activation on a generated loop: instances made live as the viewer's sectors reach them and put back
 // as they drop out, sector changes of live objects, class masks, and conversions that keep failing.
 #include "world_fixture.h"

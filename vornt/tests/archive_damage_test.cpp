@@ -1,3 +1,5 @@
+// Tests that damaged archives fail cleanly without reads or writes past a buffer.
+//
 // Damaged archives, each built with the writer: every one fails cleanly (a refused open, a failed load with
 // nothing left behind, or a patched 0 with a message) and nothing is read or written past a buffer.
 #include "archive_fixture.h"

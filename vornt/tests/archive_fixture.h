@@ -1,3 +1,5 @@
+// A test fixture for the archive reader, object loader and tagged records.
+//
 // Test fixture for the archive reader, object loader and tagged records: a fresh arena and cabinet root,
 // archives written by the writer, and the diagnostics collected.
 #pragma once

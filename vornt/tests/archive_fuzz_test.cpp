@@ -1,3 +1,5 @@
+// Fuzz tests of the archive reader, object loader and tagged-record parser with a fixed seed.
+//
 // Bounded random mutation (fixed seed) of whole archives and of tagged-record streams: the reader, the
 // loader and the tagged-record parser meet damaged bytes without harm. Writes outside the object side show
 // in a guard block on the system side and in guard bytes around the structures; the sanitizer build

@@ -1,3 +1,5 @@
+// A test fixture that starts the software 3D board and texture memory for the render-state tests.
+//
 // Test fixture for the render-state and texture modules: the software 3D board opened by the engine's own
 // start-up in the arcade mode, texture memory set up, board calls traced and diagnostics collected.
 #pragma once

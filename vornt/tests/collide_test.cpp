@@ -1,3 +1,5 @@
+// Tests of the collision geometry queries and the load check of collision data.
+//
 // Collision geometry: the sphere-triangle tests (face, edges, corners, misses, a moving sphere and its path),
 // impact records and their modes, the grid against a brute-force search over a generated track, ground
 // height, object queries, full lists, and the load check of a block's collision data.

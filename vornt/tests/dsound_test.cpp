@@ -1,3 +1,5 @@
+// Tests of the voice layer over the DS-1 driver on the simulated chip.
+//
 // The voice layer over the DS-1 driver on the simulated chip: start, buffers, cookie slots, and the game's
 // volume, pan and pitch as driver gains and rates.
 #include "vornt/sound/dsound.h"

@@ -1,3 +1,5 @@
+// Tests of fog.
+//
 // Fog: what reaches the board and when, blends of two tables with the master level (never past a byte, never
 // changing the tables given), and the fog switch.
 #include "vornt/engine3d/fog.h"

@@ -1,3 +1,5 @@
+// Tests of the tagged-record reader.
+//
 // Tagged records: every value type and storage format, records by callback and by key, load failures and
 // streams that break off part-way.
 #include "archive_fixture.h"

@@ -1,3 +1,5 @@
+// Tests of graphics-board stall recovery.
+//
 // Graphics-board stall recovery: a stuck swap costs one frame and a re-open, a stall inside a frame-buffer
 // lock fails the lock, a stall anywhere else halts, and after a re-open the board draws as before.
 #include "vornt/engine3d/glidestall.h"

@@ -1,3 +1,5 @@
+// Tests of the graphics utilities.
+//
 // Graphics utilities: depth states with the fewest board calls (and a state past the table refused), the
 // depth bias saved and restored by level, vertex checks, clipped 2D polygons, 2D tests, screen coverage,
 // camera transforms and segment clipping, and the blitted circle inside the scissor rectangle.

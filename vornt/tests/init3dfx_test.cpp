@@ -1,3 +1,5 @@
+// Tests of the 3D board start-up.
+//
 // 3D board start-up: a result code for every kind of board and mode, the arcade 512x400 screen, the board
 // facts recorded for texture memory, and closing and shutting down.
 #include "vornt/engine3d/init3dfx.h"

@@ -1,3 +1,5 @@
+// Tests of lights, light motifs and glow cards.
+//
 // Lights: motif values against their formulas frame by frame (also after days of frames), phase-shifted
 // copies, lightning, a motif's brightness on screen, the light initialisers and setters, and glow cards.
 #include "mesh3d_draw_fixture.h"

@@ -1,3 +1,5 @@
+// Tests of the render-state cache and stack.
+//
 // Render state: only changes reach the board, whole states round-trip through the stack, the stack is
 // bounded, and colour floats sit in the board's word order.
 #include "vornt/engine3d/material.h"

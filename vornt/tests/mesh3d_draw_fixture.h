@@ -1,3 +1,5 @@
+// A test fixture for mesh drawing on the software board.
+//
 // Test fixture for mesh drawing: generated meshes loaded on the software board, the engine's mesh and light
 // modules started, a camera on the stack, and pixels read back after a frame.
 #pragma once

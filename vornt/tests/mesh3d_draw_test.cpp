@@ -1,3 +1,5 @@
+// Tests of mesh drawing on the software board.
+//
 // Mesh drawing on the software board: depth-sorted translucent triangles, the clipper at the side planes
 // and behind the camera, levels of detail by distance, frustum tests of bounds, a group drawn twice, kin
 // meshes, presets across mode changes, and every fixed capacity dropping what it cannot hold.

@@ -1,3 +1,5 @@
+// A test fixture that loads generated meshes through the object loader.
+//
 // Test fixture for meshes: archives of generated meshes loaded through the object loader into a fresh arena,
 // with texture memory on the software board and the mesh fix-up installed; diagnostics collected.
 #pragma once

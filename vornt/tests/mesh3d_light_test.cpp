@@ -1,3 +1,5 @@
+// Tests of vertex lighting.
+//
 // Vertex lighting: one vertex lit by each light type (falloff, incidence, fill, spot cones, flash and dark
 // lights, highlights), the vertex's own intensity, lights culled by bounds, the same light in model space,
 // the light stack and its frames, light sensors, and the ambient state.

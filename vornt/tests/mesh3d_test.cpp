@@ -1,3 +1,5 @@
+// Tests of the mesh records' check and preparation after a load.
+//
 // Mesh records after a load: generated meshes read back field by field, the material fix-up (fallbacks,
 // texel units, repeat flags, run once), world blocks' terrain meshes, and damaged meshes refused.
 #include "mesh3d_fixture.h"

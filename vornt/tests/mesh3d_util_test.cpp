@@ -1,3 +1,5 @@
+// Tests of the mesh utilities.
+//
 // Mesh utilities: pieces cut from a group (renumbered, re-centred, with their lower levels and spheres,
 // within the byte budget), resting surfaces of boxes, outside triangles and areas, and the box of a bound.
 #include "mesh3d_fixture.h"

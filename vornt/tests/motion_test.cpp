@@ -1,3 +1,5 @@
+// Tests of rigid-body motion.
+//
 // Rigid-body motion: set-up, frozen bodies for unusable masses and tensors, what the integrators keep
 // (momentum, energy) and what they change (gravity, the minimum speed, axis locks, outside rotations),
 // impulses, and the box inertia against a numerical integral.

@@ -1,3 +1,5 @@
+// Tests of rotation matrices, quaternions and poses.
+//
 // Rotation matrices, quaternions and poses: product order, rotation builders, re-orthogonalisation,
 // pitch and roll, frame builders, quaternion conversions and the pose transforms.
 #include "vornt/tests/vec3_helpers.h"

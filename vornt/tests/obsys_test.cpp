@@ -1,3 +1,5 @@
+// Tests of the object loader.
+//
 // Object loader: reference graphs, marks, failed loads, texture runs and colour tables, special references
 // and modes, fix-ups, plant packages, raw reads and the load interrupt.
 #include "archive_fixture.h"

@@ -1,3 +1,5 @@
+// Tests of particle pools, emitters, animation and drawing.
+//
 // Tests of the particles: pools and removal notices, frame and value animation, emitters and emission, the
 // temporary vertices, card drawing and clipping, the fill budget, and the world block's particle check.
 #include "mesh3d_draw_fixture.h"

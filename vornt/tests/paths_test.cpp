@@ -1,3 +1,5 @@
+// Tests of the path network.
+//
 // The path network: the generated loop loaded with its world block and registered as the track loader does
 // (distances around the loop, the guide point ahead, the fork's callback, the fallback search, damaged
 // networks dropped), and hand-built paths for the rest: fractions, walks, the curve, substitutes and the

@@ -1,3 +1,5 @@
+// Tests of plant packages.
+//
 // Plant packages: parsing within the object's size with every count and index checked, textures loaded only
 // for a sound package, poster preparation, and the precalculated segment trees.
 #include "archive_fixture.h"

@@ -1,3 +1,5 @@
+// Weak stand-ins for platform calls this test program needs.
+//
 // Stand-ins for platform calls this test program needs before the platform provides them. They are weak:
 // wherever the platform's own definitions are linked in, those are used.
 #include "platform/clock/clock.h"

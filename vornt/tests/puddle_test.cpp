@@ -1,3 +1,5 @@
+// Tests of puddles on a generated strip.
+//
 // Puddles on a generated strip: texture frames by the name's last digit, the argument words, the sectors'
 // puddle lists and the tires' point queries on the waves, the frame animation, and the shimmer drawn from a
 // copy of the mapping that is put back (pictures in the test's root).

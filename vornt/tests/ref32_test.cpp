@@ -1,3 +1,5 @@
+// Tests that record pointer fields hold 32-bit addresses and refuse wider ones.
+//
 // Record pointer fields are 32-bit words: they hold addresses of the program's data and of low memory, and
 // refuse an address that needs more bits; an arena above 4 GB is refused the same way.
 #include "platform/sys/lowmem.h"

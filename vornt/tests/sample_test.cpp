@@ -1,3 +1,5 @@
+// Tests of the sample bank.
+//
 // Sample bank: sample lists from a written archive, shared loads, buffer indices, the byte-count header of
 // "s" objects, and refused samples.
 #include "vornt/sound/sample.h"

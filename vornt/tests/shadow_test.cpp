@@ -1,3 +1,5 @@
+// Tests of the projected shadows cast by world objects.
+//
 // Tests of the projected shadows: the caster pool, the per-triangle filters, the path network's cut-outs,
 // the polygon list and vertex heap limits, and the texture mapping by the caster's heading and the texture's
 // shape.

@@ -1,3 +1,5 @@
+// Tests of the skid marks on a generated loop.
+//
 // Tests of the skid marks on a generated loop: chains across a sector border and past 63 segments, the
 // validation after a tire stops, merging, fading and spacing when drawn, recycling and the reset, and the
 // strip drawn whole between segments.

@@ -1,3 +1,5 @@
+// Tests of sound emitters.
+//
 // Sound emitters: positional ones sound once each time the microphone comes into range, the others in turn
 // after their delay; chance spreads, dying arrays, retiring, the emitters that follow an object and the
 // check of the sound data in a world block.

@@ -1,3 +1,5 @@
+// A test fixture for the sound manager on a simulated chip.
+//
 // Test fixture for the sound manager: the voice layer on a simulated chip, three samples in the bank, and
 // helpers reading what the chip plays and which channels hold sounds.
 #pragma once

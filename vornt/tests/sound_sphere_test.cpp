@@ -1,3 +1,5 @@
+// Tests of the sound debugging sphere.
+//
 // The sound debugging sphere: drawn on the software board around a sound that asks for it, or around every
 // sound when the volume profile does, sized by the sound's volume; nothing without a camera.
 #include "vornt/tests/mesh3d_draw_fixture.h"

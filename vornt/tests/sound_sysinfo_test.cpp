@@ -1,3 +1,5 @@
+// Tests of sound volume profiles.
+//
 // Sound volume profiles: loading the seven profiles from a written archive, refusing incomplete or
 // out-of-range profile objects, selecting a profile and the master-volume scaler between floor and full.
 #include "vornt/sound/sound.h"

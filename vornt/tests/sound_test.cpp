@@ -1,3 +1,5 @@
+// Tests of the sound manager.
+//
 // Sound manager on the voice layer and the simulated chip: channels by priority, EZ channel mask, waiting
 // sounds, groups and block masks, queue order, and what the chip plays.
 #include "vornt/tests/sound_fixture.h"

@@ -1,3 +1,5 @@
+// Tests of the sound values.
+//
 // Sound values: distance and direction attenuation, fall-off by place, pan, Doppler bend, fades and fade
 // kills, constant-power pairs, priority by nearness and the microphones.
 #include "vornt/tests/sound_fixture.h"

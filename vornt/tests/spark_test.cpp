@@ -1,3 +1,5 @@
+// Tests of the spark clusters, from their launch to their streaks on the board.
+//
 // Tests of the spark clusters: the colour ramps, launch guards and the pool's size, a cluster's frames of
 // life, a second draw in one frame, the cull and the streaks on the board.
 #include "mesh3d_draw_fixture.h"

@@ -1,3 +1,5 @@
+// Tests of the streaming thread.
+//
 // Streaming thread: a file's bytes through the ring in order under simulated time, refusals, short reads,
 // a full ring that waits, and the thread's shutdown.
 #include "vornt/sound/stream.h"

@@ -1,3 +1,5 @@
+// Tests of the engine start.
+//
 // The engine start: the modules started in order, the walk that stops at the first failure, the close, and
 // the frame counting.
 #include "vornt/engine3d/sysinit.h"

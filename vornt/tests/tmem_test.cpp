@@ -1,3 +1,5 @@
+// Tests of texture memory.
+//
 // Texture memory: placement on the texture units, the split of mip chains, release to a mark, selection
 // through the shadow copies, and textures the board cannot take or has no room for.
 #include "vornt/engine3d/tmem.h"

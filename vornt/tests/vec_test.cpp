@@ -1,3 +1,5 @@
+// Tests of the vector math.
+//
 // Vectors: normalisers and their zero-vector results, cross products, comparisons, 16-bit rotation,
 // bounding circle and segment crossing tests.
 #include "vornt/tests/vec3_helpers.h"

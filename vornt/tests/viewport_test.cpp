@@ -1,3 +1,5 @@
+// Tests of the viewport and scissor.
+//
 // Viewport and scissor: the projection's constants at the arcade mode, camera points to screen coordinates
 // (the centre at column 255, the last column and row undrawn), spheres against the world-space frustum.
 #include "vornt/engine3d/viewport.h"

@@ -1,3 +1,5 @@
+// Tests of waterfalls on a generated strip.
+//
 // Waterfalls on a generated strip: columns by width, the fall time, falls refused for want of a horizontal
 // flow, too many rows or non-finite values, the table running out, one draw a frame from two sectors, and
 // the sheet and its mist on the board (pictures in the test's root).

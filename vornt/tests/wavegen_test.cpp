@@ -1,3 +1,5 @@
+// Tests of water waves on a grid mesh.
+//
 // Water waves on a grid mesh made in memory: the storm's mode flat without a storm, the mode heights' reach,
 // edge tapers, the mode-switch blend over its drawn frames, a bound box without extent, world-space waves
 // continuing across neighbouring objects, and the spheres rebuilt from the moved vertices.

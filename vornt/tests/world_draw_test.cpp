@@ -1,3 +1,5 @@
+// Tests of world drawing and sector lighting on a generated loop.
+//
 // World drawing and sector lighting on a generated loop: the display list by view direction, the sectors
 // entering and leaving it with their emitters, skid chains and sparks, hidden sectors, the display-list
 // capacity, the object ambient and celestial blends, edge fog, sector light lists and terrain lights, and the

@@ -1,3 +1,5 @@
+// A test fixture that gives world tests a generated world block, loaded and attached.
+//
 // A test fixture holding an attached world block made by the world generator, over a mesh fixture (the
 // loader and the board) or a mesh-drawing fixture (the engine's drawing modules and a camera as well).
 #pragma once

@@ -1,3 +1,5 @@
+// Tests of a generated world block's sound emitters.
+//
 // Sound emitters of a generated world block: loaded and checked through the object loader, worked while the
 // world draws their sector, let go of when their sector drops out of view, refused with a damaged count.
 #include "vornt/tests/mesh3d_draw_fixture.h"

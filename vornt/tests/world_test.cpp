@@ -1,3 +1,5 @@
+// Tests of the world block.
+//
 // The world block: a generated loop and strip loaded, checked and attached; points and circles in sectors,
 // how far into a sector, a tracking sphere driven around the loop with its lap tripwire, tripwire routes,
 // damaged blocks refused and an attach without memory refused.

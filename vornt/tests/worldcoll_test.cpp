@@ -1,3 +1,5 @@
+// Tests of the world collision passes on a generated loop.
+//
 // World collision passes on a generated loop: object pairs found through the sectors once per frame and only
 // as the levels and query callbacks allow, flat objects, deletions by handlers in the middle of the walk,
 // dispatch through the class-pair matrix and the default responses, the terrain pass with sector spheres,

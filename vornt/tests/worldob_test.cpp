@@ -1,3 +1,5 @@
+// Tests of world objects on a generated loop.
+//
 // World objects on a generated loop: the work walk surviving deletions, adding and deleting, lights taken
 // from a mesh and moved with their object, the light pool running out, light lists and tripwires.
 #include "world_fixture.h"

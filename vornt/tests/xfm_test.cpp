@@ -1,3 +1,5 @@
+// Tests of the transform records.
+//
 // Transform records: the sixteen typed products against the general one, the builders, the stack with its
 // keys, and the 4x4 affine helpers.
 #include "vornt/tests/vec3_helpers.h"

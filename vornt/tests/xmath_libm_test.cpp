@@ -1,3 +1,5 @@
+// Tests of our own elementary math functions.
+//
 // The elementary functions of our own: close to the true values, the C library's answers at the edges, and
 // the same bits on every build (a digest of many answers is checked against the one every build must give).
 #include "vornt/base/xmath.h"

@@ -1,3 +1,5 @@
+// Tests of the random generators.
+//
 // Random generators: the sequences linked cabinets agree on, pinned from values worked out apart from the
 // generator code, and the mappings onto floats, choices and ranges.
 #include "testsupport/lowtest.h"

@@ -1,3 +1,5 @@
+// Tests of table trigonometry.
+//
 // Table trigonometry: the tables against the library, key angles, wrap, interpolation, arctangent
 // octants and the table helpers.
 #include "vornt/base/xmath.h"

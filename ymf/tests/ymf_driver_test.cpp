@@ -1,3 +1,5 @@
+// Tests of the DS-1 driver on the simulated chip, frame by frame.
+//
 // The DS-1 driver on the simulated chip, frame by frame: start-up, interrupts, slots, the command ring
 // and playback as the chip plays it.
 #include "ymf/ymf.h"

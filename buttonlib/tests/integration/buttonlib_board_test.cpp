@@ -1,3 +1,5 @@
+// Tests of the I/O-board button driver running on the real I/O thread against the simulated board.
+//
 // The I/O-board button driver on the cabinet's own I/O thread and control driver, with the simulated board
 // behind the serial line: a press on the board becomes a menu event, a coin is counted.
 #include "buttonlib/buttonlib.h"

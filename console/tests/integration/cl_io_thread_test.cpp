@@ -1,3 +1,5 @@
+// Tests of the I/O thread running on its own timer against the simulated board.
+//
 // The I/O thread on its 16 ms timer against the simulated board in simulated time: start-up, the critical
 // audits across a host restart, a game that stops petting, the board's own watchdog and the coins lock.
 #include "console/tests/cl_io_fixture.h"

@@ -1,3 +1,5 @@
+// Tests that coins on the simulated board reach credits, counters and the EEPROM's audits.
+//
 // Coins on the simulated board in simulated time: credits, mechanical counter pulses and the critical audits
 // in the EEPROM, through a host restart and a power cycle.
 #include "console/tests/cl_io_fixture.h"

@@ -1,3 +1,5 @@
+// Tests of the I/O-board link running against the simulated board in simulated time.
+//
 // The link and the simulated board together in simulated time: frames every 16 ms, interrupts delivered by
 // the platform, the board's replies, faults and a host restart against a board that stays powered.
 #include "corvlink/corvlink.h"

@@ -1,3 +1,5 @@
+// Tests of the cabinet's window on a virtual X server.
+//
 // The cabinet's window on a virtual X server: it opens, shows the 3D board's frame scaled with its aspect
 // kept, and closes again. Skipped where Xvfb is not installed.
 #include "platform/host/present.h"

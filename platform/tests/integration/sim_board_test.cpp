@@ -1,3 +1,5 @@
+// Tests a small simulated board in simulated time, from device interrupt to game thread.
+//
 // A small simulated board in simulated time: a device model raising its line from a timer thread, its
 // interrupt handler reading it through the port bus, a frame-locked game thread that disables interrupts
 // around shared data, and an I/O thread re-arming its timer under a critical section. Exact and repeatable.

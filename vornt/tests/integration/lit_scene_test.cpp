@@ -1,3 +1,5 @@
+// Tests a lit, fogged scene drawn by the engine on the software 3D board.
+//
 // A lit, fogged scene on the software 3D board: ground and posts lit vertex by vertex by the engine's vertex
 // lighting (ambient, a sun, a red omni light and a blue spot), projected through the viewport and drawn with
 // grDrawTriangle under table fog; the picture is written as a PNG and its pixels checked.

@@ -1,3 +1,5 @@
+// Tests a positional sound emitter all the way to the WAV output.
+//
 // A positional sound emitter through the whole path to the WAV sink: silent while the listener is out of
 // range, sounding from the frame it comes in, quieter step by step as it walks away, silent once it leaves.
 #include "vornt/tests/integration/sound_path_fixture.h"

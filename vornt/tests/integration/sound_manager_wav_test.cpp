@@ -1,3 +1,5 @@
+// Tests the sound manager all the way to the WAV output.
+//
 // The sound manager through the whole path to the WAV sink: a higher-priority sound pushes the twentieth
 // sound off its channel, that one comes back when the other ends, and a group kill fades sounds out; a bank
 // sample is converted to the chip's rate.

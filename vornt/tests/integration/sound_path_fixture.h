@@ -1,3 +1,5 @@
+// A test fixture that runs the whole sound path in simulated time into a WAV file.
+//
 // Test fixture for the whole sound path under simulated time: the DS-1 driver on the simulated chip with its
 // own clock and interrupts, played into a WAV file that is read back when the test finishes.
 #pragma once

@@ -1,3 +1,5 @@
+// Tests the whole sound path in simulated time, sample by sample.
+//
 // The whole sound path under simulated time: voices -> DS-1 driver -> simulated chip on its own clock,
 // interrupts on the platform's interrupt thread -> WAV file, checked sample by sample.
 #include "vornt/tests/integration/sound_path_fixture.h"

@@ -1,3 +1,5 @@
+// Tests textures loaded from a written archive and drawn.
+//
 // Textures from a written archive: the object loader hands T and M objects to texture memory, they draw as
 // stored, and a texture the board cannot take is left out while everything else loads.
 #include "vornt/tests/archive_fixture.h"

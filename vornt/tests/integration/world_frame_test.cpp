@@ -1,3 +1,5 @@
+// Tests the first drawn frame of a generated track through the real engine.
+//
 // The first drawn track: the generated world drawn through the real engine on the software 3D board from a
 // camera at a start position looking down the track. The picture is written as a PNG and its pixel facts
 // checked: ground, walls against the sky, the fence's cut-outs, fog toward the fogged edge, the terrain

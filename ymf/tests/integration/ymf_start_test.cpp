@@ -1,3 +1,5 @@
+// Tests the DS-1 driver's start on the simulated chip in simulated time.
+//
 // The DS-1 driver starting on the simulated chip under simulated time: the AC'97 link held in reset is
 // released with a half-second wait, then frames and interrupts run on their own.
 #include "ymf/ymf.h"
