@@ -96,7 +96,9 @@ extern const GeneratorDef kGenerators[];
 
 // Number words: decimal or 0x hexadecimal integers (negative ones as their 32-bit two's complement), and
 // finite decimal numbers. Throw DescError naming where.
+// The integer word's 32 bits; from INT32_MIN to UINT32_MAX, "0x" for hexadecimal, a leading zero not octal.
 uint32_t ParseInteger(const std::string& word, const std::string& where);
+// The finite number word (strtod's forms, the whole word); infinities and NaN are refused.
 double ParseNumber(const std::string& word, const std::string& where);
 
 // The entries of description text; name stands in messages, includes are read relative to dir.

@@ -81,6 +81,8 @@ float truckrig_GuideWheel(const TruckRig_t* rig, float ahead);
 // Saves the truck's moving state; restoring it puts the truck back in the world as it was, so that the same
 // controls drive it on the same way, bit for bit.
 void truckrig_Save(const TruckRig_t* rig, TruckRigState_t* state);
+// Puts the saved car, controls, orientation, path hint and tracking sphere back on the rig's truck, the
+// sphere filed into the sectors where the truck stands again.
 void truckrig_Restore(TruckRig_t* rig, const TruckRigState_t* state);
 // Takes the truck out of the world.
 void truckrig_Stop(TruckRig_t* rig);
