@@ -1,3 +1,5 @@
+// Puts the data archive, the accent image and the attract movies on the cabinet's drive C:.
+//
 // The cabinet's data archive: found beside the program (or named by --archive) and installed on drive C: of
 // the root folder, as a cabinet's hard disk carries it.
 #pragma once

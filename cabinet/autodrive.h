@@ -1,3 +1,5 @@
+// The cabinet's stand-in driver for unattended runs, steering the player's truck as a computer driver.
+//
 // The cabinet's stand-in driver for unattended runs: a computer driver's guide steering at the player's
 // wheel.
 #pragma once
