@@ -1,3 +1,5 @@
+// Menu sounds: the input click, the sound test's tone and the volume screen's music.
+//
 // Menu sounds: the click after every input event, the sound test's endless tone and the volume screen's
 // looping music samples, through the audio driver table.
 #pragma once

@@ -1,3 +1,5 @@
+// The table-driven menu framework every operator screen is built on.
+//
 // The table-driven menu framework: screens built from static tables of lines, the standard screen layout,
 // boxes, messages and the yes/no box, the settings record, the input snapshot and the scratch heap.
 #pragma once
