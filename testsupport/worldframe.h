@@ -1,3 +1,5 @@
+// A generated track's world frame drawn through the real engine, for tests and benchmarks.
+//
 // A world frame drawn through the real engine on the software 3D board: the generated track world of the
 // first drawn frame (ground, walls, a fence with cut-outs, a fogged edge, a terrain light, a translucent
 // panel and an activation-managed crate), loaded from an archive in a temporary root, and frames drawn from
