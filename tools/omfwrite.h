@@ -1,3 +1,5 @@
+// Movie writer: movie files with generated pictures and sound, and damaged variants for the player's tests.
+//
 // Movie writer: movie files of interleaved picture and sound streams with generated pictures and sound, and
 // the damaged variants the player must refuse.
 #pragma once

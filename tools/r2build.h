@@ -1,3 +1,5 @@
+// Archive builder: builds an archive from a text description by the generator of each entry's kind.
+//
 // Archive builder: reads a text description of an archive's objects and hands each entry to the generator
 // registered for its kind, which adds the entry's objects to an archive.
 //

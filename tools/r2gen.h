@@ -1,3 +1,5 @@
+// Archive writer: builds data archives from explicit byte layouts, with fault injection.
+//
 // Archive writer: builds data archives (header, directory, object images, tagged records, textures) from
 // explicit byte layouts, with fault injection for damaged archives.
 #pragma once

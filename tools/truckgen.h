@@ -1,3 +1,5 @@
+// Truck generator: the sixteen trucks' archive objects, each from a short description.
+//
 // Truck generator: the sixteen trucks' archive objects from a short description each (wheels, proportions,
 // paints): the models with their low-detail companions, wrecks and paint variants, the animation data with
 // the wheels, the sound categories, shadow and flame frames, the truck cameras, the shared tyre, mud and

@@ -1,3 +1,5 @@
+// The truck rig: a truck driven the way a racer drives it, for the archive builder, tests and benchmarks.
+//
 // A truck driven the way a racer drives it, while the racers are not built: for the archive builder (the
 // computer drivers' prediction data), tests and benchmarks. Its world object on its model (or on a stand-in
 // bound), its physics car set up and placed on the ground of the attached world, its controls, the start

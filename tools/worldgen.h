@@ -1,3 +1,5 @@
+// World-block generator: writes a track's world block into an archive.
+//
 // World-block generator: writes a track's world block (a loop or strip of sectors with floor and wall
 // triangles and their collision surface and grid, connections with the lap tripwire, display lists, a fog
 // table on an edge, 16 start records) into an archive as explicit little-endian byte layouts, with optional
