@@ -39,12 +39,19 @@ class Params
   public:
     // The words of line from index first on.
     Params(const DescLine& line, size_t first);
+    // True when key=value is given (the key is not marked read).
     bool has(const std::string& key) const;
+    // key's value, marked read; throws DescError when key is missing.
     std::string text(const std::string& key) const;
+    // key's value, marked read, or otherwise when key is missing.
     std::string text(const std::string& key, const std::string& otherwise) const;
+    // key's value as a finite number (ParseNumber); throws DescError when key is missing.
     double number(const std::string& key) const;
+    // key's value as a finite number, or otherwise when key is missing.
     double number(const std::string& key, double otherwise) const;
-    std::vector<double> numbers(const std::string& key) const; // comma-separated
+    // key's comma-separated finite numbers, at least one; throws DescError when key is missing.
+    std::vector<double> numbers(const std::string& key) const;
+    // key's value as a 32-bit integer (ParseInteger), or otherwise when key is missing.
     uint32_t integer(const std::string& key, uint32_t otherwise) const;
     // 1 when the bare word is present.
     bool flag(const std::string& word) const;

@@ -40,13 +40,21 @@ std::string Upper(std::string s);
 class Bytes
 {
   public:
+    // Appends v's low byte.
     Bytes& u8(uint32_t v);
+    // Appends v's low 16 bits.
     Bytes& u16(uint32_t v);
+    // Appends v's 32 bits.
     Bytes& u32(uint32_t v);
+    // Appends v's IEEE bits.
     Bytes& f32(float v);
-    Bytes& str(const std::string& s); // with its NUL
+    // Appends the string's bytes and its NUL.
+    Bytes& str(const std::string& s);
+    // Appends n bytes from p as they stand.
     Bytes& raw(const void* p, size_t n);
+    // Appends b's bytes as they stand.
     Bytes& raw(const std::vector<uint8_t>& b);
+    // Appends n zero bytes.
     Bytes& zeros(size_t n);
     // Overwrites the word at offset.
     Bytes& put32(size_t offset, uint32_t v);
@@ -83,7 +91,9 @@ struct Object
     Object& missingRef(const std::string& target, uint32_t offset);
     // Places the image at a file offset.
     Object& at(uint32_t loc);
+    // Marks the object text: padded with line feeds instead of zeros.
     Object& asText();
+    // Allows the object a name the loader treats specially.
     Object& asSpecial();
 };
 
@@ -102,9 +112,11 @@ class Tagged
     Tagged& mat4(const std::string& tag, const std::vector<float>& m); // type 6, sixteen values
     // Any item: a tag, a type byte and raw value bytes (for damaged streams).
     Tagged& item(const std::string& tag, uint8_t type, const std::vector<uint8_t>& value);
-    // Overrides the version word or the item count.
+    // Overrides the version word (1 by default).
     Tagged& version(uint32_t v);
+    // Overrides the item count written (by default the number of items added).
     Tagged& count(uint32_t n);
+    // The stream: version, item count, then the items.
     std::vector<uint8_t> bytes() const;
 
   private:
@@ -216,6 +228,7 @@ struct Image
     uint32_t checksum = 0; // the directory checksum
     uint32_t slots = 0;
 
+    // Where the object name lies; throws std::invalid_argument when the image holds none of that name.
     const Placement& placement(const std::string& name) const;
     // Writes the file, sparse where nothing is written. Throws std::runtime_error when it cannot.
     void write(const std::string& hostPath) const;
@@ -225,18 +238,24 @@ struct Image
 class Archive
 {
   public:
+    // Adds an object of those bytes in the next directory slot; throws std::invalid_argument for a name
+    // added before.
     Object& object(const std::string& name, const std::vector<uint8_t>& data = {});
+    // Adds an object of data's bytes, as above.
     Object& object(const std::string& name, const Bytes& data);
+    // Adds an object holding the tagged-record stream's bytes, as above.
     Object& tagged(const std::string& name, const Tagged& t);
     // A T or M texture; the texel count must match the kind, size and format.
     Object& texture(const std::string& name, uint32_t width, uint32_t height, uint32_t format,
                     const std::vector<uint8_t>& texels, const std::vector<uint32_t>& palette = {});
     // An empty directory slot at this point of the directory.
     Archive& emptySlot();
+    // The object added under name, or null.
     Object* find(const std::string& name);
     // Checks every object and lays the archive out. Throws std::invalid_argument for content the format
     // cannot hold (bad names, sizes, references); damage comes only from the options.
     Image build(const WriteOptions& options = {}) const;
+    // Builds the archive and writes it to hostPath; throws as build and Image::write do.
     void write(const std::string& hostPath, const WriteOptions& options = {}) const;
 
   private:

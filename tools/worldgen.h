@@ -77,7 +77,9 @@ struct Layout
 struct BlockWriter
 {
     r2gen::Object* object;
+    // Writes v at offset at, little-endian, over bytes already in the block.
     void u32(uint32_t at, uint32_t v);
+    // Writes v's bits at offset at, little-endian, over bytes already in the block.
     void f32(uint32_t at, float v);
     // The word at at points at target, an offset into the block.
     void ptr(uint32_t at, uint32_t target);
