@@ -1,7 +1,6 @@
 // Computer drivers racing on the generated loop, for tests and benchmarks.
 //
-// Computer drivers on the generated loop for tests and benchmarks: the truck, its prediction data, the
-// racers.
+// Made here: the truck, its prediction data, the racers.
 #include "testsupport/carairig.h"
 
 #include "console/network.h"
