@@ -1,7 +1,6 @@
 // Tests of the beep codes on the recording PC speaker.
 //
-// Beep codes on the recording PC speaker, timed on the simulated clock; a driver that fails to start
-// beeps its code.
+// Timed on the simulated clock; a driver that fails to start beeps its code.
 #include "menus/beep.h"
 #include "testsupport/lowtest.h"
 #include "menus/menus.h"
