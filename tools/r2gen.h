@@ -103,13 +103,22 @@ class Tagged
   public:
     // Starts a record; "NO_KEY" hands it the caller's next structure.
     Tagged& record(const std::string& key = "NO_KEY");
-    Tagged& str(const std::string& tag, const std::string& value);     // type 0
-    Tagged& f(const std::string& tag, float v);                        // type 1
-    Tagged& i(const std::string& tag, uint32_t v);                     // type 2
-    Tagged& vec2(const std::string& tag, float x, float y);            // type 3
-    Tagged& vec3(const std::string& tag, float x, float y, float z);   // type 4
-    Tagged& mat3(const std::string& tag, const std::vector<float>& m); // type 5, nine values
-    Tagged& mat4(const std::string& tag, const std::vector<float>& m); // type 6, sixteen values
+    // The typed items: a tag (with its NUL) and its type byte, then the value. Each throws
+    // std::invalid_argument for a tag too long or holding a NUL.
+    // A string item (type 0), the value with its NUL; a value holding a NUL is refused.
+    Tagged& str(const std::string& tag, const std::string& value);
+    // A float item (type 1).
+    Tagged& f(const std::string& tag, float v);
+    // A 32-bit integer item (type 2).
+    Tagged& i(const std::string& tag, uint32_t v);
+    // A two-float item (type 3).
+    Tagged& vec2(const std::string& tag, float x, float y);
+    // A three-float item (type 4).
+    Tagged& vec3(const std::string& tag, float x, float y, float z);
+    // A 3x3 matrix item (type 5): m holds nine floats, else std::invalid_argument.
+    Tagged& mat3(const std::string& tag, const std::vector<float>& m);
+    // A 4x4 matrix item (type 6): m holds sixteen floats, else std::invalid_argument.
+    Tagged& mat4(const std::string& tag, const std::vector<float>& m);
     // Any item: a tag, a type byte and raw value bytes (for damaged streams).
     Tagged& item(const std::string& tag, uint8_t type, const std::vector<uint8_t>& value);
     // Overrides the version word (1 by default).
