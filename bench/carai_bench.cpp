@@ -1,3 +1,5 @@
+// Benchmark of the computer drivers' control step in a pack of eleven trucks, per truck per frame.
+//
 // The computer drivers' control step: the eleven-truck pack with a scripted human on the generated loop after
 // the green light, carAI_GenerateControls timed per computer truck per frame (the physics and the rest of the
 // frame outside the timing), with the predictive steering's trajectory tests per step beside it.

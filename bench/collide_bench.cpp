@@ -1,3 +1,5 @@
+// Benchmark of collision queries against a generated track, in queries per second.
+//
 // Collision queries against a generated track (a loop of 64 sectors with floor and walls, its collision
 // surface and grid written by the archive builder): ground heights, single-sphere sweeps and an object of
 // four spheres against the walls and ground, as queries per second.

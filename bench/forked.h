@@ -1,3 +1,5 @@
+// Runs a benchmark's measurement in a forked process, so that every run starts from the same state.
+//
 // Runs a measurement in a forked process of its own and hands its result back through a pipe: for benchmarks
 // that must start from the same state every run (a race from its start, a library that reads its settings
 // once per process).

@@ -1,3 +1,5 @@
+// Benchmark of the software 3D board's fill rate at 512x400, by kind of drawing and thread count.
+//
 // Fill rate of the software 3D board at 512x400 (flat, Gouraud, blended, fogged, textured with bilinear
 // filtering, fog and blending, on one, two and four drawing threads), a grid of mid-sized textured
 // triangles with state changes between them, smoke (large translucent particle cards over a depth-tested

@@ -1,3 +1,5 @@
+// Benchmark of the software 3D board's scenes drawn by Mesa's llvmpipe instead, for comparison.
+//
 // The software 3D board beside a general-purpose software GL: Mesa's llvmpipe through EGL (no window) draws
 // bench_glide_fill's scenes into a 512x400 RGB565 framebuffer object with a 16-bit depth buffer, glFinish
 // after every frame: the screen-filling textured quad (bilinear, perspective, texture x iterated colour,

@@ -1,3 +1,5 @@
+// Benchmark of a race-like scene drawn by the engine on the software 3D board, in frames per second.
+//
 // A race-like scene drawn by the engine on the software 3D board at 512x400: a textured, lit, fogged track
 // mesh of about 20,000 triangles in view and twelve trucks of about 1,500 triangles each (a few translucent
 // windows), under a sun and head lights. Frames per second on one and on two drawing threads, and the share

@@ -1,3 +1,5 @@
+// Benchmark of the movie player: the time of one frame of a 512 x 384 16-bit movie.
+//
 // Movie player benchmark: one frame of a 512 x 384 16-bit movie (four pieces unpacked, the four textures
 // replaced, eight triangles drawn), the file already read ahead; the counter movie_frame_us.
 #include "gamecore/frontend/mvplayer.h"

@@ -1,3 +1,5 @@
+// Benchmark of the particle frame with the pool full on the generated track's start view.
+//
 // The particle frame on the generated track's start view: 2,048 live card particles (the pool full, the
 // rest caller-owned) worked, collided, built into cards and queued by particle_Work, one core; and the
 // board's fill of the queued cards apart.

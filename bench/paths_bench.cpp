@@ -1,3 +1,5 @@
+// Benchmark of path network queries on the generated loop track, in queries per second.
+//
 // Path network queries per second on the generated loop track (8 sectors of road, a two-lane split): the
 // hinted sector search of a truck moving round the loop, the fallback search of a point off the road, the
 // guide point 300 feet ahead, the curve estimate over 500 feet, and the nearest 3-D sector.

@@ -1,3 +1,5 @@
+// Benchmark of the truck physics' drive step on the generated loop, for one truck and for twelve.
+//
 // The truck physics' drive step on the generated loop: one truck, and twelve together, driven at full
 // throttle round the track by the truck rig's scripted driver, timed per truck step (the drive step alone:
 // the driver and the path tracking run outside the timing), with the sphere-triangle tests the ground pass

@@ -1,3 +1,5 @@
+// Benchmark of the whole race frame in the main loop, and of the cabinet program's headless race.
+//
 // The whole race frame and the headless race: a development race on a generated track with eleven computer
 // trucks and the player's truck (driven by a computer driver too) through the main loop, every frame's work
 // timed from one frame to the next (racers, computer drivers, physics, collisions, effects, HUD, drawing at

@@ -1,3 +1,5 @@
+// Benchmark of one frame of the trucks' race sounds and the race camera for a field of twelve trucks.
+//
 // The trucks' race sounds and the race camera of one frame: rsound_DoSound for a field of 12 trucks on the
 // sound manager and a simulated chip, each with four engine samples, a shock table and a surface with roll,
 // slide and skid sounds, the engines sweeping their bands and the tires slipping in turn, and racecam_Work

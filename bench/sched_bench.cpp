@@ -1,3 +1,5 @@
+// Benchmark of simulated time: baton passes, clock reads, and cabinet seconds per wall second.
+//
 // Simulated time: cost of a baton pass between two threads and of a busy-wait clock read, cabinet seconds
 // per wall second of a loop of timers and events like the cabinet's, and of the idle cabinet program.
 #include "platform/clock/clock.h"

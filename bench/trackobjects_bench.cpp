@@ -1,3 +1,5 @@
+// Benchmark of a frame's work on a generated track's placed objects, without the board's fill.
+//
 // Track objects per frame, without the board's fill. BM_TrackObjectsFigures: the work and posing of 20
 // kinematic figures of the generated tracks' model (random slot filling, the joints posed from their
 // channels, the frames advanced, and the joint instructions walked on the matrix stack as the drawing does).

@@ -1,3 +1,5 @@
+// Benchmark of the trucks drawn as the racers draw them, alone and in the whole frame.
+//
 // Trucks drawn as the racers draw them: twelve trucks of the demo archive on the grid of generated track 0 at
 // 512x400, each posed (steered, sprung) and drawn with every pass (the tyres blurred or blended, mud on the
 // body, the dented body swapped in, the glow cards, nitro flames). BM_TruckDraw times the truck drawing alone

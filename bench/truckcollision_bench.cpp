@@ -1,3 +1,5 @@
+// Benchmark of the world collision pass of a race with twelve trucks and flying parts.
+//
 // The world collision pass of a race: the twelve-truck pack on the generated loop after the green light, 75
 // flying parts thrown from the leader and the loop's placed objects, one worldcoll_Work timed per frame (the
 // racers' frame outside the timing).

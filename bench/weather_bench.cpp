@@ -1,3 +1,5 @@
+// Benchmark of the storm's frame on the demo archive's storm track: weather work, drawing and waves.
+//
 // The storm's frame on the storm track of the demo archive at the storm's height, one core: the storm and
 // weather work (rain up to its full count, flying debris, wind, storm waves), the rain and debris drawn, the
 // lake's storm waves animated and the waterfall at the tunnel's mouth drawn from the start. Counter

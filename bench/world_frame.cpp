@@ -1,3 +1,5 @@
+// Benchmark of the first drawn track's world frame on the software 3D board, in frames per second.
+//
 // The first drawn track's frame at 512x400: the generated world (ground, walls, a fence with cut-outs, fog, a
 // terrain light, a translucent panel, the crate) drawn through the engine's world drawing on the software
 // 3D board from the start position. Frames per second, engine and board together, on one and on two

@@ -1,3 +1,5 @@
+// Puts the data archive, the accent image and the attract movies on the cabinet's drive C:.
+//
 // The cabinet's data archive: found beside the program (or named by --archive) and installed on drive C: of
 // the root folder, as a cabinet's hard disk carries it.
 #pragma once
@@ -32,6 +34,7 @@ int cabinet_PrepareFontImage(const std::string& built, const std::string& target
 // host path of movie i (0 .. CABINET_NUM_MOVIES - 1) there; "" when the program's own path cannot be read.
 #define CABINET_NUM_MOVIES 3
 extern const char* const Cabinet_apszMovieFiles[CABINET_NUM_MOVIES];
+// The host path of built movie i beside the program; "" for i out of range or an unreadable program path.
 std::string cabinet_BuiltMovie(int i);
 
 // Puts a built movie on drive C: (target, a host path) as the accent image is put there: copied when the

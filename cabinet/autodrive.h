@@ -1,5 +1,6 @@
-// The cabinet's stand-in driver for unattended runs: a computer driver's guide steering at the player's
-// wheel.
+// The cabinet's stand-in driver for unattended runs, steering the player's truck as a computer driver.
+//
+// The player's wheel takes a computer driver's guide steering.
 #pragma once
 
 // Installs (on nonzero) or removes the stand-in: in each race frame of the player's own race, until the

@@ -1,3 +1,5 @@
+// Fuzz target for the data archive reader, the object loader and the tagged-record reader.
+//
 // Fuzz target: the data archive reader, the object loader and the tagged-record reader on one archive file:
 // every object is loaded with what it references, read raw, and walked as tagged records through the
 // game's templates and one with every type and storage format.

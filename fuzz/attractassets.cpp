@@ -1,3 +1,5 @@
+// Fuzz target for attract mode's and initials entry's archive objects.
+//
 // Fuzz target: attract mode's and initials entry's archive objects: every picture of their tables with its
 // aspect code, the marquee font with a marquee drawn, the credits script parsed and rolled and the credits
 // music read and checked.

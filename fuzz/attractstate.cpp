@@ -1,3 +1,5 @@
+// Fuzz target for attract mode's state messages from the link.
+//
 // Fuzz target: attract mode's state messages from the link: any unit number, length and bytes handed to the
 // reliable channel 0 handler; the sequencer's mode always stays one of its screens.
 #include "fuzz/fuzz_support.h"

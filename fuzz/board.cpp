@@ -1,4 +1,5 @@
 // Fuzz target: the simulated I/O board's decoder and frame handling on what the host sends through COM1.
+//
 // Control bits of a chunk (see fuzz_serial.h): bit 1 lets 20 ms of board time pass afterwards (replies,
 // the watchdog), bit 2 switches the board off and on first.
 #include "fuzz/fuzz_serial.h"

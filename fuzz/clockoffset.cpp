@@ -1,3 +1,5 @@
+// Fuzz target for the system clock's offset file on drive D:.
+//
 // Fuzz target: the system clock's offset file on drive D: ("SYSCLOCK.OFS", milliseconds as text), read back
 // as the calendar time the game and the audits see.
 #include "fuzz/fuzz_support.h"

@@ -1,3 +1,5 @@
+// Fuzz target for world blocks' collision data: the loader's check, then the queries on a block it passed.
+//
 // Fuzz target: world blocks from an archive: the loader's world-block check with the collision surface, grid
 // and sector sphere lists, then what a block that passed is used for: grid queries, ground heights, sweeps
 // and the sector spheres' contacts.

@@ -1,3 +1,5 @@
+// Fuzz target for demo scripts: checked, taken in and stepped through a small race.
+//
 // Fuzz target: a demo script object checked and taken in, then stepped frame by frame through a small race
 // whose racers it may follow, moving the demo camera.
 #include "fuzz/fuzz_archive.h"

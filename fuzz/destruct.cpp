@@ -1,3 +1,5 @@
+// Fuzz target for destructible descriptors made into a type and struck on every part.
+//
 // Fuzz target: destructible descriptors (the records the tagged reader fills, taken whole from the input,
 // sphere-id lists included) made into a type for a row of spheres, then a free object of it struck on every
 // part, so that every index the checks let through is used. Byte 0 picks the record count (1..40).

@@ -1,3 +1,5 @@
+// Fuzz target for the game font from an archive, loaded and printed with.
+//
 // Fuzz target: the game font from an archive: its texture loaded into texture memory on the software board,
 // replaced by the accent image beside the archive when it fits, and letters printed with it.
 #include "fuzz/fuzz_archive.h"

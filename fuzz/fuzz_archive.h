@@ -1,3 +1,5 @@
+// Turns a fuzz input into a data archive file: the bytes below the directory, then the directory.
+//
 // Data archives as fuzz inputs: the bytes below the directory, then the directory, which the archive file
 // holds at its fixed offset. The entry count in the header says how many of the last bytes are the
 // directory; the file between the two parts reads as zeros (a sparse file, cheap on every input).

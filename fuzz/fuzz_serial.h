@@ -1,3 +1,5 @@
+// Turns a fuzz input into chunks sent on the I/O board's serial line, framed or as they stand.
+//
 // Serial-line inputs for the targets of the I/O-board link, both ways: a list of chunks, each a control
 // byte, a length byte and that many bytes. A chunk whose control byte has bit 0 set is a 16-byte frame
 // (short ones padded with zeros) to be sent with its parity, check bytes and SLIP framing made by the

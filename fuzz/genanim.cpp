@@ -1,3 +1,5 @@
+// Fuzz target for frame-animation data parsed for a small mesh and posed at every kind of frame.
+//
 // Fuzz target: one level of frame-animation data parsed for a small mesh with glow cards and object sound
 // emitters, then every track posed at frames inside, between and beyond its keys. Byte 0 picks the mesh's
 // group count (1..25); the rest is the data.

@@ -1,3 +1,5 @@
+// Fuzz target for the host's serial link to the I/O board on what the board sends.
+//
 // Fuzz target: the host's serial link to the I/O board (UART driver, SLIP, check bytes, parity and the frame
 // layer) on what the board sends. Control bits of a chunk (see fuzz_serial.h): bit 1 sends an output frame
 // first, bit 2 starts an EEPROM read and bit 3 an EEPROM write of the chunk's first byte's address, bit 4

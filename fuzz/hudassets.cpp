@@ -1,3 +1,5 @@
+// Fuzz target for the race HUD's pictures and the score box from an archive.
+//
 // Fuzz target: the race HUD's pictures and the score box's background from an archive: every row loaded with
 // its aspect code and every piece drawn, and an alternate game's score box and info grid drawn over its
 // background.

@@ -1,3 +1,5 @@
+// Fuzz target for kinematic model objects: parsed, animated, posed and walked.
+//
 // Fuzz target: a kinematic model object parsed; a parsed model's animations attached to their slots, its
 // random slots filled, its joints posed and its frames advanced over many steps, and its joint instructions
 // walked on the matrix stack.

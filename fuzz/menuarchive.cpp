@@ -1,3 +1,5 @@
+// Fuzz target for the operator menus' own archive reader as the menu sounds use it.
+//
 // Fuzz target: the operator menus' own archive reader, as the menu sounds use it at start-up: the header,
 // the directory walk for the game sounds and their data read into the menu heap.
 #include "fuzz/fuzz_archive.h"

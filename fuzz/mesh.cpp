@@ -1,3 +1,5 @@
+// Fuzz target for meshes and world blocks: the loader's mesh check and fix-up, then a passed mesh's uses.
+//
 // Fuzz target: meshes and world blocks from an archive: the loader's mesh check and fix-up, with textures in
 // texture memory on the software board, then what a mesh that passed the check is used for: every corner
 // lit under a light, triangle areas, resting surfaces and pieces cut from every group with their lower

@@ -1,3 +1,5 @@
+// Fuzz target for movie files played by the movie player to their end or their refusal.
+//
 // Fuzz target: a movie file opened by the movie player through the streaming thread and stepped frame by
 // frame to its end or its refusal, with its pictures drawn on the software board and its sound on the chip.
 #include "fuzz/fuzz_archive.h"

@@ -1,3 +1,5 @@
+// Fuzz target for the network receive path and the game link's dispatch on datagrams from other units.
+//
 // Fuzz target: the network receive path (transport checks, roll call, drops) with the game link's
 // dispatch, on datagrams from the other units. The input is a list of chunks: a control byte, a length byte
 // and the datagram. Control bits 0-1 pick the sending unit (0 is unit 1); bit 2 seals the datagram (source,

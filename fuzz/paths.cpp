@@ -1,3 +1,5 @@
+// Fuzz target for the path network's check, and the queries on a network it accepts.
+//
 // Fuzz target: the path network's check. The input is an object image holding a network, whose pointers
 // are offsets into the image as in the archive; they are turned into addresses the way the object loader
 // does, the network is checked, and a network the check accepts must register and answer queries, ending

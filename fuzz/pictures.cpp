@@ -1,3 +1,5 @@
+// Fuzz target for the archive builder's front-end entries built from description text.
+//
 // Fuzz target: the archive builder's front-end entries (pictures, block-built symbols, tyres, model copies,
 // scripts read from their files), built from description text into an archive in memory.
 #include "fuzz/fuzz_support.h"

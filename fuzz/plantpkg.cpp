@@ -1,3 +1,5 @@
+// Fuzz target for plant packages: parsed, precalculated and made the swaying plants' list.
+//
 // Fuzz target: a plant package parsed within its size, then, when it loads, precalculated, bounded and made
 // the swaying plants' version list with a placement crushed, so that every index the parse let through is
 // used.

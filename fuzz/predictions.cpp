@@ -1,3 +1,5 @@
+// Fuzz target for a truck's prediction data as the computer drivers check and solve with it.
+//
 // Fuzz target: a truck's prediction data as the computer drivers check it, then the section solver on a few
 // hand-made road sections with every speed set of an accepted table. Byte 0 picks the turn (angle, road
 // length, side); the rest is the object. The solver's answer is a steering value in -1..1 or a failure code,

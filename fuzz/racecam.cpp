@@ -1,3 +1,5 @@
+// Fuzz target for the race cameras' records in an archive, read as a race launch reads them.
+//
 // Fuzz target: the race cameras' records in an archive: the track cameras, confinement and spring records of
 // track letter 'M' and the truck cameras of truck letter 'A', read and checked as a race launch reads them.
 #include "fuzz/fuzz_archive.h"

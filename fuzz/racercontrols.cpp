@@ -1,3 +1,5 @@
+// Fuzz target for control words from the game link taken and driven by a racer.
+//
 // Fuzz target: control words from the game link, six words a frame, taken by a racer's control step and
 // driven by its drive step on a flat plane; whatever the words, the car stays finite.
 #include "fuzz/fuzz_drive.h"

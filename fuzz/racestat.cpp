@@ -1,3 +1,5 @@
+// Fuzz target for the two race-history copies as the start-up checks, repairs and loads them.
+//
 // Fuzz target: the two race-history copies ("D:\racestat.pri", "C:\racestat.dec") as the start-up checks,
 // repairs and loads them, then a race recorded and the history read back. Byte 0 says how the input becomes
 // the copies: bit 0 fits the D: copy to the file's size, bit 1 makes its CRC fit (so that mutations reach the

@@ -1,3 +1,5 @@
+// Fuzz target for the record files on drive D: (operator settings, audits, high scores).
+//
 // Fuzz target: the record files on drive D: ("NVRM" files) as the operator settings, the audits and the high
 // scores read them. Byte 0 picks the record (bit 2: high scores, else bit 0: audits, else operator settings),
 // whether the file's length and CRC are made to fit the rest (bit 1), so that mutations reach past the CRC,

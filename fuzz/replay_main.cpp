@@ -1,3 +1,5 @@
+// Runs a fuzz target on saved inputs without libFuzzer.
+//
 // Replays inputs through a fuzz target without libFuzzer: every file named, and every file in the folders
 // named, runs once. With -write_seeds=DIR the seeds are written first. Exits 0 when every input ran.
 #include "fuzz/fuzz_support.h"

@@ -1,3 +1,5 @@
+// Fuzz target for the sky definitions in an archive, each loaded and made current.
+//
 // Fuzz target: the sky definitions in an archive: "D_SKYDEFS01" read through the sky's template, the track
 // map asked for every letter, and every definition loaded (dome mesh, cloud texture, grid cache) and made
 // current.

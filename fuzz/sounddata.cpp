@@ -1,3 +1,5 @@
+// Fuzz target for an archive's sound data: sample lists, sample data and volume profiles.
+//
 // Fuzz target: the sound data of an archive: sample lists with the sample data they name, loaded into the
 // sample bank (and unloaded again), and the sound system's volume profiles.
 #include "fuzz/fuzz_archive.h"

@@ -1,3 +1,5 @@
+// Fuzz target for the surface types in an archive: read, evaluated, thrown and driven on.
+//
 // Fuzz target: the surface types in an archive: the default set read at every mode's start and a track's
 // set read at its attach, with the skid textures they name, then every spawn formula evaluated and the
 // particles of the first surface of each group thrown (the world's particle types stand in a small table);

@@ -1,3 +1,5 @@
+// Fuzz target for the truck and track tables and the track attach as they read an archive.
+//
 // Fuzz target: what the truck and track tables and the track attach read from an archive: every truck's
 // sound records and model, every track's sound list with the sample lists and song bank it names, and the
 // attach of track 0 (its world block with the instances and waterfalls in it, the starts), between marks that

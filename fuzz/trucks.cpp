@@ -1,3 +1,5 @@
+// Fuzz target for the trucks' data in an archive: tuning records, animation data and a drive.
+//
 // Fuzz target: the trucks' data in an archive: the tuning records read at every game start, and each
 // truck's animation data parsed by the truck animation, its wheels posed and measured for the physics; last
 // each truck whose record the archive changed drives on a plane, and stays finite.

@@ -1,3 +1,5 @@
+// Fuzz target for the selection screens' archive objects and the volumes record.
+//
 // Fuzz target: the selection screens' archive objects: every picture and display model of their table loaded
 // by group with its aspect code, each drawn once, and the volumes record read and checked.
 #include "fuzz/fuzz_archive.h"

@@ -14,9 +14,11 @@ void startup_BeepFatal(int nErrorCode);
 extern int (*Startup_pfnFatalStop)(int nRepeats);
 // Starts the speaker at hertz; 0, a negative value or more than 1,193,180 Hz stops it.
 void beep(int hertz);
+// Silences the speaker (its gate and output off).
 void beep_off(void);
 // beep(hertz), then sleeps msec milliseconds with the tone sounding.
 void beep_wait(int hertz, int msec);
 // The speaker's hardware: timer counter 2 with the period (1,193,180 Hz / period), gate and speaker on.
 void pcspeaker_on(int period);
+// Clears the timer gate and speaker bits, leaving the port's other bits as they are: the speaker stops.
 void pcspeaker_off(void);

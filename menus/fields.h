@@ -1,3 +1,5 @@
+// Value fields: menu lines that show one int and let the operator change it.
+//
 // Value fields: the editor of menu lines that show and change one int (a number, a number with a bar
 // graph, or a pick from a list of named values).
 #pragma once

@@ -21,8 +21,9 @@ void menu_Screen(menuutil_Header_t* pHeader, int nMessage, int x);
 // A screen of lines that paints the standard background and, when it is left, writes the operator settings.
 void menu_SettingsScreen(menuutil_Header_t* pHeader, int nMessage, int x);
 
-// The track table's index of the n-th visible track (not hidden), or -1; the number of visible tracks.
+// The track table's index of the n-th visible track (not hidden), or -1.
 int menu_VisibleTrack(int n);
+// The number of visible tracks in the track table.
 int menu_VisibleTrackCount(void);
 
 // The operator menu: the top of the tree (entry codes 0 and 1).
@@ -33,8 +34,11 @@ void menu_diag(int nMessage, int x);
 void menu_diag_Reset(void);
 // The adjustments menu and its screens; each adjustment screen writes the settings when it is left.
 void menu_adjustment(int nMessage, int x);
+// General adjustments: free play and its awards, miles or km per hour, adult mode, all tracks unlocked.
 void menu_adjustment_gen(int nMessage, int x);
+// Linked-play adjustments: the cabinet's unit id (1-4).
 void menu_adjustment_net(int nMessage, int x);
+// Difficulty adjustments: the free-race limit, the start and checkpoint bonus times, the per-track table.
 void menu_adjustment_dif(int nMessage, int x);
 // The per-track difficulties of every visible track of the track table, built on every enter.
 void menu_adjustment_dif_track(int nMessage, int x);
@@ -44,8 +48,9 @@ void menu_volume(int nMessage, int x);
 void menu_programmer(int nMessage, int x);
 // The cabinet's clock.
 void menu_timedate(int nMessage, int x);
-// The clock screen's calendar: the weekday of a date (0 Sunday ... 6 Saturday) and the days of a month.
+// The clock screen's calendar: the weekday of a date (0 Sunday ... 6 Saturday).
 int menu_timedate_Weekday(int nYear, int nMonth, int nDay);
+// The days of month nMonth (1-12) of nYear, February's leap day counted; 31 for a month out of range.
 int menu_timedate_MonthDays(int nMonth, int nYear);
 // The power-on self test (entry code 3): leaves the menus by itself unless the graphics test failed.
 void menu_post(int nMessage, int x);
@@ -63,11 +68,17 @@ int menu_audits_SaveToDisk(void);
 // The utilities menu: clear credits, reset settings, high scores and audits, the floppy report.
 void menu_utility(int nMessage, int x);
 // System information: monitor patterns, the EEPROM dump, the PCI devices, the disk directory and the
-// console's character set.
+// console's character set; TEST or CREDIT goes back to the screen that entered each.
+// The monitor patterns menu: colour bars, a cross hatch or a full-screen colour, stepped with VOL- and VOL+.
 void menu_monitor(int nMessage, int x);
+// The EEPROM dump, read one address a frame and grown to the first address that cannot be read.
 void menu_eeprom(int nMessage, int x);
+// The PCI devices by class: vendor, id, revision, interrupt line and first base address of each.
 void menu_pci(int nMessage, int x);
+// The disk directory browser: the cabinet's drives, then a drive's folders and files; the current
+// directories come back when it is left.
 void menu_directory(int nMessage, int x);
+// The console's 256 characters in a 16 x 16 table.
 void menu_charset(int nMessage, int x);
 // The coin tests: coins per slot since the last clear (or the enter) and a pulse of the mechanical counter.
 void menu_coins(int nMessage, int x);
@@ -83,7 +94,10 @@ void menu_calibrate(int nMessage, int x);
 void menu_switches_DrawAnalogGauges(int bShowRange);
 // The switch tests (the cooked buttons with the gauges, or the raw words and pots): left by three TEST
 // presses with the same other buttons held; without a previous screen they end only with the menus.
+// The cooked switch test: the buttons, the shifter's gate, the analog gauges and the DIP switches.
 void menu_switches(int nMessage, int x);
+// The raw switch test: the raw and cooked button words, each pot's value, raw reading, range and force, and
+// the DIP switches.
 void menu_switches_raw(int nMessage, int x);
 // The force-feedback adjustment: the wheel pulls to its centre by the tension while the screen is shown.
 void menu_forcefeedback(int nMessage, int x);

@@ -1,3 +1,5 @@
+// The operator menus' adjustment screens, which edit the operator settings in place.
+//
 // The adjustment screens: general, linked play, difficulty with the per-track table, volume with its test
 // sound, and the programmer's debug ints. They edit the operator settings in place.
 #include "menus/menu.h"

@@ -1,3 +1,5 @@
+// The audits menu: the audit pages, their viewer and the audit report on floppy drive A:.
+//
 // The audits menu: the critical, system, player, per-track and per-truck audit pages, their page viewer,
 // and the audit report written to the floppy drive A: from the pages as the console shows them.
 #include "menus/menu.h"

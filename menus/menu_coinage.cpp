@@ -1,3 +1,5 @@
+// The pricing menu: custom pricing, the standard pricing tables and the factory pricing.
+//
 // The pricing menu: custom pricing edited value by value, a standard pricing table chosen by continent,
 // country and table from the coin module's presets, and the factory pricing after a confirmation.
 #include "menus/menu.h"

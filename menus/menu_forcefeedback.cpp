@@ -1,3 +1,5 @@
+// The force-feedback adjustment screen: the wheel's centring tension.
+//
 // The force-feedback adjustment: the wheel pulls to the centre in proportion to the tension, which VOL- and
 // VOL+ change, with the tension and the force shown as bars.
 #include "menus/menu.h"

@@ -1,3 +1,5 @@
+// The lamp test: the cabinet's lamps, tachometer and speedometer lit in turn and together.
+//
 // The lamp test: each lamp on its own, the tachometer bars and speedometer digits in turn, all at once,
 // and the gas pedal shown on both dials.
 #include "menus/menu.h"

@@ -1,3 +1,5 @@
+// The monitor patterns: test pictures painted straight into the frame buffer.
+//
 // The monitor patterns: colour bars, a cross hatch and full-screen colours painted straight into the
 // locked frame buffer, stepped through with VOL- and VOL+.
 #include "menus/menu.h"

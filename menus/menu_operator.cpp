@@ -1,3 +1,5 @@
+// The operator's menu tree: the operator menu, the diagnostics menu and the adjustments menu.
+//
 // The operator's menu tree: the operator menu at the top with its notice, the diagnostics menu and the
 // adjustments menu. Lines of screens the menus do not have yet carry no handler and show dark grey.
 #include "menus/menu.h"

@@ -1,3 +1,5 @@
+// The power-on self test: the cabinet's subsystems tested one per frame before the game starts.
+//
 // The power-on self test: one subsystem test per frame, each on its own line, then the menus are left so
 // that the game starts; a graphics failure keeps the screen up until power-off.
 #include "menus/menu.h"

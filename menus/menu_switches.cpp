@@ -1,3 +1,5 @@
+// The switch tests: the buttons, shifter and pots shown as the menus read them.
+//
 // The switch tests: every button, the shifter and the pots as the menus read them, cooked or raw; the
 // operator leaves by pressing TEST three times with the same other buttons held.
 #include "menus/menu.h"

@@ -1,3 +1,5 @@
+// System information screens: EEPROM, PCI devices, disk directories and the character set.
+//
 // System information: the EEPROM dump, the PCI device list, the disk directory browser over the cabinet's
 // drives and the console's character set.
 #include "menus/menu.h"

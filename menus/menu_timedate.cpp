@@ -1,3 +1,5 @@
+// The clock screen: shows the cabinet's clock running and lets the operator set it.
+//
 // The clock screen: shows the cabinet's clock running and sets it; a change of minutes or seconds stops
 // the shown clock until the operator starts it on the second.
 #include "menus/menu.h"

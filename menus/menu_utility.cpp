@@ -1,3 +1,5 @@
+// The utilities menu: credits, settings, high scores and audits cleared or restored on confirmation.
+//
 // The utilities menu: clearing the credits, resetting the operator settings, high scores and audits, the
 // full factory restore and the audit report on the floppy disk, each after a yes/no question.
 #include "menus/menu.h"

@@ -1,3 +1,5 @@
+// The operator menus application: its start, its frame loop and its end.
+//
 // The menus application: opens its drivers, shows the entry screen, runs the frame loop that feeds inputs
 // and ticks to the current screen, and writes the settings back at the end.
 #include "menus/menus.h"

@@ -1,3 +1,5 @@
+// Menu sounds played on the audio driver: the click, the test tone and the music samples.
+//
 // Menu sounds on the audio driver: a decaying 441 Hz click, a 441 Hz test tone, and three music samples
 // read from the data archive with the minimal reader (a one-period sine when one cannot be read).
 #include "menus/menusound.h"

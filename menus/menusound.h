@@ -1,3 +1,5 @@
+// Menu sounds: the input click, the sound test's tone and the volume screen's music.
+//
 // Menu sounds: the click after every input event, the sound test's endless tone and the volume screen's
 // looping music samples, through the audio driver table.
 #pragma once
@@ -13,10 +15,12 @@ void menusound_Term(void);
 void menusound_Play(int nButtonId);
 // The sound test's endless 441 Hz tone on channel 0 (front, left output) or 1 (seat, right output).
 void menusound_SpeakerTest(int nChannel);
+// Stops the sound test's tone and frees its voice (nothing while the driver is closed).
 void menusound_SpeakerTestEnd(void);
 // Plays music sample nID (0-2) in a loop at the driver gain nVolume (0-65535); the same sample again only
 // changes the gain, another one restarts from its start. Returns the driver's result (1 for an unknown id).
 int menusound_VolumeTest(int nID, int nVolume);
+// Stops the volume test's music sample; the next menusound_VolumeTest starts its sample from the start.
 void menusound_VolumeTestEnd(void);
 // The click's volume, 0-100.
 void menusound_SetButtonVolume(int nVolume);

@@ -1,3 +1,5 @@
+// The menu framework's state: settings, inputs, DIP switches, persistent records, heap and console helpers.
+//
 // The menu framework's settings record, input snapshot, DIP-switch polling, persistent settings, scratch
 // heap and the console helpers every screen uses.
 #include "menus/menuutil.h"

@@ -1,3 +1,5 @@
+// The table-driven menu framework every operator screen is built on.
+//
 // The table-driven menu framework: screens built from static tables of lines, the standard screen layout,
 // boxes, messages and the yes/no box, the settings record, the input snapshot and the scratch heap.
 #pragma once
@@ -91,8 +93,10 @@ void menuutil_Init(void* pHeap, int nHeapSize);
 void menuutil_UnInit(void);
 // Once per frame: the snapshot exchange and the slow DIP-switch polling.
 void menuutil_Work(void);
-// The DIP switches are read within 15 frames; or now.
+// The DIP switches are read within 15 frames (by menuutil_Work).
 void menuutil_PollDipSwitchesSlowly(void);
+// Reads both DIP-switch bytes from the board now into the settings record; a byte the board does not give
+// keeps its last value.
 void menuutil_PollDipSwitchesNow(void);
 // Reads the operator settings, audits and high scores and copies the calibrations into the snapshot.
 void menuutil_SettingsRead(void);
@@ -112,6 +116,7 @@ int menuutil_AutoHandler(menuutil_Header_t* pHeader, int nMessage, int x);
 void menuutil_SetCurrentLine(menuutil_Header_t* pHeader, int nNewLine);
 // Negative toggles the advanced mode; otherwise it is set on for non-zero, off for 0.
 void menuutil_AdvancedModeSet(int nVal);
+// 1 while the advanced mode is on (lines of type 7 shown), else 0.
 int menuutil_AdvancedModeGet(void);
 // 1 for the end of a list: type 0, or type 7 while the advanced mode is off.
 int menuutil_LineTypeIsEnd(const menuutil_BodyLine_t* pLine);
@@ -119,11 +124,14 @@ int menuutil_LineTypeIsEnd(const menuutil_BodyLine_t* pLine);
 int menuutil_LineIsSelectable(const menuutil_BodyLine_t* pLine);
 // The first line before the end with that type and nUser, or null.
 menuutil_BodyLine_t* menuutil_FindLineBynUser(menuutil_BodyLine_t* pList, int nType, int nUser);
-// Blanking that keeps the console's settings: a row, the rest of the cursor's row, every cell with a
-// character, a range of rows.
+// Blanking that keeps the console's settings (colours, cursor, scroll region).
+// Blanks row nLineNum across the whole screen.
 void menuutil_ClearLine(int nLineNum);
+// Blanks the cursor's row from the cursor to the right edge.
 void menuutil_ClearToEnd(void);
+// Fills every cell of the screen with character nChar.
 void menuutil_ClearWithChar(int nChar);
+// Blanks rows nFirstLine to nLastLine (both included) across the whole screen.
 void menuutil_ClearLineRange(int nFirstLine, int nLastLine);
 // The whole screen as the scroll region; the cursor goes to 0,0 unless bNoResetXY.
 void menuutil_ScrollRegionSetMax(int bNoResetXY);

@@ -1,3 +1,5 @@
+// The menu framework's screens: the standard layout, line tables, messages and the yes/no box.
+//
 // The menu framework's screens: the standard background with its logos and information box, the title
 // bar, painting lines and moving the cursor over a table of lines, the standard message handling, and the
 // yes/no confirmation box.

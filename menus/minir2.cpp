@@ -1,3 +1,5 @@
+// Minimal data-archive reader for the menus: finds an object by name and reads its data.
+//
 // Minimal data-archive reader: checks the header's signature, walks the directory for a name and reads an
 // object's data, with nothing of the game's archive reader or object loader.
 #include "menus/minir2.h"

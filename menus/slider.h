@@ -22,8 +22,11 @@ int slider_UnInit(void);
 int slider_ResetAll(int show);
 // Registers a slider at the end of the list (the value and format stay the caller's until the next reset):
 // 0, or 1 when all SLIDER_MAX are used (nothing added).
+// A float slider moved by fStep within fMin..fMax.
 int slider_AddFloat(float* pfValue, char* pszFormat, float fMin, float fMax, float fStep);
+// An int slider moved by nStep within nMin..nMax.
 int slider_AddInt(int* pnValue, char* pszFormat, int nMin, int nMax, int nStep);
+// A byte slider on a char moved by nStep within nMin..nMax.
 int slider_AddChar(char* pnValue, char* pszFormat, int nMin, int nMax, int nStep);
 // Sets the message line (the pointer is kept, not the text; null for none); returns 0.
 int slider_SetMessageString(char* pszMessage);

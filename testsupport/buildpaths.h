@@ -1,3 +1,5 @@
+// Where this build's source and build folders are, for tests, fuzz seeds and benchmarks.
+//
 // Where this build's source and build folders are, for tests, fuzz seeds and benchmarks. The paths live in
 // one generated file of the build, not on every compile line, so that a clone in another folder compiles
 // the same text and the compiler cache hits.

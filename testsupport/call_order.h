@@ -1,3 +1,5 @@
+// Records the calls stand-ins make and checks them against an expected order.
+//
 // Records the calls stand-ins make, and compares a recorded sequence of calls with the expected order,
 // ignoring calls that were not recorded.
 #pragma once

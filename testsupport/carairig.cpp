@@ -1,5 +1,6 @@
-// Computer drivers on the generated loop for tests and benchmarks: the truck, its prediction data, the
-// racers.
+// Computer drivers racing on the generated loop, for tests and benchmarks.
+//
+// Made here: the truck, its prediction data, the racers.
 #include "testsupport/carairig.h"
 
 #include "console/network.h"

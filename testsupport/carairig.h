@@ -1,3 +1,5 @@
+// Computer drivers racing on the generated loop, for tests and benchmarks.
+//
 // Computer drivers on the generated loop, for tests and benchmarks: the archive's truck with its prediction
 // data (driven once by the archive builder), racers made and placed as race control would, and one frame of
 // them with a scripted human.

@@ -1,3 +1,5 @@
+// Pixel facts of pictures of 3D effects drawn on the software board, for the tire effects' tests.
+//
 // Pixel facts of pictures of 3D effects drawn on the software board: a pixel's brightness, the pixel where a
 // world point shows, how many world points show differently on two pictures, and points along the skid marks
 // of every sector of the attached world. Shared by the tests that draw tire effects.

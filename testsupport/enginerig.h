@@ -1,3 +1,5 @@
+// Starts the engine's drawing modules on a fresh software 3D board for tests and benchmarks.
+//
 // The engine's drawing modules started on a fresh software 3D board, for tests and benchmarks that draw
 // through the real engine without the cabinet.
 #pragma once

@@ -1,5 +1,6 @@
-// Frequency content of recorded sound: a radix-2 transform, a Hann-windowed one of a stretch of samples, band
-// energies.
+// Frequency content of recorded sound, for tests that listen to it.
+//
+// A radix-2 transform, a Hann-windowed one of a stretch of samples, band energies.
 #include "testsupport/fourier.h"
 
 #include <cmath>

@@ -52,13 +52,14 @@ class LinkRig
     int InjectFrom(uint32_t fromAddr, int to, const Datagram& d);
     // Fake network: delivers d to unit to as sent by unit from.
     int Inject(int from, int to, const Datagram& d);
-    // Fake network: datagrams carried since the last call, as bytes with their ends.
+    // A datagram the fake network carried, as bytes with their ends.
     struct Sent
     {
         uint32_t fromAddr, toAddr;
         uint16_t fromPort, toPort;
         Datagram bytes;
     };
+    // Fake network: the datagrams carried since the last call, oldest first; the list starts empty again.
     std::vector<Sent> TakeSent();
     // Fake network: every datagram sent is lost while this returns nonzero.
     int (*pfnLose)(const Sent& s, void* user) = nullptr;

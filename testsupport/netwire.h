@@ -7,11 +7,16 @@
 typedef std::vector<uint8_t> Datagram;
 
 // Little-endian fields at byte offsets; their own byte order on purpose, apart from platform/sys/le.h, so
-// that a fault there shows.
+// that a fault there shows. Each access outside the datagram throws std::out_of_range.
+// Writes the low 16 bits of value at offset, low byte first.
 void wire_Put16(Datagram& d, int offset, uint32_t value);
+// Writes value's 32 bits at offset, low byte first.
 void wire_Put32(Datagram& d, int offset, uint32_t value);
+// The byte at offset.
 uint32_t wire_U8(const Datagram& d, int offset);
+// The 16-bit little-endian field at offset.
 uint32_t wire_U16(const Datagram& d, int offset);
+// The 32-bit little-endian field at offset.
 uint32_t wire_U32(const Datagram& d, int offset);
 
 // Fills both checksum fields (byte sum taken with the sum field 0 and its complement field 0xFFFF),
@@ -23,10 +28,14 @@ void wire_Seal(Datagram& d);
 int wire_SumOk(const Datagram& d);
 
 // Transport datagrams (sealed). Addresses in network order.
+// A zeroed datagram of length bytes with dest at 0, source 2, type 4 and dropped 5, its length field set.
 Datagram wire_Header(uint32_t dest, uint32_t source, uint32_t type, int length, uint32_t dropped = 0);
+// Roll call (type 0, 28 bytes): the address's bytes as given at 12, code 16, archive checksum 20, reply 24.
 Datagram wire_HereIAm(uint32_t source, uint32_t dest, uint32_t addr, uint32_t code, uint32_t archive,
                       uint32_t reply);
+// Ping (type 3, 20 bytes): id 12, reply flag 16.
 Datagram wire_Ping(uint32_t source, uint32_t dest, uint32_t id, uint32_t reply);
+// Drop-unit order (type 2, 20 bytes): the unit dropped at 12, flag 16.
 Datagram wire_DropUnit(uint32_t source, uint32_t dest, uint32_t unit, uint32_t flag = 1);
 
 // Game datagrams (type 1): kind at 12, state 13, substate 14, state data 15; the rest zero. Sealed.

@@ -16,6 +16,7 @@ std::vector<std::string> screen_Rows(void);
 std::string screen_Text(void);
 // The first cell (rows top to bottom, left to right) where text starts: true with its column and row.
 bool screen_Find(const std::string& text, int* pX = nullptr, int* pY = nullptr);
-// A cell's foreground and background colours (-2 outside the screen).
+// A cell's foreground colour (-2 outside the screen).
 int screen_Fg(int x, int y);
+// A cell's background colour (-2 outside the screen).
 int screen_Bg(int x, int y);

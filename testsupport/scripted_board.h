@@ -1,3 +1,5 @@
+// A scripted I/O board under the button driver, for tests.
+//
 // A scripted I/O board under the button driver for tests: switches, analog inputs, coins and the EEPROM
 // set by the test, and every output the driver sends recorded. Header-only: include it in a test program
 // that links buttonlib.

@@ -1,3 +1,5 @@
+// A scripted player for tests: the player's controls written each frame as a driver at the wheel would.
+//
 // A scripted player for tests: the cabinet's latched controls written each frame from where the player's
 // truck is on the path, steering toward the guide point and braking for the curve ahead, as a player at
 // the wheel would; or braking to a stop, or leaving every control alone.

@@ -1,3 +1,5 @@
+// The whole sound path on a simulated chip recorded to a WAV file, for tests that listen to it.
+//
 // The whole sound path for tests that listen to it: the DS-1 chip on a fresh bus in simulated time, played
 // into a WAV file, with its driver started.
 #pragma once

@@ -1,3 +1,5 @@
+// The test programs' entry: runs the tests in low memory, each within a bound, in a folder of the run's own.
+//
 // The test programs' entry: the tests run on a thread whose stack lies in low memory, so that the records a
 // test keeps in its locals can be pointed at from other records by their 32-bit pointer fields, as the game's
 // records in its arena are. Threads share the main heap, which a program linked without PIE keeps low too.

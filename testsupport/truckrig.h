@@ -1,3 +1,5 @@
+// The truck rig's test parts: a wheel set, the generated loop, its world and a scripted driver.
+//
 // The truck rig's test parts, over the rig itself (tools/truckrig.h: trucks set up, placed, released and
 // driven as their racers would): a wheel set, the generated loop trucks are driven round, the world readied
 // for them, and a scripted driver that steers toward the path's guide point at full throttle.

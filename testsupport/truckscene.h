@@ -1,3 +1,5 @@
+// Trucks on a generated track drawn through the engine as the racers draw them, for tests and benchmarks.
+//
 // Trucks on a generated track of the demo archive, drawn through the engine the way the racers draw them: the
 // track attached as a race attaches it, each truck's model, animation, damage and power-up timers loaded,
 // the wheels posed from a car's suspension, steering and spin, and frames of the world with the trucks on the

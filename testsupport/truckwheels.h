@@ -1,3 +1,5 @@
+// A truck's wheel data for the physics, read without a truck model, for tests and benchmarks.
+//
 // The wheel data a truck's animation object gives the physics, read by name for tests and benchmarks that
 // set a car up without a truck model: the object parsed by the truck animation over a model of the standard
 // wheel, axle and body groups.

@@ -1,3 +1,5 @@
+// A generated track's world frame drawn through the real engine, for tests and benchmarks.
+//
 // A world frame drawn through the real engine on the software 3D board: the generated track world of the
 // first drawn frame (ground, walls, a fence with cut-outs, a fogged edge, a terrain light, a translucent
 // panel and an activation-managed crate), loaded from an archive in a temporary root, and frames drawn from
@@ -47,8 +49,9 @@ class Scene : public LowAllocated
     void Frame(bool fog = true);
     // The shown picture, one 565 word per pixel, top row first.
     static std::vector<uint16_t> Picture();
-    // The colour 0..255 of a pixel of the shown picture, and where a world point shows.
+    // The colour 0..255 of a pixel of the shown picture.
     static std::array<int, 3> Pixel(int x, int y);
+    // Where a world point shows: its screen x and y through the current camera.
     static std::array<float, 2> Screen(const Vec3_t& world);
     // The sector holding the camera, or NULL.
     WorldSector_t* CameraSector() const;

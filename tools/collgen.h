@@ -1,3 +1,5 @@
+// Collision data generator: collision triangles, surfaces and a world block's collision grid.
+//
 // Collision data generator: collision triangles (plane, projection axis, the point test's determinant,
 // edges), collision surfaces gathered from a mesh, and a world block's collision surface with its x/z grid
 // of triangle lists, written as explicit little-endian byte layouts.

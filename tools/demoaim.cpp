@@ -1,3 +1,5 @@
+// Aims the demo scripts' turn shots by running each demo race through the game itself.
+//
 // Demo scripts aimed by their races: the game powered on over the archive built so far, as a fresh cabinet
 // on its own, each demo race launched as attract mode launches it and run undrawn through the main loop, a
 // watcher taking the trucks' places at the turn shots' cuts; then the scripts made again with the turn shots

@@ -1,3 +1,5 @@
+// Aims the demo scripts' turn shots at where the trucks of each demo race really are.
+//
 // Demo scripts aimed by their races: each demo race run through the game itself, headless, on the archive
 // built so far, and its script's turn shots placed where the race's trucks really are at each cut.
 #pragma once

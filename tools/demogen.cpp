@@ -1,3 +1,5 @@
+// Demo script generator: the shot sequence and signals, and the leaders found by driving a demo truck.
+//
 // Demo script generator: a fixed sequence of shots over the script's length (behind, beside and ahead of
 // racers, turns ahead of the leaders from a camera beyond them), with the signals at their places; where the
 // leaders are found by driving a demo truck round the track with the game's physics.

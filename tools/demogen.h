@@ -1,3 +1,5 @@
+// Demo script generator: a demo race's camera script for a generated track.
+//
 // Demo script generator: a demo race's camera script for a generated track, its keyframes made from the
 // track's centre line: following racers from every side, looking at the turns the leaders come to, and the
 // signals attract mode answers (the all-out drivers, both score boards, a freeze, both kinds of slogan).

@@ -1,3 +1,5 @@
+// Font generator: each glyph of the game font drawn into its cell, the accent marks into theirs.
+//
 // Font generator: FreeType draws each glyph of the game font, squeezed sideways where its cell is narrower,
 // centred in its cell on a common baseline; the accent marks go to their own cells.
 #include "tools/fontgen.h"

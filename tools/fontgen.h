@@ -1,3 +1,5 @@
+// Font generator: the game font's glyph texture and accent image drawn from a scalable font file.
+//
 // Font generator: draws the game font's glyphs from a scalable font file into the fixed texel cells of the
 // game's glyph table, and the accent marks into the accent image that replaces the font texture.
 #pragma once

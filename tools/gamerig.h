@@ -1,3 +1,5 @@
+// Runs the game headless from a tool: the main loop with a watcher, and a stopped race let go of.
+//
 // The game run by a tool, headless: the game's main loop run with a watcher until it is stopped, and a
 // stopped race let go of. For the archive builder (the demo races it aims the scripts' shots by) and for
 // tests (race launches).

@@ -1,3 +1,5 @@
+// The glyph rasterizer: coverage of an outline's pixels by signed areas, the same on every build.
+//
 // The glyph rasterizer: the outline's curves cut into lines, and each line's signed area spread over the
 // pixels it crosses; a running sum along each row gives every pixel's coverage (non-zero winding, as the font
 // library fills). Plain double arithmetic throughout, so every build draws the same coverage.

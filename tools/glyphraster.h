@@ -1,3 +1,5 @@
+// Draws glyphs from the font's outlines with a rasterizer of our own, so every build writes the same bytes.
+//
 // Glyphs drawn from the font's outlines by a rasterizer of our own: the font library's own rasterizer gives
 // other coverage on 32- and 64-bit builds, and the archive must be the same bytes from either.
 #pragma once

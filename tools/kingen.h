@@ -1,3 +1,5 @@
+// Kinematic-model generator: jointed figures written as kinematic model objects.
+//
 // Kinematic-model generator: jointed figures written as the model object the kin module parses (header,
 // rest matrices, per-level joint instructions, animations with channel keys, slot candidates), and the
 // demo figure the generated tracks place.

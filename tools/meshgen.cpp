@@ -1,3 +1,5 @@
+// Mesh generator: the shapes, a mesh's tables and bounds, and the mesh object's byte layout.
+//
 // Mesh generator: shapes, the shared-element tables of a mesh (positions, normals, lighting records,
 // per-material texture coordinates), bounds, and the byte layout of the mesh object with its references.
 #include "tools/meshgen.h"

@@ -1,3 +1,5 @@
+// Mesh generator: builds mesh objects and writes them into an archive.
+//
 // Mesh generator: builds mesh objects (boxes, cylinders, wheels, low-detail companions, materials, lights,
 // collision spheres and surfaces) and writes them into an archive as explicit little-endian byte layouts.
 #pragma once

@@ -1,3 +1,5 @@
+// Movie generator: the attract movies' scenes and sounds, computed from closed formulas.
+//
 // Movie generator: three scenes drawn pixel by pixel from closed formulas (a road at sunset, a chequered
 // flag, hills passing) and three synthesized sounds (an engine climbing over a beat, a fanfare, a cruise).
 #include "tools/moviegen.h"

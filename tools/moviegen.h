@@ -1,3 +1,5 @@
+// Movie generator: the attract movies written beside the archive at build time.
+//
 // Movie generator: the attract movies written beside the archive, their pictures drawn and their sound
 // synthesized at build time, in the movie format the movie writer produces.
 #pragma once

@@ -1,3 +1,5 @@
+// Movie checker: reads a movie file with its own code and checks it against the format's rules.
+//
 // Movie checker: its own little-endian reads of the whole file, so that a mistake the writer and the player
 // share still shows.
 #include "tools/omfcheck.h"

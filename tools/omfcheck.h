@@ -1,3 +1,5 @@
+// Movie checker: lists a movie file and checks it against the format's rules.
+//
 // Movie checker: lists a movie file's header, streams and block table with a reader of its own, and checks
 // them against the format's rules (the size equation first).
 #pragma once

@@ -1,3 +1,5 @@
+// Movie writer: packs pictures and sound into a movie file's interleaved streams.
+//
 // Movie writer: generated pictures packed in four LZO1X pieces, sound in one-second blocks, the streams
 // interleaved block by block behind the header, descriptors, set-up data and block table.
 #include "tools/omfwrite.h"

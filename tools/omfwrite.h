@@ -1,3 +1,5 @@
+// Movie writer: movie files with generated pictures and sound, and damaged variants for the player's tests.
+//
 // Movie writer: movie files of interleaved picture and sound streams with generated pictures and sound, and
 // the damaged variants the player must refuse.
 #pragma once
@@ -67,9 +69,13 @@ std::vector<uint8_t> omfwrite_Movie(const OmfMovieSpec_t& spec);
 // Writes the movie to path; true on success.
 bool omfwrite_File(const std::string& path, const OmfMovieSpec_t& spec);
 
-// The generated content. Picture f's 16-bit pixel at (x, y), its 8-bit index and palette entry.
+// The generated content, a pattern of 32-pixel blocks that moves with the frame.
+// Picture frame's 16-bit pixel at (x, y): the top bit set, the blocks' column plus the frame in red, the
+// blocks' row in green, the frame in blue.
 uint16_t omfwrite_Pixel16(int x, int y, int frame);
+// Picture frame's 8-bit palette index at (x, y): the blocks' column and row plus the frame, modulo 256.
 uint8_t omfwrite_Index8(int x, int y, int frame);
+// Entry index of picture frame's palette as 0x00RRGGBB.
 uint32_t omfwrite_Palette(int index, int frame);
 // Piece 0..3 of picture f unpacked (rows of 256 pixels; 16-bit pixels little-endian), of the content's
 // pictures when given.

@@ -1,3 +1,5 @@
+// Path-network generator: plans a loop's path 0 and writes it into the world block.
+//
 // Path-network generator: plans path 0 of a loop (the main chain, a split into two lanes and their join)
 // and writes its sectors, edges and choice lists after the rest of the world block, field by field.
 #include "tools/pathgen.h"

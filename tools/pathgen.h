@@ -1,3 +1,5 @@
+// Path-network generator: writes a track's path 0 into its world block.
+//
 // Path-network generator: writes path 0 of a track into its world block, a chain of quads along the road with
 // forks into branches and their joins, guide and flow spans, 3-D data and the computer drivers' per-truck
 // words, as explicit little-endian byte layouts; and plans the network of a generated loop track (a fork into

@@ -1,3 +1,5 @@
+// Picture generator: the front end's pictures and models, drawn at build time.
+//
 // Picture generator: the front end's pictures (screens, buttons, badges, boards) drawn at build time from
 // layers of fills, gradients, frames, bars, discs, rings, arrows and words in the game font's face, in up
 // to five languages; and the front end's models: a symbol built of blocks, a tyre, a copy of a model.

@@ -1,3 +1,5 @@
+// Plant-package generator: the demo and track plants and the package's byte layout.
+//
 // Plant-package generator: the demo tree and bush, the tracks' trees and bushes with their leaf texture, and
 // the package's byte layout.
 #include "tools/plantgen.h"

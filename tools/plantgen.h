@@ -1,3 +1,5 @@
+// Plant-package generator: trees and bushes written as the package object the plant module parses.
+//
 // Plant-package generator: trees and bushes of segments written as the package object the plant module
 // parses (magic, texture names, shapes, plants with their segment trees), little-endian.
 #pragma once

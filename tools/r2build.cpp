@@ -1,3 +1,5 @@
+// Archive builder: the description reader and the table of generators, one per kind of entry.
+//
 // Archive builder: the description reader, its parameter and number words, and the generators of each
 // object kind, registered in one table.
 #include "tools/r2build.h"

@@ -1,3 +1,5 @@
+// Archive builder: builds an archive from a text description by the generator of each entry's kind.
+//
 // Archive builder: reads a text description of an archive's objects and hands each entry to the generator
 // registered for its kind, which adds the entry's objects to an archive.
 //
@@ -37,12 +39,19 @@ class Params
   public:
     // The words of line from index first on.
     Params(const DescLine& line, size_t first);
+    // True when key=value is given (the key is not marked read).
     bool has(const std::string& key) const;
+    // key's value, marked read; throws DescError when key is missing.
     std::string text(const std::string& key) const;
+    // key's value, marked read, or otherwise when key is missing.
     std::string text(const std::string& key, const std::string& otherwise) const;
+    // key's value as a finite number (ParseNumber); throws DescError when key is missing.
     double number(const std::string& key) const;
+    // key's value as a finite number, or otherwise when key is missing.
     double number(const std::string& key, double otherwise) const;
-    std::vector<double> numbers(const std::string& key) const; // comma-separated
+    // key's comma-separated finite numbers, at least one; throws DescError when key is missing.
+    std::vector<double> numbers(const std::string& key) const;
+    // key's value as a 32-bit integer (ParseInteger), or otherwise when key is missing.
     uint32_t integer(const std::string& key, uint32_t otherwise) const;
     // 1 when the bare word is present.
     bool flag(const std::string& word) const;
@@ -96,7 +105,9 @@ extern const GeneratorDef kGenerators[];
 
 // Number words: decimal or 0x hexadecimal integers (negative ones as their 32-bit two's complement), and
 // finite decimal numbers. Throw DescError naming where.
+// The integer word's 32 bits; from INT32_MIN to UINT32_MAX, "0x" for hexadecimal, a leading zero not octal.
 uint32_t ParseInteger(const std::string& word, const std::string& where);
+// The finite number word (strtod's forms, the whole word); infinities and NaN are refused.
 double ParseNumber(const std::string& word, const std::string& where);
 
 // The entries of description text; name stands in messages, includes are read relative to dir.

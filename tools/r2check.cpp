@@ -1,3 +1,5 @@
+// Archive checker: reads an archive with its own code, byte by byte, and checks it against the format.
+//
 // Archive checker: reads an archive with its own code, byte by byte from the layout, so that a mistake the
 // game's reader and the writer share still shows.
 #include "tools/r2check.h"

@@ -1,3 +1,5 @@
+// r2dump: lists and checks a data archive or a movie file, independently of the game's reader.
+//
 // r2dump: lists a data archive and checks it against the format, independently of the game's reader; or
 // lists and checks a movie file.
 #include "tools/omfcheck.h"

@@ -1,3 +1,5 @@
+// Archive writer: builds data archives from explicit byte layouts, with fault injection.
+//
 // Archive writer: builds data archives (header, directory, object images, tagged records, textures) from
 // explicit byte layouts, with fault injection for damaged archives.
 #pragma once
@@ -38,13 +40,21 @@ std::string Upper(std::string s);
 class Bytes
 {
   public:
+    // Appends v's low byte.
     Bytes& u8(uint32_t v);
+    // Appends v's low 16 bits.
     Bytes& u16(uint32_t v);
+    // Appends v's 32 bits.
     Bytes& u32(uint32_t v);
+    // Appends v's IEEE bits.
     Bytes& f32(float v);
-    Bytes& str(const std::string& s); // with its NUL
+    // Appends the string's bytes and its NUL.
+    Bytes& str(const std::string& s);
+    // Appends n bytes from p as they stand.
     Bytes& raw(const void* p, size_t n);
+    // Appends b's bytes as they stand.
     Bytes& raw(const std::vector<uint8_t>& b);
+    // Appends n zero bytes.
     Bytes& zeros(size_t n);
     // Overwrites the word at offset.
     Bytes& put32(size_t offset, uint32_t v);
@@ -81,7 +91,9 @@ struct Object
     Object& missingRef(const std::string& target, uint32_t offset);
     // Places the image at a file offset.
     Object& at(uint32_t loc);
+    // Marks the object text: padded with line feeds instead of zeros.
     Object& asText();
+    // Allows the object a name the loader treats specially.
     Object& asSpecial();
 };
 
@@ -91,18 +103,29 @@ class Tagged
   public:
     // Starts a record; "NO_KEY" hands it the caller's next structure.
     Tagged& record(const std::string& key = "NO_KEY");
-    Tagged& str(const std::string& tag, const std::string& value);     // type 0
-    Tagged& f(const std::string& tag, float v);                        // type 1
-    Tagged& i(const std::string& tag, uint32_t v);                     // type 2
-    Tagged& vec2(const std::string& tag, float x, float y);            // type 3
-    Tagged& vec3(const std::string& tag, float x, float y, float z);   // type 4
-    Tagged& mat3(const std::string& tag, const std::vector<float>& m); // type 5, nine values
-    Tagged& mat4(const std::string& tag, const std::vector<float>& m); // type 6, sixteen values
+    // The typed items: a tag (with its NUL) and its type byte, then the value. Each throws
+    // std::invalid_argument for a tag too long or holding a NUL.
+    // A string item (type 0), the value with its NUL; a value holding a NUL is refused.
+    Tagged& str(const std::string& tag, const std::string& value);
+    // A float item (type 1).
+    Tagged& f(const std::string& tag, float v);
+    // A 32-bit integer item (type 2).
+    Tagged& i(const std::string& tag, uint32_t v);
+    // A two-float item (type 3).
+    Tagged& vec2(const std::string& tag, float x, float y);
+    // A three-float item (type 4).
+    Tagged& vec3(const std::string& tag, float x, float y, float z);
+    // A 3x3 matrix item (type 5): m holds nine floats, else std::invalid_argument.
+    Tagged& mat3(const std::string& tag, const std::vector<float>& m);
+    // A 4x4 matrix item (type 6): m holds sixteen floats, else std::invalid_argument.
+    Tagged& mat4(const std::string& tag, const std::vector<float>& m);
     // Any item: a tag, a type byte and raw value bytes (for damaged streams).
     Tagged& item(const std::string& tag, uint8_t type, const std::vector<uint8_t>& value);
-    // Overrides the version word or the item count.
+    // Overrides the version word (1 by default).
     Tagged& version(uint32_t v);
+    // Overrides the item count written (by default the number of items added).
     Tagged& count(uint32_t n);
+    // The stream: version, item count, then the items.
     std::vector<uint8_t> bytes() const;
 
   private:
@@ -214,6 +237,7 @@ struct Image
     uint32_t checksum = 0; // the directory checksum
     uint32_t slots = 0;
 
+    // Where the object name lies; throws std::invalid_argument when the image holds none of that name.
     const Placement& placement(const std::string& name) const;
     // Writes the file, sparse where nothing is written. Throws std::runtime_error when it cannot.
     void write(const std::string& hostPath) const;
@@ -223,18 +247,24 @@ struct Image
 class Archive
 {
   public:
+    // Adds an object of those bytes in the next directory slot; throws std::invalid_argument for a name
+    // added before.
     Object& object(const std::string& name, const std::vector<uint8_t>& data = {});
+    // Adds an object of data's bytes, as above.
     Object& object(const std::string& name, const Bytes& data);
+    // Adds an object holding the tagged-record stream's bytes, as above.
     Object& tagged(const std::string& name, const Tagged& t);
     // A T or M texture; the texel count must match the kind, size and format.
     Object& texture(const std::string& name, uint32_t width, uint32_t height, uint32_t format,
                     const std::vector<uint8_t>& texels, const std::vector<uint32_t>& palette = {});
     // An empty directory slot at this point of the directory.
     Archive& emptySlot();
+    // The object added under name, or null.
     Object* find(const std::string& name);
     // Checks every object and lays the archive out. Throws std::invalid_argument for content the format
     // cannot hold (bad names, sizes, references); damage comes only from the options.
     Image build(const WriteOptions& options = {}) const;
+    // Builds the archive and writes it to hostPath; throws as build and Image::write do.
     void write(const std::string& hostPath, const WriteOptions& options = {}) const;
 
   private:

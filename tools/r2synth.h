@@ -1,3 +1,5 @@
+// Sound synthesis for archive samples, deterministic: tones, sweeps, noise and engine loops.
+//
 // Sound synthesis for archive samples: tones, sweeps, note runs, filtered noise and an engine-like loop,
 // shaped by an envelope and turned into signed 16-bit samples. Deterministic: no clock, seeded noise.
 #pragma once

@@ -1,3 +1,5 @@
+// Sky generator: the sky dome mesh and the sky's pictures, as archive objects.
+//
 // Sky generator: the sky dome mesh with its shading texture, and the sky's pictures (suns, lens-flare
 // sprites, the cloud layer), drawn into textures of the archive.
 #pragma once

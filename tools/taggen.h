@@ -1,3 +1,5 @@
+// Racer-tag generator: the texture of tags the racers draw over the trucks.
+//
 // Racer-tag generator: the tag texture of sixteen cells the racers draw over the trucks (units in both team
 // colours, blink cells, the computer trucks, the flag carrier and the four edge arrows).
 #pragma once

@@ -1,3 +1,5 @@
+// Procedural texture generator: tileable noise, its patterns, mip levels and the texture entry.
+//
 // Procedural texture generator: tileable value noise and the patterns drawn with it, box-filtered mip
 // levels, and the archive builder's texture entry.
 #include "tools/texgen.h"

@@ -1,3 +1,5 @@
+// Procedural texture generator: the tracks' textures drawn at build time.
+//
 // Procedural texture generator: the tracks' textures drawn at build time from tileable noise, stripes,
 // gravel, tyre tracks, planks, blocks and ripples in a track's own colours, as T or M texture objects.
 #pragma once

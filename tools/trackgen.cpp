@@ -1,3 +1,5 @@
+// Track generator, the layout: centre line, sectors, shortcuts, their checks, path 0 and display lists.
+//
 // Track generator, the layout: the centre line's spline and profiles, the loop's cross-sections and
 // sectors, the shortcuts forking from the loop and joining it, the checks that every sector is convex and no
 // two overlap, path 0, and the display lists from sight lines between sectors.

@@ -1,3 +1,5 @@
+// Track generator: turns a track description into a track's world block and its letter's records.
+//
 // Track generator: turns a track description (a centre line of control points closing into a loop, width,
 // banking and height profiles, surface zones, walls and fences, shortcuts that fork from the road and join it
 // again, jumps, scenery, fog and light) into a track's world block: sectors with display lists computed from

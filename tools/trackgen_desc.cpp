@@ -1,3 +1,5 @@
+// Track generator, the description: the track and sound list entries read into a track and its records.
+//
 // Track generator, the description: the archive builder's track and sound list entries read into a track, its
 // mirror, and the track letter's tagged records (surfaces, checkpoints, cameras, sound lists).
 #include "tools/trackgen.h"

@@ -1,3 +1,5 @@
+// Track generator, loose objects' sounds: the sound data of a generated track's barrels and pylons.
+//
 // Track generator, loose objects' sounds: the object sound data of the barrels and pylons a generated track
 // places, their knocks against objects and the ground and the four sounds of a truck's contact.
 #pragma once

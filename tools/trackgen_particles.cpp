@@ -1,3 +1,5 @@
+// Track generator, particle types: card textures, type records and the surfaces' skid marks.
+//
 // Track generator, particle types: one soft card texture per kind of ground, two frames each, and the 88-byte
 // type records the surfaces' spawn slots name by id; the track surfaces' skid descriptions and mark textures.
 #include "tools/trackgen_particles.h"

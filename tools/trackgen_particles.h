@@ -1,3 +1,5 @@
+// Track generator, particle types: the cards tyres, wrecks and emitters throw, and the tyre marks.
+//
 // Track generator, particle types: the cards the tyres throw up on each kind of ground (dust, mud, gravel,
 // grass, water spray, snow, tyre and booster smoke, sparks), the burning wrecks' smoke and flame and the
 // emitters' steam and dust, written into a world block with their card textures; the emitters beside the

@@ -1,3 +1,5 @@
+// Track generator, power-ups: the canisters' models and their placements on a generated track.
+//
 // Track generator, power-ups: the canisters' models and their placements on a generated track, each an
 // instance of the power-up type with its placement flags and the collision record that names its kind.
 #pragma once

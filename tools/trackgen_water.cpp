@@ -1,3 +1,5 @@
+// Track generator, water and sky objects: the "water" line read and its objects written.
+//
 // Track generator, water and sky objects: the "water" line read, and the puddles, lake, waterfalls and clouds
 // written into the world block with their meshes, texture frames and wave generators.
 #include "tools/trackgen_water.h"

@@ -1,3 +1,5 @@
+// Track generator, water and sky objects: puddles, a lake, waterfalls and clouds in a track's world block.
+//
 // Track generator, water and sky objects: puddles on a water crossing, a lake beside the road with its wave
 // generator, waterfalls pouring over the walls and ortho clouds above the loop, read from a track's "water"
 // line and written into its world block.

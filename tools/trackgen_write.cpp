@@ -1,3 +1,5 @@
+// Track generator, the writing: the terrain mesh, the world block's records and the letter's records.
+//
 // Track generator, the writing: the terrain mesh (floors by zone, walls, fences, tunnel roofs, the ground
 // beyond the walls, scenery and lamps), the world block's records, its collision surface and path, the start
 // gantry, and the track letter's surfaces, checkpoints and cameras.

@@ -1,3 +1,5 @@
+// Track-object generator: the generated tracks' placed objects that are not scenery.
+//
 // Track-object generator: the placed objects of the generated tracks that are not scenery, written once per
 // track letter (the strobe lamp), and the argument words of their instances.
 #pragma once

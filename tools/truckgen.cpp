@@ -1,3 +1,5 @@
+// Truck generator: the trucks' models, data, textures and prediction layout, and the builder's entries.
+//
 // Truck generator: the truck models built from extruded outlines, boxes and wheels, their animation data,
 // sounds, cameras, shadow and flame frames, the shared tyre, mud and flame-trail textures, the prediction
 // data's byte layout, and the archive builder's entries that make them.

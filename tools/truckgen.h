@@ -1,3 +1,5 @@
+// Truck generator: the sixteen trucks' archive objects, each from a short description.
+//
 // Truck generator: the sixteen trucks' archive objects from a short description each (wheels, proportions,
 // paints): the models with their low-detail companions, wrecks and paint variants, the animation data with
 // the wheels, the sound categories, shadow and flame frames, the truck cameras, the shared tyre, mud and
@@ -98,13 +100,19 @@ enum class Level
 
 // Object names of a truck: the model of a level in a paint (character 9 'P', 'H' or 'D', character 10 the
 // paint digit), the animation data of a level ('P' or 'H'), shadow, sound, cameras, flame frame n of set 0.
+// "GVV" + stem + the level's letter + the paint digit.
 std::string ModelName(const Truck& t, Level level, int paint);
+// "XTA" + stem + 'H' for the low level, 'P' for the others, + '0'.
 std::string AnimName(const Truck& t, Level level);
+// "TVV" + stem + "00".
 std::string ShadowName(const Truck& t);
+// "DVS" + stem + "10".
 std::string SoundName(const Truck& t);
+// "D_TRUKCAM_" + the truck's camera letter.
 std::string CameraName(const Truck& t);
 // The set 0..2 of flame frame 0..35, and the frame's name: character 9 the set, 10 the frame.
 int FlameSet(int frame);
+// "GVV_" + the truck's flame stem + "FL" + the set digit + the frame's character (0-9, then A-Z).
 std::string FlameName(const Truck& t, int frame);
 // The tyre texture's blurred companion: character 10 '1' and character 9 moved ten letters on.
 std::string BlurredTireName(const std::string& tire);
@@ -243,9 +251,14 @@ int WheelsOf(const char* animName, Mesh3d_t* model, TruckWheelInfo_t* out);
 
 // The archive builder's entries: "truck STEM ...", "trucktire NAME pattern=N", "truckmud NAME",
 // "flametrail NAME".
+// A truck's objects (Write) from its head line's proportions, paints and wheel lines; throws DescError.
 void MakeTruck(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
+// The tyre texture named (11 characters) and its blurred companion (WriteTire); throws DescError on body
+// lines, a pattern above 3 or a name whose character 9 lies outside A-J.
 void MakeTire(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
+// The mud texture (WriteMud) named (11 characters); throws DescError on parameters or body.
 void MakeMud(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
+// The flame-trail frames (WriteFlameTrail) named (11 characters); throws DescError on parameters or body.
 void MakeFlameTrail(const r2gen::Entry& e, r2gen::Archive& archive, r2gen::SideFiles& files);
 // "predictions XVD step=N settings=N speeds=V,.. [boost=V]", a body line per truck model of the game's truck
 // table: the prediction data of each truck, driven with the game's physics on a flat plane of ground type 0

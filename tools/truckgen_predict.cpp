@@ -1,3 +1,5 @@
+// Truck generator, the computer drivers' prediction data recorded by driving each truck on a plane.
+//
 // Truck generator, the computer drivers' prediction data: each truck driven by the game's physics on a flat
 // plane at fixed speeds and steering settings, its path sampled every step degrees of its direction of
 // travel.

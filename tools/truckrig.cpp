@@ -1,3 +1,5 @@
+// The truck rig: a truck set up, placed and driven frame by frame as its racer would.
+//
 // The truck rig: a truck set up, placed, released and driven frame by frame as its racer would, a cruise
 // driver, its state saved and restored, and a flat plane to drive on.
 #include "tools/truckrig.h"

@@ -1,3 +1,5 @@
+// The truck rig: a truck driven the way a racer drives it, for the archive builder, tests and benchmarks.
+//
 // A truck driven the way a racer drives it, while the racers are not built: for the archive builder (the
 // computer drivers' prediction data), tests and benchmarks. Its world object on its model (or on a stand-in
 // bound), its physics car set up and placed on the ground of the attached world, its controls, the start
@@ -81,6 +83,8 @@ float truckrig_GuideWheel(const TruckRig_t* rig, float ahead);
 // Saves the truck's moving state; restoring it puts the truck back in the world as it was, so that the same
 // controls drive it on the same way, bit for bit.
 void truckrig_Save(const TruckRig_t* rig, TruckRigState_t* state);
+// Puts the saved car, controls, orientation, path hint and tracking sphere back on the rig's truck, the
+// sphere filed into the sectors where the truck stands again.
 void truckrig_Restore(TruckRig_t* rig, const TruckRigState_t* state);
 // Takes the truck out of the world.
 void truckrig_Stop(TruckRig_t* rig);

@@ -1,3 +1,5 @@
+// World-block generator: the block's header, terrain mesh, sectors, edges and tables, field by field.
+//
 // World-block generator: the block's header, the terrain mesh embedded at 556, then the sectors, edges,
 // connections, the sectors' pointer lists, tripwires and a fog table, each written field by field.
 #include "tools/worldgen.h"

@@ -1,3 +1,5 @@
+// World-block generator: writes a track's world block into an archive.
+//
 // World-block generator: writes a track's world block (a loop or strip of sectors with floor and wall
 // triangles and their collision surface and grid, connections with the lap tripwire, display lists, a fog
 // table on an edge, 16 start records) into an archive as explicit little-endian byte layouts, with optional
@@ -75,7 +77,9 @@ struct Layout
 struct BlockWriter
 {
     r2gen::Object* object;
+    // Writes v at offset at, little-endian, over bytes already in the block.
     void u32(uint32_t at, uint32_t v);
+    // Writes v's bits at offset at, little-endian, over bytes already in the block.
     void f32(uint32_t at, float v);
     // The word at at points at target, an offset into the block.
     void ptr(uint32_t at, uint32_t target);

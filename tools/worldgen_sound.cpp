@@ -1,3 +1,5 @@
+// World-block generator, sound emitters: the emitter records and each sector's run of them.
+//
 // World-block generator, sound emitters: the 212-byte emitter records written field by field after the
 // block's data, the block's emitter count and array, and each sector's run of them.
 #include "tools/worldgen_sound.h"

@@ -1,3 +1,5 @@
+// World-block generator, sound emitters: adds placed sound emitters to a world block.
+//
 // World-block generator, sound emitters: adds placed sound emitters to a world block written by
 // worldgen::Write, each sector's emitters as a run of the block's emitter array, in explicit byte layouts.
 #pragma once

@@ -1,3 +1,5 @@
+// A recording audio driver for the menus' tests.
+//
 // A recording audio driver for the menus' tests: every call that changes a voice, in order, with the
 // record it was given. Voices are handed out in turn, from 10 at first.
 #pragma once

@@ -1,5 +1,6 @@
-// Beep codes on the recording PC speaker, timed on the simulated clock; a driver that fails to start
-// beeps its code.
+// Tests of the beep codes on the recording PC speaker.
+//
+// Timed on the simulated clock; a driver that fails to start beeps its code.
 #include "menus/beep.h"
 #include "testsupport/lowtest.h"
 #include "menus/menus.h"

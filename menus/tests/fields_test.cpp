@@ -1,3 +1,5 @@
+// Tests of value fields edited through scripted buttons.
+//
 // Value fields edited through scripted buttons: stepping rules, accept and cancel, the shown text, the
 // one-shot callback and the bar graph.
 #include "menus/fields.h"

@@ -1,3 +1,5 @@
+// Tests of the audits and utilities menus and the floppy audit report.
+//
 // The audits menu, its page viewer and the utilities menu driven by scripted buttons and read back from the
 // console, and the floppy audit report: its names, its text against a golden file, and a failing disk.
 #include "gamecore/framework/audits.h"

@@ -1,3 +1,5 @@
+// Tests of the pricing menu driven by scripted buttons.
+//
 // The pricing menu driven by scripted buttons and read back from the console: custom pricing, the standard
 // tables by continent, country and table with the information that follows the cursor, backing out, the
 // factory pricing, and the pricing in use after a change.

@@ -1,3 +1,5 @@
+// Tests of the force-feedback adjustment on the scripted board.
+//
 // The force-feedback adjustment on the scripted board: the centring force, the tension editor and the
 // force the board receives.
 #include "gamecore/framework/operator.h"

@@ -1,3 +1,5 @@
+// Tests of the system information and monitor pattern screens.
+//
 // The system information screens driven by scripted buttons: the monitor patterns read back from the
 // frame buffer, the EEPROM dump, the PCI list over simulated devices, the disk directory over the cabinet's
 // drives and the character set.

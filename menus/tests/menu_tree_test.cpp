@@ -1,3 +1,5 @@
+// Tests of the operator's menu tree driven by scripted buttons.
+//
 // The operator's menu tree driven by scripted buttons and read back from the console: the operator menu in
 // normal and forced mode, the diagnostics menu's build mark, adjustments written when left, the track
 // table from the visible tracks, the volume screen and the programmer's editor.

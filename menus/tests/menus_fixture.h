@@ -1,3 +1,5 @@
+// Test fixture for the menus on a fresh cabinet root with a scripted I/O board.
+//
 // Test fixture for the menus: a fresh cabinet root, the software 3D board, a scripted I/O board under the
 // button driver and the menus opened on the cabinet's console; helpers to press buttons, run frames and
 // record what a screen receives.

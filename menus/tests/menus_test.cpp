@@ -1,3 +1,5 @@
+// Tests of the menus application driven frame by frame.
+//
 // The menus application driven frame by frame: entry screens, the ticks and events of the frame loop,
 // leaving, the advanced mode, and the settings written at the end.
 #include "buttonlib/buttonlib.h"

@@ -1,3 +1,5 @@
+// Tests of the menu sounds on a recording audio driver, and of the minimal archive reader.
+//
 // Menu sounds on a recording audio driver: the click, the test tone, the volume test with its samples from
 // a written archive or the sine tone, and the minimal archive reader's walk of header and directory.
 #include "menus/menusound.h"

@@ -1,3 +1,5 @@
+// Tests of the menu framework on a test screen.
+//
 // The menu framework on a test screen: cursor wrap and skipping, colours, the advanced break, boxes, the
 // yes/no box, the standard background, DIP polling, the heap and the seconds text.
 #include "gamecore/framework/operator.h"

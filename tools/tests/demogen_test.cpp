@@ -1,3 +1,5 @@
+// Tests of the demo script generator and of the game's and the checker's reading of its scripts.
+//
 // Demo script generator: a script's keyframes in order over its length, every signal switched on and off
 // again, turn shots on the road ahead of the leaders or of a race's field, the leaders driven round a
 // generated track by the game's physics, the bytes the game's own check accepts, the entries it refuses, and

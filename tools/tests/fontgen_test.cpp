@@ -1,3 +1,5 @@
+// Tests of the font generator's glyph table and accent image.
+//
 // Font generator: every glyph drawn inside its own cell of the glyph table, the blank left empty, the accent
 // marks only in the accent image and inside their cells, and the accent file's rows flipped.
 #include "tools/fontgen.h"

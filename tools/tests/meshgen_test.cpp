@@ -1,3 +1,5 @@
+// Tests of the mesh generator's bytes, shapes, collision data and refusals.
+//
 // Mesh generator: the bytes of a box against the hand-worked layout, glow cards and extra information after
 // the collision records, the stored triangle order, closed outward shapes, disjoint coordinate ranges,
 // collision triangles whose point test works, companions, refusals, and archives that the checker passes.

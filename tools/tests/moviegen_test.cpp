@@ -1,3 +1,5 @@
+// Tests of the movie generator and of the movie checker.
+//
 // Movie generator and movie checker: each scene's movie written beside the archive passes the checker with
 // the streams it asks for, its pictures move and its sound is heard; the entries it refuses; and each
 // damaged movie the writer makes is refused by the checker.

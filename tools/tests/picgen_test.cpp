@@ -1,3 +1,5 @@
+// Tests of the picture generator's pictures, models and refusals.
+//
 // Picture generator: layers drawn where asked with the top row stored last, tiles cut in order, the five
 // languages' names and words, opaque pictures through a palette of their own colours, block-built symbols,
 // the tyre and model copies, and the faults refused with their line.

@@ -1,3 +1,5 @@
+// Test fixture for trucks driven on the truck rig's flat plane.
+//
 // Test fixture for trucks driven on the truck rig's flat plane: the engine's memory and world modules, the
 // plane in memory attached, the tuning records on their defaults and type 0 packed dirt, frames at 30 a
 // second.

@@ -1,3 +1,5 @@
+// Tests of the archive builder's descriptions, generators and refusals.
+//
 // Archive builder: the description syntax, number words, what each generator writes, and the faults it
 // refuses with their line.
 #include "tools/r2build.h"

@@ -1,3 +1,5 @@
+// Tests of the archive writer's bytes, refusals, placement, faults and determinism.
+//
 // Archive writer: its bytes against hand-written layouts, the content it refuses, placement, fault options
 // and determinism.
 #include "tools/r2gen.h"

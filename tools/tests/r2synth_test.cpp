@@ -1,3 +1,5 @@
+// Tests of the sound synthesis for archive samples.
+//
 // Sound synthesis: the pitch of tones and sweeps, notes, seeded noise, the low-pass filter, the seamless
 // engine loop, the envelope, the soft limit and quantizing.
 #include "tools/r2synth.h"

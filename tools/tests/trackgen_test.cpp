@@ -1,3 +1,5 @@
+// Tests of the track generator: layouts, shortcuts, floors, display lists, paths and records.
+//
 // Track generator: the layout of a loop and its mirror, shortcuts forking from the loop and joining it, jumps
 // and water in the floor, booster strips and metal plates on it, display lists that walls block, the path
 // network, the descriptions it refuses, the letter's records, the sound list entry and the procedural

@@ -1,3 +1,5 @@
+// Tests of the track generator's water: puddles, lake, waterfalls and clouds.
+//
 // Track generator, water: a track's "water" line puts its puddles, lake and clouds in the world block's
 // instance array after the others, each water object with a tapered wave generator inside the block, its
 // waterfalls in the block's waterfall table (the first with mist, the next a curtain), the same on the

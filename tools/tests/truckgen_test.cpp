@@ -1,3 +1,5 @@
+// Tests of the truck generator's prediction data layout, models, names and refusals.
+//
 // Truck generator: the prediction data's byte layout and its refusals, the models' groups and collision
 // spheres per level, the mud mapping and lamp glow cards of the drawn levels, paints that change colours
 // only, names, and descriptions the builder refuses.

@@ -1,3 +1,5 @@
+// Tests that the cabinet installs, loads and links with the demo archive built beside it.
+//
 // The cabinet installs the demo archive built beside it (or the one --archive names) on drive C: of its root,
 // loads it at the game start without a missing object, and links with the archive's real checksum.
 #include "cabinet/tests/e2e/cabinet_runner.h"

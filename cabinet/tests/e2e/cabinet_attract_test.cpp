@@ -1,3 +1,5 @@
+// Tests attract mode in the running cabinet across coins, a power cut and a restart.
+//
 // Attract mode in the running cabinet: coins dropped while it shows, a power cut, and a restart in the same
 // root that finds the coins and the power-on time in the audits and the credits on the board.
 #include "cabinet/tests/e2e/cabinet_runner.h"

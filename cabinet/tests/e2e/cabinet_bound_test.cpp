@@ -1,3 +1,5 @@
+// Tests that a hang fails the test that met it, at its bound, instead of holding up the run.
+//
 // A hang fails the test that met it instead of holding up the run: a cabinet run that does not end is ended
 // at its bound with every process it started, and a test still running at its own bound ends the test
 // program with the test's name.

@@ -1,3 +1,5 @@
+// Tests a player's whole cycle from power-on through a race back to attract mode in one cabinet run.
+//
 // A player's whole cycle in one cabinet run in simulated time: power-on, attract mode, coins, the start
 // button through the credit gate, the selection screens, a three-lap race against eleven computer trucks, its
 // end, and back to attract mode; what the screen showed, what the speaker played and what the records hold

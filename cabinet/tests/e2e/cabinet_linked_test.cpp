@@ -1,3 +1,5 @@
+// Tests linked cabinet programs on loopback racing together with agreeing lockstep checksums.
+//
 // Linked cabinet programs on loopback, each with its own root and unit, in real time: they find each other
 // in attract mode, the first two players start through the linked selection and the others join the same
 // race, and every cabinet's lockstep checksums of every player agree on every frame of the tracks' own three

@@ -1,3 +1,5 @@
+// Tests the operator menus in the cabinet program: entered by the test switch, adjusted and left.
+//
 // The operator menus in the cabinet program: the test switch leaves the game for the operator menu, an
 // adjustment made there is in the operator settings files after the power-off, START THE GAME goes back to
 // the game, and the screen shows the operator menu.

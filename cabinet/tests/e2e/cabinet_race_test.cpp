@@ -1,3 +1,5 @@
+// Tests the development race option end to end in a headless cabinet.
+//
 // The development race option end to end: a headless cabinet in simulated time starts a race at once, the
 // player never drives, the time runs out, and the cabinet goes on to attract mode with the race in its
 // audits.

@@ -1,3 +1,5 @@
+// Tests that the cabinet program's sound output holds its sounds the same however slowly the host runs.
+//
 // The cabinet program is heard: a coin inserted by a script sounds in the WAV file of its sound output, the
 // same samples however slowly the host runs the program; unheard, it shows the same pictures.
 #include "cabinet/tests/e2e/cabinet_runner.h"

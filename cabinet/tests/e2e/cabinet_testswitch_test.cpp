@@ -1,3 +1,5 @@
+// Tests that the operator's test switch closes a game from any phase and the next game starts clean.
+//
 // The operator's test switch closes a game from any of its phases: the operator menus open, START THE GAME
 // starts the next game, and that game is played through its race to initials entry, the high-score board, the
 // continue screen and back to attract mode; nothing the closed game left (a start banner in its freed memory,

@@ -1,3 +1,5 @@
+// Tests attract mode's screens drawn from the demo archive, each written as a PNG and checked.
+//
 // Attract mode's screens drawn from the demo archive the build writes, with the game modules started and
 // each frame run as the main loop runs it: every screen written as a PNG and checked where its pictures and
 // texts lie, the credits roll watched rising, the sequence's movies with their legal lines and its credits

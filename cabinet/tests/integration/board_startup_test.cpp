@@ -1,3 +1,5 @@
+// Tests that a 3D board which cannot run the arcade mode keeps the cabinet down.
+//
 // The cabinet's start-up with the real 3D board start-up: a board that cannot run the arcade mode keeps the
 // cabinet down and leaves the board shut down.
 #include "cabinet/cabinet_modules.h"

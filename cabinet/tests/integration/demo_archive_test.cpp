@@ -1,3 +1,5 @@
+// Tests the demo archive's settings, volume profiles, sample banks and truck records with the game's loaders.
+//
 // The demo archive the build writes, read by the game's own loaders: the game settings, the seven volume
 // profiles and the general sample banks load whole, a dropped coin sounds, and every truck has its own
 // tuning record and wheels a car can be set up on.

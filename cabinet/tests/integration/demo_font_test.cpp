@@ -1,3 +1,5 @@
+// Tests the demo archive's game font and accent image as the game text draws them.
+//
 // The game font the build draws into the demo archive and its accent image, shown by the game text on the
 // software board: phrase 61 and an accented phrase in each of the five languages, written as a PNG.
 #include "gamecore/framework/stringtab.h"

@@ -1,3 +1,5 @@
+// Tests that the front end's content in the demo archive loads with the game's own loaders.
+//
 // The front end's content in the demo archive the build writes: attract mode's pictures, the selection
 // screens' models and pictures in every language with their volumes and sounds, and initials entry's
 // symbols, tyre and sounds, and the race HUD's pictures and sounds, each loaded by the game's own loaders.

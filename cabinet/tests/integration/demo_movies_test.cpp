@@ -1,3 +1,5 @@
+// Tests the attract movies and demo scripts the build writes, played by the game as attract mode plays them.
+//
 // The attract movies and demo scripts the build writes: each movie beside the archive plays in the movie
 // player to its last frame with the generator's pictures and sound, and every demoable track's script in the
 // archive is found by attract mode and taken in by the demo scripts, about fifty seconds long.

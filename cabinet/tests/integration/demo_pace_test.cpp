@@ -1,3 +1,5 @@
+// Tests that the track generator's pace hints are paces the demo archive's trucks can keep.
+//
 // The pace the track generator's hints ask of the computer drivers, against the demo archive's trucks driven
 // with the truck rig on a flat plane as a computer driver drives them (no brake, the hint's throttle): held
 // on a bend's hint a truck settles no faster than the bend's pace, and lifting to it from speed it gets there

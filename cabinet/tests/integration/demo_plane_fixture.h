@@ -1,3 +1,5 @@
+// Test fixture for the demo archive's trucks driven with the truck rig on a flat plane.
+//
 // A test fixture for the demo archive's trucks driven with the truck rig on a flat plane: the archive on the
 // cabinet's drive and open, the engine's memory, loader and world started, the plane attached and readied for
 // trucks, the frames counted from 10; the rig's truck stopped and everything let go after the test.

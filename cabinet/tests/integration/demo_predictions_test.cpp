@@ -1,3 +1,5 @@
+// Tests the computer drivers' prediction data of the demo archive's trucks against drives of the trucks.
+//
 // The computer drivers' prediction data of the sixteen trucks in the demo archive: each truck's object,
 // loaded as the computer drivers load it, has the layout they read and makes the truck able to be a computer
 // driver; and it says where the truck goes: driven again with the truck rig from a standing start, at a set's

@@ -1,3 +1,5 @@
+// Tests the selection screens played on the demo archive's pictures, models and sounds.
+//
 // The selection screens played on the demo archive's pictures, models and sounds: every picture a screen
 // draws is found, each screen is written as a PNG, the title stays clear of the track menu and the chosen
 // truck shows on the truck and transmission screens.

@@ -1,3 +1,5 @@
+// Tests that each of the demo archive's sixteen trucks loads whole the way a racer loads it.
+//
 // The sixteen trucks of the demo archive, loaded the way a racer loads them: each model in each paint with
 // its low-detail companion and wreck, its animation data with the wheels the physics sets a car up on, its
 // mud mapping and lamp glow cards, its sounds from the general engine bank, its shadow, tyre, mud and flame

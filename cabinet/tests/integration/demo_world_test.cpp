@@ -1,3 +1,5 @@
+// Tests that the demo archive's generated track passes the world's check and attaches.
+//
 // The generated track the build writes into the demo archive: it passes the world's load check and attaches
 // with its sectors, its crate instance and the fence and crate objects it references.
 #include "platform/glide/glidesim.h"

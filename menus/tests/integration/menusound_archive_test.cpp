@@ -1,3 +1,5 @@
+// Tests the menu sounds on the demo archive the build writes.
+//
 // The menu sounds on the demo archive the build writes: the three samples the archive builder makes for
 // the menus are found by the menus' own reader and play whole, not as the sine tone.
 #include "menus/menusound.h"

@@ -1,3 +1,5 @@
+// Tests the demo archive the build writes: repeatable, sound, and holding what the cabinet loads.
+//
 // The demo archive the build writes: the same bytes on every run, found sound by r2dump, holding the
 // objects the cabinet loads at start-up; a faulty description writes nothing.
 #include "gamecore/physics/physcoll.h"

@@ -1,3 +1,5 @@
+// Tests the computer drivers' prediction data as the truck generator drives and writes it.
+//
 // The computer drivers' prediction data as the truck generator drives it: a truck's turns on the plane (each
 // setting turns it half round toward the side it steers to, the harder the sooner, at the speed of its set,
 // the same samples every time) and what stops a drive; and the builder's entry, which sets each truck up

@@ -1,3 +1,5 @@
+// Tests the truck rig on its flat plane: standing, cruising and driving on from a saved moment.
+//
 // The truck rig on its flat plane in memory: a truck set down stands on its four wheels, the cruise driver
 // holds a speed going straight and turning, and a saved moment driven on twice gives the same truck bit for
 // bit.
