@@ -9,12 +9,14 @@
 class NvrmBytes
 {
   public:
+    // Appends v as four bytes, lowest first.
     NvrmBytes& u32(uint32_t v)
     {
         for (int i = 0; i < 4; i++)
             m_bytes += (char)(v >> (8 * i));
         return *this;
     }
+    // Appends one byte.
     NvrmBytes& u8(uint8_t v)
     {
         m_bytes += (char)v;
@@ -28,6 +30,7 @@ class NvrmBytes
         m_bytes += n;
         return u32(version).u32(count).u32(size);
     }
+    // The bytes appended so far.
     const std::string& str() const
     {
         return m_bytes;

@@ -28,6 +28,7 @@ struct ScriptedBoard
     std::set<int> failingAddresses; // addresses whose read fails
     std::vector<int> counterPulses; // counter index per pulse
 
+    // The board the I/O driver's doubles answer from (null when no test set one).
     static ScriptedBoard*& Current()
     {
         static ScriptedBoard* p = nullptr;

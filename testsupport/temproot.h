@@ -11,6 +11,7 @@ class TempRoot
     ~TempRoot();
     TempRoot(const TempRoot&) = delete;
     TempRoot& operator=(const TempRoot&) = delete;
+    // The root folder's host path.
     const std::string& path() const
     {
         return m_path;

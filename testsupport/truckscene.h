@@ -50,6 +50,7 @@ class Scene : public LowAllocated
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
+    // Whether the archive opened and the track attached.
     bool Ready() const
     {
         return m_ready;

@@ -21,6 +21,7 @@ struct Bitmap
     std::vector<uint8_t> coverage;
     long advance = 0;
 
+    // The coverage (0-255) of the pixel at row, column.
     uint8_t at(unsigned row, unsigned column) const
     {
         return coverage[(size_t)row * width + column];

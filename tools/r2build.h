@@ -57,6 +57,7 @@ class Params
     bool flag(const std::string& word) const;
     // Refuses any parameter or flag that was not read.
     void finish() const;
+    // Where the parameters stand ("file:line"), for messages.
     const std::string& where() const
     {
         return m_where;
@@ -75,10 +76,12 @@ struct Entry
     DescLine head;
     std::vector<DescLine> body;
     std::string dir; // the folder of the description it stands in: files it names are read from there
+    // The entry's kind, its head line's first word.
     const std::string& kind() const
     {
         return head.words[0];
     }
+    // The entry's name, its head line's second word.
     const std::string& name() const
     {
         return head.words[1];

@@ -58,6 +58,7 @@ class Bytes
     Bytes& zeros(size_t n);
     // Overwrites the word at offset.
     Bytes& put32(size_t offset, uint32_t v);
+    // How many bytes were written so far.
     size_t size() const
     {
         return v.size();

@@ -203,6 +203,7 @@ class ScratchFolder
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
+    // The scratch folder's host path.
     const std::string& path() const
     {
         return m_path;
