@@ -1,3 +1,5 @@
+// The credits screen, whose lines rise over a backdrop while music plays.
+//
 // The credits screen: lines of a script rise over a backdrop of four pictures while streamed music plays; a
 // last line may hold before the screen fades out.
 #pragma once

@@ -1,3 +1,5 @@
+// The movie player, which shows a movie file's pictures and plays its sound.
+//
 // Movie player: interleaved picture and sound streams read ahead from a movie file, shown as four textures
 // and played from a three-second sound ring on voice slot 31.
 #pragma once

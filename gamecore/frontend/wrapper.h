@@ -1,3 +1,5 @@
+// The selection screens, on which the player chooses a race with the wheel.
+//
 // Selection screens: game type, track, truck and transmission chosen on the wheel, the secret codes, the
 // linked choice and the race start.
 #pragma once
