@@ -1,3 +1,5 @@
+// The race HUD: the gauges and read-outs drawn over a race, each sliding along its own movement.
+//
 // The race HUD: the rev counter with speed, gear and shift lamps, the nitro gauge and its swept fill, the
 // nitro shock, the damage gauge, the winner banner, the place, lap-time, clock, bomb-clock and flag
 // read-outs, each piece sliding along its own movement record.
@@ -66,20 +68,19 @@ typedef struct
     uint32_t nFrameCount;
 } HudMovement_t;
 
-extern HudAsset_t _hud_Asset[HUD_NUM_ASSETS + 1];
-extern HudMovement_t _hud_RPMGaugePos, _hud_NitroGaugePos, _hud_NitroShockGaugePos, _hud_DamageGaugePos,
-    _hud_PlaceGaugePos, _hud_ClockGaugePos, _hud_BombClockGaugePos, _hud_FlagGaugePos, _hud_WinnerBannerPos;
-extern HudMovement_t* _hud_LapTimePos;
-extern GameText_t** _hud_apLapTimeText;
-extern GameText_t *_hud_pNth1Text, *_hud_pNth3Text, *_hud_pRacersAheadText, *_hud_pClockText,
-    *_hud_pBombClockText, *_hud_pPlayerWithFlagText;
-extern int _hud_bHudInitialized;
-extern float _hud_fRPMPercent, _hud_fNitro, _hud_fDamagePercent;
-extern int _hud_nMPH;
-extern int _hud_nLastLapToDisplay;
-extern int _hud_bFlagTurnover;
-extern int _hud_nFlagXRot;
-extern int _hud_bDisplayPlace;
+extern HudAsset_t Hud_Asset[HUD_NUM_ASSETS + 1];
+extern HudMovement_t Hud_RPMGaugePos, Hud_NitroGaugePos, Hud_NitroShockGaugePos, Hud_DamageGaugePos,
+    Hud_PlaceGaugePos, Hud_ClockGaugePos, Hud_BombClockGaugePos, Hud_FlagGaugePos, Hud_WinnerBannerPos;
+extern HudMovement_t* Hud_LapTimePos;
+extern GameText_t** Hud_apLapTimeText;
+extern GameText_t *Hud_pNth1Text, *Hud_pNth3Text, *Hud_pRacersAheadText, *Hud_pClockText, *Hud_pBombClockText,
+    *Hud_pPlayerWithFlagText;
+extern int Hud_bHudInitialized;
+extern float Hud_fRPMPercent, Hud_fNitro, Hud_fDamagePercent;
+extern int Hud_nMPH;
+extern int Hud_nLastLapToDisplay;
+extern int Hud_bFlagTurnover;
+extern int Hud_nFlagXRot;
 
 // Lifecycle ---------------------------------------------------------------------------------------------
 // Module table row: hud_Reset, race control's HUD hooks filled; 1.
@@ -98,10 +99,10 @@ void hud_ResetPosAndScale(void);
 
 // Movements ----------------------------------------------------------------------------------------------
 // Starts a movement to target over frames of a type: 0, or -3 for a type above 4.
-int _hud_SetMovement(HudMovement_t* move, const Vec3_t* target, uint32_t frames, uint32_t type);
+int hud_SetMovement(HudMovement_t* move, const Vec3_t* target, uint32_t frames, uint32_t type);
 // One step of a movement.
-void _hud_WorkMovement(HudMovement_t* move);
-// Each piece moved to (x, y) over frames of a type: as _hud_SetMovement.
+void hud_WorkMovement(HudMovement_t* move);
+// Each piece moved to (x, y) over frames of a type: as hud_SetMovement.
 int hud_RPMGaugeGoTo(float x, float y, uint32_t frames, uint32_t type);
 int hud_NitroGaugeGoTo(float x, float y, uint32_t frames, uint32_t type);
 int hud_NitroShockGaugeGoTo(float x, float y, uint32_t frames, uint32_t type);

@@ -3,10 +3,10 @@
 
 #include "gamecore/hud/hud.h"
 
-extern float _hud_fRPMGaugeScale, _hud_fNitroGaugeScale, _hud_fNitroShockGaugeScale, _hud_fDamageGaugeScale,
-    _hud_fPlaceGaugeScale, _hud_fClockGaugeScale, _hud_fBombClockGaugeScale, _hud_fFlagIconScale,
-    _hud_fFlag3dScale, _hud_fWinnerBannerScale;
-extern int _hud_bDisplayFlag;
+extern float Hud_fRPMGaugeScale, Hud_fNitroGaugeScale, Hud_fNitroShockGaugeScale, Hud_fDamageGaugeScale,
+    Hud_fPlaceGaugeScale, Hud_fClockGaugeScale, Hud_fBombClockGaugeScale, Hud_fFlagIconScale,
+    Hud_fFlag3dScale, Hud_fWinnerBannerScale;
+extern int Hud_bDisplayFlag;
 
 // The read-outs forgotten (the text system's reset takes their objects).
 void hud_ResetReadouts(void);
