@@ -1,3 +1,5 @@
+// Truck collision responses: what a truck's contacts do to the trucks involved.
+//
 // Truck collision responses: what a truck's contact with another truck, a world object, a wall or the ground
 // does to the trucks (impulses shaped for driving feel, lost grip, damage, sounds, sparks, crash motions,
 // capped outcomes), and the two launch phases of an exploding computer truck.

@@ -1,3 +1,5 @@
+// Truck physics: the physics car and everything that moves it.
+//
 // Truck physics: the physics car with its rigid body and four tires, its set-up from the truck's tuning
 // record and wheel data, its placement on the ground, the small accessors, the engine, gearbox and top-speed
 // model, the ground tracking, the arcade aids (stabilizer, turn-out, boosters, path heading), the drive step
