@@ -1,3 +1,5 @@
+// Game text: fonts, letters laid out from strings, and game text objects.
+//
 // Game text: bitmap fonts in a texture, strings laid out into letters (accent and small-letter escapes),
 // the frame's letter buffer drawn by text_Flush, and the game text objects with their colour lights.
 #pragma once
@@ -86,7 +88,7 @@ typedef struct
     int32_t nAngle; // 16-bit angle
 } TextQueuedQuad_t;
 
-extern TextFont_t _aFont[];
+extern TextFont_t Text_aFont[];
 extern uint8_t Text_nCurFont;
 extern float Text_fScale, Text_fVScale;
 extern float Text_fX, Text_fY;
@@ -98,8 +100,7 @@ extern uint16_t Text_nLetters;
 extern char Text_aCharBuffer[TEXT_CHAR_BUFFER];
 extern float Text_fOverrideOow;
 extern const char Text_aHexChar[16];
-extern int _bAccentsAvailable;
-extern MaterialState_t _InfoboxBGMaterialState;
+extern int Text_bAccentsAvailable;
 
 // Runs text_ResetSystem; returns 1.
 int text_ModuleInit(void);
@@ -123,13 +124,10 @@ void text_Flush(void);
 // "0X" and eight upper-case hexadecimal digits into buffer (11 bytes); returns buffer.
 char* text_BuildHexString(uint32_t value, char* buffer);
 // Queues a background quad for the next sending; refused when the queue is full.
-void _TextQueueQuad(float x, float y, TexDef_t* texture, float width, float height, int aspect,
+void text_QueueQuad(float x, float y, TexDef_t* texture, float width, float height, int aspect,
                     uint32_t color, uint32_t alpha, int centre, int angle);
 // Draws and empties the background queue.
-void _DrawQueuedQuads(void);
-// Reads an accent image file into the font texture: 1 replaced, 0 not (wrong size, missing, or a texture
-// that is not 256 x 256 at 16 bits).
-int _SubstituteInFontWithAccents(const char* file, TexDef_t* texture);
+void text_DrawQueuedQuads(void);
 
 // ---------------------------------------------------------------------------------------------------------
 // Game text objects
@@ -309,7 +307,7 @@ int text_infogrid_FixColumnWidth(InfoGrid_t* grid, int column, float width);
 float text_infogrid_GetColumnWidth(InfoGrid_t* grid, int column);
 // Raw width and height of row r (-1 the title): -1.0 null grid, -2.0 row out of range. The width also widens
 // the row's measured columns.
-float _InfogridCalcRawRowWidth(InfoGrid_t* grid, int r);
-float _InfogridCalcRawRowHeight(InfoGrid_t* grid, int r);
+float text_infogrid_CalcRawRowWidth(InfoGrid_t* grid, int r);
+float text_infogrid_CalcRawRowHeight(InfoGrid_t* grid, int r);
 // Measures the grid and, unless hidden, prints its title and cells and queues its background: 0, -1 null.
 int text_infogrid_Draw(InfoGrid_t* grid);
