@@ -1,3 +1,5 @@
+// Billboard cards that step through a flipbook or pulse their transparency.
+//
 // Billboard cards (object type 3): flipbook cards whose texture steps through the frames of a 2-D animation,
 // and alpha cards whose transparency pulses; cards of one group step together once a frame.
 #pragma once

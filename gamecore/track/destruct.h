@@ -1,3 +1,5 @@
+// Destructible objects: fences and stands whose parts break off when hit.
+//
 // Destructible objects (object type 7): fences and stands built of a tree of parts; a hit sends a shock
 // through the tree, parts that take more than their threshold break off as free objects that tumble on their
 // own, and an object dies after enough strong hits. Also the hierarchy nodes the parts hang from.
@@ -113,15 +115,13 @@ typedef struct DestructState_s
     struct ActsysDynamic_s* pRecord;
 } DestructState_t;
 
-extern const CollClass_t __DestructSysCollInfo;
 // The part map's and the descriptors' tagged-record templates.
-extern const GameTagTemplateField_t __PartmapReadWriteTemplate[];
+extern const GameTagTemplateField_t Destruct_aPartmapReadWriteTemplate[];
 extern const GameTagTemplateField_t destruct_ReadWriteTemplate[];
 extern float Destruct_afReciprocal[DESTRUCT_MAX_CHILDREN + 1];
-extern DestructType_t __aDestructibleObjectTable[DESTRUCT_MAX_TYPES];
-extern int __nNumDestructibleObjectTypes;
+extern int Destruct_nNumObjectTypes;
 extern char pPartMapFileList[DESTRUCT_MAX_PARTMAP][DESTRUCT_NAME_SIZE];
-extern int __nCountPartmapEntries;
+extern int Destruct_nCountPartmapEntries;
 extern int Destruct_bEnabled;
 extern uint32_t Destruct_nRandom; // particles' own generator: what they look like is never raced against
 // Diagnostics (printf-like); prints nothing unless replaced.
@@ -178,5 +178,5 @@ HNode_t* hnode_GetParent(const HNode_t* node);
 int hnode_GetNumChildren(const HNode_t* node);
 
 // The decimal value of every digit of s, other characters skipped.
-int __myatoi(const char* s);
-char* __mystrcpy(char* dst, const char* src);
+int destruct_Atoi(const char* s);
+char* destruct_StrCpy(char* dst, const char* src);

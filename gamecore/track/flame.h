@@ -1,3 +1,5 @@
+// Which trucks' flames loaded for a race, and the one line naming those missing.
+//
 // The truck flames' race bookkeeping: which trucks' flame sets loaded for this race, told once when a race
 // runs trucks without flames (an archive missing their frames), from the race's first frame.
 #pragma once

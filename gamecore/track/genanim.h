@@ -1,3 +1,5 @@
+// Frame-animated objects, posed each draw from keyframe tracks.
+//
 // Frame-animated objects: keyframe tracks per level of detail that pose a mesh's groups at each draw, the
 // glow cards and sound emitters carried along with the groups, and the commands tripwires, the weather and
 // the power-ups drive them with (object type 8).

@@ -1,3 +1,5 @@
+// Kinematic figures: jointed models posed from keyframed rotations.
+//
 // Kinematic figures: jointed models whose joints are posed from keyframed rotation channels, with eleven
 // animation slots playing at once, animations chosen at random per slot and follow-on animations.
 #pragma once

@@ -1,3 +1,5 @@
+// Kinematic figures placed in the world and made live by the activation.
+//
 // Kinematic figures in the world: the figure records tying a jointed figure to its placed instance and the
 // track's paths, the activation conversions that make and release them, and their work and drawing.
 #pragma once

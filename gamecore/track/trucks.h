@@ -1,3 +1,5 @@
+// The sixteen trucks, their models, shadows and sounds, and the choice of computer trucks.
+//
 // Trucks: the table of the sixteen trucks (names, archive objects, difficulty, paints), the truck model on a
 // racer's world object, its shadow, its sound categories, and the choice of the computer-driven trucks of a
 // race under a texture-memory budget.

@@ -1,3 +1,5 @@
+// The scripted storm of the storm track.
+//
 // The scripted storm of Tunnel Vision: a schedule of timed events that move the weather levels toward new
 // values, handed to the weather and the sky every frame, with wind, thunder and rain sounds by the storm's
 // state.

@@ -1,3 +1,5 @@
+// Weather: levels, wind, lightning, clouds, fog, storm waves and what the weather draws.
+//
 // Weather: the weather levels and the ambient light they set, the global and turbulent sector wind, wind
 // generators and wind sampling, lightning and cloud passes, fog flicker, storm waves, wind-bent trees, and
 // what the weather draws: rain streaks, flying debris and ortho cloud objects.

@@ -1,3 +1,5 @@
+// What the weather's files share among themselves.
+//
 // What the weather's files share: the error history, the rain, debris and cloud parts the levels' module
 // runs, and the numbers tests read.
 #pragma once
