@@ -1,3 +1,5 @@
+// The racer record of each truck in a race, human or computer-driven, and what acts on it each frame.
+//
 // Racers: one per truck in a race, human or computer-driven: the racer record, its creation from a contestant
 // entry, its frame update along the path with the pick-up, its controls and their lockstep checksum, its
 // gearbox, nitro and power-up slots, its game-mode counters, its tag and its performance rating.

@@ -1,3 +1,5 @@
+// The computer drivers: how they drive, steer, regulate speed and share their difficulty.
+//
 // Computer drivers: their racer lists, the per-frame driving along the path network with its hints, the
 // predictive steering from recorded trajectories, the speed regulation against the humans, the adaptive
 // difficulty shared over the link, and the damage and explosions of their trucks.

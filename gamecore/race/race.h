@@ -1,3 +1,5 @@
+// Race control: launching, running and finishing a race.
+//
 // Race control: the race launch, the race state word and its lockstep, the race master with its starter,
 // monitor and game master, the checkpoints and laps, ranks and catch-up, and the finish with its results.
 #pragma once

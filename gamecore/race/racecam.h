@@ -1,3 +1,5 @@
+// The race cameras that follow a racer through a race.
+//
 // The race cameras: the tethered chase camera that follows a racer through a race, its track and truck
 // camera records, the pre-race moves, the spring that keeps it out of walls and the diagnostic points.
 #pragma once
