@@ -88,14 +88,23 @@ extern int Attract_bPowerOnText;
 extern GameText_t* Attract_pContinueGametext[2];
 
 // Sequencer (attract.cpp).
+// Leaves the current mode for mode with arg (an unknown mode gives 0); a demo race is left only by a new launch.
 void attract_SetMode(int mode, int arg);
+// Makes mode with arg the one the sequencer enters at its next switch.
 void attract_SetNextMode(int mode, int arg);
+// On the master: enters the planned mode and plans the next from the cycle; join-now while a unit starts a race.
 void attract_PickMode(void);
+// Packs this unit's attract state, sends it to the other linked units in attract mode and keeps a copy.
 void attract_AnnounceState(void);
+// On the master: starts the high-score exchange with the linked units at its interval and steps it.
 void attract_MonitorHighScoreUpdating(void);
+// Sets the sound manager's master volume scale and remembers it.
 void attract_SetMasterVolumeScaler(float scale);
+// Opens memory frame k (system memory and archive objects): 1, or 0 for k out of range or a frame already open.
 int attract_StartFrame(int k);
+// Releases memory frame k: 1, or 0 for k out of range or a frame not open.
 int attract_ReleaseFrame(int k);
+// Attract mode's work process for a frame: the counter, high-score sends, continue countdown and the mode's step.
 void attract_Work(void);
 // A paid start: the join state, the start sound, the player's record; the selection screens follow.
 void attract_StartButtonPushed(void);
@@ -103,37 +112,65 @@ void attract_StartButtonPushed(void);
 int attract_SomeoneJoining(void);
 
 // Screens (attract_screens.cpp).
+// Sets up the screens' material, counts the high-score options and forgets any board.
 void attract_ScreensInit(void);
+// Loads the pictures of group (a track group's only for key) not yet loaded; a picture the archive lacks is skipped.
 int attract_LoadAssets(uint32_t group, int key);
+// Marks the pictures of group unloaded (a track group's only for key, or all with key -1); frees nothing.
 void attract_UnloadAssets(uint32_t group, int key);
+// Marks every picture of the table unloaded.
 void attract_ClearAssetFlags(void);
+// The aspect code of a width x height picture; ATTRACT_ASPECT_NONE for a zero side.
 uint16_t attract_AspectCode(unsigned width, unsigned height);
+// Draws picture row at (x, y) scaled, greyed and faded; nothing for a row out of range or not loaded.
 void attract_DrawAsset(int row, float x, float y, const void* orientation, float sx, float sy, int grey,
                        int alpha, int centred);
+// Draws picture row at (x, y) at its own size, full colour, opaque.
 void attract_Draw2DAssetEZ(int row, float x, float y);
+// Draws four-tile background image (after clearing the screen when clear is set); nothing for an unknown image.
 void attract_DrawBackground(int image, int alpha, int grey, int clear);
+// Makes image the background, lifts the fade and draws it at once.
 void attract_ForceDisplay(int image);
+// Shows (show 1) or removes the start and credits texts that follow the credit state.
 void attract_InsertCoinsMessage(int show);
+// Builds the board of option row's race or lap table: 0 built or already up, negative for a row or table missing.
 int attract_BuildHighScores(int row, int laps);
+// Steps the built board a frame: slides its lines in and blinks the mirrored tracks' title.
 void attract_WorkHighScores(void);
+// Draws the built board's title and lines, the newest entry or a moving line blinking.
 void attract_DrawHighScores(void);
+// Forgets the board without freeing its marquees.
 void attract_ForgetHighScores(void);
+// The high-score option row of table key; -1 for none or a negative key.
 int attract_FindHSIndexFor(int table);
 // One board line into out (at most size bytes): place, marker, initials, score or time.
 void attract_FormatHSLine(char* out, unsigned size, int place, const char initials[3], uint32_t value,
                           int score);
+// Attract mode's draw process for a frame: the background, then the current mode's screen.
 void attract_Draw(void);
+// Sets the full-screen view, attract mode's camera and scissor, fade lifted.
 void attract_SetupDisplay(void);
+// One frame of a logo screen: fades, background, start text; 1 when the screen's time is up or a unit joins.
 int attract_mode_Logo(void);
+// One frame of a high-score screen: the board slid in and worked; 1 when the screen's time is up or a unit joins.
 int attract_mode_HighScores(void);
 
 // Power-on, continue and join (attract_poweron.cpp).
+// One frame of the power-on screen with the units' states (a view button restarts it); 1 once over, title next.
 int attract_mode_PowerOn(void);
+// Draws the power-on screen's background.
 void attract_draw_PowerOn(void);
+// Removes the power-on screen's texts.
 void attract_RemovePowerOnText(void);
+// One frame of the continue screen over the half-height board: 1 when its countdown ends (title next) or a unit joins.
 int attract_mode_Continue(void);
+// Draws the continue screen's pictures and board once its fade-in has passed.
 void attract_draw_Continue(void);
+// Counts the continue countdown down a frame: a coin adds time, a view button takes some away.
 void attract_MonitorContinueCountdown(void);
+// Removes the continue countdown's texts.
 void attract_FreeContinueText(void);
+// One frame of the join-now screen: 1 once no unit is joining, or the continue screen while its countdown lasts.
 int attract_mode_JoinNow(void);
+// Draws the join-now screen: the continue countdown while it lasts and the count of linked players.
 void attract_draw_JoinNow(void);

@@ -481,8 +481,8 @@ void wrapper_Launch(int state)
         {4, 5, 1.0f, 2, 423.0f, 68.0f, {53, 54, 55, 56}, 0, 0, 1},
         {4, 5, 1.2f, 2, 392.0f, 327.0f, {53, 54, 55, 56}, 0, 0, 1},
     };
-    _wrapper_GasAnim[0] = gas[0];
-    _wrapper_GasAnim[1] = gas[1];
+    Wrapper_aGasAnim[0] = gas[0];
+    Wrapper_aGasAnim[1] = gas[1];
     sound_EnableSleepKill(0);
     ffbnew_SetFFBMode(0);
     ffbnew_SetFFBPosition(0.5f, 0.3f);
@@ -636,7 +636,7 @@ static void _SelectGame(void)
 {
     _wrapper_nFrame++;
     wrapper_DrawBackground(12);
-    wrapper_RunAnim(&_wrapper_GasAnim[1]);
+    wrapper_RunAnim(&Wrapper_aGasAnim[1]);
     wrapper_RunSteeringWheel(83.0f, 292.0f, 1.3f);
     int cursor = Wrapper_nCursor;
     wrapper_DrawAsset((int)Wrapper_aAltgameMenu[cursor].nLarge, 256.0f, 138.0f, 1.0f, 1.0f, 255, 255, 1, 0,
@@ -718,7 +718,7 @@ static int _wrapper_MenuScreenPieces(RectFanMenu_t* menu, int titleLimit, void (
     wrapper_DrawSelectionTitle(titleLimit);
     if (Wrapper_nSecretCodeState < 0)
         buttons();
-    wrapper_RunAnim(&_wrapper_GasAnim[0]);
+    wrapper_RunAnim(&Wrapper_aGasAnim[0]);
     wrapper_RunSteeringWheel(387.0f, 35.0f, 1.0f);
     _wrapper_DrawHighlight(menu, Wrapper_nChosen, Wrapper_nCursor);
     int remainder = wrapper_TimeoutCounter(45.0f, 1);

@@ -146,7 +146,7 @@ RectFanMenu_t& Wrapper_TrackMenu = Wrapper_Game.TrackMenu;
 RectFanMenu_t& Wrapper_TruckMenu = Wrapper_Game.TruckMenu;
 WrapperInfo_t& WrapperInfo = Wrapper_Game.WrapperInfo;
 char& Wrapper_cNationality = Wrapper_Game.cNationality;
-WrapperAnim_t (&_wrapper_GasAnim)[2] = Wrapper_Game.GasAnim;
+WrapperAnim_t (&Wrapper_aGasAnim)[2] = Wrapper_Game.GasAnim;
 int& Wrapper_nTitleCounter = Wrapper_Game.nTitleCounter;
 
 static RectFanMenu_t* (&_wrapper_apMenuList)[WRAPPER_MAX_MENUS] = Wrapper_Game.apMenuList;

@@ -124,7 +124,8 @@ extern RectFanMenu_t& Wrapper_TruckMenu;
 extern const float Wrapper_afMenuChoicePosition[WRAPPER_MENU_SLOTS][2];
 extern WrapperInfo_t& WrapperInfo;
 extern char& Wrapper_cNationality;
-extern WrapperAnim_t (&_wrapper_GasAnim)[2];
+// The gas pedal's two animations, kept in the selection screens' record.
+extern WrapperAnim_t (&Wrapper_aGasAnim)[2];
 extern int& Wrapper_nTitleCounter;
 
 // The nationality letter of a language (5 and above: English).
@@ -138,13 +139,17 @@ void wrapper_ForgetSlots(void);
 // Reads "DWS_WRAPINF"; a damaged record, or a volume outside 0..255 or not finite, keeps the defaults. 1
 // read.
 int wrapper_ReadInfo(void);
+// Puts menu's entries back to the table's, keeping a full menu's locks and shown alternates.
 void wrapper_ResetMenu(RectFanMenu_t* menu);
+// Puts both fan menus' entries back to the table's.
 void wrapper_ResetMenus(void);
 // Puts a menu on the draw list (at most four); 1 added.
 int wrapper_AddMenu(RectFanMenu_t* menu);
+// 1 when menu is in the list of menus worked each frame.
 int wrapper_MenuListed(const RectFanMenu_t* menu);
 // Takes a menu off the draw list at once, reset as its countdown would leave it.
 void wrapper_RemoveMenu(RectFanMenu_t* menu);
+// Empties the list of menus worked each frame.
 void wrapper_ClearMenuList(void);
 // One frame of every listed menu.
 void wrapper_WorkRectFanMenu(void);
@@ -154,17 +159,28 @@ void wrapper_PathPosition(unsigned p, float* x, float* y);
 int wrapper_NearestEnabled(const RectFanMenu_t* menu, int index);
 // 1 for an entry that is selectable and not locked.
 int wrapper_Enabled(const RectFanMenuEntry_t* e);
+// Plays a selection sound at volume, fading the one before; nothing while an exclusive one plays.
 void wrapper_PlaySelectionSound(uint32_t sample, float volume, int exclusive);
+// Stops the selection sound that plays, if any.
 void wrapper_StopSelectionSound(void);
+// Plays sample once at volume, centred, with the default sound settings.
 void wrapper_PlayOnce(uint32_t sample, int volume);
+// Draws picture row at (x, y) scaled, turned, greyed, faded and tinted; nothing for a row not loaded.
 void wrapper_DrawAsset(int row, float x, float y, float sx, float sy, int grey, int alpha, int centred,
                        int angle, const uint8_t* tint);
+// Draws model row at (x, y, z) turned by angle and scaled; nothing for a row not loaded or not a model.
 void wrapper_DrawModel(int row, float x, float y, float z, int angle, float scale);
+// Draws the four-quarter background whose first picture row is first.
 void wrapper_DrawBackground(int first);
+// Draws the second background sliding in from the top over its first 15 frames.
 void wrapper_DrawBackground2(int frame);
+// Drops the selection title's two pieces in, one count a call up to limit, and draws them.
 void wrapper_DrawSelectionTitle(int limit);
+// Draws the rocking steering wheel at (x, y) and scale, a step further each call.
 void wrapper_RunSteeringWheel(float x, float y, float scale);
+// Steps anim a tick and draws its current picture; nothing for an animation of no or more than four pictures.
 void wrapper_RunAnim(WrapperAnim_t* anim);
+// Sets up the screens' material and forgets the loads already reported.
 void wrapper_InitDrawing(void);
 // Rows drawn this frame that were reported missing (for tests: how many rows are reported).
 int wrapper_ReportedCount(void);
@@ -183,8 +199,11 @@ extern const AltgameMenuRow_t Wrapper_aAltgameMenu[WRAPPER_NUM_GAMES];
 double wrapper_Seconds(void);
 // The remaining whole seconds of the screen (frozen while suspended).
 int wrapper_TimeoutCounter(float y, int show);
+// Stops the screen's time-out (suspend 1) keeping the time left, or starts it again with that time.
 void wrapper_SuspendTimer(int suspend);
+// Draws the chosen track's name, with the mirror mark for a mirrored track.
 void wrapper_DrawTrackName(void);
+// Removes the description, caution, waiting and time-out texts.
 void wrapper_RemoveTexts(void);
 
 // Secret codes (wrapper_codes.cpp).
@@ -192,20 +211,29 @@ extern int& Wrapper_nSecretCodeState;
 extern int& Wrapper_nSecretCodesRemaining;
 extern Marquis_t*& Wrapper_pSecretCodeMarquis;
 extern const char* const Wrapper_apszSecretCodes[8];
+// Clears the secret codes' state: none typed, all attempts left, codes enabled.
 void wrapper_ResetSecretCodes(void);
 // Ends an open panel at once (the truck screen's doors closing).
 void wrapper_EndSecretCodes(void);
+// Makes the secret codes' marquee panel with its prompt: 0, -1 when it exists, below -1 when it cannot be made.
 int wrapper_InitSecretCodes(void);
+// Steps and draws the secret codes' panel: takes digits, closes it when idle; nothing while it is shut.
 void wrapper_DrawSecretCodes(void);
+// Applies code and writes its answer (WRAPPER_ANSWER_SIZE bytes): 0 applied, 1 refused, -1 for a null argument.
 int wrapper_EnterSecretCode(const char* code, char* answer);
+// Works and draws the track screen's view buttons: steering strength, mirror and code buttons.
 void wrapper_DrawTrackViewButtons(void);
+// Works and draws the truck screen's view buttons: steering strength and code buttons.
 void wrapper_DrawTruckViewButtons(void);
 
 // Linked selection and start (wrapper_start.cpp).
 extern int& Wrapper_nLaunchGameCountdown;
 extern int& Wrapper_bLinkedWait;
+// Forgets any launch under way: no countdown, no wait, no deadline.
 void wrapper_ResetStart(void);
+// Counts the launch down, then waits for the linked cabinets up to a deadline and starts the race.
 void wrapper_Master(void);
+// Builds the race description from this cabinet's and the link's choices and hands it to the race launch.
 void wrapper_StartRace(void);
 // The description for these shared values (pure: no link calls); own is this cabinet's unit, humans the
 // set H, trucks/trannies of the units (-1 none; tranny 0 manual), hints the agreed hint bits.
