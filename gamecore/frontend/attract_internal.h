@@ -88,11 +88,13 @@ extern int Attract_bPowerOnText;
 extern GameText_t* Attract_pContinueGametext[2];
 
 // Sequencer (attract.cpp).
-// Leaves the current mode for mode with arg (an unknown mode gives 0); a demo race is left only by a new launch.
+// Leaves the current mode for mode with arg (an unknown mode gives 0); a demo race is left only by a new
+// launch.
 void attract_SetMode(int mode, int arg);
 // Makes mode with arg the one the sequencer enters at its next switch.
 void attract_SetNextMode(int mode, int arg);
-// On the master: enters the planned mode and plans the next from the cycle; join-now while a unit starts a race.
+// On the master: enters the planned mode and plans the next from the cycle; join-now while a unit starts a
+// race.
 void attract_PickMode(void);
 // Packs this unit's attract state, sends it to the other linked units in attract mode and keeps a copy.
 void attract_AnnounceState(void);
@@ -100,11 +102,13 @@ void attract_AnnounceState(void);
 void attract_MonitorHighScoreUpdating(void);
 // Sets the sound manager's master volume scale and remembers it.
 void attract_SetMasterVolumeScaler(float scale);
-// Opens memory frame k (system memory and archive objects): 1, or 0 for k out of range or a frame already open.
+// Opens memory frame k (system memory and archive objects): 1, or 0 for k out of range or a frame already
+// open.
 int attract_StartFrame(int k);
 // Releases memory frame k: 1, or 0 for k out of range or a frame not open.
 int attract_ReleaseFrame(int k);
-// Attract mode's work process for a frame: the counter, high-score sends, continue countdown and the mode's step.
+// Attract mode's work process for a frame: the counter, high-score sends, continue countdown and the mode's
+// step.
 void attract_Work(void);
 // A paid start: the join state, the start sound, the player's record; the selection screens follow.
 void attract_StartButtonPushed(void);
@@ -114,7 +118,8 @@ int attract_SomeoneJoining(void);
 // Screens (attract_screens.cpp).
 // Sets up the screens' material, counts the high-score options and forgets any board.
 void attract_ScreensInit(void);
-// Loads the pictures of group (a track group's only for key) not yet loaded; a picture the archive lacks is skipped.
+// Loads the pictures of group (a track group's only for key) not yet loaded; a picture the archive lacks is
+// skipped.
 int attract_LoadAssets(uint32_t group, int key);
 // Marks the pictures of group unloaded (a track group's only for key, or all with key -1); frees nothing.
 void attract_UnloadAssets(uint32_t group, int key);
@@ -127,13 +132,15 @@ void attract_DrawAsset(int row, float x, float y, const void* orientation, float
                        int alpha, int centred);
 // Draws picture row at (x, y) at its own size, full colour, opaque.
 void attract_Draw2DAssetEZ(int row, float x, float y);
-// Draws four-tile background image (after clearing the screen when clear is set); nothing for an unknown image.
+// Draws four-tile background image (after clearing the screen when clear is set); nothing for an unknown
+// image.
 void attract_DrawBackground(int image, int alpha, int grey, int clear);
 // Makes image the background, lifts the fade and draws it at once.
 void attract_ForceDisplay(int image);
 // Shows (show 1) or removes the start and credits texts that follow the credit state.
 void attract_InsertCoinsMessage(int show);
-// Builds the board of option row's race or lap table: 0 built or already up, negative for a row or table missing.
+// Builds the board of option row's race or lap table: 0 built or already up, negative for a row or table
+// missing.
 int attract_BuildHighScores(int row, int laps);
 // Steps the built board a frame: slides its lines in and blinks the mirrored tracks' title.
 void attract_WorkHighScores(void);
@@ -152,17 +159,20 @@ void attract_Draw(void);
 void attract_SetupDisplay(void);
 // One frame of a logo screen: fades, background, start text; 1 when the screen's time is up or a unit joins.
 int attract_mode_Logo(void);
-// One frame of a high-score screen: the board slid in and worked; 1 when the screen's time is up or a unit joins.
+// One frame of a high-score screen: the board slid in and worked; 1 when the screen's time is up or a unit
+// joins.
 int attract_mode_HighScores(void);
 
 // Power-on, continue and join (attract_poweron.cpp).
-// One frame of the power-on screen with the units' states (a view button restarts it); 1 once over, title next.
+// One frame of the power-on screen with the units' states (a view button restarts it); 1 once over, title
+// next.
 int attract_mode_PowerOn(void);
 // Draws the power-on screen's background.
 void attract_draw_PowerOn(void);
 // Removes the power-on screen's texts.
 void attract_RemovePowerOnText(void);
-// One frame of the continue screen over the half-height board: 1 when its countdown ends (title next) or a unit joins.
+// One frame of the continue screen over the half-height board: 1 when its countdown ends (title next) or a
+// unit joins.
 int attract_mode_Continue(void);
 // Draws the continue screen's pictures and board once its fade-in has passed.
 void attract_draw_Continue(void);
@@ -170,7 +180,8 @@ void attract_draw_Continue(void);
 void attract_MonitorContinueCountdown(void);
 // Removes the continue countdown's texts.
 void attract_FreeContinueText(void);
-// One frame of the join-now screen: 1 once no unit is joining, or the continue screen while its countdown lasts.
+// One frame of the join-now screen: 1 once no unit is joining, or the continue screen while its countdown
+// lasts.
 int attract_mode_JoinNow(void);
 // Draws the join-now screen: the continue countdown while it lasts and the count of linked players.
 void attract_draw_JoinNow(void);

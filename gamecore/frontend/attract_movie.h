@@ -40,11 +40,14 @@ void attract_ForgetCreditsRoll(void);
 void attract_SetCreditsRollVolume(int volume);
 // Handlers and draws of modes 6, 7 and 13: 1 when finished.
 int attract_mode_Demo(void);
-// One frame of a movie screen: starts the open movie in step with the link; 1 when it has ended or cannot play.
+// One frame of a movie screen: starts the open movie in step with the link; 1 when it has ended or cannot
+// play.
 int attract_mode_Movie(void);
-// One frame of the credits roll, quieter while a linked cabinet races: 1 when it is not running, ends or a unit joins.
+// One frame of the credits roll, quieter while a linked cabinet races: 1 when it is not running, ends or a
+// unit joins.
 int attract_mode_Credits(void);
-// Draws a demo race's overlays: the fade from the title, the logo and the slogans; nothing while a race aborts.
+// Draws a demo race's overlays: the fade from the title, the logo and the slogans; nothing while a race
+// aborts.
 void attract_draw_Demo(void);
 // Draws the credits screen while its roll runs.
 void attract_draw_Credits(void);

@@ -101,19 +101,23 @@ int mvplayer_8BitPalDecoderStart(MvplayerStream_t* stream, uint32_t blockBytes, 
 int mvplayer_8BitPalDecodeBlock(MvplayerStream_t* stream, int blockBytes);
 // Ends the 8-bit picture decoder; 0.
 int mvplayer_8BitPalDecoderUninit(MvplayerStream_t* stream, int flag);
-// Sets up the 16-bit picture decoder (other sizes than 512 x 384 go to the video callback): 0, negative when refused.
+// Sets up the 16-bit picture decoder (other sizes than 512 x 384 go to the video callback): 0, negative when
+// refused.
 int mvplayer_16BitDecoderInit(MvplayerStream_t* stream, uint32_t block0Bytes);
 // Starts the 16-bit picture stream: with flag 0 decodes the first picture; 0, negative on a failure.
 int mvplayer_16BitDecoderStart(MvplayerStream_t* stream, uint32_t blockBytes, int flag);
-// Reads a 16-bit picture block of blockBytes and draws it or hands it to the video callback: 0, negative on a failure.
+// Reads a 16-bit picture block of blockBytes and draws it or hands it to the video callback: 0, negative on a
+// failure.
 int mvplayer_16BitDecodeBlock(MvplayerStream_t* stream, int blockBytes);
 // Ends the 16-bit picture decoder; 0.
 int mvplayer_16BitDecoderUninit(MvplayerStream_t* stream, int flag);
-// Sets up the sound ring and its first block for the movie's sound: 0, negative when refused or out of memory.
+// Sets up the sound ring and its first block for the movie's sound: 0, negative when refused or out of
+// memory.
 int mvplayer_16BitPCMDecoderInit(MvplayerStream_t* stream, uint32_t block0Bytes);
 // Starts the sound ring on voice slot 31 at the movie's volume and pan: 0, negative when refused or no voice.
 int mvplayer_16BitPCMDecoderStart(MvplayerStream_t* stream, uint32_t blockBytes, int flag);
-// Writes a sound block of blockBytes into the ring's next third: 0, -1 for a size out of range or a short read.
+// Writes a sound block of blockBytes into the ring's next third: 0, -1 for a size out of range or a short
+// read.
 int mvplayer_16BitPCMDecodeBlock(MvplayerStream_t* stream, int blockBytes);
 // Stops the sound ring and frees its voice and buffer; 0.
 int mvplayer_16BitPCMDecoderUninit(MvplayerStream_t* stream, int flag);

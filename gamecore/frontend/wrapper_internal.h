@@ -215,11 +215,13 @@ extern const char* const Wrapper_apszSecretCodes[8];
 void wrapper_ResetSecretCodes(void);
 // Ends an open panel at once (the truck screen's doors closing).
 void wrapper_EndSecretCodes(void);
-// Makes the secret codes' marquee panel with its prompt: 0, -1 when it exists, below -1 when it cannot be made.
+// Makes the secret codes' marquee panel with its prompt: 0, -1 when it exists, below -1 when it cannot be
+// made.
 int wrapper_InitSecretCodes(void);
 // Steps and draws the secret codes' panel: takes digits, closes it when idle; nothing while it is shut.
 void wrapper_DrawSecretCodes(void);
-// Applies code and writes its answer (WRAPPER_ANSWER_SIZE bytes): 0 applied, 1 refused, -1 for a null argument.
+// Applies code and writes its answer (WRAPPER_ANSWER_SIZE bytes): 0 applied, 1 refused, -1 for a null
+// argument.
 int wrapper_EnterSecretCode(const char* code, char* answer);
 // Works and draws the track screen's view buttons: steering strength, mirror and code buttons.
 void wrapper_DrawTrackViewButtons(void);
