@@ -16,7 +16,13 @@ void hud_InitReadouts(void);
 void hud_WorkReadouts(void);
 // Every read-out's text object hidden until its piece draws it this frame.
 void hud_HideReadouts(void);
+// Shows the place, racers ahead and lap lines at the place read-out's position and scale; nothing without
+// their texts.
 void hud_DrawPlaceInfo(void);
+// Shows the race clock's seconds at its position and scale, in the colour and blink of the time left.
 void hud_DrawClockGauge(void);
+// Shows the bomb clock's seconds at its position and scale, in the colour and blink of the time left.
 void hud_DrawBombClockGauge(void);
+// Draws the carried flag's next frame at its position, with its holder's label beside it; nothing without
+// frames.
 void hud_DrawFlagIcon(void);
