@@ -161,22 +161,33 @@ int destruct_Collide(WorldColl_t* self, WorldColl_t* other, Vec3_t* point, Vec3_
                      int arg);
 // The object type's functions.
 void destruct_Init(WorldOb_t* ob, WorldInstance_t* instance);
+// The placed destructible as a resting free object of its whole part tree; NULL for a bad descriptor or pool.
 ActsysImmd_t* destruct_instToImmdFunc(WorldInstance_t* instance);
+// Makes the resting object live in the world, colliding once the collision system is set up; NULL when
+// outside.
 ActsysDynamic_t* destruct_ImmdToDynamic(ActsysImmd_t* immediate);
+// Starts the live object's countdown instead of converting it; always NULL.
 ActsysImmd_t* destruct_DynamicToImmd(ActsysDynamic_t* dynamic);
+// Steps a live destructible: gravity on each sphere of the parts it carries, or its release once dead.
 void destruct_Work(WorldOb_t* ob);
+// Draws the parts the object still carries (a mesh without state as plain scenery).
 void destruct_Draw(WorldOb_t* ob);
 // An empty race process.
 void destruct_GeneralWork(void);
 
 // Hierarchy nodes.
+// Makes node a lone node: no parent, no children, no sibling.
 void hnode_InitNode(HNode_t* node);
 // Links child under parent (either initialised first when it is not); the child.
 HNode_t* hnode_Link(HNode_t* parent, HNode_t* child);
+// Takes node out of its parent's children (nothing without a parent).
 void hnode_Unlink(HNode_t* node);
+// The node's parent, or null.
 HNode_t* hnode_GetParent(const HNode_t* node);
+// The number of the node's children.
 int hnode_GetNumChildren(const HNode_t* node);
 
 // The decimal value of every digit of s, other characters skipped.
 int destruct_Atoi(const char* s);
+// Copies src with its terminator into dst; dst.
 char* destruct_StrCpy(char* dst, const char* src);

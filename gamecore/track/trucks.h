@@ -90,9 +90,11 @@ int trucks_ModuleInit(void);
 // Every truck's sound categories forgotten and its computer-driver data looked up; drone difficulty 128,
 // texture-page budget 17, main-truck limit 4.
 void trucks_Reset(void);
-// Set one setting of the drone list; the previous value.
+// Sets the drone list's texture-page budget; the previous one.
 float trucks_SetTruckTexturePageBudget(float budget);
+// Sets the drone list's difficulty; the previous one.
 int trucks_SetDroneSetDifficulty(int difficulty);
+// Sets the drone list's main-truck limit; the previous one.
 int trucks_SetMainTruckLimit(int limit);
 // The truck's model (in paint) on ob, with its lower level of detail; with loadAnother a further copy of a
 // model already loaded. A missing model leaves ob without a mesh. ob.
