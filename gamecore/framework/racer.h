@@ -406,8 +406,9 @@ int racer_IsStuck(Racer_t* racer);
 void racer_InitPickUp(Racer_t* racer, float distance);
 // The path sector distance ahead of fraction along the centre line and the point in it to *dest.
 PathSector_t* racer_CalcPickupDest(Racer_t* racer, Vec3_t* dest, float distance, float fraction);
-// Branch callbacks of the pick-up: the longest branch.
+// The pick-up's branch at a fork ahead: the longest branch.
 int racer_PickupNextPathCB(PathSectorChoices_t* choices, PathSector_t* from);
+// The pick-up's branch at a join behind: the longest branch.
 int racer_PickupPrevPathCB(PathSectorChoices_t* choices, PathSector_t* from);
 // The longest branch without flag 0x4000000; 0 when none is longer than 0.
 int racer_DeterminePickupPathsChoice(PathSectorChoices_t* choices);
@@ -438,12 +439,16 @@ void racer_TakeControlWords(Racer_t* racer, const uint32_t words[6]);
 void racer_ClampControls(RacerControls_t* controls);
 // The lockstep checksum of the racer's simulation state.
 uint32_t racer_CalcCheckSum(Racer_t* racer);
-// Static copies prepared for the checksum, overwritten by the next call.
+// A static copy of the racer's physics car prepared for the checksum, overwritten by the next call.
 PhysicsCar_t* racer_GetCleanPhysicsCar(Racer_t* racer);
+// A static copy of the racer prepared for the checksum, overwritten by the next call.
 Racer_t* racer_GetCleanRacer(Racer_t* racer);
+// A static copy of the racer's computer-driver record prepared for the checksum, overwritten by the next
+// call.
 CarAIInfo_t* racer_GetCleanCarAIInfo(Racer_t* racer);
-// The start-line codes during the countdown; the control-sequence codes after the start.
+// Follows the start-line codes pressed during the countdown.
 void racer_HandleStartLineCodes(Racer_t* racer);
+// Follows the control-sequence codes pressed after the start, step by step.
 void racer_HandleSecretCodes(Racer_t* racer);
 
 // Gearbox, nitro and power-up slots
@@ -457,6 +462,7 @@ int racer_HandleNitro(Racer_t* racer);
 int racer_UseNitro(Racer_t* racer);
 // Ends a burn (hard: at once); the slot's state.
 uint32_t racer_EndNitro(Racer_t* racer, int hard);
+// Sets up an empty power-up slot of kind holding at most capacity.
 void racer_PowerUpInit(RacerPowerUp_t* slot, uint8_t kind, float capacity);
 // 1 when the slot can be used.
 int racer_PowerUpReady(const RacerPowerUp_t* slot);
@@ -473,15 +479,19 @@ int racer_GetNitros(Racer_t* racer);
 
 // Game modes, tags and rating
 // --------------------------------------------------------------------------------
+// A running racer's frame in the alternate game types: holding scores and points, derby points.
 void racer_UpdateMultiPlayerModes(Racer_t* racer);
+// Adds a running racer's frame to the driving statistics that give its performance rating.
 void racer_UpdatePerformanceStats(Racer_t* racer);
 // 1 when the flag changed hands.
 int racer_SnagTheFlag(Racer_t* carrier, Racer_t* taker, int hardHit);
 // 1 when the bomb changed hands.
 int racer_BombHandoff(Racer_t* receiver, Racer_t* giver);
+// Explodes the bomb on the racer: its truck tumbles, the explosion plays (announced for the player).
 void racer_BombExplode(Racer_t* racer);
 // The explosion particle, or null.
 void* racer_PlayExplosion(Racer_t* racer);
+// Scores a derby hit on other for racer: points for the hit, kills when it destroyed other.
 void racer_TrackDamageIDid(Racer_t* racer, float hit, int destroyed, Racer_t* other);
 // 1 when the tag texture loaded for the game type.
 int racer_LoadRacerTags(uint8_t gameType);
@@ -489,7 +499,9 @@ int racer_LoadRacerTags(uint8_t gameType);
 void racer_DrawAllRacerTags(void* process);
 // Draws the racer's tag over its truck or at the screen edge; 1 when handled.
 int racer_ShowRacerTag(Racer_t* racer);
+// Loads the carried flag's frames for the race.
 void racer_Load3dFlag(void);
+// Loads the carried bomb's frames for the race.
 void racer_Load3dBomb(void);
 // The carried flag's or bomb's frames loaded for the race; their count.
 int racer_CarriedFrames(void*** frames);

@@ -10,6 +10,7 @@
 #define PHYSICS_SURFACE_BOOSTER_2 0x1000     // booster kind 2
 #define PHYSICS_SURFACE_BOOSTER_NO_PEDAL 0x8000
 
+// The dot product of a and b.
 static inline float _physics_Dot(const Vec3_t* a, const Vec3_t* b)
 {
     return a->p[0] * b->p[0] + a->p[1] * b->p[1] + a->p[2] * b->p[2];
@@ -66,8 +67,11 @@ void physics_TurnBody(Motion_t* body, const Vec3_t* w);
 float physics_MeanGrip(const PhysicsTire_t* a, const PhysicsTire_t* b);
 
 // The arcade aids of a substep, in the drive step's order: turn-out, stabilizer, boosters.
+// Turns the truck out from a scraped wall and decays an impact's yaw kick; one substep.
 void physics_ApplyTurnout(PhysicsCar_t* car);
+// Rights the truck (and pitches it in the air); one substep.
 void physics_ApplyStabilizer(PhysicsCar_t* car);
+// Pushes a truck on a booster surface, up to its speed limit and toward the track; one substep.
 void physics_ApplyBoosters(PhysicsCar_t* car);
 // The track's direction at the truck from its path sector and the neighbour it is heading for.
 void physics_CalcPathHeading(PhysicsCar_t* car);
