@@ -314,8 +314,8 @@ typedef struct RacerHooks_s
 extern RacerHooks_t Racer_Hooks;
 
 // Module state
-// ----------------------------------------------------------------------------------------------- The local
-// player's racer, or NULL.
+// ---------------------------------------------------------------------------------------------------------
+// The local player's racer, or NULL.
 extern Racer_t* Racer_pPlayer;
 // The local player's chosen camera view: 0, 1 or 2.
 extern unsigned short Racer_nCurrentCamera;
@@ -337,8 +337,8 @@ extern float Racer_fSteadyBlend;
 extern const RacerCodeStep_t* const Racer_apSecretCodes[];
 
 // Module
-// ------------------------------------------------------------------------------------------------------ Game
-// module row: the field of view pair, then racer_Reset; 1.
+// ---------------------------------------------------------------------------------------------------------
+// Game module row: the field of view pair, then racer_Reset; 1.
 int racer_ModuleInit(void);
 // Reset list row: the module's state back to its defaults for a new mode.
 void racer_Reset(void);
@@ -346,9 +346,9 @@ void racer_Reset(void);
 void racer_LoadTrackInfo(uint8_t track);
 
 // Creation and set-up
-// ---------------------------------------------------------------------------------------- The racer of a
-// contestant entry, its truck model, physics car and parts set up; null when memory is short or the truck's
-// wheel data cannot carry a car.
+// ---------------------------------------------------------------------------------------------------------
+// The racer of a contestant entry, its truck model, physics car and parts set up; null when memory is short
+// or the truck's wheel data cannot carry a car.
 Racer_t* racer_Init(const RaceContestant_t* contestant);
 // The record's state for a new racer of slot on the world object (everything else zero).
 void racer_Clear(Racer_t* racer, WorldOb_t* ob, int slot, int paintChar, int human);
@@ -380,8 +380,8 @@ void racer_Draw(WorldOb_t* ob);
 void racer_CalcBombPos(Vec3_t* out, const Racer_t* racer);
 
 // Frame update and pick-ups
-// ---------------------------------------------------------------------------------- The racer's frame:
-// power-ups, controls, hold, dynamics, off-ground test, view, gearbox fallback, path.
+// ---------------------------------------------------------------------------------------------------------
+// The racer's frame: power-ups, controls, hold, dynamics, off-ground test, view, gearbox fallback, path.
 void racer_UpdateDynamics(Racer_t* racer);
 // The dynamics step of a driving truck.
 void racer_DriveCar(Racer_t* racer);
@@ -426,8 +426,8 @@ void racer_DoWheely(Racer_t* racer);
 uint8_t racer_UpdateLap(Racer_t* racer, int forward);
 
 // Controls, checksum and codes
-// ------------------------------------------------------------------------------- Process of the game list:
-// publishes this cabinet's controls.
+// ---------------------------------------------------------------------------------------------------------
+// Process of the game list: publishes this cabinet's controls.
 void racer_SendLocalControls(void* process);
 // Control function of human racers: the words of the cabinet that drives the racer; a racer no cabinet drives
 // any more becomes a computer driver.
@@ -452,7 +452,9 @@ void racer_HandleStartLineCodes(Racer_t* racer);
 void racer_HandleSecretCodes(Racer_t* racer);
 
 // Gearbox, nitro and power-up slots
-// -------------------------------------------------------------------------- Automatic shifting.
+// ---------------------------------------------------------------------------------------------------------
+// Automatic shifting: neutral before the start, then gears 1..3 chosen by the drive each would give, while
+// the rear wheels touch the ground.
 void racer_AutoTrans(Racer_t* racer);
 // How strongly a manual driver should change gear, 0..1.
 float racer_CalcUnitShiftUrgency(Racer_t* racer);

@@ -160,6 +160,8 @@ void destruct_PartWorldPos(const DestructState_t* state, int part, Vec3_t* out);
 int destruct_Collide(WorldColl_t* self, WorldColl_t* other, Vec3_t* point, Vec3_t* normal, Vec3_t* push,
                      int arg);
 // The object type's functions.
+// Prepares the placed object's type from its descriptor; one with a bad descriptor index is kept out of
+// sight.
 void destruct_Init(WorldOb_t* ob, WorldInstance_t* instance);
 // The placed destructible as a resting free object of its whole part tree; NULL for a bad descriptor or pool.
 ActsysImmd_t* destruct_instToImmdFunc(WorldInstance_t* instance);
