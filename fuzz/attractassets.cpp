@@ -30,12 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         unsigned mark = obsys_StartFrame();
         void* memory = sysmem_StartFrame();
-        _attract_ClearAssetFlags();
-        _attract_LoadAssets(0xF, -1);
+        attract_ClearAssetFlags();
+        attract_LoadAssets(0xF, -1);
         for (int row = 0; row < ATTRACT_NUM_ASSETS; row++)
         {
-            FUZZ_CHECK(_AttractAsset[row].nAspect <= 6 || _AttractAsset[row].nAspect == ATTRACT_ASPECT_NONE);
-            _attract_Draw2DAssetEZ(row, 0.0f, 399.0f);
+            FUZZ_CHECK(Attract_aAsset[row].nAspect <= 6 ||
+                       Attract_aAsset[row].nAspect == ATTRACT_ASPECT_NONE);
+            attract_Draw2DAssetEZ(row, 0.0f, 399.0f);
         }
         initials_LoadAssets();
         for (int n = 0; n < INITIALS_NUM_ASSETS; n++)
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 text_gametext_Work();
             credits_UnInit();
         }
-        _attract_UnloadAssets(0xF, -1);
+        attract_UnloadAssets(0xF, -1);
         sysmem_fReleaseFrame(memory);
         obsys_ReleaseFrame(mark);
     }

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static unsigned char s_arena[64 * 1024];
     gameheap_ModuleInit(s_arena, sizeof s_arena, 0);
     attract_ModuleInit();
-    _attract_bMessageBlock = 0;
-    _attract_nCurrentMode = ATTRACT_MODE_TITLE;
-    _attract_nCurrentModeArg = -1;
+    Attract_bMessageBlock = 0;
+    Attract_nCurrentMode = ATTRACT_MODE_TITLE;
+    Attract_nCurrentModeArg = -1;
     FuzzReader in(data, size);
     // Messages of any length from any unit, one after the other.
     while (!in.empty())
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         unsigned length = in.u8();
         FuzzBytes_t payload = in.take(length);
         attract_StateCallback(unit, (int)payload.size(), payload.data());
-        FUZZ_CHECK(_attract_nCurrentMode >= 0 && _attract_nCurrentMode <= ATTRACT_MODE_SELECTION);
+        FUZZ_CHECK(Attract_nCurrentMode >= 0 && Attract_nCurrentMode <= ATTRACT_MODE_SELECTION);
     }
     return 0;
 }

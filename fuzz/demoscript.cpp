@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Gameloop_nFrameCounter = f;
         demscript_Work();
         democam_Work();
-        for (const DemocamSetting_t& s : _aDemocamSetting)
+        for (const DemocamSetting_t& s : Democam_aSetting)
             FUZZ_CHECK(s.nType != DEMOCAM_FLOAT || std::isfinite(s.Cur.f));
     }
     Race_pCurrentRace = nullptr;

@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         hud_InitHud();
         hud_InitLapDisplay(3);
         for (int row = 0; row < HUD_NUM_ASSETS; row++)
-            FUZZ_CHECK(!(_hud_Asset[row].nFlags & HUD_ASSET_LOADED) ||
-                       (_hud_Asset[row].nAspect >= 0 && _hud_Asset[row].nAspect <= 6));
+            FUZZ_CHECK(!(Hud_Asset[row].nFlags & HUD_ASSET_LOADED) ||
+                       (Hud_Asset[row].nAspect >= 0 && Hud_Asset[row].nAspect <= 6));
         hud_SetAutoTrans(0);
         hud_SetGear(2);
         hud_SetShiftNowPulse(1);

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             nusky_pCurrentSky = nullptr;
         }
     }
-    _pSkyGrid = nullptr; // in the game heap, started afresh for the next input
+    Nusky_pGrid = nullptr; // in the game heap, started afresh for the next input
     r2file_Close();
     obsys_Reset();
     return 0;

@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (r2file_OpenForRead("c:\\wrapper.r2") == 0)
     {
         OperatorSettings.bAdultMode = size & 1;
-        _wrapper_cNationality = _wrapper_NationalityFor((unsigned)(size % 7));
-        _wrapper_ForgetSlots();
-        _wrapper_InitDrawing();
+        Wrapper_cNationality = wrapper_NationalityFor((unsigned)(size % 7));
+        wrapper_ForgetSlots();
+        wrapper_InitDrawing();
         for (int group : {4, 0, 1, 2, 3})
             wrapper_LoadAssets(group);
         const float* v = &WrapperInfo.fMusic;
@@ -42,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(std::isfinite(v[i]) && v[i] >= 0.0f && v[i] <= 255.0f);
         for (int row = 0; row < WRAPPER_NUM_ASSETS; row++)
         {
-            const WrapperAsset_t* a = &_WrapperAssets[row];
+            const WrapperAsset_t* a = &Wrapper_aAsset[row];
             FUZZ_CHECK(!(a->nFlags & WRAPPER_ASSET_LOADED) || a->pObject);
             FUZZ_CHECK(a->szName[0] != 'T' || !(a->nFlags & WRAPPER_ASSET_LOADED) || a->nAspect <= 6 ||
                        a->nAspect == 0xFFFFu);
-            _WrapperDrawAsset(row, 10.0f, 390.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
-            _WrapperDrawAsset(row, 256.0f, 200.0f, 1.3f, 0.7f, 128, 200, 1, 8192, nullptr);
-            _WrapperDrawModel(row, 0.0f, -4.0f, 60.0f, 512, 0.8f);
+            wrapper_DrawAsset(row, 10.0f, 390.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
+            wrapper_DrawAsset(row, 256.0f, 200.0f, 1.3f, 0.7f, 128, 200, 1, 8192, nullptr);
+            wrapper_DrawModel(row, 0.0f, -4.0f, 60.0f, 512, 0.8f);
         }
         wrapper_UnloadAssets(WRAPPER_ASSETS_TRANNY);
         wrapper_UnloadAssets(WRAPPER_ASSETS_TRACKS);

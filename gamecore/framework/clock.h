@@ -39,8 +39,9 @@ extern uint8_t Game_nFrameCount;    // ticks of the current update
 int clock_ModuleInit(void);
 // Stops and clears every clock, timer and delay, and returns all 32 alarms to the free list.
 void clock_Reset(void);
-// Starts / stops the game clock.
+// Starts the game clock.
 void clock_StartClock(void);
+// Stops the game clock.
 void clock_StopClock(void);
 // Starts the game clock and, in a timed game, the timer.
 void clock_StartAll(void);

@@ -72,7 +72,9 @@ void coins_SetGameInProgress(int flag);
 void coins_AwardAServiceCredit(void);
 // Returns and clears the coins-deposited flag.
 int coins_HaveAnyCoinsBeenDeposited(void);
+// The credits the operator's pricing asks to start a game.
 int coins_CreditsToStart(void);
+// The credits the operator's pricing asks to continue a game.
 int coins_CreditsToContinue(void);
 // Credits plus bonus credits.
 int coins_GetCurrentFullCredits(void);

@@ -65,6 +65,7 @@ void controls_SetDeadZone(float wheelLow, float wheelHigh, float throttleLow, fl
 // Nested switch of the latch work: 0 disables (and counts), nonzero undoes one disable. Returns the enable
 // flag.
 int controls_Enable60HzThread(int flag);
+// The latch work's enable flag: non-zero while it runs.
 int controls_Is60HzThreadEnabled(void);
 // One latch: sample, dead zones, throttle button, press edges, smoothing (count: the tick count).
 void controls_LatchControls(unsigned count);
@@ -74,13 +75,21 @@ void controls_CheckControls(void);
 unsigned controls_Click(std::atomic<uint32_t>* pEdges, unsigned mask);
 // Hands force × the operator's tension (percent) to the steering output.
 void controls_SetSteeringFeedback(float fForce);
+// Turns every cabinet lamp off.
 void controls_TurnAllLightsOff(void);
+// Turns the cabinet lamps of bits on.
 void controls_TurnLightsOn(unsigned bits);
+// Turns the cabinet lamps of bits off.
 void controls_TurnLightsOff(unsigned bits);
-// LED panel: reset and clear blank the digits and the arc.
+// Blanks the LED panel's digits and arc.
 void controls_LedPanelReset(void);
+// Blanks the LED panel's digits and sets its arc to 0.
 void controls_LedPanelClear(void);
+// Moves the LED panel's clock a step on and shows the next piece of its scrolling text, if any.
 void controls_LedPanelWork(void);
+// Sets the LED panel's arc to value.
 void controls_LedPanelArcSet(float value);
+// Blanks the LED panel's digits.
 void controls_LedPanelDigitsClear(void);
+// Shows number on the LED panel's digits, with leading zeros when bLeadingZeros is set.
 void controls_LedPanelDigitsIntegerSet(int number, int bLeadingZeros);

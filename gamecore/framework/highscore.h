@@ -1,3 +1,5 @@
+// The high-score tables of every track and game type, kept on disk and merged across the link.
+//
 // High-score tables: the best race and lap times of every track and the best scores of three game types, ten
 // entries each, kept in one record stored in two files, ordered, merged with linked cabinets' tables.
 #pragma once

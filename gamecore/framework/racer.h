@@ -1,3 +1,5 @@
+// The racer record of each truck in a race, human or computer-driven, and what acts on it each frame.
+//
 // Racers: one per truck in a race, human or computer-driven: the racer record, its creation from a contestant
 // entry, its frame update along the path with the pick-up, its controls and their lockstep checksum, its
 // gearbox, nitro and power-up slots, its game-mode counters, its tag and its performance rating.
@@ -312,8 +314,8 @@ typedef struct RacerHooks_s
 extern RacerHooks_t Racer_Hooks;
 
 // Module state
-// ----------------------------------------------------------------------------------------------- The local
-// player's racer, or NULL.
+// ---------------------------------------------------------------------------------------------------------
+// The local player's racer, or NULL.
 extern Racer_t* Racer_pPlayer;
 // The local player's chosen camera view: 0, 1 or 2.
 extern unsigned short Racer_nCurrentCamera;
@@ -335,8 +337,8 @@ extern float Racer_fSteadyBlend;
 extern const RacerCodeStep_t* const Racer_apSecretCodes[];
 
 // Module
-// ------------------------------------------------------------------------------------------------------ Game
-// module row: the field of view pair, then racer_Reset; 1.
+// ---------------------------------------------------------------------------------------------------------
+// Game module row: the field of view pair, then racer_Reset; 1.
 int racer_ModuleInit(void);
 // Reset list row: the module's state back to its defaults for a new mode.
 void racer_Reset(void);
@@ -344,9 +346,9 @@ void racer_Reset(void);
 void racer_LoadTrackInfo(uint8_t track);
 
 // Creation and set-up
-// ---------------------------------------------------------------------------------------- The racer of a
-// contestant entry, its truck model, physics car and parts set up; null when memory is short or the truck's
-// wheel data cannot carry a car.
+// ---------------------------------------------------------------------------------------------------------
+// The racer of a contestant entry, its truck model, physics car and parts set up; null when memory is short
+// or the truck's wheel data cannot carry a car.
 Racer_t* racer_Init(const RaceContestant_t* contestant);
 // The record's state for a new racer of slot on the world object (everything else zero).
 void racer_Clear(Racer_t* racer, WorldOb_t* ob, int slot, int paintChar, int human);
@@ -378,8 +380,8 @@ void racer_Draw(WorldOb_t* ob);
 void racer_CalcBombPos(Vec3_t* out, const Racer_t* racer);
 
 // Frame update and pick-ups
-// ---------------------------------------------------------------------------------- The racer's frame:
-// power-ups, controls, hold, dynamics, off-ground test, view, gearbox fallback, path.
+// ---------------------------------------------------------------------------------------------------------
+// The racer's frame: power-ups, controls, hold, dynamics, off-ground test, view, gearbox fallback, path.
 void racer_UpdateDynamics(Racer_t* racer);
 // The dynamics step of a driving truck.
 void racer_DriveCar(Racer_t* racer);
@@ -404,8 +406,9 @@ int racer_IsStuck(Racer_t* racer);
 void racer_InitPickUp(Racer_t* racer, float distance);
 // The path sector distance ahead of fraction along the centre line and the point in it to *dest.
 PathSector_t* racer_CalcPickupDest(Racer_t* racer, Vec3_t* dest, float distance, float fraction);
-// Branch callbacks of the pick-up: the longest branch.
+// The pick-up's branch at a fork ahead: the longest branch.
 int racer_PickupNextPathCB(PathSectorChoices_t* choices, PathSector_t* from);
+// The pick-up's branch at a join behind: the longest branch.
 int racer_PickupPrevPathCB(PathSectorChoices_t* choices, PathSector_t* from);
 // The longest branch without flag 0x4000000; 0 when none is longer than 0.
 int racer_DeterminePickupPathsChoice(PathSectorChoices_t* choices);
@@ -423,8 +426,8 @@ void racer_DoWheely(Racer_t* racer);
 uint8_t racer_UpdateLap(Racer_t* racer, int forward);
 
 // Controls, checksum and codes
-// ------------------------------------------------------------------------------- Process of the game list:
-// publishes this cabinet's controls.
+// ---------------------------------------------------------------------------------------------------------
+// Process of the game list: publishes this cabinet's controls.
 void racer_SendLocalControls(void* process);
 // Control function of human racers: the words of the cabinet that drives the racer; a racer no cabinet drives
 // any more becomes a computer driver.
@@ -436,16 +439,22 @@ void racer_TakeControlWords(Racer_t* racer, const uint32_t words[6]);
 void racer_ClampControls(RacerControls_t* controls);
 // The lockstep checksum of the racer's simulation state.
 uint32_t racer_CalcCheckSum(Racer_t* racer);
-// Static copies prepared for the checksum, overwritten by the next call.
+// A static copy of the racer's physics car prepared for the checksum, overwritten by the next call.
 PhysicsCar_t* racer_GetCleanPhysicsCar(Racer_t* racer);
+// A static copy of the racer prepared for the checksum, overwritten by the next call.
 Racer_t* racer_GetCleanRacer(Racer_t* racer);
+// A static copy of the racer's computer-driver record prepared for the checksum, overwritten by the next
+// call.
 CarAIInfo_t* racer_GetCleanCarAIInfo(Racer_t* racer);
-// The start-line codes during the countdown; the control-sequence codes after the start.
+// Follows the start-line codes pressed during the countdown.
 void racer_HandleStartLineCodes(Racer_t* racer);
+// Follows the control-sequence codes pressed after the start, step by step.
 void racer_HandleSecretCodes(Racer_t* racer);
 
 // Gearbox, nitro and power-up slots
-// -------------------------------------------------------------------------- Automatic shifting.
+// ---------------------------------------------------------------------------------------------------------
+// Automatic shifting: neutral before the start, then gears 1..3 chosen by the drive each would give, while
+// the rear wheels touch the ground.
 void racer_AutoTrans(Racer_t* racer);
 // How strongly a manual driver should change gear, 0..1.
 float racer_CalcUnitShiftUrgency(Racer_t* racer);
@@ -455,6 +464,7 @@ int racer_HandleNitro(Racer_t* racer);
 int racer_UseNitro(Racer_t* racer);
 // Ends a burn (hard: at once); the slot's state.
 uint32_t racer_EndNitro(Racer_t* racer, int hard);
+// Sets up an empty power-up slot of kind holding at most capacity.
 void racer_PowerUpInit(RacerPowerUp_t* slot, uint8_t kind, float capacity);
 // 1 when the slot can be used.
 int racer_PowerUpReady(const RacerPowerUp_t* slot);
@@ -471,15 +481,19 @@ int racer_GetNitros(Racer_t* racer);
 
 // Game modes, tags and rating
 // --------------------------------------------------------------------------------
+// A running racer's frame in the alternate game types: holding scores and points, derby points.
 void racer_UpdateMultiPlayerModes(Racer_t* racer);
+// Adds a running racer's frame to the driving statistics that give its performance rating.
 void racer_UpdatePerformanceStats(Racer_t* racer);
 // 1 when the flag changed hands.
 int racer_SnagTheFlag(Racer_t* carrier, Racer_t* taker, int hardHit);
 // 1 when the bomb changed hands.
 int racer_BombHandoff(Racer_t* receiver, Racer_t* giver);
+// Explodes the bomb on the racer: its truck tumbles, the explosion plays (announced for the player).
 void racer_BombExplode(Racer_t* racer);
 // The explosion particle, or null.
 void* racer_PlayExplosion(Racer_t* racer);
+// Scores a derby hit on other for racer: points for the hit, kills when it destroyed other.
 void racer_TrackDamageIDid(Racer_t* racer, float hit, int destroyed, Racer_t* other);
 // 1 when the tag texture loaded for the game type.
 int racer_LoadRacerTags(uint8_t gameType);
@@ -487,7 +501,9 @@ int racer_LoadRacerTags(uint8_t gameType);
 void racer_DrawAllRacerTags(void* process);
 // Draws the racer's tag over its truck or at the screen edge; 1 when handled.
 int racer_ShowRacerTag(Racer_t* racer);
+// Loads the carried flag's frames for the race.
 void racer_Load3dFlag(void);
+// Loads the carried bomb's frames for the race.
 void racer_Load3dBomb(void);
 // The carried flag's or bomb's frames loaded for the race; their count.
 int racer_CarriedFrames(void*** frames);

@@ -1,3 +1,5 @@
+// The game's phrases in five languages, chosen by the operator's language setting.
+//
 // Phrase table: the game's phrases in five languages (0 English, 1 German, 2 French, 3 Italian, 4 Spanish),
 // with the game text escapes ('^' accents, "^S" small letters).
 #pragma once

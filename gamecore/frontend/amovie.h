@@ -1,3 +1,5 @@
+// Attract mode's movies: which ones play, in what order, and how loud.
+//
 // Attract mode's movies: which movie files the cabinet holds, the order they play in, opening one for the
 // movie player with its pan, the volume while linked cabinets race, and the legal lines' fade.
 #pragma once

@@ -1,3 +1,5 @@
+// The announcer's line queue, its choice of lines and its race commentary.
+//
 // The announcer: the line queue and its sound, the choice by recency, and the race commentary (hits, wall
 // hits in turns, turn praise, passes).
 #include "gamecore/frontend/announce.h"

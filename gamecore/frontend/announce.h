@@ -1,3 +1,5 @@
+// The announcer, who speaks recorded lines one at a time and comments on the player's race.
+//
 // The announcer: a queue of four recorded lines spoken one at a time by priority, line choice by recency,
 // and the race commentary on the player's hits, wall hits in marked turns, clean fast turns and passes.
 #pragma once

@@ -1,3 +1,5 @@
+// Attract mode's sequencer, which picks and switches the screens between plays.
+//
 // Attract mode's sequencer: the launch, the master, work and draw processes, the choice and switching of
 // modes, the start press through the credit gate, and the linked cabinets' shared attract state.
 #include "gamecore/frontend/attract.h"
@@ -48,23 +50,23 @@ int Attract_nScoreToHighlight = -1;
 int Attract_nRaceOrLaps;
 int Attract_nHighScoreTrackToXmit = -1;
 
-int _attract_nCurrentMode, _attract_nCurrentModeArg;
-int _attract_nNextMode, _attract_nNextModeArg;
-int _attract_nNextModeInSequence;
-int _attract_nCounter;
-int _attract_bJustSwitchedModes;
-int _attract_nMasterTask;
-int _attract_bMessageBlock;
-int _attract_nMasterILastChangedModesWith;
-int _attract_nMaster, _attract_bIAmMaster;
-uint32_t _attract_nWhoIsInAttract, _attract_nWhoIsStartingRace, _attract_nWhoIsRacing;
-uint32_t _attract_nLastSeed;
-int _attract_nCreditsToPlay;
-float _attract_fMasterVolumeScaler = 1.0f;
-AttractStateMsg_t _attract_OtherUnitState[ATTRACT_NUM_UNITS];
+int Attract_nCurrentMode, Attract_nCurrentModeArg;
+int Attract_nNextMode, Attract_nNextModeArg;
+static int _attract_nNextModeInSequence;
+int Attract_nCounter;
+static int _attract_bJustSwitchedModes;
+int Attract_nMasterTask;
+int Attract_bMessageBlock;
+int Attract_nMasterILastChangedModesWith;
+int Attract_nMaster, Attract_bIAmMaster;
+uint32_t Attract_nWhoIsInAttract, Attract_nWhoIsStartingRace, Attract_nWhoIsRacing;
+static uint32_t _attract_nLastSeed;
+int Attract_nCreditsToPlay;
+float Attract_fMasterVolumeScaler = 1.0f;
+AttractStateMsg_t Attract_OtherUnitState[ATTRACT_NUM_UNITS];
 
 // clang-format off
-const int _attract_anAttractSequence[ATTRACT_SEQUENCE_LENGTH + 1] = {
+static const int _attract_anAttractSequence[ATTRACT_SEQUENCE_LENGTH + 1] = {
     0, 1, 6, 12, 7, 4, 1, 6, 8, 2, 12, 7, 3, 1, 6, 4, 2, 12, 6, 0, 7, 8, 6, 1, 3, 6, 12, 7, 1, 6, 4, 11, 6, 13,
     1, 12, 8, -1,
 };
@@ -105,7 +107,7 @@ static int _OwnUnit(void)
 
 static void _ResetUnitStates(void)
 {
-    for (AttractStateMsg_t& s : _attract_OtherUnitState)
+    for (AttractStateMsg_t& s : Attract_OtherUnitState)
     {
         s.nFlags = 0;
         s.nLastChanger = ATTRACT_UNIT_NONE;
@@ -116,48 +118,48 @@ static void _ResetUnitStates(void)
 
 void attract_Reset(void)
 {
-    _attract_ForgetCreditsRoll();
+    attract_ForgetCreditsRoll();
 }
 
 int attract_ModuleInit(void)
 {
-    _attract_nCurrentMode = _attract_nCurrentModeArg = -1;
-    _attract_nNextMode = _attract_nNextModeArg = -1;
+    Attract_nCurrentMode = Attract_nCurrentModeArg = -1;
+    Attract_nNextMode = Attract_nNextModeArg = -1;
     _attract_nNextModeInSequence = 1;
-    _attract_nCounter = 0;
+    Attract_nCounter = 0;
     _attract_bJustSwitchedModes = 0;
-    _attract_nMasterTask = 0;
-    _attract_bMessageBlock = 0;
-    _attract_nMasterILastChangedModesWith = -1;
-    _attract_bIAmMaster = 1;
-    _attract_nMaster = _OwnUnit();
-    _attract_nWhoIsInAttract = _attract_nWhoIsStartingRace = _attract_nWhoIsRacing = 0;
+    Attract_nMasterTask = 0;
+    Attract_bMessageBlock = 0;
+    Attract_nMasterILastChangedModesWith = -1;
+    Attract_bIAmMaster = 1;
+    Attract_nMaster = _OwnUnit();
+    Attract_nWhoIsInAttract = Attract_nWhoIsStartingRace = Attract_nWhoIsRacing = 0;
     _attract_nLastSeed = ATTRACT_SEED;
-    _attract_nCreditsToPlay = 0;
-    _attract_fMasterVolumeScaler = 1.0f;
+    Attract_nCreditsToPlay = 0;
+    Attract_fMasterVolumeScaler = 1.0f;
     _attract_bForceHSExchange = 1;
     _attract_bHSExchangeRunning = 0;
     _attract_fHSExchangeTime = _attract_fHSLastSendTime = 0.0f;
     _attract_nNextMovie = 0;
     _attract_nNextMultiplayerAd = 0;
-    _attract_nContinueCountownTicks = 0;
+    Attract_nContinueCountownTicks = 0;
     Attract_nHighScoreTrack = Attract_nScoreToHighlight = -1;
     Attract_nRaceOrLaps = 0;
     Attract_nHighScoreTrackToXmit = -1;
     memset(_attract_aSysmemMarkOpen, 0, sizeof _attract_aSysmemMarkOpen);
     memset(_attract_aObsysMarkOpen, 0, sizeof _attract_aObsysMarkOpen);
     attract_Reset();
-    _attract_ScreensInit();
-    _attract_nNumDemoableTracks = _attract_CountDemoScripts();
+    attract_ScreensInit();
+    _attract_nNumDemoableTracks = attract_CountDemoScripts();
     _ResetUnitStates();
-    _attract_ClearAssetFlags();
-    _attract_nNumMovies = _attract_FindMovies();
+    attract_ClearAssetFlags();
+    _attract_nNumMovies = attract_FindMovies();
     Gamenet_Hooks.pfnAttractHint = attract_Hint;
     Gamenet_Hooks.pfnAttractState = attract_StateCallback;
-    _attract_nCurrentMode = ATTRACT_MODE_POWER_ON;
-    _attract_nCurrentModeArg = 0;
-    _attract_SetNextMode(_attract_anAttractSequence[0], 0);
-    _attract_UnregisterDemoPostFade(); // a demo closed by the test switch left its node of the camera's list
+    Attract_nCurrentMode = ATTRACT_MODE_POWER_ON;
+    Attract_nCurrentModeArg = 0;
+    attract_SetNextMode(_attract_anAttractSequence[0], 0);
+    attract_UnregisterDemoPostFade(); // a demo closed by the test switch left its node of the camera's list
     return 1;
 }
 
@@ -169,16 +171,16 @@ void attract_Hint(int kind, int arg1, int arg2, int arg3)
     (void)arg3;
 }
 
-void _attract_SetMasterVolumeScaler(float scale)
+void attract_SetMasterVolumeScaler(float scale)
 {
     sound_SetMasterVolumeScaler(scale);
-    _attract_fMasterVolumeScaler = scale;
+    Attract_fMasterVolumeScaler = scale;
 }
 
 // Memory frames
 // ---------------------------------------------------------------------------------------------------------
 
-int _attract_StartFrame(int k)
+int attract_StartFrame(int k)
 {
     if (k < 0 || k >= ATTRACT_NUM_FRAMES || _attract_aSysmemMarkOpen[k] || _attract_aObsysMarkOpen[k])
         return 0;
@@ -189,7 +191,7 @@ int _attract_StartFrame(int k)
     return 1;
 }
 
-int _attract_ReleaseFrame(int k)
+int attract_ReleaseFrame(int k)
 {
     if (k < 0 || k >= ATTRACT_NUM_FRAMES || !_attract_aSysmemMarkOpen[k] || !_attract_aObsysMarkOpen[k])
         return 0;
@@ -214,44 +216,44 @@ static int _FrameOpen(int k)
 
 static void _attract_StartFramesAndLoadAssets(void)
 {
-    _attract_StopMovie();
+    attract_StopMovie();
     if (_FrameOpen(1))
     {
-        _attract_UnloadAssets(ATTRACT_GROUP_DEMO, -1);
+        attract_UnloadAssets(ATTRACT_GROUP_DEMO, -1);
         // A frame that cannot be released must not stop attract mode: the cabinet would show nothing and
         // take no start. Its marks are dropped and the launch goes on.
-        if (!_attract_ReleaseFrame(1))
+        if (!attract_ReleaseFrame(1))
             _attract_DropFrame(1);
     }
-    if (!_FrameOpen(0) && _attract_StartFrame(0))
-        _attract_LoadAssets(ATTRACT_GROUP_SCREENS, -1);
-    if (!_FrameOpen(2) && _attract_StartFrame(2))
+    if (!_FrameOpen(0) && attract_StartFrame(0))
+        attract_LoadAssets(ATTRACT_GROUP_SCREENS, -1);
+    if (!_FrameOpen(2) && attract_StartFrame(2))
     {
         int row = Attract_nHighScoreTrack;
         int key =
-            row >= 0 && row < _attract_nNumHighScoreOptions ? _attract_HighScoreOptions[row].nTitleTrack : -1;
-        _attract_LoadAssets(ATTRACT_GROUP_TRACK, key);
+            row >= 0 && row < Attract_nNumHighScoreOptions ? Attract_HighScoreOptions[row].nTitleTrack : -1;
+        attract_LoadAssets(ATTRACT_GROUP_TRACK, key);
     }
 }
 
 // Launch, clean-up and leaving
 // ---------------------------------------------------------------------------------------------------------
 
-void _attract_Cleanup(void)
+static void _attract_Cleanup(void)
 {
-    _attract_UnloadAssets(ATTRACT_GROUP_SCREENS, -1);
-    _attract_UnloadAssets(ATTRACT_GROUP_TRACK, -1);
-    _attract_InsertCoinsMessage(0);
-    _attract_FreeContinueText();
-    _attract_RemovePowerOnText();
-    _attract_StopMovie();
-    _attract_EndCreditsRoll();
-    _attract_RemoveLegalLines();
+    attract_UnloadAssets(ATTRACT_GROUP_SCREENS, -1);
+    attract_UnloadAssets(ATTRACT_GROUP_TRACK, -1);
+    attract_InsertCoinsMessage(0);
+    attract_FreeContinueText();
+    attract_RemovePowerOnText();
+    attract_StopMovie();
+    attract_EndCreditsRoll();
+    attract_RemoveLegalLines();
     static const int order[] = {3, 1, 2, 0};
     for (int k : order)
-        _attract_ReleaseFrame(k);
-    _attract_UnregisterDemoPostFade();
-    _attract_ForgetHighScores();
+        attract_ReleaseFrame(k);
+    attract_UnregisterDemoPostFade();
+    attract_ForgetHighScores();
     Attract_nHighScoreTrack = -1;
     if (_NetworkOn())
         gamenet_SetActiveUnitTimeWindow(ATTRACT_CLEANUP_WINDOW);
@@ -269,33 +271,33 @@ static void _attract_LaunchWrapper(void)
     Race_bHUDEnabled = 1;
     Race_nAbortAndLaunchAttract = -1;
     Race_nLaunchAttractArg = 0;
-    _attract_bMessageBlock = 1;
+    Attract_bMessageBlock = 1;
     operator_SetVolumeMode(1);
     wrapper_Launch(WRAPPER_STATE_GAME);
 }
 
 static void _attract_Master(void)
 {
-    if (_attract_nMasterTask)
+    if (Attract_nMasterTask)
     {
-        int task = _attract_nMasterTask;
+        int task = Attract_nMasterTask;
         _attract_Cleanup();
         mproc_KillAll(ATTRACT_CLASS, ATTRACT_CLASS);
-        _attract_nMasterTask = 0;
+        Attract_nMasterTask = 0;
         if (task == ATTRACT_TASK_SELECTION)
             _attract_LaunchWrapper();
         else
-            _attract_LaunchDemo(_attract_nDemoTrack);
+            attract_LaunchDemo(_attract_nDemoTrack);
         mproc_Suicide();
     }
 }
 
 static void _attract_InitProc(void)
 {
-    mproc_Create(&Mproc_pDrawList, _attract_Draw, ATTRACT_CLASS);
+    mproc_Create(&Mproc_pDrawList, attract_Draw, ATTRACT_CLASS);
     mproc_Create(&Mproc_pDrawList, camera_DrawWorld, ATTRACT_CLASS);
     mproc_Create(&Mproc_pGameList, sound_Work, ATTRACT_CLASS);
-    mproc_Create(&Mproc_pDrawList, _attract_Work, ATTRACT_CLASS);
+    mproc_Create(&Mproc_pDrawList, attract_Work, ATTRACT_CLASS);
     mproc_Create(&Mproc_pGameList, text_gametext_Work, ATTRACT_CLASS);
     mproc_Create(&Mproc_pGameList, camera_Work, ATTRACT_CLASS);
     mproc_Create(&Mproc_pGameList, clock_Update, ATTRACT_CLASS);
@@ -309,11 +311,11 @@ void attract_Launch(int mode, int arg)
     if (mode == ATTRACT_MODE_SELECTION)
     {
         democam_demoMode = 0;
-        _attract_ForceDisplay(1);
-        _attract_UnloadAssets(ATTRACT_GROUP_DEMO, -1);
+        attract_ForceDisplay(1);
+        attract_UnloadAssets(ATTRACT_GROUP_DEMO, -1);
         _attract_Cleanup();
         _attract_LaunchWrapper();
-        _attract_SetMasterVolumeScaler(1.0f);
+        attract_SetMasterVolumeScaler(1.0f);
         return;
     }
     sound_CheckCurrentPlayList();
@@ -321,15 +323,15 @@ void attract_Launch(int mode, int arg)
     mproc_KillAll(ATTRACT_CLASS, ATTRACT_CLASS);
     if (Attract_Hooks.pfnResetSystems)
         Attract_Hooks.pfnResetSystems();
-    _attract_SetMasterVolumeScaler(1.0f);
-    _attract_SetupDisplay();
+    attract_SetMasterVolumeScaler(1.0f);
+    attract_SetupDisplay();
     money_SetInfoStart();
     operator_SetVolumeMode(0);
     ffbnew_SetFFBMode(FFBNEW_MODE_SERVO); // the wheel held loosely at its centre
     ffbnew_SetFFBPosition(0.5f, 0.0f);
     sound_SetSysinfoProfile(1);
     clock_StartClock();
-    _attract_nMasterTask = 0;
+    Attract_nMasterTask = 0;
 
     if (_NetworkOn())
     {
@@ -345,74 +347,74 @@ void attract_Launch(int mode, int arg)
     }
 
     // The reset list emptied the text and marquee modules: every text and board of attract mode is gone.
-    _attract_pStartText = _attract_pCreditsText = nullptr;
-    _attract_pContinueGametext[0] = _attract_pContinueGametext[1] = nullptr;
-    _attract_bPowerOnText = 0;
-    _attract_ForgetHighScores();
-    _attract_ForgetLegalLines();
+    Attract_pStartText = Attract_pCreditsText = nullptr;
+    Attract_pContinueGametext[0] = Attract_pContinueGametext[1] = nullptr;
+    Attract_bPowerOnText = 0;
+    attract_ForgetHighScores();
+    attract_ForgetLegalLines();
     _attract_nDemoTrack = 0;
-    _attract_nCurrentMode = 0;
-    _attract_nCurrentModeArg = 0;
-    _attract_nBackgroundImage = ATTRACT_BG_CLEAR;
-    _attract_bMessageBlock = 0;
-    _attract_nContinueCountownTicks = 0;
-    _attract_nCoinCount = 0;
+    Attract_nCurrentMode = 0;
+    Attract_nCurrentModeArg = 0;
+    Attract_nBackgroundImage = ATTRACT_BG_CLEAR;
+    Attract_bMessageBlock = 0;
+    Attract_nContinueCountownTicks = 0;
+    Attract_nCoinCount = 0;
 
-    _attract_InsertCoinsMessage(1);
+    attract_InsertCoinsMessage(1);
     _attract_SetOnPlayersDime(0);
-    _attract_BuildLegalLines();
+    attract_BuildLegalLines();
 
     mproc_Create(&Mproc_pSystemList, _attract_InitProc, ATTRACT_MASTER_CLASS);
     sound_SetBlockMask(-1);
     camera_SetFadeLevel(255);
 
-    _attract_SetMode(mode, arg);
+    attract_SetMode(mode, arg);
     democam_demoMode = 0;
     _ResetUnitStates();
 
     if (mode == ATTRACT_MODE_CONTINUE)
     {
-        _attract_nCreditsToPlay = coins_CreditsToContinue();
+        Attract_nCreditsToPlay = coins_CreditsToContinue();
         money_SetInfoContinue();
     }
     else
     {
-        _attract_nCreditsToPlay = coins_CreditsToStart();
+        Attract_nCreditsToPlay = coins_CreditsToStart();
         money_SetInfoStart();
     }
-    _attract_nCounter = mode == ATTRACT_MODE_DEMO || mode == ATTRACT_MODE_MOVIE ? 0 : ATTRACT_FADE_FRAMES;
+    Attract_nCounter = mode == ATTRACT_MODE_DEMO || mode == ATTRACT_MODE_MOVIE ? 0 : ATTRACT_FADE_FRAMES;
     _attract_bJustSwitchedModes = 0;
-    _attract_SetCreditsRollVolume(ATTRACT_CREDITS_VOLUME);
+    attract_SetCreditsRollVolume(ATTRACT_CREDITS_VOLUME);
 }
 
 // Switching and choosing modes
 // ---------------------------------------------------------------------------------------------------------
 
-void _attract_SetNextMode(int mode, int arg)
+void attract_SetNextMode(int mode, int arg)
 {
-    if (mode != _attract_nNextMode || arg != _attract_nNextModeArg)
+    if (mode != Attract_nNextMode || arg != Attract_nNextModeArg)
     {
-        _attract_nNextMode = mode;
-        _attract_nNextModeArg = arg;
+        Attract_nNextMode = mode;
+        Attract_nNextModeArg = arg;
     }
 }
 
-void _attract_SetMode(int mode, int arg)
+void attract_SetMode(int mode, int arg)
 {
     for (;;)
     {
-        if (mode == _attract_nCurrentMode && arg == _attract_nCurrentModeArg)
+        if (mode == Attract_nCurrentMode && arg == Attract_nCurrentModeArg)
             return;
         if (mode < 0 || mode > ATTRACT_MODE_SELECTION)
         {
             // "Hey! Invalid mode: %d, %d!!!!!!!!!! Defaulting to 0\n"
             mode = 0;
             arg = 0;
-            if (mode == _attract_nCurrentMode && arg == _attract_nCurrentModeArg)
+            if (mode == Attract_nCurrentMode && arg == Attract_nCurrentModeArg)
                 return;
         }
         // Leave the current mode.
-        switch (_attract_nCurrentMode)
+        switch (Attract_nCurrentMode)
         {
             case ATTRACT_MODE_BEST_RACE:
             case ATTRACT_MODE_BEST_LAPS:
@@ -421,15 +423,15 @@ void _attract_SetMode(int mode, int arg)
             case ATTRACT_MODE_DEMO:
                 return; // a demo race ends only through a new launch
             case ATTRACT_MODE_MOVIE:
-                if (_attract_OpenMovieNumber() >= 0 && _attract_OpenMovieNumber() != arg)
-                    _attract_StopMovie();
-                _attract_SleepLegalLines();
+                if (attract_OpenMovieNumber() >= 0 && attract_OpenMovieNumber() != arg)
+                    attract_StopMovie();
+                attract_SleepLegalLines();
                 break;
             case ATTRACT_MODE_CONTINUE:
-                _attract_FreeContinueText();
+                attract_FreeContinueText();
                 break;
             case ATTRACT_MODE_CREDITS:
-                _attract_EndCreditsRoll();
+                attract_EndCreditsRoll();
                 break;
             default:
                 break;
@@ -449,17 +451,17 @@ void _attract_SetMode(int mode, int arg)
                     retry = 1; // no demoable track: the title, as for a missing movie
                     break;
                 }
-                _attract_nMasterTask = ATTRACT_TASK_DEMO;
+                Attract_nMasterTask = ATTRACT_TASK_DEMO;
                 _attract_nDemoTrack = arg;
-                _attract_ForceDisplay(1);
-                _attract_InsertCoinsMessage(0);
-                _attract_FreeContinueText();
-                _attract_nBackgroundImage = ATTRACT_BG_NONE;
+                attract_ForceDisplay(1);
+                attract_InsertCoinsMessage(0);
+                attract_FreeContinueText();
+                Attract_nBackgroundImage = ATTRACT_BG_NONE;
                 break;
             case ATTRACT_MODE_MOVIE:
-                if (_attract_OpenMovieNumber() == arg && arg >= 0)
+                if (attract_OpenMovieNumber() == arg && arg >= 0)
                     break;
-                if (_attract_nNumMovies <= 0 || !_attract_OpenMovie(arg))
+                if (_attract_nNumMovies <= 0 || !attract_OpenMovie(arg))
                     retry = 1;
                 else
                     camera_SetFadeLevel(0);
@@ -472,18 +474,18 @@ void _attract_SetMode(int mode, int arg)
                 sound_PlayEZ_SysvolCategory = 5;
                 sound_PlayEZ(ATTRACT_CONTINUE_SOUND, 255, 128, 255, 1, nullptr);
                 sound_SetEZToDefaults();
-                _attract_nContinueCountownTicks = ATTRACT_CONTINUE_FRAMES;
+                Attract_nContinueCountownTicks = ATTRACT_CONTINUE_FRAMES;
                 money_SetInfoContinue();
                 break;
             case ATTRACT_MODE_CREDITS:
-                _attract_SetCreditsRollVolume(_attract_nWhoIsRacing ? ATTRACT_CREDITS_RACING_VOLUME
-                                                                    : ATTRACT_CREDITS_VOLUME);
-                if (!_attract_StartCreditsRoll())
+                attract_SetCreditsRollVolume(Attract_nWhoIsRacing ? ATTRACT_CREDITS_RACING_VOLUME
+                                                                  : ATTRACT_CREDITS_VOLUME);
+                if (!attract_StartCreditsRoll())
                     retry = 1;
                 break;
             case ATTRACT_MODE_POWER_ON:
-                _attract_bMessageBlock = 1;
-                _attract_InsertCoinsMessage(0);
+                Attract_bMessageBlock = 1;
+                attract_InsertCoinsMessage(0);
                 break;
             default:
                 break;
@@ -495,24 +497,24 @@ void _attract_SetMode(int mode, int arg)
             continue;
         }
         // "SetMode(%d, %d)\n"
-        _attract_nCurrentMode = mode;
-        _attract_nCurrentModeArg = arg;
-        _attract_nCounter = 0;
+        Attract_nCurrentMode = mode;
+        Attract_nCurrentModeArg = arg;
+        Attract_nCounter = 0;
         _attract_bJustSwitchedModes = 1;
-        _attract_AnnounceState();
+        attract_AnnounceState();
         return;
     }
 }
 
-void _attract_PickMode(void)
+void attract_PickMode(void)
 {
-    if (_attract_nWhoIsStartingRace)
+    if (Attract_nWhoIsStartingRace)
     {
         camera_SetFadeLevel(0);
-        _attract_SetMode(ATTRACT_MODE_JOIN_NOW, 0);
+        attract_SetMode(ATTRACT_MODE_JOIN_NOW, 0);
         return;
     }
-    if (!_attract_bIAmMaster)
+    if (!Attract_bIAmMaster)
         return;
     int entry = _attract_anAttractSequence[_attract_nNextModeInSequence];
     if (entry < 0)
@@ -527,8 +529,8 @@ void _attract_PickMode(void)
         entry = ATTRACT_MODE_TITLE;
 
     // "Attract cycle: %d\n"
-    _attract_SetMode(_attract_nNextMode, _attract_nNextModeArg);
-    _attract_nMasterILastChangedModesWith = _OwnUnit();
+    attract_SetMode(Attract_nNextMode, Attract_nNextModeArg);
+    Attract_nMasterILastChangedModesWith = _OwnUnit();
 
     switch (entry)
     {
@@ -538,37 +540,37 @@ void _attract_PickMode(void)
             int bit = entry == ATTRACT_MODE_BEST_RACE ? ATTRACT_HS_RACE : ATTRACT_HS_LAPS;
             int row;
             do
-                row = xmath_RandomComboRange(0, _attract_nNumHighScoreOptions);
-            while (row >= _attract_nNumHighScoreOptions || !(_attract_HighScoreOptions[row].nFlags & bit));
-            _attract_SetNextMode(entry, row);
+                row = xmath_RandomComboRange(0, Attract_nNumHighScoreOptions);
+            while (row >= Attract_nNumHighScoreOptions || !(Attract_HighScoreOptions[row].nFlags & bit));
+            attract_SetNextMode(entry, row);
             break;
         }
         case ATTRACT_MODE_BEST_SCORE:
-            _attract_SetNextMode(entry, 16 + xmath_RandomComboRange(0, 1));
+            attract_SetNextMode(entry, 16 + xmath_RandomComboRange(0, 1));
             break;
         case ATTRACT_MODE_DEMO:
         {
             xmath_SeedRandomCombo(_attract_nLastSeed);
             _attract_nLastSeed = xmath_RandomCombo();
             int index = xmath_RandomComboRange(0, _attract_nNumDemoableTracks - 1);
-            _attract_SetNextMode(entry, _attract_DemoableTrack(index));
+            attract_SetNextMode(entry, attract_DemoableTrack(index));
             break;
         }
         case ATTRACT_MODE_MOVIE:
             _attract_nNextMovie++;
             if (_attract_nNextMovie >= _attract_nNumMovies)
                 _attract_nNextMovie = 0;
-            _attract_SetNextMode(entry, _attract_FoundMovie(_attract_nNextMovie));
+            attract_SetNextMode(entry, attract_FoundMovie(_attract_nNextMovie));
             break;
         case ATTRACT_MODE_MULTIPLAYER:
             _attract_nNextMultiplayerAd = (_attract_nNextMultiplayerAd + 1) % 3;
-            _attract_SetNextMode(entry, _attract_nNextMultiplayerAd);
+            attract_SetNextMode(entry, _attract_nNextMultiplayerAd);
             break;
         case ATTRACT_MODE_UNUSED:
         case ATTRACT_MODE_CONTINUE:
             break;
         default:
-            _attract_SetNextMode(entry, -1);
+            attract_SetNextMode(entry, -1);
             break;
     }
 }
@@ -576,14 +578,14 @@ void _attract_PickMode(void)
 // The start press and the frame's work
 // ---------------------------------------------------------------------------------------------------------
 
-void _attract_StartButtonPushed(void)
+void attract_StartButtonPushed(void)
 {
     if (_NetworkOn())
         gamenet_SetState(ATTRACT_LINK_JOIN);
-    _attract_ForceDisplay(1);
+    attract_ForceDisplay(1);
     _attract_SetOnPlayersDime(1);
-    _attract_InsertCoinsMessage(0);
-    _attract_FreeContinueText();
+    attract_InsertCoinsMessage(0);
+    attract_FreeContinueText();
 
     sound_SetEZToDefaults();
     sound_PlayEZ_nSoundGroupMask = 2;
@@ -594,7 +596,7 @@ void _attract_StartButtonPushed(void)
     Audits.SystemStats.nNumDemosSinceLastGame = 0;
     audits_Write();
 
-    if (_attract_nContinueCountownTicks > 0)
+    if (Attract_nContinueCountownTicks > 0)
     {
         Race_PlayerInfo.nFlags |= RACE_PLAYER_CONTINUE;
         Race_PlayerInfo.nContinues++;
@@ -602,57 +604,59 @@ void _attract_StartButtonPushed(void)
     else
         race_ClearPlayerInfo();
 
-    if (_attract_nCurrentMode == ATTRACT_MODE_CREDITS)
-        _attract_EndCreditsRoll();
-    if (_attract_nCurrentMode == ATTRACT_MODE_DEMO)
+    if (Attract_nCurrentMode == ATTRACT_MODE_CREDITS)
+        attract_EndCreditsRoll();
+    if (Attract_nCurrentMode == ATTRACT_MODE_DEMO)
     {
         Race_nAbortAndLaunchAttract = ATTRACT_MODE_SELECTION;
         Race_nLaunchAttractArg = 0;
-        _attract_UnregisterDemoPostFade();
+        attract_UnregisterDemoPostFade();
     }
     else
-        _attract_nMasterTask = ATTRACT_TASK_SELECTION;
+        Attract_nMasterTask = ATTRACT_TASK_SELECTION;
     sound_SetEZToDefaults();
 }
 
 static int _attract_RunHandler(void)
 {
-    switch (_attract_nCurrentMode)
+    switch (Attract_nCurrentMode)
     {
         case ATTRACT_MODE_PRESENTS:
         case ATTRACT_MODE_TITLE:
         case ATTRACT_MODE_CHIP_LOGO:
         case ATTRACT_MODE_BOARD_LOGO:
         case ATTRACT_MODE_MULTIPLAYER:
-            return _attract_mode_Logo();
+            return attract_mode_Logo();
         case ATTRACT_MODE_BEST_RACE:
         case ATTRACT_MODE_BEST_SCORE:
         case ATTRACT_MODE_BEST_LAPS:
-            return _attract_mode_HighScores();
+            return attract_mode_HighScores();
         case ATTRACT_MODE_DEMO:
-            return _attract_mode_Demo();
+            return attract_mode_Demo();
         case ATTRACT_MODE_MOVIE:
-            return _attract_mode_Movie();
+            return attract_mode_Movie();
         case ATTRACT_MODE_JOIN_NOW:
-            return _attract_mode_JoinNow();
+            return attract_mode_JoinNow();
         case ATTRACT_MODE_CONTINUE:
-            return _attract_mode_Continue();
+            return attract_mode_Continue();
         case ATTRACT_MODE_CREDITS:
-            return _attract_mode_Credits();
+            return attract_mode_Credits();
         case ATTRACT_MODE_POWER_ON:
-            return _attract_mode_PowerOn();
+            return attract_mode_PowerOn();
         default:
             return 1;
     }
 }
 
-void _attract_Work(void)
+static void _attract_GetNetStats(void);
+
+void attract_Work(void)
 {
-    if (_attract_nMasterTask)
+    if (Attract_nMasterTask)
         return;
     if (_attract_bJustSwitchedModes)
     {
-        _attract_nCounter = 0;
+        Attract_nCounter = 0;
         _attract_bJustSwitchedModes = 0;
     }
     if (_NetworkOn() && Attract_nHighScoreTrackToXmit != -1)
@@ -661,50 +665,50 @@ void _attract_Work(void)
         gamenet_AnnounceHighScores(15, 1, Attract_nHighScoreTrackToXmit, 1);
         Attract_nHighScoreTrackToXmit = -1;
     }
-    _attract_MonitorContinueCountdown();
-    gamenet_SetSubState((uint8_t)_attract_nCurrentMode);
+    attract_MonitorContinueCountdown();
+    gamenet_SetSubState((uint8_t)Attract_nCurrentMode);
     _attract_GetNetStats();
-    if (_attract_nCurrentMode == ATTRACT_MODE_POWER_ON)
+    if (Attract_nCurrentMode == ATTRACT_MODE_POWER_ON)
     {
         // The power-on screen takes start presses without charge and without effect.
         controls_Click(&Controls_InputState.nEdges, MONEY_START_MASK);
     }
     else if (money_Monitor())
     {
-        _attract_StartButtonPushed();
+        attract_StartButtonPushed();
         return;
     }
     int finished = _attract_RunHandler();
-    _attract_nCounter++;
+    Attract_nCounter++;
     if (finished)
-        _attract_PickMode();
-    _attract_AnnounceState();
+        attract_PickMode();
+    attract_AnnounceState();
 }
 
 // Linked attract
 // ---------------------------------------------------------------------------------------------------------
 
-int _attract_SomeoneJoining(void)
+int attract_SomeoneJoining(void)
 {
     return _NetworkOn() && gamenet_WhoIsInMode(ATTRACT_LINK_JOIN, -1) != 0;
 }
 
-void _attract_GetNetStats(void)
+static void _attract_GetNetStats(void)
 {
     if (_NetworkOn())
     {
         int lowest = gamenet_LowestUnitInMode(ATTRACT_LINK_ATTRACT);
-        _attract_nMaster = lowest >= 0 ? lowest : _OwnUnit();
-        _attract_bIAmMaster = _attract_nMaster == _OwnUnit();
-        _attract_nWhoIsStartingRace = gamenet_WhoIsInMode(ATTRACT_LINK_JOIN, -1);
-        _attract_nWhoIsRacing = gamenet_WhoIsInMode(ATTRACT_LINK_RACING, -1);
-        _attract_nWhoIsInAttract = gamenet_WhoIsInMode(ATTRACT_LINK_ATTRACT, -1);
+        Attract_nMaster = lowest >= 0 ? lowest : _OwnUnit();
+        Attract_bIAmMaster = Attract_nMaster == _OwnUnit();
+        Attract_nWhoIsStartingRace = gamenet_WhoIsInMode(ATTRACT_LINK_JOIN, -1);
+        Attract_nWhoIsRacing = gamenet_WhoIsInMode(ATTRACT_LINK_RACING, -1);
+        Attract_nWhoIsInAttract = gamenet_WhoIsInMode(ATTRACT_LINK_ATTRACT, -1);
         return;
     }
-    _attract_nMaster = _OwnUnit();
-    _attract_bIAmMaster = 1;
-    _attract_nWhoIsStartingRace = _attract_nWhoIsRacing = 0;
-    _attract_nWhoIsInAttract = 1u << _OwnUnit();
+    Attract_nMaster = _OwnUnit();
+    Attract_bIAmMaster = 1;
+    Attract_nWhoIsStartingRace = Attract_nWhoIsRacing = 0;
+    Attract_nWhoIsInAttract = 1u << _OwnUnit();
 }
 
 // The state in its wire order.
@@ -730,25 +734,25 @@ static void _attract_UnpackState(const uint8_t* in, AttractStateMsg_t* s)
     s->nNextModeArg = le_Get16(in + 10);
 }
 
-void _attract_AnnounceState(void)
+void attract_AnnounceState(void)
 {
     AttractStateMsg_t s;
-    s.nFlags = (uint8_t)((_attract_bJustSwitchedModes ? 1 : 0) | (_attract_MovieWaiting() ? 2 : 0));
-    s.nLastChanger = (uint8_t)_attract_nMasterILastChangedModesWith;
-    s.nCounter = (uint16_t)_attract_nCounter;
-    s.nMode = (uint16_t)_attract_nCurrentMode;
-    s.nModeArg = (uint16_t)_attract_nCurrentModeArg;
-    s.nNextMode = (uint16_t)_attract_nNextMode;
-    s.nNextModeArg = (uint16_t)_attract_nNextModeArg;
+    s.nFlags = (uint8_t)((_attract_bJustSwitchedModes ? 1 : 0) | (attract_MovieWaiting() ? 2 : 0));
+    s.nLastChanger = (uint8_t)Attract_nMasterILastChangedModesWith;
+    s.nCounter = (uint16_t)Attract_nCounter;
+    s.nMode = (uint16_t)Attract_nCurrentMode;
+    s.nModeArg = (uint16_t)Attract_nCurrentModeArg;
+    s.nNextMode = (uint16_t)Attract_nNextMode;
+    s.nNextModeArg = (uint16_t)Attract_nNextModeArg;
     if (_NetworkOn())
     {
         uint8_t wire[ATTRACT_STATE_MSG_SIZE];
         _attract_PackState(&s, wire);
-        uint32_t others = _attract_nWhoIsInAttract & ~(1u << _OwnUnit());
+        uint32_t others = Attract_nWhoIsInAttract & ~(1u << _OwnUnit());
         if (others)
             gamenet_SendUserMessage(others, 0, ATTRACT_STATE_MSG_SIZE, wire);
     }
-    _attract_OtherUnitState[_OwnUnit()] = s;
+    Attract_OtherUnitState[_OwnUnit()] = s;
 }
 
 void attract_StateCallback(int unit, int length, const void* payload)
@@ -757,31 +761,31 @@ void attract_StateCallback(int unit, int length, const void* payload)
     if (length != ATTRACT_STATE_MSG_SIZE || !payload || unit < 0 || unit >= ATTRACT_NUM_UNITS ||
         unit == _OwnUnit())
         return;
-    if (_attract_bMessageBlock)
+    if (Attract_bMessageBlock)
         return;
     AttractStateMsg_t s;
     _attract_UnpackState((const uint8_t*)payload, &s);
-    if (unit == _attract_nMaster)
+    if (unit == Attract_nMaster)
     {
         if (s.nFlags & 1)
         {
-            if (s.nMode == ATTRACT_MODE_CONTINUE || _attract_nCurrentMode == ATTRACT_MODE_CONTINUE)
+            if (s.nMode == ATTRACT_MODE_CONTINUE || Attract_nCurrentMode == ATTRACT_MODE_CONTINUE)
                 return; // the continue screen is a cabinet's own
             int mode = s.nMode, arg = s.nModeArg;
             if (mode > ATTRACT_MODE_SELECTION)
                 mode = arg = 0;
-            _attract_SetMode(mode, arg);
-            _attract_nMasterILastChangedModesWith = unit;
+            attract_SetMode(mode, arg);
+            Attract_nMasterILastChangedModesWith = unit;
         }
         else
-            _attract_SetNextMode(s.nNextMode, s.nNextModeArg);
+            attract_SetNextMode(s.nNextMode, s.nNextModeArg);
     }
-    _attract_OtherUnitState[unit] = s;
+    Attract_OtherUnitState[unit] = s;
 }
 
-void _attract_MonitorHighScoreUpdating(void)
+void attract_MonitorHighScoreUpdating(void)
 {
-    if (!_attract_bIAmMaster)
+    if (!Attract_bIAmMaster)
         return;
     float now = sound_UpdateTimer();
     if (!_attract_bHSExchangeRunning)

@@ -1,3 +1,5 @@
+// Attract mode: the screens shown between plays, until a paid start leads to the selection screens.
+//
 // Attract mode: the screens between plays, sequenced in step on linked cabinets, left for the selection
 // screens by a paid start.
 #pragma once

@@ -1,3 +1,5 @@
+// Attract mode's demo races, from their launch to their end.
+//
 // Attract mode's demo races: the launch of a twelve-truck race watched by the scripted camera, the script's
 // signals (boards, freeze, the wide picture, the all-out drivers, slogans), the slogans drawn across the
 // linked screens, the frame lock of linked demos and the ways a demo ends.
@@ -69,12 +71,12 @@ static GameText_t* _attract_apShoutText[ATTRACT_NUM_SHOUTS]; // one text object 
 static float _attract_afShoutWidth[ATTRACT_NUM_SHOUTS];
 static float _attract_fShoutHeight;
 
-int _attract_CountDemoScripts(void)
+int attract_CountDemoScripts(void)
 {
     return demorace_FindDemoScripts();
 }
 
-int _attract_DemoableTrack(int index)
+int attract_DemoableTrack(int index)
 {
     return demorace_TrackToDemo(index);
 }
@@ -136,7 +138,7 @@ static void _attract_ShowShout(int i, const char* text, float x, float y)
     text_gametext_WakeString(t);
 }
 
-int _attract_ShoutX(int i, float* pfX)
+int attract_ShoutX(int i, float* pfX)
 {
     if (i < 0 || i >= ATTRACT_NUM_SHOUTS || !_attract_ShoutString[i].bActive || !_attract_apShoutText[i])
         return 0;
@@ -215,13 +217,13 @@ static void _attract_Board(int on, int laps)
     {
         camera_FadeTo(ATTRACT_BOARD_FADE, ATTRACT_SIGNAL_FADE);
         Attract_nScoreToHighlight = -1;
-        _attract_bHSHalfHeightRequest = 0;
-        if (_attract_BuildHighScores(_attract_FindHSIndexFor(_attract_nTrackToDemo), laps) == 0)
-            _attract_bHSScoresIn = 1;
+        Attract_bHSHalfHeightRequest = 0;
+        if (attract_BuildHighScores(attract_FindHSIndexFor(_attract_nTrackToDemo), laps) == 0)
+            Attract_bHSScoresIn = 1;
         return;
     }
-    if (_attract_bHSBuilt)
-        _attract_bHSScoresIn = 0;
+    if (Attract_bHSBuilt)
+        Attract_bHSScoresIn = 0;
     camera_FadeTo(0, ATTRACT_SIGNAL_FADE);
 }
 
@@ -265,22 +267,22 @@ static void _attract_DoSignal(const PendingDemoSignal_t* s)
 
 static void _attract_PostFadeCallback(void)
 {
-    if (_attract_bHSVisible)
+    if (Attract_bHSVisible)
     {
         _attract_bDisplayLogoInDemo = 0;
-        const int laps = _attract_nHSWhat == 1;
-        _attract_Draw2DAssetEZ(laps ? 17 : 15, 0.0f, 400.0f);
-        _attract_Draw2DAssetEZ(laps ? 18 : 16, 256.0f, 400.0f);
-        _attract_DrawAsset(23, 256.0f, 155.0f, nullptr, 8.0f, 8.0f, 255, 128, 1);
-        _attract_DrawAsset(24, 256.0f, 155.0f, nullptr, 1.0f, 1.0f, 255, 255, 1);
+        const int laps = Attract_nHSWhat == 1;
+        attract_Draw2DAssetEZ(laps ? 17 : 15, 0.0f, 400.0f);
+        attract_Draw2DAssetEZ(laps ? 18 : 16, 256.0f, 400.0f);
+        attract_DrawAsset(23, 256.0f, 155.0f, nullptr, 8.0f, 8.0f, 255, 128, 1);
+        attract_DrawAsset(24, 256.0f, 155.0f, nullptr, 1.0f, 1.0f, 255, 255, 1);
     }
     else
         _attract_bDisplayLogoInDemo = 1;
-    _attract_DrawHighScores();
+    attract_DrawHighScores();
     _attract_WorkShoutStrings();
 }
 
-void _attract_UnregisterDemoPostFade(void)
+void attract_UnregisterDemoPostFade(void)
 {
     // The camera ignores a node that is no longer in its list (its reset empties the list).
     camera_UnregisterPostFadeCallback(_attract_pCallbackCookie);
@@ -290,11 +292,11 @@ void _attract_UnregisterDemoPostFade(void)
 // The launch
 // ---------------------------------------------------------------------------------------------------------
 
-void _attract_LaunchDemo(int track)
+void attract_LaunchDemo(int track)
 {
     _attract_pCallbackCookie = nullptr; // an earlier node went with the camera's reset
     sound_CheckCurrentPlayList();
-    _attract_AnnounceState();
+    attract_AnnounceState();
     if (Network_bEnabled)
         gamenet_SetSubState(0);
     if (track < 0 || track >= RACE_NUM_TRACKS)
@@ -303,17 +305,17 @@ void _attract_LaunchDemo(int track)
     uint16_t flags = Attract_Hooks.pfnSelectFlags ? Attract_Hooks.pfnSelectFlags() : 0;
     demorace_BuildDescription(&_attract_DemoRace, track, flags);
     _attract_nTrackToDemo = track;
-    _attract_nCounter = 0;
+    Attract_nCounter = 0;
     _attract_nCountdownToAbortDemo = -1;
-    _attract_bHSVisible = 0;
+    Attract_bHSVisible = 0;
     _attract_nCachedOperatorCurVol = operator_GetCurVolume();
     democam_demoMode = 1;
     _attract_bFrameLockDemo = Network_bEnabled != 0;
     Gameloop_nFrameCounter = 0; // the scripts count frames from the launch
     _attract_nEveryoneInDemo = 1u << _OwnUnit();
     for (int u = 0; u < ATTRACT_NUM_UNITS; u++)
-        if (u != _OwnUnit() && (_attract_nWhoIsInAttract & (1u << u)) &&
-            _attract_OtherUnitState[u].nLastChanger == (uint8_t)_attract_nMasterILastChangedModesWith)
+        if (u != _OwnUnit() && (Attract_nWhoIsInAttract & (1u << u)) &&
+            Attract_OtherUnitState[u].nLastChanger == (uint8_t)Attract_nMasterILastChangedModesWith)
             _attract_nEveryoneInDemo |= 1u << u;
     // The linked screens of one picture are those of the cabinets in this demo: in attract mode nobody has
     // joined a race, so the race's other players would leave every cabinet a screen of its own.
@@ -321,9 +323,9 @@ void _attract_LaunchDemo(int track)
     Race_bHUDEnabled = 0;
     _attract_bDisplayLogoInDemo = 1;
     demorace_ClearSignals();
-    _attract_StartFrame(ATTRACT_DEMO_FRAME);
-    _attract_LoadAssets(ATTRACT_GROUP_DEMO, -1);
-    _attract_LoadAssets(ATTRACT_GROUP_TRACK, track % 9);
+    attract_StartFrame(ATTRACT_DEMO_FRAME);
+    attract_LoadAssets(ATTRACT_GROUP_DEMO, -1);
+    attract_LoadAssets(ATTRACT_GROUP_TRACK, track % 9);
     _attract_InitShoutStrings();
     sound_CheckCurrentPlayList();
 
@@ -332,12 +334,12 @@ void _attract_LaunchDemo(int track)
     if (!launched)
     {
         // A start was paid while the race loaded: straight on to the selection screens with it.
-        _attract_UnloadAssets(ATTRACT_GROUP_DEMO, -1);
-        _attract_ReleaseFrame(ATTRACT_DEMO_FRAME);
-        _attract_nCurrentMode = 0;
-        _attract_nCurrentModeArg = -1;
+        attract_UnloadAssets(ATTRACT_GROUP_DEMO, -1);
+        attract_ReleaseFrame(ATTRACT_DEMO_FRAME);
+        Attract_nCurrentMode = 0;
+        Attract_nCurrentModeArg = -1;
         audits_Write();
-        _attract_StartButtonPushed();
+        attract_StartButtonPushed();
         attract_Launch(ATTRACT_MODE_SELECTION, 0);
         return;
     }
@@ -346,8 +348,8 @@ void _attract_LaunchDemo(int track)
         t = nullptr;
     sound_SetSysinfoProfile(2);
     sound_SetMaxSleepTimeScaler(0.5f);
-    mproc_Create(&Mproc_pDrawList, _attract_Draw, ATTRACT_CLASS);
-    mproc_Create(&Mproc_pDrawList, _attract_Work, ATTRACT_CLASS);
+    mproc_Create(&Mproc_pDrawList, attract_Draw, ATTRACT_CLASS);
+    mproc_Create(&Mproc_pDrawList, attract_Work, ATTRACT_CLASS);
     if (!_attract_pCallbackCookie)
         _attract_pCallbackCookie = camera_RegisterForPostFadeCallback(_attract_PostFadeCallback);
     Race_nAbortAndLaunchAttract = -1;
@@ -361,28 +363,28 @@ void _attract_LaunchDemo(int track)
 // Holds the frame until the linked demo's peers have caught up (master) or the master is ahead (follower).
 static void _attract_LockstepWait(void)
 {
-    const double timeout = _attract_nCounter < 3 ? ATTRACT_LOCK_FIRST_WAIT : ATTRACT_LOCK_WAIT;
+    const double timeout = Attract_nCounter < 3 ? ATTRACT_LOCK_FIRST_WAIT : ATTRACT_LOCK_WAIT;
     const int own = _OwnUnit();
-    const uint16_t counter = (uint16_t)_attract_nCounter;
+    const uint16_t counter = (uint16_t)Attract_nCounter;
     const double start = network_UpdateNetworkTimer();
     double last = start;
     for (;;)
     {
         double now = network_UpdateNetworkTimer();
         gamenet_Work();
-        if (_attract_SomeoneJoining())
+        if (attract_SomeoneJoining())
             break;
         if (now - last > ATTRACT_LOCK_ANNOUNCE)
         {
-            _attract_AnnounceState();
+            attract_AnnounceState();
             last = now;
         }
         uint32_t behind = 0;
-        if (_attract_bIAmMaster)
+        if (Attract_bIAmMaster)
         {
             for (int u = 0; u < ATTRACT_NUM_UNITS; u++)
             {
-                const AttractStateMsg_t* m = &_attract_OtherUnitState[u];
+                const AttractStateMsg_t* m = &Attract_OtherUnitState[u];
                 if (u != own && (_attract_nEveryoneInDemo & (1u << u)) &&
                     !(m->nMode == ATTRACT_MODE_DEMO && m->nCounter >= counter))
                     behind |= 1u << u;
@@ -390,9 +392,9 @@ static void _attract_LockstepWait(void)
         }
         else
         {
-            const AttractStateMsg_t* m = &_attract_OtherUnitState[_attract_nMaster & 3];
+            const AttractStateMsg_t* m = &Attract_OtherUnitState[Attract_nMaster & 3];
             if (!(m->nMode == ATTRACT_MODE_DEMO && m->nCounter > counter))
-                behind = 1u << (_attract_nMaster & 3);
+                behind = 1u << (Attract_nMaster & 3);
         }
         if (!behind)
             break;
@@ -406,20 +408,20 @@ static void _attract_LockstepWait(void)
     }
 }
 
-int _attract_mode_Demo(void)
+int attract_mode_Demo(void)
 {
     PendingDemoSignal_t signal;
     while (demorace_TakeDueSignal((int)Gameloop_nFrameCounter, &signal))
         _attract_DoSignal(&signal);
     const int ending = Race_nAbortAndLaunchAttract != -1;
-    if (_attract_nCounter > 3 && !ending)
-        _attract_InsertCoinsMessage(1);
-    if (_attract_nWhoIsRacing)
+    if (Attract_nCounter > 3 && !ending)
+        attract_InsertCoinsMessage(1);
+    if (Attract_nWhoIsRacing)
     {
         unsigned volume = operator_GetCurVolume();
-        if (_attract_fMasterVolumeScaler != 0.5f || volume != _attract_nCachedOperatorCurVol)
+        if (Attract_fMasterVolumeScaler != 0.5f || volume != _attract_nCachedOperatorCurVol)
         {
-            _attract_SetMasterVolumeScaler(0.5f);
+            attract_SetMasterVolumeScaler(0.5f);
             _attract_nCachedOperatorCurVol = volume;
         }
     }
@@ -429,8 +431,8 @@ int _attract_mode_Demo(void)
     {
         if (--_attract_nCountdownToAbortDemo <= 0)
         {
-            Race_nLaunchAttractArg = _attract_nNextModeArg;
-            Race_nAbortAndLaunchAttract = _attract_nNextMode >= 0 ? _attract_nNextMode : ATTRACT_MODE_TITLE;
+            Race_nLaunchAttractArg = Attract_nNextModeArg;
+            Race_nAbortAndLaunchAttract = Attract_nNextMode >= 0 ? Attract_nNextMode : ATTRACT_MODE_TITLE;
         }
         return 0;
     }
@@ -442,8 +444,8 @@ int _attract_mode_Demo(void)
         camera_FadeOut(DEMORACE_END_FRAMES);
         return 0;
     }
-    _attract_WorkHighScores();
-    if (_attract_SomeoneJoining())
+    attract_WorkHighScores();
+    if (attract_SomeoneJoining())
     {
         Race_nAbortAndLaunchAttract = ATTRACT_MODE_JOIN_NOW;
         Race_nLaunchAttractArg = 0;
@@ -452,16 +454,16 @@ int _attract_mode_Demo(void)
     return 0;
 }
 
-void _attract_draw_Demo(void)
+void attract_draw_Demo(void)
 {
     if (Race_nAbortAndLaunchAttract != -1)
         return;
-    const int frame = _attract_nCounter;
+    const int frame = Attract_nCounter;
     if (frame < 30)
-        _attract_DrawBackground(1, (int)(255.0f - (float)frame * 8.5f), 255, 0);
+        attract_DrawBackground(1, (int)(255.0f - (float)frame * 8.5f), 255, 0);
     if (_attract_bDisplayLogoInDemo && frame > 2)
-        _attract_Draw2DAssetEZ(0, 0.0f, 395.0f);
+        attract_Draw2DAssetEZ(0, 0.0f, 395.0f);
     int units = network_CountUnits(Network_nActiveUnits);
     if (Network_bEnabled && units >= 2 && units <= 4 && (Gameloop_nFrameCounter & 8))
-        _attract_DrawAsset(31 + units, 448.0f, 335.0f, nullptr, 0.6f, 0.6f, 255, 255, 1);
+        attract_DrawAsset(31 + units, 448.0f, 335.0f, nullptr, 0.6f, 0.6f, 255, 255, 1);
 }

@@ -59,100 +59,129 @@ typedef struct
 } HighScoreOption_t;
 
 // Sequencer state.
-extern int _attract_nCurrentMode, _attract_nCurrentModeArg;
-extern int _attract_nNextMode, _attract_nNextModeArg;
-extern int _attract_nNextModeInSequence;
-extern int _attract_nCounter;
-extern int _attract_bJustSwitchedModes;
-extern int _attract_nMasterTask;
-extern int _attract_bMessageBlock;
-extern int _attract_nMasterILastChangedModesWith;
-extern int _attract_nMaster, _attract_bIAmMaster;
-extern uint32_t _attract_nWhoIsInAttract, _attract_nWhoIsStartingRace, _attract_nWhoIsRacing;
-extern uint32_t _attract_nLastSeed;
-extern int _attract_nCreditsToPlay;
-extern float _attract_fMasterVolumeScaler;
-extern AttractStateMsg_t _attract_OtherUnitState[ATTRACT_NUM_UNITS];
-extern const int _attract_anAttractSequence[ATTRACT_SEQUENCE_LENGTH + 1];
+extern int Attract_nCurrentMode, Attract_nCurrentModeArg;
+extern int Attract_nNextMode, Attract_nNextModeArg;
+extern int Attract_nCounter;
+extern int Attract_nMasterTask;
+extern int Attract_bMessageBlock;
+extern int Attract_nMasterILastChangedModesWith;
+extern int Attract_nMaster, Attract_bIAmMaster;
+extern uint32_t Attract_nWhoIsInAttract, Attract_nWhoIsStartingRace, Attract_nWhoIsRacing;
+extern int Attract_nCreditsToPlay;
+extern float Attract_fMasterVolumeScaler;
+extern AttractStateMsg_t Attract_OtherUnitState[ATTRACT_NUM_UNITS];
 
 // Screens.
-extern AttractAsset_t _AttractAsset[ATTRACT_NUM_ASSETS + 1];
-extern const HighScoreOption_t _attract_HighScoreOptions[ATTRACT_NUM_HS_OPTIONS + 1];
-extern int _attract_nNumHighScoreOptions;
-extern int _attract_nBackgroundImage;
-extern GameText_t* _attract_pStartText;
-extern GameText_t* _attract_pCreditsText;
-extern int _attract_bHSBuilt, _attract_bHSScoresIn, _attract_bHSMoving, _attract_bHSVisible;
-extern int _attract_nHSTrack, _attract_nHSWhat, _attract_bHSHalfHeight, _attract_bHSHalfHeightRequest;
-extern Marquis_t* _attract_pHighScoreTitle;
-extern Marquis_t* _attract_apHighScoreCookie[ATTRACT_HS_ENTRIES];
+extern AttractAsset_t Attract_aAsset[ATTRACT_NUM_ASSETS + 1];
+extern const HighScoreOption_t Attract_HighScoreOptions[ATTRACT_NUM_HS_OPTIONS + 1];
+extern int Attract_nNumHighScoreOptions;
+extern int Attract_nBackgroundImage;
+extern GameText_t* Attract_pStartText;
+extern GameText_t* Attract_pCreditsText;
+extern int Attract_bHSBuilt, Attract_bHSScoresIn, Attract_bHSMoving, Attract_bHSVisible;
+extern int Attract_nHSTrack, Attract_nHSWhat, Attract_bHSHalfHeight, Attract_bHSHalfHeightRequest;
 
 // Power-on, continue and join.
-extern int _attract_nContinueCountownTicks;
-extern int _attract_nCoinCount;
-extern int _attract_bPowerOnText;
-extern GameText_t* _attract_pContinueGametext[2];
+extern int Attract_nContinueCountownTicks;
+extern int Attract_nCoinCount;
+extern int Attract_bPowerOnText;
+extern GameText_t* Attract_pContinueGametext[2];
 
 // Sequencer (attract.cpp).
-void _attract_SetMode(int mode, int arg);
-void _attract_SetNextMode(int mode, int arg);
-void _attract_PickMode(void);
-void _attract_AnnounceState(void);
-void _attract_GetNetStats(void);
-void _attract_MonitorHighScoreUpdating(void);
-void _attract_SetMasterVolumeScaler(float scale);
-int _attract_StartFrame(int k);
-int _attract_ReleaseFrame(int k);
-void _attract_Cleanup(void);
-void _attract_Work(void);
+// Leaves the current mode for mode with arg (an unknown mode gives 0); a demo race is left only by a new
+// launch.
+void attract_SetMode(int mode, int arg);
+// Makes mode with arg the one the sequencer enters at its next switch.
+void attract_SetNextMode(int mode, int arg);
+// On the master: enters the planned mode and plans the next from the cycle; join-now while a unit starts a
+// race.
+void attract_PickMode(void);
+// Packs this unit's attract state, sends it to the other linked units in attract mode and keeps a copy.
+void attract_AnnounceState(void);
+// On the master: starts the high-score exchange with the linked units at its interval and steps it.
+void attract_MonitorHighScoreUpdating(void);
+// Sets the sound manager's master volume scale and remembers it.
+void attract_SetMasterVolumeScaler(float scale);
+// Opens memory frame k (system memory and archive objects): 1, or 0 for k out of range or a frame already
+// open.
+int attract_StartFrame(int k);
+// Releases memory frame k: 1, or 0 for k out of range or a frame not open.
+int attract_ReleaseFrame(int k);
+// Attract mode's work process for a frame: the counter, high-score sends, continue countdown and the mode's
+// step.
+void attract_Work(void);
 // A paid start: the join state, the start sound, the player's record; the selection screens follow.
-void _attract_StartButtonPushed(void);
+void attract_StartButtonPushed(void);
 // 1 when a linked unit is choosing its race (the join state).
-int _attract_SomeoneJoining(void);
+int attract_SomeoneJoining(void);
 
 // Screens (attract_screens.cpp).
-void _attract_ScreensInit(void);
-int _attract_LoadAssets(uint32_t group, int key);
-void _attract_UnloadAssets(uint32_t group, int key);
-void _attract_ClearAssetFlags(void);
-uint16_t _attract_AspectCode(unsigned width, unsigned height);
-void _attract_DrawAsset(int row, float x, float y, const void* orientation, float sx, float sy, int grey,
-                        int alpha, int centred);
-void _attract_Draw2DAssetEZ(int row, float x, float y);
-void _attract_DrawBackground(int image, int alpha, int grey, int clear);
-void _attract_ForceDisplay(int image);
-void _attract_InsertCoinsMessage(int show);
-// The start text's phrase for the credit state: 40 press start, 41 insert coin, 43 credits to play.
-int _attract_StartPhrase(int freePlay, int missing, int creditsToPlay, int wholeCredits);
-int _attract_BuildHighScores(int row, int laps);
-void _attract_WorkHighScores(void);
-void _attract_DrawHighScores(void);
-void _attract_SetHighScoresToStartPos(void);
-void _attract_ForgetHighScores(void);
-int _attract_FindHSIndexFor(int table);
+// Sets up the screens' material, counts the high-score options and forgets any board.
+void attract_ScreensInit(void);
+// Loads the pictures of group (a track group's only for key) not yet loaded; a picture the archive lacks is
+// skipped.
+int attract_LoadAssets(uint32_t group, int key);
+// Marks the pictures of group unloaded (a track group's only for key, or all with key -1); frees nothing.
+void attract_UnloadAssets(uint32_t group, int key);
+// Marks every picture of the table unloaded.
+void attract_ClearAssetFlags(void);
+// The aspect code of a width x height picture; ATTRACT_ASPECT_NONE for a zero side.
+uint16_t attract_AspectCode(unsigned width, unsigned height);
+// Draws picture row at (x, y) scaled, greyed and faded; nothing for a row out of range or not loaded.
+void attract_DrawAsset(int row, float x, float y, const void* orientation, float sx, float sy, int grey,
+                       int alpha, int centred);
+// Draws picture row at (x, y) at its own size, full colour, opaque.
+void attract_Draw2DAssetEZ(int row, float x, float y);
+// Draws four-tile background image (after clearing the screen when clear is set); nothing for an unknown
+// image.
+void attract_DrawBackground(int image, int alpha, int grey, int clear);
+// Makes image the background, lifts the fade and draws it at once.
+void attract_ForceDisplay(int image);
+// Shows (show 1) or removes the start and credits texts that follow the credit state.
+void attract_InsertCoinsMessage(int show);
+// Builds the board of option row's race or lap table: 0 built or already up, negative for a row or table
+// missing.
+int attract_BuildHighScores(int row, int laps);
+// Steps the built board a frame: slides its lines in and blinks the mirrored tracks' title.
+void attract_WorkHighScores(void);
+// Draws the built board's title and lines, the newest entry or a moving line blinking.
+void attract_DrawHighScores(void);
+// Forgets the board without freeing its marquees.
+void attract_ForgetHighScores(void);
+// The high-score option row of table key; -1 for none or a negative key.
+int attract_FindHSIndexFor(int table);
 // One board line into out (at most size bytes): place, marker, initials, score or time.
-void _attract_FormatHSLine(char* out, unsigned size, int place, const char initials[3], uint32_t value,
-                           int score);
-void _attract_Draw(void);
-void _attract_SetupDisplay(void);
-int _attract_mode_Logo(void);
-int _attract_mode_HighScores(void);
+void attract_FormatHSLine(char* out, unsigned size, int place, const char initials[3], uint32_t value,
+                          int score);
+// Attract mode's draw process for a frame: the background, then the current mode's screen.
+void attract_Draw(void);
+// Sets the full-screen view, attract mode's camera and scissor, fade lifted.
+void attract_SetupDisplay(void);
+// One frame of a logo screen: fades, background, start text; 1 when the screen's time is up or a unit joins.
+int attract_mode_Logo(void);
+// One frame of a high-score screen: the board slid in and worked; 1 when the screen's time is up or a unit
+// joins.
+int attract_mode_HighScores(void);
 
 // Power-on, continue and join (attract_poweron.cpp).
-int _attract_mode_PowerOn(void);
-void _attract_draw_PowerOn(void);
-int _attract_BuildPowerOnText(void);
-void _attract_RemovePowerOnText(void);
-int _attract_mode_Continue(void);
-void _attract_draw_Continue(void);
-void _attract_MonitorContinueCountdown(void);
-int _attract_BuildContinueText(void);
-void _attract_FreeContinueText(void);
-int _attract_GetCoinCount(void);
-int _attract_mode_JoinNow(void);
-void _attract_draw_JoinNow(void);
-// The power-on countdown's seconds at a frame of the screen.
-int _attract_PowerOnSeconds(int frame);
-// The status text and colour of a unit on the power-on screen.
-const char* _attract_UnitStatus(int unit, const struct NetDiagStats_s* stats, char* buffer, unsigned size,
-                                int colour[4]);
+// One frame of the power-on screen with the units' states (a view button restarts it); 1 once over, title
+// next.
+int attract_mode_PowerOn(void);
+// Draws the power-on screen's background.
+void attract_draw_PowerOn(void);
+// Removes the power-on screen's texts.
+void attract_RemovePowerOnText(void);
+// One frame of the continue screen over the half-height board: 1 when its countdown ends (title next) or a
+// unit joins.
+int attract_mode_Continue(void);
+// Draws the continue screen's pictures and board once its fade-in has passed.
+void attract_draw_Continue(void);
+// Counts the continue countdown down a frame: a coin adds time, a view button takes some away.
+void attract_MonitorContinueCountdown(void);
+// Removes the continue countdown's texts.
+void attract_FreeContinueText(void);
+// One frame of the join-now screen: 1 once no unit is joining, or the continue screen while its countdown
+// lasts.
+int attract_mode_JoinNow(void);
+// Draws the join-now screen: the continue countdown while it lasts and the count of linked players.
+void attract_draw_JoinNow(void);

@@ -1,3 +1,5 @@
+// Attract mode's movies and the credits roll.
+//
 // Attract mode's movies (opened in memory frame 3, started together on linked cabinets, their legal lines
 // faded over the first seconds) and the credits roll over the credits screen.
 #include "gamecore/frontend/attract_movie.h"
@@ -43,31 +45,31 @@ static const float _attract_afLegalY[ATTRACT_LEGAL_LINES] = {100.0f, 81.0f, 62.0
 // Movies
 // ---------------------------------------------------------------------------------------------------------
 
-int _attract_FindMovies(void)
+int attract_FindMovies(void)
 {
     return amovie_FindMovies();
 }
 
-int _attract_FoundMovie(int index)
+int attract_FoundMovie(int index)
 {
     return amovie_FoundMovie(index);
 }
 
-int _attract_OpenMovieNumber(void)
+int attract_OpenMovieNumber(void)
 {
     return Amovie_nOpen;
 }
 
-int _attract_MovieWaiting(void)
+int attract_MovieWaiting(void)
 {
     return Amovie_nOpen >= 0 && !_attract_bMoviePlaying;
 }
 
-void _attract_StopMovie(void)
+void attract_StopMovie(void)
 {
     if (amovie_Stop() == 0)
     {
-        _attract_ReleaseFrame(ATTRACT_MOVIE_FRAME);
+        attract_ReleaseFrame(ATTRACT_MOVIE_FRAME);
         Sound_bSuspendCheckCurrentPlaylist = 0;
     }
     _attract_bMoviePlaying = 0;
@@ -79,21 +81,21 @@ static uint32_t _attract_OthersWithSameMaster(void)
     uint32_t mask = 0;
     const int own = (int)(Network_nUnitId & 3);
     for (int u = 0; u < ATTRACT_NUM_UNITS; u++)
-        if (u != own && (_attract_nWhoIsInAttract & (1u << u)) &&
-            _attract_OtherUnitState[u].nLastChanger == (uint8_t)_attract_nMasterILastChangedModesWith)
+        if (u != own && (Attract_nWhoIsInAttract & (1u << u)) &&
+            Attract_OtherUnitState[u].nLastChanger == (uint8_t)Attract_nMasterILastChangedModesWith)
             mask |= 1u << u;
     return mask;
 }
 
-int _attract_OpenMovie(int movie)
+int attract_OpenMovie(int movie)
 {
-    _attract_StopMovie();
-    if (!_attract_StartFrame(ATTRACT_MOVIE_FRAME))
+    attract_StopMovie();
+    if (!attract_StartFrame(ATTRACT_MOVIE_FRAME))
         return 0;
     if (amovie_Open(movie) != 0)
     {
         // "Attract:Error playing movie.\n"
-        _attract_ReleaseFrame(ATTRACT_MOVIE_FRAME);
+        attract_ReleaseFrame(ATTRACT_MOVIE_FRAME);
         return 0;
     }
     // The movie's voice is the player's, not the sound manager's.
@@ -117,7 +119,7 @@ static void _attract_PumpLink(double* lastAnnounce)
     double now = network_UpdateNetworkTimer();
     if (now - *lastAnnounce > ATTRACT_ANNOUNCE_PERIOD)
     {
-        _attract_AnnounceState();
+        attract_AnnounceState();
         *lastAnnounce = now;
     }
 }
@@ -133,26 +135,26 @@ static int _attract_WaitForFirstFrame(void)
     for (;;)
     {
         _attract_PumpLink(&last);
-        if (_attract_SomeoneJoining())
+        if (attract_SomeoneJoining())
         {
             _attract_bBlocked = 0;
             return 1;
         }
-        if (_attract_bIAmMaster)
+        if (Attract_bIAmMaster)
         {
             int ready = 1;
             for (int u = 0; u < ATTRACT_NUM_UNITS; u++)
                 if (u != own && (_attract_nEveryoneInMovie & (1u << u)) &&
-                    !(_attract_OtherUnitState[u].nFlags & 2))
+                    !(Attract_OtherUnitState[u].nFlags & 2))
                     ready = 0;
             if (ready)
                 break;
         }
         else
         {
-            if (!_attract_bBlocked || _attract_nCurrentMode != ATTRACT_MODE_MOVIE)
+            if (!_attract_bBlocked || Attract_nCurrentMode != ATTRACT_MODE_MOVIE)
                 return 1; // the master switched this cabinet to another mode meanwhile
-            const AttractStateMsg_t* m = &_attract_OtherUnitState[_attract_nMaster & 3];
+            const AttractStateMsg_t* m = &Attract_OtherUnitState[Attract_nMaster & 3];
             if (m->nMode == ATTRACT_MODE_MOVIE && m->nCounter > 0)
                 break;
         }
@@ -162,9 +164,9 @@ static int _attract_WaitForFirstFrame(void)
     return 0;
 }
 
-int _attract_mode_Movie(void)
+int attract_mode_Movie(void)
 {
-    if (_attract_nCounter == 0 && !_attract_bMoviePlaying && Amovie_nOpen >= 0)
+    if (Attract_nCounter == 0 && !_attract_bMoviePlaying && Amovie_nOpen >= 0)
     {
         if (Network_bEnabled && _attract_WaitForFirstFrame())
             return 1;
@@ -173,14 +175,14 @@ int _attract_mode_Movie(void)
     _attract_bBlocked = 0;
     if (Amovie_nOpen < 0 || mvplayer_IsFinished())
     {
-        _attract_nBackgroundImage = 1;
-        _attract_StopMovie();
+        Attract_nBackgroundImage = 1;
+        attract_StopMovie();
         return 1;
     }
-    _attract_nBackgroundImage = ATTRACT_BG_NONE;
+    Attract_nBackgroundImage = ATTRACT_BG_NONE;
     if (_attract_bLegalTextBuilt)
     {
-        _attract_fLegalAlpha = amovie_LegalAlpha(_attract_nCounter, _attract_fLegalAlpha);
+        _attract_fLegalAlpha = amovie_LegalAlpha(Attract_nCounter, _attract_fLegalAlpha);
         for (GameText_t* t : _attract_apMovieLegalText)
         {
             if (!t)
@@ -193,10 +195,10 @@ int _attract_mode_Movie(void)
             material_SetARGBf(&t->Color, 200.0f, 200.0f, 255.0f, _attract_fLegalAlpha);
         }
     }
-    _attract_InsertCoinsMessage(1);
-    if (_attract_SomeoneJoining())
+    attract_InsertCoinsMessage(1);
+    if (attract_SomeoneJoining())
     {
-        _attract_StopMovie();
+        attract_StopMovie();
         return 1;
     }
     mvplayer_PerFrameWork();
@@ -207,7 +209,7 @@ int _attract_mode_Movie(void)
 // Legal lines
 // ---------------------------------------------------------------------------------------------------------
 
-void _attract_BuildLegalLines(void)
+void attract_BuildLegalLines(void)
 {
     _attract_fLegalAlpha = 0.0f;
     if (_attract_bLegalTextBuilt)
@@ -222,7 +224,7 @@ void _attract_BuildLegalLines(void)
         _attract_apMovieLegalText[i] = t;
         if (!t)
         {
-            _attract_RemoveLegalLines();
+            attract_RemoveLegalLines();
             return;
         }
         t->fX = (float)text_gametext_CalcXToCenter(t);
@@ -231,32 +233,32 @@ void _attract_BuildLegalLines(void)
     _attract_bLegalTextBuilt = 1;
 }
 
-void _attract_SleepLegalLines(void)
+void attract_SleepLegalLines(void)
 {
     for (GameText_t* t : _attract_apMovieLegalText)
         if (t)
             text_gametext_SleepString(t);
 }
 
-void _attract_ForgetLegalLines(void)
+void attract_ForgetLegalLines(void)
 {
     for (GameText_t*& t : _attract_apMovieLegalText)
         t = nullptr;
     _attract_bLegalTextBuilt = 0;
 }
 
-void _attract_RemoveLegalLines(void)
+void attract_RemoveLegalLines(void)
 {
     for (GameText_t* t : _attract_apMovieLegalText)
         if (t)
             text_gametext_RemoveString(t);
-    _attract_ForgetLegalLines();
+    attract_ForgetLegalLines();
 }
 
 // The credits roll
 // ---------------------------------------------------------------------------------------------------------
 
-int _attract_StartCreditsRoll(void)
+int attract_StartCreditsRoll(void)
 {
     credits_SetCreditsPan(ATTRACT_CREDITS_PAN);
     if (_attract_nCreditsInitCount == 0)
@@ -268,19 +270,19 @@ int _attract_StartCreditsRoll(void)
     return 1;
 }
 
-void _attract_EndCreditsRoll(void)
+void attract_EndCreditsRoll(void)
 {
     if (_attract_nCreditsInitCount)
         credits_UnInit();
     _attract_nCreditsInitCount = 0;
 }
 
-void _attract_ForgetCreditsRoll(void)
+void attract_ForgetCreditsRoll(void)
 {
     _attract_nCreditsInitCount = 0;
 }
 
-void _attract_SetCreditsRollVolume(int volume)
+void attract_SetCreditsRollVolume(int volume)
 {
     if (volume < 0 || volume >= 256 || volume == _attract_nCreditsVol)
         return;
@@ -288,22 +290,22 @@ void _attract_SetCreditsRollVolume(int volume)
     credits_SetCreditsVol((float)volume);
 }
 
-int _attract_mode_Credits(void)
+int attract_mode_Credits(void)
 {
     if (_attract_nCreditsInitCount != ATTRACT_CREDITS_STARTED &&
         _attract_nCreditsInitCount != ATTRACT_CREDITS_RUNNING)
         return 1;
-    _attract_SetCreditsRollVolume(_attract_nWhoIsRacing ? 70 : 150);
+    attract_SetCreditsRollVolume(Attract_nWhoIsRacing ? 70 : 150);
     _attract_nCreditsInitCount = ATTRACT_CREDITS_RUNNING;
-    if (_attract_nCounter == 0)
+    if (Attract_nCounter == 0)
         camera_FadeOut(ATTRACT_FADE_FRAMES);
-    else if (_attract_nCounter == ATTRACT_FADE_FRAMES)
+    else if (Attract_nCounter == ATTRACT_FADE_FRAMES)
         camera_FadeIn(ATTRACT_FADE_FRAMES);
-    if (_attract_nCounter >= ATTRACT_FADE_FRAMES)
-        _attract_nBackgroundImage = ATTRACT_BG_CLEAR;
-    _attract_MonitorHighScoreUpdating();
-    _attract_InsertCoinsMessage(1);
-    if (_attract_SomeoneJoining() || credits_Work())
+    if (Attract_nCounter >= ATTRACT_FADE_FRAMES)
+        Attract_nBackgroundImage = ATTRACT_BG_CLEAR;
+    attract_MonitorHighScoreUpdating();
+    attract_InsertCoinsMessage(1);
+    if (attract_SomeoneJoining() || credits_Work())
     {
         _attract_nCreditsInitCount = ATTRACT_CREDITS_ENDED;
         return 1;
@@ -311,7 +313,7 @@ int _attract_mode_Credits(void)
     return 0;
 }
 
-void _attract_draw_Credits(void)
+void attract_draw_Credits(void)
 {
     if (_attract_nCreditsInitCount == ATTRACT_CREDITS_RUNNING)
         credits_Draw();

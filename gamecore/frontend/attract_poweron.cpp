@@ -1,3 +1,5 @@
+// Attract mode's power-on, continue and join-now screens.
+//
 // Attract mode's screens outside the cycle: the power-on screen with each linked unit's state, the continue
 // countdown over a half-height board, and the join-now screen while another cabinet chooses its race.
 #include "console/network.h"
@@ -24,10 +26,10 @@
 #define ATTRACT_PHRASE_CONTINUE 45
 #define ATTRACT_HEARD_SECONDS 1.0f
 
-int _attract_nContinueCountownTicks;
-int _attract_nCoinCount;
-int _attract_bPowerOnText;
-GameText_t* _attract_pContinueGametext[2];
+int Attract_nContinueCountownTicks;
+int Attract_nCoinCount;
+int Attract_bPowerOnText;
+GameText_t* Attract_pContinueGametext[2];
 
 static GameText_t* _attract_pPowerOnTitle;
 static GameText_t* _attract_pPowerOnVersion;
@@ -63,7 +65,8 @@ static void _Remove(GameText_t** t)
 // Power-on screen
 // ---------------------------------------------------------------------------------------------------------
 
-int _attract_PowerOnSeconds(int frame)
+// The power-on countdown's seconds at a frame of the screen.
+static int _attract_PowerOnSeconds(int frame)
 {
     return (int)((float)(ATTRACT_POWER_ON_FRAMES - frame) * ATTRACT_FRAME_SECONDS);
 }
@@ -76,7 +79,9 @@ static void _SetColour(int c[4], int r, int g, int b, int a)
     c[3] = a;
 }
 
-const char* _attract_UnitStatus(int unit, const NetDiagStats_t* s, char* buffer, unsigned size, int colour[4])
+// The status text and colour of a unit on the power-on screen.
+static const char* _attract_UnitStatus(int unit, const NetDiagStats_t* s, char* buffer, unsigned size,
+                                       int colour[4])
 {
     if (unit == (int)(Network_nUnitId & 3))
     {
@@ -107,7 +112,7 @@ const char* _attract_UnitStatus(int unit, const NetDiagStats_t* s, char* buffer,
     return buffer;
 }
 
-void _attract_RemovePowerOnText(void)
+void attract_RemovePowerOnText(void)
 {
     _Remove(&_attract_pPowerOnTitle);
     _Remove(&_attract_pPowerOnVersion);
@@ -119,12 +124,12 @@ void _attract_RemovePowerOnText(void)
         _Remove(&_attract_pPowerOnNetunitWhat[i]);
         _Remove(&_attract_pPowerOnNetunitStatus[i]);
     }
-    _attract_bPowerOnText = 0;
+    Attract_bPowerOnText = 0;
 }
 
-int _attract_BuildPowerOnText(void)
+static int _attract_BuildPowerOnText(void)
 {
-    if (_attract_bPowerOnText)
+    if (Attract_bPowerOnText)
         return -1;
     static const int title[4] = {220, 16, 16, 255}, grey[4] = {128, 128, 128, 255},
                      count[4] = {227, 193, 33, 255}, blue[4] = {16, 16, 200, 255},
@@ -144,7 +149,7 @@ int _attract_BuildPowerOnText(void)
     _attract_pPowerOnCounter = _NewText("15", -1.0f, 105.0f, 0.7f, count);
     if (!_attract_pPowerOnVersion || !_attract_pPowerOnCounter)
     {
-        _attract_RemovePowerOnText();
+        attract_RemovePowerOnText();
         return -2;
     }
     if (Network_bEnabled)
@@ -162,7 +167,7 @@ int _attract_BuildPowerOnText(void)
     }
     else
         _attract_pPowerOnNetlink = _NewText("Initializing non-linked unit", -1.0f, 280.0f, 0.6f, green);
-    _attract_bPowerOnText = 1;
+    Attract_bPowerOnText = 1;
     return 0;
 }
 
@@ -184,203 +189,203 @@ static void _attract_UpdateUnitStatus(void)
     }
 }
 
-int _attract_mode_PowerOn(void)
+int attract_mode_PowerOn(void)
 {
     if (controls_Click(&Controls_InputState.nEdges, ATTRACT_VIEW_BUTTONS))
-        _attract_nCounter = ATTRACT_POWER_ON_RESTART_FRAME;
-    if (_attract_nCounter == 0)
+        Attract_nCounter = ATTRACT_POWER_ON_RESTART_FRAME;
+    if (Attract_nCounter == 0)
         camera_FadeOut(ATTRACT_FADE_FRAMES);
-    else if (_attract_nCounter == ATTRACT_FADE_FRAMES)
+    else if (Attract_nCounter == ATTRACT_FADE_FRAMES)
         camera_FadeIn(ATTRACT_FADE_FRAMES);
-    if (_attract_nCounter >= ATTRACT_FADE_FRAMES)
-        _attract_nBackgroundImage = ATTRACT_BG_CLEAR;
-    _attract_MonitorHighScoreUpdating();
-    if (_attract_nCounter < ATTRACT_POWER_ON_TEXT_FRAMES && !_attract_bPowerOnText)
+    if (Attract_nCounter >= ATTRACT_FADE_FRAMES)
+        Attract_nBackgroundImage = ATTRACT_BG_CLEAR;
+    attract_MonitorHighScoreUpdating();
+    if (Attract_nCounter < ATTRACT_POWER_ON_TEXT_FRAMES && !Attract_bPowerOnText)
         _attract_BuildPowerOnText();
     network_ResetDropList();
-    if (_attract_nCounter > ATTRACT_POWER_ON_FRAMES)
+    if (Attract_nCounter > ATTRACT_POWER_ON_FRAMES)
     {
-        _attract_RemovePowerOnText();
-        _attract_bMessageBlock = 0;
-        _attract_SetMode(ATTRACT_MODE_TITLE, 0);
+        attract_RemovePowerOnText();
+        Attract_bMessageBlock = 0;
+        attract_SetMode(ATTRACT_MODE_TITLE, 0);
         return 1;
     }
     if (Network_bEnabled)
         _attract_UpdateUnitStatus();
     if (_attract_pPowerOnCounter)
     {
-        text_gametext_SetText(_attract_pPowerOnCounter, "%d", _attract_PowerOnSeconds(_attract_nCounter));
+        text_gametext_SetText(_attract_pPowerOnCounter, "%d", _attract_PowerOnSeconds(Attract_nCounter));
         _attract_pPowerOnCounter->fX = (float)text_gametext_CalcXToCenter(_attract_pPowerOnCounter);
     }
     return 0;
 }
 
-void _attract_draw_PowerOn(void)
+void attract_draw_PowerOn(void)
 {
-    _attract_DrawBackground(1, 255, 64, 1);
+    attract_DrawBackground(1, 255, 64, 1);
 }
 
 // Continue screen
 // ---------------------------------------------------------------------------------------------------------
 
-int _attract_GetCoinCount(void)
+static int _attract_GetCoinCount(void)
 {
     int units = 0, perCredit = 0;
     coins_GetCurrentPartialCreditsFraction(&units, &perCredit);
     return coins_GetCurrentFullCredits() * perCredit + units;
 }
 
-void _attract_FreeContinueText(void)
+void attract_FreeContinueText(void)
 {
-    _Remove(&_attract_pContinueGametext[0]);
-    _Remove(&_attract_pContinueGametext[1]);
+    _Remove(&Attract_pContinueGametext[0]);
+    _Remove(&Attract_pContinueGametext[1]);
 }
 
 static int _attract_BuildContinueTextAt(float wordY, float numberY)
 {
-    if (_attract_pContinueGametext[0] || _attract_pContinueGametext[1])
+    if (Attract_pContinueGametext[0] || Attract_pContinueGametext[1])
         return -1;
     static const int orange[4] = {255, 115, 0, 255};
     const char* const* word = stringtab_GetPhrase(ATTRACT_PHRASE_CONTINUE);
-    _attract_pContinueGametext[0] = _NewText(word && *word ? *word : "", -1.0f, wordY, 1.0f, orange);
-    _attract_pContinueGametext[1] = _NewText("15", -1.0f, numberY, 1.4f, orange);
-    if (!_attract_pContinueGametext[0] || !_attract_pContinueGametext[1])
+    Attract_pContinueGametext[0] = _NewText(word && *word ? *word : "", -1.0f, wordY, 1.0f, orange);
+    Attract_pContinueGametext[1] = _NewText("15", -1.0f, numberY, 1.4f, orange);
+    if (!Attract_pContinueGametext[0] || !Attract_pContinueGametext[1])
     {
-        _attract_FreeContinueText();
+        attract_FreeContinueText();
         return -2;
     }
     return 0;
 }
 
-int _attract_BuildContinueText(void)
+static int _attract_BuildContinueText(void)
 {
     return _attract_BuildContinueTextAt(120.0f, 80.0f);
 }
 
 static void _attract_ShowContinueSeconds(int seconds)
 {
-    GameText_t* t = _attract_pContinueGametext[1];
+    GameText_t* t = Attract_pContinueGametext[1];
     if (!t)
         return;
     text_gametext_SetText(t, "%d", seconds);
     t->fX = (float)text_gametext_CalcXToCenter(t);
 }
 
-void _attract_MonitorContinueCountdown(void)
+void attract_MonitorContinueCountdown(void)
 {
-    if (_attract_nContinueCountownTicks <= 0)
+    if (Attract_nContinueCountownTicks <= 0)
         return;
     int coins = _attract_GetCoinCount();
-    if (coins != _attract_nCoinCount)
+    if (coins != Attract_nCoinCount)
     {
-        _attract_nContinueCountownTicks += ATTRACT_COIN_FRAMES;
-        if (_attract_nContinueCountownTicks > ATTRACT_MAX_CONTINUE_FRAMES)
-            _attract_nContinueCountownTicks = ATTRACT_MAX_CONTINUE_FRAMES;
-        _attract_nCoinCount = coins;
+        Attract_nContinueCountownTicks += ATTRACT_COIN_FRAMES;
+        if (Attract_nContinueCountownTicks > ATTRACT_MAX_CONTINUE_FRAMES)
+            Attract_nContinueCountownTicks = ATTRACT_MAX_CONTINUE_FRAMES;
+        Attract_nCoinCount = coins;
     }
     if (controls_Click(&Controls_InputState.nEdges, ATTRACT_VIEW_BUTTONS))
-        _attract_nContinueCountownTicks -= ATTRACT_BUTTON_FRAMES;
-    if (--_attract_nContinueCountownTicks < 0)
+        Attract_nContinueCountownTicks -= ATTRACT_BUTTON_FRAMES;
+    if (--Attract_nContinueCountownTicks < 0)
     {
-        _attract_nContinueCountownTicks = 0;
-        _attract_FreeContinueText();
+        Attract_nContinueCountownTicks = 0;
+        attract_FreeContinueText();
     }
 }
 
 // Back to the start price: the continue is over.
 static void _attract_EndContinue(void)
 {
-    _attract_FreeContinueText();
-    _attract_nCreditsToPlay = coins_CreditsToStart();
+    attract_FreeContinueText();
+    Attract_nCreditsToPlay = coins_CreditsToStart();
     money_SetInfoStart();
     _attract_bContinueInfoArmed = 0;
     // A start after this is a full-price start, never a continue.
-    _attract_nContinueCountownTicks = 0;
+    Attract_nContinueCountownTicks = 0;
 }
 
-int _attract_mode_Continue(void)
+int attract_mode_Continue(void)
 {
-    if (_attract_nCounter == 0)
+    if (Attract_nCounter == 0)
         camera_FadeOut(ATTRACT_FADE_FRAMES);
-    else if (_attract_nCounter == ATTRACT_FADE_FRAMES)
+    else if (Attract_nCounter == ATTRACT_FADE_FRAMES)
         camera_FadeIn(ATTRACT_FADE_FRAMES);
-    _attract_InsertCoinsMessage(1);
-    _attract_MonitorHighScoreUpdating();
-    if (_attract_nCounter >= ATTRACT_FADE_FRAMES)
+    attract_InsertCoinsMessage(1);
+    attract_MonitorHighScoreUpdating();
+    if (Attract_nCounter >= ATTRACT_FADE_FRAMES)
     {
-        _attract_nBackgroundImage = 5;
-        if (!_attract_bHSBuilt)
+        Attract_nBackgroundImage = 5;
+        if (!Attract_bHSBuilt)
         {
-            _attract_bHSHalfHeightRequest = 1;
-            if (_attract_BuildHighScores(Attract_nHighScoreTrack, Attract_nRaceOrLaps) == 0)
-                _attract_bHSScoresIn = 1;
-            _attract_bHSHalfHeightRequest = 0;
+            Attract_bHSHalfHeightRequest = 1;
+            if (attract_BuildHighScores(Attract_nHighScoreTrack, Attract_nRaceOrLaps) == 0)
+                Attract_bHSScoresIn = 1;
+            Attract_bHSHalfHeightRequest = 0;
         }
-        _attract_WorkHighScores();
-        if (!_attract_pContinueGametext[0])
+        attract_WorkHighScores();
+        if (!Attract_pContinueGametext[0])
             _attract_BuildContinueText();
-        int seconds = (int)((float)_attract_nContinueCountownTicks * ATTRACT_FRAME_SECONDS);
+        int seconds = (int)((float)Attract_nContinueCountownTicks * ATTRACT_FRAME_SECONDS);
         if (seconds < 1)
         {
             _attract_EndContinue();
-            _attract_SetMode(ATTRACT_MODE_TITLE, -1);
+            attract_SetMode(ATTRACT_MODE_TITLE, -1);
             return 1;
         }
         _attract_ShowContinueSeconds(seconds);
     }
-    return _attract_SomeoneJoining();
+    return attract_SomeoneJoining();
 }
 
-void _attract_draw_Continue(void)
+void attract_draw_Continue(void)
 {
-    if (_attract_nCounter < ATTRACT_FADE_FRAMES)
+    if (Attract_nCounter < ATTRACT_FADE_FRAMES)
         return;
     int laps = Attract_nRaceOrLaps == 1;
-    _attract_Draw2DAssetEZ(laps ? 17 : 15, 0.0f, 400.0f);
-    _attract_Draw2DAssetEZ(laps ? 18 : 16, 256.0f, 400.0f);
-    _attract_DrawAsset(23, 128.0f, 280.0f, nullptr, 8.0f, 4.8f, 255, 128, 0);
-    _attract_DrawAsset(24, 128.0f, 280.0f, nullptr, 1.0f, 0.6f, 255, 255, 0);
-    _attract_DrawHighScores();
+    attract_Draw2DAssetEZ(laps ? 17 : 15, 0.0f, 400.0f);
+    attract_Draw2DAssetEZ(laps ? 18 : 16, 256.0f, 400.0f);
+    attract_DrawAsset(23, 128.0f, 280.0f, nullptr, 8.0f, 4.8f, 255, 128, 0);
+    attract_DrawAsset(24, 128.0f, 280.0f, nullptr, 1.0f, 0.6f, 255, 255, 0);
+    attract_DrawHighScores();
 }
 
 // Join-now screen
 // ---------------------------------------------------------------------------------------------------------
 
-int _attract_mode_JoinNow(void)
+int attract_mode_JoinNow(void)
 {
-    _attract_nBackgroundImage = 2;
-    _attract_InsertCoinsMessage(1);
-    if (_attract_SomeoneJoining())
+    Attract_nBackgroundImage = 2;
+    attract_InsertCoinsMessage(1);
+    if (attract_SomeoneJoining())
         return 0;
-    if (_attract_nContinueCountownTicks <= ATTRACT_JOIN_KEEP_FRAMES)
+    if (Attract_nContinueCountownTicks <= ATTRACT_JOIN_KEEP_FRAMES)
     {
-        _attract_FreeContinueText();
+        attract_FreeContinueText();
         return 1;
     }
-    int keep = _attract_nContinueCountownTicks;
-    _attract_SetMode(ATTRACT_MODE_CONTINUE, 0);
-    _attract_nContinueCountownTicks = keep;
+    int keep = Attract_nContinueCountownTicks;
+    attract_SetMode(ATTRACT_MODE_CONTINUE, 0);
+    Attract_nContinueCountownTicks = keep;
     return 0;
 }
 
-void _attract_draw_JoinNow(void)
+void attract_draw_JoinNow(void)
 {
     int units = Network_bEnabled ? network_CountUnits(gamenet_WhoIsInMode(0x33, -1)) : 1;
-    if (_attract_nContinueCountownTicks > 0)
+    if (Attract_nContinueCountownTicks > 0)
     {
-        if (!_attract_pContinueGametext[0])
+        if (!Attract_pContinueGametext[0])
             _attract_BuildContinueTextAt(95.0f, 55.0f);
         if (!_attract_bContinueInfoArmed)
         {
             // Armed once: arming again every frame would throw away start presses.
-            _attract_nCreditsToPlay = coins_CreditsToContinue();
+            Attract_nCreditsToPlay = coins_CreditsToContinue();
             money_SetInfoContinue();
             _attract_bContinueInfoArmed = 1;
         }
-        _attract_ShowContinueSeconds((int)((float)_attract_nContinueCountownTicks * ATTRACT_FRAME_SECONDS));
+        _attract_ShowContinueSeconds((int)((float)Attract_nContinueCountownTicks * ATTRACT_FRAME_SECONDS));
     }
-    else if (_attract_pContinueGametext[0] || _attract_bContinueInfoArmed)
+    else if (Attract_pContinueGametext[0] || _attract_bContinueInfoArmed)
         _attract_EndContinue();
     if (units >= 2 && units <= 4 && (Gameloop_nFrameCounter & 16))
-        _attract_DrawAsset(33 + units - 2, 256.0f, 200.0f, nullptr, 1.3f, 1.3f, 255, 255, 1);
+        attract_DrawAsset(33 + units - 2, 256.0f, 200.0f, nullptr, 1.3f, 1.3f, 255, 255, 1);
 }

@@ -1,3 +1,5 @@
+// Attract mode's pictures and its logo, high-score and credit screens.
+//
 // Attract mode's screens: the picture table and its loading, quads and four-tile backgrounds, the draw
 // process, the logo and high-score screens with their marquee board, and the start and credits texts.
 #include "gamecore/framework/coins.h"
@@ -39,7 +41,7 @@
 #define ATTRACT_PHRASE_CREDITS 46
 
 // clang-format off
-AttractAsset_t _AttractAsset[ATTRACT_NUM_ASSETS + 1] = {
+AttractAsset_t Attract_aAsset[ATTRACT_NUM_ASSETS + 1] = {
     // group  name            key
     {2,  "TW_LOGO_A10", -1, 0, 0, nullptr},                                    // 0 logo over demo races
     {1,  "TW_PRES_A10", -1, 0, 0, nullptr}, {1,  "TW_PRES_A11", -1, 0, 0, nullptr},  // 1-4 presents
@@ -77,7 +79,7 @@ static const uint16_t _BackgroundImage[ATTRACT_NUM_BACKGROUNDS][4] = {
     {40, 41, 42, 43},
 };
 
-const HighScoreOption_t _attract_HighScoreOptions[ATTRACT_NUM_HS_OPTIONS + 1] = {
+const HighScoreOption_t Attract_HighScoreOptions[ATTRACT_NUM_HS_OPTIONS + 1] = {
     // key title flags
     {0,  0, 0x03}, {1,  1, 0x03}, {2,  2, 0x03}, {3,  3, 0x03},
     {4,  4, 0x03}, {5,  5, 0x03}, {6,  6, 0x03}, {7,  7, 0x03},
@@ -88,14 +90,14 @@ const HighScoreOption_t _attract_HighScoreOptions[ATTRACT_NUM_HS_OPTIONS + 1] = 
 };
 // clang-format on
 
-int _attract_nNumHighScoreOptions;
-int _attract_nBackgroundImage = ATTRACT_BG_CLEAR;
-GameText_t* _attract_pStartText;
-GameText_t* _attract_pCreditsText;
-int _attract_bHSBuilt, _attract_bHSScoresIn, _attract_bHSMoving, _attract_bHSVisible;
-int _attract_nHSTrack = -1, _attract_nHSWhat = -1, _attract_bHSHalfHeight, _attract_bHSHalfHeightRequest;
-Marquis_t* _attract_pHighScoreTitle;
-Marquis_t* _attract_apHighScoreCookie[ATTRACT_HS_ENTRIES];
+int Attract_nNumHighScoreOptions;
+int Attract_nBackgroundImage = ATTRACT_BG_CLEAR;
+GameText_t* Attract_pStartText;
+GameText_t* Attract_pCreditsText;
+int Attract_bHSBuilt, Attract_bHSScoresIn, Attract_bHSMoving, Attract_bHSVisible;
+int Attract_nHSTrack = -1, Attract_nHSWhat = -1, Attract_bHSHalfHeight, Attract_bHSHalfHeightRequest;
+static Marquis_t* _attract_pHighScoreTitle;
+static Marquis_t* _attract_apHighScoreCookie[ATTRACT_HS_ENTRIES];
 
 static float _attract_fTileS = 1.0f, _attract_fTileT = 1.0f;
 static MaterialState_t _attract_MaterialState;
@@ -115,29 +117,29 @@ static Camera_t _attract_Camera = {0,
 static int _attract_nHSBlinkIndex;
 static int _attract_nStartPhraseShown = -1;
 
-void _attract_ScreensInit(void)
+void attract_ScreensInit(void)
 {
     material_SetStateToDefaults(&_attract_MaterialState);
     _attract_MaterialState.nColorFunction = GR_COMBINE_FUNCTION_SCALE_OTHER;
     _attract_MaterialState.nAlphaFactor = GR_COMBINE_FACTOR_LOCAL;
     _attract_MaterialState.nBlendSrc = GR_BLEND_SRC_ALPHA;
     _attract_MaterialState.nBlendDst = GR_BLEND_ONE_MINUS_SRC_ALPHA;
-    _attract_nNumHighScoreOptions = 0;
-    while (_attract_HighScoreOptions[_attract_nNumHighScoreOptions].nKey != -1)
-        _attract_nNumHighScoreOptions++;
-    _attract_ForgetHighScores();
+    Attract_nNumHighScoreOptions = 0;
+    while (Attract_HighScoreOptions[Attract_nNumHighScoreOptions].nKey != -1)
+        Attract_nNumHighScoreOptions++;
+    attract_ForgetHighScores();
 }
 
 // Pictures
 // ---------------------------------------------------------------------------------------------------------
 
-void _attract_ClearAssetFlags(void)
+void attract_ClearAssetFlags(void)
 {
     for (int i = 0; i < ATTRACT_NUM_ASSETS; i++)
-        _AttractAsset[i].nFlags = 0;
+        Attract_aAsset[i].nFlags = 0;
 }
 
-uint16_t _attract_AspectCode(unsigned width, unsigned height)
+uint16_t attract_AspectCode(unsigned width, unsigned height)
 {
     if (!width || !height)
         return ATTRACT_ASPECT_NONE;
@@ -170,11 +172,11 @@ uint16_t _attract_AspectCode(unsigned width, unsigned height)
     }
 }
 
-int _attract_LoadAssets(uint32_t group, int key)
+int attract_LoadAssets(uint32_t group, int key)
 {
     for (int i = 0; i < ATTRACT_NUM_ASSETS; i++)
     {
-        AttractAsset_t* a = &_AttractAsset[i];
+        AttractAsset_t* a = &Attract_aAsset[i];
         if ((a->nFlags & 1) || !(a->nGroup & group))
             continue;
         if ((group & ATTRACT_GROUP_TRACK) && a->nKey != key)
@@ -192,7 +194,7 @@ int _attract_LoadAssets(uint32_t group, int key)
             a->szName[0] = 'T';
             a->pObject = ob;
             const TexDef_t* t = (const TexDef_t*)ob;
-            a->nAspect = _attract_AspectCode(t->nWidth, t->nHeight);
+            a->nAspect = attract_AspectCode(t->nWidth, t->nHeight);
             a->nFlags |= 1;
         }
         else if (kind == 'G')
@@ -205,11 +207,11 @@ int _attract_LoadAssets(uint32_t group, int key)
     return 1;
 }
 
-void _attract_UnloadAssets(uint32_t group, int key)
+void attract_UnloadAssets(uint32_t group, int key)
 {
     for (int i = 0; i < ATTRACT_NUM_ASSETS; i++)
     {
-        AttractAsset_t* a = &_AttractAsset[i];
+        AttractAsset_t* a = &Attract_aAsset[i];
         if (!(a->nGroup & group))
             continue;
         if ((group & ATTRACT_GROUP_TRACK) && key != -1 && a->nKey != key)
@@ -264,25 +266,25 @@ static void _attract_AttractDrawQuadScaleXY(const AttractAsset_t* a, float x, fl
     material_PopState(1);
 }
 
-void _attract_DrawAsset(int row, float x, float y, const void* orientation, float sx, float sy, int grey,
-                        int alpha, int centred)
+void attract_DrawAsset(int row, float x, float y, const void* orientation, float sx, float sy, int grey,
+                       int alpha, int centred)
 {
     (void)orientation;
     if (row < 0 || row >= ATTRACT_NUM_ASSETS)
         return;
-    const AttractAsset_t* a = &_AttractAsset[row];
+    const AttractAsset_t* a = &Attract_aAsset[row];
     if (!(a->nFlags & 1))
         return;
     if (a->szName[0] == 'T')
         _attract_AttractDrawQuadScaleXY(a, x, y, sx, sy, grey, alpha, centred);
 }
 
-void _attract_Draw2DAssetEZ(int row, float x, float y)
+void attract_Draw2DAssetEZ(int row, float x, float y)
 {
-    _attract_DrawAsset(row, x, y, nullptr, 1.0f, 1.0f, 255, 255, 0);
+    attract_DrawAsset(row, x, y, nullptr, 1.0f, 1.0f, 255, 255, 0);
 }
 
-void _attract_DrawBackground(int image, int alpha, int grey, int clear)
+void attract_DrawBackground(int image, int alpha, int grey, int clear)
 {
     if (clear)
         gutil_ClearFrameBuffer3(0, 0, 0);
@@ -290,18 +292,18 @@ void _attract_DrawBackground(int image, int alpha, int grey, int clear)
         return;
     static const float corners[4][2] = {{0.0f, 399.0f}, {256.0f, 399.0f}, {0.0f, 143.0f}, {256.0f, 143.0f}};
     for (int i = 0; i < 4; i++)
-        _attract_DrawAsset(_BackgroundImage[image][i], corners[i][0], corners[i][1], nullptr, 1.0f, 1.0f,
-                           grey % 256, alpha % 256, 0);
+        attract_DrawAsset(_BackgroundImage[image][i], corners[i][0], corners[i][1], nullptr, 1.0f, 1.0f,
+                          grey % 256, alpha % 256, 0);
 }
 
-void _attract_ForceDisplay(int image)
+void attract_ForceDisplay(int image)
 {
-    _attract_nBackgroundImage = image;
+    Attract_nBackgroundImage = image;
     camera_SetFadeLevel(0);
-    _attract_DrawBackground(image, 255, 255, 1);
+    attract_DrawBackground(image, 255, 255, 1);
 }
 
-void _attract_SetupDisplay(void)
+void attract_SetupDisplay(void)
 {
     viewport_InitToFullScreen(ATTRACT_ZFAR, ATTRACT_FOV);
     camera_SetFadeLevel(0);
@@ -318,7 +320,8 @@ static const char* _Phrase(int n)
     return p && *p ? *p : "";
 }
 
-int _attract_StartPhrase(int freePlay, int missing, int creditsToPlay, int wholeCredits)
+// The start text's phrase for the credit state: 40 press start, 41 insert coin, 43 credits to play.
+static int _attract_StartPhrase(int freePlay, int missing, int creditsToPlay, int wholeCredits)
 {
     (void)wholeCredits;
     if (freePlay || missing == 0)
@@ -340,29 +343,29 @@ static GameText_t* _attract_NewInsertText(uint32_t flags, int period, float x)
     return t;
 }
 
-void _attract_InsertCoinsMessage(int show)
+void attract_InsertCoinsMessage(int show)
 {
     if (!show)
     {
-        if (_attract_pStartText)
-            text_gametext_RemoveString(_attract_pStartText);
-        if (_attract_pCreditsText)
-            text_gametext_RemoveString(_attract_pCreditsText);
-        _attract_pStartText = _attract_pCreditsText = nullptr;
+        if (Attract_pStartText)
+            text_gametext_RemoveString(Attract_pStartText);
+        if (Attract_pCreditsText)
+            text_gametext_RemoveString(Attract_pCreditsText);
+        Attract_pStartText = Attract_pCreditsText = nullptr;
         _attract_nStartPhraseShown = -1;
         return;
     }
-    if (!_attract_pStartText)
+    if (!Attract_pStartText)
     {
-        _attract_pStartText = _attract_NewInsertText(
+        Attract_pStartText = _attract_NewInsertText(
             GAMETEXT_FLAG_PULSE | GAMETEXT_FLAG_LAYER1 | GAMETEXT_FLAG_BLINK, 15, 330.0f);
         _attract_nStartPhraseShown = -1;
     }
-    if (_attract_pStartText)
+    if (Attract_pStartText)
     {
-        GameText_t* t = _attract_pStartText;
+        GameText_t* t = Attract_pStartText;
         int phrase = _attract_StartPhrase(money_GetFreePlay(), (int)money_CreditsMissing(),
-                                          _attract_nCreditsToPlay, coins_GetCurrentFullCredits());
+                                          Attract_nCreditsToPlay, coins_GetCurrentFullCredits());
         if (phrase < 0)
         {
             // Alternates in the last frame of each on phase of the blink.
@@ -377,19 +380,19 @@ void _attract_InsertCoinsMessage(int show)
         if (phrase != _attract_nStartPhraseShown)
         {
             if (phrase == ATTRACT_PHRASE_TO_PLAY)
-                text_gametext_SetText(t, stringtab_CreditsToPlay(_attract_nCreditsToPlay),
-                                      _attract_nCreditsToPlay);
+                text_gametext_SetText(t, stringtab_CreditsToPlay(Attract_nCreditsToPlay),
+                                      Attract_nCreditsToPlay);
             else
                 text_gametext_SetText(t, "%s", _Phrase(phrase));
             t->fX = (float)text_gametext_CalcXToRJust(t);
             _attract_nStartPhraseShown = phrase;
         }
     }
-    if (!_attract_pCreditsText)
-        _attract_pCreditsText = _attract_NewInsertText(GAMETEXT_FLAG_LAYER1, 8, 24.0f);
-    if (_attract_pCreditsText)
+    if (!Attract_pCreditsText)
+        Attract_pCreditsText = _attract_NewInsertText(GAMETEXT_FLAG_LAYER1, 8, 24.0f);
+    if (Attract_pCreditsText)
     {
-        GameText_t* t = _attract_pCreditsText;
+        GameText_t* t = Attract_pCreditsText;
         int units = 0, perCredit = 0;
         coins_GetCurrentPartialCreditsFraction(&units, &perCredit);
         if (money_GetFreePlay())
@@ -406,12 +409,12 @@ void _attract_InsertCoinsMessage(int show)
 // The high-score board
 // ---------------------------------------------------------------------------------------------------------
 
-int _attract_FindHSIndexFor(int table)
+int attract_FindHSIndexFor(int table)
 {
     if (table < 0)
         return -1;
-    for (int i = 0; i < _attract_nNumHighScoreOptions; i++)
-        if (_attract_HighScoreOptions[i].nKey == table)
+    for (int i = 0; i < Attract_nNumHighScoreOptions; i++)
+        if (Attract_HighScoreOptions[i].nKey == table)
             return i;
     return -1;
 }
@@ -420,7 +423,7 @@ int attract_SetHSDisplayInfo(int table, int entry, int raceOrLaps)
 {
     if (raceOrLaps != 0 && raceOrLaps != 1)
         return -1;
-    int row = _attract_FindHSIndexFor(table);
+    int row = attract_FindHSIndexFor(table);
     if (row < 0)
         return -2;
     if (entry > 9 || entry < -1)
@@ -434,11 +437,11 @@ int attract_SetHSDisplayInfo(int table, int entry, int raceOrLaps)
 int attract_ExportHSOptions(int table, int* key, int* titleTrack, int* flags)
 {
     if (table < 0)
-        return _attract_nNumHighScoreOptions;
-    int row = _attract_FindHSIndexFor(table);
+        return Attract_nNumHighScoreOptions;
+    int row = attract_FindHSIndexFor(table);
     if (row < 0)
         return -1;
-    const HighScoreOption_t* o = &_attract_HighScoreOptions[row];
+    const HighScoreOption_t* o = &Attract_HighScoreOptions[row];
     if (key)
         *key = o->nKey;
     if (titleTrack)
@@ -448,18 +451,18 @@ int attract_ExportHSOptions(int table, int* key, int* titleTrack, int* flags)
     return 0;
 }
 
-void _attract_ForgetHighScores(void)
+void attract_ForgetHighScores(void)
 {
-    _attract_bHSBuilt = 0;
-    _attract_nHSTrack = _attract_nHSWhat = -1;
-    _attract_bHSHalfHeight = 0;
-    _attract_bHSScoresIn = _attract_bHSMoving = _attract_bHSVisible = 0;
+    Attract_bHSBuilt = 0;
+    Attract_nHSTrack = Attract_nHSWhat = -1;
+    Attract_bHSHalfHeight = 0;
+    Attract_bHSScoresIn = Attract_bHSMoving = Attract_bHSVisible = 0;
     _attract_pHighScoreTitle = nullptr;
     memset(_attract_apHighScoreCookie, 0, sizeof _attract_apHighScoreCookie);
 }
 
-void _attract_FormatHSLine(char* out, unsigned size, int place, const char initials[3], uint32_t value,
-                           int score)
+void attract_FormatHSLine(char* out, unsigned size, int place, const char initials[3], uint32_t value,
+                          int score)
 {
     // A bounded copy: entries merged from linked cabinets may hold any bytes and have no terminator.
     char name[4];
@@ -488,7 +491,7 @@ static void _Corners(Vec3_t c[4], float top, float height, float right)
 
 static void _TitleText(int row, char* out, unsigned size)
 {
-    const HighScoreOption_t* o = &_attract_HighScoreOptions[row];
+    const HighScoreOption_t* o = &Attract_HighScoreOptions[row];
     if (o->nKey == ATTRACT_TABLE_SNAG)
         snprintf(out, size, "SNAG THE FLAG");
     else if (o->nKey == ATTRACT_TABLE_DERBY)
@@ -504,20 +507,22 @@ static void _TitleText(int row, char* out, unsigned size)
     }
 }
 
-int _attract_BuildHighScores(int row, int laps)
+static void _attract_SetHighScoresToStartPos(void);
+
+int attract_BuildHighScores(int row, int laps)
 {
-    if (_attract_bHSBuilt && _attract_bHSHalfHeight && !_attract_bHSHalfHeightRequest)
-        _attract_ForgetHighScores();
-    if (_attract_bHSBuilt && _attract_nHSTrack == row && _attract_nHSWhat == laps)
+    if (Attract_bHSBuilt && Attract_bHSHalfHeight && !Attract_bHSHalfHeightRequest)
+        attract_ForgetHighScores();
+    if (Attract_bHSBuilt && Attract_nHSTrack == row && Attract_nHSWhat == laps)
         return 0;
     // Row -1 (a table without a board) never indexes the option table.
-    if (row < 0 || row >= _attract_nNumHighScoreOptions)
+    if (row < 0 || row >= Attract_nNumHighScoreOptions)
         return -1;
-    const HighScoreOption_t* o = &_attract_HighScoreOptions[row];
+    const HighScoreOption_t* o = &Attract_HighScoreOptions[row];
     HighScoreTable_t* table = laps ? highscore_GetLapTimes(o->nKey) : highscore_GetTrackTimes(o->nKey);
     if (!table)
         return -1;
-    const int half = _attract_bHSHalfHeightRequest;
+    const int half = Attract_bHSHalfHeightRequest;
     const float titleHeight = half ? 12.0f : 20.0f;
     const float band = half ? 9.0f : 15.0f;
     Vec3_t c[4];
@@ -541,13 +546,13 @@ int _attract_BuildHighScores(int row, int laps)
             marquis_Camspace(_attract_apHighScoreCookie[i]);
         }
         const HighScoreEntry_t* e = &table->aHotTimes[i];
-        _attract_FormatHSLine(line, sizeof line, i + 1, e->aInitials, e->nTimeHundredths, score);
+        attract_FormatHSLine(line, sizeof line, i + 1, e->aInitials, e->nTimeHundredths, score);
         marquis_SetText(_attract_apHighScoreCookie[i], line);
     }
-    _attract_bHSBuilt = 1;
-    _attract_nHSTrack = row;
-    _attract_nHSWhat = laps;
-    _attract_bHSHalfHeight = half;
+    Attract_bHSBuilt = 1;
+    Attract_nHSTrack = row;
+    Attract_nHSWhat = laps;
+    Attract_bHSHalfHeight = half;
     _attract_SetHighScoresToStartPos();
     return 0;
 }
@@ -558,7 +563,7 @@ static uint16_t _EntryStart(int i)
     return i % 2 == 0 ? (uint16_t)(0 - marquis_GetTextWidthInTicks(m) - 1) : (uint16_t)0;
 }
 
-void _attract_SetHighScoresToStartPos(void)
+static void _attract_SetHighScoresToStartPos(void)
 {
     marquis_SetPos(_attract_pHighScoreTitle, marquis_GetPosOffscreenLeft(_attract_pHighScoreTitle));
     for (int i = 0; i < ATTRACT_HS_ENTRIES; i++)
@@ -579,15 +584,15 @@ static int _MoveToward(Marquis_t* m, int target, int step)
     return left;
 }
 
-void _attract_WorkHighScores(void)
+void attract_WorkHighScores(void)
 {
-    if (!_attract_bHSBuilt)
+    if (!Attract_bHSBuilt)
         return;
-    _attract_bHSVisible = 1;
-    if (_attract_bHSScoresIn)
+    Attract_bHSVisible = 1;
+    if (Attract_bHSScoresIn)
     {
-        int row = _attract_nHSTrack;
-        if (row >= 0 && (_attract_HighScoreOptions[row].nFlags & ATTRACT_HS_MIRRORED))
+        int row = Attract_nHSTrack;
+        if (row >= 0 && (Attract_HighScoreOptions[row].nFlags & ATTRACT_HS_MIRRORED))
         {
             char line[64];
             if (!(Gameloop_nFrameCounter & 32))
@@ -600,7 +605,7 @@ void _attract_WorkHighScores(void)
         int left = 0;
         for (Marquis_t* m : _attract_apHighScoreCookie)
             left = _MoveToward(m, marquis_GetPosToCenter(m), ATTRACT_ENTRY_STEP);
-        _attract_bHSMoving = left > ATTRACT_ENTRY_STEP;
+        Attract_bHSMoving = left > ATTRACT_ENTRY_STEP;
         return;
     }
     _MoveToward(_attract_pHighScoreTitle, marquis_GetPosOffscreenRight(_attract_pHighScoreTitle),
@@ -610,14 +615,14 @@ void _attract_WorkHighScores(void)
     {
         left = _MoveToward(_attract_apHighScoreCookie[i], _EntryStart(i), ATTRACT_ENTRY_STEP);
         if (left <= ATTRACT_ENTRY_STEP)
-            _attract_bHSVisible = 0;
+            Attract_bHSVisible = 0;
     }
-    _attract_bHSMoving = left > ATTRACT_ENTRY_STEP;
+    Attract_bHSMoving = left > ATTRACT_ENTRY_STEP;
 }
 
-void _attract_DrawHighScores(void)
+void attract_DrawHighScores(void)
 {
-    if (!_attract_bHSBuilt)
+    if (!Attract_bHSBuilt)
         return;
     marquis_Draw(_attract_pHighScoreTitle);
     int skip = -1;
@@ -625,9 +630,9 @@ void _attract_DrawHighScores(void)
         skip = (Gameloop_nFrameCounter & 8) ? -1 : Attract_nScoreToHighlight;
     else
     {
-        if (_attract_nCounter % 4 == 0)
+        if (Attract_nCounter % 4 == 0)
             _attract_nHSBlinkIndex = (_attract_nHSBlinkIndex + 1) % ATTRACT_HS_ENTRIES;
-        if (!_attract_bHSMoving)
+        if (!Attract_bHSMoving)
             skip = _attract_nHSBlinkIndex;
     }
     for (int i = 0; i < ATTRACT_HS_ENTRIES; i++)
@@ -640,108 +645,108 @@ void _attract_DrawHighScores(void)
 
 static void _attract_FadeSteps(void)
 {
-    if (_attract_nCounter == 0)
+    if (Attract_nCounter == 0)
         camera_FadeOut(ATTRACT_FADE_FRAMES);
-    else if (_attract_nCounter == ATTRACT_FADE_FRAMES)
+    else if (Attract_nCounter == ATTRACT_FADE_FRAMES)
         camera_FadeIn(ATTRACT_FADE_FRAMES);
 }
 
-int _attract_mode_Logo(void)
+int attract_mode_Logo(void)
 {
     static const int backgrounds[] = {0, 1, 3, -1, -1, -1, -1, -1, -1, -1, -1, 4, 6};
     _attract_FadeSteps();
-    if (_attract_nCounter >= ATTRACT_FADE_FRAMES)
-        _attract_nBackgroundImage = backgrounds[_attract_nCurrentMode];
-    _attract_MonitorHighScoreUpdating();
-    _attract_InsertCoinsMessage(1);
-    if (_attract_SomeoneJoining())
+    if (Attract_nCounter >= ATTRACT_FADE_FRAMES)
+        Attract_nBackgroundImage = backgrounds[Attract_nCurrentMode];
+    attract_MonitorHighScoreUpdating();
+    attract_InsertCoinsMessage(1);
+    if (attract_SomeoneJoining())
         return 1;
-    int frames = _attract_nCurrentMode == ATTRACT_MODE_MULTIPLAYER ? ATTRACT_AD_FRAMES : ATTRACT_LOGO_FRAMES;
-    return _attract_nCounter > frames;
+    int frames = Attract_nCurrentMode == ATTRACT_MODE_MULTIPLAYER ? ATTRACT_AD_FRAMES : ATTRACT_LOGO_FRAMES;
+    return Attract_nCounter > frames;
 }
 
-int _attract_mode_HighScores(void)
+int attract_mode_HighScores(void)
 {
-    _attract_bHSHalfHeightRequest = 0;
-    _attract_BuildHighScores(Attract_nHighScoreTrack, _attract_nCurrentMode == ATTRACT_MODE_BEST_LAPS);
+    Attract_bHSHalfHeightRequest = 0;
+    attract_BuildHighScores(Attract_nHighScoreTrack, Attract_nCurrentMode == ATTRACT_MODE_BEST_LAPS);
     _attract_FadeSteps();
-    if (_attract_nCounter == ATTRACT_HS_SLIDE_FRAME)
-        _attract_bHSScoresIn = 1;
-    if (_attract_nCounter >= ATTRACT_HS_SLIDE_FRAME)
-        _attract_WorkHighScores();
-    if (_attract_nCounter >= ATTRACT_FADE_FRAMES)
-        _attract_nBackgroundImage = 5;
-    _attract_MonitorHighScoreUpdating();
-    _attract_InsertCoinsMessage(1);
-    if (_attract_SomeoneJoining())
+    if (Attract_nCounter == ATTRACT_HS_SLIDE_FRAME)
+        Attract_bHSScoresIn = 1;
+    if (Attract_nCounter >= ATTRACT_HS_SLIDE_FRAME)
+        attract_WorkHighScores();
+    if (Attract_nCounter >= ATTRACT_FADE_FRAMES)
+        Attract_nBackgroundImage = 5;
+    attract_MonitorHighScoreUpdating();
+    attract_InsertCoinsMessage(1);
+    if (attract_SomeoneJoining())
         return 1;
-    return _attract_nCounter > ATTRACT_HS_FRAMES;
+    return Attract_nCounter > ATTRACT_HS_FRAMES;
 }
 
 static void _attract_DrawBoardFrame(void)
 {
     _attract_fTileS = _attract_fTileT = 12.0f;
-    _attract_DrawAsset(23, 256.0f, 155.0f, nullptr, 8.0f, 8.0f, 255, 255, 1);
+    attract_DrawAsset(23, 256.0f, 155.0f, nullptr, 8.0f, 8.0f, 255, 255, 1);
     _attract_fTileS = _attract_fTileT = 1.0f;
-    _attract_DrawAsset(24, 256.0f, 155.0f, nullptr, 1.0f, 1.0f, 255, 255, 1);
-    _attract_DrawAsset(9, 64.0f, 155.0f, nullptr, 1.0f, 1.0f, 255, 255, 1);
-    _attract_DrawAsset(10, 448.0f, 155.0f, nullptr, 1.0f, 1.0f, 255, 255, 1);
-    _attract_DrawHighScores();
+    attract_DrawAsset(24, 256.0f, 155.0f, nullptr, 1.0f, 1.0f, 255, 255, 1);
+    attract_DrawAsset(9, 64.0f, 155.0f, nullptr, 1.0f, 1.0f, 255, 255, 1);
+    attract_DrawAsset(10, 448.0f, 155.0f, nullptr, 1.0f, 1.0f, 255, 255, 1);
+    attract_DrawHighScores();
 }
 
-void _attract_Draw(void)
+void attract_Draw(void)
 {
-    if (_attract_nMasterTask)
+    if (Attract_nMasterTask)
         return;
-    if (_attract_nBackgroundImage >= 0)
-        _attract_DrawBackground(_attract_nBackgroundImage, 255, 255, 1);
-    else if (_attract_nBackgroundImage == ATTRACT_BG_CLEAR)
+    if (Attract_nBackgroundImage >= 0)
+        attract_DrawBackground(Attract_nBackgroundImage, 255, 255, 1);
+    else if (Attract_nBackgroundImage == ATTRACT_BG_CLEAR)
         gutil_ClearFrameBuffer3(0, 0, 0);
-    const int frame = _attract_nCounter;
-    switch (_attract_nCurrentMode)
+    const int frame = Attract_nCounter;
+    switch (Attract_nCurrentMode)
     {
         case ATTRACT_MODE_BEST_RACE:
         case ATTRACT_MODE_BEST_LAPS:
             if (frame < ATTRACT_FADE_FRAMES)
                 break;
-            _attract_Draw2DAssetEZ(_attract_nCurrentMode == ATTRACT_MODE_BEST_RACE ? 15 : 17, 0.0f, 400.0f);
-            _attract_Draw2DAssetEZ(_attract_nCurrentMode == ATTRACT_MODE_BEST_RACE ? 16 : 18, 256.0f, 400.0f);
+            attract_Draw2DAssetEZ(Attract_nCurrentMode == ATTRACT_MODE_BEST_RACE ? 15 : 17, 0.0f, 400.0f);
+            attract_Draw2DAssetEZ(Attract_nCurrentMode == ATTRACT_MODE_BEST_RACE ? 16 : 18, 256.0f, 400.0f);
             _attract_DrawBoardFrame();
             break;
         case ATTRACT_MODE_BEST_SCORE:
             if (frame < ATTRACT_FADE_FRAMES)
                 break;
-            _attract_Draw2DAssetEZ(21, 24.0f, 389.0f);
-            _attract_Draw2DAssetEZ(22, 360.0f, 389.0f);
-            _attract_DrawAsset(Attract_nHighScoreTrack == 16 ? 19 : 20, 256.0f, 335.0f, nullptr, 1.0f, 1.0f,
-                               255, 255, 1);
+            attract_Draw2DAssetEZ(21, 24.0f, 389.0f);
+            attract_Draw2DAssetEZ(22, 360.0f, 389.0f);
+            attract_DrawAsset(Attract_nHighScoreTrack == 16 ? 19 : 20, 256.0f, 335.0f, nullptr, 1.0f, 1.0f,
+                              255, 255, 1);
             _attract_DrawBoardFrame();
             break;
         case ATTRACT_MODE_MULTIPLAYER:
         {
             if (frame < ATTRACT_FADE_FRAMES)
                 break;
-            int row = _attract_nCurrentModeArg == 0 ? 44 : _attract_nCurrentModeArg == 1 ? 45 : 46;
+            int row = Attract_nCurrentModeArg == 0 ? 44 : Attract_nCurrentModeArg == 1 ? 45 : 46;
             float x = frame < 45     ? (float)(frame - 30) * 17.066668f
                       : frame <= 224 ? 256.0f
                                      : 256.0f + (float)(frame - 225) * 25.6f;
-            _attract_DrawAsset(row, x, 200.0f, nullptr, 1.5f, 1.5f, 255, 255, 1);
+            attract_DrawAsset(row, x, 200.0f, nullptr, 1.5f, 1.5f, 255, 255, 1);
             break;
         }
         case ATTRACT_MODE_DEMO:
-            _attract_draw_Demo();
+            attract_draw_Demo();
             break;
         case ATTRACT_MODE_JOIN_NOW:
-            _attract_draw_JoinNow();
+            attract_draw_JoinNow();
             break;
         case ATTRACT_MODE_CONTINUE:
-            _attract_draw_Continue();
+            attract_draw_Continue();
             break;
         case ATTRACT_MODE_CREDITS:
-            _attract_draw_Credits();
+            attract_draw_Credits();
             break;
         case ATTRACT_MODE_POWER_ON:
-            _attract_draw_PowerOn();
+            attract_draw_PowerOn();
             break;
         default:
             break;

@@ -1,3 +1,5 @@
+// The camera that follows its settings record and gives every mode its view of the world.
+//
 // The camera: the settings records, following the destinations, the eye kept out of walls, the view
 // transform, the sectors marked as viewed, and the world drawn behind the sky.
 #include "gamecore/frontend/camera.h"

@@ -1,3 +1,5 @@
+// The camera: the one view every mode draws the world through, and the full-screen fade.
+//
 // The camera: the one view through which every mode draws the world (following a settings record, kept out
 // of walls, marking the sectors it sees), and the full-screen fade with the callbacks drawn above it.
 #pragma once

@@ -1,3 +1,5 @@
+// The camera's full-screen fade and the callbacks drawn above it.
+//
 // The camera's fade: a full-screen box of one colour at a level moved a step each frame, and the callbacks
 // that draw above it.
 #include "gamecore/frontend/camera.h"

@@ -1,3 +1,5 @@
+// The credits screen's script, rising text, music and backdrop.
+//
 // The credits screen: the script parsed from bounded copies of its lines as lines leave the screen, the
 // rising text objects and the hold, the music read in pieces and played once, the four-picture backdrop.
 #include "gamecore/frontend/credits.h"

@@ -1,3 +1,5 @@
+// The credits screen, whose lines rise over a backdrop while music plays.
+//
 // The credits screen: lines of a script rise over a backdrop of four pictures while streamed music plays; a
 // last line may hold before the screen fades out.
 #pragma once
@@ -40,6 +42,7 @@ int credits_Draw(void);
 int credits_UnInit(void);
 // The music's volume and pan (0..255): 0, -1 below 0, -2 above 255; kept for a voice that starts later.
 int credits_SetCreditsVol(float volume);
+// Sets the credits music's pan (0..255), also on the voice that plays: 0, -1 below 0, -2 above 255.
 int credits_SetCreditsPan(float pan);
 // Parses script lines while fewer than 18 lines are alive.
 void credits_ParseAndAddText(void);

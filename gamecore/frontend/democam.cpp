@@ -1,3 +1,5 @@
+// The demo camera, which moves toward its script's settings on a spring-damped body.
+//
 // Demo camera: the settings and their eased moves, the look-at point and eye destination, the camera body on
 // its springs, and the camera record and listener it hands on each frame.
 #include "gamecore/frontend/democam.h"
@@ -13,11 +15,12 @@
 #include <cstring>
 
 int democam_demoMode;
-DemocamSetting_t _aDemocamSetting[DEMOCAM_NUM_SETTINGS];
+DemocamSetting_t Democam_aSetting[DEMOCAM_NUM_SETTINGS];
 DemocamSpring_t DemocamXZSpring, DemocamYSpring, DemocamYSpringFall;
-DemocamPhys_t _DemoCamPhysState;
-Vec3_t _DemocamCameraPos, _DemocamCameraTarget, _DemocamLastCameraPos, _DemocamLastCameraTarget;
-Camera_t _DemocamCamera;
+static DemocamPhys_t _DemoCamPhysState;
+Vec3_t Democam_CameraPos, Democam_CameraTarget;
+static Vec3_t _DemocamLastCameraPos, _DemocamLastCameraTarget;
+Camera_t Democam_Camera;
 
 static const Vec3_t Democam_Origin = {{0.0f, 0.0f, 0.0f}};
 static int Democam_nWorkCalls; // calls of democam_Work since the module started
@@ -68,7 +71,7 @@ void democam_Reset(void)
 {
     for (int i = 0; i < DEMOCAM_NUM_SETTINGS; i++)
     {
-        DemocamSetting_t* s = &_aDemocamSetting[i];
+        DemocamSetting_t* s = &Democam_aSetting[i];
         memset(s, 0, sizeof *s);
         s->nNumber = (uint8_t)i;
         s->nType = Democam_aTable[i].nType;
@@ -79,8 +82,8 @@ void democam_Reset(void)
         else if (s->nType != DEMOCAM_ANCHOR)
             s->Cur.i = (int32_t)Democam_aTable[i].fReset;
     }
-    _aDemocamSetting[DEMOCAM_LOOKAT].Cur.p = &Democam_Origin;
-    _DemocamCameraPos = _DemocamCameraTarget = _DemocamLastCameraPos = _DemocamLastCameraTarget =
+    Democam_aSetting[DEMOCAM_LOOKAT].Cur.p = &Democam_Origin;
+    Democam_CameraPos = Democam_CameraTarget = _DemocamLastCameraPos = _DemocamLastCameraTarget =
         Democam_Origin;
     memset(&_DemoCamPhysState, 0, sizeof _DemoCamPhysState);
 }
@@ -92,7 +95,7 @@ uint32_t democam_SetState(uint32_t mask, const DemocamState_t* record, int frame
     {
         if (!(mask & (1u << i)))
             continue;
-        DemocamSetting_t* s = &_aDemocamSetting[i];
+        DemocamSetting_t* s = &Democam_aSetting[i];
         if (s->nState & 1)
             running |= 1u << i;
         if (frames > 0)
@@ -102,7 +105,7 @@ uint32_t democam_SetState(uint32_t mask, const DemocamState_t* record, int frame
             s->fT = 0.0f;
             s->nDuration = frames;
             s->nElapsed = 0;
-            s->nCurve = (uint8_t)_aDemocamSetting[DEMOCAM_CURVE].Cur.i;
+            s->nCurve = (uint8_t)Democam_aSetting[DEMOCAM_CURVE].Cur.i;
         }
         else if (record->nFlags)
         {
@@ -187,7 +190,7 @@ static Vec3_t _Lerp(const Vec3_t* a, const Vec3_t* b, float f)
 
 void democam_Interpolate(void)
 {
-    for (DemocamSetting_t& s : _aDemocamSetting)
+    for (DemocamSetting_t& s : Democam_aSetting)
     {
         if (!(s.nState & 1))
             continue;
@@ -364,15 +367,15 @@ int democam_KeepAboveGround(Vec3_t* eye, const Vec3_t* lookAt)
 // The look-at point and eye destination from the settings (steps 3 and 4 of the frame).
 static void _Aim(Vec3_t* lookAt, Vec3_t* destination)
 {
-    const int h = _aDemocamSetting[DEMOCAM_HEADING].Cur.i & 0xFFFF;
-    const int p = _aDemocamSetting[DEMOCAM_PITCH].Cur.i & 0xFFFF;
-    const float D = _aDemocamSetting[DEMOCAM_DISTANCE].Cur.f;
+    const int h = Democam_aSetting[DEMOCAM_HEADING].Cur.i & 0xFFFF;
+    const int p = Democam_aSetting[DEMOCAM_PITCH].Cur.i & 0xFFFF;
+    const float D = Democam_aSetting[DEMOCAM_DISTANCE].Cur.f;
     const Vec3_t o = {{D * xmath_sin(p) * xmath_cos(h), D * xmath_cos(p), D * xmath_sin(p) * xmath_sin(h)}};
     Vec3_t fromEye;
     for (int k = 0; k < 3; k++)
         fromEye.p[k] = _DemocamLastCameraPos.p[k] + o.p[k];
 
-    DemocamSetting_t* s = &_aDemocamSetting[DEMOCAM_LOOKAT];
+    DemocamSetting_t* s = &Democam_aSetting[DEMOCAM_LOOKAT];
     if (s->Cur.p)
         *lookAt = *s->Cur.p;
     else if (s->nState & 1)
@@ -388,7 +391,7 @@ static void _Aim(Vec3_t* lookAt, Vec3_t* destination)
     Vec3_t P;
     for (int k = 0; k < 3; k++)
         P.p[k] = lookAt->p[k] + o.p[k];
-    s = &_aDemocamSetting[DEMOCAM_EYE];
+    s = &Democam_aSetting[DEMOCAM_EYE];
     if (s->Cur.p)
         *destination = *s->Cur.p;
     else if (s->nState & 1)
@@ -405,25 +408,25 @@ static void _Aim(Vec3_t* lookAt, Vec3_t* destination)
 // A follow factor: the setting's, or 1 for one frame after a snap of the anchor setting.
 static float _Follow(int setting)
 {
-    DemocamSetting_t* s = &_aDemocamSetting[setting];
+    DemocamSetting_t* s = &Democam_aSetting[setting];
     if (s->fStep == DEMOCAM_SNAP)
     {
         s->fStep = 0.0f;
         return 1.0f;
     }
-    return _aDemocamSetting[DEMOCAM_FOLLOW].Cur.f;
+    return Democam_aSetting[DEMOCAM_FOLLOW].Cur.f;
 }
 
 void democam_Work(void)
 {
     democam_Interpolate();
-    DemocamXZSpring = {_aDemocamSetting[9].Cur.f, _aDemocamSetting[11].Cur.f, _aDemocamSetting[10].Cur.f};
-    DemocamYSpring = {_aDemocamSetting[12].Cur.f, _aDemocamSetting[14].Cur.f, _aDemocamSetting[13].Cur.f};
-    DemocamYSpringFall = {_aDemocamSetting[15].Cur.f, _aDemocamSetting[17].Cur.f, _aDemocamSetting[16].Cur.f};
+    DemocamXZSpring = {Democam_aSetting[9].Cur.f, Democam_aSetting[11].Cur.f, Democam_aSetting[10].Cur.f};
+    DemocamYSpring = {Democam_aSetting[12].Cur.f, Democam_aSetting[14].Cur.f, Democam_aSetting[13].Cur.f};
+    DemocamYSpringFall = {Democam_aSetting[15].Cur.f, Democam_aSetting[17].Cur.f, Democam_aSetting[16].Cur.f};
 
     Vec3_t lookAt, dest;
     _Aim(&lookAt, &dest);
-    const uint32_t flags = (uint32_t)_aDemocamSetting[DEMOCAM_FLAGS].Cur.i;
+    const uint32_t flags = (uint32_t)Democam_aSetting[DEMOCAM_FLAGS].Cur.i;
     for (int k = 0; k < 3; k++)
     {
         if (flags & (DEMOCAM_HOLD_EYE_X << k))
@@ -445,14 +448,14 @@ void democam_Work(void)
     // Low shots beside a truck on a slope would put the eye under the road: the body stays above it.
     if (democam_KeepAboveGround(&_DemoCamPhysState.Pos, &lookAt) && _DemoCamPhysState.Vel.p[1] < 0.0f)
         _DemoCamPhysState.Vel.p[1] = 0.0f;
-    _DemocamCameraPos = _DemoCamPhysState.Pos;
-    _DemocamCameraTarget = lookAt;
-    _DemocamLastCameraPos = _DemocamCameraPos;
-    _DemocamLastCameraTarget = _DemocamCameraTarget;
+    Democam_CameraPos = _DemoCamPhysState.Pos;
+    Democam_CameraTarget = lookAt;
+    _DemocamLastCameraPos = Democam_CameraPos;
+    _DemocamLastCameraTarget = Democam_CameraTarget;
 
-    Camera_t* c = &_DemocamCamera;
-    c->pTargetAnchor = &_DemocamCameraTarget;
-    c->pPosAnchor = &_DemocamCameraPos;
+    Camera_t* c = &Democam_Camera;
+    c->pTargetAnchor = &Democam_CameraTarget;
+    c->pPosAnchor = &Democam_CameraPos;
     c->TargetOffset = c->PosOffset = Democam_Origin;
     c->UpVec = {{0.0f, 1.0f, 0.0f}};
     c->fTargetXZFactor = c->fTargetYFactor = _Follow(DEMOCAM_LOOKAT);
@@ -464,7 +467,7 @@ void democam_Work(void)
     SoundMicrophone_t* mic = sound_GetMicrophone();
     if (mic)
     {
-        mic->Position = _DemocamCameraPos;
+        mic->Position = Democam_CameraPos;
         Vec2_t v = {{_DemoCamPhysState.Vel.p[0], _DemoCamPhysState.Vel.p[2]}}, unit;
         vec2_CalcUnit(&unit, &v);
         mic->fFacingX = unit.p[0];

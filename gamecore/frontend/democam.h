@@ -1,3 +1,5 @@
+// The demo camera that films attract mode's demo races as their script directs.
+//
 // Demo camera: eighteen settings the demo script sets or moves toward new values, the look-at point and eye
 // destination derived from them each frame, a spring-damped camera body, the camera record and the listener.
 #pragma once
@@ -111,11 +113,10 @@ typedef struct DemocamPhys_s
 } DemocamPhys_t;
 
 extern int democam_demoMode; // 0 no demo race, 1 a demo race, 2 its script is missing or finished
-extern DemocamSetting_t _aDemocamSetting[DEMOCAM_NUM_SETTINGS];
+extern DemocamSetting_t Democam_aSetting[DEMOCAM_NUM_SETTINGS];
 extern DemocamSpring_t DemocamXZSpring, DemocamYSpring, DemocamYSpringFall;
-extern DemocamPhys_t _DemoCamPhysState;
-extern Vec3_t _DemocamCameraPos, _DemocamCameraTarget, _DemocamLastCameraPos, _DemocamLastCameraTarget;
-extern Camera_t _DemocamCamera;
+extern Vec3_t Democam_CameraPos, Democam_CameraTarget;
+extern Camera_t Democam_Camera;
 
 // Demo mode 0, hands the track its demo-mode question, then democam_Reset; 1.
 int democam_ModuleInit(void);

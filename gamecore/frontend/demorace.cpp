@@ -1,3 +1,5 @@
+// Attract mode's side of demo races: tracks, signals, slogans and the demo's end.
+//
 // Demo races, attract mode's side: the tracks and description, the signal queue, the slogans' maths and the
 // demo's end.
 #include "gamecore/frontend/demorace.h"

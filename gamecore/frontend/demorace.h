@@ -1,3 +1,5 @@
+// What attract mode decides about demo races: tracks, description, signals, slogans and the end.
+//
 // Demo races, attract mode's side: the demoable tracks, the demo's race description and seed, the queue of
 // the script's signals, the slogans' words and placement, and when a demo ends.
 #pragma once

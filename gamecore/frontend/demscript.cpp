@@ -1,3 +1,5 @@
+// The demo script's keyframes, checked and turned into demo-camera moves and signals.
+//
 // Demo scripts: the keyframe object checked and taken in, camera moves and event parts handed to the demo
 // camera, and the heading kept relative to the followed racer.
 #include "gamecore/frontend/demscript.h"

@@ -1,3 +1,5 @@
+// Demo scripts, which drive the demo camera and signal attract mode frame by frame.
+//
 // Demo scripts: a demo race's keyframes from the data archive, stepped once a frame to move the demo camera
 // and to send attract mode its signals.
 #pragma once

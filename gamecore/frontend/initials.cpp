@@ -1,3 +1,5 @@
+// Initials entry after a high-score race, with its wheel, time limit and leader board.
+//
 // Initials entry: the tyre of symbols rolled with the wheel, the entry with its time limit, the word check,
 // the store into the high-score tables and to the linked cabinets, the ending countdown and the leader board.
 #include "gamecore/frontend/initials.h"
@@ -267,7 +269,7 @@ int initials_LoadAssets(void)
         TexDef_t* t = obsys_ObjectExists(a.szName) ? (TexDef_t*)obsys_Load(a.szName) : nullptr;
         if (!t)
             continue;
-        a.nAspect = _attract_AspectCode(t->nWidth, t->nHeight);
+        a.nAspect = attract_AspectCode(t->nWidth, t->nHeight);
         if (a.nAspect == ATTRACT_ASPECT_NONE)
             continue;
         a.pTexture = t;
@@ -287,9 +289,9 @@ void initials_DrawAsset(int n, float x, float y, float scale, int centred)
     if (n < 0 || n >= INITIALS_NUM_ASSETS || !(_aAsset[n].nFlags & 1))
         return;
     const InitialsAsset_t* a = &_aAsset[n];
-    _TextQueueQuad(x, y, a->pTexture, (float)a->pTexture->nWidth * scale, (float)a->pTexture->nHeight * scale,
+    text_QueueQuad(x, y, a->pTexture, (float)a->pTexture->nWidth * scale, (float)a->pTexture->nHeight * scale,
                    a->nAspect, 0xFFFFFFu, 255, centred, 0);
-    _DrawQueuedQuads();
+    text_DrawQueuedQuads();
 }
 
 // Draws a loaded picture at scale centred at (x, y) as tiles x tiles copies of itself.
@@ -422,8 +424,8 @@ static void _initials_BuildHighScores(int table, int bLap)
             _apBoardRow[i] = _initials_NewBoardLine(40.0f - 15.0f * (float)i, 15.0f, 12.0f);
         const HighScoreEntry_t* e = &t->aHotTimes[i];
         char* line = Initials_aszBoard[i + 1];
-        _attract_FormatHSLine(line, sizeof Initials_aszBoard[i + 1], i + 1, e->aInitials, e->nTimeHundredths,
-                              score);
+        attract_FormatHSLine(line, sizeof Initials_aszBoard[i + 1], i + 1, e->aInitials, e->nTimeHundredths,
+                             score);
         _initials_ShowLine(_apBoardRow[i], line);
     }
 }

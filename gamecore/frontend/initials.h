@@ -1,3 +1,5 @@
+// Initials entry, in which a player who made a high-score table takes up to three initials.
+//
 // Initials entry: after a race that made a high-score table the player rolls a tyre of symbols with the
 // wheel and takes up to three initials; the entry is stored, sent to the linked cabinets and shown on the
 // leader board before the next mode.

@@ -1,3 +1,5 @@
+// Marquees' scroll arithmetic, letter cells and drawing.
+//
 // Marquees: tick arithmetic of the scroll range, the letter cells of the marquee font, and the letters drawn
 // whole or cut at the panel's sides through the engine's clipped triangles.
 #include "gamecore/frontend/marquis.h"

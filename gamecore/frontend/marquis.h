@@ -1,3 +1,5 @@
+// Marquees: a line of large letters that slides across a panel in the scene or before the camera.
+//
 // Marquees: a line of large letters on a four-cornered panel in the scene or in front of the camera, slid
 // across it by its owner through a scroll position of 65536 ticks.
 #pragma once

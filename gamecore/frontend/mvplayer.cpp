@@ -1,3 +1,5 @@
+// The movie player's file checks, frame step and streaming waits.
+//
 // Movie player: the movie file's header, descriptors and block table checked at open, the frame step over the
 // interleaved blocks, and the waits on the streaming thread.
 #include "gamecore/frontend/mvplayer.h"

@@ -1,3 +1,5 @@
+// The movie player, which shows a movie file's pictures and plays its sound.
+//
 // Movie player: interleaved picture and sound streams read ahead from a movie file, shown as four textures
 // and played from a three-second sound ring on voice slot 31.
 #pragma once
@@ -91,17 +93,33 @@ int mvplayer_SetMovieVol(int volume);
 int mvplayer_SetMoviePan(int pan);
 
 // The decoders (the table's entries).
+// Sets up the 8-bit palettised picture decoder for a 512 x 384 stream: 0, negative when refused.
 int mvplayer_8BitPalDecoderInit(MvplayerStream_t* stream, uint32_t block0Bytes);
+// Starts the 8-bit picture stream: with flag 0 draws the first picture; 0, negative on a failure.
 int mvplayer_8BitPalDecoderStart(MvplayerStream_t* stream, uint32_t blockBytes, int flag);
+// Reads an 8-bit picture block of blockBytes and draws it: 0, -1 on a short read, -2 on a failed draw.
 int mvplayer_8BitPalDecodeBlock(MvplayerStream_t* stream, int blockBytes);
+// Ends the 8-bit picture decoder; 0.
 int mvplayer_8BitPalDecoderUninit(MvplayerStream_t* stream, int flag);
+// Sets up the 16-bit picture decoder (other sizes than 512 x 384 go to the video callback): 0, negative when
+// refused.
 int mvplayer_16BitDecoderInit(MvplayerStream_t* stream, uint32_t block0Bytes);
+// Starts the 16-bit picture stream: with flag 0 decodes the first picture; 0, negative on a failure.
 int mvplayer_16BitDecoderStart(MvplayerStream_t* stream, uint32_t blockBytes, int flag);
+// Reads a 16-bit picture block of blockBytes and draws it or hands it to the video callback: 0, negative on a
+// failure.
 int mvplayer_16BitDecodeBlock(MvplayerStream_t* stream, int blockBytes);
+// Ends the 16-bit picture decoder; 0.
 int mvplayer_16BitDecoderUninit(MvplayerStream_t* stream, int flag);
+// Sets up the sound ring and its first block for the movie's sound: 0, negative when refused or out of
+// memory.
 int mvplayer_16BitPCMDecoderInit(MvplayerStream_t* stream, uint32_t block0Bytes);
+// Starts the sound ring on voice slot 31 at the movie's volume and pan: 0, negative when refused or no voice.
 int mvplayer_16BitPCMDecoderStart(MvplayerStream_t* stream, uint32_t blockBytes, int flag);
+// Writes a sound block of blockBytes into the ring's next third: 0, -1 for a size out of range or a short
+// read.
 int mvplayer_16BitPCMDecodeBlock(MvplayerStream_t* stream, int blockBytes);
+// Stops the sound ring and frees its voice and buffer; 0.
 int mvplayer_16BitPCMDecoderUninit(MvplayerStream_t* stream, int flag);
 
 // Reads count bytes of the movie (a multiple of 4) into destination (null: dropped), waiting for the

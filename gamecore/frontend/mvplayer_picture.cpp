@@ -1,3 +1,5 @@
+// The movie player's picture decoders.
+//
 // Movie player's picture decoders: 8-bit palettised and 16-bit pictures unpacked in four pieces into four
 // textures and drawn full screen, and 16-bit pictures of other sizes handed to the video callback.
 #include "gamecore/frontend/mvplayer.h"

@@ -1,3 +1,5 @@
+// The movie player's sound ring, volume and pan.
+//
 // Movie player's sound: 16-bit mono blocks written a third at a time into a three-second ring that voice slot
 // 31 plays round and round, and the movie's volume and pan.
 #include "gamecore/frontend/mvplayer.h"

@@ -1,3 +1,5 @@
+// The selection screens' states and their game, track, truck and transmission screens.
+//
 // Selection screens: the launch, the screen states, the wheel to choice with its detents, the time-outs, and
 // the game, track, truck and transmission screens with their bulbs, caution text and flames.
 #include "console/cpuspeed.h"
@@ -64,7 +66,7 @@ int& Wrapper_bNoCatchup = Wrapper_Game.bNoCatchup;
 int& Wrapper_bNoNitro = Wrapper_Game.bNoNitro;
 
 // clang-format off
-const AltgameMenuRow_t _AltgameMenu[WRAPPER_NUM_GAMES] = {
+const AltgameMenuRow_t Wrapper_aAltgameMenu[WRAPPER_NUM_GAMES] = {
     // large   x       y       z     game type          announcer     button
     {16, 137.0f, 206.0f, 0.0f, RACE_GAME_DERBY,         0x32331F47u, 19},
     {17, 260.0f, 237.0f, 0.0f, RACE_GAME_RACE,          0x06B2FCD0u, 20},
@@ -81,22 +83,22 @@ static const uint8_t _wrapper_aYellow[4] = {4, 240, 240, 255};
 static const uint8_t _wrapper_aGreen[4] = {4, 220, 4, 255};
 static const uint8_t _wrapper_aGlowRed[4] = {0, 0, 255, 255};
 
-int& _wrapper_nLockout = Wrapper_Game.nLockout;
-int& _wrapper_nFrame = Wrapper_Game.nFrame;
-int& _wrapper_nCursor = Wrapper_Game.nCursor;
-int& _wrapper_nChosen = Wrapper_Game.nChosen;
-int& _wrapper_bConfirm = Wrapper_Game.bConfirm;
-int& _wrapper_nDefault = Wrapper_Game.nDefault;
-float& _wrapper_fWheelSmooth = Wrapper_Game.fWheelSmooth;
-float& _wrapper_fWheelRaw = Wrapper_Game.fWheelRaw;
-int& _wrapper_nNumSelections = Wrapper_Game.nNumSelections;
-int& _nMirroredTrack = Wrapper_Game.nMirroredTrack;
-int& _nSteeringStrength = Wrapper_Game.nSteeringStrength;
-int& _wrapper_nAssertedGame = Wrapper_Game.nAssertedGame;
-int& _wrapper_nAssertedTrack = Wrapper_Game.nAssertedTrack;
-int& _wrapper_bLoading = Wrapper_Game.bLoading;
-GameText_t*& _wrapper_pTimeoutText = Wrapper_Game.pTimeoutText;
-GameText_t*& _wrapper_pWaitingText = Wrapper_Game.pWaitingText;
+static int& _wrapper_nLockout = Wrapper_Game.nLockout;
+static int& _wrapper_nFrame = Wrapper_Game.nFrame;
+int& Wrapper_nCursor = Wrapper_Game.nCursor;
+int& Wrapper_nChosen = Wrapper_Game.nChosen;
+static int& _wrapper_bConfirm = Wrapper_Game.bConfirm;
+static int& _wrapper_nDefault = Wrapper_Game.nDefault;
+static float& _wrapper_fWheelSmooth = Wrapper_Game.fWheelSmooth;
+static float& _wrapper_fWheelRaw = Wrapper_Game.fWheelRaw;
+int& Wrapper_nNumSelections = Wrapper_Game.nNumSelections;
+int& Wrapper_nMirroredTrack = Wrapper_Game.nMirroredTrack;
+int& Wrapper_nSteeringStrength = Wrapper_Game.nSteeringStrength;
+int& Wrapper_nAssertedGame = Wrapper_Game.nAssertedGame;
+int& Wrapper_nAssertedTrack = Wrapper_Game.nAssertedTrack;
+int& Wrapper_bLoading = Wrapper_Game.bLoading;
+static GameText_t*& _wrapper_pTimeoutText = Wrapper_Game.pTimeoutText;
+static GameText_t*& _wrapper_pWaitingText = Wrapper_Game.pWaitingText;
 
 static GameText_t* (&_wrapper_apDescription)[3] = Wrapper_Game.apDescription;
 static GameText_t*& _wrapper_pCautionText = Wrapper_Game.pCautionText;
@@ -149,7 +151,7 @@ static const char* _Phrase(int n)
 // Clock and time-out
 // ---------------------------------------------------------------------------------------------------------
 
-double _wrapper_Seconds(void)
+double wrapper_Seconds(void)
 {
     unsigned hi = 0, lo = 0;
     cpuTimeStamp(&hi, &lo);
@@ -170,38 +172,38 @@ double _wrapper_Seconds(void)
     return _wrapper_fClock;
 }
 
-void _wrapper_SetTimeout(int seconds)
+static void _wrapper_SetTimeout(int seconds)
 {
-    _wrapper_fDeadline = std::floor(_wrapper_Seconds()) + seconds;
+    _wrapper_fDeadline = std::floor(wrapper_Seconds()) + seconds;
     _wrapper_fSuspended = -1.0;
     _wrapper_bTimeoutFired = 0;
 }
 
 static int _wrapper_Remainder(void)
 {
-    double left = _wrapper_fSuspended >= 0.0 ? _wrapper_fSuspended : _wrapper_fDeadline - _wrapper_Seconds();
+    double left = _wrapper_fSuspended >= 0.0 ? _wrapper_fSuspended : _wrapper_fDeadline - wrapper_Seconds();
     return (int)std::floor(left);
 }
 
-void _SuspendTimer(int suspend)
+void wrapper_SuspendTimer(int suspend)
 {
     // The time left is kept to the fraction, so the screen goes on with the same remainder.
     if (suspend)
     {
         if (_wrapper_fSuspended < 0.0)
         {
-            double left = _wrapper_fDeadline - _wrapper_Seconds();
+            double left = _wrapper_fDeadline - wrapper_Seconds();
             _wrapper_fSuspended = left > 0.0 ? left : 0.0;
         }
     }
     else if (_wrapper_fSuspended >= 0.0)
     {
-        _wrapper_fDeadline = _wrapper_Seconds() + _wrapper_fSuspended;
+        _wrapper_fDeadline = wrapper_Seconds() + _wrapper_fSuspended;
         _wrapper_fSuspended = -1.0;
     }
 }
 
-int _TimeoutCounter(float y, int show)
+int wrapper_TimeoutCounter(float y, int show)
 {
     int r = _wrapper_Remainder();
     GameText_t* t = _wrapper_pTimeoutText;
@@ -227,7 +229,7 @@ int _TimeoutCounter(float y, int show)
 // Wheel to choice
 // ---------------------------------------------------------------------------------------------------------
 
-void _UpdateSelectionControls(void)
+static void _UpdateSelectionControls(void)
 {
     controls_CheckControls();
     float u = (Controls_InputState.fWheel.load() + 1.0f) / 2.0f;
@@ -240,7 +242,7 @@ void _UpdateSelectionControls(void)
     // the wheel spreads over, a locked one too. (At (k + 1) / (n + 1) of n selectable choices a detent stood
     // on a slot's border when a choice was locked, and within the servo's dead band of it at the ends: a
     // wheel let go could rest in the neighbouring choice.)
-    int n = _wrapper_nNumSelections;
+    int n = Wrapper_nNumSelections;
     if (n > 0)
     {
         const float slot = std::fmin(std::trunc((float)n * u), (float)(n - 1));
@@ -253,10 +255,10 @@ void _UpdateSelectionControls(void)
         s += u > s ? 0.1f : -0.1f;
     s += 0.1f * (u - s);
     _wrapper_fWheelSmooth = s;
-    int N = _wrapper_nNumSelections > 0 ? _wrapper_nNumSelections : 1;
+    int N = Wrapper_nNumSelections > 0 ? Wrapper_nNumSelections : 1;
     int cursor = (int)((float)N * s), chosen = (int)((float)N * u);
-    _wrapper_nCursor = cursor < 0 ? 0 : cursor > N - 1 ? N - 1 : cursor;
-    _wrapper_nChosen = chosen < 0 ? 0 : chosen > N - 1 ? N - 1 : chosen;
+    Wrapper_nCursor = cursor < 0 ? 0 : cursor > N - 1 ? N - 1 : cursor;
+    Wrapper_nChosen = chosen < 0 ? 0 : chosen > N - 1 ? N - 1 : chosen;
     _wrapper_bConfirm = controls_Click(&Controls_InputState.nEdges, WRAPPER_CONFIRM_MASK) != 0;
 }
 
@@ -318,7 +320,7 @@ static void _wrapper_BuildTexts(void)
         text_gametext_SetText(_wrapper_pTimeoutText, "99");
 }
 
-void _wrapper_RemoveTexts(void)
+void wrapper_RemoveTexts(void)
 {
     GameText_t** all[] = {&_wrapper_apDescription[0], &_wrapper_apDescription[1], &_wrapper_apDescription[2],
                           &_wrapper_pCautionText,     &_wrapper_pWaitingText,     &_wrapper_pTimeoutText};
@@ -391,19 +393,19 @@ int wrapper_ModuleInit(void)
     Gamenet_Hooks.pfnAssertTrackSelection = wrapper_AssertTrackSelection;
     Gamenet_Hooks.pfnAssertGameSelection = wrapper_AssertGameSelection;
     Gamenet_Hooks.pfnNetLaunch = wrapper_NetLaunch;
-    _wrapper_ForgetSlots(); // the asset table's rows
-    _wrapper_ResetMenus();
-    _wrapper_InitDrawing();
-    _wrapper_ReadInfo();
+    wrapper_ForgetSlots(); // the asset table's rows
+    wrapper_ResetMenus();
+    wrapper_InitDrawing();
+    wrapper_ReadInfo();
     return 1;
 }
 
 void wrapper_Reset(void)
 {
-    _wrapper_InitDrawing();
-    _wrapper_ResetMenus();
+    wrapper_InitDrawing();
+    wrapper_ResetMenus();
     camera_SetFadeColor(nullptr, 0, 0, 0);
-    _pSecretCodeMarquis = nullptr;
+    Wrapper_pSecretCodeMarquis = nullptr;
 }
 
 static void _WrapperInitDisplay(void)
@@ -426,24 +428,24 @@ static void _WrapperInit(void)
     if (_NetworkOn())
         mproc_Create(&Mproc_pGameList, gamenet_Work, WRAPPER_CLASS);
     clock_StartClock();
-    mproc_Sleep(_WrapperMaster, 1);
+    mproc_Sleep(wrapper_Master, 1);
 }
 
 void wrapper_Launch(int state)
 {
-    _wrapper_RemoveTexts();
+    wrapper_RemoveTexts();
     // A launch that follows screens that never started a race takes its slots afresh.
-    _wrapper_UnloadEverything();
-    _pSecretCodeMarquis = nullptr;
-    _wrapper_cNationality = _wrapper_NationalityFor(OperatorSettings.nLanguage);
+    wrapper_UnloadEverything();
+    Wrapper_pSecretCodeMarquis = nullptr;
+    Wrapper_cNationality = wrapper_NationalityFor(OperatorSettings.nLanguage);
     wrapper_LoadAssets(WRAPPER_ASSETS_MUSIC);
     wrapper_LoadAssets(WRAPPER_ASSETS_SOUNDS);
     wrapper_LoadAssets(WRAPPER_ASSETS_SCREEN);
     if (Attract_Hooks.pfnResetSystems)
         Attract_Hooks.pfnResetSystems();
     _wrapper_BuildTexts();
-    _wrapper_ResetSecretCodes();
-    _InitSecretCodes();
+    wrapper_ResetSecretCodes();
+    wrapper_InitSecretCodes();
     wrapper_LoadAssets(WRAPPER_ASSETS_TRACKS);
     sound_SetBlockMask(-1);
     Race_pCurrentRace = nullptr;
@@ -451,13 +453,13 @@ void wrapper_Launch(int state)
     Wrapper_nGameSelected = Wrapper_nTrackSelected = Wrapper_nTruckSelected = -1;
     Wrapper_bAutomatic = 1;
     Wrapper_bNoAi = Wrapper_bNoCatchup = Wrapper_bNoNitro = 0;
-    _nMirroredTrack = 0;
-    _nSteeringStrength = 1;
+    Wrapper_nMirroredTrack = 0;
+    Wrapper_nSteeringStrength = 1;
     _wrapper_fMirrorScale = 1.0f;
     _wrapper_nLockout = 0;
     _wrapper_nLeaving = 0;
     _wrapper_bFromLink = 0;
-    _wrapper_nAssertedGame = _wrapper_nAssertedTrack = -1;
+    Wrapper_nAssertedGame = Wrapper_nAssertedTrack = -1;
     _wrapper_nPrevCursor = -1;
     _wrapper_fWheelSmooth = _wrapper_fWheelRaw = 0.5f;
     _wrapper_nCaution = -1;
@@ -465,11 +467,11 @@ void wrapper_Launch(int state)
     _wrapper_nKeptModel = -1;
     _wrapper_bTrannyConfirmed = 0;
     _wrapper_fSuspended = -1.0;
-    _wrapper_ResetStart();
+    wrapper_ResetStart();
 
     _WrapperInitDisplay();
     coins_SetGameInProgress(1);
-    _wrapper_ClearMenuList();
+    wrapper_ClearMenuList();
     _wrapper_DropConfirms();
     sound_PlayEZ_nSoundGroupMask = 2;
     sound_SetSysinfoProfile(0);
@@ -479,8 +481,8 @@ void wrapper_Launch(int state)
         {4, 5, 1.0f, 2, 423.0f, 68.0f, {53, 54, 55, 56}, 0, 0, 1},
         {4, 5, 1.2f, 2, 392.0f, 327.0f, {53, 54, 55, 56}, 0, 0, 1},
     };
-    _wrapper_GasAnim[0] = gas[0];
-    _wrapper_GasAnim[1] = gas[1];
+    Wrapper_aGasAnim[0] = gas[0];
+    Wrapper_aGasAnim[1] = gas[1];
     sound_EnableSleepKill(0);
     ffbnew_SetFFBMode(0);
     ffbnew_SetFFBPosition(0.5f, 0.3f);
@@ -504,9 +506,9 @@ int wrapper_SetState(int state)
     _wrapper_nDoors = 0;
     _wrapper_nLeaving = 0;
     _wrapper_bFromLink = 0;
-    _wrapper_nTitleCounter = 0;
+    Wrapper_nTitleCounter = 0;
     _wrapper_nPrevCursor = -1;
-    _wrapper_StopSelectionSound();
+    wrapper_StopSelectionSound();
     switch (state)
     {
         case WRAPPER_STATE_GAME:
@@ -517,30 +519,30 @@ int wrapper_SetState(int state)
             _wrapper_nVoiceCountdown = WRAPPER_VOICE_FRAMES;
             announce_Announce(128, 0, 0, 30, WRAPPER_GREETING);
             ffbnew_SetFFBPosition(0.5f, 0.3f);
-            _wrapper_nNumSelections = WRAPPER_NUM_GAMES;
+            Wrapper_nNumSelections = WRAPPER_NUM_GAMES;
             _wrapper_SetTimeout(WRAPPER_GAME_SECONDS);
             break;
         case WRAPPER_STATE_TRACK:
         case WRAPPER_STATE_TRUCK:
         {
-            RectFanMenu_t* menu = state == WRAPPER_STATE_TRACK ? &_TrackMenu : &_TruckMenu;
+            RectFanMenu_t* menu = state == WRAPPER_STATE_TRACK ? &Wrapper_TrackMenu : &Wrapper_TruckMenu;
             for (GameText_t* t : _wrapper_apDescription)
                 if (t)
                     text_gametext_SleepString(t);
             if (_NetworkOn())
                 gamenet_SetSubState(state == WRAPPER_STATE_TRACK ? 6 : 8);
             _wrapper_nVoiceCountdown = WRAPPER_VOICE_FRAMES;
-            _wrapper_nNumSelections = menu->nCount;
-            int first = _NearestOneThatIsEnabled(menu, 0);
+            Wrapper_nNumSelections = menu->nCount;
+            int first = wrapper_NearestEnabled(menu, 0);
             _wrapper_nDefault = first;
             _wrapper_SetTimeout((int)menu->nTimeout);
-            _wrapper_ResetMenu(menu);
-            _wrapper_AddMenu(menu);
+            wrapper_ResetMenu(menu);
+            wrapper_AddMenu(menu);
             ffbnew_SetFFBPosition(0.5f, 0.3f);
             break;
         }
         case WRAPPER_STATE_TRANNY:
-            _wrapper_nNumSelections = 2;
+            Wrapper_nNumSelections = 2;
             _wrapper_SetTimeout(WRAPPER_TRANNY_SECONDS);
             if (_NetworkOn())
                 gamenet_SetSubState(9);
@@ -573,12 +575,12 @@ static void _wrapper_LockMenu(RectFanMenu_t* menu, int mask, int lock, int lastB
 
 void wrapper_LockTrack(int mask, int lock)
 {
-    _wrapper_LockMenu(&_TrackMenu, mask, lock, 18);
+    _wrapper_LockMenu(&Wrapper_TrackMenu, mask, lock, 18);
 }
 
 void wrapper_LockTruck(int mask, int lock)
 {
-    _wrapper_LockMenu(&_TruckMenu, mask, lock, 11);
+    _wrapper_LockMenu(&Wrapper_TruckMenu, mask, lock, 11);
 }
 
 // Rating bulbs, flames
@@ -589,9 +591,9 @@ static void _wrapper_DrawRating(int rating)
     _wrapper_nBulbCounter++;
     int redLit = rating == 0 && ((_wrapper_nBulbCounter >> 2) & 1);
     int yellowLit = rating == 1 && ((_wrapper_nBulbCounter >> 3) & 1);
-    _WrapperDrawAsset(33, 315.0f, 284.0f, 1.0f, 1.0f, redLit ? 255 : 128, 255, 1, 0, nullptr);
-    _WrapperDrawAsset(34, 257.0f, 284.0f, 1.0f, 1.0f, yellowLit ? 255 : 128, 255, 1, 0, nullptr);
-    _WrapperDrawAsset(35, 200.0f, 284.0f, 1.0f, 1.0f, rating == 2 ? 255 : 128, 255, 1, 0, nullptr);
+    wrapper_DrawAsset(33, 315.0f, 284.0f, 1.0f, 1.0f, redLit ? 255 : 128, 255, 1, 0, nullptr);
+    wrapper_DrawAsset(34, 257.0f, 284.0f, 1.0f, 1.0f, yellowLit ? 255 : 128, 255, 1, 0, nullptr);
+    wrapper_DrawAsset(35, 200.0f, 284.0f, 1.0f, 1.0f, rating == 2 ? 255 : 128, 255, 1, 0, nullptr);
     _wrapper_SetCaution(rating);
     if (rating == 0)
     {
@@ -604,7 +606,7 @@ static void _wrapper_DrawRating(int rating)
     {
         int row = 69 + (_wrapper_nFrame / 2) % 8;
         float scale = 2.1f + 0.0125f * (float)_wrapper_nFlameSteps;
-        _WrapperDrawAsset(row, 256.0f, 156.0f, scale, scale, 32 * _wrapper_nFlameSteps - 1, 255, 1, 0,
+        wrapper_DrawAsset(row, 256.0f, 156.0f, scale, scale, 32 * _wrapper_nFlameSteps - 1, 255, 1, 0,
                           nullptr);
     }
 }
@@ -633,26 +635,27 @@ static void _wrapper_ShowDescription(int row)
 static void _SelectGame(void)
 {
     _wrapper_nFrame++;
-    _DrawBackground(12);
-    _RunAnim(&_wrapper_GasAnim[1]);
-    _RunSteeringWheel(83.0f, 292.0f, 1.3f);
-    int cursor = _wrapper_nCursor;
-    _WrapperDrawAsset((int)_AltgameMenu[cursor].nLarge, 256.0f, 138.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
+    wrapper_DrawBackground(12);
+    wrapper_RunAnim(&Wrapper_aGasAnim[1]);
+    wrapper_RunSteeringWheel(83.0f, 292.0f, 1.3f);
+    int cursor = Wrapper_nCursor;
+    wrapper_DrawAsset((int)Wrapper_aAltgameMenu[cursor].nLarge, 256.0f, 138.0f, 1.0f, 1.0f, 255, 255, 1, 0,
+                      nullptr);
     for (int i = 0; i < WRAPPER_NUM_GAMES; i++)
     {
-        const AltgameMenuRow_t* g = &_AltgameMenu[i];
+        const AltgameMenuRow_t* g = &Wrapper_aAltgameMenu[i];
         float glow = i == 1 ? 1.3f : 1.1f, plain = i == 1 ? 1.07f : 1.0f;
         if (i == cursor)
-            _WrapperDrawAsset(WRAPPER_ROW_GLOW, g->fX, g->fY, glow, glow, 255, 255, 1, 0, _wrapper_aGlowRed);
+            wrapper_DrawAsset(WRAPPER_ROW_GLOW, g->fX, g->fY, glow, glow, 255, 255, 1, 0, _wrapper_aGlowRed);
         else
-            _WrapperDrawAsset((int)g->nButton, g->fX, g->fY, plain, plain, 255, 255, 1, 0, nullptr);
+            wrapper_DrawAsset((int)g->nButton, g->fX, g->fY, plain, plain, 255, 255, 1, 0, nullptr);
     }
     _wrapper_ShowDescription(cursor);
     if (cursor != _wrapper_nPrevCursor && _wrapper_nPrevCursor >= 0)
-        _SelectionSound(WRAPPER_SAMPLE_PING, WrapperInfo.fPing, 0);
+        wrapper_PlaySelectionSound(WRAPPER_SAMPLE_PING, WrapperInfo.fPing, 0);
     _wrapper_nPrevCursor = cursor;
 
-    int remainder = _TimeoutCounter(28.0f, 1);
+    int remainder = wrapper_TimeoutCounter(28.0f, 1);
     if (_wrapper_nLeaving)
     {
         if (--_wrapper_nLeaving == 0)
@@ -660,23 +663,23 @@ static void _SelectGame(void)
         return;
     }
     int choice = -1, fromLink = 0;
-    if (_wrapper_nAssertedGame >= 0 && _wrapper_nAssertedGame < WRAPPER_NUM_GAMES)
+    if (Wrapper_nAssertedGame >= 0 && Wrapper_nAssertedGame < WRAPPER_NUM_GAMES)
     {
-        choice = _wrapper_nAssertedGame;
+        choice = Wrapper_nAssertedGame;
         fromLink = 1;
     }
     else if (!_wrapper_LockedOut())
     {
         if (_wrapper_bConfirm || remainder < -1)
-            choice = _wrapper_nChosen;
+            choice = Wrapper_nChosen;
     }
     if (choice < 0)
         return;
-    _SelectionSound(WRAPPER_SAMPLE_CONFIRM, WrapperInfo.fConfirm, 0);
+    wrapper_PlaySelectionSound(WRAPPER_SAMPLE_CONFIRM, WrapperInfo.fConfirm, 0);
     _wrapper_nLockout = WRAPPER_LOCKOUT;
-    announce_Announce(130, 1, 0, 30, _AltgameMenu[choice].nAnnounce);
+    announce_Announce(130, 1, 0, 30, Wrapper_aAltgameMenu[choice].nAnnounce);
     announce_Announce(128, 0, 0, 30, WRAPPER_GAME_VOICE);
-    Wrapper_nGameSelected = (int)_AltgameMenu[choice].nGameType;
+    Wrapper_nGameSelected = (int)Wrapper_aAltgameMenu[choice].nGameType;
     _wrapper_nPrevCursor = choice;
     if (!fromLink && _NetworkOn())
         gamenet_AssertGameSelection(Wrapper_nGameSelected);
@@ -690,9 +693,9 @@ static void _SelectGame(void)
 static void _wrapper_DrawHighlight(RectFanMenu_t* menu, int chosen, int cursor)
 {
     float x, y;
-    _wrapper_PathPosition((unsigned)chosen * WRAPPER_SLOT_UNITS, &x, &y);
+    wrapper_PathPosition((unsigned)chosen * WRAPPER_SLOT_UNITS, &x, &y);
     int rating = menu->aEntries[cursor].nRating;
-    _WrapperDrawAsset(WRAPPER_ROW_HIGHLIGHT, x, y, 1.0f, 1.0f, 128, 255, 1, 0, _wrapper_RatingTint(rating));
+    wrapper_DrawAsset(WRAPPER_ROW_HIGHLIGHT, x, y, 1.0f, 1.0f, 128, 255, 1, 0, _wrapper_RatingTint(rating));
 }
 
 static void _wrapper_MaybeTease(int remainder)
@@ -711,14 +714,14 @@ static void _wrapper_MaybeTease(int remainder)
 // the time-out; the remainder.
 static int _wrapper_MenuScreenPieces(RectFanMenu_t* menu, int titleLimit, void (*buttons)(void))
 {
-    _wrapper_DrawRating(menu->aEntries[_wrapper_nCursor].nRating);
-    _DrawSelectionTitle(titleLimit);
-    if (_nSecretCodeState < 0)
+    _wrapper_DrawRating(menu->aEntries[Wrapper_nCursor].nRating);
+    wrapper_DrawSelectionTitle(titleLimit);
+    if (Wrapper_nSecretCodeState < 0)
         buttons();
-    _RunAnim(&_wrapper_GasAnim[0]);
-    _RunSteeringWheel(387.0f, 35.0f, 1.0f);
-    _wrapper_DrawHighlight(menu, _wrapper_nChosen, _wrapper_nCursor);
-    int remainder = _TimeoutCounter(45.0f, 1);
+    wrapper_RunAnim(&Wrapper_aGasAnim[0]);
+    wrapper_RunSteeringWheel(387.0f, 35.0f, 1.0f);
+    _wrapper_DrawHighlight(menu, Wrapper_nChosen, Wrapper_nCursor);
+    int remainder = wrapper_TimeoutCounter(45.0f, 1);
     _wrapper_MaybeTease(remainder);
     return remainder;
 }
@@ -736,40 +739,40 @@ static void _wrapper_FlyOut(RectFanMenu_t* menu)
 // Cursor and choice snapped to selectable entries; the entry confirmed or -1.
 static void _wrapper_SnapChoices(RectFanMenu_t* menu)
 {
-    int c = _NearestOneThatIsEnabled(menu, _wrapper_nCursor);
-    int k = _NearestOneThatIsEnabled(menu, _wrapper_nChosen);
+    int c = wrapper_NearestEnabled(menu, Wrapper_nCursor);
+    int k = wrapper_NearestEnabled(menu, Wrapper_nChosen);
     if (c >= 0)
-        _wrapper_nCursor = c;
+        Wrapper_nCursor = c;
     if (k >= 0)
-        _wrapper_nChosen = k;
+        Wrapper_nChosen = k;
     if (c >= 0)
         menu->nCurrent = (uint16_t)c;
-    if (_wrapper_nCursor != _wrapper_nPrevCursor && _wrapper_nPrevCursor >= 0)
-        _SelectionSound(WRAPPER_SAMPLE_PING, WrapperInfo.fPing, 0);
-    if (_wrapper_nCursor >= 0 && _NearestOneThatIsEnabled(menu, _wrapper_nCursor) == _wrapper_nCursor)
-        _wrapper_nDefault = _wrapper_nCursor;
-    _wrapper_nPrevCursor = _wrapper_nCursor;
+    if (Wrapper_nCursor != _wrapper_nPrevCursor && _wrapper_nPrevCursor >= 0)
+        wrapper_PlaySelectionSound(WRAPPER_SAMPLE_PING, WrapperInfo.fPing, 0);
+    if (Wrapper_nCursor >= 0 && wrapper_NearestEnabled(menu, Wrapper_nCursor) == Wrapper_nCursor)
+        _wrapper_nDefault = Wrapper_nCursor;
+    _wrapper_nPrevCursor = Wrapper_nCursor;
 }
 
 static void _SelectTrack(void)
 {
-    RectFanMenu_t* menu = &_TrackMenu;
+    RectFanMenu_t* menu = &Wrapper_TrackMenu;
     _wrapper_nFrame++;
     if (_wrapper_nFrame <= 15)
-        _DrawBackground2(_wrapper_nFrame);
-    _DrawBackground(23);
-    _WorkRectFanMenu();
+        wrapper_DrawBackground2(_wrapper_nFrame);
+    wrapper_DrawBackground(23);
+    wrapper_WorkRectFanMenu();
     _wrapper_SnapChoices(menu);
-    int chosen = _wrapper_nChosen;
+    int chosen = Wrapper_nChosen;
     const RectFanMenuEntry_t* ce = &menu->aEntries[chosen];
-    float target = _nMirroredTrack ? -1.0f : 1.0f;
+    float target = Wrapper_nMirroredTrack ? -1.0f : 1.0f;
     if (_wrapper_fMirrorScale < target)
         _wrapper_fMirrorScale = std::fmin(target, _wrapper_fMirrorScale + 0.1f);
     else if (_wrapper_fMirrorScale > target)
         _wrapper_fMirrorScale = std::fmax(target, _wrapper_fMirrorScale - 0.1f);
-    _WrapperDrawAsset(ce->bAltShown ? ce->nAltMain : ce->nMain, 256.0f, 120.0f, _wrapper_fMirrorScale, 1.0f,
+    wrapper_DrawAsset(ce->bAltShown ? ce->nAltMain : ce->nMain, 256.0f, 120.0f, _wrapper_fMirrorScale, 1.0f,
                       255, 255, 1, 0, nullptr);
-    int remainder = _wrapper_MenuScreenPieces(menu, 15, _DrawViewButtons_TrackScreen);
+    int remainder = _wrapper_MenuScreenPieces(menu, 15, wrapper_DrawTrackViewButtons);
     if (_wrapper_nLeaving)
     {
         if (--_wrapper_nLeaving == 0)
@@ -780,22 +783,22 @@ static void _SelectTrack(void)
         }
         return;
     }
-    int pick = -1, mirrored = _nMirroredTrack, fromLink = 0;
+    int pick = -1, mirrored = Wrapper_nMirroredTrack, fromLink = 0;
     int lockedOut = _wrapper_LockedOut();
-    if (_wrapper_nAssertedTrack >= 0 && !lockedOut)
+    if (Wrapper_nAssertedTrack >= 0 && !lockedOut)
     {
-        int t = _wrapper_nAssertedTrack;
+        int t = Wrapper_nAssertedTrack;
         mirrored = t >= menu->nCount;
         pick = mirrored ? t - menu->nCount : t;
         fromLink = 1;
         if (pick >= menu->nCount)
             pick = -1;
     }
-    else if (!lockedOut && _nSecretCodeState < 0)
+    else if (!lockedOut && Wrapper_nSecretCodeState < 0)
     {
         if (remainder <= 0 && _wrapper_nDefault >= 0)
         {
-            _wrapper_nCursor = _wrapper_nDefault;
+            Wrapper_nCursor = _wrapper_nDefault;
             menu->nCurrent = (uint16_t)_wrapper_nDefault;
         }
         if (remainder < -1)
@@ -809,10 +812,10 @@ static void _SelectTrack(void)
     if (!fromLink &&
         (e->bLocked || !(e->nFlags & (mirrored ? WRAPPER_ENTRY_ALTERNATE : WRAPPER_ENTRY_SELECTABLE))))
         return;
-    _SelectionSound(WRAPPER_SAMPLE_CONFIRM, WrapperInfo.fConfirm, 0);
+    wrapper_PlaySelectionSound(WRAPPER_SAMPLE_CONFIRM, WrapperInfo.fConfirm, 0);
     _wrapper_nLockout = WRAPPER_LOCKOUT;
     Wrapper_nTrackSelected = mirrored ? e->nAltValue : e->nValue;
-    _nMirroredTrack = mirrored;
+    Wrapper_nMirroredTrack = mirrored;
     announce_Announce(130, 1, 0, 30, mirrored ? e->nAltAnnounce : e->nAnnounce);
     carAI_FillLocalNetInfo((uint8_t)Wrapper_nTrackSelected);
     announce_Announce(128, 0, 0, 30, WRAPPER_TRACK_VOICE);
@@ -824,10 +827,10 @@ static void _SelectTrack(void)
 
 static void _wrapper_DrawTruckModel(void)
 {
-    const RectFanMenuEntry_t* e = &_TruckMenu.aEntries[_wrapper_nChosen];
+    const RectFanMenuEntry_t* e = &Wrapper_TruckMenu.aEntries[Wrapper_nChosen];
     _wrapper_nTruckAngle = (_wrapper_nTruckAngle + 512) & 0xFFFF;
-    if (_wrapper_Enabled(e))
-        _WrapperDrawModel(e->bAltShown ? e->nAltMain : e->nMain, 0.0f, -4.0f, 60.0f, _wrapper_nTruckAngle,
+    if (wrapper_Enabled(e))
+        wrapper_DrawModel(e->bAltShown ? e->nAltMain : e->nMain, 0.0f, -4.0f, 60.0f, _wrapper_nTruckAngle,
                           0.8f);
 }
 
@@ -837,21 +840,21 @@ static void _wrapper_DrawDoors(float closure)
     // leave the depth buffer clear for the truck that rolls over them.
     float shift = (1.0f - closure) * 256.0f;
     const int depth = gutil_ZbufferSetState(GUTIL_ZBUFFER_OFF);
-    _WrapperDrawAsset(100, 0.0f - shift, 400.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
-    _WrapperDrawAsset(102, 0.0f - shift, 144.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
-    _WrapperDrawAsset(101, 256.0f + shift, 400.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
-    _WrapperDrawAsset(103, 256.0f + shift, 144.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
-    _WrapperDrawAsset(104, 225.0f + shift, 400.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
-    _WrapperDrawAsset(105, 225.0f + shift, 144.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
+    wrapper_DrawAsset(100, 0.0f - shift, 400.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
+    wrapper_DrawAsset(102, 0.0f - shift, 144.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
+    wrapper_DrawAsset(101, 256.0f + shift, 400.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
+    wrapper_DrawAsset(103, 256.0f + shift, 144.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
+    wrapper_DrawAsset(104, 225.0f + shift, 400.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
+    wrapper_DrawAsset(105, 225.0f + shift, 144.0f, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
     gutil_ZbufferSetState(depth);
 }
 
 static void _SelectTruck(void)
 {
-    RectFanMenu_t* menu = &_TruckMenu;
+    RectFanMenu_t* menu = &Wrapper_TruckMenu;
     _wrapper_nFrame++;
-    _DrawBackground(23);
-    _WorkRectFanMenu();
+    wrapper_DrawBackground(23);
+    wrapper_WorkRectFanMenu();
     if (_wrapper_nDoors > 0)
     {
         // The doors close over the truck screen; then the transmission screen follows.
@@ -859,25 +862,25 @@ static void _SelectTruck(void)
         if (--_wrapper_nDoors == 0)
         {
             _wrapper_StopCaution();
-            _wrapper_EndSecretCodes();
-            _SuspendTimer(0);
+            wrapper_EndSecretCodes();
+            wrapper_SuspendTimer(0);
             wrapper_SetState(WRAPPER_STATE_TRANNY);
         }
         return;
     }
     _wrapper_SnapChoices(menu);
-    int chosen = _wrapper_nChosen;
+    int chosen = Wrapper_nChosen;
     _wrapper_DrawTruckModel();
-    int remainder = _wrapper_MenuScreenPieces(menu, 30, _DrawViewButtons_TruckScreen);
+    int remainder = _wrapper_MenuScreenPieces(menu, 30, wrapper_DrawTruckViewButtons);
     int pick = -1;
-    if (_wrapper_LockedOut() || _nSecretCodeState >= 0)
+    if (_wrapper_LockedOut() || Wrapper_nSecretCodeState >= 0)
         return;
     // The time-out fires once when the remainder reaches 0 or less: a frame that skips the second that
     // reads 00 still ends the screen.
     if (remainder <= 0 && !_wrapper_bTimeoutFired && _wrapper_nDefault >= 0)
     {
         _wrapper_bTimeoutFired = 1;
-        _wrapper_nCursor = _wrapper_nDefault;
+        Wrapper_nCursor = _wrapper_nDefault;
         menu->nCurrent = (uint16_t)_wrapper_nDefault;
         pick = _wrapper_nDefault;
     }
@@ -886,10 +889,10 @@ static void _SelectTruck(void)
     if (pick < 0)
         return;
     RectFanMenuEntry_t* e = &menu->aEntries[pick];
-    if (!_wrapper_Enabled(e))
+    if (!wrapper_Enabled(e))
         return;
     announce_ClearAnnounceQueue(0);
-    _SelectionSound(WRAPPER_SAMPLE_CONFIRM, WrapperInfo.fConfirm, 0);
+    wrapper_PlaySelectionSound(WRAPPER_SAMPLE_CONFIRM, WrapperInfo.fConfirm, 0);
     _wrapper_nLockout = WRAPPER_LOCKOUT;
     Wrapper_nTruckSelected = e->bAltShown ? e->nAltValue : e->nValue;
     _wrapper_nKeptModel = e->bAltShown ? e->nAltMain : e->nMain;
@@ -899,36 +902,36 @@ static void _SelectTruck(void)
         gamenet_AssertTruckSelection(Wrapper_nTruckSelected);
     _wrapper_DropConfirms();
     _wrapper_nDoors = WRAPPER_DOOR_FRAMES;
-    _wrapper_PlayOnce(WRAPPER_DOORS_SOUND, 255);
+    wrapper_PlayOnce(WRAPPER_DOORS_SOUND, 255);
     // The track menu's buttons go with group 2: a track menu still flying out leaves the list with them.
-    _wrapper_RemoveMenu(&_TrackMenu);
+    wrapper_RemoveMenu(&Wrapper_TrackMenu);
     wrapper_UnloadAssets(WRAPPER_ASSETS_TRACKS);
     wrapper_LoadAssets(WRAPPER_ASSETS_TRANNY);
     _wrapper_FlyOut(menu);
-    _SuspendTimer(1);
+    wrapper_SuspendTimer(1);
 }
 
 // Transmission and wait
 // ---------------------------------------------------------------------------------------------------------
 
-void _wrapper_DrawTrackName(void)
+void wrapper_DrawTrackName(void)
 {
     int t = Wrapper_nTrackSelected;
     int base = t >= 9 ? t - 9 : t;
     if (base < 0 || base > 7)
         return;
-    _WrapperDrawAsset(_wrapper_anTrackName[base], 256.0f, 200.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
+    wrapper_DrawAsset(_wrapper_anTrackName[base], 256.0f, 200.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
     if (t >= 9)
-        _WrapperDrawAsset(WRAPPER_ROW_MIRROR, 256.0f, 145.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
-    for (const AltgameMenuRow_t& g : _AltgameMenu)
+        wrapper_DrawAsset(WRAPPER_ROW_MIRROR, 256.0f, 145.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
+    for (const AltgameMenuRow_t& g : Wrapper_aAltgameMenu)
         if ((int)g.nGameType == Wrapper_nGameSelected)
-            _WrapperDrawAsset((int)g.nLarge, 330.0f, 27.0f, 0.4f, 0.4f, 255, 255, 1, 0, nullptr);
+            wrapper_DrawAsset((int)g.nLarge, 330.0f, 27.0f, 0.4f, 0.4f, 255, 255, 1, 0, nullptr);
 }
 
 static void _wrapper_DrawWait(void)
 {
-    _DrawBackground(93);
-    _wrapper_DrawTrackName();
+    wrapper_DrawBackground(93);
+    wrapper_DrawTrackName();
 }
 
 static void _SelectTranny(void)
@@ -944,47 +947,47 @@ static void _SelectTranny(void)
     }
     else
     {
-        _DrawBackground(23);
+        wrapper_DrawBackground(23);
         _wrapper_DrawDoors(1.0f);
     }
-    int choice = _wrapper_bTrannyConfirmed ? (Wrapper_bAutomatic ? 0 : 1) : _wrapper_nChosen;
-    _WrapperDrawAsset(106, choice == 0 ? 128.0f : 380.0f, 260.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
+    int choice = _wrapper_bTrannyConfirmed ? (Wrapper_bAutomatic ? 0 : 1) : Wrapper_nChosen;
+    wrapper_DrawAsset(106, choice == 0 ? 128.0f : 380.0f, 260.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
     float target = _wrapper_bTrannyConfirmed ? _wrapper_fTrannyTarget : (choice == 0 ? -80.0f : 80.0f);
     for (int i = 0; i < 4; i++)
     {
         _wrapper_nTruckAngle = (_wrapper_nTruckAngle + 128) & 0xFFFF;
         _wrapper_fTrannyX += 0.1f * (target - _wrapper_fTrannyX);
         if (_wrapper_nKeptModel >= 0)
-            _WrapperDrawModel(_wrapper_nKeptModel, _wrapper_fTrannyX, -20.0f, WRAPPER_TRANNY_Z,
+            wrapper_DrawModel(_wrapper_nKeptModel, _wrapper_fTrannyX, -20.0f, WRAPPER_TRANNY_Z,
                               _wrapper_nTruckAngle, 0.4f);
     }
-    _DrawSelectionTitle(60);
+    wrapper_DrawSelectionTitle(60);
     if (_wrapper_bTrannyConfirmed)
     {
         if (--_wrapper_nDoors == 0)
         {
-            _nLaunchGameCountdown = 15;
+            Wrapper_nLaunchGameCountdown = 15;
             wrapper_SetState(WRAPPER_STATE_WAIT);
         }
         return;
     }
-    int remainder = _TimeoutCounter(45.0f, _wrapper_nTitleCounter >= 45);
+    int remainder = wrapper_TimeoutCounter(45.0f, Wrapper_nTitleCounter >= 45);
     if (_wrapper_LockedOut())
         return;
     int pick = -1;
-    if (_wrapper_nTitleCounter >= 45 && remainder < 0)
+    if (Wrapper_nTitleCounter >= 45 && remainder < 0)
         pick = 0;
     else if (_wrapper_bConfirm)
-        pick = _wrapper_nChosen;
+        pick = Wrapper_nChosen;
     if (pick < 0)
         return;
-    _SelectionSound(WRAPPER_SAMPLE_CONFIRM, WrapperInfo.fConfirm, 0);
+    wrapper_PlaySelectionSound(WRAPPER_SAMPLE_CONFIRM, WrapperInfo.fConfirm, 0);
     _wrapper_nLockout = WRAPPER_LOCKOUT;
     Wrapper_bAutomatic = pick == 0;
     announce_ClearAnnounceQueue(0);
     announce_Announce(130, 1, 0, 30, Wrapper_bAutomatic ? WRAPPER_AUTOMATIC_VOICE : WRAPPER_MANUAL_VOICE);
     _wrapper_nDoors = WRAPPER_DOOR_FRAMES;
-    _wrapper_PlayOnce(WRAPPER_TRANNY_SOUND, 255);
+    wrapper_PlayOnce(WRAPPER_TRANNY_SOUND, 255);
     _wrapper_fTrannyTarget = Wrapper_bAutomatic ? -200.0f : 200.0f;
     _wrapper_bTrannyConfirmed = 1;
     if (_wrapper_pTimeoutText)
@@ -995,25 +998,25 @@ static void _SelectTranny(void)
 
 void wrapper_Draw(void)
 {
-    if (_wrapper_bLoading)
+    if (Wrapper_bLoading)
         return;
     gutil_ClearFrameBuffer3(0, 0, 0);
     if (_wrapper_nLockout > 0)
         _wrapper_nLockout--;
     // The track and truck screens run the fan menus over their background; the others first.
     if (Wrapper_nState != WRAPPER_STATE_TRACK && Wrapper_nState != WRAPPER_STATE_TRUCK)
-        _WorkRectFanMenu();
+        wrapper_WorkRectFanMenu();
     switch (Wrapper_nState)
     {
         case WRAPPER_STATE_TRUCK:
             _UpdateSelectionControls();
             _SelectTruck();
-            _DrawSecretCodes();
+            wrapper_DrawSecretCodes();
             break;
         case WRAPPER_STATE_TRACK:
             _UpdateSelectionControls();
             _SelectTrack();
-            _DrawSecretCodes();
+            wrapper_DrawSecretCodes();
             break;
         case WRAPPER_STATE_TRANNY:
             _UpdateSelectionControls();
@@ -1027,5 +1030,5 @@ void wrapper_Draw(void)
             _wrapper_DrawWait();
             break;
     }
-    ffbnew_SetFFBForceType(_nSteeringStrength);
+    ffbnew_SetFFBForceType(Wrapper_nSteeringStrength);
 }

@@ -1,3 +1,5 @@
+// The selection screens' pictures, menus, animations, volumes and sounds.
+//
 // Selection screens' pieces: the picture and model table with its loading groups and marks, the fan menus,
 // the picture drawer and small animations, the volumes record, the selection sounds and music.
 #include "gamecore/framework/mproc.h"
@@ -37,7 +39,7 @@
 // clang-format off
 #define N WRAPPER_ASSET_NATIONAL
 #define A(flags, name) {flags, name, WRAPPER_ASPECT_NONE, nullptr}
-WrapperAsset_t _WrapperAssets[WRAPPER_NUM_ASSETS + 1] = {
+WrapperAsset_t Wrapper_aAsset[WRAPPER_NUM_ASSETS + 1] = {
     // 0-11 the display models of the selectable trucks
     A(0, "GWSEL_T00P0"), A(0, "GWSEL_T01P0"), A(0, "GWSEL_T02P0"), A(0, "GWSEL_T03P0"),
     A(0, "GWSEL_T04P0"), A(0, "GWSEL_T05P0"), A(0, "GWSEL_T06P0"), A(0, "GWSEL_T07P0"),
@@ -134,18 +136,18 @@ static const RectFanMenuEntry_t _wrapper_aTruckEntries[WRAPPER_MENU_COUNT + 1] =
 #undef K
 #undef P
 
-const float _RectFanMenuChoicePosition[WRAPPER_MENU_SLOTS][2] = {
+const float Wrapper_afMenuChoicePosition[WRAPPER_MENU_SLOTS][2] = {
     {57.0f, 114.0f},  {57.0f, 190.0f},  {57.0f, 265.0f},  {132.0f, 279.0f}, {379.0f, 279.0f},
     {455.0f, 265.0f}, {455.0f, 190.0f}, {455.0f, 114.0f}, {455.0f, -75.0f},
 };
 // clang-format on
 
-RectFanMenu_t& _TrackMenu = Wrapper_Game.TrackMenu;
-RectFanMenu_t& _TruckMenu = Wrapper_Game.TruckMenu;
+RectFanMenu_t& Wrapper_TrackMenu = Wrapper_Game.TrackMenu;
+RectFanMenu_t& Wrapper_TruckMenu = Wrapper_Game.TruckMenu;
 WrapperInfo_t& WrapperInfo = Wrapper_Game.WrapperInfo;
-char& _wrapper_cNationality = Wrapper_Game.cNationality;
-WrapperAnim_t (&_wrapper_GasAnim)[2] = Wrapper_Game.GasAnim;
-int& _wrapper_nTitleCounter = Wrapper_Game.nTitleCounter;
+char& Wrapper_cNationality = Wrapper_Game.cNationality;
+WrapperAnim_t (&Wrapper_aGasAnim)[2] = Wrapper_Game.GasAnim;
+int& Wrapper_nTitleCounter = Wrapper_Game.nTitleCounter;
 
 static RectFanMenu_t* (&_wrapper_apMenuList)[WRAPPER_MAX_MENUS] = Wrapper_Game.apMenuList;
 static void* (&_wrapper_apSysMark)[WRAPPER_NUM_SLOTS] = Wrapper_Game.apSysMark;
@@ -175,33 +177,26 @@ const GameTagTemplateField_t wrapper_ReadWriteTemplate[] = {
 // Names
 // ---------------------------------------------------------------------------------------------------------
 
-char _wrapper_NationalityFor(unsigned language)
+char wrapper_NationalityFor(unsigned language)
 {
     return language < sizeof _wrapper_acNationalityPrefixes - 1 ? _wrapper_acNationalityPrefixes[language]
                                                                 : '_';
 }
 
-void _wrapper_AssetName(int row, char nationality, int adult, char out[12])
+void wrapper_AssetName(int row, char nationality, int adult, char out[12])
 {
     memset(out, 0, 12);
     if (row < 0 || row >= WRAPPER_NUM_ASSETS)
         return;
-    const char* name = _WrapperAssets[row].szName;
+    const char* name = Wrapper_aAsset[row].szName;
     if (!adult && row >= WRAPPER_FIRST_WAIT_ROW && row < WRAPPER_FIRST_WAIT_ROW + WRAPPER_NUM_WAIT_ROWS)
         name = _wrapper_aszSubstitute[row - WRAPPER_FIRST_WAIT_ROW];
     memcpy(out, name, 11);
     // The table's first letters are rewritten to the kind once loaded; the archive's names are upper case.
     if (out[0] == 'g' || out[0] == 't')
         out[0] = (char)(out[0] - 'a' + 'A');
-    if ((_WrapperAssets[row].nFlags & WRAPPER_ASSET_NATIONAL) && out[2])
+    if ((Wrapper_aAsset[row].nFlags & WRAPPER_ASSET_NATIONAL) && out[2])
         out[2] = nationality;
-}
-
-void _WrapperPerformAssetSubstitution(int adult)
-{
-    // The name is chosen at each load (_wrapper_AssetName); the table keeps its own names, so a later
-    // change of the setting takes effect at the next launch.
-    (void)adult;
 }
 
 // Volumes
@@ -214,7 +209,7 @@ static void _wrapper_DefaultInfo(WrapperInfo_t* info)
     info->fConfirm = 0.0f;
 }
 
-int _wrapper_ReadInfo(void)
+int wrapper_ReadInfo(void)
 {
     _wrapper_DefaultInfo(&WrapperInfo);
     WrapperInfo_t read = WrapperInfo;
@@ -282,11 +277,11 @@ static void _wrapper_LoadRows(int first, int last)
     int adult = OperatorSettings.bAdultMode != 0;
     for (int i = first; i <= last; i++)
     {
-        WrapperAsset_t* a = &_WrapperAssets[i];
+        WrapperAsset_t* a = &Wrapper_aAsset[i];
         if (a->nFlags & WRAPPER_ASSET_LOADED)
             continue;
         char name[12];
-        _wrapper_AssetName(i, _wrapper_cNationality, adult, name);
+        wrapper_AssetName(i, Wrapper_cNationality, adult, name);
         void* ob = obsys_ObjectExists(name) ? obsys_Load(name) : nullptr;
         if (!ob)
             continue;
@@ -310,8 +305,8 @@ static void _wrapper_ForgetRows(int first, int last)
 {
     for (int i = first; i <= last; i++)
     {
-        _WrapperAssets[i].nFlags &= ~(uint32_t)(WRAPPER_ASSET_LOADED | WRAPPER_ASSET_REPORTED);
-        _WrapperAssets[i].pObject = nullptr;
+        Wrapper_aAsset[i].nFlags &= ~(uint32_t)(WRAPPER_ASSET_LOADED | WRAPPER_ASSET_REPORTED);
+        Wrapper_aAsset[i].pObject = nullptr;
     }
 }
 
@@ -330,7 +325,7 @@ void wrapper_LoadAssets(int group)
 {
     if (group < WRAPPER_ASSETS_SOUNDS || group > WRAPPER_ASSETS_MUSIC)
         return;
-    _wrapper_bLoading = 1;
+    Wrapper_bLoading = 1;
     _wrapper_TakeSlot(_wrapper_anGroupSlot[group]);
     if (group == WRAPPER_ASSETS_SOUNDS)
     {
@@ -340,7 +335,7 @@ void wrapper_LoadAssets(int group)
             sample_Load("DW_SOUND700");
             _wrapper_bBanks0 = 1;
         }
-        _wrapper_ReadInfo();
+        wrapper_ReadInfo();
     }
     else if (group == WRAPPER_ASSETS_MUSIC)
     {
@@ -355,7 +350,7 @@ void wrapper_LoadAssets(int group)
         _wrapper_LoadRows(_wrapper_anGroupRows[group][0], _wrapper_anGroupRows[group][1]);
     if (group == WRAPPER_ASSETS_TRANNY)
         _wrapper_LoadRows(WRAPPER_FIRST_KEPT_ROW, WRAPPER_LAST_KEPT_ROW);
-    _wrapper_bLoading = 0;
+    Wrapper_bLoading = 0;
 }
 
 void wrapper_UnloadAssets(int group)
@@ -392,14 +387,14 @@ void wrapper_UnloadAssets(int group)
     _wrapper_ForgetReleased();
 }
 
-void _wrapper_ForgetSlots(void)
+void wrapper_ForgetSlots(void)
 {
     memset(_wrapper_abSlotOpen, 0, sizeof _wrapper_abSlotOpen);
     _wrapper_bBanks0 = _wrapper_bBanks4 = 0;
     _wrapper_ForgetRows(0, WRAPPER_NUM_ASSETS - 1);
 }
 
-void _wrapper_UnloadEverything(void)
+void wrapper_UnloadEverything(void)
 {
     wrapper_UnloadAssets(WRAPPER_ASSETS_TRANNY);
     wrapper_UnloadAssets(WRAPPER_ASSETS_SCREEN);
@@ -410,9 +405,10 @@ void _wrapper_UnloadEverything(void)
 // Fan menus
 // ---------------------------------------------------------------------------------------------------------
 
-void _wrapper_ResetMenu(RectFanMenu_t* menu)
+void wrapper_ResetMenu(RectFanMenu_t* menu)
 {
-    const RectFanMenuEntry_t* src = menu == &_TrackMenu ? _wrapper_aTrackEntries : _wrapper_aTruckEntries;
+    const RectFanMenuEntry_t* src =
+        menu == &Wrapper_TrackMenu ? _wrapper_aTrackEntries : _wrapper_aTruckEntries;
     uint32_t locked[WRAPPER_MENU_COUNT];
     uint32_t alt[WRAPPER_MENU_COUNT];
     int keep = menu->nCount == WRAPPER_MENU_COUNT;
@@ -440,28 +436,28 @@ void _wrapper_ResetMenu(RectFanMenu_t* menu)
     (void)alt; // the twins are shown anew at each launch
 }
 
-void _wrapper_ResetMenus(void)
+void wrapper_ResetMenus(void)
 {
-    _wrapper_ResetMenu(&_TrackMenu);
-    _wrapper_ResetMenu(&_TruckMenu);
+    wrapper_ResetMenu(&Wrapper_TrackMenu);
+    wrapper_ResetMenu(&Wrapper_TruckMenu);
 }
 
-void _wrapper_ClearMenuList(void)
+void wrapper_ClearMenuList(void)
 {
     memset(_wrapper_apMenuList, 0, sizeof _wrapper_apMenuList);
 }
 
-void _wrapper_RemoveMenu(RectFanMenu_t* menu)
+void wrapper_RemoveMenu(RectFanMenu_t* menu)
 {
     for (RectFanMenu_t*& m : _wrapper_apMenuList)
         if (m == menu)
         {
-            _wrapper_ResetMenu(m);
+            wrapper_ResetMenu(m);
             m = nullptr;
         }
 }
 
-int _wrapper_MenuListed(const RectFanMenu_t* menu)
+int wrapper_MenuListed(const RectFanMenu_t* menu)
 {
     for (RectFanMenu_t* m : _wrapper_apMenuList)
         if (m == menu)
@@ -469,9 +465,9 @@ int _wrapper_MenuListed(const RectFanMenu_t* menu)
     return 0;
 }
 
-int _wrapper_AddMenu(RectFanMenu_t* menu)
+int wrapper_AddMenu(RectFanMenu_t* menu)
 {
-    if (_wrapper_MenuListed(menu))
+    if (wrapper_MenuListed(menu))
         return 0;
     for (RectFanMenu_t*& m : _wrapper_apMenuList)
         if (!m)
@@ -482,21 +478,21 @@ int _wrapper_AddMenu(RectFanMenu_t* menu)
     return 0;
 }
 
-void _wrapper_PathPosition(unsigned p, float* x, float* y)
+void wrapper_PathPosition(unsigned p, float* x, float* y)
 {
     unsigned last = (WRAPPER_MENU_SLOTS - 1) * WRAPPER_SLOT_UNITS;
     if (p >= last)
     {
-        *x = _RectFanMenuChoicePosition[WRAPPER_MENU_SLOTS - 1][0];
-        *y = _RectFanMenuChoicePosition[WRAPPER_MENU_SLOTS - 1][1];
+        *x = Wrapper_afMenuChoicePosition[WRAPPER_MENU_SLOTS - 1][0];
+        *y = Wrapper_afMenuChoicePosition[WRAPPER_MENU_SLOTS - 1][1];
         return;
     }
     unsigned s = p / WRAPPER_SLOT_UNITS;
     float f = (float)(p % WRAPPER_SLOT_UNITS) / (float)WRAPPER_SLOT_UNITS;
-    *x = _RectFanMenuChoicePosition[s][0] +
-         (_RectFanMenuChoicePosition[s + 1][0] - _RectFanMenuChoicePosition[s][0]) * f;
-    *y = _RectFanMenuChoicePosition[s][1] +
-         (_RectFanMenuChoicePosition[s + 1][1] - _RectFanMenuChoicePosition[s][1]) * f;
+    *x = Wrapper_afMenuChoicePosition[s][0] +
+         (Wrapper_afMenuChoicePosition[s + 1][0] - Wrapper_afMenuChoicePosition[s][0]) * f;
+    *y = Wrapper_afMenuChoicePosition[s][1] +
+         (Wrapper_afMenuChoicePosition[s + 1][1] - Wrapper_afMenuChoicePosition[s][1]) * f;
 }
 
 static void _wrapper_WorkMenu(RectFanMenu_t* menu)
@@ -531,16 +527,16 @@ static void _wrapper_WorkMenu(RectFanMenu_t* menu)
             lit = Gameloop_nFrameCounter & 1;
         }
         float x, y;
-        _wrapper_PathPosition(e->nPathPos, &x, &y);
+        wrapper_PathPosition(e->nPathPos, &x, &y);
         if (e->bLocked)
-            _WrapperDrawAsset(WRAPPER_ROW_LOCK, x, y, menu->fScale, menu->fScale, 255, 255, 1, 0, nullptr);
+            wrapper_DrawAsset(WRAPPER_ROW_LOCK, x, y, menu->fScale, menu->fScale, 255, 255, 1, 0, nullptr);
         else
-            _WrapperDrawAsset(e->bAltShown ? e->nAltButton : e->nButton, x, y, menu->fScale, menu->fScale,
+            wrapper_DrawAsset(e->bAltShown ? e->nAltButton : e->nButton, x, y, menu->fScale, menu->fScale,
                               lit ? 255 : 128, 255, 1, 0, nullptr);
     }
 }
 
-void _WorkRectFanMenu(void)
+void wrapper_WorkRectFanMenu(void)
 {
     for (RectFanMenu_t*& m : _wrapper_apMenuList)
     {
@@ -549,25 +545,25 @@ void _WorkRectFanMenu(void)
         _wrapper_WorkMenu(m);
         if (m->nCountdown && --m->nCountdown == 0)
         {
-            _wrapper_ResetMenu(m);
+            wrapper_ResetMenu(m);
             m = nullptr;
         }
     }
 }
 
-int _wrapper_Enabled(const RectFanMenuEntry_t* e)
+int wrapper_Enabled(const RectFanMenuEntry_t* e)
 {
     return (e->nFlags & WRAPPER_ENTRY_SELECTABLE) && !e->bLocked;
 }
 
-int _NearestOneThatIsEnabled(const RectFanMenu_t* menu, int index)
+int wrapper_NearestEnabled(const RectFanMenu_t* menu, int index)
 {
     int count = menu->nCount <= WRAPPER_MENU_ROOM ? menu->nCount : WRAPPER_MENU_ROOM;
     for (int d = 0; d < count; d++)
     {
-        if (index - d >= 0 && index - d < count && _wrapper_Enabled(&menu->aEntries[index - d]))
+        if (index - d >= 0 && index - d < count && wrapper_Enabled(&menu->aEntries[index - d]))
             return index - d;
-        if (index + d >= 0 && index + d < count && _wrapper_Enabled(&menu->aEntries[index + d]))
+        if (index + d >= 0 && index + d < count && wrapper_Enabled(&menu->aEntries[index + d]))
             return index + d;
     }
     return -1;
@@ -600,7 +596,7 @@ static int _wrapper_Volume(float v)
     return std::isfinite(v) && v > 0.0f ? (v < 255.0f ? (int)v : 255) : 0;
 }
 
-void _SelectionSound(uint32_t sample, float volume, int exclusive)
+void wrapper_PlaySelectionSound(uint32_t sample, float volume, int exclusive)
 {
     if (_wrapper_pSelectionSound && _wrapper_bSelectionExclusive)
         return;
@@ -622,7 +618,7 @@ void _SelectionSound(uint32_t sample, float volume, int exclusive)
     sound_SetEZToDefaults();
 }
 
-void _wrapper_StopSelectionSound(void)
+void wrapper_StopSelectionSound(void)
 {
     if (_wrapper_pSelectionSound)
     {
@@ -633,7 +629,7 @@ void _wrapper_StopSelectionSound(void)
     }
 }
 
-void _wrapper_PlayOnce(uint32_t sample, int volume)
+void wrapper_PlayOnce(uint32_t sample, int volume)
 {
     sound_SetEZToDefaults();
     sound_PlayEZ(sample, volume, 128, 255, 1, nullptr);
@@ -673,14 +669,6 @@ static void _wrapper_FadeAndForget(Sound_t** handle, int frames, int kill)
     }
 }
 
-void _wrapper_ForgetSounds(void)
-{
-    _wrapper_pSelectionSound = nullptr;
-    _wrapper_bSelectionExclusive = 0;
-    _wrapper_pMusic = nullptr;
-    _wrapper_pLoadingMusic = nullptr;
-}
-
 void wrapper_StartMusic(void)
 {
     if (!_wrapper_pMusic)
@@ -710,7 +698,7 @@ void wrapper_FadeOutLoadingSounds(int frames)
 // Drawing
 // ---------------------------------------------------------------------------------------------------------
 
-void _wrapper_InitDrawing(void)
+void wrapper_InitDrawing(void)
 {
     material_SetStateToDefaults(&_wrapper_MaterialState);
     _wrapper_MaterialState.nColorFunction = GR_COMBINE_FUNCTION_SCALE_OTHER;
@@ -720,7 +708,7 @@ void _wrapper_InitDrawing(void)
     _wrapper_nReported = 0;
 }
 
-int _wrapper_ReportedCount(void)
+int wrapper_ReportedCount(void)
 {
     return _wrapper_nReported;
 }
@@ -730,7 +718,7 @@ static WrapperAsset_t* _wrapper_Loaded(int row)
 {
     if (row < 0 || row >= WRAPPER_NUM_ASSETS)
         return nullptr;
-    WrapperAsset_t* a = &_WrapperAssets[row];
+    WrapperAsset_t* a = &Wrapper_aAsset[row];
     if ((a->nFlags & WRAPPER_ASSET_LOADED) && a->pObject)
         return a;
     if (!(a->nFlags & WRAPPER_ASSET_REPORTED))
@@ -789,7 +777,7 @@ static void _wrapper_Quad(const WrapperAsset_t* a, float x, float y, float sx, f
     material_PopState(1);
 }
 
-void _WrapperDrawAsset(int row, float x, float y, float sx, float sy, int grey, int alpha, int centred,
+void wrapper_DrawAsset(int row, float x, float y, float sx, float sy, int grey, int alpha, int centred,
                        int angle, const uint8_t* tint)
 {
     WrapperAsset_t* a = _wrapper_Loaded(row);
@@ -797,7 +785,7 @@ void _WrapperDrawAsset(int row, float x, float y, float sx, float sy, int grey, 
         _wrapper_Quad(a, x, y, sx, sy, grey, alpha, centred, angle, tint);
 }
 
-void _WrapperDrawModel(int row, float x, float y, float z, int angle, float scale)
+void wrapper_DrawModel(int row, float x, float y, float z, int angle, float scale)
 {
     WrapperAsset_t* a = _wrapper_Loaded(row);
     if (!a || a->szName[0] != 'G')
@@ -827,35 +815,35 @@ static void _wrapper_DrawQuarters(int first, float up)
     static const float corners[4][2] = {{0.0f, 399.0f}, {256.0f, 399.0f}, {0.0f, 143.0f}, {256.0f, 143.0f}};
     const int depth = gutil_ZbufferSetState(GUTIL_ZBUFFER_OFF);
     for (int i = 0; i < 4; i++)
-        _WrapperDrawAsset(first + i, corners[i][0], corners[i][1] + up, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
+        wrapper_DrawAsset(first + i, corners[i][0], corners[i][1] + up, 1.0f, 1.0f, 255, 255, 0, 0, nullptr);
     gutil_ZbufferSetState(depth);
 }
 
-void _DrawBackground(int first)
+void wrapper_DrawBackground(int first)
 {
     _wrapper_DrawQuarters(first, 0.0f);
 }
 
-void _DrawBackground2(int frame)
+void wrapper_DrawBackground2(int frame)
 {
     _wrapper_DrawQuarters(12, frame < 15 ? 26.666668f * (float)frame : 400.0f);
 }
 
-void _DrawSelectionTitle(int limit)
+void wrapper_DrawSelectionTitle(int limit)
 {
-    int n = _wrapper_nTitleCounter;
+    int n = Wrapper_nTitleCounter;
     if (n < limit)
-        _wrapper_nTitleCounter++;
+        Wrapper_nTitleCounter++;
     // The first piece drops in over counts 0-15, the second over 16-30, each by 8 pixels a count from above
     // the top edge. They settle one over the other above the fan menus' top slots (y 279), whose buttons
     // they would otherwise cover.
     const float drop = 8.0f * 15.0f;
-    _WrapperDrawAsset(27, 256.0f, WRAPPER_TITLE_Y1 + drop - 8.0f * (float)(n < 15 ? n : 15), 1.0f, 1.0f, 255,
+    wrapper_DrawAsset(27, 256.0f, WRAPPER_TITLE_Y1 + drop - 8.0f * (float)(n < 15 ? n : 15), 1.0f, 1.0f, 255,
                       255, 1, 0, nullptr);
     if (n > 15)
     {
         int k = n - 16 < 15 ? n - 16 : 15;
-        _WrapperDrawAsset(28, 256.0f, WRAPPER_TITLE_Y2 + drop - 8.0f * (float)k, 1.0f, 1.0f, 255, 255, 1, 0,
+        wrapper_DrawAsset(28, 256.0f, WRAPPER_TITLE_Y2 + drop - 8.0f * (float)k, 1.0f, 1.0f, 255, 255, 1, 0,
                           nullptr);
     }
     if (n > 30)
@@ -863,22 +851,22 @@ void _DrawSelectionTitle(int limit)
         int k = n - 31 < 15 ? n - 31 : 15;
         float swing = (float)(15 - k) / 15.0f;
         float lift = n > 45 ? 8.0f * (float)(n - 45) : 0.0f;
-        _WrapperDrawAsset(97, 150.0f - 120.0f * swing, 330.0f + lift, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
-        _WrapperDrawAsset(98, 362.0f + 120.0f * swing, 330.0f + lift, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
-        _WrapperDrawAsset(29, 256.0f, 330.0f + lift, 1.0f, 1.0f, 255, 255, 1, (int)(swing * 8192.0f),
+        wrapper_DrawAsset(97, 150.0f - 120.0f * swing, 330.0f + lift, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
+        wrapper_DrawAsset(98, 362.0f + 120.0f * swing, 330.0f + lift, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
+        wrapper_DrawAsset(29, 256.0f, 330.0f + lift, 1.0f, 1.0f, 255, 255, 1, (int)(swing * 8192.0f),
                           nullptr);
-        _WrapperDrawAsset(99, 256.0f, 300.0f + lift, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
+        wrapper_DrawAsset(99, 256.0f, 300.0f + lift, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
     }
 }
 
-void _RunSteeringWheel(float x, float y, float scale)
+void wrapper_RunSteeringWheel(float x, float y, float scale)
 {
     _wrapper_nWheelPhase = (_wrapper_nWheelPhase + 1024) & 0xFFFF;
     int angle = (int)(xmath_sinf((float)_wrapper_nWheelPhase * 6.2831853f / 65536.0f) * 8192.0f);
-    _WrapperDrawAsset(51, x, y, scale, scale, 255, 255, 1, angle, nullptr);
+    wrapper_DrawAsset(51, x, y, scale, scale, 255, 255, 1, angle, nullptr);
 }
 
-void _RunAnim(WrapperAnim_t* anim)
+void wrapper_RunAnim(WrapperAnim_t* anim)
 {
     if (anim->nFrames == 0 || anim->nFrames > 4)
         return;
@@ -895,6 +883,6 @@ void _RunAnim(WrapperAnim_t* anim)
         }
         anim->nFrame = (next % anim->nFrames + anim->nFrames) % anim->nFrames;
     }
-    _WrapperDrawAsset(anim->anRows[anim->nFrame], anim->fX, anim->fY, anim->fScale, anim->fScale, 255, 255, 1,
+    wrapper_DrawAsset(anim->anRows[anim->nFrame], anim->fX, anim->fY, anim->fScale, anim->fScale, 255, 255, 1,
                       0, nullptr);
 }

@@ -1,3 +1,5 @@
+// The selection screens' secret codes, typed on the view buttons.
+//
 // Selection screens' secret codes: three digits typed on the view buttons into a scrolling marquee panel,
 // switching race options, unlocking the locked track or showing a truck's hidden twin; the view buttons.
 #include "console/network.h"
@@ -49,16 +51,16 @@ static const WrapperSecretCode_t _wrapper_aSecretCodes[8] = {
 };
 // clang-format on
 
-const char* const _wrapper_apszSecretCodes[8] = {
+const char* const Wrapper_apszSecretCodes[8] = {
     _wrapper_aSecretCodes[0].pszCode, _wrapper_aSecretCodes[1].pszCode, _wrapper_aSecretCodes[2].pszCode,
     _wrapper_aSecretCodes[3].pszCode, _wrapper_aSecretCodes[4].pszCode, _wrapper_aSecretCodes[5].pszCode,
     _wrapper_aSecretCodes[6].pszCode, _wrapper_aSecretCodes[7].pszCode,
 };
 
-int& _nSecretCodeState = Wrapper_Game.nSecretCodeState;
-int& _nSecretCodesRemaining = Wrapper_Game.nSecretCodesRemaining;
-int& _bSecretCodesEnabled = Wrapper_Game.bSecretCodesEnabled;
-Marquis_t*& _pSecretCodeMarquis = Wrapper_Game.pSecretCodeMarquis;
+int& Wrapper_nSecretCodeState = Wrapper_Game.nSecretCodeState;
+int& Wrapper_nSecretCodesRemaining = Wrapper_Game.nSecretCodesRemaining;
+static int& _bSecretCodesEnabled = Wrapper_Game.bSecretCodesEnabled;
+Marquis_t*& Wrapper_pSecretCodeMarquis = Wrapper_Game.pSecretCodeMarquis;
 
 static char (&_wrapper_szTyped)[4] = Wrapper_Game.szTyped;
 static int& _wrapper_nTyped = Wrapper_Game.nTyped;
@@ -77,10 +79,10 @@ static const char* _Phrase(int n)
     return p && *p ? *p : "";
 }
 
-void _wrapper_ResetSecretCodes(void)
+void wrapper_ResetSecretCodes(void)
 {
-    _nSecretCodeState = -1;
-    _nSecretCodesRemaining = WRAPPER_CODE_ATTEMPTS;
+    Wrapper_nSecretCodeState = -1;
+    Wrapper_nSecretCodesRemaining = WRAPPER_CODE_ATTEMPTS;
     _bSecretCodesEnabled = 1;
     _wrapper_nTyped = 0;
     _wrapper_szTyped[0] = 0;
@@ -88,9 +90,9 @@ void _wrapper_ResetSecretCodes(void)
     _wrapper_bTakingDigits = 0;
 }
 
-int _InitSecretCodes(void)
+int wrapper_InitSecretCodes(void)
 {
-    if (_pSecretCodeMarquis)
+    if (Wrapper_pSecretCodeMarquis)
         return -1;
     static const Vec3_t corners[4] = {{{-35.0f, -13.0f, 100.0f}},
                                       {{35.0f, -13.0f, 100.0f}},
@@ -105,7 +107,7 @@ int _InitSecretCodes(void)
         return -4;
     if (marquis_Camspace(m) != 0)
         return -5;
-    _pSecretCodeMarquis = m;
+    Wrapper_pSecretCodeMarquis = m;
     return 0;
 }
 
@@ -122,7 +124,7 @@ static int _wrapper_Toggle(int* flag, int hintOn, int hintOff)
     return *flag;
 }
 
-int _EnterSecretCode(const char* code, char* answer)
+int wrapper_EnterSecretCode(const char* code, char* answer)
 {
     if (!code || !answer)
         return -1;
@@ -164,8 +166,8 @@ int _EnterSecretCode(const char* code, char* answer)
                 return 1;
             }
             wrapper_LockTrack(WRAPPER_LOCKED_TRACK_MASK, 0);
-            for (RectFanMenuEntry_t& e : _TrackMenu.aEntries)
-                if (&e - _TrackMenu.aEntries < _TrackMenu.nCount &&
+            for (RectFanMenuEntry_t& e : Wrapper_TrackMenu.aEntries)
+                if (&e - Wrapper_TrackMenu.aEntries < Wrapper_TrackMenu.nCount &&
                     (e.nValue == WRAPPER_LOCKED_TRACK || e.nAltValue == WRAPPER_LOCKED_TRACK))
                     e.nBlink = 30;
             snprintf(answer, WRAPPER_ANSWER_SIZE, "%s CLIFFHANGER", _Phrase(55));
@@ -179,9 +181,9 @@ int _EnterSecretCode(const char* code, char* answer)
         _wrapper_bGiveBack = 1;
         return 1;
     }
-    for (int i = 0; i < _TruckMenu.nCount && i < WRAPPER_MENU_ROOM; i++)
+    for (int i = 0; i < Wrapper_TruckMenu.nCount && i < WRAPPER_MENU_ROOM; i++)
     {
-        RectFanMenuEntry_t* e = &_TruckMenu.aEntries[i];
+        RectFanMenuEntry_t* e = &Wrapper_TruckMenu.aEntries[i];
         if (e->nAltValue != c->nTwin || e->nValue == c->nTwin)
             continue;
         e->bAltShown = !e->bAltShown;
@@ -195,19 +197,19 @@ int _EnterSecretCode(const char* code, char* answer)
 
 static int _wrapper_CanOpen(void)
 {
-    return _bSecretCodesEnabled && _pSecretCodeMarquis && _nSecretCodesRemaining > 0;
+    return _bSecretCodesEnabled && Wrapper_pSecretCodeMarquis && Wrapper_nSecretCodesRemaining > 0;
 }
 
 static void _wrapper_StrengthButton(void)
 {
     if (controls_Click(&Controls_InputState.nEdges, 0x100))
     {
-        _nSteeringStrength = (_nSteeringStrength + 1) % 3;
-        _SelectionSound(WRAPPER_SAMPLE_CLICK, WRAPPER_CLICK_VOLUME, 0);
+        Wrapper_nSteeringStrength = (Wrapper_nSteeringStrength + 1) % 3;
+        wrapper_PlaySelectionSound(WRAPPER_SAMPLE_CLICK, WRAPPER_CLICK_VOLUME, 0);
     }
     static const int rows[3] = {38, 37, 36};
-    int s = _nSteeringStrength >= 0 && _nSteeringStrength < 3 ? _nSteeringStrength : 1;
-    _WrapperDrawAsset(rows[s], 41.0f, 39.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
+    int s = Wrapper_nSteeringStrength >= 0 && Wrapper_nSteeringStrength < 3 ? Wrapper_nSteeringStrength : 1;
+    wrapper_DrawAsset(rows[s], 41.0f, 39.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
 }
 
 static void _wrapper_CodeButton(void)
@@ -216,40 +218,40 @@ static void _wrapper_CodeButton(void)
     {
         if (_wrapper_CanOpen())
         {
-            _nSecretCodeState = 0;
+            Wrapper_nSecretCodeState = 0;
             _wrapper_nCodeFrames = 0;
             _wrapper_nIdle = 0;
             _wrapper_nTyped = 0;
             _wrapper_szTyped[0] = 0;
             _wrapper_bTakingDigits = 1;
             _wrapper_bGiveBack = 0;
-            _SelectionSound(WRAPPER_SAMPLE_CLICK, WrapperInfo.fConfirm, 0);
-            _SuspendTimer(1);
+            wrapper_PlaySelectionSound(WRAPPER_SAMPLE_CLICK, WrapperInfo.fConfirm, 0);
+            wrapper_SuspendTimer(1);
         }
         else
-            _wrapper_PlayOnce(WRAPPER_SAMPLE_REFUSE, 255);
+            wrapper_PlayOnce(WRAPPER_SAMPLE_REFUSE, 255);
     }
-    _WrapperDrawAsset(47, 165.0f, 39.0f, 1.0f, 1.0f, _wrapper_CanOpen() ? 255 : 96, 255, 1, 0, nullptr);
+    wrapper_DrawAsset(47, 165.0f, 39.0f, 1.0f, 1.0f, _wrapper_CanOpen() ? 255 : 96, 255, 1, 0, nullptr);
 }
 
-void _DrawViewButtons_TrackScreen(void)
+void wrapper_DrawTrackViewButtons(void)
 {
     _wrapper_StrengthButton();
     if (controls_Click(&Controls_InputState.nEdges, 0x200))
     {
-        _nMirroredTrack = !_nMirroredTrack;
-        _SelectionSound(WRAPPER_SAMPLE_CLICK, WRAPPER_CLICK_VOLUME, 0);
+        Wrapper_nMirroredTrack = !Wrapper_nMirroredTrack;
+        wrapper_PlaySelectionSound(WRAPPER_SAMPLE_CLICK, WRAPPER_CLICK_VOLUME, 0);
     }
-    _WrapperDrawAsset(_nMirroredTrack ? WRAPPER_ROW_MIRROR : 49, 103.0f, 39.0f, 1.0f, 1.0f, 255, 255, 1, 0,
-                      nullptr);
+    wrapper_DrawAsset(Wrapper_nMirroredTrack ? WRAPPER_ROW_MIRROR : 49, 103.0f, 39.0f, 1.0f, 1.0f, 255, 255,
+                      1, 0, nullptr);
     _wrapper_CodeButton();
 }
 
-void _DrawViewButtons_TruckScreen(void)
+void wrapper_DrawTruckViewButtons(void)
 {
     _wrapper_StrengthButton();
     controls_Click(&Controls_InputState.nEdges, 0x200);
-    _WrapperDrawAsset(50, 103.0f, 39.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
+    wrapper_DrawAsset(50, 103.0f, 39.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
     _wrapper_CodeButton();
 }
 
@@ -266,7 +268,7 @@ static void _wrapper_TakeDigits(void)
             _wrapper_szTyped[_wrapper_nTyped++] = k.cDigit;
             _wrapper_szTyped[_wrapper_nTyped] = 0;
             _wrapper_nIdle = 0;
-            _SelectionSound(WRAPPER_SAMPLE_DIGIT, WrapperInfo.fConfirm, 0);
+            wrapper_PlaySelectionSound(WRAPPER_SAMPLE_DIGIT, WrapperInfo.fConfirm, 0);
         }
 }
 
@@ -279,7 +281,7 @@ static int _wrapper_Scroll(void)
     else if (p > t)
         p = p - WRAPPER_CODE_SCROLL < t ? t : p - WRAPPER_CODE_SCROLL;
     _wrapper_nScrollPos = (uint16_t)p;
-    marquis_SetPos(_pSecretCodeMarquis, _wrapper_nScrollPos);
+    marquis_SetPos(Wrapper_pSecretCodeMarquis, _wrapper_nScrollPos);
     return p == t;
 }
 
@@ -287,53 +289,54 @@ static void _wrapper_ShowPrompt(void)
 {
     char text[WRAPPER_CODE_LETTERS + 1];
     snprintf(text, sizeof text, "%s%s", _Phrase(WRAPPER_PHRASE_PROMPT), _wrapper_szTyped);
-    marquis_SetText(_pSecretCodeMarquis, text);
-    _wrapper_nScrollTarget = marquis_GetTextWidthInTicks(_pSecretCodeMarquis);
+    marquis_SetText(Wrapper_pSecretCodeMarquis, text);
+    _wrapper_nScrollTarget = marquis_GetTextWidthInTicks(Wrapper_pSecretCodeMarquis);
 }
 
 static void _wrapper_Close(void)
 {
-    _nSecretCodeState = 6;
+    Wrapper_nSecretCodeState = 6;
     _wrapper_nCodeFrames = 0;
     _wrapper_bTakingDigits = 0;
 }
 
-void _wrapper_EndSecretCodes(void)
+void wrapper_EndSecretCodes(void)
 {
-    if (_nSecretCodeState < 0)
+    if (Wrapper_nSecretCodeState < 0)
         return;
-    _nSecretCodeState = -1;
+    Wrapper_nSecretCodeState = -1;
     _wrapper_bTakingDigits = 0;
-    if (_pSecretCodeMarquis)
-        marquis_SetText(_pSecretCodeMarquis, "");
+    if (Wrapper_pSecretCodeMarquis)
+        marquis_SetText(Wrapper_pSecretCodeMarquis, "");
 }
 
 static void _wrapper_DrawPanel(float k)
 {
     if (k <= 0.0f)
         return;
-    _WrapperDrawAsset(46, 255.0f, 146.0f, 7.2f * k, 1.5f * k, 255, 210, 1, 0, nullptr);
-    _WrapperDrawAsset(45, 255.0f, 146.0f, 3.6f * k, 0.75f * k, 255, 255, 1, 0, nullptr);
+    wrapper_DrawAsset(46, 255.0f, 146.0f, 7.2f * k, 1.5f * k, 255, 210, 1, 0, nullptr);
+    wrapper_DrawAsset(45, 255.0f, 146.0f, 3.6f * k, 0.75f * k, 255, 255, 1, 0, nullptr);
     if (k >= 1.0f)
-        marquis_Draw(_pSecretCodeMarquis);
+        marquis_Draw(Wrapper_pSecretCodeMarquis);
 }
 
-void _DrawSecretCodes(void)
+void wrapper_DrawSecretCodes(void)
 {
-    if (_nSecretCodeState < 0 || !_pSecretCodeMarquis)
+    if (Wrapper_nSecretCodeState < 0 || !Wrapper_pSecretCodeMarquis)
         return;
     if (_wrapper_bTakingDigits)
         _wrapper_TakeDigits();
-    if (_nSecretCodeState >= 1 && _nSecretCodeState <= 5 && ++_wrapper_nIdle > WRAPPER_CODE_IDLE_FRAMES)
+    if (Wrapper_nSecretCodeState >= 1 && Wrapper_nSecretCodeState <= 5 &&
+        ++_wrapper_nIdle > WRAPPER_CODE_IDLE_FRAMES)
         _wrapper_Close();
     float k = 1.0f;
-    switch (_nSecretCodeState)
+    switch (Wrapper_nSecretCodeState)
     {
         case 0:
             k = (float)_wrapper_nCodeFrames / (float)WRAPPER_CODE_OPEN_FRAMES;
             if (++_wrapper_nCodeFrames >= WRAPPER_CODE_OPEN_FRAMES)
             {
-                _nSecretCodeState = 1;
+                Wrapper_nSecretCodeState = 1;
                 _wrapper_nTyped = 0;
                 _wrapper_szTyped[0] = 0;
                 _wrapper_nIdle = 0;
@@ -344,16 +347,16 @@ void _DrawSecretCodes(void)
         case 1:
             _wrapper_ShowPrompt();
             if (_wrapper_Scroll())
-                _nSecretCodeState = 2;
+                Wrapper_nSecretCodeState = 2;
             break;
         case 2:
             _wrapper_ShowPrompt();
             _wrapper_Scroll();
             if (_wrapper_nTyped >= 3)
             {
-                _wrapper_nCodeResult = _EnterSecretCode(_wrapper_szTyped, _wrapper_szAnswer);
+                _wrapper_nCodeResult = wrapper_EnterSecretCode(_wrapper_szTyped, _wrapper_szAnswer);
                 _wrapper_bTakingDigits = 0;
-                _nSecretCodeState = 3;
+                Wrapper_nSecretCodeState = 3;
             }
             break;
         case 3:
@@ -361,25 +364,25 @@ void _DrawSecretCodes(void)
             if (_wrapper_Scroll())
             {
                 _wrapper_nScrollPos = 0;
-                marquis_SetText(_pSecretCodeMarquis, _wrapper_szAnswer);
-                marquis_SetPos(_pSecretCodeMarquis, 0);
-                _nSecretCodeState = 4;
+                marquis_SetText(Wrapper_pSecretCodeMarquis, _wrapper_szAnswer);
+                marquis_SetPos(Wrapper_pSecretCodeMarquis, 0);
+                Wrapper_nSecretCodeState = 4;
             }
             break;
         case 4:
-            _wrapper_nScrollTarget = marquis_GetPosToCenter(_pSecretCodeMarquis);
+            _wrapper_nScrollTarget = marquis_GetPosToCenter(Wrapper_pSecretCodeMarquis);
             if (_wrapper_Scroll())
             {
-                _nSecretCodeState = 5;
+                Wrapper_nSecretCodeState = 5;
                 _wrapper_nCodeFrames = 0;
                 if (_wrapper_nCodeResult == 0)
-                    _SelectionSound(WRAPPER_SAMPLE_CONFIRM, WrapperInfo.fConfirm, 0);
+                    wrapper_PlaySelectionSound(WRAPPER_SAMPLE_CONFIRM, WrapperInfo.fConfirm, 0);
             }
             break;
         case 5:
             if (++_wrapper_nCodeFrames >= WRAPPER_CODE_SHOW_FRAMES)
             {
-                marquis_SetText(_pSecretCodeMarquis, "");
+                marquis_SetText(Wrapper_pSecretCodeMarquis, "");
                 _wrapper_Close();
             }
             break;
@@ -387,22 +390,22 @@ void _DrawSecretCodes(void)
             k = (float)(WRAPPER_CODE_OPEN_FRAMES - _wrapper_nCodeFrames) / (float)WRAPPER_CODE_OPEN_FRAMES;
             if (++_wrapper_nCodeFrames >= WRAPPER_CODE_OPEN_FRAMES)
             {
-                _nSecretCodeState = -1;
-                if (!_wrapper_bGiveBack && _nSecretCodesRemaining > 0)
-                    _nSecretCodesRemaining--;
+                Wrapper_nSecretCodeState = -1;
+                if (!_wrapper_bGiveBack && Wrapper_nSecretCodesRemaining > 0)
+                    Wrapper_nSecretCodesRemaining--;
                 _wrapper_bGiveBack = 0;
                 controls_Click(&Controls_InputState.nEdges, CONTROLS_VIEWS);
-                _SuspendTimer(0);
+                wrapper_SuspendTimer(0);
                 k = 0.0f;
             }
             break;
     }
-    if (_nSecretCodeState >= 0 || k > 0.0f)
+    if (Wrapper_nSecretCodeState >= 0 || k > 0.0f)
     {
         static const int open[3] = {42, 43, 44};
         static const float xs[3] = {41.0f, 103.0f, 165.0f};
         for (int i = 0; i < 3; i++)
-            _WrapperDrawAsset(open[i], xs[i], 39.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
+            wrapper_DrawAsset(open[i], xs[i], 39.0f, 1.0f, 1.0f, 255, 255, 1, 0, nullptr);
     }
     _wrapper_DrawPanel(k);
 }

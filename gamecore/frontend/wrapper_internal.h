@@ -118,113 +118,125 @@ typedef struct
 } AltgameMenuRow_t;
 
 // Assets, menus, sounds (wrapper_assets.cpp).
-extern WrapperAsset_t _WrapperAssets[WRAPPER_NUM_ASSETS + 1];
-extern RectFanMenu_t& _TrackMenu;
-extern RectFanMenu_t& _TruckMenu;
-extern const float _RectFanMenuChoicePosition[WRAPPER_MENU_SLOTS][2];
+extern WrapperAsset_t Wrapper_aAsset[WRAPPER_NUM_ASSETS + 1];
+extern RectFanMenu_t& Wrapper_TrackMenu;
+extern RectFanMenu_t& Wrapper_TruckMenu;
+extern const float Wrapper_afMenuChoicePosition[WRAPPER_MENU_SLOTS][2];
 extern WrapperInfo_t& WrapperInfo;
-extern char& _wrapper_cNationality;
-extern WrapperAnim_t (&_wrapper_GasAnim)[2];
-extern int& _wrapper_nTitleCounter;
+extern char& Wrapper_cNationality;
+// The gas pedal's two animations, kept in the selection screens' record.
+extern WrapperAnim_t (&Wrapper_aGasAnim)[2];
+extern int& Wrapper_nTitleCounter;
 
 // The nationality letter of a language (5 and above: English).
-char _wrapper_NationalityFor(unsigned language);
+char wrapper_NationalityFor(unsigned language);
 // The archive name of a row for the nationality letter and adult mode, into out (12 bytes).
-void _wrapper_AssetName(int row, char nationality, int adult, char out[12]);
-void _WrapperPerformAssetSubstitution(int adult);
+void wrapper_AssetName(int row, char nationality, int adult, char out[12]);
 // Every group released and its slot rolled back (a launch starts from nothing loaded).
-void _wrapper_UnloadEverything(void);
+void wrapper_UnloadEverything(void);
 // Forgets every slot and bank without releasing (a new arena at the game's start).
-void _wrapper_ForgetSlots(void);
+void wrapper_ForgetSlots(void);
 // Reads "DWS_WRAPINF"; a damaged record, or a volume outside 0..255 or not finite, keeps the defaults. 1
 // read.
-int _wrapper_ReadInfo(void);
-void _wrapper_ResetMenu(RectFanMenu_t* menu);
-void _wrapper_ResetMenus(void);
+int wrapper_ReadInfo(void);
+// Puts menu's entries back to the table's, keeping a full menu's locks and shown alternates.
+void wrapper_ResetMenu(RectFanMenu_t* menu);
+// Puts both fan menus' entries back to the table's.
+void wrapper_ResetMenus(void);
 // Puts a menu on the draw list (at most four); 1 added.
-int _wrapper_AddMenu(RectFanMenu_t* menu);
-int _wrapper_MenuListed(const RectFanMenu_t* menu);
+int wrapper_AddMenu(RectFanMenu_t* menu);
+// 1 when menu is in the list of menus worked each frame.
+int wrapper_MenuListed(const RectFanMenu_t* menu);
 // Takes a menu off the draw list at once, reset as its countdown would leave it.
-void _wrapper_RemoveMenu(RectFanMenu_t* menu);
-void _wrapper_ClearMenuList(void);
+void wrapper_RemoveMenu(RectFanMenu_t* menu);
+// Empties the list of menus worked each frame.
+void wrapper_ClearMenuList(void);
 // One frame of every listed menu.
-void _WorkRectFanMenu(void);
+void wrapper_WorkRectFanMenu(void);
 // Position of a path position p on the slot path (p clamped to the last slot).
-void _wrapper_PathPosition(unsigned p, float* x, float* y);
+void wrapper_PathPosition(unsigned p, float* x, float* y);
 // Nearest selectable unlocked choice to index; -1 when none.
-int _NearestOneThatIsEnabled(const RectFanMenu_t* menu, int index);
+int wrapper_NearestEnabled(const RectFanMenu_t* menu, int index);
 // 1 for an entry that is selectable and not locked.
-int _wrapper_Enabled(const RectFanMenuEntry_t* e);
-// Forgets the selection sound and both musics without stopping them: the sound manager's start, which runs
-// before this module's at every game start, dropped every sound without calling their callbacks, so a handle
-// kept from the game before would name a record the manager has freed or handed to another sound.
-void _wrapper_ForgetSounds(void);
-void _SelectionSound(uint32_t sample, float volume, int exclusive);
-void _wrapper_StopSelectionSound(void);
-void _wrapper_PlayOnce(uint32_t sample, int volume);
-void _WrapperDrawAsset(int row, float x, float y, float sx, float sy, int grey, int alpha, int centred,
+int wrapper_Enabled(const RectFanMenuEntry_t* e);
+// Plays a selection sound at volume, fading the one before; nothing while an exclusive one plays.
+void wrapper_PlaySelectionSound(uint32_t sample, float volume, int exclusive);
+// Stops the selection sound that plays, if any.
+void wrapper_StopSelectionSound(void);
+// Plays sample once at volume, centred, with the default sound settings.
+void wrapper_PlayOnce(uint32_t sample, int volume);
+// Draws picture row at (x, y) scaled, turned, greyed, faded and tinted; nothing for a row not loaded.
+void wrapper_DrawAsset(int row, float x, float y, float sx, float sy, int grey, int alpha, int centred,
                        int angle, const uint8_t* tint);
-void _WrapperDrawModel(int row, float x, float y, float z, int angle, float scale);
-void _DrawBackground(int first);
-void _DrawBackground2(int frame);
-void _DrawSelectionTitle(int limit);
-void _RunSteeringWheel(float x, float y, float scale);
-void _RunAnim(WrapperAnim_t* anim);
-void _wrapper_InitDrawing(void);
+// Draws model row at (x, y, z) turned by angle and scaled; nothing for a row not loaded or not a model.
+void wrapper_DrawModel(int row, float x, float y, float z, int angle, float scale);
+// Draws the four-quarter background whose first picture row is first.
+void wrapper_DrawBackground(int first);
+// Draws the second background sliding in from the top over its first 15 frames.
+void wrapper_DrawBackground2(int frame);
+// Drops the selection title's two pieces in, one count a call up to limit, and draws them.
+void wrapper_DrawSelectionTitle(int limit);
+// Draws the rocking steering wheel at (x, y) and scale, a step further each call.
+void wrapper_RunSteeringWheel(float x, float y, float scale);
+// Steps anim a tick and draws its current picture; nothing for an animation of no or more than four pictures.
+void wrapper_RunAnim(WrapperAnim_t* anim);
+// Sets up the screens' material and forgets the loads already reported.
+void wrapper_InitDrawing(void);
 // Rows drawn this frame that were reported missing (for tests: how many rows are reported).
-int _wrapper_ReportedCount(void);
+int wrapper_ReportedCount(void);
 
 // Screens (wrapper.cpp).
-extern int& _wrapper_nLockout;
-extern int& _wrapper_nFrame;
-extern int& _wrapper_nCursor;
-extern int& _wrapper_nChosen;
-extern int& _wrapper_bConfirm;
-extern int& _wrapper_nDefault;
-extern float& _wrapper_fWheelSmooth;
-extern float& _wrapper_fWheelRaw;
-extern int& _wrapper_nNumSelections;
-extern int& _nMirroredTrack;
-extern int& _nSteeringStrength;
-extern int& _wrapper_nAssertedGame;
-extern int& _wrapper_nAssertedTrack;
-extern int& _wrapper_bLoading;
-extern GameText_t*& _wrapper_pTimeoutText;
-extern GameText_t*& _wrapper_pWaitingText;
-extern const AltgameMenuRow_t _AltgameMenu[WRAPPER_NUM_GAMES];
+extern int& Wrapper_nCursor;
+extern int& Wrapper_nChosen;
+extern int& Wrapper_nNumSelections;
+extern int& Wrapper_nMirroredTrack;
+extern int& Wrapper_nSteeringStrength;
+extern int& Wrapper_nAssertedGame;
+extern int& Wrapper_nAssertedTrack;
+extern int& Wrapper_bLoading;
+extern const AltgameMenuRow_t Wrapper_aAltgameMenu[WRAPPER_NUM_GAMES];
 // Seconds of the time-out clock (never backwards).
-double _wrapper_Seconds(void);
+double wrapper_Seconds(void);
 // The remaining whole seconds of the screen (frozen while suspended).
-int _TimeoutCounter(float y, int show);
-void _SuspendTimer(int suspend);
-void _wrapper_SetTimeout(int seconds);
-void _UpdateSelectionControls(void);
-void _wrapper_DrawTrackName(void);
-void _wrapper_RemoveTexts(void);
+int wrapper_TimeoutCounter(float y, int show);
+// Stops the screen's time-out (suspend 1) keeping the time left, or starts it again with that time.
+void wrapper_SuspendTimer(int suspend);
+// Draws the chosen track's name, with the mirror mark for a mirrored track.
+void wrapper_DrawTrackName(void);
+// Removes the description, caution, waiting and time-out texts.
+void wrapper_RemoveTexts(void);
 
 // Secret codes (wrapper_codes.cpp).
-extern int& _nSecretCodeState;
-extern int& _nSecretCodesRemaining;
-extern int& _bSecretCodesEnabled;
-extern Marquis_t*& _pSecretCodeMarquis;
-extern const char* const _wrapper_apszSecretCodes[8];
-void _wrapper_ResetSecretCodes(void);
+extern int& Wrapper_nSecretCodeState;
+extern int& Wrapper_nSecretCodesRemaining;
+extern Marquis_t*& Wrapper_pSecretCodeMarquis;
+extern const char* const Wrapper_apszSecretCodes[8];
+// Clears the secret codes' state: none typed, all attempts left, codes enabled.
+void wrapper_ResetSecretCodes(void);
 // Ends an open panel at once (the truck screen's doors closing).
-void _wrapper_EndSecretCodes(void);
-int _InitSecretCodes(void);
-void _DrawSecretCodes(void);
-int _EnterSecretCode(const char* code, char* answer);
-void _DrawViewButtons_TrackScreen(void);
-void _DrawViewButtons_TruckScreen(void);
+void wrapper_EndSecretCodes(void);
+// Makes the secret codes' marquee panel with its prompt: 0, -1 when it exists, below -1 when it cannot be
+// made.
+int wrapper_InitSecretCodes(void);
+// Steps and draws the secret codes' panel: takes digits, closes it when idle; nothing while it is shut.
+void wrapper_DrawSecretCodes(void);
+// Applies code and writes its answer (WRAPPER_ANSWER_SIZE bytes): 0 applied, 1 refused, -1 for a null
+// argument.
+int wrapper_EnterSecretCode(const char* code, char* answer);
+// Works and draws the track screen's view buttons: steering strength, mirror and code buttons.
+void wrapper_DrawTrackViewButtons(void);
+// Works and draws the truck screen's view buttons: steering strength and code buttons.
+void wrapper_DrawTruckViewButtons(void);
 
 // Linked selection and start (wrapper_start.cpp).
-extern int& _nLaunchGameCountdown;
-extern int& _wrapper_bLinkedWait;
-extern int& _wrapper_bNetLaunch;
-extern double& _fTimeoutToLaunchTime;
-void _wrapper_ResetStart(void);
-void _WrapperMaster(void);
-void _wrapper_StartRace(void);
+extern int& Wrapper_nLaunchGameCountdown;
+extern int& Wrapper_bLinkedWait;
+// Forgets any launch under way: no countdown, no wait, no deadline.
+void wrapper_ResetStart(void);
+// Counts the launch down, then waits for the linked cabinets up to a deadline and starts the race.
+void wrapper_Master(void);
+// Builds the race description from this cabinet's and the link's choices and hands it to the race launch.
+void wrapper_StartRace(void);
 // The description for these shared values (pure: no link calls); own is this cabinet's unit, humans the
 // set H, trucks/trannies of the units (-1 none; tranny 0 manual), hints the agreed hint bits.
 typedef struct
@@ -242,7 +254,7 @@ typedef struct
     int bLinked;
 } WrapperStartInput_t;
 // Fills desc; the game type actually used; slot binding of substitutes in anUnitSlot (unit -> slot, -1).
-int _wrapper_BuildDescription(const WrapperStartInput_t* in, RaceDescription_t* desc, int anUnitSlot[4]);
+int wrapper_BuildDescription(const WrapperStartInput_t* in, RaceDescription_t* desc, int anUnitSlot[4]);
 
 // The selection screens' state, which lasts a game: its start values are the fields' own, and
 // wrapper_ModuleInit puts every field back to them at each game start, so that nothing a game closed in the

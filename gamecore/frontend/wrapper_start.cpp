@@ -1,3 +1,5 @@
+// The selection screens' end, which builds the race description and hands it to the race launch.
+//
 // Selection screens' end: the linked choices, the wait and its launch deadline, and the race description
 // built from the choices, the humans of the link and the computer trucks, handed to the race launch.
 #include "console/network.h"
@@ -26,15 +28,15 @@
 #define WRAPPER_RACE_FLAG_NO_AI 0x0001
 
 RaceDescription_t& Wrapper_RaceDescription = Wrapper_Game.RaceDescription;
-int& _nLaunchGameCountdown = Wrapper_Game.nLaunchGameCountdown;
-int& _wrapper_bLinkedWait = Wrapper_Game.bLinkedWait;
-int& _wrapper_bNetLaunch = Wrapper_Game.bNetLaunch;
-double& _fTimeoutToLaunchTime = Wrapper_Game.fTimeoutToLaunchTime;
+int& Wrapper_nLaunchGameCountdown = Wrapper_Game.nLaunchGameCountdown;
+int& Wrapper_bLinkedWait = Wrapper_Game.bLinkedWait;
+static int& _wrapper_bNetLaunch = Wrapper_Game.bNetLaunch;
+static double& _fTimeoutToLaunchTime = Wrapper_Game.fTimeoutToLaunchTime;
 
-void _wrapper_ResetStart(void)
+void wrapper_ResetStart(void)
 {
-    _nLaunchGameCountdown = -1;
-    _wrapper_bLinkedWait = 0;
+    Wrapper_nLaunchGameCountdown = -1;
+    Wrapper_bLinkedWait = 0;
     _wrapper_bNetLaunch = 0;
     _fTimeoutToLaunchTime = 0.0;
 }
@@ -45,9 +47,9 @@ void _wrapper_ResetStart(void)
 void wrapper_AssertGameSelection(int game)
 {
     for (int i = 0; i < WRAPPER_NUM_GAMES; i++)
-        if ((int)_AltgameMenu[i].nGameType == game)
+        if ((int)Wrapper_aAltgameMenu[i].nGameType == game)
         {
-            _wrapper_nAssertedGame = i;
+            Wrapper_nAssertedGame = i;
             Wrapper_nGameSelected = game;
             if (Network_bEnabled)
                 gamenet_AssertGameSelection(game);
@@ -57,14 +59,15 @@ void wrapper_AssertGameSelection(int game)
 
 void wrapper_AssertTrackSelection(int track)
 {
-    int count = _TrackMenu.nCount <= WRAPPER_MENU_COUNT ? _TrackMenu.nCount : WRAPPER_MENU_COUNT;
+    int count =
+        Wrapper_TrackMenu.nCount <= WRAPPER_MENU_COUNT ? Wrapper_TrackMenu.nCount : WRAPPER_MENU_COUNT;
     for (int i = 0; i < count; i++)
     {
-        const RectFanMenuEntry_t* e = &_TrackMenu.aEntries[i];
+        const RectFanMenuEntry_t* e = &Wrapper_TrackMenu.aEntries[i];
         int index = e->nAltValue == track ? i + count : e->nValue == track ? i : -1;
         if (index < 0)
             continue;
-        _wrapper_nAssertedTrack = index;
+        Wrapper_nAssertedTrack = index;
         Wrapper_nTrackSelected = track;
         return;
     }
@@ -100,7 +103,7 @@ static int _wrapper_ValidTruck(int truck)
     return truck >= 0 && truck < TRUCKS_NUM_TRUCKS ? truck : -1;
 }
 
-int _wrapper_BuildDescription(const WrapperStartInput_t* in, RaceDescription_t* d, int anUnitSlot[4])
+int wrapper_BuildDescription(const WrapperStartInput_t* in, RaceDescription_t* d, int anUnitSlot[4])
 {
     memset(d, 0, sizeof *d);
     for (int u = 0; u < WRAPPER_NUM_UNITS; u++)
@@ -227,7 +230,7 @@ int _wrapper_BuildDescription(const WrapperStartInput_t* in, RaceDescription_t* 
     return game;
 }
 
-void _wrapper_StartRace(void)
+void wrapper_StartRace(void)
 {
     WrapperStartInput_t in;
     memset(&in, 0, sizeof in);
@@ -260,7 +263,7 @@ void _wrapper_StartRace(void)
     }
     RaceDescription_t* d = &Wrapper_RaceDescription;
     int slots[WRAPPER_NUM_UNITS];
-    Wrapper_nGameSelected = _wrapper_BuildDescription(&in, d, slots);
+    Wrapper_nGameSelected = wrapper_BuildDescription(&in, d, slots);
     if (in.bLinked)
         gamenet_AnnounceRaceLaunch((uint32_t)d->nTrack);
     // The link learns every unit's racer with the link off too: the alternate games give the flag or the
@@ -272,15 +275,15 @@ void _wrapper_StartRace(void)
             gamenet_SetContestantNumber(u, slots[u]);
         }
     glcount_Reset();
-    _wrapper_nAssertedGame = _wrapper_nAssertedTrack = -1;
+    Wrapper_nAssertedGame = Wrapper_nAssertedTrack = -1;
     ffbnew_SetFFBPosition(0.5f, 0.25f);
-    _wrapper_RemoveTexts();
+    wrapper_RemoveTexts();
     democam_demoMode = 0;
     mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
     wrapper_UnloadAssets(WRAPPER_ASSETS_TRANNY);
     wrapper_UnloadAssets(WRAPPER_ASSETS_SCREEN);
     wrapper_UnloadAssets(WRAPPER_ASSETS_SOUNDS);
-    _pSecretCodeMarquis = nullptr;
+    Wrapper_pSecretCodeMarquis = nullptr;
     wrapper_StartLoadingMusic();
     race_Launch(d);
 }
@@ -299,46 +302,46 @@ static void _wrapper_DropOthers(void)
 
 static void _wrapper_Start(void)
 {
-    _wrapper_StartRace();
+    wrapper_StartRace();
     mproc_Suicide();
 }
 
-void _WrapperMaster(void)
+void wrapper_Master(void)
 {
-    if (_nLaunchGameCountdown == -1)
+    if (Wrapper_nLaunchGameCountdown == -1)
         return;
-    if (_nLaunchGameCountdown > 0)
+    if (Wrapper_nLaunchGameCountdown > 0)
     {
-        _nLaunchGameCountdown--;
+        Wrapper_nLaunchGameCountdown--;
         return;
     }
     double now = network_UpdateNetworkTimer();
-    if (_nLaunchGameCountdown == 0)
+    if (Wrapper_nLaunchGameCountdown == 0)
     {
         if (Network_bEnabled && Gamenet_nOtherPlayers)
         {
-            _wrapper_bLinkedWait = 1;
+            Wrapper_bLinkedWait = 1;
             _fTimeoutToLaunchTime = now + WRAPPER_LINKED_WAIT;
         }
         else
             _fTimeoutToLaunchTime = now + WRAPPER_SOLO_WAIT;
-        _nLaunchGameCountdown = -2;
+        Wrapper_nLaunchGameCountdown = -2;
         return;
     }
-    if (_nLaunchGameCountdown < -2)
+    if (Wrapper_nLaunchGameCountdown < -2)
     {
         // A broken wait: race alone.
-        _wrapper_bLinkedWait = 0;
+        Wrapper_bLinkedWait = 0;
         _wrapper_bNetLaunch = 1;
         _wrapper_DropOthers();
         _wrapper_Start();
         return;
     }
-    int may = !_wrapper_bLinkedWait || _wrapper_bNetLaunch;
-    if (may && _wrapper_bLinkedWait)
+    int may = !Wrapper_bLinkedWait || _wrapper_bNetLaunch;
+    if (may && Wrapper_bLinkedWait)
     {
         // The wait picture stays up while the race loads.
-        _wrapper_DrawTrackName();
+        wrapper_DrawTrackName();
         grBufferSwap(1);
     }
     if (may && announce_GetAnnounceQueueLength() == 0)

@@ -1,3 +1,5 @@
+// A test program that runs one cabinet's link, or a linked race, on the loopback network.
+//
 // One cabinet's transport and game link on the host's loopback network, for linked-cabinet tests: the link
 // alone, or a race of the demo archive's trucks on one of its tracks in lockstep.
 #include "console/cpuspeed.h"

@@ -1,3 +1,5 @@
+// A test program that plays one cabinet's selection screens over the loopback link.
+//
 // One cabinet's selection screens on the host's loopback link, played by a scripted player, for tests of
 // cabinets linked through the selection: prints the race description the screens hand to the race launch.
 #include "console/cpuspeed.h"

@@ -1,3 +1,5 @@
+// The race HUD's gauges, their values and their movements.
+//
 // The race HUD's gauges: the asset table, the movement records, the instrument values and their setters,
 // and the drawing of the rev counter, nitro gauge and fill, nitro shock, damage gauge and winner banner.
 #include "gamecore/hud/hud.h"
@@ -51,41 +53,42 @@ typedef struct
 
 static const _HudStart_t Hud_aStart[] = {
     // piece                   scale                        x      y     z    scale
-    {&_hud_RPMGaugePos,        &_hud_fRPMGaugeScale,        0,     0,    0,   1.0f},
-    {&_hud_NitroGaugePos,      &_hud_fNitroGaugeScale,      384,   0,    0,   0.75f},
-    {&_hud_PlaceGaugePos,      &_hud_fPlaceGaugeScale,      -128,  200,  0,   0.7f},
-    {&_hud_ClockGaugePos,      &_hud_fClockGaugeScale,      240,   0,    0,   0.8f},
-    {&_hud_BombClockGaugePos,  &_hud_fBombClockGaugeScale,  480,   130,  0,   0.5f},
-    {&_hud_DamageGaugePos,     &_hud_fDamageGaugeScale,     16,    230,  0,   0.75f},
-    {&_hud_NitroShockGaugePos, &_hud_fNitroShockGaugeScale, 290,   399,  0,   1.5f},
-    {&_hud_FlagGaugePos,       &_hud_fFlagIconScale,        5.8f,  -10,  9,   1.0f},
-    {&_hud_WinnerBannerPos,    &_hud_fWinnerBannerScale,    256,   600,  0,   1.0f},
+    {&Hud_RPMGaugePos,        &Hud_fRPMGaugeScale,        0,     0,    0,   1.0f},
+    {&Hud_NitroGaugePos,      &Hud_fNitroGaugeScale,      384,   0,    0,   0.75f},
+    {&Hud_PlaceGaugePos,      &Hud_fPlaceGaugeScale,      -128,  200,  0,   0.7f},
+    {&Hud_ClockGaugePos,      &Hud_fClockGaugeScale,      240,   0,    0,   0.8f},
+    {&Hud_BombClockGaugePos,  &Hud_fBombClockGaugeScale,  480,   130,  0,   0.5f},
+    {&Hud_DamageGaugePos,     &Hud_fDamageGaugeScale,     16,    230,  0,   0.75f},
+    {&Hud_NitroShockGaugePos, &Hud_fNitroShockGaugeScale, 290,   399,  0,   1.5f},
+    {&Hud_FlagGaugePos,       &Hud_fFlagIconScale,        5.8f,  -10,  9,   1.0f},
+    {&Hud_WinnerBannerPos,    &Hud_fWinnerBannerScale,    256,   600,  0,   1.0f},
 };
 // clang-format on
 
-HudAsset_t _hud_Asset[HUD_NUM_ASSETS + 1];
-HudMovement_t _hud_RPMGaugePos, _hud_NitroGaugePos, _hud_NitroShockGaugePos, _hud_DamageGaugePos,
-    _hud_PlaceGaugePos, _hud_ClockGaugePos, _hud_BombClockGaugePos, _hud_FlagGaugePos, _hud_WinnerBannerPos;
-int _hud_bHudInitialized;
-float _hud_fRPMPercent, _hud_fNitro, _hud_fDamagePercent;
-int _hud_nMPH;
+HudAsset_t Hud_Asset[HUD_NUM_ASSETS + 1];
+HudMovement_t Hud_RPMGaugePos, Hud_NitroGaugePos, Hud_NitroShockGaugePos, Hud_DamageGaugePos,
+    Hud_PlaceGaugePos, Hud_ClockGaugePos, Hud_BombClockGaugePos, Hud_FlagGaugePos, Hud_WinnerBannerPos;
+int Hud_bHudInitialized;
+float Hud_fRPMPercent, Hud_fNitro, Hud_fDamagePercent;
+int Hud_nMPH;
 
-float _hud_fDestRPMPercent, _hud_fDestNitro, _hud_fDestDamagePercent;
-int _hud_nCurrentGear;
-unsigned _hud_nShiftNowPulse;
-int _hud_bAutomatic;
-int _hud_nNitroFlashPulse;
-float _hud_fNitroShockIntensity;
-unsigned _hud_nDamageFlashRate;
-int _hud_bDisplayDamageGauge, _hud_bDisplayBombClock, _hud_bDisplayFlag;
-float _hud_fRPMGaugeScale, _hud_fNitroGaugeScale, _hud_fNitroShockGaugeScale, _hud_fDamageGaugeScale,
-    _hud_fPlaceGaugeScale, _hud_fClockGaugeScale, _hud_fBombClockGaugeScale, _hud_fFlagIconScale,
-    _hud_fFlag3dScale, _hud_fWinnerBannerScale;
-MaterialState_t _hud_MaterialState;
+static float _hud_fDestRPMPercent, _hud_fDestNitro, _hud_fDestDamagePercent;
+static int _hud_nCurrentGear;
+static unsigned _hud_nShiftNowPulse;
+static int _hud_bAutomatic;
+static int _hud_nNitroFlashPulse;
+static float _hud_fNitroShockIntensity;
+static unsigned _hud_nDamageFlashRate;
+static int _hud_bDisplayDamageGauge, _hud_bDisplayBombClock;
+int Hud_bDisplayFlag;
+float Hud_fRPMGaugeScale, Hud_fNitroGaugeScale, Hud_fNitroShockGaugeScale, Hud_fDamageGaugeScale,
+    Hud_fPlaceGaugeScale, Hud_fClockGaugeScale, Hud_fBombClockGaugeScale, Hud_fFlagIconScale,
+    Hud_fFlag3dScale, Hud_fWinnerBannerScale;
+static MaterialState_t _hud_MaterialState;
 
 // Movements ------------------------------------------------------------------------------------------------
 
-int _hud_SetMovement(HudMovement_t* move, const Vec3_t* target, uint32_t frames, uint32_t type)
+int hud_SetMovement(HudMovement_t* move, const Vec3_t* target, uint32_t frames, uint32_t type)
 {
     if (type > HUD_MOVE_EASE_IN)
         return -3;
@@ -115,7 +118,7 @@ int _hud_SetMovement(HudMovement_t* move, const Vec3_t* target, uint32_t frames,
     return 0;
 }
 
-void _hud_WorkMovement(HudMovement_t* move)
+void hud_WorkMovement(HudMovement_t* move)
 {
     if (move->nType == HUD_MOVE_STILL)
         return;
@@ -153,44 +156,44 @@ void _hud_WorkMovement(HudMovement_t* move)
 static int _GoTo(HudMovement_t* move, float x, float y, float z, uint32_t frames, uint32_t type)
 {
     const Vec3_t target = {x, y, z};
-    return _hud_SetMovement(move, &target, frames, type);
+    return hud_SetMovement(move, &target, frames, type);
 }
 
 int hud_RPMGaugeGoTo(float x, float y, uint32_t frames, uint32_t type)
 {
-    return _GoTo(&_hud_RPMGaugePos, x, y, 0, frames, type);
+    return _GoTo(&Hud_RPMGaugePos, x, y, 0, frames, type);
 }
 int hud_NitroGaugeGoTo(float x, float y, uint32_t frames, uint32_t type)
 {
-    return _GoTo(&_hud_NitroGaugePos, x, y, 0, frames, type);
+    return _GoTo(&Hud_NitroGaugePos, x, y, 0, frames, type);
 }
 int hud_NitroShockGaugeGoTo(float x, float y, uint32_t frames, uint32_t type)
 {
-    return _GoTo(&_hud_NitroShockGaugePos, x, y, 0, frames, type);
+    return _GoTo(&Hud_NitroShockGaugePos, x, y, 0, frames, type);
 }
 int hud_DamageGaugeGoTo(float x, float y, uint32_t frames, uint32_t type)
 {
-    return _GoTo(&_hud_DamageGaugePos, x, y, 0, frames, type);
+    return _GoTo(&Hud_DamageGaugePos, x, y, 0, frames, type);
 }
 int hud_PlaceGaugeGoTo(float x, float y, uint32_t frames, uint32_t type)
 {
-    return _GoTo(&_hud_PlaceGaugePos, x, y, 0, frames, type);
+    return _GoTo(&Hud_PlaceGaugePos, x, y, 0, frames, type);
 }
 int hud_ClockGaugeGoTo(float x, float y, uint32_t frames, uint32_t type)
 {
-    return _GoTo(&_hud_ClockGaugePos, x, y, 0, frames, type);
+    return _GoTo(&Hud_ClockGaugePos, x, y, 0, frames, type);
 }
 int hud_BombClockGaugeGoTo(float x, float y, uint32_t frames, uint32_t type)
 {
-    return _GoTo(&_hud_BombClockGaugePos, x, y, 0, frames, type);
+    return _GoTo(&Hud_BombClockGaugePos, x, y, 0, frames, type);
 }
 int hud_WinnerBannerGoTo(float x, float y, uint32_t frames, uint32_t type)
 {
-    return _GoTo(&_hud_WinnerBannerPos, x, y, 0, frames, type);
+    return _GoTo(&Hud_WinnerBannerPos, x, y, 0, frames, type);
 }
 int hud_FlagIconGoTo(float x, float y, float z, uint32_t frames, uint32_t type)
 {
-    return _GoTo(&_hud_FlagGaugePos, x, y, z, frames, type);
+    return _GoTo(&Hud_FlagGaugePos, x, y, z, frames, type);
 }
 
 void hud_ResetPosAndScale(void)
@@ -200,7 +203,7 @@ void hud_ResetPosAndScale(void)
         _GoTo(s.pMove, s.fX, s.fY, s.fZ, 0, HUD_MOVE_STILL);
         *s.pfScale = s.fScale;
     }
-    _hud_fFlag3dScale = 1.0f;
+    Hud_fFlag3dScale = 1.0f;
 }
 
 // Setters --------------------------------------------------------------------------------------------------
@@ -221,7 +224,7 @@ int hud_SetRPM(float fraction)
 
 int hud_SetMPH(int speed)
 {
-    _hud_nMPH = speed < 0 ? 0 : speed > 999 ? 999 : speed;
+    Hud_nMPH = speed < 0 ? 0 : speed > 999 ? 999 : speed;
     return 0;
 }
 
@@ -283,7 +286,7 @@ int hud_SetDamage(float fraction)
 
 int hud_SetDamageFlashRate(unsigned rate)
 {
-    if (!_hud_bHudInitialized)
+    if (!Hud_bHudInitialized)
         return -1;
     if (rate > 6)
         return -2;
@@ -313,26 +316,26 @@ static int _SetScale(float* scale, float value)
 
 int hud_SetRPMGaugeScale(float scale)
 {
-    return _SetScale(&_hud_fRPMGaugeScale, scale);
+    return _SetScale(&Hud_fRPMGaugeScale, scale);
 }
 int hud_SetPlaceGaugeScale(float scale)
 {
-    return _SetScale(&_hud_fPlaceGaugeScale, scale);
+    return _SetScale(&Hud_fPlaceGaugeScale, scale);
 }
 int hud_SetClockGaugeScale(float scale)
 {
-    return _SetScale(&_hud_fClockGaugeScale, scale);
+    return _SetScale(&Hud_fClockGaugeScale, scale);
 }
 int hud_SetNitroGaugeScale(float scale)
 {
-    return _SetScale(&_hud_fNitroGaugeScale, scale);
+    return _SetScale(&Hud_fNitroGaugeScale, scale);
 }
 
 int hud_SetFlag3DScale(float scale)
 {
     if (!std::isfinite(scale))
         return -1;
-    _hud_fFlag3dScale = scale;
+    Hud_fFlag3dScale = scale;
     return 0;
 }
 
@@ -395,21 +398,21 @@ void hud_Reset(void)
     _hud_MaterialState.nAlphaFactor = GR_COMBINE_FACTOR_LOCAL;
     _hud_MaterialState.nAlphaLocal = GR_COMBINE_LOCAL_ITERATED;
     _hud_MaterialState.nAlphaOther = GR_COMBINE_OTHER_TEXTURE;
-    _hud_fRPMPercent = _hud_fDestRPMPercent = 0;
-    _hud_fNitro = _hud_fDestNitro = 0;
-    _hud_fDamagePercent = _hud_fDestDamagePercent = 0;
-    _hud_nMPH = 0;
+    Hud_fRPMPercent = _hud_fDestRPMPercent = 0;
+    Hud_fNitro = _hud_fDestNitro = 0;
+    Hud_fDamagePercent = _hud_fDestDamagePercent = 0;
+    Hud_nMPH = 0;
     _hud_nCurrentGear = 0;
     _hud_nShiftNowPulse = 0;
     _hud_bAutomatic = 1;
     _hud_nNitroFlashPulse = 0;
     _hud_fNitroShockIntensity = 0;
     _hud_nDamageFlashRate = 0;
-    _hud_bDisplayDamageGauge = _hud_bDisplayBombClock = _hud_bDisplayFlag = 0;
-    memcpy(_hud_Asset, Hud_aAssetStart, sizeof _hud_Asset);
+    _hud_bDisplayDamageGauge = _hud_bDisplayBombClock = Hud_bDisplayFlag = 0;
+    memcpy(Hud_Asset, Hud_aAssetStart, sizeof Hud_Asset);
     hud_ResetPosAndScale();
     hud_ResetReadouts();
-    _hud_bHudInitialized = 0;
+    Hud_bHudInitialized = 0;
 }
 
 // Loads every row: its first letter becomes 'T' and the texture and its aspect code are kept.
@@ -418,7 +421,7 @@ static void _LoadAssets(void)
     int failed = 0;
     for (int i = 0; i < HUD_NUM_ASSETS; i++)
     {
-        HudAsset_t* a = &_hud_Asset[i];
+        HudAsset_t* a = &Hud_Asset[i];
         if (a->nFlags & HUD_ASSET_LOADED)
             continue;
         a->szName[0] = 'T';
@@ -443,17 +446,17 @@ int hud_InitHud(void)
     _LoadAssets();
     hud_InitReadouts();
     hud_ResetPosAndScale();
-    _hud_bHudInitialized = 1;
+    Hud_bHudInitialized = 1;
     return 0;
 }
 
 void hud_Work(void)
 {
-    _hud_fNitro += (_hud_fDestNitro - _hud_fNitro) * 0.5f;
-    _hud_fRPMPercent += (_hud_fDestRPMPercent - _hud_fRPMPercent) * 0.5f;
-    _hud_fDamagePercent += (_hud_fDestDamagePercent - _hud_fDamagePercent) * 0.5f;
+    Hud_fNitro += (_hud_fDestNitro - Hud_fNitro) * 0.5f;
+    Hud_fRPMPercent += (_hud_fDestRPMPercent - Hud_fRPMPercent) * 0.5f;
+    Hud_fDamagePercent += (_hud_fDestDamagePercent - Hud_fDamagePercent) * 0.5f;
     for (const _HudStart_t& s : Hud_aStart)
-        _hud_WorkMovement(s.pMove);
+        hud_WorkMovement(s.pMove);
     hud_WorkReadouts();
 }
 
@@ -516,9 +519,9 @@ static void _DrawQuad(TexDef_t* tex, const _HudQuad_t* q, const float color[4], 
 
 static TexDef_t* _Texture(unsigned row)
 {
-    if (row >= HUD_NUM_ASSETS || !(_hud_Asset[row].nFlags & HUD_ASSET_LOADED))
+    if (row >= HUD_NUM_ASSETS || !(Hud_Asset[row].nFlags & HUD_ASSET_LOADED))
         return nullptr;
-    return (TexDef_t*)_hud_Asset[row].pObject;
+    return (TexDef_t*)Hud_Asset[row].pObject;
 }
 
 // A picture of a row at its texture size times the scales, its top-left corner at (x, y) or centred on it,
@@ -529,7 +532,7 @@ static void _hud_DrawAsset(unsigned row, float x, float y, int angle, float sx, 
     TexDef_t* tex = _Texture(row);
     if (!tex)
         return;
-    const int aspect = _hud_Asset[row].nAspect;
+    const int aspect = Hud_Asset[row].nAspect;
     const float w = (float)tex->nWidth * sx, h = (float)tex->nHeight * sy;
     _HudQuad_t q;
     q.fLeft = centred ? x - w * 0.5f : x;
@@ -567,7 +570,7 @@ static void _DrawSpeed(float x, float y, float s)
     if (!tex)
         return;
     char digits[8];
-    snprintf(digits, sizeof digits, "%03d", _hud_nMPH < 0 ? 0 : _hud_nMPH > 999 ? 999 : _hud_nMPH);
+    snprintf(digits, sizeof digits, "%03d", Hud_nMPH < 0 ? 0 : Hud_nMPH > 999 ? 999 : Hud_nMPH);
     const float size = 64.0f * 0.32f * s;
     const float color[4] = {0, 0, 0, 164};
     material_SetState(&_hud_MaterialState);
@@ -589,12 +592,12 @@ static void _hud_DrawRPMGauge(void)
     for (int row = HUD_ASSET_DIAL; row <= HUD_ASSET_SHIFT_ON; row++)
         if (!_Texture(row))
             return;
-    const float s = _hud_fRPMGaugeScale;
-    const float x = _hud_RPMGaugePos.Current.p[0], y = _hud_RPMGaugePos.Current.p[1];
+    const float s = Hud_fRPMGaugeScale;
+    const float x = Hud_RPMGaugePos.Current.p[0], y = Hud_RPMGaugePos.Current.p[1];
     _hud_DrawAsset(HUD_ASSET_DIAL, x, y, 0, s, s, 255, 0);
     _DrawSpeed(x + 42 * s, y - 90 * s, s);
     _hud_DrawAsset(HUD_ASSET_DIAL_LOW, x, y - 64 * s, 0, s, s, 255, 0);
-    _hud_DrawAsset(HUD_ASSET_NEEDLE, x + 64 * s, y - 64 * s, hud_NeedleAngle(_hud_fRPMPercent), s, s, 255, 1);
+    _hud_DrawAsset(HUD_ASSET_NEEDLE, x + 64 * s, y - 64 * s, hud_NeedleAngle(Hud_fRPMPercent), s, s, 255, 1);
     static const float kLamp[3][2] = {{14, 155}, {31, 129}, {31, 155}};
     if (!_hud_bAutomatic && _hud_nCurrentGear >= 1 && _hud_nCurrentGear <= 3)
     {
@@ -687,11 +690,11 @@ static void _hud_DrawNitroFill(void)
     TexDef_t* tex = _Texture(HUD_ASSET_NITRO_FILL);
     if (!tex)
         return;
-    const float x = _hud_NitroGaugePos.Current.p[0], y = _hud_NitroGaugePos.Current.p[1];
-    const float side = 128.0f * _hud_fNitroGaugeScale;
+    const float x = Hud_NitroGaugePos.Current.p[0], y = Hud_NitroGaugePos.Current.p[1];
+    const float side = 128.0f * Hud_fNitroGaugeScale;
     float color[4], tris[4][3][2];
-    hud_NitroFillColor(_hud_fNitro, color);
-    const int count = hud_NitroFillTriangles(_hud_fNitro, x, y, _hud_fNitroGaugeScale, tris);
+    hud_NitroFillColor(Hud_fNitro, color);
+    const int count = hud_NitroFillTriangles(Hud_fNitro, x, y, Hud_fNitroGaugeScale, tris);
     MaterialState_t state = _hud_MaterialState;
     state.nColorFunction = GR_COMBINE_FUNCTION_SCALE_OTHER;
     state.nColorFactor = GR_COMBINE_FACTOR_LOCAL;
@@ -719,16 +722,16 @@ static void _hud_DrawNitroFill(void)
 
 static void _hud_DrawDamageGauge(void)
 {
-    const float s = _hud_fDamageGaugeScale;
-    const float x = _hud_DamageGaugePos.Current.p[0], y = _hud_DamageGaugePos.Current.p[1];
+    const float s = Hud_fDamageGaugeScale;
+    const float x = Hud_DamageGaugePos.Current.p[0], y = Hud_DamageGaugePos.Current.p[1];
     _hud_DrawAsset(HUD_ASSET_DAMAGE, x, y, 0, s, s, 255, 0);
     if (_hud_nDamageFlashRate && ((Gameloop_nFrameCounter >> _hud_nDamageFlashRate) & 1))
         return;
     TexDef_t* tex = _Texture(HUD_ASSET_DAMAGE_FILL);
     if (!tex)
         return;
-    const int aspect = _hud_Asset[HUD_ASSET_DAMAGE_FILL].nAspect;
-    const float damage = _hud_fDamagePercent;
+    const int aspect = Hud_Asset[HUD_ASSET_DAMAGE_FILL].nAspect;
+    const float damage = Hud_fDamagePercent;
     const float height = (float)tex->nHeight * s;
     const float tHeight = Tmem_afTexScale_T[aspect];
     const _HudQuad_t q = {x - 1,
@@ -746,28 +749,28 @@ static void _hud_DrawDamageGauge(void)
 
 void hud_Draw(void)
 {
-    if (!_hud_bHudInitialized)
+    if (!Hud_bHudInitialized)
         return;
     material_PushState();
     hud_HideReadouts();
-    _hud_DrawAsset(HUD_ASSET_NITRO, _hud_NitroGaugePos.Current.p[0], _hud_NitroGaugePos.Current.p[1], 0,
-                   _hud_fNitroGaugeScale, _hud_fNitroGaugeScale, 255, 0);
+    _hud_DrawAsset(HUD_ASSET_NITRO, Hud_NitroGaugePos.Current.p[0], Hud_NitroGaugePos.Current.p[1], 0,
+                   Hud_fNitroGaugeScale, Hud_fNitroGaugeScale, 255, 0);
     _hud_DrawNitroFill();
     _hud_DrawRPMGauge();
     hud_DrawPlaceInfo();
     hud_DrawClockGauge();
-    _hud_DrawAsset(HUD_ASSET_SHOCK, _hud_NitroShockGaugePos.Current.p[0],
-                   _hud_NitroShockGaugePos.Current.p[1], 0, _hud_fNitroShockGaugeScale,
-                   _hud_fNitroShockGaugeScale, _hud_fNitroShockIntensity * 255.0f, 0);
-    _hud_DrawAsset(HUD_ASSET_WINNER, _hud_WinnerBannerPos.Current.p[0], _hud_WinnerBannerPos.Current.p[1], 0,
-                   _hud_fWinnerBannerScale, _hud_fWinnerBannerScale, 255, 1);
-    controls_LedPanelArcSet(_hud_fRPMPercent);
-    controls_LedPanelDigitsIntegerSet(_hud_nMPH, 0);
+    _hud_DrawAsset(HUD_ASSET_SHOCK, Hud_NitroShockGaugePos.Current.p[0], Hud_NitroShockGaugePos.Current.p[1],
+                   0, Hud_fNitroShockGaugeScale, Hud_fNitroShockGaugeScale,
+                   _hud_fNitroShockIntensity * 255.0f, 0);
+    _hud_DrawAsset(HUD_ASSET_WINNER, Hud_WinnerBannerPos.Current.p[0], Hud_WinnerBannerPos.Current.p[1], 0,
+                   Hud_fWinnerBannerScale, Hud_fWinnerBannerScale, 255, 1);
+    controls_LedPanelArcSet(Hud_fRPMPercent);
+    controls_LedPanelDigitsIntegerSet(Hud_nMPH, 0);
     if (_hud_bDisplayDamageGauge)
         _hud_DrawDamageGauge();
     if (_hud_bDisplayBombClock)
         hud_DrawBombClockGauge();
-    if (_hud_bDisplayFlag)
+    if (Hud_bDisplayFlag)
         hud_DrawFlagIcon();
     material_PopState(1);
 }

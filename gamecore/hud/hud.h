@@ -1,3 +1,5 @@
+// The race HUD: the gauges and read-outs drawn over a race, each sliding along its own movement.
+//
 // The race HUD: the rev counter with speed, gear and shift lamps, the nitro gauge and its swept fill, the
 // nitro shock, the damage gauge, the winner banner, the place, lap-time, clock, bomb-clock and flag
 // read-outs, each piece sliding along its own movement record.
@@ -66,20 +68,19 @@ typedef struct
     uint32_t nFrameCount;
 } HudMovement_t;
 
-extern HudAsset_t _hud_Asset[HUD_NUM_ASSETS + 1];
-extern HudMovement_t _hud_RPMGaugePos, _hud_NitroGaugePos, _hud_NitroShockGaugePos, _hud_DamageGaugePos,
-    _hud_PlaceGaugePos, _hud_ClockGaugePos, _hud_BombClockGaugePos, _hud_FlagGaugePos, _hud_WinnerBannerPos;
-extern HudMovement_t* _hud_LapTimePos;
-extern GameText_t** _hud_apLapTimeText;
-extern GameText_t *_hud_pNth1Text, *_hud_pNth3Text, *_hud_pRacersAheadText, *_hud_pClockText,
-    *_hud_pBombClockText, *_hud_pPlayerWithFlagText;
-extern int _hud_bHudInitialized;
-extern float _hud_fRPMPercent, _hud_fNitro, _hud_fDamagePercent;
-extern int _hud_nMPH;
-extern int _hud_nLastLapToDisplay;
-extern int _hud_bFlagTurnover;
-extern int _hud_nFlagXRot;
-extern int _hud_bDisplayPlace;
+extern HudAsset_t Hud_Asset[HUD_NUM_ASSETS + 1];
+extern HudMovement_t Hud_RPMGaugePos, Hud_NitroGaugePos, Hud_NitroShockGaugePos, Hud_DamageGaugePos,
+    Hud_PlaceGaugePos, Hud_ClockGaugePos, Hud_BombClockGaugePos, Hud_FlagGaugePos, Hud_WinnerBannerPos;
+extern HudMovement_t* Hud_LapTimePos;
+extern GameText_t** Hud_apLapTimeText;
+extern GameText_t *Hud_pNth1Text, *Hud_pNth3Text, *Hud_pRacersAheadText, *Hud_pClockText, *Hud_pBombClockText,
+    *Hud_pPlayerWithFlagText;
+extern int Hud_bHudInitialized;
+extern float Hud_fRPMPercent, Hud_fNitro, Hud_fDamagePercent;
+extern int Hud_nMPH;
+extern int Hud_nLastLapToDisplay;
+extern int Hud_bFlagTurnover;
+extern int Hud_nFlagXRot;
 
 // Lifecycle ---------------------------------------------------------------------------------------------
 // Module table row: hud_Reset, race control's HUD hooks filled; 1.
@@ -98,44 +99,75 @@ void hud_ResetPosAndScale(void);
 
 // Movements ----------------------------------------------------------------------------------------------
 // Starts a movement to target over frames of a type: 0, or -3 for a type above 4.
-int _hud_SetMovement(HudMovement_t* move, const Vec3_t* target, uint32_t frames, uint32_t type);
+int hud_SetMovement(HudMovement_t* move, const Vec3_t* target, uint32_t frames, uint32_t type);
 // One step of a movement.
-void _hud_WorkMovement(HudMovement_t* move);
-// Each piece moved to (x, y) over frames of a type: as _hud_SetMovement.
+void hud_WorkMovement(HudMovement_t* move);
+// Each piece moved to (x, y) over frames of a type: as hud_SetMovement.
+// The rev counter moved to (x, y) over frames of a type: 0, or -3 for a type above 4.
 int hud_RPMGaugeGoTo(float x, float y, uint32_t frames, uint32_t type);
+// The nitro gauge moved to (x, y) over frames of a type: 0, or -3 for a type above 4.
 int hud_NitroGaugeGoTo(float x, float y, uint32_t frames, uint32_t type);
+// The nitro shock moved to (x, y) over frames of a type: 0, or -3 for a type above 4.
 int hud_NitroShockGaugeGoTo(float x, float y, uint32_t frames, uint32_t type);
+// The damage gauge moved to (x, y) over frames of a type: 0, or -3 for a type above 4.
 int hud_DamageGaugeGoTo(float x, float y, uint32_t frames, uint32_t type);
+// The place read-out moved to (x, y) over frames of a type: 0, or -3 for a type above 4.
 int hud_PlaceGaugeGoTo(float x, float y, uint32_t frames, uint32_t type);
+// The clock moved to (x, y) over frames of a type: 0, or -3 for a type above 4.
 int hud_ClockGaugeGoTo(float x, float y, uint32_t frames, uint32_t type);
+// The bomb clock moved to (x, y) over frames of a type: 0, or -3 for a type above 4.
 int hud_BombClockGaugeGoTo(float x, float y, uint32_t frames, uint32_t type);
+// The winner banner moved to (x, y) over frames of a type: 0, or -3 for a type above 4.
 int hud_WinnerBannerGoTo(float x, float y, uint32_t frames, uint32_t type);
+// The flag icon moved to (x, y, z) over frames of a type: 0, or -3 for a type above 4.
 int hud_FlagIconGoTo(float x, float y, float z, uint32_t frames, uint32_t type);
 
 // Setters: 0, or the negative code of a refused value (NaN is refused by every ranged setter) -------------
-int hud_SetRPM(float fraction);     // 0..1, else -1
-int hud_SetMPH(int speed);          // shown as three digits, held to 0..999
-int hud_SetGear(int gear);          // -1..3; -1 while automatic is shown, -2 out of range
-int hud_SetShiftNowPulse(unsigned); // 0..8; -1 while automatic, -2 above 8
+// The rev counter's needle at fraction (0..1) of its sweep: 0, else -1.
+int hud_SetRPM(float fraction);
+// The speed shown as three digits, held to 0..999: 0.
+int hud_SetMPH(int speed);
+// The gear shown, -1..3: 0; -1 while automatic is shown, -2 out of range.
+int hud_SetGear(int gear);
+// The shift lamps' pulse, 0..8: 0; -1 while automatic is shown, -2 above 8.
+int hud_SetShiftNowPulse(unsigned pulse);
+// Shows the automatic gearbox (on 1) or the manual gear: 0.
 int hud_SetAutoTrans(int on);
-int hud_SetNitro(float fraction);          // 0..1, else -2
-int hud_SetNitroFlash(int bit);            // the fill's blink bit, 0 none
-int hud_SetUnitNitroShock(float fraction); // 0..1, else -1
-int hud_SetDamage(float fraction);         // above 1 taken as 1; negative -1
-int hud_SetDamageFlashRate(unsigned rate); // 0..6; -1 before hud_InitHud, -2 above 6
+// The nitro fill's target, 0..1: 0, else -2.
+int hud_SetNitro(float fraction);
+// The nitro fill's blink bit (0 none): 0.
+int hud_SetNitroFlash(int bit);
+// The nitro shock's intensity, 0..1: 0, else -1.
+int hud_SetUnitNitroShock(float fraction);
+// The damage gauge's target (above 1 taken as 1): 0, -1 for a negative fraction.
+int hud_SetDamage(float fraction);
+// The damage gauge's flash rate, 0..6: 0; -1 before hud_InitHud, -2 above 6.
+int hud_SetDamageFlashRate(unsigned rate);
+// Shows (on 1) or hides the damage gauge: 0.
 int hud_EnableDamageGaugeDisplay(int on);
+// Shows (on 1) or hides the bomb clock: 0.
 int hud_EnableBombClockDisplay(int on);
-int hud_SetRPMGaugeScale(float scale); // 0..1, else -1 (the same for the next three)
+// The rev counter's scale, 0..1: 0, else -1.
+int hud_SetRPMGaugeScale(float scale);
+// The place read-out's scale, 0..1: 0, else -1.
 int hud_SetPlaceGaugeScale(float scale);
+// The clock's scale, 0..1: 0, else -1.
 int hud_SetClockGaugeScale(float scale);
+// The nitro gauge's scale, 0..1: 0, else -1.
 int hud_SetNitroGaugeScale(float scale);
-int hud_SetFlag3DScale(float scale); // any finite scale
+// The carried flag's scale, any finite value: 0, else -1.
+int hud_SetFlag3DScale(float scale);
 
 // Read-outs ----------------------------------------------------------------------------------------------
+// The player's place shown: 0.
 int hud_SetRank(int place);
+// The number of racers the place read-out counts: 0.
 int hud_SetNumRacers(int count);
+// The racers ahead of the player shown: 0.
 int hud_SetRacersAhead(int count);
+// The race clock's seconds shown: 0.
 int hud_SetClockSeconds(int seconds);
+// The bomb clock's seconds shown: 0.
 int hud_SetBombClockSeconds(int seconds);
 // The lap lines of laps laps: 0, -1 or -2 when the arena is short, -3 when a text cannot be made.
 int hud_InitLapDisplay(int laps);

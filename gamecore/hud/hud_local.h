@@ -3,10 +3,10 @@
 
 #include "gamecore/hud/hud.h"
 
-extern float _hud_fRPMGaugeScale, _hud_fNitroGaugeScale, _hud_fNitroShockGaugeScale, _hud_fDamageGaugeScale,
-    _hud_fPlaceGaugeScale, _hud_fClockGaugeScale, _hud_fBombClockGaugeScale, _hud_fFlagIconScale,
-    _hud_fFlag3dScale, _hud_fWinnerBannerScale;
-extern int _hud_bDisplayFlag;
+extern float Hud_fRPMGaugeScale, Hud_fNitroGaugeScale, Hud_fNitroShockGaugeScale, Hud_fDamageGaugeScale,
+    Hud_fPlaceGaugeScale, Hud_fClockGaugeScale, Hud_fBombClockGaugeScale, Hud_fFlagIconScale,
+    Hud_fFlag3dScale, Hud_fWinnerBannerScale;
+extern int Hud_bDisplayFlag;
 
 // The read-outs forgotten (the text system's reset takes their objects).
 void hud_ResetReadouts(void);
@@ -16,7 +16,13 @@ void hud_InitReadouts(void);
 void hud_WorkReadouts(void);
 // Every read-out's text object hidden until its piece draws it this frame.
 void hud_HideReadouts(void);
+// Shows the place, racers ahead and lap lines at the place read-out's position and scale; nothing without
+// their texts.
 void hud_DrawPlaceInfo(void);
+// Shows the race clock's seconds at its position and scale, in the colour and blink of the time left.
 void hud_DrawClockGauge(void);
+// Shows the bomb clock's seconds at its position and scale, in the colour and blink of the time left.
 void hud_DrawBombClockGauge(void);
+// Draws the carried flag's next frame at its position, with its holder's label beside it; nothing without
+// frames.
 void hud_DrawFlagIcon(void);

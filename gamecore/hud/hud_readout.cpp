@@ -1,3 +1,5 @@
+// The race HUD's text read-outs: place, laps, clocks and the flag's holder.
+//
 // The race HUD's read-outs: the player's place, racers ahead, the lap lines, the race and bomb clocks and the
 // carried flag's holder, as game text objects placed by the HUD each frame.
 #include "console/network.h"
@@ -22,14 +24,14 @@
 #define HUD_TURNOVER_STEP 2048
 #define HUD_MAX_PLACE 12
 
-HudMovement_t* _hud_LapTimePos;
-GameText_t** _hud_apLapTimeText;
-GameText_t *_hud_pNth1Text, *_hud_pNth3Text, *_hud_pRacersAheadText, *_hud_pClockText, *_hud_pBombClockText,
-    *_hud_pPlayerWithFlagText;
-int _hud_nLastLapToDisplay = -1;
-int _hud_bFlagTurnover;
-int _hud_nFlagXRot;
-int _hud_bDisplayPlace = 1;
+HudMovement_t* Hud_LapTimePos;
+GameText_t** Hud_apLapTimeText;
+GameText_t *Hud_pNth1Text, *Hud_pNth3Text, *Hud_pRacersAheadText, *Hud_pClockText, *Hud_pBombClockText,
+    *Hud_pPlayerWithFlagText;
+int Hud_nLastLapToDisplay = -1;
+int Hud_bFlagTurnover;
+int Hud_nFlagXRot;
+static int _hud_bDisplayPlace = 1;
 
 static int _hud_nPlaceRank, _hud_nNumRacers, _hud_nRacersAhead, _hud_nClockSeconds, _hud_nBombClockSeconds;
 static unsigned _hud_nPlayerWithFlag;
@@ -44,17 +46,17 @@ void hud_ResetReadouts(void)
 {
     _hud_nPlaceRank = _hud_nNumRacers = _hud_nRacersAhead = _hud_nClockSeconds = _hud_nBombClockSeconds = 0;
     _hud_nPlayerWithFlag = 0;
-    _hud_bFlagTurnover = 0;
-    _hud_nFlagXRot = 0;
+    Hud_bFlagTurnover = 0;
+    Hud_nFlagXRot = 0;
     _hud_apFlagMesh = nullptr;
     _hud_nNumFlagFrames = _hud_nFlagFrame = 0;
     _hud_bDisplayPlace = 1;
     _hud_nNumLaps = 0;
-    _hud_nLastLapToDisplay = -1;
-    _hud_LapTimePos = nullptr;
-    _hud_apLapTimeText = nullptr;
-    _hud_pNth1Text = _hud_pNth3Text = _hud_pRacersAheadText = nullptr;
-    _hud_pClockText = _hud_pBombClockText = _hud_pPlayerWithFlagText = nullptr;
+    Hud_nLastLapToDisplay = -1;
+    Hud_LapTimePos = nullptr;
+    Hud_apLapTimeText = nullptr;
+    Hud_pNth1Text = Hud_pNth3Text = Hud_pRacersAheadText = nullptr;
+    Hud_pClockText = Hud_pBombClockText = Hud_pPlayerWithFlagText = nullptr;
 }
 
 // A hidden text object from a template string in a colour (blue, green, red, alpha), with a shadow.
@@ -78,12 +80,12 @@ typedef struct
 
 static const _HudText_t Hud_aText[] = {
     // object                   template            blue green red  place
-    {&_hud_pNth1Text,           "12",               24,  255,  0,   1},
-    {&_hud_pNth3Text,           "/ 12",             232, 216,  36,  1},
-    {&_hud_pRacersAheadText,    "10 Racers ahead",  32,  196,  196, 1},
-    {&_hud_pClockText,          "000",              32,  196,  196, 0},
-    {&_hud_pBombClockText,      "000",              32,  196,  196, 0},
-    {&_hud_pPlayerWithFlagText, "Car 4",            32,  196,  196, 0},
+    {&Hud_pNth1Text,           "12",               24,  255,  0,   1},
+    {&Hud_pNth3Text,           "/ 12",             232, 216,  36,  1},
+    {&Hud_pRacersAheadText,    "10 Racers ahead",  32,  196,  196, 1},
+    {&Hud_pClockText,          "000",              32,  196,  196, 0},
+    {&Hud_pBombClockText,      "000",              32,  196,  196, 0},
+    {&Hud_pPlayerWithFlagText, "Car 4",            32,  196,  196, 0},
 };
 // clang-format on
 
@@ -104,16 +106,16 @@ void hud_InitReadouts(void)
 
 void hud_WorkReadouts(void)
 {
-    if (_hud_LapTimePos)
-        for (int i = 0; i <= _hud_nLastLapToDisplay && i < _hud_nNumLaps; i++)
-            _hud_WorkMovement(&_hud_LapTimePos[i]);
-    if (_hud_bFlagTurnover)
+    if (Hud_LapTimePos)
+        for (int i = 0; i <= Hud_nLastLapToDisplay && i < _hud_nNumLaps; i++)
+            hud_WorkMovement(&Hud_LapTimePos[i]);
+    if (Hud_bFlagTurnover)
     {
-        _hud_nFlagXRot += HUD_TURNOVER_STEP;
-        if (_hud_nFlagXRot >= 65536)
+        Hud_nFlagXRot += HUD_TURNOVER_STEP;
+        if (Hud_nFlagXRot >= 65536)
         {
-            _hud_nFlagXRot = 0;
-            _hud_bFlagTurnover = 0;
+            Hud_nFlagXRot = 0;
+            Hud_bFlagTurnover = 0;
         }
     }
 }
@@ -137,9 +139,9 @@ void hud_HideReadouts(void)
 {
     for (const _HudText_t& t : Hud_aText)
         _Hide(*t.ppText);
-    if (_hud_apLapTimeText)
+    if (Hud_apLapTimeText)
         for (int i = 0; i < _hud_nNumLaps; i++)
-            _Hide(_hud_apLapTimeText[i]);
+            _Hide(Hud_apLapTimeText[i]);
 }
 
 // Setters ------------------------------------------------------------------------------------------------
@@ -175,25 +177,25 @@ int hud_InitLapDisplay(int laps)
     _hud_bDisplayPlace = 0;
     if (laps <= 0 || laps > 255)
         return -1;
-    _hud_LapTimePos = (HudMovement_t*)sysmem_fSafeAllocAndZero((unsigned)laps * sizeof(HudMovement_t));
-    if (!_hud_LapTimePos)
+    Hud_LapTimePos = (HudMovement_t*)sysmem_fSafeAllocAndZero((unsigned)laps * sizeof(HudMovement_t));
+    if (!Hud_LapTimePos)
         return -1;
-    _hud_apLapTimeText = (GameText_t**)sysmem_fSafeAllocAndZero((unsigned)laps * sizeof(GameText_t*));
-    if (!_hud_apLapTimeText)
+    Hud_apLapTimeText = (GameText_t**)sysmem_fSafeAllocAndZero((unsigned)laps * sizeof(GameText_t*));
+    if (!Hud_apLapTimeText)
     {
-        _hud_LapTimePos = nullptr;
+        Hud_LapTimePos = nullptr;
         return -2;
     }
     _hud_nNumLaps = laps;
     const Vec3_t origin = {0, 0, 0};
     for (int i = 0; i < laps; i++)
     {
-        _hud_apLapTimeText[i] = _NewText("10:12:23", 85, 245, 202);
-        if (!_hud_apLapTimeText[i])
+        Hud_apLapTimeText[i] = _NewText("10:12:23", 85, 245, 202);
+        if (!Hud_apLapTimeText[i])
             return -3;
-        _hud_SetMovement(&_hud_LapTimePos[i], &origin, 0, HUD_MOVE_STILL);
+        hud_SetMovement(&Hud_LapTimePos[i], &origin, 0, HUD_MOVE_STILL);
     }
-    _hud_nLastLapToDisplay = -1;
+    Hud_nLastLapToDisplay = -1;
     _hud_bDisplayPlace = 1;
     return 0;
 }
@@ -204,19 +206,19 @@ int hud_LapTime(unsigned lap, const int* time)
         return -1;
     if (lap >= (unsigned)_hud_nNumLaps)
         return -2;
-    if (!_hud_LapTimePos)
+    if (!Hud_LapTimePos)
         return -3;
-    if (!_hud_apLapTimeText || !_hud_apLapTimeText[lap])
+    if (!Hud_apLapTimeText || !Hud_apLapTimeText[lap])
         return -4;
     if (!time)
         return -5;
-    if ((int)lap > _hud_nLastLapToDisplay)
+    if ((int)lap > Hud_nLastLapToDisplay)
     {
-        _hud_nLastLapToDisplay = (int)lap;
-        HudMovement_t* move = &_hud_LapTimePos[lap];
+        Hud_nLastLapToDisplay = (int)lap;
+        HudMovement_t* move = &Hud_LapTimePos[lap];
         const Vec3_t zero = {0, 0, 0}, one = {1, 0, 0};
-        _hud_SetMovement(move, &zero, 0, HUD_MOVE_STILL);
-        _hud_SetMovement(move, &one, HUD_LAP_SLIDE_FRAMES, HUD_MOVE_EASE_OUT);
+        hud_SetMovement(move, &zero, 0, HUD_MOVE_STILL);
+        hud_SetMovement(move, &one, HUD_LAP_SLIDE_FRAMES, HUD_MOVE_EASE_OUT);
     }
     int minutes = time[0], seconds = time[1], hundredths = time[2];
     if (minutes > 99 || minutes < 0 || seconds < 0 || seconds > 59 || hundredths < 0 || hundredths > 99)
@@ -228,7 +230,7 @@ int hud_LapTime(unsigned lap, const int* time)
         seconds = seconds < 0 ? 0 : seconds > 59 ? 59 : seconds;
         hundredths = hundredths < 0 ? 0 : hundredths > 99 ? 99 : hundredths;
     }
-    text_gametext_SetText(_hud_apLapTimeText[lap], "%02d:%02d.%02d", minutes, seconds, hundredths);
+    text_gametext_SetText(Hud_apLapTimeText[lap], "%02d:%02d.%02d", minutes, seconds, hundredths);
     return 0;
 }
 
@@ -242,7 +244,7 @@ int hud_Init3dFlag(void** meshes, int count)
     _hud_apFlagMesh = meshes;
     _hud_nNumFlagFrames = count;
     _hud_nFlagFrame = 0;
-    _hud_bDisplayFlag = 1;
+    Hud_bDisplayFlag = 1;
     return 0;
 }
 
@@ -251,7 +253,7 @@ int hud_SetPlayerWithCTFFlag(unsigned unit)
     if (unit > 3)
         return -1;
     if (unit != _hud_nPlayerWithFlag)
-        _hud_bFlagTurnover = 1;
+        Hud_bFlagTurnover = 1;
     _hud_nPlayerWithFlag = unit;
     return 0;
 }
@@ -300,45 +302,44 @@ void hud_RacersAheadText(char* buffer, unsigned size, int count, unsigned langua
 
 void hud_DrawPlaceInfo(void)
 {
-    if (!_hud_pNth1Text || !_hud_pNth3Text || !_hud_pRacersAheadText || !_hud_LapTimePos ||
-        !_hud_apLapTimeText)
+    if (!Hud_pNth1Text || !Hud_pNth3Text || !Hud_pRacersAheadText || !Hud_LapTimePos || !Hud_apLapTimeText)
         return;
     for (int i = 0; i < _hud_nNumLaps; i++)
-        if (!_hud_apLapTimeText[i])
+        if (!Hud_apLapTimeText[i])
             return;
-    const float x = _hud_PlaceGaugePos.Current.p[0], y = _hud_PlaceGaugePos.Current.p[1],
-                s = _hud_fPlaceGaugeScale;
+    const float x = Hud_PlaceGaugePos.Current.p[0], y = Hud_PlaceGaugePos.Current.p[1],
+                s = Hud_fPlaceGaugeScale;
     const char* place = hud_PlaceText(_hud_nPlaceRank);
-    text_gametext_SetText(_hud_pNth1Text, "%s", place ? place : "");
-    _hud_pNth1Text->fScale = 1.5f * s;
-    const float wp = (float)text_gametext_CalcWidth(_hud_pNth1Text);
-    const float hp = (float)text_gametext_CalcHeight(_hud_pNth1Text);
-    text_gametext_SetText(_hud_pNth3Text, "/ %d", _hud_nNumRacers);
-    _hud_pNth3Text->fScale = 0.75f * s;
-    const float wn = (float)text_gametext_CalcWidth(_hud_pNth3Text);
-    const float hn = (float)text_gametext_CalcHeight(_hud_pNth3Text);
+    text_gametext_SetText(Hud_pNth1Text, "%s", place ? place : "");
+    Hud_pNth1Text->fScale = 1.5f * s;
+    const float wp = (float)text_gametext_CalcWidth(Hud_pNth1Text);
+    const float hp = (float)text_gametext_CalcHeight(Hud_pNth1Text);
+    text_gametext_SetText(Hud_pNth3Text, "/ %d", _hud_nNumRacers);
+    Hud_pNth3Text->fScale = 0.75f * s;
+    const float wn = (float)text_gametext_CalcWidth(Hud_pNth3Text);
+    const float hn = (float)text_gametext_CalcHeight(Hud_pNth3Text);
     const float px = x + 180 * s - (wp + wn) * 1.1f;
-    _Show(_hud_pNth1Text, px, y, 1.5f * s);
+    _Show(Hud_pNth1Text, px, y, 1.5f * s);
     const float ny = y - hp + hn;
-    _Show(_hud_pNth3Text, px + wp, ny, 0.75f * s);
+    _Show(Hud_pNth3Text, px + wp, ny, 0.75f * s);
 
     char line[TEXT_MAX_OBJECT_STRING];
     hud_RacersAheadText(line, sizeof line, _hud_nRacersAhead, OperatorSettings.nLanguage);
-    text_gametext_SetText(_hud_pRacersAheadText, "%s", line);
-    _hud_pRacersAheadText->fScale = 0.5f * s;
-    const float wa = (float)text_gametext_CalcWidth(_hud_pRacersAheadText);
+    text_gametext_SetText(Hud_pRacersAheadText, "%s", line);
+    Hud_pRacersAheadText->fScale = 0.5f * s;
+    const float wa = (float)text_gametext_CalcWidth(Hud_pRacersAheadText);
     float lineY = ny - 1.1f * hn;
-    _Show(_hud_pRacersAheadText, x + 180 * s - wa, lineY, 0.5f * s);
-    float above = (float)text_gametext_CalcHeight(_hud_pRacersAheadText);
+    _Show(Hud_pRacersAheadText, x + 180 * s - wa, lineY, 0.5f * s);
+    float above = (float)text_gametext_CalcHeight(Hud_pRacersAheadText);
 
     if (!_hud_bDisplayPlace)
         return;
-    for (int i = 0; i <= _hud_nLastLapToDisplay && i < _hud_nNumLaps; i++)
+    for (int i = 0; i <= Hud_nLastLapToDisplay && i < _hud_nNumLaps; i++)
     {
-        GameText_t* t = _hud_apLapTimeText[i];
+        GameText_t* t = Hud_apLapTimeText[i];
         lineY -= 1.1f * above;
-        _Show(t, _hud_LapTimePos[i].Current.p[0] * (x + 72 * s), lineY, 0.55f * s);
-        if (i == _hud_nLastLapToDisplay)
+        _Show(t, Hud_LapTimePos[i].Current.p[0] * (x + 72 * s), lineY, 0.55f * s);
+        if (i == Hud_nLastLapToDisplay)
             t->Color = {51, 161, 245, 255};
         else
             t->Color = {85, 245, 202, 255};
@@ -368,13 +369,12 @@ static void _DrawClock(GameText_t* t, const HudMovement_t* pos, float scale, int
 
 void hud_DrawClockGauge(void)
 {
-    _DrawClock(_hud_pClockText, &_hud_ClockGaugePos, _hud_fClockGaugeScale, _hud_nClockSeconds);
+    _DrawClock(Hud_pClockText, &Hud_ClockGaugePos, Hud_fClockGaugeScale, _hud_nClockSeconds);
 }
 
 void hud_DrawBombClockGauge(void)
 {
-    _DrawClock(_hud_pBombClockText, &_hud_BombClockGaugePos, _hud_fBombClockGaugeScale,
-               _hud_nBombClockSeconds);
+    _DrawClock(Hud_pBombClockText, &Hud_BombClockGaugePos, Hud_fBombClockGaugeScale, _hud_nBombClockSeconds);
 }
 
 // The race's field of view in degrees, or 60 when it is not a usable angle.
@@ -389,7 +389,7 @@ static float _IconFieldOfView(void)
 static void _DrawFlagMesh(Mesh3d_t* mesh, const Vec3_t& at)
 {
     const Mesh3d_t* first = (const Mesh3d_t*)_hud_apFlagMesh[0];
-    const float scale = _hud_fFlag3dScale * _hud_fFlagIconScale * 0.1f;
+    const float scale = Hud_fFlag3dScale * Hud_fFlagIconScale * 0.1f;
     if (!mesh || !first || !std::isfinite(scale) || scale <= 0.0f || Xfm_nStackElements > 1)
         return;
     const int savedFov = Viewport_fov;
@@ -405,7 +405,7 @@ static void _DrawFlagMesh(Mesh3d_t* mesh, const Vec3_t& at)
     Xfm_t place, size, turnover, quarter, middle;
     xfm_Push(xfm_BuildXlatFromVec(&place, &at));
     xfm_Push(xfm_BuildScale1(&size, scale));
-    xfm_Push(xfm_BuildRotX(&turnover, _hud_nFlagXRot & 0xFFFF));
+    xfm_Push(xfm_BuildRotX(&turnover, Hud_nFlagXRot & 0xFFFF));
     xfm_Push(xfm_BuildRotY(&quarter, 0xC000));
     xfm_Push(xfm_BuildXlatFromVec(&middle, &centre));
     // The model draws in the board's ordinary state, not the HUD pictures' blend; the HUD sets its own again
@@ -436,9 +436,9 @@ void hud_DrawFlagIcon(void)
     if (!_hud_apFlagMesh || _hud_nNumFlagFrames <= 0)
         return;
     _hud_nFlagFrame = (_hud_nFlagFrame + 1) % _hud_nNumFlagFrames;
-    const Vec3_t& p = _hud_FlagGaugePos.Current;
+    const Vec3_t& p = Hud_FlagGaugePos.Current;
     _DrawFlagMesh((Mesh3d_t*)_hud_apFlagMesh[_hud_nFlagFrame], p);
-    if (!_hud_pPlayerWithFlagText)
+    if (!Hud_pPlayerWithFlagText)
         return;
     // The holder's label stands where the icon's point falls on the screen, seen through the race's field of
     // view, 18 x icon scale to its left.
@@ -447,20 +447,20 @@ void hud_DrawFlagIcon(void)
     xmath_sincos((int)(fov * 0.5f * 182.04445f), &sn, &cs);
     const float focal = sn > 0 ? 256.0f * cs / sn : 256.0f;
     const float z = p.p[2] > 0.1f ? p.p[2] : 0.1f;
-    const float sx = 256.0f + p.p[0] / z * focal - 18.0f * _hud_fFlagIconScale;
+    const float sx = 256.0f + p.p[0] / z * focal - 18.0f * Hud_fFlagIconScale;
     const float sy = 200.0f + p.p[1] / z * focal;
     const unsigned language = OperatorSettings.nLanguage;
-    const float scale = (language < 5 ? Hud_afIconTextScale[language] : 0.5f) * _hud_fFlagIconScale;
+    const float scale = (language < 5 ? Hud_afIconTextScale[language] : 0.5f) * Hud_fFlagIconScale;
     if (_hud_nPlayerWithFlag == Network_nUnitId)
     {
         const char* const* you = stringtab_GetPhrase(62);
-        text_gametext_SetText(_hud_pPlayerWithFlagText, "%s", you && *you ? *you : "");
+        text_gametext_SetText(Hud_pPlayerWithFlagText, "%s", you && *you ? *you : "");
     }
     else
     {
         const char* const* car = stringtab_GetPhrase(63);
-        text_gametext_SetText(_hud_pPlayerWithFlagText, "%s %d", car && *car ? *car : "",
+        text_gametext_SetText(Hud_pPlayerWithFlagText, "%s %d", car && *car ? *car : "",
                               _hud_nPlayerWithFlag + 1);
     }
-    _Show(_hud_pPlayerWithFlagText, sx, sy, scale);
+    _Show(Hud_pPlayerWithFlagText, sx, sy, scale);
 }

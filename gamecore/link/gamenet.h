@@ -240,13 +240,17 @@ int gamenet_SendMessage(NetMessageHeader_t* msg);
 
 // Linked race set-up -------------------------------------------------------------------------------
 
-// Store this unit's choice (-1 none) in its start data and recompute the agreement.
+// Stores this unit's track choice (-1 none) in its start data and recomputes the agreement.
 void gamenet_AssertTrackSelection(int track);
+// Stores this unit's game type choice (-1 none) in its start data and recomputes the agreement.
 void gamenet_AssertGameSelection(int game);
+// Stores this unit's transmission choice (-1 none) in its start data and recomputes the agreement.
 void gamenet_AssertTrannySelection(int tranny);
+// Stores this unit's truck choice (-1 none) in its start data and recomputes the agreement.
 void gamenet_AssertTruckSelection(int truck);
-// A unit's truck and transmission choice (-1 none, also for a unit outside 0..3).
+// A unit's truck choice (-1 none, also for a unit outside 0..3).
 int gamenet_GetUnitVehicle(int unit);
+// A unit's transmission choice (-1 none, also for a unit outside 0..3).
 int gamenet_GetUnitTranny(int unit);
 // Copies 16 bytes of computer-driver data into this unit's start data.
 void gamenet_SetLocalAIData(const void* data);

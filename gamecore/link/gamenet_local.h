@@ -52,15 +52,19 @@ void gamenet_ReliableWork(void);
 // High scores: a table arrived (attract state).
 void gamenet_HighScoresReceive(int unit, const GamenetHighScoreMsg_t* msg);
 
-// Clears what the set-up, lockstep and reliable parts keep of the last race.
+// Clears what the set-up part keeps of the last race.
 void gamenet_ClearSetup(void);
+// Clears what the lockstep part keeps of the last race: no controls held.
 void gamenet_ClearLockstep(void);
+// Clears what the reliable part keeps of the last race: its message pool refilled, ids restarted.
 void gamenet_ClearReliable(void);
 
 // Counts the link of a race player lost, and, from then on, watches for it to be heard again (a relink).
 void gamenet_CountLostLink(int unit);
 
-// Each part's state as regions of memory (see gamenet_ContextRegions).
+// The set-up part's state as regions of memory (see gamenet_ContextRegions); their count in *pnRegions.
 const NetContextRegion_t* gamenet_SetupRegions(int* pnRegions);
+// The lockstep part's state as regions of memory; their count in *pnRegions.
 const NetContextRegion_t* gamenet_LockstepRegions(int* pnRegions);
+// The reliable part's state as regions of memory; their count in *pnRegions.
 const NetContextRegion_t* gamenet_ReliableRegions(int* pnRegions);

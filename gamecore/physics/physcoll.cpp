@@ -1,3 +1,5 @@
+// Truck collision responses against trucks, objects, walls and the ground.
+//
 // Truck collision responses: truck against truck and against objects, walls and the ground, their sounds and
 // sparks, the outcome limits, and the launches of an exploding computer truck.
 #include "gamecore/physics/physcoll.h"

@@ -1,3 +1,5 @@
+// Truck collision responses: what a truck's contacts do to the trucks involved.
+//
 // Truck collision responses: what a truck's contact with another truck, a world object, a wall or the ground
 // does to the trucks (impulses shaped for driving feel, lost grip, damage, sounds, sparks, crash motions,
 // capped outcomes), and the two launch phases of an exploding computer truck.
@@ -83,15 +85,23 @@ extern PhyscollObCollideFcn_t Physcoll_pfnObCollide;
 int physcoll_ModuleInit(void);
 // The three callbacks null.
 void physcoll_Reset(void);
+// Sets the function told of each truck-to-truck contact (null for none).
 void physcoll_SetRacerCollideCallback(PhyscollRacerCollideFcn_t fn);
+// Sets the function told of each truck-to-wall contact (null for none).
 void physcoll_SetWallCollideCallback(PhyscollWallCollideFcn_t fn);
+// Sets the function told of each truck-to-object contact (null for none).
 void physcoll_SetObCollideCallback(PhyscollObCollideFcn_t fn);
 
 // Handlers of the game's matrix: (first, second, point, normal from second toward first, push) -> 0.
+// Two human trucks' contact: the truck response; 0.
 int physcoll_HumanToHuman(WorldColl_t* a, WorldColl_t* b, Vec3_t* point, Vec3_t* normal, Vec3_t* push);
+// A human truck (first) against a computer truck: the truck response; 0.
 int physcoll_HumanToAI(WorldColl_t* a, WorldColl_t* b, Vec3_t* point, Vec3_t* normal, Vec3_t* push);
 // The human truck (second) goes first.
+// A computer truck (first) against a human truck: the response with the human truck first; 0.
 int physcoll_AIToHuman(WorldColl_t* a, WorldColl_t* b, Vec3_t* point, Vec3_t* normal, Vec3_t* push);
+// Two computer trucks' contact: a plain impulse of a closing pair, held to the outcome limits, and the push;
+// 0.
 int physcoll_AIToAI(WorldColl_t* a, WorldColl_t* b, Vec3_t* point, Vec3_t* normal, Vec3_t* push);
 // An object (first) against a truck: the truck's response with the roles exchanged.
 int physcoll_CollideObToHuman(WorldColl_t* a, WorldColl_t* b, Vec3_t* point, Vec3_t* normal, Vec3_t* push);

@@ -1,3 +1,5 @@
+// Truck tuning records: the field template, the defaults and their override from the archive.
+//
 // Truck tuning records: the template of named fields, the sixteen compiled-in default records and their
 // override from the archive, applied to a scratch copy so that a record is taken whole or not at all.
 #include "gamecore/physics/physdata.h"

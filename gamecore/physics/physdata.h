@@ -1,3 +1,5 @@
+// The trucks' tuning records, compiled-in and overridden from the data archive.
+//
 // Truck tuning records: sixteen records of 213 named fields, compiled-in defaults overridden by name from
 // each truck's tagged record in the data archive at game start.
 #pragma once

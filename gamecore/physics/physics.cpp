@@ -1,3 +1,5 @@
+// Truck physics state, a car's set-up and the small accessors other modules use.
+//
 // Truck physics: the module's state, a car's set-up from its tuning record and wheel data, the tire spheres
 // and the small accessors the racers, the computer drivers and the collision responses use.
 #include "gamecore/physics/physics_local.h"
@@ -23,7 +25,7 @@ void physics_Reset(void)
 {
     memset(&Physics_CarList, 0, sizeof Physics_CarList);
     memset(&Physics_TireCollList, 0, sizeof Physics_TireCollList);
-    _physics_ResetTireEffects();
+    physics_ResetTireEffects();
 }
 
 // Set-up --------------------------------------------------------------------------------------------------
@@ -86,7 +88,7 @@ void physics_InitTire(PhysicsTire_t* tire, float mass, float radius, float width
     tire->nValid = 1;
 }
 
-void _physics_SetTireSpheres(PhysicsCar_t* car)
+void physics_SetTireSpheres(PhysicsCar_t* car)
 {
     const Vec3_t* up = (const Vec3_t*)car->pWorldOb->Orient.Rot.m[1];
     for (int i = 0; i < PHYSICS_NUM_TIRES; i++)
@@ -102,7 +104,7 @@ void _physics_SetTireSpheres(PhysicsCar_t* car)
     }
 }
 
-void _physics_SetSecondaryTireSpheres(PhysicsCar_t* car, int onlyLoose)
+void physics_SetSecondaryTireSpheres(PhysicsCar_t* car, int onlyLoose)
 {
     uint32_t n = 0;
     for (int i = 0; i < PHYSICS_NUM_TIRES; i++)
@@ -139,8 +141,8 @@ float physics_CalcModelBoundScale(PhysicsCar_t* car)
         tire->ModelPos_MS.p[1] = tire->fRestY - tire->fTravelMin;
         orient_TransformModelPointToWorldspace(&tire->Pos_WS, &tire->ModelPos_MS, &ob->Orient);
     }
-    _physics_SetTireSpheres(car);
-    _physics_SetSecondaryTireSpheres(car, 0);
+    physics_SetTireSpheres(car);
+    physics_SetSecondaryTireSpheres(car, 0);
     float reach =
         _physics_SphereReach(car->aTireSphere, PHYSICS_NUM_TIRES, &ob->Orient.Pos, PHYSICS_MIN_REACH);
     reach = _physics_SphereReach(car->a2ndarySphere, car->SecondarySpheres.nCollSphereArrayCount,
@@ -304,7 +306,7 @@ void physics_FinalSetup(PhysicsCar_t* car)
         orient_TransformModelPointToWorldspace(&tire->Pos_WS, &tire->ModelPos_MS, o);
         tire->OldPos_WS = tire->Pos_WS;
     }
-    _physics_CalcPathHeading(car);
+    physics_CalcPathHeading(car);
     const float* z = o->Rot.m[2];
     if (fabsf(z[1]) < 0.9659258f && o->Rot.m[1][1] > 0.0f)
     {

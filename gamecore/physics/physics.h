@@ -1,3 +1,5 @@
+// Truck physics: the physics car and everything that moves it.
+//
 // Truck physics: the physics car with its rigid body and four tires, its set-up from the truck's tuning
 // record and wheel data, its placement on the ground, the small accessors, the engine, gearbox and top-speed
 // model, the ground tracking, the arcade aids (stabilizer, turn-out, boosters, path heading), the drive step
@@ -363,8 +365,9 @@ void physics_FinalSetup(PhysicsCar_t* car);
 // Accessors -------------------------------------------------------------------------------------------------
 // Sets the camera-focus flag; returns car.
 PhysicsCar_t* physics_AttachFocus(PhysicsCar_t* car);
-// Force-feedback wheel attach and detach: nothing to do.
+// Force-feedback wheel attach: nothing to do.
 void physics_AttachFFBWheel(PhysicsCar_t* car);
+// Force-feedback wheel detach: nothing to do.
 void physics_DetachFFBWheel(PhysicsCar_t* car);
 // Counts the nitro heavy-hit frames down; at 0 arms the heavy hit. Returns car.
 PhysicsCar_t* physics_DoHeavyHit(PhysicsCar_t* car);
@@ -415,8 +418,11 @@ void physics_CalcGroundMatrix(Mtx3_t* out, const Mtx3_t* m, const Vec3_t* n);
 // Path heading and the aids' figures -----------------------------------------------------------------------
 // Path-choice callbacks while the physics asks for neighbouring sectors: the branch whose entry (next) or
 // exit (prev) edge the truck is crossing nearest its middle; branch 0 when it crosses none.
+// The branch ahead whose entry edge the truck crosses nearest its middle; 0 when it crosses none.
 int physics_DeterminPathsNextChoice(PathSectorChoices_t* choices, PathSector_t* from);
+// The branch behind whose exit edge the truck crosses nearest its middle; 0 when it crosses none.
 int physics_DeterminPathsPrevChoice(PathSectorChoices_t* choices, PathSector_t* from);
+// The branch whose entry (prev 0) or exit edge the truck crosses nearest its middle; 0 when none.
 int physics_DeterminPathsChoice(PathSectorChoices_t* choices, int prev);
 // How much the truck steered at angle (radians) turns across the track toward the lane edge it is near, 0..1.
 float physics_CalcUnitOverSteer(PhysicsCar_t* car, float angle);

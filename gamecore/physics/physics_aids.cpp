@@ -1,3 +1,5 @@
+// The truck's arcade aids that keep it upright, off the walls and along the track.
+//
 // Truck arcade aids: the stabilizer that rights the truck (and pitches it in the air), the turn-out away from
 // a scraped wall and the decay of an impact's yaw kick, the booster surfaces, the track's heading at the
 // truck from the path network, and the over-steer and slide-to-lane figures.
@@ -32,7 +34,7 @@ static const Vec3_t* _physics_Axis(const PhysicsCar_t* car, int i)
     return (const Vec3_t*)car->pWorldOb->Orient.Rot.m[i];
 }
 
-void _physics_TurnBody(Motion_t* body, const Vec3_t* w)
+void physics_TurnBody(Motion_t* body, const Vec3_t* w)
 {
     Vec3_t torque;
     motion_ApplyPureTorqueInWorldspace(
@@ -67,7 +69,7 @@ static void _physics_StabilizerTarget(const PhysicsCar_t* car, Vec3_t* n)
     orient_TransformModelVecToWorldspace(n, &r, &ob->Orient);
 }
 
-void _physics_ApplyStabilizer(PhysicsCar_t* car)
+void physics_ApplyStabilizer(PhysicsCar_t* car)
 {
     const TruckPhysData_t* d = car->pTruckData;
     const WorldOb_t* ob = car->pWorldOb;
@@ -94,7 +96,7 @@ void _physics_ApplyStabilizer(PhysicsCar_t* car)
         vec3_Scale1(vec3_SafeUnit(&cb, 0.0f, 0.0f, -1.0f), d->TURN_OVER_SCALE);
     vec3_Scale3(&cb, d->STABALIZER.p[0], d->STABALIZER.p[1], d->STABALIZER.p[2]);
     orient_TransformModelVecToWorldspace(&cw, &cb, &ob->Orient);
-    _physics_TurnBody(body, &cw);
+    physics_TurnBody(body, &cw);
 
     // Damping of roll and pitch toward the target, the more the fewer tires touch.
     int touching = 0;
@@ -153,7 +155,7 @@ static void _physics_TurnAway(PhysicsCar_t* car)
         return;
     }
     vec3_CalcScale1(&w, _physics_Axis(car, 1), car->fTurnout);
-    _physics_TurnBody(body, &w);
+    physics_TurnBody(body, &w);
     if (fabsf(car->fTurnout) < fabsf(car->fTurnoutStep))
         car->fTurnout = 0.0f;
     else
@@ -162,7 +164,7 @@ static void _physics_TurnAway(PhysicsCar_t* car)
         car->fTurnout = 0.0f;
 }
 
-void _physics_ApplyTurnout(PhysicsCar_t* car)
+void physics_ApplyTurnout(PhysicsCar_t* car)
 {
     const PhysicsTire_t* front = &car->aTire[0];
     if (((car->nContact | car->nContact2) & 1) && front->pSurface &&
@@ -188,7 +190,7 @@ static void _physics_BoosterPush(const PhysicsCar_t* car, float v[2])
     float b =
         (car->nFlags & PHYSICS_FLAG_BOOSTER_NO_PEDAL) ? 1.0f : fmaxf(car->fPedal, PHYSICS_BOOST_MIN_PEDAL);
     int gear = car->pControls ? car->pControls->nGear : 0;
-    float gearTop = car->fTopSpeed * _physics_CalcGearTopShare(d, gear);
+    float gearTop = car->fTopSpeed * physics_CalcGearTopShare(d, gear);
     if (car->fOverPerformance != 0.0f)
     {
         float e = d->OP_BOOST_SCALE_DOWN * car->fOverPerformance;
@@ -222,7 +224,7 @@ static void _physics_BoosterGuide(const PhysicsCar_t* car, float v[2])
     }
 }
 
-void _physics_ApplyBoosters(PhysicsCar_t* car)
+void physics_ApplyBoosters(PhysicsCar_t* car)
 {
     Vec3_t* lv = &car->Body.LinearVelocity_WS;
     float v[2] = {lv->p[0], lv->p[2]};
@@ -245,7 +247,7 @@ static void _physics_SectorDir(Vec2_t* dir, const PathSector_t* sector)
     vec2_CalcUnit(dir, vec2_CalcDiff(&d, &back, &front));
 }
 
-void _physics_CalcPathHeading(PhysicsCar_t* car)
+void physics_CalcPathHeading(PhysicsCar_t* car)
 {
     PathSector_t* sector = (PathSector_t*)car->pPathSector;
     if (!sector)

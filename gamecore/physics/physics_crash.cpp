@@ -1,3 +1,5 @@
+// Truck crash and spin motions, flown as scripted arcs and turns.
+//
 // Truck crash and spin motions: rolls, flips, tumbles and turn-overs flown as scripted ballistic arcs to a
 // landing point along the track, turning whole turns so that the truck lands level; spin-outs toward the far
 // side of the lane; and the wrong-way spin that turns round a truck facing backwards.
@@ -195,7 +197,7 @@ void physics_CarTurnover(PhysicsCar_t* car, float flips, float rolls)
     car->nCrashSteps = (int16_t)xmath_Trunc(T * Gameloop_fTargetFPS);
 }
 
-void _physics_TurnCrashBody(PhysicsCar_t* car)
+void physics_TurnCrashBody(PhysicsCar_t* car)
 {
     Motion_t* body = &car->Body;
     car->CrashRotA.p[3] += car->fCrashRateA;

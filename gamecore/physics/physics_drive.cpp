@@ -1,3 +1,5 @@
+// The truck's drive step: one frame of a truck's physics in fixed substeps.
+//
 // Truck drive step: one frame of a truck in fixed 1/30 s substeps: the controls turned into forces and
 // torques (weight shift, steering, engine and brake, nitro, loads, damping, suspension, tipping, yaw, the
 // tire stage, air drag, load transfer, the aids), the rigid body integrated, the ground tracked, the landing
@@ -196,7 +198,7 @@ static void _physics_Speeds(PhysicsCar_t* car, PhysicsSubstep_t* sub)
 static void _physics_PathAndLane(PhysicsCar_t* car)
 {
     car->bDownshiftBrake = car->nFlags & PHYSICS_FLAG_DOWNSHIFT_BRAKE;
-    _physics_CalcPathHeading(car);
+    physics_CalcPathHeading(car);
     if (!car->bNitro)
     {
         car->nNitroHeavyHit = (int16_t)xmath_Trunc(car->pTruckData->NITRO_HEAVYHIT_TICKS);
@@ -264,7 +266,7 @@ static void _physics_EngineAndBrake(PhysicsCar_t* car, PhysicsSubstep_t* sub, fl
 {
     PhysicsTireStep_t* st = &sub->st;
     int g = sub->nGear;
-    float share = _physics_CalcGearTopShare(car->pTruckData, g);
+    float share = physics_CalcGearTopShare(car->pTruckData, g);
     car->fGearTopSpeed = share != 0.0f ? share * car->fTopSpeed : 1e-20f;
     float D, D0;
     car->fRpmTarget = physics_CalcEngine(car, g, t, &D, 15);
@@ -301,7 +303,7 @@ static void _physics_Nitro(PhysicsCar_t* car, PhysicsSubstep_t* sub)
         {
             const Vec3_t* z = _physics_BodyAxis(car, 2);
             Vec3_t push;
-            float share = _physics_CalcGearTopShare(d, sub->nGear);
+            float share = physics_CalcGearTopShare(d, sub->nGear);
             if (share != 0.0f)
             {
                 float peak = car->fTopSpeed -
@@ -549,7 +551,7 @@ static void _physics_Tipping(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
 // Friction and yaw -----------------------------------------------------------------------------------------
 
 // The grip of a pair of tires: the mean of their surfaces' sliding friction, a tire off any surface giving 0.
-float _physics_MeanGrip(const PhysicsTire_t* a, const PhysicsTire_t* b)
+float physics_MeanGrip(const PhysicsTire_t* a, const PhysicsTire_t* b)
 {
     float ga = a->pSurface ? a->pSurface->fSlipFriction : 0.0f;
     float gb = b->pSurface ? b->pSurface->fSlipFriction : 0.0f;
@@ -587,8 +589,8 @@ static void _physics_YawFriction(PhysicsCar_t* car, PhysicsSubstep_t* sub)
     float s = st->fSteer, vx = sub->Vg.p[0];
     int rear = (st->nContact2 & 0xC) != 0;
     int k = _physics_SameSign(sub->fSteerTerm, vx) && fabsf(vx) > 0.5f && car->fTurnout == 0.0f;
-    sub->fRearGrip = _physics_MeanGrip(&t[2], &t[3]);
-    sub->fFrontGrip = _physics_MeanGrip(&t[0], &t[1]);
+    sub->fRearGrip = physics_MeanGrip(&t[2], &t[3]);
+    sub->fFrontGrip = physics_MeanGrip(&t[0], &t[1]);
     float mr = sub->fRearGrip;
 
     if (!(car->nFlags & PHYSICS_MOVING_STATES))
@@ -615,7 +617,7 @@ static void _physics_YawFriction(PhysicsCar_t* car, PhysicsSubstep_t* sub)
         if (car->fTurnout != 0.0f)
             f = _physics_OppositeSigns(a, car->fTurnout) ? 1.0f : fminf(f, 0.2f);
         Vec3_t w;
-        _physics_TurnBody(&car->Body, vec3_CalcScale1(&w, &car->GroundNormal, -f * a));
+        physics_TurnBody(&car->Body, vec3_CalcScale1(&w, &car->GroundNormal, -f * a));
     }
 
     if (car->fSlip != 0.0f)
@@ -648,7 +650,7 @@ static void _physics_SteeringYaw(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
         yaw *= scale;
     }
     Vec3_t w;
-    _physics_TurnBody(&car->Body, vec3_CalcScale1(&w, &car->GroundNormal, yaw));
+    physics_TurnBody(&car->Body, vec3_CalcScale1(&w, &car->GroundNormal, yaw));
 }
 
 // The body's own forces ------------------------------------------------------------------------------------
@@ -725,7 +727,7 @@ static void _physics_Wheelie(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
                 vec3_Sub(&body->AngularMomentum_WS, vec3_CalcScale1(&cut, x, lx));
             float r = (dn - PHYSICS_STUNT_TILT) * PHYSICS_STUNT_GAIN;
             Vec3_t w;
-            _physics_TurnBody(body, vec3_CalcScale1(&w, x, -0.75f * r * r * r));
+            physics_TurnBody(body, vec3_CalcScale1(&w, x, -0.75f * r * r * r));
         }
     }
     if (car->fStuntTime >= 1.0f)
@@ -738,7 +740,7 @@ static void _physics_Wheelie(PhysicsCar_t* car, const PhysicsSubstep_t* sub)
 static void _physics_Integrate(PhysicsCar_t* car)
 {
     Motion_t* body = &car->Body;
-    _physics_SetTireSpheresOldPos(car);
+    physics_SetTireSpheresOldPos(car);
     motion_CalcMotion(body, MOTION_TICK);
     float* vy = &body->LinearVelocity_WS.p[1];
     *vy = _physics_Clamp(*vy, -PHYSICS_MAX_FALL, PHYSICS_MAX_FALL);
@@ -802,7 +804,7 @@ static void _physics_Ground(PhysicsCar_t* car)
         }
     }
     car->nFlags &= ~PHYSICS_FLAG_FOUND_GROUND;
-    _physics_DoGroundCollision(car);
+    physics_DoGroundCollision(car);
 }
 
 // Landing a jump: after a long jump the landing takes speed out of the ground and adds (a square landing) or
@@ -872,7 +874,7 @@ static void _physics_TireLanding(PhysicsCar_t* car)
             if (v < 0.0f && top != 0.0f)
                 tire->fLandingImpact = fminf(1.0f, -PHYSICS_FPS_TO_MPH / top * v);
             if (tire->nAirSteps > PHYSICS_DIRT_STEPS)
-                _physics_HandleLandingDirt(car, tire);
+                physics_HandleLandingDirt(car, tire);
         }
         if (touching && tire->pSurface && (tire->pSurface->nFlags & PHYSICS_SURFACE_WATER))
         {
@@ -882,7 +884,7 @@ static void _physics_TireLanding(PhysicsCar_t* car)
         else if (tire->nDrySteps < UINT16_MAX)
             tire->nDrySteps++;
     }
-    _physics_SetWorldCollInfo(car);
+    physics_SetWorldCollInfo(car);
     if (!wet)
     {
         if (car->nDrySteps < INT16_MAX)
@@ -904,7 +906,7 @@ static float _physics_GearRpm(PhysicsCar_t* car, int g)
     const PhysicsTire_t* t = car->aTire;
     float ws = (t[2].fSpin + t[3].fSpin) * 0.5f * t[2].fRadius;
     float baseTop = physics_CalcBaseTopSpeedMPH(car) * PHYSICS_MPH_TO_FPS;
-    float gearTop = _physics_CalcGearTopShare(d, g) * baseTop;
+    float gearTop = physics_CalcGearTopShare(d, g) * baseTop;
     float r;
     if (ws >= gearTop)
     {
@@ -983,7 +985,7 @@ static void _physics_Engine(PhysicsCar_t* car, int g, float t)
     if (r < 0.1f && (g == 1 || t < 0.1f))
         r = t >= 0.1f ? t : 0.1f;
     int rear = (car->nContact & 0xC) != 0;
-    r += _physics_RevLimitEngineRpms(r, g, d->RPM_UNIT_FLUTTER, !(rear && car->fHeldBonus == 0.0f));
+    r += physics_RevLimitEngineRpms(r, g, d->RPM_UNIT_FLUTTER, !(rear && car->fHeldBonus == 0.0f));
     car->fRpm += _physics_Clamp(r - car->fRpm, -d->RPM_UNIT_DECEL_SCALE, d->RPM_UNIT_ACCEL_SCALE);
     car->nFlags &= ~PHYSICS_FLAG_FREE_REV;
     car->fRpmClamped = _physics_Clamp(car->fRpm, 0.0f, 1.0f);
@@ -1001,7 +1003,7 @@ static void _physics_Engine(PhysicsCar_t* car, int g, float t)
     const PathSector_t* sector = (const PathSector_t*)car->pPathSector;
     if (sector && (sector->nFlags & PHYSICS_PATH_LOUD))
         vol += 0.15f;
-    car->fEngineVolume = fminf(vol, 0.9f) + 0.1f * _physics_CalcEngineVolFlutter();
+    car->fEngineVolume = fminf(vol, 0.9f) + 0.1f * physics_CalcEngineVolFlutter();
 }
 
 // The drive step
@@ -1033,16 +1035,16 @@ static void _physics_Substep(PhysicsCar_t* car)
     sub.st.fDrive *= mass;
     sub.st.fPlainDrive *= mass;
     sub.st.fBrake *= mass;
-    _physics_CalcTireForces(car, &sub.st);
-    _physics_CalcTireSlip(car, &sub.st);
+    physics_CalcTireForces(car, &sub.st);
+    physics_CalcTireSlip(car, &sub.st);
 
     _physics_AirDrag(car, &sub);
     _physics_LoadTransfer(car, &sub);
-    _physics_ApplyTurnout(car);
-    _physics_ApplyStabilizer(car);
-    _physics_ApplyBoosters(car);
+    physics_ApplyTurnout(car);
+    physics_ApplyStabilizer(car);
+    physics_ApplyBoosters(car);
     if (car->nFlags & PHYSICS_FLAG_CRASH)
-        _physics_TurnCrashBody(car);
+        physics_TurnCrashBody(car);
     _physics_Wheelie(car, &sub);
     _physics_Integrate(car);
     _physics_SlideRedirect(car, &sub);

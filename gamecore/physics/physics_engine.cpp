@@ -1,3 +1,5 @@
+// The truck's engine model: engine speed, torque, drive force and top speeds.
+//
 // Truck engine model: engine speed from road speed per gear, the torque curve and engine braking, the drive
 // force, the top speeds with the catch-up boost, the rev limiter and flutters, and the wheel spin.
 #include "gamecore/physics/physics_local.h"
@@ -43,7 +45,7 @@ static float _physics_TopSpeedShare(const TruckPhysData_t* d, int g)
     }
 }
 
-float _physics_CalcGearTopShare(const TruckPhysData_t* d, int g)
+float physics_CalcGearTopShare(const TruckPhysData_t* d, int g)
 {
     g = _physics_Gear(g);
     return g ? _physics_TopSpeedShare(d, g) : 0.0f;
@@ -244,10 +246,10 @@ float physics_CalcTopSpeedMPH(PhysicsCar_t* car, int withBoost)
     return result;
 }
 
-float _physics_RevLimitEngineRpms(float r, int g, float a, int flag)
+float physics_RevLimitEngineRpms(float r, int g, float a, int flag)
 {
     if (r <= 0.85f)
-        return _physics_CalcEngineRpmFlutter();
+        return physics_CalcEngineRpmFlutter();
     if (g == 3 || g == 4)
     {
         a *= 0.4f;
@@ -258,7 +260,7 @@ float _physics_RevLimitEngineRpms(float r, int g, float a, int flag)
     return a * xmath_sin(xmath_Trunc(Gameloop_fFrameCounter * Gameloop_fTargetFrameTime * 393216.0f));
 }
 
-float _physics_CalcEngineRpmFlutter(void)
+float physics_CalcEngineRpmFlutter(void)
 {
     float u = Gameloop_fFrameCounter * 3.0f;
     float v = 0.45f * xmath_sin(xmath_Trunc(437.0f * u)) + 0.15f * xmath_sin(xmath_Trunc(179.0f * u)) +
@@ -266,7 +268,7 @@ float _physics_CalcEngineRpmFlutter(void)
     return fminf(1.0f, fmaxf(-1.0f, v)) * 0.075f;
 }
 
-float _physics_CalcEngineVolFlutter(void)
+float physics_CalcEngineVolFlutter(void)
 {
     uint32_t n = Gameloop_nFrameCounter; // the angles wrap with the counter
     float v = 0.2f * xmath_sin((int)(951u * n)) + 0.35f * xmath_sin((int)(2289u * n)) +
@@ -274,7 +276,7 @@ float _physics_CalcEngineVolFlutter(void)
     return fminf(1.0f, fmaxf(-1.0f, v));
 }
 
-void _physics_CalcTireSpin(PhysicsTire_t* tire, PhysicsCar_t* car, float v, float force)
+void physics_CalcTireSpin(PhysicsTire_t* tire, PhysicsCar_t* car, float v, float force)
 {
     float c = 1.0f / tire->fRadius * car->Body.fOOMass * MOTION_TICK;
     if (force != 0.0f)

@@ -1,3 +1,5 @@
+// Truck ground tracking: the tires and body against the world's ground.
+//
 // Truck ground tracking: the tire spheres against the world, the suspension taking what it can of the
 // penetration, the body lifted and tilted out of the rest, the secondary spheres, the surfaces under the
 // tires, and the car's placement on the ground.
@@ -32,9 +34,9 @@ void physics_InitWheelSurfaceTypeInfo(void)
 // Spheres
 // ----------------------------------------------------------------------------------------------------
 
-void _physics_SetTireSpheresOldPos(PhysicsCar_t* car)
+void physics_SetTireSpheresOldPos(PhysicsCar_t* car)
 {
-    _physics_SetTireSpheres(car);
+    physics_SetTireSpheres(car);
     for (int i = 0; i < PHYSICS_NUM_TIRES; i++)
     {
         const PhysicsTire_t* tire = &car->aTire[i];
@@ -85,7 +87,8 @@ static void _physics_CalcSecondaryTirePointVel_WS(Vec3_t* out, const Vec3_t* poi
     }
 }
 
-int _physics_DoTireCollisions(PhysicsCar_t* car)
+// The primary spheres against the world's ground; the collision module's result.
+static int _physics_DoTireCollisions(PhysicsCar_t* car)
 {
     static const Vec3_t zero = {{0.0f, 0.0f, 0.0f}};
     collide_SetWorstOnlyMode(0);
@@ -204,10 +207,10 @@ static void _physics_AbsorbPenetration(PhysicsTire_t* tire, Vec3_t* p)
     tire->fShockVel = fmaxf(0.0f, tire->fShockVel);
 }
 
-int _physics_TrackGround(PhysicsCar_t* car)
+int physics_TrackGround(PhysicsCar_t* car)
 {
     _physics_StartGroundPass(car);
-    _physics_SetTireSpheres(car);
+    physics_SetTireSpheres(car);
     _physics_DoTireCollisions(car);
     if (Collide_nImpacts == 0)
         return 0;
@@ -330,9 +333,10 @@ int physics_Restore4Point(Motion_t* body, const PhysicsCar_t* geometry, const Ve
 
 // The secondary pass ----------------------------------------------------------------------------------------
 
-void _physics_CheckGroundSecondary(PhysicsCar_t* car)
+// The secondary spheres of the tires whose primary sphere missed, against the same ground.
+static void _physics_CheckGroundSecondary(PhysicsCar_t* car)
 {
-    _physics_SetSecondaryTireSpheres(car, 1);
+    physics_SetSecondaryTireSpheres(car, 1);
     uint32_t n = car->SecondarySpheres.nCollSphereArrayCount;
     // The spheres are tested against the primary pass's candidates, which exist only over a world.
     if (!n || !World_pWorld)
@@ -358,10 +362,10 @@ void _physics_CheckGroundSecondary(PhysicsCar_t* car)
     }
 }
 
-void _physics_DoGroundCollision(PhysicsCar_t* car)
+void physics_DoGroundCollision(PhysicsCar_t* car)
 {
     WorldOb_t* ob = car->pWorldOb;
-    if (_physics_TrackGround(car))
+    if (physics_TrackGround(car))
     {
         car->nFlags |= PHYSICS_FLAG_FOUND_GROUND;
         Mtx3_t t;
@@ -411,7 +415,7 @@ void physics_CalcGroundMatrix(Mtx3_t* out, const Mtx3_t* m, const Vec3_t* n)
     }
 }
 
-void _physics_SetWorldCollInfo(PhysicsCar_t* car)
+void physics_SetWorldCollInfo(PhysicsCar_t* car)
 {
     const WorldColl_t* wc = car->pWorldOb->pWorldColl;
     CollSphereList_t* list = wc ? wc->pCollSphereList : NULL;
@@ -449,7 +453,7 @@ int physics_PlaceCarOnGround(PhysicsCar_t* car)
     for (PhysicsTire_t* tire = car->aTire; tire < car->aTire + PHYSICS_NUM_TIRES; tire++)
         tire->ModelPos_MS.p[1] = tire->fRestY - tire->fShock * tire->fOOSpringScale;
     _physics_PlaceTires(car);
-    _physics_SetTireSpheresOldPos(car);
+    physics_SetTireSpheresOldPos(car);
     body->fDeltaTime = PHYSICS_PLACE_TICK;
     body->PrevPos_WS = ob->Orient.Pos;
     orient_TransformScaledModelPointToWorldspace(&ob->Tws.OldWorldPos, &ob->ModelBoundCenter, ob->fScale,
@@ -476,7 +480,7 @@ int physics_PlaceCarOnGround(PhysicsCar_t* car)
         quat_Matrix3ToQuat(&body->Quat, &upright);
         body->PrevOrient = ob->Orient;
         _physics_PlaceTires(car);
-        _physics_TrackGround(car);
+        physics_TrackGround(car);
         if (car->nContact)
             worldob_UpdateTrackingWorldSphere(ob, 1);
         else

@@ -10,6 +10,7 @@
 #define PHYSICS_SURFACE_BOOSTER_2 0x1000     // booster kind 2
 #define PHYSICS_SURFACE_BOOSTER_NO_PEDAL 0x8000
 
+// The dot product of a and b.
 static inline float _physics_Dot(const Vec3_t* a, const Vec3_t* b)
 {
     return a->p[0] * b->p[0] + a->p[1] * b->p[1] + a->p[2] * b->p[2];
@@ -41,75 +42,68 @@ typedef struct PhysicsTireStep_s
 } PhysicsTireStep_t;
 
 // Places the primary tire spheres at the tires' world positions.
-void _physics_SetTireSpheres(PhysicsCar_t* car);
+void physics_SetTireSpheres(PhysicsCar_t* car);
 // Keeps each primary sphere's centre as the start of its next sweep (pushed out of the ground it touches).
-void _physics_SetTireSpheresOldPos(PhysicsCar_t* car);
+void physics_SetTireSpheresOldPos(PhysicsCar_t* car);
 // Places the secondary tire spheres (with onlyLoose, only for tires whose primary sphere does not touch).
-void _physics_SetSecondaryTireSpheres(PhysicsCar_t* car, int onlyLoose);
-// The primary spheres against the world's ground; the collision module's result.
-int _physics_DoTireCollisions(PhysicsCar_t* car);
+void physics_SetSecondaryTireSpheres(PhysicsCar_t* car, int onlyLoose);
 // The primary ground pass: contacts, surfaces, suspension and the body's correction; non-zero when the body
 // was moved.
-int _physics_TrackGround(PhysicsCar_t* car);
-// The secondary spheres of the tires whose primary sphere missed, against the same ground.
-void _physics_CheckGroundSecondary(PhysicsCar_t* car);
+int physics_TrackGround(PhysicsCar_t* car);
 // The whole ground pass of a step: primary, secondary, the ground sector and the ground normal.
-void _physics_DoGroundCollision(PhysicsCar_t* car);
+void physics_DoGroundCollision(PhysicsCar_t* car);
 // The last four spheres of the truck's collision spheres follow the wheels' suspension.
-void _physics_SetWorldCollInfo(PhysicsCar_t* car);
+void physics_SetWorldCollInfo(PhysicsCar_t* car);
 
 // The tire stage's forces: loads, grip, resistances, the friction circle (when released).
-void _physics_CalcTireForces(PhysicsCar_t* car, PhysicsTireStep_t* step);
+void physics_CalcTireForces(PhysicsCar_t* car, PhysicsTireStep_t* step);
 // The tire stage's wheel forces, slip values and wheel spins.
-void _physics_CalcTireSlip(PhysicsCar_t* car, PhysicsTireStep_t* step);
+void physics_CalcTireSlip(PhysicsCar_t* car, PhysicsTireStep_t* step);
 
 // Applies the torque that changes the body's angular velocity by w (world space) within one step.
-void _physics_TurnBody(Motion_t* body, const Vec3_t* w);
+void physics_TurnBody(Motion_t* body, const Vec3_t* w);
 // The mean sliding friction of two tires' surfaces (0 for a tire off any surface): the grip that sets the
 // yaw friction of a power slide and the slide ratio.
-float _physics_MeanGrip(const PhysicsTire_t* a, const PhysicsTire_t* b);
+float physics_MeanGrip(const PhysicsTire_t* a, const PhysicsTire_t* b);
 
 // The arcade aids of a substep, in the drive step's order: turn-out, stabilizer, boosters.
-void _physics_ApplyTurnout(PhysicsCar_t* car);
-void _physics_ApplyStabilizer(PhysicsCar_t* car);
-void _physics_ApplyBoosters(PhysicsCar_t* car);
+// Turns the truck out from a scraped wall and decays an impact's yaw kick; one substep.
+void physics_ApplyTurnout(PhysicsCar_t* car);
+// Rights the truck (and pitches it in the air); one substep.
+void physics_ApplyStabilizer(PhysicsCar_t* car);
+// Pushes a truck on a booster surface, up to its speed limit and toward the track; one substep.
+void physics_ApplyBoosters(PhysicsCar_t* car);
 // The track's direction at the truck from its path sector and the neighbour it is heading for.
-void _physics_CalcPathHeading(PhysicsCar_t* car);
+void physics_CalcPathHeading(PhysicsCar_t* car);
 
 // A crash motion's substep: the body turned from its start orientation by the angles so far.
-void _physics_TurnCrashBody(PhysicsCar_t* car);
+void physics_TurnCrashBody(PhysicsCar_t* car);
 // Tire effects
 // ------------------------------------------------------------------------------------------------
 typedef struct SkidSegment_s SkidSegment_t;
 // The landing of a tire after more than five steps in the air: landing mud gathered by how squarely the
 // truck's end comes down, thrown on the truck in batches of 0.12.
-void _physics_HandleLandingDirt(PhysicsCar_t* car, PhysicsTire_t* tire);
-// Throws the gathered landing mud on the truck from the bound box corner by the tire; clears the gathering.
-void _physics_ApplyLandingDirt(PhysicsCar_t* car, PhysicsTire_t* tire);
+void physics_HandleLandingDirt(PhysicsCar_t* car, PhysicsTire_t* tire);
 // Extends the tire's skid chain by a segment per foot travelled: a flame trail on boosters and behind
 // burning nitro, else a mark as strong as the tire slides, spins or locks; in the air for six frames more.
-void _physics_HandleTireSkids(PhysicsTire_t* tire, PhysicsCar_t* car);
-// A skid segment on a puddle follows the water's surface, a third of a foot above it.
-void _physics_UpdateWaterSkid(SkidSegment_t* skid);
+void physics_HandleTireSkids(PhysicsTire_t* tire, PhysicsCar_t* car);
 // The surface's particles and the tire's mud for a sliding, spinning, braking or landing tire.
-void _physics_SpawnTireDust(PhysicsCar_t* car, PhysicsTire_t* tire);
+void physics_SpawnTireDust(PhysicsCar_t* car, PhysicsTire_t* tire);
 // Gathers the mud a tire throws on the truck; flushes it at 0.12 or when its sign changes.
-void _physics_HandleTireDirt(PhysicsCar_t* car, PhysicsTire_t* tire);
-// Throws the gathered tire mud on the truck behind the wheel; clears the gathering.
-void _physics_ApplyTireDirt(PhysicsCar_t* car, PhysicsTire_t* tire);
+void physics_HandleTireDirt(PhysicsCar_t* car, PhysicsTire_t* tire);
 // Counts the wall scrape down (its end stops the sound); while scraping, sparks and the sound moved.
-void _physics_HandleWallScrape(PhysicsCar_t* car);
+void physics_HandleWallScrape(PhysicsCar_t* car);
 // Forgets the flame trail's frames and its skid type.
-void _physics_ResetTireEffects(void);
+void physics_ResetTireEffects(void);
 
 // A forward gear's top speed as a share of the truck's; 0 for gear 0 and gears out of range.
-float _physics_CalcGearTopShare(const TruckPhysData_t* d, int g);
+float physics_CalcGearTopShare(const TruckPhysData_t* d, int g);
 // Offset of the engine speed at the rev limit (above 0.85) or the low flutter below it.
-float _physics_RevLimitEngineRpms(float rpm, int g, float amplitude, int flag);
+float physics_RevLimitEngineRpms(float rpm, int g, float amplitude, int flag);
 // The low engine-speed flutter from the frame counter.
-float _physics_CalcEngineRpmFlutter(void);
+float physics_CalcEngineRpmFlutter(void);
 // The engine-volume flutter, -1..1, from the frame counter.
-float _physics_CalcEngineVolFlutter(void);
+float physics_CalcEngineVolFlutter(void);
 // Moves the wheel's spin toward rolling at groundSpeed by at most what force allows, then applies its
 // wheel force (a brake stops it rather than reverse it).
-void _physics_CalcTireSpin(PhysicsTire_t* tire, PhysicsCar_t* car, float groundSpeed, float force);
+void physics_CalcTireSpin(PhysicsTire_t* tire, PhysicsCar_t* car, float groundSpeed, float force);

@@ -1,3 +1,5 @@
+// What the truck's tires leave behind: marks, dust, spray, mud and the wall scrape.
+//
 // Truck physics: what the tires leave behind each frame: skid marks and flame trails, dust, spray and mud
 // thrown from the surface, mud on the truck from sliding and landing, and the wall scrape's countdown.
 #include "gamecore/physics/physics_local.h"
@@ -85,7 +87,7 @@ static void _DirtApply(PhysicsCar_t* car, float strength, const Vec3_t* point, c
         Physics_Hooks.pfnDirtApply(car->pWorldOb, strength, point, direction, spread, floor);
 }
 
-void _physics_ResetTireEffects(void)
+void physics_ResetTireEffects(void)
 {
     memset(&_FlameTrailSkid, 0, sizeof _FlameTrailSkid);
     memset(_apFlameTrailAnim, 0, sizeof _apFlameTrailAnim);
@@ -94,7 +96,7 @@ void _physics_ResetTireEffects(void)
 
 void physics_InitFlameTrail(void)
 {
-    _physics_ResetTireEffects();
+    physics_ResetTireEffects();
     memcpy(_FlameTrailSkid.szName, kFlameTrailName, sizeof _FlameTrailSkid.szName);
     _FlameTrailSkid.nFlags = SKID_TYPE_UNLIT;
     _FlameTrailSkid.fLengthFactor = 0.02f;
@@ -133,7 +135,8 @@ int physics_GetFlameTrailFrameCount(void)
     return _nFlameTrailSkidAnimCount;
 }
 
-void _physics_UpdateWaterSkid(SkidSegment_t* skid)
+// A skid segment on a puddle follows the water's surface, a third of a foot above it.
+static void _physics_UpdateWaterSkid(SkidSegment_t* skid)
 {
     puddle_PointIntersect((Puddle_t*)skid->pUpdateData, &skid->Pos);
     skid->bDirty = 1;
@@ -169,7 +172,7 @@ static float _SkidIntensity(const PhysicsCar_t* car, const PhysicsTire_t* tire)
     return c < TIREFX_MIN_SKID ? 0.0f : c;
 }
 
-void _physics_HandleTireSkids(PhysicsTire_t* tire, PhysicsCar_t* car)
+void physics_HandleTireSkids(PhysicsTire_t* tire, PhysicsCar_t* car)
 {
     int touching = (tire->nFlags & (TIRE_FLAG_TOUCHING | TIRE_FLAG_SECONDARY)) != 0;
     if (touching)
@@ -234,7 +237,8 @@ void _physics_HandleTireSkids(PhysicsTire_t* tire, PhysicsCar_t* car)
         skid_ValidateChain(chain);
 }
 
-void _physics_ApplyTireDirt(PhysicsCar_t* car, PhysicsTire_t* tire)
+// Throws the gathered tire mud on the truck behind the wheel; clears the gathering.
+static void _physics_ApplyTireDirt(PhysicsCar_t* car, PhysicsTire_t* tire)
 {
     int n = tire->nDirtSamples;
     float b = _BoundRadius(car) * tire->fDirtSpeed, s = tire->fDirtSide, amount = tire->fDirt;
@@ -264,7 +268,7 @@ void _physics_ApplyTireDirt(PhysicsCar_t* car, PhysicsTire_t* tire)
     _DirtApply(car, amount, &point, &dir, 0.25f + 0.4f * s, 0.0f);
 }
 
-void _physics_HandleTireDirt(PhysicsCar_t* car, PhysicsTire_t* tire)
+void physics_HandleTireDirt(PhysicsCar_t* car, PhysicsTire_t* tire)
 {
     // s grows toward 1 as the tire travels outward from the truck's side.
     const Vec3_t* x = (const Vec3_t*)car->pWorldOb->Orient.Rot.m[0];
@@ -286,7 +290,7 @@ void _physics_HandleTireDirt(PhysicsCar_t* car, PhysicsTire_t* tire)
         _physics_ApplyTireDirt(car, tire);
 }
 
-void _physics_SpawnTireDust(PhysicsCar_t* car, PhysicsTire_t* tire)
+void physics_SpawnTireDust(PhysicsCar_t* car, PhysicsTire_t* tire)
 {
     if (!(car->nFlags & PHYSICS_FLAG_TIRE_EFFECTS))
         return;
@@ -311,11 +315,12 @@ void _physics_SpawnTireDust(PhysicsCar_t* car, PhysicsTire_t* tire)
         m |= 8;
     if (m == 0)
         return;
-    _physics_HandleTireDirt(car, tire);
+    physics_HandleTireDirt(car, tire);
     surface_SpawnParticlesFromPhysicsCar(car, tire->nIndex, m);
 }
 
-void _physics_ApplyLandingDirt(PhysicsCar_t* car, PhysicsTire_t* tire)
+// Throws the gathered landing mud on the truck from the bound box corner by the tire; clears the gathering.
+static void _physics_ApplyLandingDirt(PhysicsCar_t* car, PhysicsTire_t* tire)
 {
     int n = tire->nLandingSamples;
     float b = tire->fLandingSum, amount = tire->fLandingDirt;
@@ -339,7 +344,7 @@ void _physics_ApplyLandingDirt(PhysicsCar_t* car, PhysicsTire_t* tire)
     _DirtApply(car, amount, &point, &dir, 1.0f, 48.0f);
 }
 
-void _physics_HandleLandingDirt(PhysicsCar_t* car, PhysicsTire_t* tire)
+void physics_HandleLandingDirt(PhysicsCar_t* car, PhysicsTire_t* tire)
 {
     const Vec3_t* z = (const Vec3_t*)car->Body.PrevOrient.Rot.m[2];
     float a = _physics_Dot(z, &tire->ContactNormal_WS);
@@ -366,7 +371,7 @@ static uint8_t _Byte(float x)
     return x >= 255.0f ? 255 : (uint8_t)x;
 }
 
-void _physics_HandleWallScrape(PhysicsCar_t* car)
+void physics_HandleWallScrape(PhysicsCar_t* car)
 {
     if (car->nScrapeSteps == 0)
         return;
@@ -404,12 +409,12 @@ void physics_PostProcessTires(PhysicsCar_t* car)
         const Orient_t* o = &car->pWorldOb->Orient;
         for (int i = 0; i < PHYSICS_NUM_TIRES; i++)
             orient_TransformModelPointToWorldspace(&car->aTire[i].Pos_WS, &car->aTire[i].ModelPos_MS, o);
-        _physics_DoGroundCollision(car);
+        physics_DoGroundCollision(car);
         if (car->nFlags & PHYSICS_FLAG_FOUND_GROUND)
             for (int i = 0; i < PHYSICS_NUM_TIRES; i++)
                 orient_TransformModelPointToWorldspace(&car->aTire[i].Pos_WS, &car->aTire[i].ModelPos_MS, o);
     }
-    _physics_SetTireSpheresOldPos(car);
+    physics_SetTireSpheresOldPos(car);
     for (int i = 0; i < PHYSICS_NUM_TIRES; i++)
     {
         PhysicsTire_t* tire = &car->aTire[i];
@@ -429,9 +434,9 @@ void physics_PostProcessTires(PhysicsCar_t* car)
             mtx3_MultiTranspose3x3TimesVec3(&tire->Dir, &tire->GroundFrame, &tire->TravelDir_WS);
         }
         tire->pPuddle = NULL;
-        _physics_HandleTireSkids(tire, car);
-        _physics_SpawnTireDust(car, tire);
+        physics_HandleTireSkids(tire, car);
+        physics_SpawnTireDust(car, tire);
         tire->nFlags &= ~TIRE_FLAG_LANDED;
     }
-    _physics_HandleWallScrape(car);
+    physics_HandleWallScrape(car);
 }

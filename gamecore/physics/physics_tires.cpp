@@ -1,3 +1,5 @@
+// The truck's tire model, which turns a substep's loads and controls into forces.
+//
 // Truck tire model: the loads, surfaces, drive, brake and cornering of a substep turned into forces on the
 // body through the four tires (grip, rolling resistance, axle overloads, the friction circle), then each
 // tire's wheel force, slip values and wheel spin.
@@ -286,7 +288,7 @@ static void _physics_GripForces(PhysicsCar_t* car, PhysicsTireStep_t* st, Physic
     car->fWeightShiftIn = X.p[2];
 }
 
-void _physics_CalcTireForces(PhysicsCar_t* car, PhysicsTireStep_t* st)
+void physics_CalcTireForces(PhysicsCar_t* car, PhysicsTireStep_t* st)
 {
     st->afOverload[0] = st->afOverload[1] = 0.0f;
     st->fNetDrive = st->fPlainDrive - st->fBrake;
@@ -326,7 +328,7 @@ static void _physics_AirSlip(PhysicsCar_t* car, PhysicsTire_t* tire, const Physi
     tire->fSlipState *= 1.0f - tire->fSlipReturn;
     if (tire->fSlipState < 0.001f)
         tire->fSlipState = 0.0f;
-    _physics_CalcTireSpin(tire, car, 0.0f, PHYSICS_AIR_SPIN_FORCE * st->fWeight);
+    physics_CalcTireSpin(tire, car, 0.0f, PHYSICS_AIR_SPIN_FORCE * st->fWeight);
 }
 
 // Slip values and spin of a tire with grip.
@@ -369,11 +371,11 @@ static void _physics_GripSlip(PhysicsCar_t* car, PhysicsTire_t* tire, int rear, 
     }
     mtx3_MultiTranspose3x3TimesVec3(&tire->LocalVel, &tire->GroundFrame,
                                     vec3_CalcSub(&move, &tire->Pos_WS, &tire->OldPos_WS));
-    _physics_CalcTireSpin(tire, car, tire->LocalVel.p[2] * PHYSICS_FRAME_RATE,
-                          _physics_Surface(tire)->fPeakFriction * st->fWeight);
+    physics_CalcTireSpin(tire, car, tire->LocalVel.p[2] * PHYSICS_FRAME_RATE,
+                         _physics_Surface(tire)->fPeakFriction * st->fWeight);
 }
 
-void _physics_CalcTireSlip(PhysicsCar_t* car, PhysicsTireStep_t* st)
+void physics_CalcTireSlip(PhysicsCar_t* car, PhysicsTireStep_t* st)
 {
     int air = (st->nContact2 & 0xF) == 0;
     if (!air && (!(car->nFlags & PHYSICS_FLAG_RELEASED) || (car->nFlags & PHYSICS_MOVING_STATES)))

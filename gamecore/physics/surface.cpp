@@ -1,3 +1,5 @@
+// Surface types: the table, its reading and the particles tires throw up.
+//
 // Surface types: the 40-entry table with its default and track groups read from tagged records, skid
 // textures, the spawn formulas and the particles tires throw up.
 #include "gamecore/physics/surface.h"
@@ -76,7 +78,7 @@ static Surface_t* _pGroupEnd;
     _SURF_INT(P "_PRIORITY", GAMETAG_STORE_U8, aImpact[j].nPriority), \
     _SURF_F32(P "_ARGUMENT", aImpact[j].fArgument)
 
-const GameTagTemplateField_t __SurfaceReadWriteTemplate[] = {
+const GameTagTemplateField_t Surface_aReadWriteTemplate[] = {
     _SURF_INT("FLAGS", GAMETAG_STORE_U32, nFlags),
     _SURF_F32("PEAK_FRICTION", fPeakFriction),
     _SURF_F32("SLIP_FRICTION", fSlipFriction),
@@ -216,7 +218,7 @@ static const _SurfaceRange_t _aPhysicsRanges[] = {
 
 int surface_IsUsable(const Surface_t* s)
 {
-    for (const GameTagTemplateField_t* row = __SurfaceReadWriteTemplate; row->szName[0]; row++)
+    for (const GameTagTemplateField_t* row = Surface_aReadWriteTemplate; row->szName[0]; row++)
         if (row->nType == GAMETAG_TYPE_FLOAT)
         {
             float f;
@@ -262,7 +264,7 @@ int surface_LoadTrackSurfaces(const char* name)
         _Preset(&first[i]);
     _pGroupEnd = first + SURFACE_GROUP_SIZE;
     _nHandedOut = 0;
-    int rc = gametag_ReadGameTagFile(name, __SurfaceReadWriteTemplate, first, _NextSurface);
+    int rc = gametag_ReadGameTagFile(name, Surface_aReadWriteTemplate, first, _NextSurface);
     if (rc != GAMETAG_OK)
         _printfEmpty("Surface: %s read with result %d\n", name ? name : "(none)", rc);
     _RefuseUnusable(first, SURFACE_GROUP_SIZE, name);

@@ -1,3 +1,5 @@
+// The surface types every collision triangle names, and the particles tires throw up on them.
+//
 // Surface types: the table of the 40 surface types that every collision triangle names (20 defaults and
 // 20 of the attached track), read from tagged records, and the particles tires throw up on them.
 #pragma once
@@ -142,7 +144,7 @@ typedef struct _Surface_s
 typedef struct PhysicsCar_s PhysicsCar_t;
 
 // The template of a surface record's keys.
-extern const GameTagTemplateField_t __SurfaceReadWriteTemplate[];
+extern const GameTagTemplateField_t Surface_aReadWriteTemplate[];
 // The file name of the track's set (empty before a track's set was read).
 extern char surface_CurrentTrackSpecificFile[12];
 // Records each group received: the default group's, and 20 + the track group's.

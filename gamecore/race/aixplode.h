@@ -1,3 +1,5 @@
+// Computer-truck explosions: the flying parts and each computer truck's smoke and flames.
+//
 // Computer-truck explosions: the loose parts an exploding or badly hit truck throws, tumbling as obstructions
 // until they fade out, from a fixed pool whose oldest part is taken back when it runs out; and the smoke and
 // flame emitters of each computer truck.

@@ -1,3 +1,5 @@
+// Computer trucks' smoke and flame emitters.
+//
 // Computer trucks' smoke and flames: emitters placed on each truck's body by one of sixteen layouts, pulsing
 // grey smoke whose length and darkness follow the damage, and a lasting flame lit on the wreck.
 #include "gamecore/race/aixplode.h"

@@ -1,3 +1,5 @@
+// The computer drivers' set-up and their driving each frame along the path network.
+//
 // Computer drivers: the racer lists, the set-up of each driver and the driving each frame along the path
 // network, its hints, forks and aim points.
 #include "gamecore/race/carai.h"

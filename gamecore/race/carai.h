@@ -1,3 +1,5 @@
+// The computer drivers: how they drive, steer, regulate speed and share their difficulty.
+//
 // Computer drivers: their racer lists, the per-frame driving along the path network with its hints, the
 // predictive steering from recorded trajectories, the speed regulation against the humans, the adaptive
 // difficulty shared over the link, and the damage and explosions of their trucks.
@@ -151,8 +153,9 @@ float carai_LookAhead(float speed);
 
 // Control function of a computer-driven racer.
 void carAI_GenerateControls(Racer_t* racer);
-// Branch callbacks at forks and joins: the branch index.
+// The branch a computer truck takes at a fork ahead, chosen by where it stands: the branch index.
 int carAI_DeterminPathsChoiceNext(PathSectorChoices_t* choices, PathSector_t* sector);
+// The branch a computer truck takes at a join behind it, by the branches' back ends: the branch index.
 int carAI_DeterminPathsChoicePrev(PathSectorChoices_t* choices, PathSector_t* sector);
 // The geometric choice from carAI_curAIPos (edges of the branches' back ends when backward).
 int carAI_DeterminPathsChoice(PathSectorChoices_t* choices, int backward);
@@ -208,8 +211,9 @@ void carAI_InlineAvoid(Racer_t* racer);
 float carAI_DetermineNearestHumanDist(Racer_t* racer);
 // 0..2: how far the racer is from the nearest human.
 float carAI_DetermineStageVal(Racer_t* racer);
-// The racer's voice slot each frame; its sound callback.
+// Fades the racer's voice level and plays its next line once the delay runs out; once a frame.
 void carAI_SoundWork(Racer_t* racer);
+// The voice's sound callback: follows the racer's truck, and forgets the voice once it has stopped; 0.
 int carAI_SoundCB(struct Sound_s* sound);
 
 // Difficulty, link data, collisions ----------------------------------------------------------------------
@@ -233,4 +237,5 @@ void carAI_CollideRacerAndWob(Racer_t* racer, WorldOb_t* ob, const Vec3_t* vr, c
 void carAI_CollideResponseCB(void* a, void* b, void* c, void* d, void* e, void* f, void* g);
 // Set the two explosion flags (nonzero: 1).
 void carAI_BlowUpHumans(int on);
+// Lets every wrecked computer truck explode past the race's explosion cap (on non-zero), or not.
 void carAI_QuarleMode(int on);

@@ -1,3 +1,5 @@
+// Computer drivers' adaptive difficulty, collision damage and explosions.
+//
 // Computer drivers' adaptive difficulty (the cabinet's figures, those of the link, the score scale), the
 // damage and explosions their collisions cause, and the trucks' voice slot.
 #include "gamecore/race/carai_local.h"

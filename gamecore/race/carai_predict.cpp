@@ -1,3 +1,5 @@
+// Computer drivers' predictive steering from recorded trajectories.
+//
 // Computer drivers' predictive steering: the recorded trajectories of a truck checked and searched for the
 // steering that carries it through the path sections ahead without leaving their edges.
 #include "gamecore/race/carai_local.h"

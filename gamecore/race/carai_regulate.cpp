@@ -1,3 +1,5 @@
+// Computer drivers' speed regulation against the humans and the pack.
+//
 // Computer drivers' speed regulation: a target race distance for every computer truck set against the lead
 // human and the pack, the throttle moved toward it, the game modes' chases, and the steering adds.
 #include "gamecore/race/carai_local.h"

@@ -1,3 +1,5 @@
+// Steering force feedback on the I/O thread, fed by the game thread.
+//
 // Steering force feedback: the servo and the race force on the I/O thread, fed by a per-frame snapshot the
 // game thread publishes, and the collision entry points on the game thread.
 #include "gamecore/race/ffbnew.h"

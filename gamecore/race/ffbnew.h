@@ -1,3 +1,5 @@
+// Steering force feedback: the servo outside a race and the race's forces on the wheel.
+//
 // Steering force feedback: the wheel's position servo outside a race and the race's self-centring force,
 // collision and tire jolts, nitro buzz and dither, written to the steering output on every I/O tick.
 #pragma once

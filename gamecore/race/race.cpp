@@ -1,3 +1,5 @@
+// Race control's launch, state word and release of what a race loaded.
+//
 // Race control's launch: the race globals, the race description turned into a running race, the race state
 // word and its lockstep, and the release of everything the race loaded.
 #include "gamecore/race/race.h"

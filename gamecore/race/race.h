@@ -1,3 +1,5 @@
+// Race control: launching, running and finishing a race.
+//
 // Race control: the race launch, the race state word and its lockstep, the race master with its starter,
 // monitor and game master, the checkpoints and laps, ranks and catch-up, and the finish with its results.
 #pragma once
@@ -182,8 +184,10 @@ extern int& Race_bHUDEnabled;
 extern int& Race_nAbortAndLaunchAttract; // set by attract mode to end a demo race; -1 not aborting
 extern int& Race_nLaunchAttractArg;
 extern int& Race_nMaxFxRacers;
+// The race's checkpoint records (the running race's record holds them).
 extern RaceCheckPoint_t (&Race_aCheckPoint)[RACE_NUM_CHECKPOINTS];
 extern int& Race_nCheckPoints;
+// The name of the checkpoint object last loaded.
 extern char (&Race_szCheckPointFile)[12];
 extern int& Race_nFirstHumanRank;
 extern float& Race_fUnitWorstCatchup;
@@ -225,7 +229,9 @@ int race_NumRacers(void);
 uint8_t race_LapsOn(int track);
 
 // Race state ---------------------------------------------------------------------------------------------
+// Requests state bits for the current race, applied by race_UpdateState (nothing without a race).
 void race_RequestState(uint32_t bits);
+// Withdraws the requested state bits of the current race (nothing without one).
 void race_ClearState(uint32_t bits);
 // Applies the requests: directly in a demo race, else through the game link's lockstep.
 void race_UpdateState(void);
@@ -254,6 +260,7 @@ void race_LoadTrackCheckPoints(char letter);
 // The records of a checkpoint object: the number after record 0; 0 and the defaults unchanged when the
 // object is missing, damaged or holds fewer than two records.
 int race_LoadCheckPoints(const char* name);
+// Puts the default checkpoint records back, three of them counted.
 void race_RestoreCheckPointDefaults(void);
 // Tripwire function 1: sub-function 0 is the lap line.
 int race_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction);
@@ -289,10 +296,13 @@ int race_OkayToHaveHighScore(int gameType, int contestants, int minimum, int tra
 int race_OkayToHaveBestLap(void);
 // 1 when finishing at place (-1: a win) earns a free race.
 int race_FreeRaceOn(int place);
+// Gives the player a free race: marks it for the next game and in the player's record.
 void race_AwardFreeRace(void);
+// 1 when a free race has been awarded.
 int race_CheckForFreeRace(void);
 // The racer's place, 0-based.
 int race_GetRacerRank(Racer_t* racer);
+// Queues the announcer's ending speech of a race the player won (won 1) or lost.
 void race_DoEndingAnnounce(int won);
 // The finish message of a kind for the player.
 void race_FinishMessage(int kind);
@@ -334,18 +344,25 @@ int race_PlayerMessageCallback(GameText_t* entry);
 int race_GetNextPlayerMessageLight(void);
 // The current player message, or null.
 GameText_t* race_CurrentPlayerMessage(void);
+// Shows the checkpoint message low on the screen for 27 frames.
 void race_SendCheckPointMessage(void);
+// Shows the free-race message, small, for 150 frames.
 void race_SendFreeRaceMessage(void);
+// Shows the shortcut message.
 void race_SendShortcutMessage(void);
 // Nitro kinds 0..2 add 3, 3 and 6 seconds.
 void race_SendNitroMessage(int kind);
+// Shows the nitro warning, unless the player has finished.
 void race_SendNitroWarningMessage(void);
+// Shows the low-nitro message and keeps it as the current one.
 void race_SendLowNitroMessage(void);
 // Who carries the flag, or the bomb, now (the player: "YOU GOT ...").
 void race_SendFlagMessage(void);
+// Shows who carries the bomb now (the player: "YOU GOT ...").
 void race_SendBombMessage(void);
 // The HUD set up at launch (its gauges sliding in) and moved out at the finish.
 void race_InitHud(void);
+// Slides the HUD's gauges off the screen over 30 frames.
 void race_HudExit(void);
 // The HUD fed from the player's truck; once a frame by the monitor.
 void race_UpdateHud(void);
@@ -371,9 +388,12 @@ void race_AltGameWork(void);
 int race_AddCTFPoints(int points);
 // The player's points counter.
 int race_GetCTFPoints(void);
-// Points of a racer in each game type.
+// A racer's derby points: 100 a hold point, 200 a tag frame, 2000 a snatch, 1000 for finishing first.
 int race_CalcDerbyPoints(const Racer_t* racer);
+// A racer's snag-the-flag points: 500 a snatch, 200 a second held, 2000 holding it and 1000 winning at the
+// end.
 int race_CalcCTFPoints(const Racer_t* racer);
+// A racer's bombs-away points: 2000 a snatch, 100 a second held, 2000 holding it and 1000 winning at the end.
 int race_CalcBombPoints(const Racer_t* racer);
 // The racer's points in the running game type (0 outside the alternate games).
 int race_AltGamePoints(const Racer_t* racer);
@@ -383,8 +403,9 @@ int race_AltGameRank(const Racer_t* racer);
 int race_IsAltGame(void);
 // A human-driven racer finished: the end watcher of the alternate game starts (once).
 void race_StartAltGameEnd(void);
-// The score box and the endgame box (for tests): null while none.
+// The score box (for tests): null while none.
 InfoGrid_t* race_ScoreBox(void);
+// The endgame box (for tests): null while none.
 InfoGrid_t* race_EndgameBox(void);
 // The endgame box's lower edge on the screen (y up from the bottom) once it has grown to its full size; -1
 // while there is no box.

@@ -1,3 +1,5 @@
+// The rules of the alternate game types and their score and statistics boxes.
+//
 // The alternate game types: the bomb timer, the flag's and the bomb's rules each frame, the points and
 // ranks by points, the end of the game, and the player's score box and endgame statistics box.
 #include "gamecore/framework/mproc.h"
@@ -503,9 +505,9 @@ float race_EndgameBoxBottom(void)
         return -1.0f;
     // The box's height as its drawing measures it (each row and the title a quarter over the letters'),
     // grown from its scale now to its full scale.
-    float height = 1.25f * _InfogridCalcRawRowHeight(box, -1);
+    float height = 1.25f * text_infogrid_CalcRawRowHeight(box, -1);
     for (int r = 0; r < box->nRows; r++)
-        height += 1.25f * _InfogridCalcRawRowHeight(box, r);
+        height += 1.25f * text_infogrid_CalcRawRowHeight(box, r);
     return box->fY - 0.5f * height * RACE_ENDGAME_SCALE / box->fScale;
 }
 

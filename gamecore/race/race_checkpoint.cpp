@@ -1,3 +1,5 @@
+// The race's frame bookkeeping: checkpoints, laps, ranks and catch-up.
+//
 // The race's frame bookkeeping: the checkpoint records and the lap line, lap times and the best lap, the rank
 // list by progress, the catch-up of trailing humans, the field of view and the effects budget.
 #include "gamecore/physics/physics.h"

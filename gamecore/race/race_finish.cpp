@@ -1,3 +1,5 @@
+// The finish of a race: places, times and the player's results.
+//
 // The finish: places, the winner and the race times, and the player's results: the high-score table and
 // slots, the best lap, the free race, the announcer's ending speech, the finish message and the stinger.
 #include "gamecore/framework/highscore.h"

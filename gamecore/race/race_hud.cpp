@@ -1,3 +1,5 @@
+// The race's feed to the HUD: gauges, messages, announcements and the start.
+//
 // The race's HUD feed: the player's truck on the gauges every frame, the one-line player messages, the
 // coaching and stuck announcements, the countdown's zoom and the start banner over the start line.
 #include "console/network.h"

@@ -1,3 +1,5 @@
+// The race master's processes from the countdown to the next mode.
+//
 // The race master: the race's process lists, the pre-race camera and the starter's countdown, the monitor
 // that watches time and finishes, the stinger, and the game master that ends the race and starts the next
 // mode.

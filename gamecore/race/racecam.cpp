@@ -1,3 +1,5 @@
+// The race cameras' records, states and chase-camera frame.
+//
 // The race cameras: records, states and the chase camera's frame (look-at blend, tether, yaw and pitch, wall
 // confinement, the eye's spring), the microphone, pre-race moves and diagnostic points.
 #include "gamecore/race/racecam.h"

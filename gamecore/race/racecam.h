@@ -1,3 +1,5 @@
+// The race cameras that follow a racer through a race.
+//
 // The race cameras: the tethered chase camera that follows a racer through a race, its track and truck
 // camera records, the pre-race moves, the spring that keeps it out of walls and the diagnostic points.
 #pragma once
@@ -174,11 +176,13 @@ void racecam_DrawPoint(const Vec3_t* point, float radius);
 int racecam_CountPoints(void);
 // Tripwire function 3: does nothing; 0.
 int racecam_TW_CameraTag(WorldOb_t* ob, WorldTripWire_t* tripwire, int direction);
-// The settings in use and their target.
+// The camera settings in use.
 const RacecamSettings_t* racecam_GetCurrentSettings(void);
+// The camera settings the camera moves toward.
 const RacecamSettings_t* racecam_GetTargetSettings(void);
-// Where the last frame put the eye before the spring (its computed place), and the look-at point.
+// Where the last frame put the eye before the spring (its computed place).
 const Vec3_t* racecam_GetComputedPos(void);
+// The point the camera looked at in the last frame.
 const Vec3_t* racecam_GetLookAt(void);
 // The share of the spring in use after wall contact (0 without: the eye sits at its computed place).
 float racecam_GetSpringUsage(void);

@@ -1,3 +1,5 @@
+// Racers' creation, set-up, removal and drawing.
+//
 // Racers: the module's state, a racer's creation from its contestant entry and its set-up once placed, its
 // removal, its lights, tripwires and wind, and the drawing of its truck.
 #include "gamecore/framework/racer.h"

@@ -1,3 +1,5 @@
+// Racers' controls over the link and their lockstep checksum.
+//
 // Racers' controls: this cabinet's controls published on the link, every human racer's fetched from it and
 // brought into range, the lockstep checksum of a racer's simulation state, and the start-line and
 // control-sequence codes.

@@ -1,3 +1,5 @@
+// Racers' gearbox, nitro and power-up slots.
+//
 // Racers' gearbox and power-ups: the automatic gearbox and the shift urgency of a manual one, the nitro
 // buttons and the burn, the two power-up slots and their states driven by the visual timers, and the nitro
 // a truck collects in a pick-up flight.

@@ -1,3 +1,5 @@
+// What the racer module's files share among themselves.
+//
 // What the racer module's files share among themselves: the physics car flags the racers set, the pick-up
 // flight of each racer, and the helpers one file lends another.
 #pragma once

@@ -1,3 +1,5 @@
+// Racers' part of the alternate game types, their tags and their performance rating.
+//
 // Racers' part of the alternate game types (flag and bomb carriers with their hand-overs and immunities,
 // holding and derby scores, the bomb's explosion), the tag textures and carried models they load, and the
 // driving statistics that give the end-of-race performance rating.

@@ -1,3 +1,5 @@
+// Racers' frame: the update, drive step, path tracking and pick-up.
+//
 // Racers' frame: the ordered update, the drive step, the tracking along the path (lap and race distance,
 // shortcuts, the stuck test), the pick-up that lifts a lost truck back onto the road, the camera views, and
 // the start and the finish of a racer.

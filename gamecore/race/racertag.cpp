@@ -1,3 +1,5 @@
+// The tags over the trucks that tell players which truck is which.
+//
 // The tags over the trucks: a cell of the tag texture above each truck in view, or at the screen edge with
 // an arrow toward a truck out of view, so that players can tell the trucks apart.
 #include "gamecore/framework/race.h"

@@ -1,3 +1,5 @@
+// Race history's files, records and the humans' share of recent wins.
+//
 // Race history: checks, repairs and loads the two history files, records each race with computer drivers
 // lap by lap, and answers the share of recent races that the humans won.
 #include "gamecore/race/racestat.h"

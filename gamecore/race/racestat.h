@@ -1,3 +1,5 @@
+// Race history, from which the computer drivers learn how often the humans win.
+//
 // Race history: the last 180 races with computer drivers, kept in two files with a CRC-32, from which the
 // computer drivers take the share of recent races that the humans won.
 #pragma once

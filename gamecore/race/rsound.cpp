@@ -1,3 +1,5 @@
+// The trucks' race sounds: engine, ground, shock and nitro.
+//
 // Race sounds of the trucks: engine bands and cross-fades, ground sounds as sustainable records that compete
 // for voice slots, the shock sound and the nitro sound.
 #include "gamecore/race/rsound.h"

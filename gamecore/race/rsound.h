@@ -1,3 +1,5 @@
+// The trucks' race sounds and the voice slots they compete for.
+//
 // Race sounds of the trucks: the engine's four blended samples, the ground's roll, spin, skid and slide
 // sounds competing for a truck's voice slots, the shock of a hard landing and the nitro sound.
 #pragma once

@@ -1,3 +1,5 @@
+// Tests of computer trucks' smoke and flame emitters.
+//
 // Computer trucks' smoke and flames: the pulses' lengths from the damage, black smoke past a row's range,
 // one lasting flame per wreck row, the set-up refusals and the plane and cone constraints.
 #include "gamecore/physics/physics.h"

@@ -1,3 +1,5 @@
+// Tests of the parts an exploding computer truck throws.
+//
 // Computer-truck explosions' flying parts: the pool's cap and the oldest part taken back, the fade over the
 // last 60 frames and the end after 1060.
 #include "gamecore/race/aixplode.h"

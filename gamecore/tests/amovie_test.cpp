@@ -1,3 +1,5 @@
+// Tests of attract mode's choice, order and volume of movies.
+//
 // Attract mode's movies: the movies found on drive C: and the order they play in, the volume while a linked
 // cabinet races, the legal lines' fade, and a movie that cannot be opened leaving nothing open.
 #include "gamecore/frontend/amovie.h"

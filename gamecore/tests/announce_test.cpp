@@ -1,3 +1,5 @@
+// Tests of the announcer's queue, line choice and race commentary.
+//
 // Tests of the announcer: the queue of four on the sound manager, the choice by recency, and the race
 // commentary (wall hits and turn praise spacing, passes along synthetic trails).
 #include "gamecore/frontend/announce.h"

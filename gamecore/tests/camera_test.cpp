@@ -1,3 +1,5 @@
+// Tests of the camera without a world: fades, callbacks and following.
+//
 // The camera without a world: the fade steps and the box they draw, the post-fade callbacks, following the
 // destinations axis by axis, the forced view and the sideways shift.
 #include "gamecore/frontend/camera.h"

@@ -1,3 +1,5 @@
+// Tests of the computer drivers' solver, hints, lists, damage and difficulty.
+//
 // Computer drivers: the section solver on hand-made sections with a small synthetic trajectory table, the
 // check of prediction data, hint decoding and look-ahead, the racer lists, collision damage and explosions,
 // and the score scale of the difficulty figures.

@@ -1,3 +1,5 @@
+// Tests of billboard cards and strobes.
+//
 // Billboard cards and strobes: frame counts, the flipbook and alpha steps, the bases built from the archive's
 // textures with the fallback, a group stepped once a frame, and the strobes' cycle, motif-free and empty
 // set-ups and their glow cards.

@@ -1,3 +1,5 @@
+// Tests of game time: the race clock, countdown, exit delay and alarms.
+//
 // Game time: the race clock's minutes, seconds and hundredths, the countdown timer, the exit delay and
 // the alarms, all in 60 Hz ticks as the main loop hands them over (two a frame).
 #include "testsupport/lowtest.h"

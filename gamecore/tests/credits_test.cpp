@@ -1,3 +1,5 @@
+// Tests of the credits screen alone.
+//
 // The credits screen alone: its script parsed from an archive object (a table of the parser's edge cases),
 // the limit of lines alive, the hold with its fade, and a roll that always ends.
 #include "gamecore/frontend/credits.h"

@@ -1,3 +1,5 @@
+// Tests of truck mesh damage.
+//
 // Truck mesh damage: the body's copy, dents limited in reach and per axis, the struck side only, the copy
 // swapped in and out leaving the mesh as loaded, and glow cards following their vertices.
 #include "gamecore/track/damage.h"

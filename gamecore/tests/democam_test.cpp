@@ -1,3 +1,5 @@
+// Tests of the demo camera's settings, springs and limits.
+//
 // Demo camera: settings set at once and moved over frames (angles the shorter way), the camera body on its
 // springs, the holds and the body restart, the listener, a wall push that cannot give a NaN, and the eye
 // kept above the road under it.
@@ -47,7 +49,7 @@ class Democam : public LowTest
     SoundMicrophone_t listener = {};
     static int Angle(int setting)
     {
-        return _aDemocamSetting[setting].Cur.i & 0xFFFF;
+        return Democam_aSetting[setting].Cur.i & 0xFFFF;
     }
 };
 } // namespace
@@ -56,14 +58,14 @@ TEST_F(Democam, ResetsEverySettingToItsTableValue)
 {
     EXPECT_EQ(0, democam_demoMode);
     EXPECT_EQ(0x2000, Angle(DEMOCAM_PITCH));
-    EXPECT_EQ(30.0f, _aDemocamSetting[DEMOCAM_DISTANCE].Cur.f);
-    EXPECT_EQ(0.5f, _aDemocamSetting[DEMOCAM_FOLLOW].Cur.f);
+    EXPECT_EQ(30.0f, Democam_aSetting[DEMOCAM_DISTANCE].Cur.f);
+    EXPECT_EQ(0.5f, Democam_aSetting[DEMOCAM_FOLLOW].Cur.f);
     const float springs[] = {140.0f, 0.2f, 15.0f, 90.0f, 0.0f, 15.0f, 140.0f, 0.0f, 15.0f};
     for (int i = 0; i < 9; i++)
-        EXPECT_EQ(springs[i], _aDemocamSetting[9 + i].Cur.f) << 9 + i;
-    ASSERT_NE(nullptr, _aDemocamSetting[DEMOCAM_LOOKAT].Cur.p);
-    EXPECT_EQ(nullptr, _aDemocamSetting[DEMOCAM_EYE].Cur.p);
-    for (const DemocamSetting_t& s : _aDemocamSetting)
+        EXPECT_EQ(springs[i], Democam_aSetting[9 + i].Cur.f) << 9 + i;
+    ASSERT_NE(nullptr, Democam_aSetting[DEMOCAM_LOOKAT].Cur.p);
+    EXPECT_EQ(nullptr, Democam_aSetting[DEMOCAM_EYE].Cur.p);
+    for (const DemocamSetting_t& s : Democam_aSetting)
         EXPECT_EQ(0xFF, s.nCurve);
 }
 
@@ -81,13 +83,13 @@ TEST_F(Democam, TurnsAnAngleTheShorterWayAndEndsOnItsValue)
         democam_SetState(1u << DEMOCAM_HEADING, &rec, 0);
         rec.nHeading = r.to;
         EXPECT_EQ(0u, democam_SetState(1u << DEMOCAM_HEADING, &rec, 4));
-        EXPECT_EQ(r.step, (int16_t)((uint32_t)_aDemocamSetting[DEMOCAM_HEADING].Cur.i >> 16));
+        EXPECT_EQ(r.step, (int16_t)((uint32_t)Democam_aSetting[DEMOCAM_HEADING].Cur.i >> 16));
         democam_Interpolate();
         EXPECT_EQ((r.from + r.step / 4) & 0xFFFF, Angle(DEMOCAM_HEADING));
         for (int f = 2; f <= 4; f++)
             democam_Interpolate();
         EXPECT_EQ(r.to, Angle(DEMOCAM_HEADING));
-        EXPECT_FALSE(_aDemocamSetting[DEMOCAM_HEADING].nState & 1);
+        EXPECT_FALSE(Democam_aSetting[DEMOCAM_HEADING].nState & 1);
     }
 }
 
@@ -98,16 +100,16 @@ TEST_F(Democam, AVectorMoveEndsOnItsAnchorAndReportsWhatWasRunning)
     rec.pLookAt = &target;
     rec.fDistance = 50.0f;
     EXPECT_EQ(0u, democam_SetState((1u << DEMOCAM_LOOKAT) | (1u << DEMOCAM_DISTANCE), &rec, 3));
-    EXPECT_EQ(nullptr, _aDemocamSetting[DEMOCAM_LOOKAT].Cur.p);
+    EXPECT_EQ(nullptr, Democam_aSetting[DEMOCAM_LOOKAT].Cur.p);
     democam_Interpolate();
-    EXPECT_FLOAT_EQ(10.0f / 3.0f, _aDemocamSetting[DEMOCAM_LOOKAT].CurVec.p[0]);
-    EXPECT_FLOAT_EQ(30.0f + 20.0f / 3.0f, _aDemocamSetting[DEMOCAM_DISTANCE].Cur.f);
+    EXPECT_FLOAT_EQ(10.0f / 3.0f, Democam_aSetting[DEMOCAM_LOOKAT].CurVec.p[0]);
+    EXPECT_FLOAT_EQ(30.0f + 20.0f / 3.0f, Democam_aSetting[DEMOCAM_DISTANCE].Cur.f);
     EXPECT_EQ(1u << DEMOCAM_DISTANCE, democam_SetState(1u << DEMOCAM_DISTANCE, &rec, 2)) << "still running";
     democam_Interpolate();
     democam_Interpolate();
-    EXPECT_EQ(&target, _aDemocamSetting[DEMOCAM_LOOKAT].Cur.p);
-    EXPECT_TRUE(_aDemocamSetting[DEMOCAM_LOOKAT].nState & 2);
-    EXPECT_EQ(50.0f, _aDemocamSetting[DEMOCAM_DISTANCE].Cur.f);
+    EXPECT_EQ(&target, Democam_aSetting[DEMOCAM_LOOKAT].Cur.p);
+    EXPECT_TRUE(Democam_aSetting[DEMOCAM_LOOKAT].nState & 2);
+    EXPECT_EQ(50.0f, Democam_aSetting[DEMOCAM_DISTANCE].Cur.f);
 }
 
 TEST_F(Democam, EasesByItsCurve)
@@ -125,7 +127,7 @@ TEST_F(Democam, EasesByItsCurve)
         rec.fDistance = 30.0f + 100.0f;
         democam_SetState(1u << DEMOCAM_DISTANCE, &rec, 2);
         democam_Interpolate();
-        EXPECT_NEAR(30.0f + 100.0f * r.half, _aDemocamSetting[DEMOCAM_DISTANCE].Cur.f, 0.05f) << r.curve;
+        EXPECT_NEAR(30.0f + 100.0f * r.half, Democam_aSetting[DEMOCAM_DISTANCE].Cur.f, 0.05f) << r.curve;
         democam_Interpolate();
         rec.fDistance = 30.0f;
         democam_SetState(1u << DEMOCAM_DISTANCE, &rec, 0);
@@ -154,22 +156,22 @@ TEST_F(Democam, TheBodyLagsBehindItsDestinationUnlessRestartedEveryFrame)
     rec.pEye = &anchor[0];
     democam_SetState(1u << DEMOCAM_EYE, &rec, 0);
     democam_Work();
-    EXPECT_FLOAT_EQ(0.0f, _DemocamCameraPos.p[0]);
+    EXPECT_FLOAT_EQ(0.0f, Democam_CameraPos.p[0]);
     rec.pEye = &anchor[1];
     democam_SetState(1u << DEMOCAM_EYE, &rec, 0);
     democam_Work();
-    EXPECT_GT(_DemocamCameraPos.p[0], 0.0f);
-    EXPECT_LT(_DemocamCameraPos.p[0], 50.0f);
+    EXPECT_GT(Democam_CameraPos.p[0], 0.0f);
+    EXPECT_LT(Democam_CameraPos.p[0], 50.0f);
     EXPECT_GT(listener.fFacingX, 0.99f) << "the listener faces the way the body moves";
 
     rec.nFlags = DEMOCAM_RESTART_BODY;
     democam_SetState(1u << DEMOCAM_FLAGS, &rec, 0);
     democam_Work();
-    EXPECT_FLOAT_EQ(50.0f, _DemocamCameraPos.p[0]);
+    EXPECT_FLOAT_EQ(50.0f, Democam_CameraPos.p[0]);
     EXPECT_EQ(0.0f, listener.fFacingX) << "no horizontal speed faces (0, 1)";
     EXPECT_EQ(1.0f, listener.fFacingZ);
-    EXPECT_EQ(&_DemocamCameraPos, _DemocamCamera.pPosAnchor);
-    EXPECT_EQ(&_DemocamCameraTarget, _DemocamCamera.pTargetAnchor);
+    EXPECT_EQ(&Democam_CameraPos, Democam_Camera.pPosAnchor);
+    EXPECT_EQ(&Democam_CameraTarget, Democam_Camera.pTargetAnchor);
 }
 
 TEST_F(Democam, HoldsTheEyeOnAnAxisAndSnapsTheFollowFactorOnce)
@@ -180,16 +182,16 @@ TEST_F(Democam, HoldsTheEyeOnAnAxisAndSnapsTheFollowFactorOnce)
     rec.nFlags = DEMOCAM_RESTART_BODY;
     democam_SetState((1u << DEMOCAM_EYE) | (1u << DEMOCAM_FLAGS), &rec, 0);
     democam_Work();
-    EXPECT_EQ(1.0f, _DemocamCamera.fPosXZFactor) << "a set-at-once with flags snaps";
+    EXPECT_EQ(1.0f, Democam_Camera.fPosXZFactor) << "a set-at-once with flags snaps";
     democam_Work();
-    EXPECT_EQ(0.5f, _DemocamCamera.fPosXZFactor);
+    EXPECT_EQ(0.5f, Democam_Camera.fPosXZFactor);
     rec.pEye = &anchor[1];
     rec.nFlags = DEMOCAM_RESTART_BODY | DEMOCAM_HOLD_EYE_Y;
     democam_SetState((1u << DEMOCAM_EYE) | (1u << DEMOCAM_FLAGS), &rec, 0);
     democam_Work();
-    EXPECT_FLOAT_EQ(40.0f, _DemocamCameraPos.p[0]);
-    EXPECT_FLOAT_EQ(5.0f, _DemocamCameraPos.p[1]);
-    EXPECT_FLOAT_EQ(20.0f, _DemocamCameraPos.p[2]);
+    EXPECT_FLOAT_EQ(40.0f, Democam_CameraPos.p[0]);
+    EXPECT_FLOAT_EQ(5.0f, Democam_CameraPos.p[1]);
+    EXPECT_FLOAT_EQ(20.0f, Democam_CameraPos.p[2]);
 }
 
 TEST_F(Democam, AWallPushWithoutADepthLeavesTheDestination)
@@ -314,13 +316,13 @@ TEST_F(DemocamGround, AShotFromBelowTheRoadKeepsTheCameraAboveItEveryFrame)
     for (int frame = 0; frame < 60; frame++)
     {
         democam_Work();
-        lowest = fminf(lowest, _DemocamCameraPos.p[1]);
-        ASSERT_TRUE(std::isfinite(_DemocamCameraPos.p[1])) << frame;
+        lowest = fminf(lowest, Democam_CameraPos.p[1]);
+        ASSERT_TRUE(std::isfinite(Democam_CameraPos.p[1])) << frame;
     }
     EXPECT_GE(lowest, DEMOCAM_GROUND_CLEARANCE - 1e-3f);
-    EXPECT_NEAR(DEMOCAM_GROUND_CLEARANCE, _DemocamCameraPos.p[1], 0.05f) << "it rests on its clearance";
+    EXPECT_NEAR(DEMOCAM_GROUND_CLEARANCE, Democam_CameraPos.p[1], 0.05f) << "it rests on its clearance";
     // Sideways it still goes where the shot puts it.
-    const float D = _aDemocamSetting[DEMOCAM_DISTANCE].Cur.f;
-    const float across = hypotf(_DemocamCameraPos.p[0] - target.p[0], _DemocamCameraPos.p[2] - target.p[2]);
+    const float D = Democam_aSetting[DEMOCAM_DISTANCE].Cur.f;
+    const float across = hypotf(Democam_CameraPos.p[0] - target.p[0], Democam_CameraPos.p[2] - target.p[2]);
     EXPECT_NEAR(D * xmath_sin(0x6000), across, 0.5f);
 }

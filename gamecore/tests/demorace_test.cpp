@@ -1,3 +1,5 @@
+// Tests of attract mode's side of demo races.
+//
 // Demo races: the race description and seed per track, the script signals' queue, the slogans' words, speed,
 // scale and placement across linked screens, and the frame at which a demo's end fade starts, with a script
 // and without one.

@@ -1,3 +1,5 @@
+// Tests of demo scripts and the camera moves they make.
+//
 // Demo scripts: the keyframe object's checks, keyframe flags turned into demo-camera settings, the racer
 // followed and its number clamped, the heading the shorter way round, and the keyframes stepped by the
 // frame counter with their signals.
@@ -122,7 +124,7 @@ class Demscript : public LowTest
     }
     static DemocamSetting_t& Setting(int n)
     {
-        return _aDemocamSetting[n];
+        return Democam_aSetting[n];
     }
 
     RaceDescription_t race;

@@ -1,3 +1,5 @@
+// Tests of destructible objects.
+//
 // Destructible objects: descriptors refused when unsound, the shock through a fence's part tree with parts
 // breaking off and carrying their children, death on the work step after the third strong hit, liberation
 // that leaves the object as it was when the pools are empty, gravity shared among the spheres, hierarchy
@@ -270,9 +272,9 @@ TEST_F(Destruct, UnsoundDescriptorsAreRefused)
     {
         std::vector<DestructDesc_t> d = FenceDescs();
         c.spoil(d);
-        const int types = __nNumDestructibleObjectTypes;
+        const int types = Destruct_nNumObjectTypes;
         EXPECT_EQ(nullptr, destruct_PrepareType(nullptr, &FenceSpheres, d.data(), (int)d.size())) << c.what;
-        EXPECT_EQ(types, __nNumDestructibleObjectTypes) << c.what;
+        EXPECT_EQ(types, Destruct_nNumObjectTypes) << c.what;
     }
     // 31 children is the most, and two ids in one list are two ids.
     std::vector<DestructDesc_t> d = FenceDescs();
@@ -300,7 +302,7 @@ TEST_F(Destruct, TheSixteenthTypeIsTheLast)
 
 TEST_F(Destruct, AStaticDestructibleBeyondThePartMapIsKeptOutOfSight)
 {
-    ASSERT_EQ(0, __nCountPartmapEntries) << "this track has no part map";
+    ASSERT_EQ(0, Destruct_nCountPartmapEntries) << "this track has no part map";
     WorldOb_t ob;
     worldob_Init(&ob);
     WorldInstance_t in{};
@@ -338,11 +340,11 @@ TEST(DestructNodes, LinkUnlinkAndTheMarker)
 
 TEST(DestructNodes, TheDigitReaderTakesEveryDigit)
 {
-    EXPECT_EQ(312, __myatoi("3,12"));
-    EXPECT_EQ(7, __myatoi("x7"));
-    EXPECT_EQ(0, __myatoi(""));
+    EXPECT_EQ(312, destruct_Atoi("3,12"));
+    EXPECT_EQ(7, destruct_Atoi("x7"));
+    EXPECT_EQ(0, destruct_Atoi(""));
     char buf[8];
-    EXPECT_EQ(buf, __mystrcpy(buf, "fence"));
+    EXPECT_EQ(buf, destruct_StrCpy(buf, "fence"));
     EXPECT_STREQ("fence", buf);
 }
 } // namespace

@@ -1,3 +1,5 @@
+// Tests of the steering force feedback.
+//
 // Tests of the steering force feedback: the servo on the simulated board's DAC 0, the race force's
 // strength, jolts, nitro buzz and airborne steering, the collision entry points and the demo's silence.
 #include "gamecore/race/ffbnew.h"

@@ -1,3 +1,5 @@
+// Tests of the game's collision objects and their tables.
+//
 // Game collision objects: the id, class and matrix tables, the builders' refusals, the power-up query and
 // the plain objects' terrain response.
 #include "gamecore/track/gamecoll.h"

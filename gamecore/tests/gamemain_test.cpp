@@ -1,3 +1,5 @@
+// Tests of the game phases' start and close.
+//
 // The game phases: the game block is required, the host settings reach the game, and the close reports
 // the sound layer's state.
 #include "console/htwintap.h"

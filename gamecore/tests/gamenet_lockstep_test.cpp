@@ -1,3 +1,5 @@
+// Tests of the lockstep race exchange with scripted peers.
+//
 // Lockstep race exchange with scripted peers on the in-memory network: controls, their requests, loss,
 // duplicates and reordering, the race-state tally, the barrier, and players dropped at an agreed frame.
 #include "gamecore/framework/audits.h"

@@ -1,3 +1,5 @@
+// Tests of reliable messages and the high-score exchange over the link.
+//
 // Reliable messages (local delivery, resends, acknowledgements to the sender alone) and the high-score
 // exchange with its answer rule and entry checks; the lost-link and relink audits.
 #include "gamecore/framework/audits.h"

@@ -1,3 +1,5 @@
+// Tests of the linked race set-up.
+//
 // Linked race set-up: choices and their conflicts, the agreement, the launch and its repeat, hints and the
 // linked game types' race fields.
 #include "gamecore/frontend/wrapper.h"

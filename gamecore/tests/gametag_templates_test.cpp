@@ -1,3 +1,5 @@
+// Tests that every tagged-record template in the program is sound.
+//
 // Every tagged-record template in the program passes the template check; the source is searched so that a
 // template added later without a place here fails.
 #include "gamecore/race/racecam.h"
@@ -32,13 +34,13 @@ const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"__SoundSysinfoReadWriteTemplate", __SoundSysinfoReadWriteTemplate},
     {"gameinit_SettingsReadWriteTemplate", gameinit_SettingsReadWriteTemplate},
     {"Physdata_aRacerData", Physdata_aRacerData},
-    {"__SurfaceReadWriteTemplate", __SurfaceReadWriteTemplate},
+    {"Surface_aReadWriteTemplate", Surface_aReadWriteTemplate},
     {"nusky_SkyReadWriteTemplate", nusky_SkyReadWriteTemplate},
     {"Trucks_TruckSoundReadWriteTemplate", Trucks_TruckSoundReadWriteTemplate},
     {"Tracks_TrackSoundReadWriteTemplate", Tracks_TrackSoundReadWriteTemplate},
     {"Race_aCheckPointTag", Race_aCheckPointTag},
     {"wrapper_ReadWriteTemplate", wrapper_ReadWriteTemplate},
-    {"__PartmapReadWriteTemplate", __PartmapReadWriteTemplate},
+    {"Destruct_aPartmapReadWriteTemplate", Destruct_aPartmapReadWriteTemplate},
     {"destruct_ReadWriteTemplate", destruct_ReadWriteTemplate},
     {"Racecam_aReadWriteTemplate", Racecam_aReadWriteTemplate},
     {"Racecam_aSpringTemplate", Racecam_aSpringTemplate},

@@ -1,3 +1,5 @@
+// Tests of frame-animated objects.
+//
 // Frame-animated objects: the animation data's parse and its refusals, frame advance, setters and tripwire
 // commands with their ranges, posing, and loading, drawing and mirroring through the archive and the engine.
 #include "gamecore/track/genanim.h"

@@ -1,3 +1,5 @@
+// Tests of the race HUD's pieces and pictures.
+//
 // The race HUD: its setters' codes, the movements, the nitro fill's fan and colour, the digit sheet's cells,
 // the read-outs' codes and words, and the pictures it draws on the software board.
 #include "gamecore/hud/hud.h"
@@ -30,7 +32,7 @@ const float kHudDigitCells[10][4] = {{0, 64, 256, 192},    {64, 128, 256, 192}, 
 void HudFresh(bool started)
 {
     hud_Reset();
-    _hud_bHudInitialized = started ? 1 : 0;
+    Hud_bHudInitialized = started ? 1 : 0;
 }
 } // namespace
 
@@ -75,7 +77,7 @@ TEST(HudSetters, EachRefusesWhatIsOutsideItsRangeAndKeepsTheOldValue)
     EXPECT_EQ(0, hud_SetDamage(1.5f));
     EXPECT_EQ(-1, hud_SetDamage(kHudNaN));
     hud_Work();
-    EXPECT_FLOAT_EQ(0.5f, _hud_fDamagePercent);
+    EXPECT_FLOAT_EQ(0.5f, Hud_fDamagePercent);
 
     struct IntCase
     {
@@ -111,7 +113,7 @@ TEST(HudSetters, EachRefusesWhatIsOutsideItsRangeAndKeepsTheOldValue)
     for (auto [in, shown] : {std::pair{-5, 0}, {57, 57}, {999, 999}, {1234, 999}})
     {
         hud_SetMPH(in);
-        EXPECT_EQ(shown, _hud_nMPH) << in;
+        EXPECT_EQ(shown, Hud_nMPH) << in;
     }
 }
 
@@ -132,29 +134,29 @@ TEST(HudMovement, EachTypeAtTheStartTheMiddleAndTheEnd)
     for (const Case& c : cases)
     {
         HudMovement_t m = {};
-        ASSERT_EQ(0, _hud_SetMovement(&m, &from, 0, HUD_MOVE_STILL));
-        ASSERT_EQ(0, _hud_SetMovement(&m, &to, 10, c.nType));
+        ASSERT_EQ(0, hud_SetMovement(&m, &from, 0, HUD_MOVE_STILL));
+        ASSERT_EQ(0, hud_SetMovement(&m, &to, 10, c.nType));
         EXPECT_FLOAT_EQ(c.afAt[0], m.Current.p[0]) << c.nType;
         for (int i = 0; i < 5; i++)
-            _hud_WorkMovement(&m);
+            hud_WorkMovement(&m);
         EXPECT_NEAR(c.afAt[1], m.Current.p[0], 0.05f) << c.nType;
         for (int i = 0; i < 5; i++)
-            _hud_WorkMovement(&m);
+            hud_WorkMovement(&m);
         EXPECT_FLOAT_EQ(c.afAt[2], m.Current.p[0]) << c.nType;
         EXPECT_EQ((uint32_t)HUD_MOVE_STILL, m.nType) << "it snaps to the target and stops";
     }
 
     // No frames jumps; type 0 with frames stops the piece where it is; types above 4 are refused.
     HudMovement_t m = {};
-    _hud_SetMovement(&m, &to, 0, HUD_MOVE_LINEAR);
+    hud_SetMovement(&m, &to, 0, HUD_MOVE_LINEAR);
     EXPECT_FLOAT_EQ(100.0f, m.Current.p[0]);
-    _hud_SetMovement(&m, &from, 10, HUD_MOVE_LINEAR);
-    _hud_WorkMovement(&m);
-    _hud_SetMovement(&m, &to, 10, HUD_MOVE_STILL);
+    hud_SetMovement(&m, &from, 10, HUD_MOVE_LINEAR);
+    hud_WorkMovement(&m);
+    hud_SetMovement(&m, &to, 10, HUD_MOVE_STILL);
     for (int i = 0; i < 20; i++)
-        _hud_WorkMovement(&m);
+        hud_WorkMovement(&m);
     EXPECT_FLOAT_EQ(90.0f, m.Current.p[0]);
-    EXPECT_EQ(-3, _hud_SetMovement(&m, &to, 10, 5));
+    EXPECT_EQ(-3, hud_SetMovement(&m, &to, 10, 5));
 }
 
 TEST(HudNitroFill, TheFanSweepsHalfATurnAndTheColourRunsRedYellowGreen)
@@ -343,7 +345,7 @@ TEST_F(HudBoard, TheNeedlesTipStandsAtItsAngleForEachRevFraction)
     for (float rev : {0.0f, 0.5f, 1.0f})
     {
         Clear();
-        _hud_fRPMPercent = rev;
+        Hud_fRPMPercent = rev;
         hud_Draw();
         const double a = (double)((0xE38F - (int)(rev * 32768)) & 0xFFFF) * 2 * M_PI / 65536.0;
         auto at = [&](double angle, double r) {
@@ -397,7 +399,7 @@ TEST_F(HudBoard, TheNitroFillCoversItsSweepInItsColour)
     for (const Case& c : cases)
     {
         Clear();
-        _hud_fNitro = c.fNitro;
+        Hud_fNitro = c.fNitro;
         hud_Draw();
         EXPECT_EQ(c.bBottom, Lit(330, 110)) << c.fNitro;
         EXPECT_EQ(c.bLeft, Lit(304, 140)) << c.fNitro;
@@ -428,49 +430,49 @@ TEST_F(HudBoard, LapTimesPlacesClocksAndTheFlagsHolder)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.nCode, hud_LapTime(c.nLap, c.bTime ? time : nullptr)) << c.nLap;
-    EXPECT_STREQ("01:02.03", _hud_apLapTimeText[0]->pszString);
-    EXPECT_EQ(0, _hud_nLastLapToDisplay);
+    EXPECT_STREQ("01:02.03", Hud_apLapTimeText[0]->pszString);
+    EXPECT_EQ(0, Hud_nLastLapToDisplay);
     // The new line slides in over 30 frames; a time for it again changes its text without sliding it again.
     for (int i = 0; i < 10; i++)
         hud_Work();
-    const float part = _hud_LapTimePos[0].Current.p[0];
+    const float part = Hud_LapTimePos[0].Current.p[0];
     EXPECT_GT(part, 0.0f);
     EXPECT_LT(part, 1.0f);
     const int again[3] = {120, 5, 6};
     EXPECT_EQ(0, hud_LapTime(0, again));
-    EXPECT_STREQ("99:59.99", _hud_apLapTimeText[0]->pszString) << "100 minutes or more";
-    EXPECT_FLOAT_EQ(part, _hud_LapTimePos[0].Current.p[0]);
+    EXPECT_STREQ("99:59.99", Hud_apLapTimeText[0]->pszString) << "100 minutes or more";
+    EXPECT_FLOAT_EQ(part, Hud_LapTimePos[0].Current.p[0]);
     for (int i = 0; i < 30; i++)
         hud_Work();
-    EXPECT_FLOAT_EQ(1.0f, _hud_LapTimePos[0].Current.p[0]);
+    EXPECT_FLOAT_EQ(1.0f, Hud_LapTimePos[0].Current.p[0]);
 
     // The place read-out: "1ST" and "/ 12"; a place outside 1-12 shows no place text.
     hud_SetRank(1);
     hud_SetNumRacers(12);
     hud_SetRacersAhead(0);
     hud_Draw();
-    EXPECT_STREQ("1^SST^S", _hud_pNth1Text->pszString);
-    EXPECT_STREQ("/ 12", _hud_pNth3Text->pszString);
-    EXPECT_STREQ("0 CAR ahead", _hud_pRacersAheadText->pszString);
-    EXPECT_FALSE(_hud_pNth1Text->nFlags & GAMETEXT_FLAG_HIDDEN);
+    EXPECT_STREQ("1^SST^S", Hud_pNth1Text->pszString);
+    EXPECT_STREQ("/ 12", Hud_pNth3Text->pszString);
+    EXPECT_STREQ("0 CAR ahead", Hud_pRacersAheadText->pszString);
+    EXPECT_FALSE(Hud_pNth1Text->nFlags & GAMETEXT_FLAG_HIDDEN);
     hud_SetRank(13);
     hud_Draw();
-    EXPECT_STREQ("", _hud_pNth1Text->pszString);
+    EXPECT_STREQ("", Hud_pNth1Text->pszString);
 
     // The clock: green at 11, yellow and blinking at 10, red at 5; the bomb clock only when shown.
     for (auto [seconds, red, blink] : {std::tuple{11, 16.0f, false}, {10, 220.0f, true}, {5, 230.0f, true}})
     {
         hud_SetClockSeconds(seconds);
         hud_Draw();
-        EXPECT_EQ(red, _hud_pClockText->Color.r) << seconds;
-        EXPECT_EQ(blink, (_hud_pClockText->nFlags & GAMETEXT_FLAG_BLINK) != 0) << seconds;
+        EXPECT_EQ(red, Hud_pClockText->Color.r) << seconds;
+        EXPECT_EQ(blink, (Hud_pClockText->nFlags & GAMETEXT_FLAG_BLINK) != 0) << seconds;
     }
-    EXPECT_TRUE(_hud_pBombClockText->nFlags & GAMETEXT_FLAG_HIDDEN);
+    EXPECT_TRUE(Hud_pBombClockText->nFlags & GAMETEXT_FLAG_HIDDEN);
     hud_EnableBombClockDisplay(1);
     hud_SetBombClockSeconds(7);
     hud_Draw();
-    EXPECT_STREQ("07", _hud_pBombClockText->pszString);
-    EXPECT_FALSE(_hud_pBombClockText->nFlags & GAMETEXT_FLAG_HIDDEN);
+    EXPECT_STREQ("07", Hud_pBombClockText->pszString);
+    EXPECT_FALSE(Hud_pBombClockText->nFlags & GAMETEXT_FLAG_HIDDEN);
 
     // The flag: from unit 1 to unit 2 spins once (32 steps of 2048) and reads CAR 3.
     Mesh3d_t flagMeshes[2] = {}; // frames without triangles: the icon draws nothing but its label
@@ -483,21 +485,21 @@ TEST_F(HudBoard, LapTimesPlacesClocksAndTheFlagsHolder)
     hud_SetPlayerWithCTFFlag(1);
     for (int i = 0; i < 40; i++)
         hud_Work();
-    ASSERT_EQ(0, _hud_bFlagTurnover);
+    ASSERT_EQ(0, Hud_bFlagTurnover);
     hud_SetPlayerWithCTFFlag(2);
     int steps = 0;
-    while (_hud_bFlagTurnover && steps < 100)
+    while (Hud_bFlagTurnover && steps < 100)
     {
         hud_Work();
         steps++;
     }
     EXPECT_EQ(32, steps);
-    EXPECT_EQ(0, _hud_nFlagXRot);
+    EXPECT_EQ(0, Hud_nFlagXRot);
     hud_Draw();
-    EXPECT_STREQ("CAR 3", _hud_pPlayerWithFlagText->pszString);
+    EXPECT_STREQ("CAR 3", Hud_pPlayerWithFlagText->pszString);
     hud_SetPlayerWithCTFFlag(0);
     hud_Draw();
-    EXPECT_STREQ("YOU!", _hud_pPlayerWithFlagText->pszString);
+    EXPECT_STREQ("YOU!", Hud_pPlayerWithFlagText->pszString);
 }
 
 TEST_F(HudBoard, NothingIsDrawnBeforeTheHudStarts)
@@ -505,7 +507,7 @@ TEST_F(HudBoard, NothingIsDrawnBeforeTheHudStarts)
     StartHud(false, true, true);
     hud_Reset();
     ledpanel_DigitsClear();
-    _hud_fNitro = 1.0f;
+    Hud_fNitro = 1.0f;
     hud_Draw();
     EXPECT_EQ(LEDPANEL_MODE_CLEAR, ledpanel_ModeGet());
     EXPECT_FALSE(Lit(330, 110));
@@ -514,16 +516,16 @@ TEST_F(HudBoard, NothingIsDrawnBeforeTheHudStarts)
 TEST_F(HudBoard, TheDialInKilometresAndTheRowsThatFailStayUnloaded)
 {
     StartHud(true, false, false);
-    EXPECT_STREQ("TH_RPMS_A20", _hud_Asset[HUD_ASSET_DIAL].szName);
-    EXPECT_TRUE(_hud_Asset[HUD_ASSET_DIGITS].nFlags & HUD_ASSET_LOADED);
-    EXPECT_EQ(GR_ASPECT_1x1, _hud_Asset[HUD_ASSET_DIGITS].nAspect);
-    EXPECT_EQ(GR_ASPECT_2x1, _hud_Asset[HUD_ASSET_DIAL].nAspect);
-    EXPECT_FALSE(_hud_Asset[HUD_ASSET_NEEDLE].nFlags & HUD_ASSET_LOADED);
+    EXPECT_STREQ("TH_RPMS_A20", Hud_Asset[HUD_ASSET_DIAL].szName);
+    EXPECT_TRUE(Hud_Asset[HUD_ASSET_DIGITS].nFlags & HUD_ASSET_LOADED);
+    EXPECT_EQ(GR_ASPECT_1x1, Hud_Asset[HUD_ASSET_DIGITS].nAspect);
+    EXPECT_EQ(GR_ASPECT_2x1, Hud_Asset[HUD_ASSET_DIAL].nAspect);
+    EXPECT_FALSE(Hud_Asset[HUD_ASSET_NEEDLE].nFlags & HUD_ASSET_LOADED);
     // With the speed in km/h the dial's row names the km/h dial, which this archive lacks.
     OperatorSettings.bShowMilesPerHour = 0;
     hud_Reset();
     hud_InitHud();
-    EXPECT_STREQ("TH_RPMK_A20", _hud_Asset[HUD_ASSET_DIAL].szName);
-    EXPECT_FALSE(_hud_Asset[HUD_ASSET_DIAL].nFlags & HUD_ASSET_LOADED);
+    EXPECT_STREQ("TH_RPMK_A20", Hud_Asset[HUD_ASSET_DIAL].szName);
+    EXPECT_FALSE(Hud_Asset[HUD_ASSET_DIAL].nFlags & HUD_ASSET_LOADED);
     OperatorSettings.bShowMilesPerHour = 1;
 }

@@ -1,3 +1,5 @@
+// Tests of info grids and the race's player messages.
+//
 // Info grids (sizes, setters' codes, widths, flashing, hidden grids, the title printed as text) and the
 // race's player messages (one at a time, four lights), both over the game text on the software board.
 #include "console/network.h"
@@ -78,9 +80,9 @@ TEST(InfoGridSizes, UpToSixteenRowsOfEightCells)
         EXPECT_EQ(c.nCode, c.nGot) << c.pszCall;
     EXPECT_EQ(FLT_MIN, text_infogrid_GetColumnWidth(g, 2));
     EXPECT_EQ(FLT_MIN, text_infogrid_GetColumnWidth(nullptr, 0));
-    EXPECT_EQ(-1.0f, _InfogridCalcRawRowWidth(nullptr, 0));
-    EXPECT_EQ(-2.0f, _InfogridCalcRawRowWidth(g, 2));
-    EXPECT_EQ(-2.0f, _InfogridCalcRawRowHeight(g, -2));
+    EXPECT_EQ(-1.0f, text_infogrid_CalcRawRowWidth(nullptr, 0));
+    EXPECT_EQ(-2.0f, text_infogrid_CalcRawRowWidth(g, 2));
+    EXPECT_EQ(-2.0f, text_infogrid_CalcRawRowHeight(g, -2));
     // A null text clears the cell.
     EXPECT_EQ(0, text_infogrid_SetCellData(g, 1, 1, nullptr));
     EXPECT_EQ(nullptr, g->pRows[1].pCells[1].pszText);
@@ -138,8 +140,8 @@ TEST_F(InfoGridBoard, WidthsFollowTheWidestCellTheTitleOrTheFixedWidth)
     text_infogrid_SetCellData(g, 0, 0, nullptr);
     text_infogrid_Draw(g);
     EXPECT_EQ(-100.0f, text_infogrid_GetColumnWidth(g, 0));
-    EXPECT_FLOAT_EQ(x, _InfogridCalcRawRowWidth(g, 0));
-    EXPECT_FLOAT_EQ(100.0f, _InfogridCalcRawRowWidth(g, 1));
+    EXPECT_FLOAT_EQ(x, text_infogrid_CalcRawRowWidth(g, 0));
+    EXPECT_FLOAT_EQ(100.0f, text_infogrid_CalcRawRowWidth(g, 1));
 
     // Right justification puts the grid's right edge at x.
     text_infogrid_SetTitle(g, nullptr, 0);
@@ -179,11 +181,11 @@ TEST_F(InfoGridBoard, FlashingHidingAndTheTitleAsPlainText)
     text_infogrid_EnableDraw(g, 1);
     text_infogrid_SetTitle(g, "100%s", 0);
     text_infogrid_SetTitleColor(g, 10, 20, 30, 255);
-    const ARGBf_t before = _DefaultTextColor;
+    const ARGBf_t before = Text_DefaultColor;
     Text_nLetters = 0;
     text_infogrid_Draw(g);
     EXPECT_EQ("100%sWIDER", GridLetters());
-    EXPECT_EQ(0, memcmp(&before, &_DefaultTextColor, sizeof before));
+    EXPECT_EQ(0, memcmp(&before, &Text_DefaultColor, sizeof before));
 }
 
 // Player messages

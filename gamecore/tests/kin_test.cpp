@@ -1,3 +1,5 @@
+// Tests of kinematic figures.
+//
 // Kinematic figures: the slot table (wrap, hold, end and release, follow-ons with carry and clamp or wrap),
 // auto-attach's rotating visits and chances, posing with zero angles skipped and frames outside every key,
 // an empty animation table, and the bounded matrix stack.

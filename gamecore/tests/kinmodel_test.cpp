@@ -1,3 +1,5 @@
+// Tests of kinematic models and their refusals.
+//
 // Kinematic models: the demo figure read back, a table of objects that break a rule and are refused, every
 // truncation refused, an empty animation table attaching nothing, and the figure conversions refusing a
 // mesh that is no registered model.

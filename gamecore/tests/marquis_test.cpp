@@ -1,3 +1,5 @@
+// Tests of marquees.
+//
 // Marquees: the tick arithmetic, the text with its escapes, the letters' cases at the panel's sides, and
 // the refusals that keep the arithmetic sound.
 #include "gamecore/frontend/marquis.h"

@@ -1,3 +1,5 @@
+// Tests of the sky module on the software board.
+//
 // The sky module on the software board: its definitions from the archive or the compiled ones, the track map,
 // loading a track's sky and its textures, making a sky current, a reset's clean slate, the cloud grid's size,
 // the lights' and the sun's travel, the cut of the cloud blocks, the cloud vertices' light and the lens
@@ -235,7 +237,7 @@ TEST_F(Sky, ATracksSkyLoadsWithItsSunAndFlareTexturesOrSwitchesThemOff)
     for (uint32_t i = 0; i < nusky_pCurrentSky->pDomeMesh->nMtlCount; i++)
         EXPECT_NE(0, nusky_pCurrentSky->pDomeMesh->pMtl[i].nFlags & MESH3D_MTL_TWO_SIDED);
     // The grid of sky 2: (4 blocks of 1024 + 4000) in 64-foot half cells.
-    EXPECT_EQ(126, _nSkyGridSide);
+    EXPECT_EQ(126, Nusky_nGridSide);
     EXPECT_FLOAT_EQ(1.0f / (120.0f * 60.0f), nusky_pCurrentSky->aLight[0].fOOSpeedTicks);
     EXPECT_FLOAT_EQ(0.0f, nusky_pCurrentSky->aLight[1].fOOSpeedTicks) << "SPEED 0";
     EXPECT_FLOAT_EQ(40000.0f * 40000.0f, nusky_pCurrentSky->aLight[0].fRadialAttenuation2);
@@ -257,7 +259,7 @@ TEST_F(Sky, ATracksSkyLoadsWithItsSunAndFlareTexturesOrSwitchesThemOff)
     Prints.clear();
     EXPECT_EQ(0, nusky_LoadTrack('M'));
     EXPECT_EQ(1, Nusky_bFlareMissing);
-    EXPECT_NE(nullptr, _pSunTexture);
+    EXPECT_NE(nullptr, Nusky_pSunTexture);
     EXPECT_TRUE(Printed("sky: Missing lens flare texture T_FFLR1_A20, lens flare disabled\n"));
 }
 
@@ -305,8 +307,8 @@ TEST_F(Sky, AResetForgetsTheLastModesSky)
     EXPECT_EQ(nullptr, nusky_pCurrentSky);
     EXPECT_EQ(0, Nusky_bSkyReady);
     EXPECT_EQ(1, Nusky_bFlareMissing);
-    EXPECT_EQ(nullptr, _pSunTexture);
-    EXPECT_EQ(nullptr, _pSkyGrid);
+    EXPECT_EQ(nullptr, Nusky_pSunTexture);
+    EXPECT_EQ(nullptr, Nusky_pGrid);
     for (int i = 0; i < NUSKY_NUM_SKIES; i++)
     {
         EXPECT_EQ(nullptr, nusky_GetSkyDef(i)->pDomeMesh);
@@ -314,8 +316,8 @@ TEST_F(Sky, AResetForgetsTheLastModesSky)
         EXPECT_EQ(0, nusky_GetSkyDef(i)->nFlags & NUSKY_FLAG_LOADED);
     }
     EXPECT_FLOAT_EQ(1.0f, Nusky_fCloudAlphaScale);
-    EXPECT_EQ(0, _bSkyAmbientOverride);
-    EXPECT_FLOAT_EQ(1.0f, _afSkyAmbientOverride[3]);
+    EXPECT_EQ(0, Nusky_bAmbientOverride);
+    EXPECT_FLOAT_EQ(1.0f, Nusky_afAmbientOverride[3]);
     // A definition whose dome is gone now stays uncurrent instead of drawing freed memory.
     r2file_Close();
     EXPECT_EQ(NUSKY_NO_SKY, nusky_SetSky(0));
@@ -339,7 +341,7 @@ TEST_F(Sky, TheCloudPlanesAlphaScaleTakesOnlyValuesFromZeroToOne)
 TEST_F(Sky, TheCloudGridsSideFollowsTheBlockAndTheReachAndStaysInTheCache)
 {
     NuskyDef_t list[NUSKY_NUM_SKIES];
-    _SkyCompiledDefinitions(list);
+    nusky_GetCompiledDefinitions(list);
     NuskyDef_t d = list[0];
     const struct
     {
@@ -421,7 +423,7 @@ TEST_F(Sky, SkyLightsTravelByTheGamesTicksAndTheSunOverItsCycle)
 TEST_F(Sky, CloudBlocksAreCutFinerNearTheCameraAndNearTheSkyLights)
 {
     NuskyDef_t list[NUSKY_NUM_SKIES];
-    _SkyCompiledDefinitions(list);
+    nusky_GetCompiledDefinitions(list);
     NuskyDef_t d = list[0]; // 2048-foot blocks: distances count in 256-foot steps
     // A light whose attenuation over the squared distance is 0.1 at 1000 feet.
     d.aLight[1].fRadialAttenuation = 100000.0f;
@@ -446,7 +448,7 @@ TEST_F(Sky, CloudBlocksAreCutFinerNearTheCameraAndNearTheSkyLights)
 TEST_F(Sky, ACloudVertexIsLitByThePoweredSkyLightsAndFadesWithDistance)
 {
     NuskyDef_t list[NUSKY_NUM_SKIES];
-    _SkyCompiledDefinitions(list);
+    nusky_GetCompiledDefinitions(list);
     NuskyDef_t d = list[0]; // viewable distance 5200, alpha scale 0.5
     NuskyLight_t& l = d.aLight[0];
     l.nPower = 1;

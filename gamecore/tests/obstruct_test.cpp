@@ -1,3 +1,5 @@
+// Tests of obstructions.
+//
 // Obstructions: refused set-ups, the faces each type rests on, the touch and rest thresholds, the parent
 // ignored and other objects waking it, an object at rest left still, and the ground friction capped to stop
 // a slide within one frame.
@@ -86,7 +88,7 @@ TEST_F(Obstruct, BadTypesAndMassesAreRefused)
         EXPECT_EQ(c.made, rec != nullptr) << c.type << " " << c.mass;
         if (rec)
         {
-            EXPECT_EQ(&__aPhysData[c.type], rec->pPhys);
+            EXPECT_EQ(&Obstruct_aPhysData[c.type], rec->pPhys);
             ASSERT_NE(nullptr, o.pMotion);
             EXPECT_FLOAT_EQ(-300.0f, o.pMotion->fGravity);
             EXPECT_FLOAT_EQ(c.mass, o.pMotion->fMass);

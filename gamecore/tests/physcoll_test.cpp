@@ -1,3 +1,5 @@
+// Tests of truck collision responses.
+//
 // Truck collision responses: the outcome limits, one impact sound per pair in its window, the side hit's lost
 // grip, the steer-into-wall bounce, the head-on turn-out, the nitro heavy hit, the explosion launches
 // agreeing across processes and a linked race's activation-managed objects leaving the truck alone.

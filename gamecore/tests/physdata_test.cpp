@@ -1,3 +1,5 @@
+// Tests of truck tuning records.
+//
 // Truck tuning records: the template covers every field once inside the record, the compiled-in defaults
 // are the table below, and a truck's tagged record overrides by name, whole or not at all.
 #include "gamecore/physics/physdata.h"

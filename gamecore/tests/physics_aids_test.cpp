@@ -1,3 +1,5 @@
+// Tests of the arcade aids called directly.
+//
 // The arcade aids called directly: the boosters' push and its speed limit and the guide toward the track,
 // the stabilizer's righting and air pitch, the turn-out away from a wall and the impact yaw, and the lane
 // figures.
@@ -62,7 +64,7 @@ TEST_F(Aids, ABoosterPushesUpToItsLimitButNeverSlowsATruckAlreadyPastIt)
         controls.nGear = (int16_t)c.nGear;
         SetVelocity(0.6f * c.fSpeed, 0.8f * c.fSpeed);
         car.Body.LinearVelocity_WS.p[1] = -3.0f;
-        _physics_ApplyBoosters(&car);
+        physics_ApplyBoosters(&car);
         const Vec3_t& v = car.Body.LinearVelocity_WS;
         float speed = std::hypot(v.p[0], v.p[2]);
         EXPECT_NEAR(c.fExpect, speed, 1e-3f * (1 + c.fExpect)) << c.fSpeed << " gear " << c.nGear;
@@ -93,7 +95,7 @@ TEST_F(Aids, ABoosterTurnsTheVelocityTowardTheTrackWithoutCrossingIt)
     {
         car.nBooster = (uint32_t)c.nKind;
         SetVelocity(c.fX, c.fZ);
-        _physics_ApplyBoosters(&car);
+        physics_ApplyBoosters(&car);
         const Vec3_t& v = car.Body.LinearVelocity_WS;
         float before = std::atan2(c.fX, c.fZ), after = std::atan2(v.p[0], v.p[2]);
         float turn = c.bTurns ? (c.nKind == 1 ? 425 : 850) * 2 * 3.14159265f / 65536 : 0.0f;
@@ -113,7 +115,7 @@ TEST_F(Aids, TheStabilizerRightsATruckOnItsRoofAboutAFixedAxis)
     car.nContact = car.nContact2 = 0;
     orient_BuildRotYXZ(&ob.Orient, 0, 0, 0x8000); // rolled onto its roof
     car.Body.AngularFriction_BS = Vec3_t{{0.5f, 0.3f, 0.002f}};
-    _physics_ApplyStabilizer(&car);
+    physics_ApplyStabilizer(&car);
     EXPECT_TRUE(car.nFlags & PHYSICS_FLAG_UPSIDE_DOWN);
     Vec3_t w = TurnMade();
     EXPECT_NEAR(0.0f, w.p[0], 1e-5f);
@@ -141,7 +143,7 @@ TEST_F(Aids, InTheAirThePedalPitchesTheNoseDownOrUpAndNitroRaisesIt)
         car.Body.TorqueSum_WS = Vec3_t{};
         car.fPedal = c.fPedal;
         car.bNitro = c.bNitro;
-        _physics_ApplyStabilizer(&car);
+        physics_ApplyStabilizer(&car);
         Vec3_t w = TurnMade();
         EXPECT_NEAR(0.2f * std::sin(c.fPitch * deg), w.p[0], 2e-3f) << c.fPedal << (c.bNitro ? " nitro" : "");
         EXPECT_NEAR(0.0f, w.p[2], 1e-6f);
@@ -150,7 +152,7 @@ TEST_F(Aids, InTheAirThePedalPitchesTheNoseDownOrUpAndNitroRaisesIt)
     // During a crash motion the stabilizer only lets its friction decay.
     car.nFlags |= PHYSICS_FLAG_CRASH;
     car.Body.TorqueSum_WS = Vec3_t{};
-    _physics_ApplyStabilizer(&car);
+    physics_ApplyStabilizer(&car);
     EXPECT_EQ(0.0f, car.Body.TorqueSum_WS.p[0]);
 }
 
@@ -165,7 +167,7 @@ TEST_F(Aids, TheStabilizerDampsRollAndPitchTheMoreTheFewerTiresTouch)
         car.nContact = car.nContact2 = contact;
         car.Body.AngularVelocity_WS = Vec3_t{};
         car.Body.AngularFriction_BS = Vec3_t{};
-        _physics_ApplyStabilizer(&car);
+        physics_ApplyStabilizer(&car);
         float g = 1.0f - 0.25f * (float)__builtin_popcount(contact);
         EXPECT_NEAR(((1 - g) * 0.1f + g * 0.2f) * k, car.Body.AngularFriction_BS.p[2], 1e-6f) << (int)contact;
         EXPECT_NEAR(((1 - g) * 0.1f + g * 0.2f) * k, car.Body.AngularFriction_BS.p[0], 1e-6f) << (int)contact;
@@ -200,7 +202,7 @@ TEST_F(Aids, TheTurnOutYawsAwayFromTheWallOnlyNearTheLaneEdgesAndFades)
         car.nContact = c.nContact;
         car.nContact2 = 0;
         car.Body.AngularVelocity_WS = Vec3_t{{0, c.fYawRate, 0}};
-        _physics_ApplyTurnout(&car);
+        physics_ApplyTurnout(&car);
         EXPECT_NEAR(c.fTurn, TurnMade().p[1], 1e-5f) << c.pszWhat;
         EXPECT_NEAR(c.fLeft, car.fTurnout, 1e-6f) << c.pszWhat;
     }
@@ -212,7 +214,7 @@ TEST_F(Aids, TheTurnOutYawsAwayFromTheWallOnlyNearTheLaneEdgesAndFades)
     car.Body.AngularVelocity_WS = Vec3_t{};
     for (float left : {0.15f, 0.05f, 0.0f})
     {
-        _physics_ApplyTurnout(&car);
+        physics_ApplyTurnout(&car);
         EXPECT_NEAR(left, car.fTurnout, 1e-6f);
     }
 
@@ -224,7 +226,7 @@ TEST_F(Aids, TheTurnOutYawsAwayFromTheWallOnlyNearTheLaneEdgesAndFades)
     car.nContact = 1;
     car.fTurnout = 0.0f;
     const float yawBefore = car.Body.AngularMomentum_WS.p[1];
-    _physics_ApplyTurnout(&car);
+    physics_ApplyTurnout(&car);
     EXPECT_EQ(-1.0f, car.WallDir.p[0]);
     EXPECT_NE(0.0f, car.fTurnout) << "the collision responses asked for a turn-out";
     EXPECT_NE(yawBefore, car.Body.AngularMomentum_WS.p[1]) << "and turned the truck along the wall";
@@ -267,7 +269,7 @@ TEST_F(Aids, OnThePathTheTurnOutLastsWhileThePlaceTheTruckTouchedIsAtTheLaneEdge
         car.WallDir = Vec3_t{{-1, 0, 0}};
         car.nContact = 0xF;
         car.ScrapePos_MS = Vec3_t{{c.fTouchX, 0, 0}};
-        _physics_ApplyTurnout(&car);
+        physics_ApplyTurnout(&car);
         EXPECT_NEAR(c.fTurn, TurnMade().p[1], 1e-5f) << c.pszWhat;
     }
     car.pPathSector = nullptr;
@@ -282,7 +284,7 @@ TEST_F(Aids, AnImpactsYawKickIsAddedAndDiesAwayBelowAThousand)
     {
         if (i == 2)
             car.fImpactYaw = 1200.0f, momentum[2] = 8500 + 1200;
-        _physics_ApplyTurnout(&car);
+        physics_ApplyTurnout(&car);
         EXPECT_FLOAT_EQ(momentum[i], car.Body.AngularMomentum_WS.p[1]) << i;
         EXPECT_FLOAT_EQ(left[i], car.fImpactYaw) << i;
     }

@@ -1,3 +1,5 @@
+// Tests of the drive step on a truck with no world under it.
+//
 // The drive step on a truck with no world under it, always in the air: the air drag of the first steps of a
 // jump, the engine speed in gear 0, the nitro's lift, and the horizontal stop before the start.
 #include "gamecore/tests/physics_fixture.h"
@@ -125,7 +127,7 @@ TEST(DriveGrip, IsTheMeanSlidingFrictionOfThePairsSurfaces)
     {
         a.pSurface = c.sa;
         b.pSurface = c.sb;
-        EXPECT_FLOAT_EQ(c.grip, _physics_MeanGrip(&a, &b));
+        EXPECT_FLOAT_EQ(c.grip, physics_MeanGrip(&a, &b));
     }
 }
 } // namespace

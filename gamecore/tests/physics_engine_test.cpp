@@ -1,3 +1,5 @@
+// Tests of the engine model against values worked by hand.
+//
 // Engine model against values worked by hand: engine speed per gear, the torque curve, engine braking, the
 // drive force and its factors, the top speeds with the catch-up boost, the rev limiter and the wheel spin.
 #include "gamecore/physics/physics_local.h"
@@ -289,24 +291,24 @@ TEST_F(Engine, TheRevLimiterSwingsSixTimesASecondAboveTheLowFlutter)
     for (const Case& c : cases)
     {
         Gameloop_fFrameCounter = c.fFrame;
-        EXPECT_NEAR(c.fOffset, _physics_RevLimitEngineRpms(c.r, c.g, 0.4f, c.flag), 1e-4f) << c.fFrame << c.g;
+        EXPECT_NEAR(c.fOffset, physics_RevLimitEngineRpms(c.r, c.g, 0.4f, c.flag), 1e-4f) << c.fFrame << c.g;
     }
     Gameloop_fFrameCounter = 1.25f;
-    EXPECT_EQ(_physics_CalcEngineRpmFlutter(), _physics_RevLimitEngineRpms(0.85f, 1, 0.4f, 0));
+    EXPECT_EQ(physics_CalcEngineRpmFlutter(), physics_RevLimitEngineRpms(0.85f, 1, 0.4f, 0));
     // The flutters stay within their bounds over a long race and past the counters' range.
     for (float frame : {0.0f, 1.0f, 77.0f, 1e5f, 2e6f, 3e9f})
     {
         Gameloop_fFrameCounter = frame;
-        EXPECT_LE(fabsf(_physics_CalcEngineRpmFlutter()), 0.075f);
-        EXPECT_LE(fabsf(_physics_RevLimitEngineRpms(0.9f, 1, 0.4f, 0)), 0.4f);
+        EXPECT_LE(fabsf(physics_CalcEngineRpmFlutter()), 0.075f);
+        EXPECT_LE(fabsf(physics_RevLimitEngineRpms(0.9f, 1, 0.4f, 0)), 0.4f);
     }
     for (unsigned n : {0u, 1u, 12345u, 0xFFFFFFFFu})
     {
         Gameloop_nFrameCounter = n;
-        EXPECT_LE(fabsf(_physics_CalcEngineVolFlutter()), 1.0f);
+        EXPECT_LE(fabsf(physics_CalcEngineVolFlutter()), 1.0f);
     }
     Gameloop_nFrameCounter = 0;
-    EXPECT_EQ(0.0f, _physics_CalcEngineVolFlutter());
+    EXPECT_EQ(0.0f, physics_CalcEngineVolFlutter());
 }
 
 TEST_F(Engine, AWheelSpinsTowardRollingAndABrakeStopsItWithoutReversingIt)
@@ -340,7 +342,7 @@ TEST_F(Engine, AWheelSpinsTowardRollingAndABrakeStopsItWithoutReversingIt)
         tire.fSpin = c.fSpin;
         tire.fWheelForce = c.fWheelForce;
         tire.nFlags = c.nFlags;
-        _physics_CalcTireSpin(&tire, &car, c.v, c.force);
+        physics_CalcTireSpin(&tire, &car, c.v, c.force);
         EXPECT_NEAR(c.fExpect, tire.fSpin, 1e-4f) << c.fSpin << " " << c.force << " " << c.fWheelForce;
         EXPECT_EQ(c.nExpectFlags, tire.nFlags & 0xC0) << c.fSpin;
     }

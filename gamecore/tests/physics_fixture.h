@@ -1,3 +1,5 @@
+// Test helpers for the truck physics.
+//
 // Test helpers for the truck physics: a wheel set, a truck's world object, the tuning records on their
 // defaults, a car set up on them, and the check that no float of a car is NaN or infinite.
 #pragma once

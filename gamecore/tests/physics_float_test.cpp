@@ -1,3 +1,5 @@
+// Tests of the float semantics the physics relies on.
+//
 // Float semantics the physics relies on, under the game's own build flags and floating-point mode: every
 // result truncated toward zero, the step's constant as given rather than computed, so that a body's friction
 // runs twice per step, and float-to-int conversion defined for every input.

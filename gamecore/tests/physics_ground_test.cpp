@@ -1,3 +1,5 @@
+// Tests of the ground pass's pure parts.
+//
 // The ground pass's pure parts: the body's lift and tilt out of the tires' penetrations for every mask of
 // lifting tires, the horizontal correction, the ground frame and the ground normal.
 #include "gamecore/tests/physics_fixture.h"
@@ -203,7 +205,7 @@ TEST_F(GroundCar, TheTrucksLastFourCollisionSpheresFollowTheWheels)
     ob.pWorldColl = &wc;
     for (int i = 0; i < 4; i++)
         car.aTire[i].ModelPos_MS.p[1] = -0.5f * (float)i;
-    _physics_SetWorldCollInfo(&car);
+    physics_SetWorldCollInfo(&car);
     EXPECT_EQ(0.0f, spheres[0].Center.p[1]);
     EXPECT_EQ(0.0f, spheres[1].Center.p[1]);
     for (int i = 0; i < 4; i++)
@@ -213,7 +215,7 @@ TEST_F(GroundCar, TheTrucksLastFourCollisionSpheresFollowTheWheels)
     list.nCollSphereArrayCount = 3;
     for (CollSphere_t& s : spheres)
         s.Center.p[1] = 7.0f;
-    _physics_SetWorldCollInfo(&car);
+    physics_SetWorldCollInfo(&car);
     for (const CollSphere_t& s : spheres)
         EXPECT_EQ(7.0f, s.Center.p[1]);
     ob.pWorldColl = nullptr;

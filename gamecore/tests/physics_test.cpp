@@ -1,3 +1,5 @@
+// Tests of the physics car's set-up and accessors.
+//
 // Physics car set-up: the symmetric wheel set, static loads, tires, axles, rigid body and bound, the shared
 // tuning record's rewrites, refused wheel data, the accessors, and the stand-in wheel loader.
 #include "gamecore/tests/physics_fixture.h"

@@ -1,3 +1,5 @@
+// Tests of the tire stage on a truck on flat ground.
+//
 // The tire stage called directly on a truck standing or rolling on flat ground: the weight carried by the
 // tires, grip only once released, resistances that never push the truck backwards, the friction circle and
 // the slip reduction, the surfaces' speed loss, and the slip values in their ranges.
@@ -53,8 +55,8 @@ class Tires : public physicstest::CarTest
     }
     void Run(PhysicsTireStep_t& st)
     {
-        _physics_CalcTireForces(&car, &st);
-        _physics_CalcTireSlip(&car, &st);
+        physics_CalcTireForces(&car, &st);
+        physics_CalcTireSlip(&car, &st);
         physicstest::ExpectFinite(car, "the tire stage");
     }
     // The velocity change the step's forces make.
@@ -178,7 +180,7 @@ TEST_F(Tires, TheCarsSpeedLossIsTheMeanOverTheTouchingTires)
     // A locked wheel loses the speed loss times the surface's grip.
     car.aTire[0].nFlags |= TIRE_FLAG_LOCKED;
     PhysicsTireStep_t st = Step(0.0f, 0.0f, 0x1);
-    _physics_CalcTireForces(&car, &st);
+    physics_CalcTireForces(&car, &st);
     EXPECT_NEAR(0.1f * 0.8f, car.aTire[0].fSpeedLoss, 1e-7f);
 }
 
@@ -257,7 +259,7 @@ TEST_F(Tires, InTheAirTheLoadsHangOnTheBodyAndTheSlipFades)
     for (PhysicsTire_t& t : car.aTire)
         t.nFlags |= TIRE_FLAG_TOUCHING;
     st = Step();
-    _physics_CalcTireForces(&car, &st);
+    physics_CalcTireForces(&car, &st);
     for (const PhysicsTire_t& t : car.aTire)
     {
         EXPECT_TRUE(t.nFlags & TIRE_FLAG_LANDED);

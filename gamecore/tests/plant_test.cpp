@@ -1,3 +1,5 @@
+// Tests of plants that sway and are crushed.
+//
 // Plants that sway and are crushed: the version list, the damped sway and its stiffness, and a placement
 // crushed by the player's truck, bent while touched and standing again 120 frames after.
 #include "gamecore/track/plant.h"

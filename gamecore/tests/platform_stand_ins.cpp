@@ -1,3 +1,5 @@
+// Stand-ins for platform calls this test program needs before the platform provides them.
+//
 // Stand-ins for platform calls this test program needs before the platform provides them. They are weak:
 // wherever the platform's own definitions are linked in, those are used.
 #include "platform/clock/clock.h"

@@ -1,3 +1,5 @@
+// Tests of power-ups.
+//
 // Power-ups: placement flags, who may take one and when, the refill by type and driver, disabled races,
 // the dim and hidden flags for the player, the motion paths and the pick-up list.
 #include "gamecore/track/powerup.h"

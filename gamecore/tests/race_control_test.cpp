@@ -1,3 +1,5 @@
+// Tests of race control's bookkeeping on racers set up by hand.
+//
 // Race control's bookkeeping on racers set up by hand: the lap line's crossings with places, human places,
 // ranks, checkpoint time and the winner; the results and the free race; the catch-up; the race state word;
 // the checkpoint records.
@@ -54,7 +56,7 @@ class RaceControl : public LowTest
         ASSERT_EQ(1, gameheap_ModuleInit(RcArena, sizeof RcArena, 0));
         clock_ModuleInit();
         race_ModuleInit();
-        _GameTextResetLists(); // the finish texts join an empty list, as after the game's text start
+        text_ResetGameTextLists(); // the finish texts join an empty list, as after the game's text start
         highscore_RestoreDefaults();
         stringtab_SetLanguage(0); // the finish messages' phrases in English, whatever a test before chose
         memset(&Race_Hooks, 0, sizeof Race_Hooks);

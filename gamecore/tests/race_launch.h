@@ -1,3 +1,5 @@
+// Test helpers that launch and run races as the cabinet runs them.
+//
 // Races in tests as the cabinet runs them: launched by the start button with the selection's choices, then
 // the game's main loop run with a watcher process until the watcher (or the race's end) stops it; and the
 // LED word the race's speed read-out should send the board.
@@ -115,7 +117,7 @@ inline void racelaunch_FromSelection(int track, int truck, int drones)
     Wrapper_nTrackSelected = track;
     Wrapper_nTruckSelected = truck;
     Wrapper_bAutomatic = 1;
-    _wrapper_StartRace();
+    wrapper_StartRace();
 }
 
 // Runs the main loop with watch on the game list until a kill, then takes every process away again (the

@@ -1,3 +1,5 @@
+// Tests of the alternate game types' rules and the race's HUD feed.
+//
 // The alternate game types' rules (points, ranks, the flag's last-place rule, the bomb's explosions) and the
 // race's HUD feed pieces that need no board: the bomb ticks, the stuck help, the start banner's corners.
 #include "console/network.h"
@@ -531,7 +533,7 @@ class RaceHudFeedRun : public RaceAltGame
     {
         RaceAltGame::SetUp();
         hud_ModuleInit(); // the HUD's hooks for race control
-        _hud_bHudInitialized = 1;
+        Hud_bHudInitialized = 1;
         Race_Hooks.pfnAnnounce = _FeedAnnounce;
         FeedAnnounced.clear();
         Gameloop_nDeltaFrames = 1;
@@ -557,7 +559,7 @@ TEST_F(RaceHudFeedRun, TheGaugesFollowTheTruckInTheOperatorsUnit)
     {
         OperatorSettings.bShowMilesPerHour = mph;
         race_UpdateHud();
-        EXPECT_EQ(shown, _hud_nMPH) << mph;
+        EXPECT_EQ(shown, Hud_nMPH) << mph;
     }
     OperatorSettings.bShowMilesPerHour = 1;
 }

@@ -1,3 +1,5 @@
+// Tests of the race cameras.
+//
 // The race cameras: the built-in cameras, refused views, the pre-race move's length, the diagnostic queue,
 // the eye sitting at its computed place while no wall touches it, also after wall contact has ended, and the
 // wall's sideways shift of the look-at: level, bounded, and dropped by a new view.

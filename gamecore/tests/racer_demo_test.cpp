@@ -1,3 +1,5 @@
+// Tests that the player's truck is held out of a demo race.
+//
 // The player's truck held out of a demo race: its collision object inactive and its steps cleared, other
 // flags and fields kept; a racer without a world object or collision object is no fault.
 #include "gamecore/framework/racer.h"

@@ -1,3 +1,5 @@
+// Tests of the racer on a car with no world under it.
+//
 // The racer on a car with no world under it: the contestant flags it takes, its controls brought into range
 // and shifted, the lockstep checksum's clean copies, the lap and race distance rules, the gearbox, the nitro
 // and the power-up slots, the codes, and the game-mode counters and rating.

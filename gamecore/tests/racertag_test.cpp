@@ -1,3 +1,5 @@
+// Tests of racer tags.
+//
 // Racer tags: the cell each truck shows by game type, its texture place, the nitro blink, the edge tag's
 // place, size and arrow for a truck out of view, and the refusal of an unknown game type.
 #include "gamecore/framework/race.h"

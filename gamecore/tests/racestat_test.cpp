@@ -1,3 +1,5 @@
+// Tests of race history.
+//
 // Race history: the two copies checked and repaired at start-up, damaged copies of every kind, the ring of
 // races, the laps of a race, the humans' share of recent wins, and what a power cycle reads back.
 #include "gamecore/race/racestat.h"

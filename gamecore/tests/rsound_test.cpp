@@ -1,3 +1,5 @@
+// Tests of the trucks' race sounds.
+//
 // Tests of the trucks' race sounds on the sound manager and a simulated chip: engine bands and their pairs,
 // the engine table's sizes, the sustainable records' merging, ordering and pool, the shock's 40 % rule.
 #include "gamecore/race/rsound.h"

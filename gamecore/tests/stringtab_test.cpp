@@ -1,3 +1,5 @@
+// Tests of the phrase table.
+//
 // Phrase table: English until a language is set, the limits of indexes and languages, and every language's
 // phrases holding the English one's format fields and only what the game text can show.
 #include "gamecore/framework/stringtab.h"

@@ -1,3 +1,5 @@
+// Tests of surface types.
+//
 // Surface types: the formulas, the default and track groups read from tagged records, the particle type
 // names, and the particles tires throw up.
 #include "gamecore/physics/physics.h"

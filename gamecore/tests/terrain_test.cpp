@@ -1,3 +1,5 @@
+// Tests of the terrain's track attach and detach.
+//
 // Terrain: the attach's order and its failure without a world block, what becomes of each placed instance,
 // waterfalls, starts, the detach, and a track's water textures.
 #include "gamecore/physics/physics.h"
@@ -146,7 +148,7 @@ TEST_F(Terrain, AttachRunsItsPartsInOrderAndDoneUndoesIt)
         {"waterfall_SpecifyDefaultTextures(4,0)", "race_LoadTrackCheckPoints(M)", "racecam_LoadCameras(1,M)"},
         {"racecam_LoadCameras(1,M)"});
     // The destructibles read the part map of the track's letter.
-    ASSERT_EQ(1, __nCountPartmapEntries);
+    ASSERT_EQ(1, Destruct_nCountPartmapEntries);
     EXPECT_STREQ("DTERRBOX_00", pPartMapFileList[0]);
     // The skid marks and the sparks have their pools.
     EXPECT_EQ(384u, skid_CountFreeChains());

@@ -1,3 +1,5 @@
+// A test fixture for the game text on the software board.
+//
 // Test fixture for the game text: the software 3D board open at 512 x 400 with texture memory and the render
 // state, an arena, and a test archive holding a font texture "TGWFONTAI40" whose glyph cells are filled
 // solid (so a letter's pixels show its box), with or without an accent image beside it.
@@ -54,7 +56,7 @@ class TextBoard : public LowTest
 
     void TearDown() override
     {
-        _GameTextResetLists(); // a test's own records, on its stack, leave the active list with it
+        text_ResetGameTextLists(); // a test's own records, on its stack, leave the active list with it
         r2file_Close();
         obsys_Reset();
         Obsys_Hooks = ObsysHooks_t{};

@@ -1,3 +1,5 @@
+// Tests of game text objects.
+//
 // Game text objects: pools, removal, motion, life, layers, blinking and fading, the colour lights, and their
 // letters on the software board.
 #include "gamecore/tests/text_fixture.h"
@@ -62,7 +64,7 @@ std::vector<float> Colors(int L, GameTextLight_t light, float base = 0)
     text_Flush();
     std::vector<float> red;
     for (int i = 0; i < 2 * (L + 1); i++)
-        red.push_back(_aVertexColor[i].r);
+        red.push_back(Text_aVertexColor[i].r);
     text_gametext_RemoveString(&t);
     return red;
 }

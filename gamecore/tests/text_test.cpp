@@ -1,3 +1,5 @@
+// Tests of game text letters.
+//
 // Game text letters: the formatter, widths, laying strings out into letters (escapes, small letters, tabs,
 // centring, right to left, limits), the accent image, and the letters drawn on the software board.
 #include "gamecore/tests/text_fixture.h"
@@ -77,7 +79,7 @@ TEST_F(Text, EscapesSetAccentsAndSmallLettersAndTakeNoLetter)
 {
     for (int available = 1; available >= 0; available--)
     {
-        _bAccentsAvailable = available;
+        Text_bAccentsAvailable = available;
         std::vector<TextLetter_t> l = Layout(100, 300, "A^eB");
         ASSERT_EQ(2u, l.size());
         EXPECT_EQ(TEXT_ACCENT_NONE, l[0].nAccent);
@@ -323,7 +325,7 @@ TEST_F(Text, BackgroundQuadsAreDrawnBeforeTheLettersAndTheQueueHoldsEight)
     TexDef_t* texture = tmem_LoadTexture("TWHITE", 8, 8, GR_TEXFMT_ARGB_4444, white.data(), -1, nullptr);
     ASSERT_NE(nullptr, texture);
     for (int i = 0; i < 9; i++)
-        _TextQueueQuad(20.0f + 40 * i, 100, texture, 20, 20, GR_ASPECT_1x1, 0xFFFFFF, 255, 0, 0);
+        text_QueueQuad(20.0f + 40 * i, 100, texture, 20, 20, GR_ASPECT_1x1, 0xFFFFFF, 255, 0, 0);
     text_PrintStr(20, 100, "I");
     text_Flush();
     for (int i = 0; i < 8; i++)

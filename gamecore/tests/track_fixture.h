@@ -1,3 +1,5 @@
+// A test fixture for the track attach.
+//
 // Test fixture for the track attach: the engine's drawing modules on a fresh software board, the world and
 // world-object modules, the game modules the attach calls, an archive written by the writer in a temporary
 // root, and the calls of the stand-ins recorded.

@@ -1,3 +1,5 @@
+// Tests of the track table and the tracks' sounds and music.
+//
 // Tracks: the track table against its rows, the track sound lists, the track's samples and song bank, the
 // race music and the finish stinger.
 #include "gamecore/frontend/democam.h"

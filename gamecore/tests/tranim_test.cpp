@@ -1,3 +1,5 @@
+// Tests of truck animation.
+//
 // Truck animation: the animation object's parse and its refusals, suspension to frame, key evaluation at and
 // beyond the keys, wheels posed and turned, the physics' wheel data, the blur decision and the mud cone.
 #include "gamecore/track/tranim.h"

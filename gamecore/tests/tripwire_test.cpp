@@ -1,3 +1,5 @@
+// Tests of the tripwire dispatcher.
+//
 // Tripwire dispatcher: the filter table (kind, direction, lap, use count), the handler codes, and a racer's
 // truck driven around a generated track crossing its lap line.
 #include "gamecore/track/tripwire.h"

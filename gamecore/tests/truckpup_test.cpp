@@ -1,3 +1,5 @@
+// Tests of power-up visuals on trucks.
+//
 // Power-up visuals on trucks: the timers' defaults, steps, wraps, starts and stops; the rows; the flame sets
 // split by missing frames, the frame count of a name, and a failed load that forgets what it released.
 #include "gamecore/track/truckpup.h"

@@ -1,3 +1,5 @@
+// Tests of the truck table, drones, sounds and models.
+//
 // Trucks: the truck table against its rows, the drone list's choices and result bits, the truck sound
 // categories read from tagged records, the truck model on a world object and its shadow.
 #include "gamecore/framework/racer.h"

@@ -1,3 +1,5 @@
+// Tests of the scripted storm.
+//
 // The scripted storm with its offsets at 0: the event times, the darkening from 20 to 35 s, the identifier
 // sequence, the rain loop from event 5, no storm sound after event 4, the stepping's clamp, the pool across
 // many resets, object wind and fog held, and the debris table filled on the first frame.

@@ -1,3 +1,5 @@
+// Tests of the weather on a generated strip.
+//
 // The weather on a generated strip: the setters' range and the error history, the defaults, the lightning
 // timing, turbulence 0, the wind generators' cases, the sector wind along the water's flow, cloud passes,
 // the tree flutter's clamp, the rain's counts, life and frustum test, and cloud objects from their words.

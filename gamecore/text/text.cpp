@@ -1,3 +1,5 @@
+// Game text letters: fonts, the formatter, layout and drawing.
+//
 // Game text letters: fonts, the formatter, laying strings out into letters, and drawing the letters and the
 // background quads on the 3D board.
 #include "gamecore/text/text.h"
@@ -27,12 +29,12 @@
 #define TEXT_MAX_FORMATTED (TEXT_CHAR_BUFFER - 1)
 
 // clang-format off
-TextFont_t _aFont[] = {
+TextFont_t Text_aFont[] = {
     // loaded, textures, glyph table, metrics, texture height
     {0, 1, {{TEXT_FONT0_NAME, nullptr}}, Text_aFont0Glyphs, &Text_Font0Metrics, 0},
 };
 // clang-format on
-#define TEXT_NUM_FONTS ((unsigned)(sizeof _aFont / sizeof _aFont[0]))
+#define TEXT_NUM_FONTS ((unsigned)(sizeof Text_aFont / sizeof Text_aFont[0]))
 
 uint8_t Text_nCurFont;
 float Text_fScale = 1.0f, Text_fVScale = 1.0f;
@@ -47,13 +49,13 @@ char Text_aCharBuffer[TEXT_CHAR_BUFFER];
 float Text_fOverrideOow = TEXT_OOW_NO_OVERRIDE;
 const char Text_aHexChar[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
                                 '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
-int _bAccentsAvailable;
-MaterialState_t _InfoboxBGMaterialState;
+int Text_bAccentsAvailable;
+static MaterialState_t _InfoboxBGMaterialState;
 
-int _bUseColorArray;
-ARGBf_t _aVertexColor[TEXT_COLOR_ENTRIES];
-int _nVertexColorLength;
-ARGBf_t _DefaultTextColor = {128.0f, 128.0f, 128.0f, 255.0f};
+int Text_bUseColorArray;
+ARGBf_t Text_aVertexColor[TEXT_COLOR_ENTRIES];
+int Text_nVertexColorLength;
+ARGBf_t Text_DefaultColor = {128.0f, 128.0f, 128.0f, 255.0f};
 
 static const TextGlyph_t* _pCurGlyphs;
 static const TextFontMetrics_t* _pCurMetrics;
@@ -79,7 +81,7 @@ int text_LoadFont(unsigned font)
 {
     if (font >= TEXT_MAX_FONTS || font >= TEXT_NUM_FONTS)
         return 0;
-    TextFont_t* f = &_aFont[font];
+    TextFont_t* f = &Text_aFont[font];
     if (f->bLoaded)
         return 1;
     for (uint32_t i = 0; i < f->nTextures; i++)
@@ -96,13 +98,13 @@ int text_LoadFont(unsigned font)
 
 int text_SetFont(unsigned font)
 {
-    if (font >= TEXT_MAX_FONTS || font >= TEXT_NUM_FONTS || !_aFont[font].bLoaded)
+    if (font >= TEXT_MAX_FONTS || font >= TEXT_NUM_FONTS || !Text_aFont[font].bLoaded)
         return 0;
-    _UseMetrics(&_aFont[font]);
+    _UseMetrics(&Text_aFont[font]);
     Text_nAttr = TEXT_ATTR_QUEUE | TEXT_ATTR_MODULATE | TEXT_ATTR_UNUSED_4;
     Text_nCurFont = (uint8_t)font;
     Text_fScale = 1.0f;
-    Text_nStyle = _aFont[font].pGlyphs ? TEXT_STYLE_PROPORTIONAL : 0;
+    Text_nStyle = Text_aFont[font].pGlyphs ? TEXT_STYLE_PROPORTIONAL : 0;
     return 1;
 }
 
@@ -118,7 +120,9 @@ int text_SetTabStops(unsigned shift)
     return previous;
 }
 
-int _SubstituteInFontWithAccents(const char* file, TexDef_t* texture)
+// Reads an accent image file into the font texture: 1 replaced, 0 not (wrong size, missing, or a texture
+// that is not 256 x 256 at 16 bits).
+static int _SubstituteInFontWithAccents(const char* file, TexDef_t* texture)
 {
     if (!file || !texture)
         return 0;
@@ -164,12 +168,12 @@ int text_ResetSystem(void)
     Text_fOverrideOow = TEXT_OOW_NO_OVERRIDE;
     for (unsigned f = 0; f < TEXT_NUM_FONTS; f++)
     {
-        _aFont[f].bLoaded = 0;
-        for (uint32_t i = 0; i < _aFont[f].nTextures; i++)
-            _aFont[f].aTextures[i].pTexture = nullptr;
+        Text_aFont[f].bLoaded = 0;
+        for (uint32_t i = 0; i < Text_aFont[f].nTextures; i++)
+            Text_aFont[f].aTextures[i].pTexture = nullptr;
     }
-    _GameTextResetLists();
-    _UseMetrics(&_aFont[0]);
+    text_ResetGameTextLists();
+    _UseMetrics(&Text_aFont[0]);
     material_SetStateToDefaults(&_InfoboxBGMaterialState);
     _InfoboxBGMaterialState.nColorFunction = GR_COMBINE_FUNCTION_SCALE_OTHER;
     _InfoboxBGMaterialState.nAlphaFactor = GR_COMBINE_FACTOR_LOCAL;
@@ -177,8 +181,9 @@ int text_ResetSystem(void)
     text_SetTabStops(6);
     text_gametext_SetEZDefaults();
     text_LoadFont(0);
-    _bAccentsAvailable = _SubstituteInFontWithAccents(TEXT_ACCENT_FILE, _aFont[0].aTextures[0].pTexture);
-    return _bAccentsAvailable;
+    Text_bAccentsAvailable =
+        _SubstituteInFontWithAccents(TEXT_ACCENT_FILE, Text_aFont[0].aTextures[0].pTexture);
+    return Text_bAccentsAvailable;
 }
 
 int text_ModuleInit(void)
@@ -304,17 +309,17 @@ static void _SetCorner(uint8_t* out, const ARGBf_t* c)
 // holds the position, else the default colour.
 static void _LetterColors(TextLetter_t* letter, int p)
 {
-    const int L = _nVertexColorLength;
-    if (_bUseColorArray && p < L && 2 * L + 1 < TEXT_COLOR_ENTRIES)
+    const int L = Text_nVertexColorLength;
+    if (Text_bUseColorArray && p < L && 2 * L + 1 < TEXT_COLOR_ENTRIES)
     {
-        _SetCorner(letter->aColor[0], &_aVertexColor[p]);
-        _SetCorner(letter->aColor[1], &_aVertexColor[p + 1]);
-        _SetCorner(letter->aColor[2], &_aVertexColor[2 * L + 1 - p]);
-        _SetCorner(letter->aColor[3], &_aVertexColor[2 * L - p]);
+        _SetCorner(letter->aColor[0], &Text_aVertexColor[p]);
+        _SetCorner(letter->aColor[1], &Text_aVertexColor[p + 1]);
+        _SetCorner(letter->aColor[2], &Text_aVertexColor[2 * L + 1 - p]);
+        _SetCorner(letter->aColor[3], &Text_aVertexColor[2 * L - p]);
         return;
     }
     for (int corner = 0; corner < 4; corner++)
-        _SetCorner(letter->aColor[corner], &_DefaultTextColor);
+        _SetCorner(letter->aColor[corner], &Text_DefaultColor);
 }
 
 static void _SendAll(int first, int count);
@@ -364,7 +369,7 @@ void text_PrintStr(float x, float y, const char* string)
     if (Text_nStyle & TEXT_STYLE_HALF_DOWN)
         Text_fY -= (float)Text_nHeight * Text_fScale * 0.5f;
 
-    const TextFont_t* font = &_aFont[Text_nCurFont];
+    const TextFont_t* font = &Text_aFont[Text_nCurFont];
     const int leftwards = (Text_nStyle & TEXT_STYLE_RIGHT_TO_LEFT) != 0;
     const int start = Text_nLetters;
     int written = 0;
@@ -413,7 +418,7 @@ void text_PrintStr(float x, float y, const char* string)
         letter->nTexHeight = font->nTexHeight;
         letter->nAccent = piece->nAccent;
         letter->fOow = Text_fOverrideOow;
-        letter->bAccentString = bCaret && _bAccentsAvailable;
+        letter->bAccentString = bCaret && Text_bAccentsAvailable;
         letter->cChar = (uint8_t)string[piece->nPos];
         _LetterColors(letter, piece->nPos);
     }
@@ -650,7 +655,7 @@ static void _SendLetter(const TextLetter_t* l, int tmu)
     }
     _DrawQuad(&q, tmu);
 
-    if (l->nAccent == TEXT_ACCENT_NONE || !_bAccentsAvailable)
+    if (l->nAccent == TEXT_ACCENT_NONE || !Text_bAccentsAvailable)
         return;
     // One mark, over the whole (unsquashed) box of the letter, or of its shadow when the letter has one.
     const unsigned accent = (unsigned)l->nAccent < TEXT_ACCENT_MARKS ? (unsigned)l->nAccent : 0;
@@ -673,7 +678,7 @@ static void _SendLetter(const TextLetter_t* l, int tmu)
 
 static void _SendAll(int first, int count)
 {
-    _DrawQueuedQuads();
+    text_DrawQueuedQuads();
     material_PushState();
     material_Defaults();
     material_ColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL, GR_COMBINE_FACTOR_ONE,
@@ -718,7 +723,7 @@ void text_Flush(void)
 
 // Background quads -----------------------------------------------------------------------------------------
 
-void _TextQueueQuad(float x, float y, TexDef_t* texture, float width, float height, int aspect,
+void text_QueueQuad(float x, float y, TexDef_t* texture, float width, float height, int aspect,
                     uint32_t color, uint32_t alpha, int centre, int angle)
 {
     if (_nNextQueuedQuad >= TEXT_MAX_QUEUED_QUADS)
@@ -784,7 +789,7 @@ static void _TextDrawQuad(const TextQueuedQuad_t* q)
     gutil_DrawClippedConvexPolygon_2D(&v[1], 3, mask, tmu);
 }
 
-void _DrawQueuedQuads(void)
+void text_DrawQueuedQuads(void)
 {
     for (int i = 0; i < _nNextQueuedQuad; i++)
         _TextDrawQuad(&_aQueuedQuad[i]);

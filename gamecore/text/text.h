@@ -1,3 +1,5 @@
+// Game text: fonts, letters laid out from strings, and game text objects.
+//
 // Game text: bitmap fonts in a texture, strings laid out into letters (accent and small-letter escapes),
 // the frame's letter buffer drawn by text_Flush, and the game text objects with their colour lights.
 #pragma once
@@ -86,7 +88,7 @@ typedef struct
     int32_t nAngle; // 16-bit angle
 } TextQueuedQuad_t;
 
-extern TextFont_t _aFont[];
+extern TextFont_t Text_aFont[];
 extern uint8_t Text_nCurFont;
 extern float Text_fScale, Text_fVScale;
 extern float Text_fX, Text_fY;
@@ -98,8 +100,7 @@ extern uint16_t Text_nLetters;
 extern char Text_aCharBuffer[TEXT_CHAR_BUFFER];
 extern float Text_fOverrideOow;
 extern const char Text_aHexChar[16];
-extern int _bAccentsAvailable;
-extern MaterialState_t _InfoboxBGMaterialState;
+extern int Text_bAccentsAvailable;
 
 // Runs text_ResetSystem; returns 1.
 int text_ModuleInit(void);
@@ -123,13 +124,10 @@ void text_Flush(void);
 // "0X" and eight upper-case hexadecimal digits into buffer (11 bytes); returns buffer.
 char* text_BuildHexString(uint32_t value, char* buffer);
 // Queues a background quad for the next sending; refused when the queue is full.
-void _TextQueueQuad(float x, float y, TexDef_t* texture, float width, float height, int aspect,
+void text_QueueQuad(float x, float y, TexDef_t* texture, float width, float height, int aspect,
                     uint32_t color, uint32_t alpha, int centre, int angle);
 // Draws and empties the background queue.
-void _DrawQueuedQuads(void);
-// Reads an accent image file into the font texture: 1 replaced, 0 not (wrong size, missing, or a texture
-// that is not 256 x 256 at 16 bits).
-int _SubstituteInFontWithAccents(const char* file, TexDef_t* texture);
+void text_DrawQueuedQuads(void);
 
 // ---------------------------------------------------------------------------------------------------------
 // Game text objects
@@ -215,6 +213,7 @@ int text_gametext_SetText(GameText_t* text, const char* format, ...) __attribute
 int text_gametext_RemoveString(GameText_t* text);
 // Sets or clears the awake flag; the previous awake bit (0 or 0x20).
 uint32_t text_gametext_WakeString(GameText_t* text);
+// Clears the awake flag, so that the object stays but is neither worked nor drawn; the previous awake bit.
 uint32_t text_gametext_SleepString(GameText_t* text);
 // Appends a light (pooled: a pool record receives a copy); the light attached, or null when the pool is
 // empty.
@@ -223,9 +222,11 @@ GameTextLight_t* text_gametext_AttachLight(GameText_t* text, GameTextLight_t* li
 int text_gametext_CalcWidth(GameText_t* text);
 // The same for a string with the current font at scale.
 int text_gametext_CalcWidthCurrentFont(const char* string, float scale);
+// Pixel height of an object's font at its scale (its vertical scale when it has one).
 int text_gametext_CalcHeight(GameText_t* text);
 // x that centres the object on the screen, and x that ends it at the right edge.
 int text_gametext_CalcXToCenter(GameText_t* text);
+// The x at which the object's string ends at the screen's right edge.
 int text_gametext_CalcXToRJust(GameText_t* text);
 // Moves, ages and removes the objects; once a frame.
 void text_gametext_Work(void);
@@ -233,7 +234,9 @@ void text_gametext_Work(void);
 int text_gametext_Draw(int layer);
 // Objects shown, and free records of the object and light pools.
 unsigned text_gametext_ActiveCount(void);
+// The number of object records left in the pool.
 unsigned text_gametext_FreeTextCount(void);
+// The number of light records left in the pool.
 unsigned text_gametext_FreeLightCount(void);
 
 // ---------------------------------------------------------------------------------------------------------
@@ -291,25 +294,40 @@ typedef struct InfoGrid_s
 InfoGrid_t* text_infogrid_New(int rows, int columns);
 // Setters: 0; -1 null grid; -2 row or column (or a scale outside 0..10) refused; -3 memory short or a
 // justification above 2. Colours come as red, green, blue, alpha.
+// Copies text into a cell: 0; -1 null grid, -2 cell out of range, -3 memory short.
 int text_infogrid_SetCellData(InfoGrid_t* grid, int row, int column, const char* text);
+// The grid's scale, 0..10: 0; -1 null grid, -2 out of range.
 int text_infogrid_SetScale(InfoGrid_t* grid, float scale);
+// The title's scale, 0..10, on top of the grid's: 0; -1 null grid, -2 out of range.
 int text_infogrid_SetTitleScale(InfoGrid_t* grid, float scale);
+// The background texture (null for none) and its margin around the cells: 0, -1 null grid.
 int text_infogrid_SetBackground(InfoGrid_t* grid, TexDef_t* texture, float margin);
+// A copy of text as the title (null for none) in font: 0; -1 null grid, -3 memory short.
 int text_infogrid_SetTitle(InfoGrid_t* grid, const char* text, int font);
+// The grid's place: its centre (its right edge's middle when right-justified): 0, -1 null grid.
 int text_infogrid_SetPos(InfoGrid_t* grid, float x, float y);
+// The title's colour: 0, -1 null grid.
 int text_infogrid_SetTitleColor(InfoGrid_t* grid, float r, float g, float b, float a);
+// A cell's colour: 0; -1 null grid, -2 cell out of range.
 int text_infogrid_SetCellColor(InfoGrid_t* grid, int row, int column, float r, float g, float b, float a);
+// Makes a cell flash (on 1) or stay lit: 0; -1 null grid, -2 cell out of range.
 int text_infogrid_SetCellFlash(InfoGrid_t* grid, int row, int column, int on);
+// A cell's justification (0..2): 0; -1 null grid, -2 cell out of range, -3 above 2.
 int text_infogrid_SetCellJustify(InfoGrid_t* grid, int row, int column, unsigned justify);
+// Shows (on 1) or hides the grid: 0, -1 null grid.
 int text_infogrid_EnableDraw(InfoGrid_t* grid, int on);
+// Places the grid with its right edge at its x (on 1) or centred on it: 0, -1 null grid.
 int text_infogrid_EnableRightJustify(InfoGrid_t* grid, int on);
+// Fixes a column's width instead of fitting it to its cells: 0; -1 null grid, -2 column out of range.
 int text_infogrid_FixColumnWidth(InfoGrid_t* grid, int column, float width);
 // The column's stored width (negative when fixed); the smallest positive normal float for a null grid or a
 // column out of range.
 float text_infogrid_GetColumnWidth(InfoGrid_t* grid, int column);
 // Raw width and height of row r (-1 the title): -1.0 null grid, -2.0 row out of range. The width also widens
 // the row's measured columns.
-float _InfogridCalcRawRowWidth(InfoGrid_t* grid, int r);
-float _InfogridCalcRawRowHeight(InfoGrid_t* grid, int r);
+// Row r's raw width (-1 the title), widening its measured columns: -1.0 null grid, -2.0 row out of range.
+float text_infogrid_CalcRawRowWidth(InfoGrid_t* grid, int r);
+// Row r's raw height (-1 the title): -1.0 null grid, -2.0 row out of range.
+float text_infogrid_CalcRawRowHeight(InfoGrid_t* grid, int r);
 // Measures the grid and, unless hidden, prints its title and cells and queues its background: 0, -1 null.
 int text_infogrid_Draw(InfoGrid_t* grid);

@@ -1,3 +1,5 @@
+// Game text objects, worked and drawn once a frame.
+//
 // Game text objects: pooled or caller-owned strings on screen with motion, blinking, limited life, callbacks
 // and colour lights, worked and drawn once a frame through the letter layer.
 #include "gamecore/text/text.h"
@@ -28,7 +30,7 @@ static GameTextLight_t _aGameTextLightHeap[TEXT_LIGHT_POOL];
 static int _nWalking;      // the active list is being walked: removals are marked, and swept afterwards
 static int _nMarkedRemove; // objects marked while walking
 
-void _GameTextResetLists(void)
+void text_ResetGameTextLists(void)
 {
     linklist_InitRoot(&_ActiveGameText, offsetof(GameText_t, Link));
     linklist_InitRoot(&_GameTextPool, offsetof(GameText_t, Link));
@@ -375,8 +377,8 @@ static void _Band(ARGBf_t* e, int first, int last, float c, float W, const ARGBf
 static void _BuildTextColor(int L, GameText_t* text)
 {
     const int E = 2 * (L + 1);
-    ARGBf_t* e = _aVertexColor;
-    _nVertexColorLength = L;
+    ARGBf_t* e = Text_aVertexColor;
+    Text_nVertexColorLength = L;
     for (int i = 0; i < E; i++)
         e[i] = text->Color;
     for (GameTextLight_t* light = (GameTextLight_t*)linklist_GetHead(&text->Lights); light;
@@ -456,7 +458,7 @@ static void _GameTextPrint(GameText_t* t, int length)
 
 int text_gametext_Draw(int layer)
 {
-    _bUseColorArray = 1;
+    Text_bUseColorArray = 1;
     _nWalking = 1;
     GameText_t* next;
     for (GameText_t* t = (GameText_t*)linklist_GetHead(&_ActiveGameText); t; t = next)
@@ -501,7 +503,7 @@ int text_gametext_Draw(int layer)
             _Finish(t);
     }
     _EndWalk();
-    _bUseColorArray = 0;
+    Text_bUseColorArray = 0;
     return 0;
 }
 

@@ -1,3 +1,5 @@
+// The game font's fixed glyph tables, shared with the archive builder.
+//
 // The game font's fixed tables: where each glyph sits in the 256 x 256 font texture, which glyph each
 // character shows, and where the accent marks sit; shared with the archive builder that draws the font.
 #pragma once

@@ -1,3 +1,5 @@
+// Info grids: small tables of text with a background.
+//
 // Info grids: small tables of text with a title, per-cell colour, justification and flashing, fitted or fixed
 // column widths and a background quad behind them.
 #include "gamecore/text/text_internal.h"
@@ -255,12 +257,12 @@ static void _UseFont(unsigned font)
 
 static float _FontHeight(unsigned font)
 {
-    if (font >= TEXT_MAX_FONTS || !_aFont[font].pMetrics)
+    if (font >= TEXT_MAX_FONTS || !Text_aFont[font].pMetrics)
         return 0.0f;
-    return (float)_aFont[font].pMetrics->nHeight;
+    return (float)Text_aFont[font].pMetrics->nHeight;
 }
 
-float _InfogridCalcRawRowWidth(InfoGrid_t* grid, int r)
+float text_infogrid_CalcRawRowWidth(InfoGrid_t* grid, int r)
 {
     if (!grid)
         return -1.0f;
@@ -305,7 +307,7 @@ float _InfogridCalcRawRowWidth(InfoGrid_t* grid, int r)
     return width;
 }
 
-float _InfogridCalcRawRowHeight(InfoGrid_t* grid, int r)
+float text_infogrid_CalcRawRowHeight(InfoGrid_t* grid, int r)
 {
     if (!grid)
         return -1.0f;
@@ -334,7 +336,7 @@ int text_infogrid_Draw(InfoGrid_t* grid)
     float H = 0.0f;
     for (int r = 0; r < grid->nRows; r++)
     {
-        _InfogridCalcRawRowWidth(grid, r);
+        text_infogrid_CalcRawRowWidth(grid, r);
         const InfoGridRow_t* row = &grid->pRows[r];
         for (int c = 0; c < grid->nColumns && c < row->nColumns; c++)
         {
@@ -343,29 +345,29 @@ int text_infogrid_Draw(InfoGrid_t* grid)
             if (v > maxWidth[c])
                 maxWidth[c] = v;
         }
-        rowHeight[r] = 1.25f * _InfogridCalcRawRowHeight(grid, r);
+        rowHeight[r] = 1.25f * text_infogrid_CalcRawRowHeight(grid, r);
         H += rowHeight[r];
     }
     float W = 0.0f;
     for (int c = 0; c < grid->nColumns; c++)
         W += maxWidth[c];
-    const float T = _InfogridCalcRawRowWidth(grid, -1);
+    const float T = text_infogrid_CalcRawRowWidth(grid, -1);
     if (T > W)
         W = T;
-    const float titleHeight = 1.25f * _InfogridCalcRawRowHeight(grid, -1);
+    const float titleHeight = 1.25f * text_infogrid_CalcRawRowHeight(grid, -1);
     H += titleHeight;
     if (grid->nFlags & INFOGRID_FLAG_HIDDEN)
         return 0;
 
     const unsigned font = Text_nCurFont;
     const float scale = Text_fScale;
-    const ARGBf_t defaultColor = _DefaultTextColor;
+    const ARGBf_t defaultColor = Text_DefaultColor;
     const int right = (grid->nFlags & INFOGRID_FLAG_RIGHT) != 0;
     const float L = right ? grid->fX - W : grid->fX - W * 0.5f;
     float top = grid->fY + H * 0.5f;
     if (grid->pszTitle && !((grid->nFlags & INFOGRID_FLAG_TITLE_FLASH) && _FlashHidden()))
     {
-        _DefaultTextColor = grid->TitleColor;
+        Text_DefaultColor = grid->TitleColor;
         _UseFont(grid->nTitleFont);
         Text_fScale = grid->fTitleScale * grid->fScale;
         text_PrintStr(L + (W - T) * 0.5f, top, grid->pszTitle);
@@ -389,14 +391,14 @@ int text_infogrid_Draw(InfoGrid_t* grid)
                 offset = w - cell->fWidth;
             if (cell->pszText && !((cell->nFlags & INFOGRID_CELL_FLASH) && _FlashHidden()))
             {
-                _DefaultTextColor = cell->Color;
+                Text_DefaultColor = cell->Color;
                 text_PrintStr(pen + offset, top, cell->pszText);
             }
             pen += w;
         }
         top -= rowHeight[r];
     }
-    _DefaultTextColor = defaultColor;
+    Text_DefaultColor = defaultColor;
     _UseFont(font);
     Text_fScale = scale;
 
@@ -404,7 +406,7 @@ int text_infogrid_Draw(InfoGrid_t* grid)
     {
         const unsigned aspect = (unsigned)grid->pBackground->TexInfo.aspectRatio;
         const float m = grid->fBackgroundMargin + 1.0f;
-        _TextQueueQuad(right ? grid->fX - W * 0.5f : grid->fX, grid->fY, grid->pBackground, W * m, H * m,
+        text_QueueQuad(right ? grid->fX - W * 0.5f : grid->fX, grid->fY, grid->pBackground, W * m, H * m,
                        (int)aspect, 0xFFFFFFu, 255, 1, 0);
     }
     return 0;

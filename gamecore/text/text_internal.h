@@ -3,12 +3,12 @@
 
 #include "gamecore/text/text.h"
 
-// Letters take their corner colours from _aVertexColor while set (entries as _BuildTextColor fills them
-// for a string of _nVertexColorLength characters).
-extern int _bUseColorArray;
-extern ARGBf_t _aVertexColor[TEXT_COLOR_ENTRIES];
-extern int _nVertexColorLength;
-extern ARGBf_t _DefaultTextColor;
+// Letters take their corner colours from Text_aVertexColor while set (entries as _BuildTextColor fills them
+// for a string of Text_nVertexColorLength characters).
+extern int Text_bUseColorArray;
+extern ARGBf_t Text_aVertexColor[TEXT_COLOR_ENTRIES];
+extern int Text_nVertexColorLength;
+extern ARGBf_t Text_DefaultColor;
 
 // Empties the active list and fills the object and light pools again.
-void _GameTextResetLists(void);
+void text_ResetGameTextLists(void);

@@ -1,3 +1,5 @@
+// Billboard cards' bases, pools, groups, steps and drawing.
+//
 // Billboard cards: the bases of the 2-D animations, the card pools and groups, the flipbook and alpha steps
 // and the cards' drawing.
 #include "gamecore/track/cardanim.h"

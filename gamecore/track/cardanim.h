@@ -1,3 +1,5 @@
+// Billboard cards that step through a flipbook or pulse their transparency.
+//
 // Billboard cards (object type 3): flipbook cards whose texture steps through the frames of a 2-D animation,
 // and alpha cards whose transparency pulses; cards of one group step together once a frame.
 #pragma once
@@ -77,15 +79,20 @@ CardAnimBase_t* cardanim_FindBase(const TexDef_t* key);
 // Object type 3's set-up: a flipbook card from args and args2, or an alpha card with args bit 30 (its draw
 // function becomes cardanim_DrawAlpha). The object stays plain when the pool is used up or (a flipbook card)
 // its mesh's texture has no base.
+// Sets up a flipbook card of object type 3 (an alpha card with args bit 30); plain when it cannot.
 void cardanim_AllocInstance(WorldOb_t* ob, WorldInstance_t* instance);
+// Sets up an alpha card of object type 3 from args and args2; plain when the pool is used up.
 void cardanim_AllocInstanceAlpha(WorldOb_t* ob, WorldInstance_t* instance);
-// A card decoded from args and args2 for base (its frame count bounds the frames); not listed in a group.
+// Decodes a flipbook card from args and args2 for base (its frame count bounds the frames); not listed in a
+// group.
 void cardanim_DecodeFrameCard(CardAnim_t* card, CardAnimBase_t* base, uint32_t args, uint16_t args2);
+// Decodes an alpha card's steps, delay and hold from args and args2.
 void cardanim_DecodeAlphaCard(CardAnimAlpha_t* card, uint32_t args, uint16_t args2);
-// One step: 1 while the card shows an animated state, 0 once it has stopped.
+// Steps a flipbook card: 1 while it shows an animated state, 0 once it has stopped.
 int cardanim_Work(CardAnim_t* card);
+// Steps an alpha card's transparency: 1 while it pulses, 0 once it holds at full.
 int cardanim_WorkAlpha(CardAnimAlpha_t* card);
-// The draw functions: the card stepped (its group once a frame), then drawn with its frame's texture or
-// its alpha.
+// Draws a flipbook card with its frame's texture (its group stepped once a frame).
 void cardanim_Draw(WorldOb_t* ob);
+// Draws an alpha card at its transparency (its group stepped once a frame).
 void cardanim_DrawAlpha(WorldOb_t* ob);

@@ -1,3 +1,5 @@
+// Truck mesh damage: the dented copy and its swap into the mesh.
+//
 // Truck mesh damage: the body's private copy built per level, dents applied to it, the copy swapped into
 // the mesh around the truck's drawing and the glow cards moved with their vertices.
 #include "gamecore/track/damage.h"

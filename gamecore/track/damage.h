@@ -1,3 +1,5 @@
+// Truck mesh damage, dented where the truck is hit.
+//
 // Truck mesh damage: a private copy of the body group of each level of a truck model that dents where it is
 // hit, swapped into the shared mesh while the truck is drawn; the mesh's glow cards follow the dents.
 #pragma once

@@ -1,3 +1,5 @@
+// Destructible objects' part map, descriptors, part types and hierarchy.
+//
 // Destructible objects: the part map, descriptors checked before use, types of parts with their meshes and
 // sphere ids, and the hierarchy nodes and string helpers they use.
 #include "gamecore/track/destruct.h"
@@ -14,10 +16,10 @@ static void _PrintNothing(const char*, ...) {}
 
 void (*Destruct_pfnPrint)(const char* format, ...) = _PrintNothing;
 float Destruct_afReciprocal[DESTRUCT_MAX_CHILDREN + 1];
-DestructType_t __aDestructibleObjectTable[DESTRUCT_MAX_TYPES];
-int __nNumDestructibleObjectTypes;
+static DestructType_t _aDestructibleObjectTable[DESTRUCT_MAX_TYPES];
+int Destruct_nNumObjectTypes;
 char pPartMapFileList[DESTRUCT_MAX_PARTMAP][DESTRUCT_NAME_SIZE];
-int __nCountPartmapEntries;
+int Destruct_nCountPartmapEntries;
 int Destruct_bEnabled;
 
 // The pools live in destruct_obj.cpp.
@@ -75,7 +77,7 @@ int hnode_GetNumChildren(const HNode_t* node)
 
 // ---- Strings ----
 
-int __myatoi(const char* s)
+int destruct_Atoi(const char* s)
 {
     int v = 0;
     for (; s && *s; s++)
@@ -84,7 +86,7 @@ int __myatoi(const char* s)
     return v;
 }
 
-char* __mystrcpy(char* dst, const char* src)
+char* destruct_StrCpy(char* dst, const char* src)
 {
     char* d = dst;
     while ((*d++ = *src++) != '\0')
@@ -107,9 +109,9 @@ int destruct_ModuleInit(void)
 void destruct_Reset(void)
 {
     destruct_ResetPools();
-    memset(__aDestructibleObjectTable, 0, sizeof __aDestructibleObjectTable);
-    __nNumDestructibleObjectTypes = 0;
-    __nCountPartmapEntries = 0;
+    memset(_aDestructibleObjectTable, 0, sizeof _aDestructibleObjectTable);
+    Destruct_nNumObjectTypes = 0;
+    Destruct_nCountPartmapEntries = 0;
 }
 
 // ---- Part map and descriptors ----
@@ -120,7 +122,7 @@ typedef struct PartMapRecord_s
 } PartMapRecord_t;
 
 // clang-format off
-const GameTagTemplateField_t __PartmapReadWriteTemplate[] = {
+const GameTagTemplateField_t Destruct_aPartmapReadWriteTemplate[] = {
     {"DESCRIPTOR_FILENAME", GAMETAG_TYPE_STRING, GAMETAG_STORE_U8, DESTRUCT_NAME_SIZE, offsetof(PartMapRecord_t, szName)},
     {"", 0, 0, 0, 0},
 };
@@ -174,7 +176,8 @@ int destruct_TrackInit(char letter)
     name[1] = letter;
     memset(_aPartMap, 0, sizeof _aPartMap);
     _pReadEnd = _aPartMap + DESTRUCT_MAX_PARTMAP;
-    if (gametag_ReadGameTagFile(name, __PartmapReadWriteTemplate, _aPartMap, _NextPartMap) != GAMETAG_OK)
+    if (gametag_ReadGameTagFile(name, Destruct_aPartmapReadWriteTemplate, _aPartMap, _NextPartMap) !=
+        GAMETAG_OK)
         return 0;
     int n = Gametag_nStructCount < DESTRUCT_MAX_PARTMAP ? Gametag_nStructCount : DESTRUCT_MAX_PARTMAP;
     for (int i = 0; i < n; i++)
@@ -182,7 +185,7 @@ int destruct_TrackInit(char letter)
         memcpy(pPartMapFileList[i], _aPartMap[i].szName, DESTRUCT_NAME_SIZE);
         pPartMapFileList[i][DESTRUCT_NAME_SIZE - 1] = '\0';
     }
-    __nCountPartmapEntries = n;
+    Destruct_nCountPartmapEntries = n;
     return 1;
 }
 
@@ -224,7 +227,7 @@ static int _SphereIds(const char* list, int ids[DESTRUCT_MAX_SPHERE_IDS], int* c
         if (!digit && len)
         {
             run[len] = '\0';
-            const int id = __myatoi(run);
+            const int id = destruct_Atoi(run);
             len = 0;
             if (id >= DESTRUCT_MAX_SPHERE_IDS || *count >= DESTRUCT_MAX_SPHERE_IDS)
                 return -1;
@@ -274,7 +277,7 @@ static int _FloatsSound(const DestructDesc_t* d)
 DestructType_t* destruct_PrepareType(Mesh3d_t* mesh, CollSphereList_t* spheres, const DestructDesc_t* descs,
                                      int count)
 {
-    if (!descs || count <= 0 || __nNumDestructibleObjectTypes >= DESTRUCT_MAX_TYPES)
+    if (!descs || count <= 0 || Destruct_nNumObjectTypes >= DESTRUCT_MAX_TYPES)
         return NULL;
     const int parts = descs[0].nNumParts;
     if (parts <= 0 || parts > DESTRUCT_MAX_PARTS || parts > count)
@@ -287,7 +290,7 @@ DestructType_t* destruct_PrepareType(Mesh3d_t* mesh, CollSphereList_t* spheres, 
         Destruct_pfnPrint("Destruct: the parts' parents form no tree\n");
         return NULL;
     }
-    DestructType_t* t = &__aDestructibleObjectTable[__nNumDestructibleObjectTypes];
+    DestructType_t* t = &_aDestructibleObjectTable[Destruct_nNumObjectTypes];
     memset(t, 0, sizeof *t);
     memset(t->anSpherePart, DESTRUCT_NO_PART, sizeof t->anSpherePart);
     t->pMesh = mesh;
@@ -377,7 +380,7 @@ DestructType_t* destruct_PrepareType(Mesh3d_t* mesh, CollSphereList_t* spheres, 
                     break;
                 }
     }
-    __nNumDestructibleObjectTypes++;
+    Destruct_nNumObjectTypes++;
     return t;
 }
 
@@ -385,9 +388,9 @@ DestructType_t* destruct_PreprocessMesh(Mesh3d_t* mesh, const char* descriptorNa
 {
     if (!mesh)
         return NULL;
-    for (int i = 0; i < __nNumDestructibleObjectTypes; i++)
-        if (__aDestructibleObjectTable[i].pMesh == mesh)
-            return &__aDestructibleObjectTable[i];
+    for (int i = 0; i < Destruct_nNumObjectTypes; i++)
+        if (_aDestructibleObjectTable[i].pMesh == mesh)
+            return &_aDestructibleObjectTable[i];
     static DestructDesc_t records[DESTRUCT_MAX_RECORDS];
     const int n = destruct_ReadDescriptors(descriptorName, records);
     return n ? destruct_PrepareType(mesh, mesh->pCollSphereList, records, n) : NULL;

@@ -1,3 +1,5 @@
+// Destructible objects: fences and stands whose parts break off when hit.
+//
 // Destructible objects (object type 7): fences and stands built of a tree of parts; a hit sends a shock
 // through the tree, parts that take more than their threshold break off as free objects that tumble on their
 // own, and an object dies after enough strong hits. Also the hierarchy nodes the parts hang from.
@@ -113,15 +115,13 @@ typedef struct DestructState_s
     struct ActsysDynamic_s* pRecord;
 } DestructState_t;
 
-extern const CollClass_t __DestructSysCollInfo;
 // The part map's and the descriptors' tagged-record templates.
-extern const GameTagTemplateField_t __PartmapReadWriteTemplate[];
+extern const GameTagTemplateField_t Destruct_aPartmapReadWriteTemplate[];
 extern const GameTagTemplateField_t destruct_ReadWriteTemplate[];
 extern float Destruct_afReciprocal[DESTRUCT_MAX_CHILDREN + 1];
-extern DestructType_t __aDestructibleObjectTable[DESTRUCT_MAX_TYPES];
-extern int __nNumDestructibleObjectTypes;
+extern int Destruct_nNumObjectTypes;
 extern char pPartMapFileList[DESTRUCT_MAX_PARTMAP][DESTRUCT_NAME_SIZE];
-extern int __nCountPartmapEntries;
+extern int Destruct_nCountPartmapEntries;
 extern int Destruct_bEnabled;
 extern uint32_t Destruct_nRandom; // particles' own generator: what they look like is never raced against
 // Diagnostics (printf-like); prints nothing unless replaced.
@@ -160,23 +160,36 @@ void destruct_PartWorldPos(const DestructState_t* state, int part, Vec3_t* out);
 int destruct_Collide(WorldColl_t* self, WorldColl_t* other, Vec3_t* point, Vec3_t* normal, Vec3_t* push,
                      int arg);
 // The object type's functions.
+// Prepares the placed object's type from its descriptor; one with a bad descriptor index is kept out of
+// sight.
 void destruct_Init(WorldOb_t* ob, WorldInstance_t* instance);
+// The placed destructible as a resting free object of its whole part tree; NULL for a bad descriptor or pool.
 ActsysImmd_t* destruct_instToImmdFunc(WorldInstance_t* instance);
+// Makes the resting object live in the world, colliding once the collision system is set up; NULL when
+// outside.
 ActsysDynamic_t* destruct_ImmdToDynamic(ActsysImmd_t* immediate);
+// Starts the live object's countdown instead of converting it; always NULL.
 ActsysImmd_t* destruct_DynamicToImmd(ActsysDynamic_t* dynamic);
+// Steps a live destructible: gravity on each sphere of the parts it carries, or its release once dead.
 void destruct_Work(WorldOb_t* ob);
+// Draws the parts the object still carries (a mesh without state as plain scenery).
 void destruct_Draw(WorldOb_t* ob);
 // An empty race process.
 void destruct_GeneralWork(void);
 
 // Hierarchy nodes.
+// Makes node a lone node: no parent, no children, no sibling.
 void hnode_InitNode(HNode_t* node);
 // Links child under parent (either initialised first when it is not); the child.
 HNode_t* hnode_Link(HNode_t* parent, HNode_t* child);
+// Takes node out of its parent's children (nothing without a parent).
 void hnode_Unlink(HNode_t* node);
+// The node's parent, or null.
 HNode_t* hnode_GetParent(const HNode_t* node);
+// The number of the node's children.
 int hnode_GetNumChildren(const HNode_t* node);
 
 // The decimal value of every digit of s, other characters skipped.
-int __myatoi(const char* s);
-char* __mystrcpy(char* dst, const char* src);
+int destruct_Atoi(const char* s);
+// Copies src with its terminator into dst; dst.
+char* destruct_StrCpy(char* dst, const char* src);

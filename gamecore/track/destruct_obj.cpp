@@ -1,3 +1,5 @@
+// Destructible free objects: their bodies, shocks, liberation, death and drawing.
+//
 // Destructible free objects: pooled records, the rigid body of the parts still carried, shocks through the
 // part tree, liberation of a part as a new object, death after enough hits, gravity per sphere and drawing.
 #include "gamecore/track/destruct.h"
@@ -14,7 +16,7 @@
 // clang-format off
 // An object of the handler matrix (class 0) at collision level 2, so that the trucks (level 5 and 4) strike it.
 //                                          flags id  class group level arg impulse restitution spin
-const CollClass_t __DestructSysCollInfo = { 0,    0,  0,    255,  2,    0,  0.75f,  0.05f,      0.05f };
+static const CollClass_t _DestructSysCollInfo = { 0,    0,  0,    255,  2,    0,  0.75f,  0.05f,      0.05f };
 // clang-format on
 
 #define _SPEED_WOBBLE 3.0f
@@ -398,7 +400,7 @@ static int _TransformSpheres(WorldOb_t* ob, CollSphereList_t* spheres, CollSpher
 
 void destruct_Init(WorldOb_t* ob, WorldInstance_t* instance)
 {
-    if (!instance || instance->args >= (uint32_t)__nCountPartmapEntries)
+    if (!instance || instance->args >= (uint32_t)Destruct_nCountPartmapEntries)
     {
         Destruct_pfnPrint("Invalid destructible object descriptor table index (worldob args)");
         // Not in the world yet, so it is kept out of sight rather than unlinked.
@@ -411,7 +413,7 @@ void destruct_Init(WorldOb_t* ob, WorldInstance_t* instance)
 
 ActsysImmd_t* destruct_instToImmdFunc(WorldInstance_t* instance)
 {
-    if (!instance || (instance->args & 0xFF) >= (uint32_t)__nCountPartmapEntries)
+    if (!instance || (instance->args & 0xFF) >= (uint32_t)Destruct_nCountPartmapEntries)
     {
         Destruct_pfnPrint("Invalid destructible object descriptor table index (worldob 'args')");
         return NULL;
@@ -458,7 +460,7 @@ ActsysDynamic_t* destruct_ImmdToDynamic(ActsysImmd_t* immediate)
         WorldColl_t* wc = worldcoll_Alloc(1);
         if (wc)
         {
-            syscoll_Init(&st->SysColl, &__DestructSysCollInfo, destruct_Collide, NULL);
+            syscoll_Init(&st->SysColl, &_DestructSysCollInfo, destruct_Collide, NULL);
             st->SysColl.pWorldColl = wc;
             st->SysColl.pUser = st;
             const int flags =

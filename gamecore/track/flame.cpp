@@ -1,3 +1,5 @@
+// Tallies of the truck flames each race loaded.
+//
 // The truck flames' race bookkeeping: tallies of the flame loads of this race's trucks and the one line that
 // names a truck whose flames are missing.
 #include "gamecore/track/flame.h"

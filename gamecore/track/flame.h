@@ -1,3 +1,5 @@
+// Which trucks' flames loaded for a race, and the one line naming those missing.
+//
 // The truck flames' race bookkeeping: which trucks' flame sets loaded for this race, told once when a race
 // runs trucks without flames (an archive missing their frames), from the race's first frame.
 #pragma once
@@ -11,8 +13,9 @@ void flame_Reset(void);
 void flame_NoteLoad(const char* name, int ok);
 // Race process: in its first frame after a reset, prints one line when trucks of this race have no flames.
 void flame_Work(void);
-// Trucks whose flames loaded / did not load since the last reset.
+// The trucks whose flames loaded since the last reset.
 int flame_TrucksWithFlames(void);
+// The trucks whose flames did not load since the last reset.
 int flame_TrucksWithoutFlames(void);
 // 1 once flame_Work has reported (or had nothing to report) since the last reset.
 int flame_Reported(void);

@@ -1,3 +1,5 @@
+// Game collision objects: tables, handlers, builders and responses.
+//
 // Game collision objects: the id and class tables, the handler matrix, the builders of collision objects and
 // the plain objects' responses to objects and to the terrain.
 #include "gamecore/track/gamecoll.h"
@@ -22,8 +24,9 @@
 static void _PrintNothing(const char*, ...) {}
 void (*Gamecoll_pfnPrint)(const char* format, ...) = _PrintNothing;
 
+// The ids and their names.
 // clang-format off
-const GameCollId_t _aGameCollId[GAMECOLL_NUM_IDS] = {
+static const GameCollId_t _aGameCollId[GAMECOLL_NUM_IDS] = {
     { 0, {'N','O','N','E','_','_','_','_'}}, { 1, {'S','M','L','N','I','T','R','O'}},
     { 2, {'M','E','D','N','I','T','R','O'}}, { 3, {'L','R','G','N','I','T','R','O'}},
     { 4, {'S','F','L','T','N','T','R','O'}}, { 5, {'M','F','L','T','N','T','R','O'}},
@@ -41,8 +44,9 @@ const GameCollId_t _aGameCollId[GAMECOLL_NUM_IDS] = {
     {28, {'W','R','E','C','K','_','_','_'}}, {29, {'P','A','R','T','S','_','_','_'}},
 };
 
+// The class records by id.
 //                                                  flags  id  kind group level spare impulse restit. spin
-const SysCollInfo_t __GlobalSysCollInfo[GAMECOLL_NUM_IDS] = {
+static const SysCollInfo_t _aGlobalSysCollInfo[GAMECOLL_NUM_IDS] = {
     {0x00,  0, 255, 255, 0, 0, 0.00f, 0.00f, 0.00f},
     {0x10,  1,   4, 255, 2, 0, 0.00f, 0.00f, 0.00f}, {0x10,  2,   4, 255, 2, 0, 0.00f, 0.00f, 0.00f},
     {0x10,  3,   4, 255, 2, 0, 0.00f, 0.00f, 0.00f}, {0x10,  4,   4,   1, 2, 0, 0.00f, 0.00f, 0.00f},
@@ -148,7 +152,7 @@ const char* gamecoll_MapObjectIdToName(int16_t id)
 
 const SysCollInfo_t* gamecoll_MapObjectIdToInfo(int16_t id)
 {
-    return id >= 0 && id < GAMECOLL_NUM_IDS ? &__GlobalSysCollInfo[id] : &GameColl_DefaultInfo;
+    return id >= 0 && id < GAMECOLL_NUM_IDS ? &_aGlobalSysCollInfo[id] : &GameColl_DefaultInfo;
 }
 
 // The extra query of a kind.

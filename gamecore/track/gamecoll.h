@@ -1,3 +1,5 @@
+// Game collision objects: ids, classes, handlers and their builders.
+//
 // Game collision objects: the game's collision ids with their class records, the 5 x 5 matrix of handlers
 // by the kinds of two touching objects, the builders of collision objects for racers, placed instances and
 // loose parts, and the game's own responses of plain objects to each other and to the terrain.
@@ -98,9 +100,7 @@ static_assert(sizeof(GameObjectSound_t) == 80, "an object's sound data is 80 byt
 
 typedef struct Racer_s Racer_t;
 
-// The ids and their names; the class records (the default one for ids of 30 and over apart).
-extern const GameCollId_t _aGameCollId[GAMECOLL_NUM_IDS];
-extern const SysCollInfo_t __GlobalSysCollInfo[GAMECOLL_NUM_IDS];
+// The class record of the ids of 30 and over (the ids below have one each).
 extern const SysCollInfo_t GameColl_DefaultInfo;
 // The game's handlers by the kinds of the two objects: row the first, column the second.
 extern WorldCollObjectToObjectHandler_t aGameCollHandler[GAMECOLL_NUM_KINDS * GAMECOLL_NUM_KINDS];

@@ -1,3 +1,5 @@
+// Frame-animated objects' loading, list, frame state and commands.
+//
 // Frame-animated objects: loading the animation data of each level of detail, the list of animated objects,
 // the frame state and its setters, and the tripwire commands.
 #include "gamecore/track/genanim.h"

@@ -1,3 +1,5 @@
+// Frame-animated objects, posed each draw from keyframe tracks.
+//
 // Frame-animated objects: keyframe tracks per level of detail that pose a mesh's groups at each draw, the
 // glow cards and sound emitters carried along with the groups, and the commands tripwires, the weather and
 // the power-ups drive them with (object type 8).
@@ -135,8 +137,10 @@ void genanim_Init(WorldOb_t* ob, WorldInstance_t* instance);
 // The standard conversion with the instance's animation (loaded once per instance) carried in the record;
 // NULL when the immediate pool is used up.
 ActsysImmd_t* genanim_instToImmdFunc(WorldInstance_t* instance);
-// The standard conversions, carrying the animation across (the live object's user object).
+// The live object made from the immediate record, the animation carried across as the live object's user
+// object; NULL when it cannot be made.
 ActsysDynamic_t* genanim_ImmdToDynamic(ActsysImmd_t* immediate);
+// The immediate record made from the live object, the animation carried across; NULL when it cannot be made.
 ActsysImmd_t* genanim_DynamicToImmd(ActsysDynamic_t* dynamic);
 
 // Loads the animation of meshName's levels of detail from mesh down into *out (NULL when the top level has
@@ -164,12 +168,17 @@ GenAnimInfo_t* genanim_FindGACookie(int genanimId);
 // The record's user word.
 uint32_t genanim_GetGAUserData(GenAnimInfo_t* info);
 // The setters: 0, or a negative range result.
+// Stores the record's user word: 0.
 int genanim_SetGAUserData(GenAnimInfo_t* info, uint32_t word);
+// The function called before each draw of the record (null for none): 0.
 int genanim_SetDrawCB(GenAnimInfo_t* info, GenAnimDrawCB_t fn);
+// The function called for each group drawn (null for none): 0.
 int genanim_SetGroupCB(GenAnimInfo_t* info, GenAnimGroupCB_t fn);
 // Stored as 0 or 1.
 int genanim_SetDrawFlag(GenAnimInfo_t* info, int flag);
+// The frames added at each work step: 0.
 int genanim_SetFrameRate(GenAnimInfo_t* info, float rate);
+// The loops played before the frame holds at the last: 0.
 int genanim_SetLoopCount(GenAnimInfo_t* info, uint32_t loops);
 // -1 first < 0, -2 first > last, -3 last >= GENANIM_FRAME_LIMIT.
 int genanim_SetFrameRange(GenAnimInfo_t* info, float first, float last);

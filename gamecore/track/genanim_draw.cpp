@@ -1,3 +1,5 @@
+// Posing and drawing frame-animated objects.
+//
 // Frame-animated objects: posing a level's groups from its tracks at the current frame and drawing them,
 // mirrored on a mirrored track, with the bound glow cards and sound emitters moved to the pose.
 #include "gamecore/track/genanim.h"

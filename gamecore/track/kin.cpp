@@ -1,3 +1,5 @@
+// Kinematic figures' animation slots, frame advance and posing.
+//
 // Kinematic figures: the animation slots, random attaching, frame advance with follow-ons, and posing the
 // joints from their channels.
 #include "gamecore/track/kin.h"

@@ -1,3 +1,5 @@
+// Kinematic figures: jointed models posed from keyframed rotations.
+//
 // Kinematic figures: jointed models whose joints are posed from keyframed rotation channels, with eleven
 // animation slots playing at once, animations chosen at random per slot and follow-on animations.
 #pragma once
@@ -144,9 +146,11 @@ uint32_t kin_Random(KinInstance_t* kin);
 int kin_attach_anim(KinInstance_t* kin, uint32_t animId, int slot, int loop);
 // Empties the slot; 0.
 int kin_release_anim(KinInstance_t* kin, int slot);
+// Empties every slot of the figure.
 void kin_release_all_anims(KinInstance_t* kin);
 // The slot's time scale (slot -1: slot 0).
 void kin_set_scale(KinInstance_t* kin, int slot, float timeScale);
+// Lets slot take random animations by itself (on 1) or not; nothing for a slot out of range.
 void kin_SetAutoAttach(KinInstance_t* kin, int slot, int on);
 // Visits the eleven slots once from the rotating index: a free slot with auto-attach gets one of its
 // candidates whose chance reaches a random draw, not looping.

@@ -1,3 +1,5 @@
+// Kinematic models read from the archive and found by key.
+//
 // Kinematic models: the archive's model objects checked and read, and the registry of the track's models
 // found by the key the world's instances name them with.
 #include "gamecore/track/kin.h"

@@ -1,3 +1,5 @@
+// Kinematic figures in the world: records, set-ups, conversions, steps and drawing.
+//
 // Kinematic figures in the world: figure records, the meander and non-animal set-ups, the activation
 // conversions, and each figure's step and drawing through the engine's kin meshes.
 #include "gamecore/track/kinai.h"

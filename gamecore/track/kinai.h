@@ -1,3 +1,5 @@
+// Kinematic figures placed in the world and made live by the activation.
+//
 // Kinematic figures in the world: the figure records tying a jointed figure to its placed instance and the
 // track's paths, the activation conversions that make and release them, and their work and drawing.
 #pragma once
@@ -48,9 +50,9 @@ void kinai_alloc_ai_instance(WorldOb_t* ob, WorldInstance_t* instance);
 // the pools are used up.
 KinAIInstance_t* kinai_alloc_ai_instance_real(const void* modelRef, WorldInstance_t* instance,
                                               ActsysImmd_t* immediate);
-// The activation's conversions: the live figure (the immediate record freed), or NULL with the record kept;
-// the immediate record holding the figure's pose (the figure released), or NULL with the figure kept.
+// The live figure made from the immediate record (the record freed), or NULL with the record kept.
 ActsysDynamic_t* kinai_AllocDynamicFromImmd(ActsysImmd_t* immediate);
+// The immediate record holding the figure's pose (the figure released), or NULL with the figure kept.
 ActsysImmd_t* kinai_AllocImmdFromDynamic(ActsysDynamic_t* dynamic);
 // Takes the figure's world object out of the world and returns its records.
 void kinai_ReleaseAIInstance(KinAIInstance_t* figure);

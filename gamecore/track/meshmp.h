@@ -1,3 +1,5 @@
+// The multipass drawer, which draws a group's triangles again with other materials.
+//
 // The multipass drawer: the triangles a multipass group draw prepared, drawn again with other textures and
 // blending, material by material or all with one material.
 #pragma once

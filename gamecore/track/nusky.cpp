@@ -1,3 +1,5 @@
+// The sky's definitions, state and loading.
+//
 // Sky definitions and module state: the compiled and archive definitions, the track's sky, its sun and
 // flare textures, loading a sky and making it current.
 #include "gamecore/track/nusky_internal.h"
@@ -66,7 +68,7 @@ const GameTagTemplateField_t nusky_SkyReadWriteTemplate[] = {
 #undef NUSKY_U16
 #undef NUSKY_ROW
 
-NuskyFlare_t _LensFlare[NUSKY_NUM_FLARES] = {
+NuskyFlare_t Nusky_aLensFlare[NUSKY_NUM_FLARES] = {
     // texture        position size
     {"T_FFLR1_A20",    1.0f,   100.0f, nullptr},
     {"T_FFLR3_A20",    0.75f,  50.0f,  nullptr},
@@ -97,21 +99,21 @@ int Nusky_anSunScreen[2] = {-1, -1};
 float Nusky_fWhiteSatDelta;
 float Nusky_fCloudAlphaScale = 1.0f;
 
-TexDef_t* _pSunTexture;
-NuskyGridEntry_t* _pSkyGrid;
-int _nSkyGridSide = 1;
-float _fSkyTanHalfView;
-Xfm_t _SkyXfm;
-float _afSkyRecip[64];
-uint16_t _nSkyScroll;
-uint16_t _nSkyFrameKey;
-float _fSkySunTime;
-int _bSkyAmbientOverride;
-float _afSkyAmbientOverride[4];
-Mesh3dVtxCache_t _aSkyVtxPool[NUSKY_MAX_CLOUD_VERTICES];
-int _nSkyVtxUsed;
+TexDef_t* Nusky_pSunTexture;
+NuskyGridEntry_t* Nusky_pGrid;
+int Nusky_nGridSide = 1;
+float Nusky_fTanHalfView;
+Xfm_t Nusky_Xfm;
+float Nusky_afRecip[64];
+uint16_t Nusky_nScroll;
+uint16_t Nusky_nFrameKey;
+float Nusky_fSunTime;
+int Nusky_bAmbientOverride;
+float Nusky_afAmbientOverride[4];
+Mesh3dVtxCache_t Nusky_aVtxPool[NUSKY_MAX_CLOUD_VERTICES];
+int Nusky_nVtxUsed;
 
-void _SkyCompiledDefinitions(NuskyDef_t list[NUSKY_NUM_SKIES])
+void nusky_GetCompiledDefinitions(NuskyDef_t list[NUSKY_NUM_SKIES])
 {
     memset(list, 0, sizeof(NuskyDef_t) * NUSKY_NUM_SKIES);
     for (int i = 0; i < NUSKY_NUM_SKIES; i++)
@@ -139,14 +141,14 @@ int nusky_ModuleInit(void)
 {
     Nusky_bSkyReady = 0;
     Nusky_bFlareMissing = 0;
-    _pSunTexture = nullptr;
+    Nusky_pSunTexture = nullptr;
     nusky_pCurrentSky = nullptr;
-    _SkyCompiledDefinitions(_SkyList);
-    _afSkyRecip[0] = 0.0f;
+    nusky_GetCompiledDefinitions(_SkyList);
+    Nusky_afRecip[0] = 0.0f;
     for (int i = 1; i < 64; i++)
-        _afSkyRecip[i] = 1.0f / (float)i;
-    _SkyBuildMaterial();
-    xfm_BuildScale1(&_SkyXfm, 1.0f);
+        Nusky_afRecip[i] = 1.0f / (float)i;
+    nusky_BuildMaterial();
+    xfm_BuildScale1(&Nusky_Xfm, 1.0f);
     Nusky_nSunSize = NUSKY_SUN_MIN_SIZE;
     Nusky_nSunSizeDelta = 0;
     nusky_fWhiteSat = 0.0f;
@@ -166,7 +168,7 @@ int nusky_LoadSkies(const char* objectName)
 {
     // Read over a copy, so that a damaged object leaves the compiled definitions whole.
     static NuskyDef_t s_read[NUSKY_NUM_SKIES];
-    _SkyCompiledDefinitions(s_read);
+    nusky_GetCompiledDefinitions(s_read);
     _pSkyReadEnd = s_read + NUSKY_NUM_SKIES;
     // A set read only in part would mix its skies with the compiled ones: only a whole read replaces them.
     int ok =
@@ -175,7 +177,7 @@ int nusky_LoadSkies(const char* objectName)
     if (ok)
         memcpy(_SkyList, s_read, sizeof _SkyList);
     else
-        _SkyCompiledDefinitions(_SkyList);
+        nusky_GetCompiledDefinitions(_SkyList);
     for (NuskyDef_t& d : _SkyList)
         if (!d.szDefaultTrackSkyMap[0])
             strcpy(d.szDefaultTrackSkyMap, NUSKY_MAP_ALL_SKY0);
@@ -185,16 +187,16 @@ int nusky_LoadSkies(const char* objectName)
 void nusky_Reset(void)
 {
     Nusky_bFlareMissing = 1;
-    _pSunTexture = nullptr;
-    for (NuskyFlare_t& f : _LensFlare)
+    Nusky_pSunTexture = nullptr;
+    for (NuskyFlare_t& f : Nusky_aLensFlare)
         f.pTexture = nullptr;
-    _fSkySunTime = 0.0f;
+    Nusky_fSunTime = 0.0f;
     if (!nusky_LoadSkies(NUSKY_DEFS_OBJECT))
         _printfEmpty("Unable to load sky file -- reverting to #define array");
     // The last mode's memory is gone: no sky is loaded or current any more.
     Nusky_bSkyReady = 0;
     nusky_pCurrentSky = nullptr;
-    _pSkyGrid = nullptr;
+    Nusky_pGrid = nullptr;
     for (NuskyDef_t& d : _SkyList)
     {
         d.nFlags &= (uint16_t)~NUSKY_FLAG_LOADED;
@@ -202,10 +204,10 @@ void nusky_Reset(void)
         d.pCloudTexture = nullptr;
         d.fOOSunCycleTime = d.fSunCycleTime > 1.0f ? 1.0f / d.fSunCycleTime : 0.0f;
     }
-    _nSkyVtxUsed = 0;
-    xfm_BuildScale1(&_SkyXfm, 1.0f);
-    _bSkyAmbientOverride = 0;
-    for (float& v : _afSkyAmbientOverride)
+    Nusky_nVtxUsed = 0;
+    xfm_BuildScale1(&Nusky_Xfm, 1.0f);
+    Nusky_bAmbientOverride = 0;
+    for (float& v : Nusky_afAmbientOverride)
         v = 1.0f;
     Nusky_fCloudAlphaScale = 1.0f;
     world_SetWhiteSat(0.0f);
@@ -232,11 +234,11 @@ int nusky_LoadTrack(char trackLetter)
     nusky_Init(sky);
     char name[] = NUSKY_SUN_TEXTURE;
     name[1] = trackLetter;
-    _pSunTexture = _LoadTexture(name);
-    Nusky_bFlareMissing = _pSunTexture == nullptr;
-    if (!_pSunTexture)
+    Nusky_pSunTexture = _LoadTexture(name);
+    Nusky_bFlareMissing = Nusky_pSunTexture == nullptr;
+    if (!Nusky_pSunTexture)
         _printfEmpty("sky: Missing sun texture %s, sun disabled\n", name);
-    for (NuskyFlare_t& f : _LensFlare)
+    for (NuskyFlare_t& f : Nusky_aLensFlare)
     {
         f.pTexture = _LoadTexture(f.pszTexture);
         if (!f.pTexture)
@@ -255,7 +257,7 @@ int nusky_Init(int sky)
         return 0;
     int half = (Viewport_fov + 2730) / 2;
     float c = xmath_cos(half);
-    _fSkyTanHalfView = c > 0.0f ? xmath_sin(half) / c : 0.0f;
+    Nusky_fTanHalfView = c > 0.0f ? xmath_sin(half) / c : 0.0f;
 
     // Only a mesh object is taken for the dome.
     void* mesh = obsys_Load(d->szDomeMeshName);
@@ -278,13 +280,13 @@ int nusky_Init(int sky)
     d->nBlockMask = (uint16_t)((1u << d->nBlockSizeLB2) - 1);
     d->fBlockSize = (float)(1u << d->nBlockSizeLB2);
     // One cache serves every sky of the mode; it lives as long as the mode's memory.
-    if (!_pSkyGrid)
-        _pSkyGrid = (NuskyGridEntry_t*)sysmem_fSafeAlloc(sizeof(NuskyGridEntry_t) * NUSKY_GRID_SIDE *
-                                                         NUSKY_GRID_SIDE);
-    if (!_pSkyGrid)
+    if (!Nusky_pGrid)
+        Nusky_pGrid = (NuskyGridEntry_t*)sysmem_fSafeAlloc(sizeof(NuskyGridEntry_t) * NUSKY_GRID_SIDE *
+                                                           NUSKY_GRID_SIDE);
+    if (!Nusky_pGrid)
         return 0;
     for (int i = 0; i < NUSKY_GRID_SIDE * NUSKY_GRID_SIDE; i++)
-        _pSkyGrid[i].nFrameKey = NUSKY_STALE_KEY;
+        Nusky_pGrid[i].nFrameKey = NUSKY_STALE_KEY;
     d->nFlags |= NUSKY_FLAG_LOADED;
     Nusky_bSkyReady = 1;
     return 1;
@@ -317,10 +319,10 @@ int nusky_SetSky(int sky)
         l.fRadialAttenuation2 = l.fRadialAttenuation * l.fRadialAttenuation;
         l.fOOSpeedTicks = l.nSpeed ? 1.0f / ((float)l.nSpeed * 60.0f) : 0.0f;
     }
-    _nSkyGridSide = nusky_GridSide(d);
+    Nusky_nGridSide = nusky_GridSide(d);
     float world = World_pMesh ? World_pMesh->Bound.fBoundRadius : 0.0f;
     float dome = d->pDomeMesh->Bound.fBoundRadius;
-    xfm_BuildScale1(&_SkyXfm, world > 0.0f && dome > 0.0f ? 1.1f * world / dome : 1.0f);
+    xfm_BuildScale1(&Nusky_Xfm, world > 0.0f && dome > 0.0f ? 1.1f * world / dome : 1.0f);
     for (uint32_t i = 0; i < d->pDomeMesh->nMtlCount; i++)
         d->pDomeMesh->pMtl[i].nFlags |= MESH3D_MTL_TWO_SIDED;
     nusky_pCurrentSky = d;
@@ -337,11 +339,11 @@ float nusky_SetCloudPlaneAlphaScale(float scale)
 
 void nusky_AmbientOverride(int on, float red, float green, float blue, float intensity)
 {
-    _bSkyAmbientOverride = on;
+    Nusky_bAmbientOverride = on;
     if (!on)
         return;
-    _afSkyAmbientOverride[0] = red;
-    _afSkyAmbientOverride[1] = green;
-    _afSkyAmbientOverride[2] = blue;
-    _afSkyAmbientOverride[3] = intensity;
+    Nusky_afAmbientOverride[0] = red;
+    Nusky_afAmbientOverride[1] = green;
+    Nusky_afAmbientOverride[2] = blue;
+    Nusky_afAmbientOverride[3] = intensity;
 }

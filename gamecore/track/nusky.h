@@ -1,3 +1,5 @@
+// The sky: dome, sun, clouds, sky lights, ambient light and lens flare.
+//
 // Sky: the definitions read from the archive, the dome that follows the camera, the sun, the scrolling cloud
 // layer lit by up to three moving sky lights, the sky's ambient light and the lens flare.
 #pragma once

@@ -1,3 +1,5 @@
+// The sky's scrolling cloud layer.
+//
 // The sky's cloud layer: a textured plane above the camera in blocks that scroll, cut finer near the camera
 // and near the sky lights, each grid point transformed and lit once a frame through a frame-keyed cache.
 #include "gamecore/track/nusky_internal.h"
@@ -11,7 +13,7 @@
 
 int nusky_CloudBlockLevel(const NuskyDef_t* sky, float camX, float camZ, float x, float z)
 {
-    int f = _SkyInt(std::fabs(camX - x) + std::fabs(camZ - z)) >> (sky->nBlockSizeLB2 - 3);
+    int f = nusky_ToInt(std::fabs(camX - x) + std::fabs(camZ - z)) >> (sky->nBlockSizeLB2 - 3);
     int level = f <= 15 ? 2 : f < 32 ? 1 : 0;
     for (const NuskyLight_t& l : sky->aLight)
     {
@@ -81,24 +83,24 @@ typedef struct
 // the grid or no record is left.
 static Mesh3dVtxCache_t* _GridVertex(const CloudFrame_t* f, float x, float z)
 {
-    int gx = (_SkyInt(x - (float)f->nScroll) >> f->nShift) - f->nX0;
-    int gz = (_SkyInt(z) >> f->nShift) - f->nZ0;
+    int gx = (nusky_ToInt(x - (float)f->nScroll) >> f->nShift) - f->nX0;
+    int gz = (nusky_ToInt(z) >> f->nShift) - f->nZ0;
     if (gx < 0 || gx >= f->nSide || gz < 0 || gz >= f->nSide)
         return nullptr;
-    NuskyGridEntry_t* e = &_pSkyGrid[gx * f->nSide + gz];
-    if (e->nFrameKey == _nSkyFrameKey && e->nVtxIndex < _nSkyVtxUsed)
-        return &_aSkyVtxPool[e->nVtxIndex];
-    if (_nSkyVtxUsed >= NUSKY_MAX_CLOUD_VERTICES)
+    NuskyGridEntry_t* e = &Nusky_pGrid[gx * f->nSide + gz];
+    if (e->nFrameKey == Nusky_nFrameKey && e->nVtxIndex < Nusky_nVtxUsed)
+        return &Nusky_aVtxPool[e->nVtxIndex];
+    if (Nusky_nVtxUsed >= NUSKY_MAX_CLOUD_VERTICES)
         return nullptr;
-    Mesh3dVtxCache_t* v = &_aSkyVtxPool[_nSkyVtxUsed];
+    Mesh3dVtxCache_t* v = &Nusky_aVtxPool[Nusky_nVtxUsed];
     const Vec3_t p = {{x, f->fY, z}};
     const float(*m)[3] = Xfm_pStackTop->fwd;
     for (int a = 0; a < 3; a++)
         v->CamPos.p[a] = p.p[0] * m[0][a] + p.p[1] * m[1][a] + p.p[2] * m[2][a] + m[3][a];
     nusky_LightCloudLayerVertex(f->sky, &f->Cam, x, z, &v->Vtx);
     mesh3d_ProjectVertex(v);
-    e->nVtxIndex = (uint16_t)_nSkyVtxUsed++;
-    e->nFrameKey = _nSkyFrameKey;
+    e->nVtxIndex = (uint16_t)Nusky_nVtxUsed++;
+    e->nFrameKey = Nusky_nFrameKey;
     return v;
 }
 
@@ -107,7 +109,7 @@ static void _DrawBlock(const CloudFrame_t* f, int x, int z)
 {
     const NuskyDef_t* sky = f->sky;
     int n = 1 << nusky_CloudBlockLevel(sky, f->Cam.p[0], f->Cam.p[2], (float)x, (float)z);
-    float cell = sky->fBlockSize * _afSkyRecip[n], step = sky->fTileFactor * _afSkyRecip[n];
+    float cell = sky->fBlockSize * Nusky_afRecip[n], step = sky->fTileFactor * Nusky_afRecip[n];
     static const int kOffset[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++)
@@ -135,17 +137,17 @@ static void _DrawBlock(const CloudFrame_t* f, int x, int z)
                     v[m]->s = s[tri + m];
                     v[m]->t = t[tri + m];
                 }
-                _SkyDrawTri(v);
+                nusky_DrawTri(v);
             }
         }
 }
 
-void _SkyDrawCloudLayer(NuskyDef_t* sky, const Vec3_t* eye)
+void nusky_DrawCloudLayer(NuskyDef_t* sky, const Vec3_t* eye)
 {
-    if (!_pSkyGrid || !sky->pCloudTexture)
+    if (!Nusky_pGrid || !sky->pCloudTexture)
         return;
     int depth = gutil_ZbufferSetState(GUTIL_ZBUFFER_OFF);
-    _SkyPushMaterial(sky->pCloudTexture, 1, 1);
+    nusky_PushMaterial(sky->pCloudTexture, 1, 1);
     Xfm_t turn;
     xfm_BuildRotY(&turn, sky->nScrollDirection);
     xfm_Push(&turn);
@@ -157,12 +159,12 @@ void _SkyDrawCloudLayer(NuskyDef_t* sky, const Vec3_t* eye)
         _ToPlane(&l.CloudPos_PS, &l.CloudPos_WS, &turn);
     f.fY = eye->p[1] + sky->fSkyHeight;
     f.nShift = sky->nBlockSizeLB2 - 3;
-    f.nScroll = _nSkyScroll & sky->nBlockMask;
-    f.nSide = _nSkyGridSide;
+    f.nScroll = Nusky_nScroll & sky->nBlockMask;
+    f.nSide = Nusky_nGridSide;
 
     // The plane's box under the view: the eye and the two far corners of the view, VIEWABLE_DISTANCE ahead.
     const float(*axes)[3] = Xfm_aStack[0].inv;
-    const float vd = sky->fViewableDistance, side = _fSkyTanHalfView * vd;
+    const float vd = sky->fViewableDistance, side = Nusky_fTanHalfView * vd;
     Vec3_t corner[2];
     for (int k = 0; k < 2; k++)
     {
@@ -180,8 +182,8 @@ void _SkyDrawCloudLayer(NuskyDef_t* sky, const Vec3_t* eye)
             hi[a] = v > hi[a] ? v : hi[a];
         }
     const int block = 1 << sky->nBlockSizeLB2, mask = sky->nBlockMask;
-    int x0 = (_SkyInt(lo[0]) & ~mask) - block, x1 = (_SkyInt(hi[0]) & ~mask) + block;
-    int z0 = (_SkyInt(lo[1]) & ~mask) - block, z1 = (_SkyInt(hi[1]) & ~mask) + block;
+    int x0 = (nusky_ToInt(lo[0]) & ~mask) - block, x1 = (nusky_ToInt(hi[0]) & ~mask) + block;
+    int z0 = (nusky_ToInt(lo[1]) & ~mask) - block, z1 = (nusky_ToInt(hi[1]) & ~mask) + block;
     f.nX0 = x0 >> f.nShift;
     f.nZ0 = z0 >> f.nShift;
     // No block beyond the grid's reach is visited.
@@ -195,5 +197,5 @@ void _SkyDrawCloudLayer(NuskyDef_t* sky, const Vec3_t* eye)
     xfm_Pop();
     material_PopState(1);
     gutil_ZbufferSetState(depth);
-    _nSkyVtxUsed = 0;
+    Nusky_nVtxUsed = 0;
 }

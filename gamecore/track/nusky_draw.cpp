@@ -1,3 +1,5 @@
+// Sky drawing: lights, dome, sun, material, triangles and lens flare.
+//
 // Sky drawing: the sky lights and the sun over time, the dome around the camera, the sun sprite, the sky
 // material and triangles, and the lens flare after the world.
 #include "gamecore/track/nusky_internal.h"
@@ -26,7 +28,7 @@ static Mesh3dMtlDef_t _SkyMtl;
 static Mesh3dVtxCache_t _aSunVtx[4];
 static uint16_t _nFlareDepth = NUSKY_DEPTH_FAR; // the depth under the sun at the last read
 
-int _SkyInt(float f)
+int nusky_ToInt(float f)
 {
     const float limit = 1073741824.0f;
     if (!(f == f))
@@ -34,14 +36,15 @@ int _SkyInt(float f)
     return f >= limit ? 1 << 30 : f <= -limit ? -(1 << 30) : xmath_Trunc(f);
 }
 
-void _SkyCameraPos(Vec3_t* out)
+// The camera's eye in world space.
+static void _SkyCameraPos(Vec3_t* out)
 {
     // The camera's inverse carries the eye as its translation.
     for (int i = 0; i < 3; i++)
         out->p[i] = Xfm_aStack[0].inv[3][i];
 }
 
-void _SkyBuildMaterial(void)
+void nusky_BuildMaterial(void)
 {
     MaterialState_t* s = &_SkyMaterialState;
     material_SetStateToDefaults(s);
@@ -62,7 +65,7 @@ void _SkyBuildMaterial(void)
     s->nConstantColor = 0xFFFFFFFFu;
 }
 
-void _SkyPushMaterial(TexDef_t* texture, int tileS, int tileT)
+void nusky_PushMaterial(TexDef_t* texture, int tileS, int tileT)
 {
     MaterialState_t* s = &_SkyMaterialState;
     s->bTileS = tileS;
@@ -97,7 +100,7 @@ static int _SkyTestTriVsFrustum(Mesh3dVtxCache_t* v[3])
     return mask;
 }
 
-void _SkyDrawTri(Mesh3dVtxCache_t* v[3])
+void nusky_DrawTri(Mesh3dVtxCache_t* v[3])
 {
     int mask = _SkyTestTriVsFrustum(v);
     if (mask < 0)
@@ -142,24 +145,24 @@ void nusky_WorkLightsAndSun(NuskyDef_t* sky)
         l.fCurElev = (float)l.nStartElev + e * (float)(l.nEndElev - l.nStartElev);
         l.fCurAng = (float)l.nStartAng + e * (float)(l.nEndAng - l.nStartAng);
     }
-    _fSkySunTime += Gameloop_fDeltaFrames * (1.0f / 30.0f);
+    Nusky_fSunTime += Gameloop_fDeltaFrames * (1.0f / 30.0f);
     float f = 0.0f;
     if (sky->fSunCycleTime > 1.0f)
     {
-        f = _fSkySunTime * sky->fOOSunCycleTime;
+        f = Nusky_fSunTime * sky->fOOSunCycleTime;
         f = f > 1.0f ? 1.0f : f;
     }
     Nusky_nSunAngle =
-        (uint16_t)(sky->nSunStartAng + _SkyInt(f * (float)(sky->nSunEndAng - sky->nSunStartAng)));
+        (uint16_t)(sky->nSunStartAng + nusky_ToInt(f * (float)(sky->nSunEndAng - sky->nSunStartAng)));
 }
 
 // The sky's lighting: its ambient (or the override) and its powered lights around the camera.
 static void _LightFrameOn(NuskyDef_t* sky, const Vec3_t* eye)
 {
     const float* a = sky->afAmbient;
-    if (_bSkyAmbientOverride)
-        mesh3d_SetAmbientLight(_afSkyAmbientOverride[0], _afSkyAmbientOverride[1], _afSkyAmbientOverride[2],
-                               _afSkyAmbientOverride[3]);
+    if (Nusky_bAmbientOverride)
+        mesh3d_SetAmbientLight(Nusky_afAmbientOverride[0], Nusky_afAmbientOverride[1],
+                               Nusky_afAmbientOverride[2], Nusky_afAmbientOverride[3]);
     else
         mesh3d_SetAmbientLight(a[0], a[1], a[2], 1.0f);
     for (int i = 0; i < NUSKY_NUM_LIGHTS; i++)
@@ -168,7 +171,7 @@ static void _LightFrameOn(NuskyDef_t* sky, const Vec3_t* eye)
         if (!l->nPower)
             continue;
         Vec3_t u, at;
-        _Direction(&u, _SkyInt(l->fCurElev), _SkyInt(l->fCurAng));
+        _Direction(&u, nusky_ToInt(l->fCurElev), nusky_ToInt(l->fCurAng));
         _AddScaled(&at, eye, NUSKY_LIGHT_DISTANCE, &u);
         Light_t* light = &_aSkyLight[i];
         light_InitOmniLight(light, at.p[0], at.p[1], at.p[2], l->fRadius, l->fRadialAttenuation);
@@ -187,7 +190,7 @@ static void _LightFrameOn(NuskyDef_t* sky, const Vec3_t* eye)
 // centre is kept for the flare.
 static void _DrawSun(NuskyDef_t* sky, const Vec3_t* eye)
 {
-    if (!_pSunTexture)
+    if (!Nusky_pSunTexture)
         return;
     Nusky_nSunSize += Nusky_nSunSizeDelta;
     if (Nusky_nSunSize >= NUSKY_SUN_MAX_SIZE)
@@ -209,7 +212,7 @@ static void _DrawSun(NuskyDef_t* sky, const Vec3_t* eye)
     Vec3_t s;
     gutil_TransformCameraPointToScreen(&s, &c);
     for (int i = 0; i < 2; i++)
-        Nusky_anSunScreen[i] = _SkyInt((float)_SkyInt(16.0f * s.p[i] + 0.5f) / 16.0f);
+        Nusky_anSunScreen[i] = nusky_ToInt((float)nusky_ToInt(16.0f * s.p[i] + 0.5f) / 16.0f);
 
     const float h = (float)Nusky_nSunSize;
     static const float kCorner[4][4] = {
@@ -232,11 +235,11 @@ static void _DrawSun(NuskyDef_t* sky, const Vec3_t* eye)
         v->Vtx.a = 240.0f;
         v->Vtx.z = 1.0f; // not projected
     }
-    _SkyPushMaterial(_pSunTexture, 0, 0);
+    nusky_PushMaterial(Nusky_pSunTexture, 0, 0);
     Mesh3dVtxCache_t* a[3] = {&_aSunVtx[0], &_aSunVtx[1], &_aSunVtx[2]};
     Mesh3dVtxCache_t* b[3] = {&_aSunVtx[1], &_aSunVtx[2], &_aSunVtx[3]};
-    _SkyDrawTri(a);
-    _SkyDrawTri(b);
+    nusky_DrawTri(a);
+    nusky_DrawTri(b);
     material_PopState(1);
 }
 
@@ -263,7 +266,7 @@ void nusky_Draw(void)
     int depth = gutil_ZbufferSetState(GUTIL_ZBUFFER_OFF);
     Xfm_t at;
     xfm_Push(xfm_BuildXlatFromVec(&at, &eye));
-    xfm_Push(&_SkyXfm);
+    xfm_Push(&Nusky_Xfm);
     uint32_t dome = mesh3d_StartLightFrame();
     mesh3d_ClearLightFrame();
     mesh3d_Draw(sky->pDomeMesh, MESH3D_ALL_PLANES, 0);
@@ -273,14 +276,14 @@ void nusky_Draw(void)
     gutil_ZbufferSetState(depth);
 
     if (sky->nScrollSpeed < 16)
-        _nSkyScroll = (uint16_t)(_nSkyScroll + (1u << sky->nScrollSpeed));
-    if (++_nSkyFrameKey == NUSKY_STALE_KEY)
+        Nusky_nScroll = (uint16_t)(Nusky_nScroll + (1u << sky->nScrollSpeed));
+    if (++Nusky_nFrameKey == NUSKY_STALE_KEY)
     {
         // The keys start again: no entry of an earlier round may pass for this frame's.
-        _nSkyFrameKey = 0;
-        if (_pSkyGrid)
+        Nusky_nFrameKey = 0;
+        if (Nusky_pGrid)
             for (int i = 0; i < NUSKY_GRID_SIDE * NUSKY_GRID_SIDE; i++)
-                _pSkyGrid[i].nFrameKey = NUSKY_STALE_KEY;
+                Nusky_pGrid[i].nFrameKey = NUSKY_STALE_KEY;
     }
     mesh3d_ReleaseLightFrame(frame);
     mesh3d_SetAmbientLightState(&ambient);
@@ -288,7 +291,7 @@ void nusky_Draw(void)
         mesh3d_SetAmbientLight(sky->afAmbient[0], sky->afAmbient[1], sky->afAmbient[2], 1.0f);
 
     if (sky->nFlags & NUSKY_FLAG_CLOUDS)
-        _SkyDrawCloudLayer(sky, &eye);
+        nusky_DrawCloudLayer(sky, &eye);
 }
 
 // The depth value at a screen pixel (origin at the lower left, the board's as the engine opens it), read
@@ -353,11 +356,11 @@ void nusky_LensFlare(void)
     // board takes an alpha of at most 255.
     int alpha = (_nFlareDepth >> 2) + 64;
     alpha = alpha > 255 ? 255 : alpha;
-    for (const NuskyFlare_t& f : _LensFlare)
+    for (const NuskyFlare_t& f : Nusky_aLensFlare)
     {
-        float cx = hx + (float)_SkyInt(f.fPosition * ((float)x - hx));
-        float cy = hy + (float)_SkyInt(f.fPosition * ((float)y - hy));
-        float h = (float)_SkyInt(f.fSize * (float)(Nusky_nSunSize - NUSKY_SUN_MIN_SIZE) * 0.1f);
+        float cx = hx + (float)nusky_ToInt(f.fPosition * ((float)x - hx));
+        float cy = hy + (float)nusky_ToInt(f.fPosition * ((float)y - hy));
+        float h = (float)nusky_ToInt(f.fSize * (float)(Nusky_nSunSize - NUSKY_SUN_MIN_SIZE) * 0.1f);
         GrVertex q[4];
         memset(q, 0, sizeof q);
         for (int k = 0; k < 4; k++)
@@ -373,7 +376,7 @@ void nusky_LensFlare(void)
             q[k].tmuvtx[0].tow = top ? 0.0f : 255.0f;
             q[k].tmuvtx[0].oow = 1.0f;
         }
-        _SkyPushMaterial(f.pTexture, 0, 0);
+        nusky_PushMaterial(f.pTexture, 0, 0);
         GrVertex a[3] = {q[0], q[1], q[2]}, b[3] = {q[1], q[2], q[3]};
         gutil_DrawClippedConvexPolygon_2D(a, 3, 15, 0);
         gutil_DrawClippedConvexPolygon_2D(b, 3, 15, 0);

@@ -25,37 +25,35 @@ typedef struct NuskyFlare_s
     TexDef_t* pTexture;
 } NuskyFlare_t;
 
-extern NuskyFlare_t _LensFlare[NUSKY_NUM_FLARES];
-extern TexDef_t* _pSunTexture;
-extern NuskyGridEntry_t* _pSkyGrid; // NUSKY_GRID_SIDE x NUSKY_GRID_SIDE entries, or null
-extern int _nSkyGridSide;           // the side in use, 1..NUSKY_GRID_SIDE
-extern float _fSkyTanHalfView;      // tan of half the view's width with a margin
-extern Xfm_t _SkyXfm;               // the dome's scale
-extern float _afSkyRecip[64];       // 1 / n
-extern uint16_t _nSkyScroll;
-extern uint16_t _nSkyFrameKey;
-extern float _fSkySunTime; // seconds of the sun's cycle so far
-extern int _bSkyAmbientOverride;
-extern float _afSkyAmbientOverride[4]; // red, green, blue, intensity
-extern Mesh3dVtxCache_t _aSkyVtxPool[NUSKY_MAX_CLOUD_VERTICES];
-extern int _nSkyVtxUsed; // records of the pool taken this frame
+extern NuskyFlare_t Nusky_aLensFlare[NUSKY_NUM_FLARES];
+extern TexDef_t* Nusky_pSunTexture;
+extern NuskyGridEntry_t* Nusky_pGrid; // NUSKY_GRID_SIDE x NUSKY_GRID_SIDE entries, or null
+extern int Nusky_nGridSide;           // the side in use, 1..NUSKY_GRID_SIDE
+extern float Nusky_fTanHalfView;      // tan of half the view's width with a margin
+extern Xfm_t Nusky_Xfm;               // the dome's scale
+extern float Nusky_afRecip[64];       // 1 / n
+extern uint16_t Nusky_nScroll;
+extern uint16_t Nusky_nFrameKey;
+extern float Nusky_fSunTime; // seconds of the sun's cycle so far
+extern int Nusky_bAmbientOverride;
+extern float Nusky_afAmbientOverride[4]; // red, green, blue, intensity
+extern Mesh3dVtxCache_t Nusky_aVtxPool[NUSKY_MAX_CLOUD_VERTICES];
+extern int Nusky_nVtxUsed; // records of the pool taken this frame
 
 // The definitions' read: the compiled ones written into list.
-void _SkyCompiledDefinitions(NuskyDef_t list[NUSKY_NUM_SKIES]);
+void nusky_GetCompiledDefinitions(NuskyDef_t list[NUSKY_NUM_SKIES]);
 // Builds the sky material's render state, its texture left to each draw.
-void _SkyBuildMaterial(void);
+void nusky_BuildMaterial(void);
 // Applies the sky material with the texture and its repeat flags (the previous state pushed) and makes it
 // the engine's current material for clipped triangles.
-void _SkyPushMaterial(TexDef_t* texture, int tileS, int tileT);
+void nusky_PushMaterial(TexDef_t* texture, int tileS, int tileT);
 // Draws a camera-space triangle of vertex records (s, t in texel units, colour in the board vertex): nothing
 // when it lies outside a side plane, clipped when it crosses one, else straight to the board.
-void _SkyDrawTri(Mesh3dVtxCache_t* v[3]);
+void nusky_DrawTri(Mesh3dVtxCache_t* v[3]);
 // A float as an int, held to +-2^30 (NaN gives 0).
-int _SkyInt(float f);
-// The camera's eye in world space.
-void _SkyCameraPos(Vec3_t* out);
+int nusky_ToInt(float f);
 // The cloud layer of the sky for the camera at eye.
-void _SkyDrawCloudLayer(NuskyDef_t* sky, const Vec3_t* eye);
+void nusky_DrawCloudLayer(NuskyDef_t* sky, const Vec3_t* eye);
 
 // How finely the cloud block at (x, z) of the plane's frame is cut for the camera at (camX, camZ) and the
 // sky's lights: 0..3, the block then being cut into 2^level x 2^level cells.

@@ -1,3 +1,5 @@
+// Obstructions' physics, set-up, collisions, ground response and rest.
+//
 // Obstructions: the types' physics, set-up of the body, the collision callback, the ground response
 // (friction capped to stop the slide within a frame, the resting face, righting) and rest and wake.
 #include "gamecore/track/obstruct.h"
@@ -11,7 +13,7 @@
 #include <cstring>
 
 // clang-format off
-const ObstructPhys_t __aPhysData[OBSTRUCT_NUM_TYPES] = {
+const ObstructPhys_t Obstruct_aPhysData[OBSTRUCT_NUM_TYPES] = {
     // rest  friction  faces +x, -x, +y, -y, +z, -z         box             righting        turning                 braking
     { 0.06f, 0.9f,  {1, -1, 0.3f, -0.3f, 1, -1},          {2, 1, 2},      {4, 0.65f, 4},  {0.03f, 0.03f, 0.03f},  {0.2f, 0.2f, 0.2f} },
     { 0.1f,  1.2f,  {0.4f, -0.4f, 1, -1, 0.1f, -0.1f},    {3, 1.5f, 3},   {5, 1, 5},      {0.05f, 0.08f, 0.05f},  {0.4f, 0.4f, 0.4f} },
@@ -77,7 +79,7 @@ static int _SetUpBody(WorldOb_t* ob, ObstructData_t* rec, float mass, float grav
         _printfEmpty("%s: Illegal mass\n", who);
         return 0;
     }
-    const ObstructPhys_t* phys = &__aPhysData[type];
+    const ObstructPhys_t* phys = &Obstruct_aPhysData[type];
     rec->pPhys = phys;
     Mtx3_t tensor;
     mtx3_Identity(&tensor);

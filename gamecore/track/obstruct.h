@@ -1,3 +1,5 @@
+// Obstructions: rigid bodies that tumble when hit and settle on a face.
+//
 // Obstructions (object type 4, and the loose parts thrown about by crashes): rigid bodies that tumble when
 // hit and settle on one of the faces their type allows, their work switched off while they rest.
 #pragma once
@@ -49,7 +51,7 @@ typedef struct ObstructData_s
     WorldOb_t* pParent; // collisions with it are ignored
 } ObstructData_t;
 
-extern const ObstructPhys_t __aPhysData[OBSTRUCT_NUM_TYPES];
+extern const ObstructPhys_t Obstruct_aPhysData[OBSTRUCT_NUM_TYPES];
 
 // Object type 4's set-up: obstruct_Create with the instance's mass, OBSTRUCT_INSTANCE_GRAVITY and args as the
 // type; the record becomes the object's user object (NULL when refused).

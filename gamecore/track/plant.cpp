@@ -1,3 +1,5 @@
+// Plants' sway and the bent copies of those the player's truck touches.
+//
 // Plants that sway and are crushed: a damped spring per segment shaken by a random gust, and bent copies of
 // the plants the player's truck touches, dropped 120 frames after the contact ends.
 #include "gamecore/track/plant.h"

@@ -1,3 +1,5 @@
+// Plants that sway in gusts and bend away from the player's truck.
+//
 // Plants that sway in random gusts and bend away from the player's truck: the version list of the track's
 // plant package, per-placement bent copies and their release.
 #pragma once

@@ -1,3 +1,5 @@
+// Power-ups' set-up, motion, rules and refill.
+//
 // Power-ups: placed objects set up from their placement, shown, dimmed, turned and moved each frame, the
 // rules of who may take them and when, and the refill of a racer's reserve.
 #include "gamecore/track/powerup.h"

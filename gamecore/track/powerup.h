@@ -1,3 +1,5 @@
+// Power-ups that refill a racer's nitro or second reserve.
+//
 // Power-ups: the placed objects that refill a racer's nitro or second reserve, their spin and motion, who
 // may take them and when, and the refill.
 #pragma once

@@ -1,3 +1,5 @@
+// Strobes' records, intensities and drawing.
+//
 // Strobes: the record from the instance's args, the intensity of each frame from the on/off cycle or a
 // light motif, and the glow cards and lights set to it when drawn.
 #include "gamecore/track/strobe.h"

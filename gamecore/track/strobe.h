@@ -1,3 +1,5 @@
+// Strobes: objects whose glow cards and lights blink.
+//
 // Strobes (object type 6): objects whose glow cards and lights blink on an on/off cycle or follow a light
 // motif.
 #pragma once

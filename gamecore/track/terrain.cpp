@@ -1,3 +1,5 @@
+// Terrain: the track attach, placed objects, starts and detach.
+//
 // Terrain: the game's object-type table, the track attach in its fixed order, the placed objects turned into
 // world objects or activation records, the racers' starts and the detach.
 #include "gamecore/track/terrain.h"

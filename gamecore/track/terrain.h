@@ -1,3 +1,5 @@
+// Terrain: attaching one track for a race and detaching it after.
+//
 // Terrain: attaches one track for a race (its world block with the objects placed in it, water textures,
 // waterfalls, tripwires, surfaces, skid marks and sparks, sky, checkpoints, cameras and viewport), places
 // racers on its starts and detaches it again. Placed objects become live world objects or records of the

@@ -1,3 +1,5 @@
+// The track table and each track's water textures, sounds and music.
+//
 // Tracks: the track table, a track's water textures, its sound lists and song bank, the race music and the
 // finish stinger.
 #include "gamecore/track/tracks.h"

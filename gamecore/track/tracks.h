@@ -1,3 +1,5 @@
+// The nineteen tracks and their water textures, sounds and music.
+//
 // Tracks: the table of the nineteen tracks (names, world objects, letters, laps, flags), a track's water
 // textures, its sound lists and song, the race music and the finish stinger.
 #pragma once

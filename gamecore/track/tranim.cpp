@@ -1,3 +1,5 @@
+// Truck animation: loading, posing, wheel data and mud.
+//
 // Truck animation: the animation objects of a truck model's levels loaded and checked, the groups posed from
 // their keys, the wheel data handed to the physics and the mud thrown on the body.
 #include "gamecore/track/tranim.h"

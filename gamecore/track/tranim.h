@@ -1,3 +1,5 @@
+// Truck animation and drawing.
+//
 // Truck animation and drawing: a truck model's keyframed wheel, axle and body groups per level of detail,
 // posed every frame, the wheel data handed to the physics, the truck drawn with tyre blur, mud, damage and
 // power-up passes, and the mud thrown on it.

@@ -1,3 +1,5 @@
+// Truck drawing with blur, mud, dents, glow cards and flames.
+//
 // Truck drawing: the posed groups of the level in view, tyres blurred by their speed, the mud pass, the
 // dented body, glow cards and the power-up flames.
 #include "gamecore/track/tranim.h"

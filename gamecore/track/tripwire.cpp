@@ -1,3 +1,5 @@
+// The tripwire dispatcher's callback and filters.
+//
 // Tripwire dispatcher: the world objects' tripwire callback, which filters each tripwire of a crossed
 // connection and calls its handler.
 #include "gamecore/track/tripwire.h"

@@ -1,3 +1,5 @@
+// The tripwire dispatcher, which hands crossed tripwires to their handlers.
+//
 // Tripwire dispatcher: hands each tripwire of a crossed sector connection to its handler (checkpoints,
 // track animations, camera tags), filtered by the kind of object crossing, the direction, the lap and a
 // use count.

@@ -1,3 +1,5 @@
+// Power-up visuals on trucks: timers and flame sets.
+//
 // Power-up visuals on trucks: the timers' defaults and steps, the flame sets loaded by name and drawn over
 // the truck with their ambient effects level running from first to last frame.
 #include "gamecore/track/truckpup.h"

@@ -1,3 +1,5 @@
+// Power-up visuals on trucks, timed by the racers' power-up slots.
+//
 // Power-up visuals on trucks: each racer's fourteen timers (two rows of seven power-up states) bound to its
 // power-up slots' state words, and the flame mesh sequences they play over the truck.
 #pragma once

@@ -1,3 +1,5 @@
+// The truck table, truck models, shadows and sound categories.
+//
 // Trucks: the truck table with its per-truck constants, the truck model on a world object, its shadow and
 // the truck's sound categories read from its tagged-record object.
 #include "gamecore/track/trucks.h"

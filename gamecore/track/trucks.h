@@ -1,3 +1,5 @@
+// The sixteen trucks, their models, shadows and sounds, and the choice of computer trucks.
+//
 // Trucks: the table of the sixteen trucks (names, archive objects, difficulty, paints), the truck model on a
 // racer's world object, its shadow, its sound categories, and the choice of the computer-driven trucks of a
 // race under a texture-memory budget.
@@ -89,9 +91,11 @@ int trucks_ModuleInit(void);
 // Every truck's sound categories forgotten and its computer-driver data looked up; drone difficulty 128,
 // texture-page budget 17, main-truck limit 4.
 void trucks_Reset(void);
-// Set one setting of the drone list; the previous value.
+// Sets the drone list's texture-page budget; the previous one.
 float trucks_SetTruckTexturePageBudget(float budget);
+// Sets the drone list's difficulty; the previous one.
 int trucks_SetDroneSetDifficulty(int difficulty);
+// Sets the drone list's main-truck limit; the previous one.
 int trucks_SetMainTruckLimit(int limit);
 // The truck's model (in paint) on ob, with its lower level of detail; with loadAnother a further copy of a
 // model already loaded. A missing model leaves ob without a mesh. ob.

@@ -1,3 +1,5 @@
+// The choice of a race's computer-driven trucks within a texture budget.
+//
 // The computer-driven trucks of a race: picked from the trucks the drivers can drive, near the drone
 // difficulty, each used truck costing texture pages out of a budget, with paints spread over the schemes.
 #include "gamecore/track/trucks.h"

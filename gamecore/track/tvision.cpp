@@ -1,3 +1,5 @@
+// The scripted storm's schedule, stepping, hand-over and sounds.
+//
 // The scripted storm: its schedule of events, the stepping of its values toward their targets, the hand-over
 // to the weather and the sky, and the storm's sounds by its state.
 #include "gamecore/track/tvision.h"

@@ -1,3 +1,5 @@
+// The scripted storm of the storm track.
+//
 // The scripted storm of Tunnel Vision: a schedule of timed events that move the weather levels toward new
 // values, handed to the weather and the sky every frame, with wind, thunder and rain sounds by the storm's
 // state.
@@ -61,6 +63,7 @@ extern const char* const Tvision_apDebrisTable[TVISION_NUM_DEBRIS];
 // Where the schedule's offsets in [-1, 1) and the sound actions' chances in [0, 1) come from (the plain
 // generator, so linked cabinets differ on purpose); tests replace them.
 extern float (*Tvision_pfnRandomSigned)(void);
+// Where the sound actions' chances in [0, 1) come from; tests replace it.
 extern float (*Tvision_pfnRandomFloat)(void);
 
 // Starts a storm sound (sample, volume 0..255, loops, 0 for ever) with the storm's callback: the sound, or

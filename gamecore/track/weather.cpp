@@ -1,3 +1,5 @@
+// Weather levels, wind, light, fog, storm waves and wind-bent trees.
+//
 // Weather: the levels and their setters, the error history, the reset, the per-frame wind, light, fog and
 // storm-wave work, the wind generators and wind sampling, and the wind-bent trees.
 #include "gamecore/track/weather.h"

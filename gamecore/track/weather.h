@@ -1,3 +1,5 @@
+// Weather: levels, wind, lightning, clouds, fog, storm waves and what the weather draws.
+//
 // Weather: the weather levels and the ambient light they set, the global and turbulent sector wind, wind
 // generators and wind sampling, lightning and cloud passes, fog flicker, storm waves, wind-bent trees, and
 // what the weather draws: rain streaks, flying debris and ortho cloud objects.
@@ -98,17 +100,26 @@ typedef struct
 
 extern WeatherHooks_t Weather_Hooks;
 
+// Registers the rain material, resets the weather and enables rain; 1.
 int weather_ModuleInit(void);
 // Every level and counter to its default, the pools rebuilt, textures loaded.
 void weather_Reset(void);
 // The level setters: 1, or 0 with error 9 (level unchanged) for a value outside 0..1.
+// The sector wind's level: 1, or 0 with error 9 outside 0..1.
 int weather_SetSectorWind(float value);
+// The sector wind's turbulence level: 1, or 0 with error 9 outside 0..1.
 int weather_SetSectorWindTurbulence(float value);
+// The objects' wind level: 1, or 0 with error 9 outside 0..1.
 int weather_SetObjectWind(float value);
+// The rain's level: 1, or 0 with error 9 outside 0..1.
 int weather_SetRain(float value);
+// The fog's level: 1, or 0 with error 9 outside 0..1.
 int weather_SetFog(float value);
+// The cloudiness level: 1, or 0 with error 9 outside 0..1.
 int weather_SetCloudiness(float value);
+// The lightning's level: 1, or 0 with error 9 outside 0..1.
 int weather_SetLightning(float value);
+// The flying debris's level: 1, or 0 with error 9 outside 0..1.
 int weather_SetDebris(float value);
 // The lightning motif's timing for a lightning level: frames between flashes (least, most) and frames a
 // flash lasts (least, most).
@@ -134,8 +145,9 @@ void weather_Work(void);
 void weather_Draw(void);
 // The tree's bend frame for a sway level, a phase, the camera's speed factor s and wind factor m.
 float weather_TreeFrame(float sway, uint32_t phase, float s, float m);
-// The weather's rain drops and debris alive.
+// The rain drops alive.
 int weather_GetRainCount(void);
+// The pieces of debris alive.
 int weather_GetDebrisCount(void);
 // Rain drops to spawn this frame for the level (0 on a frame the level's filter skips).
 int weather_RainSpawnCount(float level, uint32_t frame);
@@ -143,11 +155,15 @@ int weather_RainSpawnCount(float level, uint32_t frame);
 int weather_RainDropLife(float z);
 // Appends a debris mesh (NULL: an empty slot); 0. The table holds 32.
 int weather_AddDebris(Mesh3d_t* mesh);
+// The debris meshes in the table (empty slots included).
 int weather_GetDebrisMeshCount(void);
 // Type-9 world objects: the cloud made from the instance (none on short memory), its work (nothing), its
 // drawing.
+// Makes the cloud of a type-9 instance (none on short memory).
 void weather_InitCloud(WorldOb_t* ob, WorldInstance_t* instance);
+// A cloud's work: nothing.
 void weather_WorkCloud(WorldOb_t* ob);
+// Draws a cloud.
 void weather_DrawCloud(WorldOb_t* ob);
 // The sphere's remaining clip mask against the viewport's side planes of mask, or -1 when outside one.
 int weather_TestSphereAgainstFrustum(int mask, const Vec3_t* centre, float radius);

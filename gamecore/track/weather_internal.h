@@ -1,3 +1,5 @@
+// What the weather's files share among themselves.
+//
 // What the weather's files share: the error history, the rain, debris and cloud parts the levels' module
 // runs, and the numbers tests read.
 #pragma once
@@ -16,12 +18,15 @@ void weather_ResetRainAndDebris(void);
 void weather_LoadCloudTextures(void);
 // The vertical view slope from the viewport.
 void weather_UpdateViewSlope(void);
-// Rain and debris work of a frame.
+// Spawns, moves and ages the rain drops of a frame.
 void weather_WorkRain(void);
+// Spawns, blows and ages the debris of a frame (nothing without debris meshes).
 void weather_WorkDebris(void);
 // The global wind, turbulent sector wind, storm waves and fog of a frame.
 void weather_WorkWind(void);
-// Trees hooked since the reset; 1 while a cloud pass is under way; the rain no-spawn zones of the frame.
+// The trees hooked since the reset.
 int weather_GetTreeCount(void);
+// 1 while a cloud pass is under way.
 int weather_IsCloudPassUnderway(void);
+// The rain no-spawn zones of the frame.
 int weather_GetNoSpawnZoneCount(void);

@@ -1,3 +1,5 @@
+// What the weather draws: rain, debris and clouds.
+//
 // What the weather draws: rain streaks held in camera space with their no-spawn zones, flying debris at the
 // edges of the view, and the ortho cloud objects of the track; the weather material preset they share.
 #include "gamecore/track/weather_internal.h"

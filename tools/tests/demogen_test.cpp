@@ -348,8 +348,8 @@ TEST(DemoScriptGen, EachTurnShotIsACutFromTheShotBeforeItAndToTheShotAfterIt)
         Gameloop_nFrameCounter = f;
         demscript_Work();
         democam_Work();
-        offRoad[f] = DemoOffRoad(l, _DemocamCameraTarget.p[0], _DemocamCameraTarget.p[2]);
-        eye[f] = _DemocamCameraPos;
+        offRoad[f] = DemoOffRoad(l, Democam_CameraTarget.p[0], Democam_CameraTarget.p[2]);
+        eye[f] = Democam_CameraPos;
     }
     Race_pCurrentRace = kept;
 

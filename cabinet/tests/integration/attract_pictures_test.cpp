@@ -165,18 +165,18 @@ class AttractPictures : public LowTest
     {
         for (int i = 0; i < n; i++)
         {
-            if (_attract_nCurrentMode == mode && _attract_nCounter >= counter)
+            if (Attract_nCurrentMode == mode && Attract_nCounter >= counter)
                 return true;
             Frame();
         }
-        return _attract_nCurrentMode == mode && _attract_nCounter >= counter;
+        return Attract_nCurrentMode == mode && Attract_nCounter >= counter;
     }
     // Runs frames until the board's lines have slid into place (at most n frames); true when they did.
     bool UntilBoardStill(int n)
     {
-        for (int i = 0; i < n && (!_attract_bHSScoresIn || _attract_bHSMoving); i++)
+        for (int i = 0; i < n && (!Attract_bHSScoresIn || Attract_bHSMoving); i++)
             Frame();
-        return _attract_bHSScoresIn && !_attract_bHSMoving;
+        return Attract_bHSScoresIn && !Attract_bHSMoving;
     }
     // Writes the screen shown as a PNG beside the other test pictures; its path.
     std::string Picture(const std::string& name)
@@ -231,7 +231,7 @@ TEST_F(AttractPictures, TheScreensOfTheCycleAndTheContinue)
     attract_Launch(ATTRACT_MODE_CONTINUE, 0);
     ASSERT_TRUE(UntilCounter(ATTRACT_MODE_CONTINUE, 31, 80));
     ASSERT_TRUE(UntilBoardStill(120));
-    ASSERT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode);
+    ASSERT_EQ(ATTRACT_MODE_CONTINUE, Attract_nCurrentMode);
     path = Picture("continue");
     // The countdown in orange below the half-height board.
     EXPECT_GT(_PicCount(150, 362, 250, 330,
@@ -315,7 +315,7 @@ TEST_F(AttractPictures, TheCreditsRollRisesAtItsScriptsSpeedAndHoldsItsLastLineC
     ASSERT_GE(speed, 150) << "a roll the eye can read: a line at least five seconds on the screen";
     pfnAfterFrame = [] {}; // no waiting on the host's clock between frames
     attract_Launch(ATTRACT_MODE_CREDITS, -1);
-    ASSERT_EQ(ATTRACT_MODE_CREDITS, _attract_nCurrentMode) << "the roll started from the archive's script";
+    ASSERT_EQ(ATTRACT_MODE_CREDITS, Attract_nCurrentMode) << "the roll started from the archive's script";
     ASSERT_TRUE(UntilCounter(ATTRACT_MODE_CREDITS, 110, 120));
     EXPECT_GT(credits_numUsedText, 2) << "several lines on their way";
     const std::string path = Picture("credits");
@@ -335,12 +335,12 @@ TEST_F(AttractPictures, TheCreditsRollRisesAtItsScriptsSpeedAndHoldsItsLastLineC
     // leaving the top a little later (its letters hang below its place; the next yellow letters stand far
     // below).
     int left = -1, top = after;
-    while (_attract_nCounter < 30 + speed + speed / 5 && left < 0)
+    while (Attract_nCounter < 30 + speed + speed / 5 && left < 0)
     {
         Frame();
         const int now = _CreditsTopYellowRow(&letters);
         if (top >= 0 && top <= 2 && (now < 0 || now > 20))
-            left = _attract_nCounter;
+            left = Attract_nCounter;
         top = now;
     }
     EXPECT_GE(left, 30 + speed) << "the frame the first line was gone from the top of the screen";
@@ -354,7 +354,7 @@ TEST_F(AttractPictures, TheCreditsRollRisesAtItsScriptsSpeedAndHoldsItsLastLineC
     {
         Frame();
         if (credits_holdTimer >= 0)
-            hold = _attract_nCounter;
+            hold = Attract_nCounter;
     }
     ASSERT_GE(hold, 0) << "the last line holds";
     EXPECT_EQ(1, credits_numUsedText);
@@ -370,7 +370,7 @@ TEST_F(AttractPictures, TheCreditsRollRisesAtItsScriptsSpeedAndHoldsItsLastLineC
     for (int i = 0; i < CREDITS_HOLD_FRAMES + 20 && ended < 0; i++)
     {
         Frame();
-        if (_attract_nCurrentMode != ATTRACT_MODE_CREDITS)
+        if (Attract_nCurrentMode != ATTRACT_MODE_CREDITS)
             ended = i + 1;
     }
     EXPECT_NEAR(CREDITS_HOLD_FRAMES, ended, 3) << "frames from the hold to the roll's end";
@@ -411,21 +411,21 @@ TEST_F(AttractPictures, TheSequencePlaysTheBuiltMoviesAndTheCreditsRoll)
     game_StartButtonPushed(0);
     for (int frame = 0; frame < 20000; frame++)
     {
-        if (_attract_nNextMode == ATTRACT_MODE_DEMO)
-            _attract_SetNextMode(ATTRACT_MODE_TITLE, -1);
-        const int mode = _attract_nCurrentMode;
+        if (Attract_nNextMode == ATTRACT_MODE_DEMO)
+            attract_SetNextMode(ATTRACT_MODE_TITLE, -1);
+        const int mode = Attract_nCurrentMode;
         glidesim_SetFill(mode == ATTRACT_MODE_MOVIE || mode == ATTRACT_MODE_CREDITS);
         Frame();
-        if (shown.empty() || shown.back().mode != _attract_nCurrentMode ||
-            shown.back().arg != _attract_nCurrentModeArg)
+        if (shown.empty() || shown.back().mode != Attract_nCurrentMode ||
+            shown.back().arg != Attract_nCurrentModeArg)
         {
             if (!shown.empty() && shown.back().mode == ATTRACT_MODE_CREDITS)
                 break;
-            shown.push_back({_attract_nCurrentMode, _attract_nCurrentModeArg, 0, false});
+            shown.push_back({Attract_nCurrentMode, Attract_nCurrentModeArg, 0, false});
         }
         Entry& e = shown.back();
         e.frames++;
-        e.legal |= _attract_OpenMovieNumber() >= 0 && Sound_bSuspendCheckCurrentPlaylist;
+        e.legal |= attract_OpenMovieNumber() >= 0 && Sound_bSuspendCheckCurrentPlaylist;
         // The first movie well into its legal lines' full brightness, and the roll well under way.
         if (e.mode == ATTRACT_MODE_MOVIE && e.frames == 45 && moviePath.empty())
         {
@@ -533,14 +533,14 @@ TEST_F(AttractPictures, TheLinkedScreensWithASecondCabinet)
     for (int i = 0; i < 60 && !joinNow; i++)
     {
         Frame();
-        joinNow = _attract_nCurrentMode == ATTRACT_MODE_JOIN_NOW;
+        joinNow = Attract_nCurrentMode == ATTRACT_MODE_JOIN_NOW;
     }
     ASSERT_TRUE(joinNow);
     // The two-player picture flashes: a frame it shows in.
     for (int i = 0; i < 40 && !(Gameloop_nFrameCounter & 16); i++)
         Frame();
     Frame();
-    ASSERT_EQ(ATTRACT_MODE_JOIN_NOW, _attract_nCurrentMode);
+    ASSERT_EQ(ATTRACT_MODE_JOIN_NOW, Attract_nCurrentMode);
     path = Picture("join_now");
     // The picture's red disc in the middle of the screen, there in this frame and gone when it flashes off.
     auto red = [](PicRgb c) { return c.r > 150 && c.g < 90 && c.b < 90; };
@@ -548,7 +548,7 @@ TEST_F(AttractPictures, TheLinkedScreensWithASecondCabinet)
     for (int i = 0; i < 40 && (Gameloop_nFrameCounter & 16); i++)
         Frame();
     Frame();
-    ASSERT_EQ(ATTRACT_MODE_JOIN_NOW, _attract_nCurrentMode);
+    ASSERT_EQ(ATTRACT_MODE_JOIN_NOW, Attract_nCurrentMode);
     EXPECT_GT(shown - _PicCount(226, 286, 160, 230, red), 800) << path;
     pfnAfterFrame = nullptr;
 }
@@ -587,23 +587,23 @@ TEST_F(AttractPictures, AFollowerSwitchesWithItsMasterOnTheLink)
     Frame();
     attract_Launch(ATTRACT_MODE_TITLE, -1);
     Frames(75); // past the title's own length (launched at frame 30 of its 90)
-    EXPECT_EQ(0, _attract_bIAmMaster);
-    EXPECT_EQ(0, _attract_nMaster);
-    EXPECT_EQ(ATTRACT_MODE_TITLE, _attract_nCurrentMode) << "a follower waits for its master";
+    EXPECT_EQ(0, Attract_bIAmMaster);
+    EXPECT_EQ(0, Attract_nMaster);
+    EXPECT_EQ(ATTRACT_MODE_TITLE, Attract_nCurrentMode) << "a follower waits for its master";
 
     uint32_t id = 1;
     rig.Inject(0, 1,
                wire_Reliable(0, 0x2, GAMENET_ATTRACT, id++, _PicSwitchTo(0, ATTRACT_MODE_MULTIPLAYER, 2)));
     Frames(2);
-    EXPECT_EQ(ATTRACT_MODE_MULTIPLAYER, _attract_nCurrentMode);
-    EXPECT_EQ(2, _attract_nCurrentModeArg);
+    EXPECT_EQ(ATTRACT_MODE_MULTIPLAYER, Attract_nCurrentMode);
+    EXPECT_EQ(2, Attract_nCurrentModeArg);
 
     attract_Launch(ATTRACT_MODE_CONTINUE, 0);
     Frames(2);
     rig.Inject(0, 1,
                wire_Reliable(0, 0x2, GAMENET_ATTRACT, id++, _PicSwitchTo(0, ATTRACT_MODE_PRESENTS, -1)));
     Frames(2);
-    EXPECT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode) << "the continue screen is the player's";
+    EXPECT_EQ(ATTRACT_MODE_CONTINUE, Attract_nCurrentMode) << "the continue screen is the player's";
     pfnAfterFrame = nullptr;
 }
 
@@ -634,13 +634,13 @@ void _PicPeerRun(void* arg)
             continue;
         // It shows the screen this cabinet shows, and runs the demo with it once launched.
         const bool demo =
-            _attract_nCurrentMode == ATTRACT_MODE_DEMO && Gameloop_nFrameCounter < kPicBeforeDemo;
-        if (demo && (p->bMaster ? _attract_nCounter >= p->nCounter : _attract_nCounter > p->nCounter))
+            Attract_nCurrentMode == ATTRACT_MODE_DEMO && Gameloop_nFrameCounter < kPicBeforeDemo;
+        if (demo && (p->bMaster ? Attract_nCounter >= p->nCounter : Attract_nCounter > p->nCounter))
             p->nCounter++;
         // Its last switch came from the master: itself, or this cabinet.
-        const int changer = p->bMaster ? p->nUnit : _attract_nMasterILastChangedModesWith;
+        const int changer = p->bMaster ? p->nUnit : Attract_nMasterILastChangedModesWith;
         std::vector<uint8_t> b = {0, (uint8_t)changer};
-        for (int v : {p->nCounter, demo ? ATTRACT_MODE_DEMO : _attract_nCurrentMode, _attract_nCurrentModeArg,
+        for (int v : {p->nCounter, demo ? ATTRACT_MODE_DEMO : Attract_nCurrentMode, Attract_nCurrentModeArg,
                       ATTRACT_MODE_TITLE, 0})
         {
             b.push_back((uint8_t)(v & 0xFF));
@@ -680,7 +680,7 @@ class LinkedDemo : public AttractPictures
             PLATCLOCK_SIMULATED); // the peer is a thread of the run, the link's waits read its time
         EXPECT_EQ(1, rig.StartUnit(0, unit));
         StartGame(false);
-        const int track = _attract_DemoableTrack(0);
+        const int track = attract_DemoableTrack(0);
         EXPECT_GE(track, 0) << "the archive has demo scripts";
         uint32_t code = 0, archive = 0;
         network_GetVersion(&code, &archive, nullptr);
@@ -716,11 +716,11 @@ class LinkedDemo : public AttractPictures
             Frame();
         }
         EXPECT_LT(Gameloop_nFrameCounter, kPicBeforeDemo) << "the demo was launched";
-        EXPECT_EQ(ATTRACT_MODE_DEMO, _attract_nCurrentMode);
+        EXPECT_EQ(ATTRACT_MODE_DEMO, Attract_nCurrentMode);
         attract_DemoScriptCallback(DEMORACE_SIG_SCROLL_SLOGAN, kPicSloganFrame | kPicSlogan << 16,
                                    512 | 0x8000 << 16);
         attract_DemoScriptCallback(DEMORACE_SIG_PANORAMA, kPicSloganFrame, 0);
-        for (int i = 0; i < kPicLockedFrames + kPicSilentFrames && _attract_nCurrentMode == ATTRACT_MODE_DEMO;
+        for (int i = 0; i < kPicLockedFrames + kPicSilentFrames && Attract_nCurrentMode == ATTRACT_MODE_DEMO;
              i++)
         {
             if (i == kPicLockedFrames)
@@ -731,10 +731,10 @@ class LinkedDemo : public AttractPictures
             const uint64_t start = plat_ClockNowNs();
             Frame();
             run.frameNs.push_back(plat_ClockNowNs() - start);
-            run.ownCounter.push_back(_attract_nCounter);
+            run.ownCounter.push_back(Attract_nCounter);
             run.peerCounter.push_back(peer.nCounter);
             float x = 0.0f;
-            if (_attract_ShoutX(kPicSlogan, &x))
+            if (attract_ShoutX(kPicSlogan, &x))
                 run.sloganX[Gameloop_nFrameCounter] = x;
         }
         pfnAfterFrame = nullptr;
@@ -742,9 +742,9 @@ class LinkedDemo : public AttractPictures
         // The demo ends into the title as a script's end ends it, and the race with it.
         Race_nAbortAndLaunchAttract = ATTRACT_MODE_TITLE;
         Race_nLaunchAttractArg = -1;
-        for (int i = 0; i < 10 && _attract_nCurrentMode == ATTRACT_MODE_DEMO; i++)
+        for (int i = 0; i < 10 && Attract_nCurrentMode == ATTRACT_MODE_DEMO; i++)
             Frame();
-        EXPECT_EQ(ATTRACT_MODE_TITLE, _attract_nCurrentMode) << "the demo ended";
+        EXPECT_EQ(ATTRACT_MODE_TITLE, Attract_nCurrentMode) << "the demo ended";
         peer.bQuit = true;
         while (!peer.bEnded)
             Sleep(10);

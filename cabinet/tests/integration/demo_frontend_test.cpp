@@ -90,16 +90,16 @@ class DemoFrontEnd : public LowTest
 
 TEST_F(DemoFrontEnd, EveryAttractPictureLoadsWithAnAspectTheScreensDraw)
 {
-    _attract_UnloadAssets(0xFFFF, -1);
+    attract_UnloadAssets(0xFFFF, -1);
     unsigned mark = obsys_StartFrame();
-    ASSERT_EQ(1, _attract_LoadAssets(ATTRACT_GROUP_SCREENS | ATTRACT_GROUP_DEMO | ATTRACT_GROUP_CHROMA, -1));
+    ASSERT_EQ(1, attract_LoadAssets(ATTRACT_GROUP_SCREENS | ATTRACT_GROUP_DEMO | ATTRACT_GROUP_CHROMA, -1));
     for (int i = 0; i < ATTRACT_NUM_ASSETS; i++)
     {
-        const AttractAsset_t& a = _AttractAsset[i];
+        const AttractAsset_t& a = Attract_aAsset[i];
         EXPECT_TRUE(a.nFlags & 1) << "row " << i << " " << a.szName;
         EXPECT_LT(a.nAspect, 7) << "row " << i << " " << a.szName;
     }
-    _attract_UnloadAssets(0xFFFF, -1);
+    attract_UnloadAssets(0xFFFF, -1);
     obsys_ReleaseFrame(mark);
     // The marquee's font: the 256 x 256 sheet of 32 x 32 cells.
     const TexDef_t* font = (const TexDef_t*)obsys_Load("MSTSTAR1T20");
@@ -110,16 +110,16 @@ TEST_F(DemoFrontEnd, EveryAttractPictureLoadsWithAnAspectTheScreensDraw)
 
 TEST_F(DemoFrontEnd, TheTitleScreenIsDrawnWholeAcrossItsFourTiles)
 {
-    _attract_ScreensInit();
-    _attract_UnloadAssets(0xFFFF, -1);
-    ASSERT_EQ(1, _attract_LoadAssets(ATTRACT_GROUP_SCREENS, -1));
-    _attract_DrawBackground(1, 255, 255, 1);
+    attract_ScreensInit();
+    attract_UnloadAssets(0xFFFF, -1);
+    ASSERT_EQ(1, attract_LoadAssets(ATTRACT_GROUP_SCREENS, -1));
+    attract_DrawBackground(1, 255, 255, 1);
     grBufferSwap(0);
     const std::string dir = buildpaths_Binary("pictures");
     std::filesystem::create_directories(dir);
     const std::string path = dir + "/attract_title.png";
     ASSERT_EQ(0, glidesim_WritePng(path.c_str()));
-    _attract_UnloadAssets(0xFFFF, -1);
+    attract_UnloadAssets(0xFFFF, -1);
     // The road's white dashes lie across the two lower tiles, which run off the screen's bottom and right
     // edges: each dash where it was drawn, the road dark around it.
     // Rows count from the top of the picture; the board's from the bottom of the 400-row screen.
@@ -147,7 +147,7 @@ TEST_F(DemoFrontEnd, EverySelectionRowIsThereInEachLanguageWithAndWithoutAdultMo
             for (int row = 0; row < WRAPPER_NUM_ASSETS; row++)
             {
                 char name[12];
-                _wrapper_AssetName(row, _wrapper_NationalityFor(language), adult, name);
+                wrapper_AssetName(row, wrapper_NationalityFor(language), adult, name);
                 if (name[0] == 'G')
                 {
                     void* ob = obsys_ObjectExists(name) ? obsys_Load(name) : nullptr;
@@ -180,7 +180,7 @@ TEST_F(DemoFrontEnd, TheFanMenusButtonsBulbsAndHighlightFitTheirPlaces)
     auto at = [](int row, float x, float y, const std::string& what)
     {
         char name[12];
-        _wrapper_AssetName(row, _wrapper_NationalityFor(0), 1, name);
+        wrapper_AssetName(row, wrapper_NationalityFor(0), 1, name);
         const TexDef_t* t = (const TexDef_t*)obsys_Load(name);
         EXPECT_NE(nullptr, t) << name;
         const float w = t ? (float)t->nWidth : 0.0f, h = t ? (float)t->nHeight : 0.0f;
@@ -194,7 +194,7 @@ TEST_F(DemoFrontEnd, TheFanMenusButtonsBulbsAndHighlightFitTheirPlaces)
         buttons.push_back(row);
     for (int row = 77; row <= 84; row++)
         buttons.push_back(row);
-    const float(*slot)[2] = _RectFanMenuChoicePosition;
+    const float(*slot)[2] = Wrapper_afMenuChoicePosition;
     for (int s = 0; s < 8; s++)
         for (int row : buttons)
         {
@@ -248,7 +248,7 @@ TEST_F(DemoFrontEnd, TheCreditsRollHasItsScriptBackdropAndMusic)
 
 TEST_F(DemoFrontEnd, TheSelectionVolumesReadFromTheirRecord)
 {
-    ASSERT_EQ(1, _wrapper_ReadInfo());
+    ASSERT_EQ(1, wrapper_ReadInfo());
     EXPECT_EQ(200.0f, WrapperInfo.fMusic);
     EXPECT_EQ(255.0f, WrapperInfo.fConfirm);
     EXPECT_EQ(220.0f, WrapperInfo.fPing);
@@ -287,14 +287,14 @@ TEST_F(DemoFrontEnd, EveryHudRowLoadsWithItsAspectInMilesAndInKilometres)
         hud_InitHud();
         for (int row = 0; row < HUD_NUM_ASSETS; row++)
         {
-            const HudAsset_t& a = _hud_Asset[row];
+            const HudAsset_t& a = Hud_Asset[row];
             EXPECT_TRUE(a.nFlags & HUD_ASSET_LOADED) << "row " << row << " " << a.szName << " mph " << mph;
             EXPECT_GE(a.nAspect, 0) << a.szName;
             EXPECT_LE(a.nAspect, 6) << a.szName;
         }
-        EXPECT_STREQ(mph ? "TH_RPMS_A20" : "TH_RPMK_A20", _hud_Asset[HUD_ASSET_DIAL].szName);
+        EXPECT_STREQ(mph ? "TH_RPMS_A20" : "TH_RPMK_A20", Hud_Asset[HUD_ASSET_DIAL].szName);
         // The speed's digit sheet is cut in cells of 64 texels, four across.
-        const TexDef_t* digits = (const TexDef_t*)_hud_Asset[HUD_ASSET_DIGITS].pObject;
+        const TexDef_t* digits = (const TexDef_t*)Hud_Asset[HUD_ASSET_DIGITS].pObject;
         ASSERT_NE(nullptr, digits);
         EXPECT_EQ(256u, digits->nWidth);
         EXPECT_EQ(256u, digits->nHeight);

@@ -115,7 +115,7 @@ class DemoSelection : public LowTest
             for (int x = x0; x < x1; x++)
                 with.push_back(glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, x, y));
         std::vector<WrapperAsset_t*> hidden;
-        for (WrapperAsset_t& a : _WrapperAssets)
+        for (WrapperAsset_t& a : Wrapper_aAsset)
             if (a.szName[0] == 'G' && (a.nFlags & WRAPPER_ASSET_LOADED))
             {
                 a.szName[0] = 'g'; // not a model: the screen draws nothing for it
@@ -153,14 +153,14 @@ TEST_F(DemoSelection, EveryScreenFindsItsPictures)
     Shot("track");
     // The title alone on a black screen, settled: clear of the buttons on the track menu's top slots, each
     // of its button picture's size.
-    const int title = _wrapper_nTitleCounter;
-    _wrapper_nTitleCounter = 30;
+    const int title = Wrapper_nTitleCounter;
+    Wrapper_nTitleCounter = 30;
     gutil_ClearFrameBuffer3(0, 0, 0);
-    _DrawSelectionTitle(30);
+    wrapper_DrawSelectionTitle(30);
     grBufferSwap(1);
-    _wrapper_nTitleCounter = title;
-    ASSERT_TRUE(_WrapperAssets[77].nFlags & WRAPPER_ASSET_LOADED);
-    const TexDef_t* button = (const TexDef_t*)_WrapperAssets[77].pObject;
+    Wrapper_nTitleCounter = title;
+    ASSERT_TRUE(Wrapper_aAsset[77].nFlags & WRAPPER_ASSET_LOADED);
+    const TexDef_t* button = (const TexDef_t*)Wrapper_aAsset[77].pObject;
     auto lit = [](int x0, int x1, int y0, int y1)
     {
         int n = 0;
@@ -172,7 +172,8 @@ TEST_F(DemoSelection, EveryScreenFindsItsPictures)
     EXPECT_GT(lit(128, 384, 280, 400), 2000) << "the title is drawn at the top";
     for (int slot : {2, 3, 4, 5})
     {
-        const int x = (int)_RectFanMenuChoicePosition[slot][0], y = (int)_RectFanMenuChoicePosition[slot][1];
+        const int x = (int)Wrapper_afMenuChoicePosition[slot][0],
+                  y = (int)Wrapper_afMenuChoicePosition[slot][1];
         const int w = (int)button->nWidth, h = (int)button->nHeight;
         EXPECT_EQ(0, lit(x - w / 2, x + w / 2, y - h / 2, y + h / 2)) << "the title covers slot " << slot;
     }
@@ -197,14 +198,14 @@ TEST_F(DemoSelection, EveryScreenFindsItsPictures)
     ASSERT_TRUE(Until(WRAPPER_STATE_WAIT, 25));
     Frames(2);
     Shot("wait");
-    EXPECT_EQ(0, _wrapper_ReportedCount()) << "a picture or model a screen drew was not loaded";
+    EXPECT_EQ(0, wrapper_ReportedCount()) << "a picture or model a screen drew was not loaded";
     mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
     Frames(1);
     OperatorSettings.nLanguage = 1;
     wrapper_Launch(WRAPPER_STATE_GAME);
     Frames(20);
     Shot("game_german");
-    EXPECT_EQ(0, _wrapper_ReportedCount());
+    EXPECT_EQ(0, wrapper_ReportedCount());
 }
 
 // The same screens heard through the sound chip, written as a WAV file.

@@ -1,3 +1,5 @@
+// Tests of attract mode's coins and start button through the simulated I/O board.
+//
 // Attract mode with the game modules started over the simulated I/O board: coins dropped in its slot and
 // the start button pressed on it reach the credit gate through the I/O ticks, the control latch and the
 // coin callback, frame by frame through the process lists.
@@ -125,12 +127,12 @@ TEST_F(AttractBoard, CoinsAndAStartPressOnTheBoardPassTheCreditGate)
         coins_RestoreCreditInfo(0, 0, 0);
         game_StartButtonPushed(0);
         BoardFrames(2);
-        ASSERT_EQ(ATTRACT_MODE_POWER_ON, _attract_nCurrentMode);
+        ASSERT_EQ(ATTRACT_MODE_POWER_ON, Attract_nCurrentMode);
         if (!c.duringPowerOn)
         {
-            for (int i = 0; i < 400 && _attract_nCurrentMode == ATTRACT_MODE_POWER_ON; i++)
+            for (int i = 0; i < 400 && Attract_nCurrentMode == ATTRACT_MODE_POWER_ON; i++)
                 BoardFrame();
-            ASSERT_NE(ATTRACT_MODE_POWER_ON, _attract_nCurrentMode);
+            ASSERT_NE(ATTRACT_MODE_POWER_ON, Attract_nCurrentMode);
         }
         const unsigned coinsBefore = Audits.SystemStats.nCoinCount[0];
         DropCoins(c.coins);
@@ -149,7 +151,7 @@ TEST_F(AttractBoard, CoinsAndAStartPressOnTheBoardPassTheCreditGate)
         if (c.duringPowerOn)
         {
             // Nor when the screen ends: the press was taken without charge and without effect.
-            for (int i = 0; i < 400 && _attract_nCurrentMode == ATTRACT_MODE_POWER_ON; i++)
+            for (int i = 0; i < 400 && Attract_nCurrentMode == ATTRACT_MODE_POWER_ON; i++)
                 BoardFrame();
             BoardFrames(3);
             EXPECT_EQ(0, SelectionLaunched());

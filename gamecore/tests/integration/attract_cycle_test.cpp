@@ -1,3 +1,5 @@
+// Tests of attract mode's cycle with the game modules started.
+//
 // Attract mode with the game modules started, frame by frame through the process lists: the walked cycle of
 // an unlinked cabinet, start presses through the credit gate, the continue countdown and linked states.
 #include "gamecore/frontend/attract_internal.h"
@@ -82,9 +84,9 @@ class AttractCycle : public LowTest
     // Runs frames until the power-on screen has ended (at most 400).
     static void PastPowerOn()
     {
-        for (int i = 0; i < 400 && _attract_nCurrentMode == ATTRACT_MODE_POWER_ON; i++)
+        for (int i = 0; i < 400 && Attract_nCurrentMode == ATTRACT_MODE_POWER_ON; i++)
             Frame();
-        ASSERT_NE(ATTRACT_MODE_POWER_ON, _attract_nCurrentMode);
+        ASSERT_NE(ATTRACT_MODE_POWER_ON, Attract_nCurrentMode);
     }
     // Selection screens started: their masters alive on the system list, on the game screen.
     static int Launched()
@@ -104,12 +106,12 @@ class AttractCycle : public LowTest
 TEST_F(AttractCycle, AnUnlinkedCabinetWalksTheSequenceWithMoviesDemosAndCreditsAsTheTitle)
 {
     game_StartButtonPushed(0);
-    EXPECT_EQ(ATTRACT_MODE_POWER_ON, _attract_nCurrentMode);
+    EXPECT_EQ(ATTRACT_MODE_POWER_ON, Attract_nCurrentMode);
     std::vector<std::pair<int, int>> shown;
     for (int frame = 0; frame < 12000 && shown.size() < 43; frame++)
     {
         Frame();
-        std::pair<int, int> now(_attract_nCurrentMode, _attract_nCurrentModeArg);
+        std::pair<int, int> now(Attract_nCurrentMode, Attract_nCurrentModeArg);
         if (shown.empty() || shown.back() != now)
             shown.push_back(now);
     }
@@ -136,7 +138,7 @@ TEST_F(AttractCycle, AnUnlinkedCabinetWalksTheSequenceWithMoviesDemosAndCreditsA
             int bit = shown[i].first == ATTRACT_MODE_BEST_RACE ? 1 : 2;
             ASSERT_GE(shown[i].second, 0) << i;
             ASSERT_LT(shown[i].second, 18) << i;
-            EXPECT_TRUE(_attract_HighScoreOptions[shown[i].second].nFlags & bit) << i;
+            EXPECT_TRUE(Attract_HighScoreOptions[shown[i].second].nFlags & bit) << i;
         }
     }
     EXPECT_EQ(0, Launched());
@@ -211,9 +213,9 @@ TEST_F(AttractCycle, TheStartTextAsksForTheCreditsToPlayInTheirNumber)
         PastPowerOn();
         // No credit in: the start text asks for the credits to play (it alternates with INSERT COIN).
         Frames(5);
-        ASSERT_NE(nullptr, _attract_pStartText);
-        ASSERT_NE(nullptr, _attract_pStartText->pszString);
-        EXPECT_EQ(prompt, std::string(_attract_pStartText->pszString));
+        ASSERT_NE(nullptr, Attract_pStartText);
+        ASSERT_NE(nullptr, Attract_pStartText->pszString);
+        EXPECT_EQ(prompt, std::string(Attract_pStartText->pszString));
         mproc_KillAll(ATTRACT_CLASS, ATTRACT_CLASS);
         Frame();
     }
@@ -223,25 +225,25 @@ TEST_F(AttractCycle, TheContinueCountdownAddsCoinsTakesButtonsAndEndsAsAFullPric
 {
     coins_RestoreCreditInfo(0, 0, 0);
     attract_Launch(ATTRACT_MODE_CONTINUE, 0);
-    EXPECT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode);
-    EXPECT_EQ(30, _attract_nCounter) << "a launched screen starts where it fades in";
+    EXPECT_EQ(ATTRACT_MODE_CONTINUE, Attract_nCurrentMode);
+    EXPECT_EQ(30, Attract_nCounter) << "a launched screen starts where it fades in";
     Frame();
-    EXPECT_EQ(449, _attract_nContinueCountownTicks);
+    EXPECT_EQ(449, Attract_nContinueCountownTicks);
     EXPECT_EQ(14, (int)(449 * 0.033333335f));
     coins_RestoreCreditInfo(1, 0, 0); // a coin: five seconds more
     Frame();
-    EXPECT_EQ(449 + 150 - 1, _attract_nContinueCountownTicks);
+    EXPECT_EQ(449 + 150 - 1, Attract_nContinueCountownTicks);
     coins_RestoreCreditInfo(3, 0, 0);
     Frame();
-    EXPECT_EQ(600 - 1, _attract_nContinueCountownTicks) << "at most twenty seconds";
+    EXPECT_EQ(600 - 1, Attract_nContinueCountownTicks) << "at most twenty seconds";
     Controls_InputState.nEdges |= 0x200u; // a view button: a second less
     Frame();
-    EXPECT_EQ(599 - 30 - 1, _attract_nContinueCountownTicks);
+    EXPECT_EQ(599 - 30 - 1, Attract_nContinueCountownTicks);
     // Let it run out: the title follows at the start price and the countdown is over.
-    for (int i = 0; i < 700 && _attract_nCurrentMode == ATTRACT_MODE_CONTINUE; i++)
+    for (int i = 0; i < 700 && Attract_nCurrentMode == ATTRACT_MODE_CONTINUE; i++)
         Frame();
-    EXPECT_NE(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode);
-    EXPECT_EQ(0, _attract_nContinueCountownTicks);
+    EXPECT_NE(ATTRACT_MODE_CONTINUE, Attract_nCurrentMode);
+    EXPECT_EQ(0, Attract_nContinueCountownTicks);
     coins_RestoreCreditInfo(2, 0, 0);
     RecordedCalls.clear();
     PressStart();
@@ -329,28 +331,28 @@ TEST_F(AttractCycle, AFollowerTakesWholeStatesFromItsMasterAndKeepsItsContinueSc
         SCOPED_TRACE(c.what);
         c.bytes.resize(13, 0);
         attract_ModuleInit();
-        _attract_nMaster = 1;
-        _attract_bIAmMaster = 0;
-        _attract_nCurrentMode = c.startMode;
-        _attract_nCurrentModeArg = c.startMode == 10 ? 0 : -1;
-        _attract_nNextMode = _attract_nNextModeArg = 0;
-        _attract_bMessageBlock = c.blocked;
+        Attract_nMaster = 1;
+        Attract_bIAmMaster = 0;
+        Attract_nCurrentMode = c.startMode;
+        Attract_nCurrentModeArg = c.startMode == 10 ? 0 : -1;
+        Attract_nNextMode = Attract_nNextModeArg = 0;
+        Attract_bMessageBlock = c.blocked;
         AttractStateMsg_t before[ATTRACT_NUM_UNITS];
-        memcpy(before, _attract_OtherUnitState, sizeof before);
+        memcpy(before, Attract_OtherUnitState, sizeof before);
         attract_StateCallback(c.unit, c.length, c.bytes.data());
-        EXPECT_EQ(c.mode, _attract_nCurrentMode);
-        EXPECT_EQ(c.arg, _attract_nCurrentModeArg);
-        EXPECT_EQ(c.next, _attract_nNextMode);
-        EXPECT_EQ(c.nextArg, _attract_nNextModeArg);
+        EXPECT_EQ(c.mode, Attract_nCurrentMode);
+        EXPECT_EQ(c.arg, Attract_nCurrentModeArg);
+        EXPECT_EQ(c.next, Attract_nNextMode);
+        EXPECT_EQ(c.nextArg, Attract_nNextModeArg);
         // The state is kept only when it was taken: not when malformed, blocked or of a continue screen.
         const bool kept = c.length == 12 && c.unit >= 1 && c.unit <= 3 && !c.blocked && c.bytes[4] != 10 &&
                           c.startMode != 10;
         for (int u = 1; u < ATTRACT_NUM_UNITS; u++)
         {
             if (kept && u == c.unit)
-                EXPECT_EQ(c.bytes[4] | c.bytes[5] << 8, _attract_OtherUnitState[u].nMode);
+                EXPECT_EQ(c.bytes[4] | c.bytes[5] << 8, Attract_OtherUnitState[u].nMode);
             else
-                EXPECT_EQ(0, memcmp(&before[u], &_attract_OtherUnitState[u], sizeof before[u])) << u;
+                EXPECT_EQ(0, memcmp(&before[u], &Attract_OtherUnitState[u], sizeof before[u])) << u;
         }
     }
 }
@@ -359,16 +361,16 @@ TEST_F(AttractCycle, AnotherCabinetChoosingShowsJoinNowAndTheContinueComesBackWi
 {
     attract_Launch(ATTRACT_MODE_CONTINUE, 0);
     Frames(100);
-    ASSERT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode);
-    _attract_nWhoIsStartingRace = 0x2; // unit 1 is in its selection screens
-    _attract_PickMode();
-    EXPECT_EQ(ATTRACT_MODE_JOIN_NOW, _attract_nCurrentMode);
-    int left = _attract_nContinueCountownTicks;
+    ASSERT_EQ(ATTRACT_MODE_CONTINUE, Attract_nCurrentMode);
+    Attract_nWhoIsStartingRace = 0x2; // unit 1 is in its selection screens
+    attract_PickMode();
+    EXPECT_EQ(ATTRACT_MODE_JOIN_NOW, Attract_nCurrentMode);
+    int left = Attract_nContinueCountownTicks;
     EXPECT_GT(left, 60);
     // The other cabinet has started its race: back to the countdown with the frames it had.
     Frame();
-    EXPECT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode);
-    EXPECT_NEAR(left, _attract_nContinueCountownTicks, 2);
+    EXPECT_EQ(ATTRACT_MODE_CONTINUE, Attract_nCurrentMode);
+    EXPECT_NEAR(left, Attract_nContinueCountownTicks, 2);
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+// Tests of attract mode playing movies in its sequence.
+//
 // Attract mode with movies on drive C:, frame by frame through the process lists: the movie entries of the
 // sequence play the movies found in their turn to their end, with the legal lines over their first frames,
 // and the sequence goes on; a movie that cannot be played shows the title.
@@ -105,17 +107,17 @@ class AttractMovies : public LowTest
         for (int frame = 0; frame < 12000; frame++)
         {
             Frame();
-            if (shown.empty() || shown.back().mode != _attract_nCurrentMode ||
-                shown.back().arg != _attract_nCurrentModeArg)
+            if (shown.empty() || shown.back().mode != Attract_nCurrentMode ||
+                shown.back().arg != Attract_nCurrentModeArg)
             {
                 if (seen == movies && (until < 0 || ended))
                     break;
                 ended |= !shown.empty() && shown.back().mode == until;
-                shown.push_back({_attract_nCurrentMode, _attract_nCurrentModeArg, 0, 0});
-                seen += _attract_nCurrentMode == ATTRACT_MODE_MOVIE;
+                shown.push_back({Attract_nCurrentMode, Attract_nCurrentModeArg, 0, 0});
+                seen += Attract_nCurrentMode == ATTRACT_MODE_MOVIE;
             }
             shown.back().frames++;
-            shown.back().legal |= _attract_OpenMovieNumber() >= 0 && Sound_bSuspendCheckCurrentPlaylist;
+            shown.back().legal |= attract_OpenMovieNumber() >= 0 && Sound_bSuspendCheckCurrentPlaylist;
         }
         return shown;
     }
@@ -144,7 +146,7 @@ TEST_F(AttractMovies, TheMovieEntriesPlayTheMoviesInTurnToTheirEnd)
         }
     }
     EXPECT_EQ((std::vector<int>{3, 4, 2, 3}), movies);
-    EXPECT_EQ(-1, _attract_OpenMovieNumber());
+    EXPECT_EQ(-1, attract_OpenMovieNumber());
 }
 
 // The credits roll's entry late in the sequence runs the roll from the archive to its end.
@@ -177,7 +179,7 @@ TEST_F(AttractMovies, AMovieThePlayerRefusesShowsTheTitleAndKeepsNoMemory)
             entries.push_back({s.mode, s.arg});
     // The second movie entry names movie 4, which does not open: the title shows in its place.
     EXPECT_EQ((std::vector<std::pair<int, int>>{{7, 3}, {7, 2}, {7, 3}}), entries);
-    EXPECT_EQ(-1, _attract_OpenMovieNumber());
+    EXPECT_EQ(-1, attract_OpenMovieNumber());
     EXPECT_EQ(0, Sound_bSuspendCheckCurrentPlaylist) << "resumed once the last movie closed";
 }
 } // namespace

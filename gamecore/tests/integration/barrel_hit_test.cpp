@@ -1,3 +1,5 @@
+// Tests of a truck hitting a loose barrel on a generated track.
+//
 // A truck hitting the loose barrel of a generated track of the demo archive: the truck response's impulse
 // sends it off, it tumbles, and the world collision pass keeps it on or above the road's floor until it
 // settles.
@@ -30,7 +32,7 @@ constexpr int kBarrelFrames = 150;
 WorldOb_t* FindBarrel()
 {
     for (WorldOb_t* ob : WorldObsOfKind(4))
-        if (ob->pUserObject && ((const ObstructData_t*)ob->pUserObject)->pPhys == &__aPhysData[3])
+        if (ob->pUserObject && ((const ObstructData_t*)ob->pUserObject)->pPhys == &Obstruct_aPhysData[3])
             return ob;
     return nullptr;
 }

@@ -1,3 +1,5 @@
+// Tests of the camera flying over a generated track and kept out of its walls.
+//
 // The camera over a generated track drawn through the engine on the software board: a flight round the loop
 // whose eye is sent behind the outer wall, through a fade out and in, with pictures kept; and the
 // confinement's push against a straight wall, row by row.

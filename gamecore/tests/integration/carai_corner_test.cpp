@@ -1,3 +1,5 @@
+// Tests that computer drivers keep to the road through the bends of generated tracks.
+//
 // Computer drivers through the bends of generated tracks: eleven of them and the guided player race the first
 // lap of a development race on the demo archive, launched as the cabinet launches one, undrawn in simulated
 // time; no computer truck leaves the road and is picked up before the whole pack has covered the lap, and the

@@ -1,3 +1,5 @@
+// Tests that the computer drivers' difficulty follows how often a cabinet's players win.
+//
 // The computer drivers' difficulty in whole races: a cabinet whose players never win, set to its easiest,
 // against one whose players win more often than the operator's target, set to its hardest; with the easier
 // score scale the guided player finishes ahead of more computer trucks over the tracks.
@@ -60,7 +62,7 @@ void _DfDrive(void)
         return;
     if (++DfNow.frames > DfFrameCap)
         Gameloop_bKill = 1;
-    _hud_bHudInitialized = 0; // the HUD draws nothing
+    Hud_bHudInitialized = 0; // the HUD draws nothing
     if (race_TestState(RACE_STATE_GREEN))
     {
         if (DfNow.scale >= 0.0f && DfNow.scale != carAI_curScoreScale)

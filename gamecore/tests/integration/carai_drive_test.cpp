@@ -1,3 +1,5 @@
+// Tests of computer drivers lapping a generated loop on the real physics.
+//
 // Computer drivers on the generated loop with the archive builder's truck and its prediction data: they lap
 // on the real physics beside a scripted human, and give the same control bits on a second run.
 #include "gamecore/race/carai.h"

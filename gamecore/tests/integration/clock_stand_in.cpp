@@ -1,3 +1,5 @@
+// A deterministic clock for this test program while the platform provides none.
+//
 // A deterministic clock for this test program while the platform provides none: every read of the
 // time-stamp counter moves time on by a quarter of a millisecond, as a busy wait does on the simulated
 // clock. Weak: the platform's own simulated clock wins wherever it is linked in.

@@ -1,3 +1,5 @@
+// Tests of a game's end without initials entry, through to the continue screen.
+//
 // The end of a game that ends without initials entry: a demolition derby played from the selection screens'
 // choices to its end, its finish message under its endgame box, the game master's hand-over to attract mode
 // through the game's own hooks, and the continue screen's half-height board of the derby's scores slid in
@@ -60,7 +62,7 @@ void _CbWatch(void)
         Gameloop_bKill = 1;
     if (Race_pCurrentRace)
     {
-        _hud_bHudInitialized = 0; // the HUD draws nothing
+        Hud_bHudInitialized = 0; // the HUD draws nothing
         racelaunch_GuidePlayer(Racer_pPlayer);
         const InfoGrid_t* box = race_EndgameBox();
         if (CbNow.boxBottom < 0 && box && box->fScale >= 0.28f && race_FinishMessageTop(0) >= 0)
@@ -72,14 +74,13 @@ void _CbWatch(void)
         }
         return;
     }
-    if (_attract_nCurrentMode != ATTRACT_MODE_CONTINUE)
+    if (Attract_nCurrentMode != ATTRACT_MODE_CONTINUE)
         return;
     CbNow.continueFrames++;
-    const bool still =
-        _attract_bHSBuilt && _attract_bHSScoresIn && !_attract_bHSMoving && _attract_nCounter > 60;
+    const bool still = Attract_bHSBuilt && Attract_bHSScoresIn && !Attract_bHSMoving && Attract_nCounter > 60;
     if (still || CbNow.continueFrames > 120)
     {
-        CbNow.boardRow = _attract_bHSBuilt ? _attract_nHSTrack : -1;
+        CbNow.boardRow = Attract_bHSBuilt ? Attract_nHSTrack : -1;
         CbNow.lit = _CbLit(150, 362, 100, 250);
         const std::string path = ::testing::TempDir() + "trelvane_continue_board.png";
         glidesim_WritePng(path.c_str());
@@ -121,7 +122,7 @@ TEST_F(ContinueBoard, ADerbyWithoutANewBestScoreEndsUnderItsBoxThenOnTheContinue
     Wrapper_nTruckSelected = 5;
     Wrapper_bAutomatic = 1;
     Race_nNumDrones = 7;
-    _wrapper_StartRace();
+    wrapper_StartRace();
     racelaunch_Run(_CbWatch);
 
     ASSERT_EQ(0, CbNow.initials) << "the derby's points made the table: no continue screen to look at";
@@ -133,7 +134,7 @@ TEST_F(ContinueBoard, ADerbyWithoutANewBestScoreEndsUnderItsBoxThenOnTheContinue
         << "the derby ended on the continue screen (" << CbNow.frames << " frames run)";
     EXPECT_EQ(kCbDerbyRow, Attract_nHighScoreTrack) << "the game master named the derby's table";
     EXPECT_EQ(kCbDerbyRow, CbNow.boardRow) << "the board of the derby's scores";
-    EXPECT_EQ(1, _attract_bHSHalfHeight) << "half height, under the countdown";
+    EXPECT_EQ(1, Attract_bHSHalfHeight) << "half height, under the countdown";
     EXPECT_GT(CbNow.lit, 1500) << "its lines on the screen: " << ::testing::TempDir()
                                << "trelvane_continue_board.png";
 }

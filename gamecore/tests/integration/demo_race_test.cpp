@@ -1,3 +1,5 @@
+// Tests of demo races as attract mode launches them on the demo archive.
+//
 // Demo races on the demo archive as attract mode launches them, run undrawn through the game's main loop: a
 // start pressed while the race loads or while it runs leads to the selection screens for one credit, the
 // demo camera keeps the truck its script follows in its sight, from above, and on every demoable track each
@@ -100,8 +102,8 @@ TEST_F(DemoRace, AStartWhileItLoadsOrRunsLeadsToTheSelectionScreensForOneCredit)
         {"a start as the demo's script loads", -1, false},
         {"a start in the demo race's 60th frame", 60, true},
     };
-    ASSERT_GT(_attract_CountDemoScripts(), 0);
-    const int track = _attract_DemoableTrack(0);
+    ASSERT_GT(attract_CountDemoScripts(), 0);
+    const int track = attract_DemoableTrack(0);
     ASSERT_GE(track, 0);
     DrLoadScript = Race_Hooks.pfnDemoPreRaceInit;
     Race_Hooks.pfnDemoPreRaceInit = _DrPressThenLoadScript;
@@ -201,11 +203,11 @@ void _DrWatchCamera(void)
         // The look-at point is this frame's or the last frame's place of the truck, whichever the camera
         // ran after.
         const float away =
-            fminf(_DrDistance(_DemocamCameraTarget, truck), _DrDistance(_DemocamCameraTarget, DrSeen.last));
+            fminf(_DrDistance(Democam_CameraTarget, truck), _DrDistance(Democam_CameraTarget, DrSeen.last));
         DrSeen.worstAway = fmaxf(DrSeen.worstAway, away);
-        DrSeen.eyeBelow += !(_DemocamCameraPos.p[1] > truck.p[1]);
+        DrSeen.eyeBelow += !(Democam_CameraPos.p[1] > truck.p[1]);
         const float range =
-            _DrDistance(_DemocamCameraPos, _DemocamCameraTarget) / fmaxf(cur->fDistance, next->fDistance);
+            _DrDistance(Democam_CameraPos, Democam_CameraTarget) / fmaxf(cur->fDistance, next->fDistance);
         DrSeen.worstRange = fmaxf(DrSeen.worstRange, range);
         // This process runs before the world is drawn: the last drawing against the truck's last sector.
         DrSeen.unseen += !_DrDrawn(DrSeen.lastSector);
@@ -227,8 +229,8 @@ void _DrStartCameraWatch(void)
 // sector, drew the world from the last sector it had been in, far behind: the screen showed the sky.
 TEST_F(DemoRace, TheCameraKeepsTheRacerItFollowsInSightFromAbove)
 {
-    ASSERT_GT(_attract_CountDemoScripts(), 0);
-    const int track = _attract_DemoableTrack(0);
+    ASSERT_GT(attract_CountDemoScripts(), 0);
+    const int track = attract_DemoableTrack(0);
     ASSERT_GE(track, 0);
     DrSeen = DrSight();
     Race_Hooks.pfnCameraDrawWorld = drawWorld; // the world drawn, its pixels left unfilled
@@ -295,8 +297,8 @@ void _DrWatchTurns(void)
         DrTurn.cutFrames.push_back(cur->nFrame);
     }
     DrTurn.frames++;
-    const Vec3_t& e = _DemocamCameraPos;
-    const Vec3_t& at = _DemocamCameraTarget;
+    const Vec3_t& e = Democam_CameraPos;
+    const Vec3_t& at = Democam_CameraTarget;
     DrTurn.offRoad += !world_FindSectorContainingPoint(nullptr, e.p[0], e.p[2]) &&
                       !world_FindSectorContainingPoint(nullptr, at.p[0], at.p[2]);
 }
@@ -345,8 +347,8 @@ TEST_P(DemoRaceTurns, TheTurnShotsLookAtTheRoadTheTrucksComeTo)
 {
     const int track = GetParam();
     bool demoable = false;
-    for (int i = 0; i < _attract_CountDemoScripts(); i++)
-        demoable |= _attract_DemoableTrack(i) == track;
+    for (int i = 0; i < attract_CountDemoScripts(); i++)
+        demoable |= attract_DemoableTrack(i) == track;
     ASSERT_TRUE(demoable) << "the archive holds a demo script for track " << track;
     _DrWatchDemoTurns(track);
     ASSERT_GE(DrTurn.shots, 2) << "turn shots watched";

@@ -1,3 +1,5 @@
+// Tests of the main loop with the game modules started.
+//
 // The main loop with the game modules started: the per-frame order, where the kill flag ends a frame, the
 // frame lock, the volume bar and the credits restored before the first frame.
 #include "gamecore/game/gameloop.h"
@@ -211,7 +213,7 @@ class Gameloop : public LowTest
     {
         KillAtCall = kill;
         KillAfter = n;
-        _hud_bHudInitialized = 1; // a race's HUD: it draws every frame
+        Hud_bHudInitialized = 1; // a race's HUD: it draws every frame
         gameloop_Start();
     }
     TempRoot root;

@@ -1,3 +1,5 @@
+// Tests of trucks against fences, barrels and bushes on a generated track.
+//
 // Heavy objects against a generated track's objects, through the world collision pass of the demo archive's
 // first track: a truck driven through the destructible fence by its drive step breaks a part off, which
 // tumbles away as a free object of its own; the truck response high on the loose barrel knocks it over and it
@@ -38,7 +40,7 @@ using HeavyObjects = TrackObjectsAtLaunch;
 WorldOb_t* HeavyLoose(int kind)
 {
     for (WorldOb_t* ob : WorldObsOfKind(4))
-        if (ob->pUserObject && ((const ObstructData_t*)ob->pUserObject)->pPhys == &__aPhysData[kind])
+        if (ob->pUserObject && ((const ObstructData_t*)ob->pUserObject)->pPhys == &Obstruct_aPhysData[kind])
             return ob;
     return nullptr;
 }

@@ -1,3 +1,5 @@
+// Tests of the race HUD drawn over a generated track, checked by its pixels.
+//
 // The race HUD over a generated track of the demo archive the build writes: every piece shown at once over
 // the view from the start (rev counter, speed, gear and shift lamps, nitro gauge and fill, nitro shock,
 // damage gauge, place, racers ahead, lap lines, clock, bomb clock, the carried flag and its holder, winner
@@ -307,12 +309,12 @@ TEST_F(HudFrame, EveryPieceShowsOverTheViewFromTheStart)
     RecordProperty("picture", path);
 
     // The read-outs' texts as they stand in the picture.
-    EXPECT_STREQ("1^SST^S", _hud_pNth1Text->pszString);
-    EXPECT_STREQ("/ 12", _hud_pNth3Text->pszString);
-    EXPECT_STREQ("0 CAR ahead", _hud_pRacersAheadText->pszString);
-    EXPECT_STREQ("01:00.04", _hud_apLapTimeText[2]->pszString);
-    EXPECT_STREQ("YOU!", _hud_pPlayerWithFlagText->pszString);
-    EXPECT_STREQ("07", _hud_pBombClockText->pszString);
+    EXPECT_STREQ("1^SST^S", Hud_pNth1Text->pszString);
+    EXPECT_STREQ("/ 12", Hud_pNth3Text->pszString);
+    EXPECT_STREQ("0 CAR ahead", Hud_pRacersAheadText->pszString);
+    EXPECT_STREQ("01:00.04", Hud_apLapTimeText[2]->pszString);
+    EXPECT_STREQ("YOU!", Hud_pPlayerWithFlagText->pszString);
+    EXPECT_STREQ("07", Hud_pBombClockText->pszString);
     EXPECT_EQ(race_GetCTFPoints(), race_ShownPoints()) << "the score box caught up with the points";
 
     // The carried flag: its model drawn where the icon stands, beside its holder's label. The same frame with
@@ -351,7 +353,7 @@ TEST_F(HudFrame, TheNeedleTurnsToItsAngleAndEachSpeedDigitIsItsSheetCell)
     };
     for (float rev : {0.0f, 0.5f, 1.0f})
     {
-        _hud_fRPMPercent = rev;
+        Hud_fRPMPercent = rev;
         Frame(false, false);
         const double a = (double)((0xE38F - (int)(rev * 32768)) & 0xFFFF) * 2 * M_PI / 65536.0 - M_PI / 2;
         auto along = [&](double angle, double r)
@@ -376,7 +378,7 @@ TEST_F(HudFrame, TheNeedleTurnsToItsAngleAndEachSpeedDigitIsItsSheetCell)
         const uint16_t v = texels[(size_t)row * 256 + (size_t)col];
         return (v >> 12) >= 8 && ((v >> 8) & 15) >= 8;
     };
-    _hud_fRPMPercent = 0.6f; // the needle up and left, clear of the digits
+    Hud_fRPMPercent = 0.6f; // the needle up and left, clear of the digits
     const float size = 64 * 0.32f, left = kHudDialX + 42, top = kHudDialY - 90;
     for (int speed : {907, 123, 456, 780})
     {
@@ -434,7 +436,7 @@ TEST_F(HudFrame, TheNitroFillSweepsFromTheBottomInItsColour)
     };
     for (const Case& c : cases)
     {
-        _hud_fNitro = c.fNitro;
+        Hud_fNitro = c.fNitro;
         Frame(false, false);
         const bool lit[3] = {c.bLow, c.bLeft, c.bTop};
         const double where[3] = {240, 200, 110};

@@ -1,3 +1,5 @@
+// Tests of initials entry with the game modules started.
+//
 // Initials entry with the game modules started, frame by frame through the process lists over a generated
 // archive of letters and a tyre: entries taken with the wheel and the buttons land in the tables and both
 // files, the word check and blanks, the time limit, the ending and the next mode, the known-initials board,
@@ -486,7 +488,7 @@ TEST_F(InitialsEntry, ABCLandsInBothTablesAndFilesAndTheBoardHighlightsIt)
         else
         {
             EXPECT_FALSE(selection());
-            EXPECT_EQ(ATTRACT_MODE_CONTINUE, _attract_nCurrentMode);
+            EXPECT_EQ(ATTRACT_MODE_CONTINUE, Attract_nCurrentMode);
         }
         mproc_KillAll(0, 0);
     }

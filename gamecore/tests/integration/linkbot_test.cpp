@@ -1,3 +1,5 @@
+// Tests of linkbot processes racing in lockstep on loopback.
+//
 // Four linkbot processes on loopback find each other, refuse another build, drop a unit that goes quiet,
 // agree on a race and run it in lockstep through lost datagrams and a unit killed in the middle; two race
 // the demo archive's trucks on a generated track in lockstep, one sending hostile control words, and a

@@ -1,3 +1,5 @@
+// Tests of the movie player on the software board and the simulated sound chip.
+//
 // Movie player: movies from the movie writer played through the real streaming thread onto the software 3D
 // board and the simulated sound chip. Every picture and second of sound arrives as written, unknown streams
 // are skipped block by block, every damaged file is refused with its code and system memory back at its mark,

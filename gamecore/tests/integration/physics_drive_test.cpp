@@ -1,3 +1,5 @@
+// Tests of the drive step end to end on generated worlds.
+//
 // The drive step end to end on generated worlds, a flat plane and a walled loop with its path, with the truck
 // driven as a racer drives it: the invariants of the physics (determinism bit for bit within a process and
 // across two, the substep rule, the start release, free fall, the loads at rest, the bounds of every value

@@ -1,3 +1,5 @@
+// Tests of the truck placed and tracked on generated worlds.
+//
 // The truck on generated worlds loaded as the world-frame harness loads them: placed on a flat plane and on
 // the generated track with four tires on the floor, over a hole, on ground wheels do not stand on; the
 // ground pass's suspension, secondary spheres and surfaces; the path heading along the generated path and
@@ -67,7 +69,7 @@ class TruckOnWorld : public LowTest
         ob.Orient.Pos.p[1] += dy;
         for (PhysicsTire_t& t : car.aTire)
             orient_TransformModelPointToWorldspace(&t.Pos_WS, &t.ModelPos_MS, &ob.Orient);
-        _physics_SetTireSpheresOldPos(&car);
+        physics_SetTireSpheresOldPos(&car);
     }
     std::unique_ptr<worldframe::Scene> scene;
     Mesh3d_t mesh;
@@ -151,7 +153,7 @@ TEST_F(TruckOnWorld, APenetrationWithinTheSuspensionsTravelMovesOnlyTheShocks)
     }
     Lift(0.95f * 2.5f - 0.3f - ob.Orient.Pos.p[1]);
     float y = ob.Orient.Pos.p[1];
-    EXPECT_EQ(0, _physics_TrackGround(&car));
+    EXPECT_EQ(0, physics_TrackGround(&car));
     EXPECT_EQ(y, ob.Orient.Pos.p[1]);
     EXPECT_EQ(0xF, car.nContact);
     for (const PhysicsTire_t& t : car.aTire)
@@ -167,7 +169,7 @@ TEST_F(TruckOnWorld, ATireWhosePrimarySphereMissesFindsTheGroundWithItsSecondary
     AtStart(1);
     ASSERT_EQ(4, physics_PlaceCarOnGround(&car));
     Lift(4.0f); // the primary spheres clear of the floor, the secondary ones still below it
-    _physics_DoGroundCollision(&car);
+    physics_DoGroundCollision(&car);
     EXPECT_EQ(0, car.nContact);
     EXPECT_EQ(0xF, car.nContact2);
     for (const PhysicsTire_t& t : car.aTire)
@@ -209,7 +211,7 @@ TEST_F(TruckOnWorld, TheSurfaceUnderTheTiresSetsGravityAndBoostersForThisPassOnl
     // The next pass on plain ground: no booster left on the car or its tires.
     *s = Surface_t{};
     Lift(-0.1f);
-    _physics_TrackGround(&car);
+    physics_TrackGround(&car);
     EXPECT_EQ(0xF, car.nContact);
     EXPECT_EQ(0u, car.nBooster);
     EXPECT_EQ(0.0f, car.fBoosterPush);
@@ -250,7 +252,7 @@ TEST_F(TruckOnWorld, ThePathHeadingFollowsTheGeneratedPathSmoothlyFromSectorToSe
         vec3_Set(&ob.Orient.Pos, x, 0.0f, z);
         physics_SetPath(&car, s);
         car.fPathProgress = paths_CalcUnitPercentageIntoPathSector(s, x, z);
-        _physics_CalcPathHeading(&car);
+        physics_CalcPathHeading(&car);
         EXPECT_FALSE(car.nFlags & PHYSICS_FLAG_PATH_CHANGED);
         EXPECT_EQ(t > 0.5f, (car.nFlags & PHYSICS_FLAG_HEADING_TO_NEXT) != 0) << t;
         EXPECT_EQ(nullptr, paths_sectorChoicesNextCB) << "the choice callbacks are put back";
@@ -309,7 +311,7 @@ TEST_F(TruckOnWorld, AtTheForkTheHeadingLooksDownTheBranchTheTruckIsCrossingInto
         car.pNextSector = nullptr;
         car.fPathProgress = paths_CalcUnitPercentageIntoPathSector(fork, x, z);
         ASSERT_GT(car.fPathProgress, 0.5f);
-        _physics_CalcPathHeading(&car);
+        physics_CalcPathHeading(&car);
         EXPECT_EQ(first, car.pNextSector) << "branch " << branch;
         EXPECT_EQ(nullptr, paths_sectorChoicesNextCB);
     }
@@ -317,7 +319,7 @@ TEST_F(TruckOnWorld, AtTheForkTheHeadingLooksDownTheBranchTheTruckIsCrossingInto
     vec3_Set(&ob.Orient.Pos, 1e4f, 0.0f, 1e4f);
     car.pNextSector = nullptr;
     car.fPathProgress = 0.9f;
-    _physics_CalcPathHeading(&car);
+    physics_CalcPathHeading(&car);
     EXPECT_EQ(&sectors[shape.branch[0][0]], car.pNextSector);
 }
 } // namespace

@@ -1,3 +1,5 @@
+// Tests of the tire effects of a truck driven on a generated strip.
+//
 // The tire effects of a truck driven on a generated strip: a sliding truck lays skid segments a foot apart
 // and throws mud from the surface, a tire in the air lays none, the same drive gives the same marks and mud
 // bit for bit; the marks' strengths, the mud batches, no flame frames, the spawn slots each cause of dust
@@ -158,14 +160,14 @@ TEST_F(TireEffects, ATireInTheAirLaysNoMarkOrMudAndCountsItsFrames)
             t.nSkidSteps = c.nSkidSteps;
             t.nAirSteps = 3;
             t.ContactPos_WS.p[0] += 5.0f; // well past the last mark
-            _physics_HandleTireSkids(&t, &rig.Car);
+            physics_HandleTireSkids(&t, &rig.Car);
         }
         EXPECT_EQ(before, UsedSegments()) << "a tire off the ground never lays a segment";
         for (const PhysicsTire_t& t : rig.Car.aTire)
             EXPECT_EQ(c.nSkidSteps + 1, t.nSkidSteps) << "its air frames are counted";
         size_t mud = FxMud.size();
         for (PhysicsTire_t& t : rig.Car.aTire)
-            _physics_SpawnTireDust(&rig.Car, &t);
+            physics_SpawnTireDust(&rig.Car, &t);
         EXPECT_EQ(mud, FxMud.size()) << "a tire three frames up throws nothing";
         memcpy(&rig.Car, &saved, sizeof saved);
     }
@@ -239,7 +241,7 @@ TEST_F(TireEffects, AMarkIsAsStrongAsTheTireSlidesSpinsOrLocks)
         rig.Car.fUnitSpeed = c.fUnitSpeed;
         rig.Car.fSpeed = c.fSpeed;
         unsigned before = UsedSegments();
-        _physics_HandleTireSkids(t, &rig.Car);
+        physics_HandleTireSkids(t, &rig.Car);
         const SkidChain_t* chain = (const SkidChain_t*)t->pSkidChain;
         if (c.fStrength == 0.0f)
         {
@@ -272,18 +274,18 @@ TEST_F(TireEffects, MudGoesToTheTruckInBatchesAndAtOnceWhenItsSignTurns)
         vec3_Scale1(&t->TravelDir_WS, -1.0f);
     dirt->fDirtSprayScale = 1.0f;
     FxMud.clear();
-    _physics_HandleTireDirt(&rig.Car, t);
-    _physics_HandleTireDirt(&rig.Car, t);
+    physics_HandleTireDirt(&rig.Car, t);
+    physics_HandleTireDirt(&rig.Car, t);
     EXPECT_TRUE(FxMud.empty()) << "0.1 gathered, not yet thrown";
     EXPECT_NEAR(0.1f, t->fDirt, 1e-5f);
-    _physics_HandleTireDirt(&rig.Car, t);
+    physics_HandleTireDirt(&rig.Car, t);
     ASSERT_EQ(9u, FxMud.size()) << "0.15 is past 0.12: thrown";
     EXPECT_NEAR(0.15f, FxMud[0], 1e-5f);
     EXPECT_EQ(0.0f, t->fDirt);
     EXPECT_EQ(0u, t->nDirtSamples);
-    _physics_HandleTireDirt(&rig.Car, t);
+    physics_HandleTireDirt(&rig.Car, t);
     dirt->nFlags |= 0x8; // a surface that cleans the truck
-    _physics_HandleTireDirt(&rig.Car, t);
+    physics_HandleTireDirt(&rig.Car, t);
     ASSERT_EQ(18u, FxMud.size()) << "the turn of sign throws what was gathered first";
     EXPECT_NEAR(0.05f, FxMud[9], 1e-5f);
     EXPECT_NEAR(-0.05f, t->fDirt, 1e-5f);
@@ -306,7 +308,7 @@ TEST_F(TireEffects, WithoutFlameFramesNoFlameTrailIsLaid)
     t->fLongSlip = 0.5f;
     rig.Car.bNitro = 1;
     rig.Car.fUnitSpeed = 0.8f;
-    _physics_HandleTireSkids(t, &rig.Car);
+    physics_HandleTireSkids(t, &rig.Car);
     const SkidChain_t* chain = (const SkidChain_t*)t->pSkidChain;
     ASSERT_NE(nullptr, chain);
     const SkidSegment_t* s = (const SkidSegment_t*)linklist_GetTail(&chain->Segments);
@@ -389,7 +391,7 @@ TEST_F(TireEffects, EachSpawnSlotIsThrownByItsOwnCauseOfDust)
         t->pSurface = ground;
         t->fSideSlip = c.fSide;
         t->fLongSlip = c.fLong;
-        _physics_SpawnTireDust(&rig.Car, t);
+        physics_SpawnTireDust(&rig.Car, t);
         unsigned slots = 0;
         for (Particle_t* p = particle_NextLive(nullptr); p; p = particle_NextLive(p))
             slots |= 1u << (p->pType->nId - 0x200u);
@@ -426,13 +428,13 @@ TEST_F(TireEffects, TheScrapeSoundStaysWithinItsBytesAndStopsWhenTheScrapeEnds)
         wall.ScrapeSound.nDeltaPitch = (uint8_t)c.nDeltaPitch;
         wall.ScrapeSound.nPad13 = (uint8_t)((uint16_t)c.nDeltaPitch >> 8);
         car->nScrapeSteps = 5;
-        _physics_HandleWallScrape(car);
+        physics_HandleWallScrape(car);
         EXPECT_EQ(c.nExpectVol, sound.nHomeVolume) << (int)c.nDeltaVol;
         EXPECT_EQ(c.nExpectPitch, sound.nHomePitch) << (int)c.nDeltaPitch;
         EXPECT_EQ(4, car->nScrapeSteps);
     }
     car->nScrapeSteps = 1;
-    _physics_HandleWallScrape(car);
+    physics_HandleWallScrape(car);
     EXPECT_EQ(0, car->nScrapeSteps);
     EXPECT_EQ(nullptr, car->pScrapeSurface);
     EXPECT_EQ(0u, car->bScraping);

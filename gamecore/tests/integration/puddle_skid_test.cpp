@@ -1,3 +1,5 @@
+// Tests that skid marks on a puddle ride its waves.
+//
 // A truck driven across a puddle on a water crossing: the marks its tires lay on the puddle ride its waves,
 // each at the same height above the wave surface under it frame after frame while the waves move them, and
 // the marks beside the puddle stay where they were laid.

@@ -1,3 +1,5 @@
+// Tests that the objects a race makes live follow the racers, not the camera.
+//
 // The objects the activation makes live in a race, which trucks hit and push, follow the racers and never a
 // cabinet's camera: linked cabinets, each following its own player, keep the same objects live and the same
 // lockstep checksums.
@@ -71,7 +73,7 @@ void _RsWatch(void)
     RaceDescription_t* d = Race_pCurrentRace;
     if (!d)
         return;
-    _hud_bHudInitialized = 0;
+    Hud_bHudInitialized = 0;
     if (++RsNow.frames >= RsNow.cap)
         Gameloop_bKill = 1;
     racelaunch_GuidePlayer(Racer_pPlayer);

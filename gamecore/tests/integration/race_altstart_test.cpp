@@ -1,3 +1,5 @@
+// Tests of the alternate game types started on an unlinked cabinet.
+//
 // Snag the flag and bombs away started from the selection screens on a cabinet whose link the operator
 // turned off: the player's truck, the lowest unit's, holds the flag or the bomb from the start, as on a
 // linked cabinet. Nothing is drawn.
@@ -37,7 +39,7 @@ TEST_F(AltGameStart, WithTheLinkOffThePlayerHoldsTheFlagOrTheBomb)
         Wrapper_nTruckSelected = 3;
         Wrapper_bAutomatic = 1;
         Race_nNumDrones = 7;
-        _wrapper_StartRace();
+        wrapper_StartRace();
         const RaceDescription_t* d = Race_pCurrentRace;
         ASSERT_NE(nullptr, d);
         ASSERT_NE(nullptr, Racer_pPlayer);

@@ -1,3 +1,5 @@
+// Tests of the generated tracks' objects as a race finds them.
+//
 // The generated tracks' objects as a race the selection screens start finds them on the demo archive: on
 // every track, trees the weather bends, emitters, cards, strobes and figures stand along the whole lap, not
 // only at the lap line, within the animated objects' table, and the objects trucks hit stand at the lap line
@@ -48,7 +50,7 @@ void _RcWatch(void)
 {
     if (!Race_pCurrentRace)
         return;
-    _hud_bHudInitialized = 0;
+    Hud_bHudInitialized = 0;
     if (++RcNow.frames >= RcNow.cap)
         Gameloop_bKill = 1;
     racelaunch_GuidePlayer(Racer_pPlayer);

@@ -1,3 +1,5 @@
+// Tests of what the trucks' tyres leave in a race, and that it leaves the lockstep alone.
+//
 // What the trucks' tyres leave in a race started as the selection screens start it, on the demo archive:
 // skid marks, dust and spray from the surfaces, the sparks of a wall scrape; and the effects, which follow
 // this cabinet's camera, leave the racers' lockstep checksums alone.
@@ -51,7 +53,7 @@ void _ReWatch(void)
     RaceDescription_t* d = Race_pCurrentRace;
     if (!d)
         return;
-    _hud_bHudInitialized = 0; // the HUD draws nothing
+    Hud_bHudInitialized = 0; // the HUD draws nothing
     if (++ReNow.frames >= ReNow.cap)
         Gameloop_bKill = 1;
     if (ReNow.frames == 1)

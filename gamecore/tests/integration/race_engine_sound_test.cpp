@@ -1,3 +1,5 @@
+// Tests of the player's engine heard through its gears.
+//
 // The player's truck heard through its gears: a development race on the demo archive's generated track with
 // the simulated sound chip, the truck driven from rest at full throttle; the chip's output is written as a
 // WAV file and read back, and a pitch estimate per 50 ms window of it climbs through each gear, falls at each

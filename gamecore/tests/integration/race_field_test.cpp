@@ -1,3 +1,5 @@
+// Tests of a full field racing the generated tracks.
+//
 // A full field on the generated tracks: eleven computer drivers and the guided player race the track's laps
 // from the countdown to the results, launched as the cabinet launches a race, on the demo archive in
 // simulated time; no computer truck leaves the road, and the field finishes in a plausible spread. Nothing is
@@ -103,7 +105,7 @@ void _RfDrive(void)
         return;
     if (++RfNow.frames > RfFrameCap)
         Gameloop_bKill = 1;
-    _hud_bHudInitialized = 0; // the HUD draws nothing
+    Hud_bHudInitialized = 0; // the HUD draws nothing
     Racer_t* player = Racer_pPlayer;
     for (int i = 0; i < d->nNumContestants; i++)
     {

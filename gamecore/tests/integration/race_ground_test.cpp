@@ -1,3 +1,5 @@
+// Tests that the ground under the player's truck is lit on every track.
+//
 // The ground as a player sees it: a lap of a race the selection screens start, on every track of the demo
 // archive, its chase view drawn every so many frames; the ground below the player's truck is lit in every
 // picture (it once drew black wherever no headlight or lamp fell on it). One picture of each track is kept.
@@ -72,7 +74,7 @@ void _RgWatch(void)
     const RaceDescription_t* d = Race_pCurrentRace;
     if (!d)
         return;
-    _hud_bHudInitialized = 0; // the HUD draws nothing over the ground
+    Hud_bHudInitialized = 0; // the HUD draws nothing over the ground
     if (++RgNow.frames >= kRgCap)
         Gameloop_bKill = 1;
     if (RgNow.greenFrame < 0 && race_TestState(RACE_STATE_GREEN))

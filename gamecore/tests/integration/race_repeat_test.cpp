@@ -1,3 +1,5 @@
+// Tests that nothing one race leaves behind reaches the next race's simulation.
+//
 // The same race twice on one cabinet with other games between them: linked cabinets have different
 // histories (demo races, earlier races, alternate games), so nothing one race leaves behind may reach the
 // next race's simulation. A full field's race after a demo race and an alternate game, on each of the
@@ -65,7 +67,7 @@ void _RpWatch(void)
         Gameloop_bKill = 1;
     if (!d)
         return;
-    _hud_bHudInitialized = 0; // the HUD draws nothing
+    Hud_bHudInitialized = 0; // the HUD draws nothing
     Racer_t* player = Racer_pPlayer;
     if (RpWatchSums)
     {
@@ -172,8 +174,8 @@ class RaceRepeat : public UndrawnRace, public ::testing::WithParamInterface<int>
     RpRun Demo(int index)
     {
         Start(false);
-        EXPECT_GT(_attract_CountDemoScripts(), 0);
-        const int track = _attract_DemoableTrack(index % std::max(1, _attract_CountDemoScripts()));
+        EXPECT_GT(attract_CountDemoScripts(), 0);
+        const int track = attract_DemoableTrack(index % std::max(1, attract_CountDemoScripts()));
         EXPECT_GE(track, 0);
         attract_Launch(ATTRACT_MODE_DEMO, track);
         return Run();
@@ -187,7 +189,7 @@ class RaceRepeat : public UndrawnRace, public ::testing::WithParamInterface<int>
         Wrapper_nTruckSelected = 5;
         Wrapper_bAutomatic = 1;
         Race_nNumDrones = 7;
-        _wrapper_StartRace();
+        wrapper_StartRace();
         return Run();
     }
     // The two runs alike: the same frames, the same checksums of every racer on every frame.

@@ -1,3 +1,5 @@
+// Tests of a development race run whole through the main loop.
+//
 // A development race run whole on the simulated cabinet in simulated time through the main loop, its
 // process lists and the lockstep's single-cabinet path: the countdown, the player's scripted laps, the
 // finish and its message, the stinger and fade, and the game master's hand-over to the next mode; afterwards
@@ -142,7 +144,7 @@ void _RrScript(void)
     {
         unsigned a = 0, b = 0;
         controldriver_LEDsStateGet(&a, &b);
-        RrHud.push_back({(int)(Racer_pPlayer->fDisplaySpeed + 0.5f), _hud_nMPH, _hud_fRPMPercent,
+        RrHud.push_back({(int)(Racer_pPlayer->fDisplaySpeed + 0.5f), Hud_nMPH, Hud_fRPMPercent,
                          a & LEDPANEL_ARC_BITS, b & LEDPANEL_DIGIT_BITS});
     }
     Racer_pPlayer->fRaceDistance += 30.0f;

@@ -1,3 +1,5 @@
+// Tests of each race view held for a whole lap.
+//
 // Each of the three views, chosen with its button, held for a whole lap of a race on two tracks, a flat one
 // and Eight Bowl with its banked half circles: the truck's place stands in the picture in at least nine
 // frames of ten after the first second in the view, the view looks down at the road as the chase views do on

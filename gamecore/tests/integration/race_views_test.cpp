@@ -1,3 +1,5 @@
+// Tests of the view buttons and the wheel's jolt on the simulated I/O board.
+//
 // A development race on the demo archive with the simulated I/O board: each of the three view buttons
 // pressed on the board selects its view, the eye takes that view's place behind the truck, and a picture of
 // each view is written as a PNG; the truck driven into a wall jolts the wheel toward that wall's side.
@@ -186,7 +188,7 @@ void _RvWallScript(void)
     }
     unsigned a = 0, b = 0;
     controldriver_LEDsStateGet(&a, &b);
-    RvHudSeen.push_back({(int)(player->fDisplaySpeed + 0.5f), _hud_nMPH, _hud_fRPMPercent,
+    RvHudSeen.push_back({(int)(player->fDisplaySpeed + 0.5f), Hud_nMPH, Hud_fRPMPercent,
                          a & LEDPANEL_ARC_BITS, b & LEDPANEL_DIGIT_BITS,
                          RvBoard::BoardLedsA() & LEDPANEL_ARC_BITS,
                          RvBoard::BoardLedsB() & LEDPANEL_DIGIT_BITS});

@@ -1,3 +1,5 @@
+// Tests that the player's truck stays in the race camera's picture.
+//
 // The player's truck seen through the race camera frame by frame, its place projected through the view the
 // camera built: in the picture in every frame of the countdown on every track (the countdown ending behind
 // the truck), in every frame of a lap in the chase and the chopper views on the tracks whose walls and

@@ -1,3 +1,5 @@
+// Tests that the trucks run on their wheels through whole races.
+//
 // The trucks on their wheels: a full field's race the selection screens start, on every track of the demo
 // archive, the guided player among eleven computer trucks, from the green light to the player's finish. Of
 // the tyre-frames in which a tyre touches the ground, nearly all touch with the tyre's own sphere (the
@@ -43,7 +45,7 @@ void _RwWatch(void)
     const RaceDescription_t* d = Race_pCurrentRace;
     if (!d)
         return;
-    _hud_bHudInitialized = 0; // the HUD draws nothing
+    Hud_bHudInitialized = 0; // the HUD draws nothing
     if (++RwNow.frames >= kRwCap)
         Gameloop_bKill = 1;
     Racer_t* player = Racer_pPlayer;

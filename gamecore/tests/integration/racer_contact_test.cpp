@@ -1,3 +1,5 @@
+// Tests of real racers meeting through the race's collision pass.
+//
 // Real racers of a development race on a generated track of the demo archive meeting through the race's own
 // world collision pass: a pair's contacts on consecutive frames play one impact sound, a side hit takes the
 // victim's grip, a nitro heavy hit tumbles the victim (and scores in a derby), and no response leaves a body

@@ -1,3 +1,5 @@
+// Tests of the player's racer lapping each generated track.
+//
 // The player's racer lapping each distinct generated track of the demo archive: a scripted player's
 // latched controls go out through the link's single-cabinet path and come back through the racer's control
 // step in the automatic gearbox; the track's lap tripwire counts the laps; the lap byte and the race

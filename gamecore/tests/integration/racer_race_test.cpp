@@ -1,3 +1,5 @@
+// Tests of racers made from contestant entries on the generated loop.
+//
 // Racers made from contestant entries on the generated loop, with a truck the archive builder made: the
 // flags, reserves and drivers each entry gives, a truck without wheel data left out, a scripted player that
 // laps through the published controls, and the pick-ups that lift a lost or stuck truck back onto the road.

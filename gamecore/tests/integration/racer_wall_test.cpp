@@ -1,3 +1,5 @@
+// Tests of the player's racer meeting the road's walls.
+//
 // The player's real racer of a development race on a generated track of the demo archive meeting the road's
 // walls through the race's own world collision pass: drifting into a wall while steering into it throws the
 // touching corner off harder than with the wheel straight or steering away, and a truck driven square at a

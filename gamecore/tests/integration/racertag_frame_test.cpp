@@ -1,3 +1,5 @@
+// Tests of racer tags drawn through the engine on the software board.
+//
 // Racer tags drawn through the engine on the software board over a generated track: a tag over each truck
 // ahead of the camera and an edge tag for the truck behind it, kept as a picture; and the tags over trucks
 // of the demo archive on a generated track's grid, each with its pointer pointing down at its truck; and a

@@ -1,3 +1,5 @@
+// Tests of two cabinets linked through the selection screens on loopback.
+//
 // Two cabinets linked through the selection screens on the host's loopback network, each its own process
 // with its own scripted player: the first cabinet's game and track are imposed on the second, each keeps
 // its own truck and transmission, and both hand the race launch the same race with their own player marked.

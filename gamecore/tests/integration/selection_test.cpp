@@ -1,3 +1,5 @@
+// Tests of the selection screens with the game modules started.
+//
 // Selection screens with the game modules started, frame by frame on simulated time: a scripted player from
 // attract mode's start press to the race description, the time-outs, the secret codes and their panel, the
 // wheel's choices, the race description's table and the link's imposed choices.
@@ -179,7 +181,7 @@ class Selection : public LowTest
         money_ModuleInit();
         coins_RestoreCreditInfo(1, 0, 0);
         game_StartButtonPushed(0);
-        for (int i = 0; i < 400 && _attract_nCurrentMode == ATTRACT_MODE_POWER_ON; i++)
+        for (int i = 0; i < 400 && Attract_nCurrentMode == ATTRACT_MODE_POWER_ON; i++)
             Frame();
         Frame();
         Press(CONTROLS_THROTTLE_PRESSED);
@@ -207,8 +209,8 @@ class Selection : public LowTest
         Frames(20);
         Press(0x200);
         Frame();
-        EXPECT_EQ(1, _nMirroredTrack);
-        EXPECT_EQ(1, _wrapper_nChosen);
+        EXPECT_EQ(1, Wrapper_nMirroredTrack);
+        EXPECT_EQ(1, Wrapper_nChosen);
         Confirm();
         EXPECT_EQ(9, Wrapper_nTrackSelected) << "the entry's alternate value";
         Frames(6);
@@ -313,9 +315,9 @@ TEST_F(SelectionOnTheBoard, CoinsAndTheStartButtonThenTheWheelAndPedalChooseTheR
     money_ModuleInit();
     coins_RestoreCreditInfo(0, 0, 0);
     game_StartButtonPushed(0);
-    for (int i = 0; i < 400 && _attract_nCurrentMode == ATTRACT_MODE_POWER_ON; i++)
+    for (int i = 0; i < 400 && Attract_nCurrentMode == ATTRACT_MODE_POWER_ON; i++)
         Frame();
-    ASSERT_NE(ATTRACT_MODE_POWER_ON, _attract_nCurrentMode);
+    ASSERT_NE(ATTRACT_MODE_POWER_ON, Attract_nCurrentMode);
 
     iob_InsertCoin(0);
     Frames(2);
@@ -398,48 +400,48 @@ TEST_F(SelectionAtTheKeyboard, EveryTruckCanBeChosenAndTheOneLeftHighlightedRace
     EXPECT_EQ(RACE_GAME_RACE, Wrapper_nGameSelected);
     KeyFrames(20);
     Hold(SDLK_RIGHT, 4);
-    const int track = _wrapper_nChosen;
+    const int track = Wrapper_nChosen;
     EXPECT_GT(track, 4) << "right of the middle";
     KeyFrames(30);
-    EXPECT_EQ(track, _wrapper_nChosen) << "the wheel let go stays in its detent";
-    EXPECT_EQ(track, _wrapper_nCursor);
+    EXPECT_EQ(track, Wrapper_nChosen) << "the wheel let go stays in its detent";
+    EXPECT_EQ(track, Wrapper_nCursor);
     Gas();
-    EXPECT_EQ(_TrackMenu.aEntries[track].nValue, Wrapper_nTrackSelected);
+    EXPECT_EQ(Wrapper_TrackMenu.aEntries[track].nValue, Wrapper_nTrackSelected);
     ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 10));
     KeyFrames(20);
 
     // Every truck on the menu in turn, from the far left a choice at a time to the right, each highlighted
     // while the wheel is let go.
     Hold(SDLK_LEFT, 40);
-    EXPECT_EQ(0, _wrapper_nChosen);
-    std::vector<int> seen{_wrapper_nChosen};
+    EXPECT_EQ(0, Wrapper_nChosen);
+    std::vector<int> seen{Wrapper_nChosen};
     for (int i = 0; i < 20 && seen.back() < 7; i++)
     {
         Hold(SDLK_RIGHT, 4);
-        if (_wrapper_nChosen != seen.back())
-            seen.push_back(_wrapper_nChosen);
+        if (Wrapper_nChosen != seen.back())
+            seen.push_back(Wrapper_nChosen);
     }
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}), seen) << "a short press (4 frames) moves a choice";
     // Back to choice 6, highlighted, and confirmed: that truck races.
     Hold(SDLK_LEFT, 4);
-    const int truck = _wrapper_nChosen;
+    const int truck = Wrapper_nChosen;
     EXPECT_EQ(6, truck);
-    EXPECT_EQ(truck, _wrapper_nCursor) << "the highlight is the choice";
+    EXPECT_EQ(truck, Wrapper_nCursor) << "the highlight is the choice";
     Gas();
-    EXPECT_EQ(_TruckMenu.aEntries[truck].nValue, Wrapper_nTruckSelected);
+    EXPECT_EQ(Wrapper_TruckMenu.aEntries[truck].nValue, Wrapper_nTruckSelected);
     ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
 
     // The automatic gearbox to the left; let go, it stays chosen.
     KeyFrames(50);
     Hold(SDLK_LEFT, 10);
-    EXPECT_EQ(0, _wrapper_nChosen);
+    EXPECT_EQ(0, Wrapper_nChosen);
     Gas();
     EXPECT_EQ(1, Wrapper_bAutomatic);
     memset(&Wrapper_RaceDescription, 0, sizeof Wrapper_RaceDescription);
     ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_WAIT; }, 25));
     ASSERT_TRUE(RaceStarted(60));
     const RaceDescription_t& d = Wrapper_RaceDescription;
-    EXPECT_EQ(_TruckMenu.aEntries[truck].nValue, d.aContestants[d.nNumContestants - 1].nTruck);
+    EXPECT_EQ(Wrapper_TruckMenu.aEntries[truck].nValue, d.aContestants[d.nNumContestants - 1].nTruck);
     EXPECT_EQ(0, d.aContestants[d.nNumContestants - 1].nFlags & RACE_CONTESTANT_MANUAL);
 }
 
@@ -458,7 +460,7 @@ TEST_F(SelectionAtTheKeyboard, EachTapMovesOneChoiceAndEachGasTapConfirms)
         << "a gas tap of three frames";
     KeyFrames(20);
     Hold(SDLK_LEFT, 40);
-    ASSERT_EQ(0, _wrapper_nChosen);
+    ASSERT_EQ(0, Wrapper_nChosen);
     // Across the trucks and back, each tap of its own length: right for 1 to 7 frames, left for 8 down to 2.
     int at = 0;
     for (int tap : {1, 2, 3, 4, 5, 6, 7, -8, -7, -6, -5, -4, -3, -2})
@@ -466,15 +468,15 @@ TEST_F(SelectionAtTheKeyboard, EachTapMovesOneChoiceAndEachGasTapConfirms)
         const int dir = tap > 0 ? 1 : -1, frames = tap * dir;
         SCOPED_TRACE(testing::Message() << (dir > 0 ? "right " : "left ") << frames << " frames from " << at);
         Hold(dir > 0 ? SDLK_RIGHT : SDLK_LEFT, frames, 20);
-        EXPECT_EQ(at + dir, _wrapper_nChosen);
-        EXPECT_EQ(at + dir, _wrapper_nCursor) << "the highlight is the choice";
-        at = _wrapper_nChosen;
+        EXPECT_EQ(at + dir, Wrapper_nChosen);
+        EXPECT_EQ(at + dir, Wrapper_nCursor) << "the highlight is the choice";
+        at = Wrapper_nChosen;
     }
     // A gas tap of a frame takes the truck left highlighted.
     KeyFrames(16);
     Hold(SDLK_UP, 1, 4);
     ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25)) << "a gas tap of one frame";
-    EXPECT_EQ(_TruckMenu.aEntries[at].nValue, Wrapper_nTruckSelected);
+    EXPECT_EQ(Wrapper_TruckMenu.aEntries[at].nValue, Wrapper_nTruckSelected);
 }
 
 TEST_F(Selection, WithoutInputTheTimeOutsGiveTheDefaults)
@@ -485,22 +487,22 @@ TEST_F(Selection, WithoutInputTheTimeOutsGiveTheDefaults)
     // The game screen confirms two seconds after its remainder read 00 (25 s).
     ASSERT_TRUE(Until([] { return Wrapper_nGameSelected >= 0; }, 30 * 30));
     EXPECT_EQ(RACE_GAME_DERBY, Wrapper_nGameSelected);
-    EXPECT_EQ(-2, _TimeoutCounter(28.0f, 0));
+    EXPECT_EQ(-2, wrapper_TimeoutCounter(28.0f, 0));
     ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRACK; }, 10));
     // Track 5 is locked for a new player: the wheel on its choice is taken to the nearest other.
     Wheel(0.99f);
     Frames(30);
-    EXPECT_EQ(6, _wrapper_nChosen);
-    EXPECT_EQ(6, _wrapper_nCursor);
+    EXPECT_EQ(6, Wrapper_nChosen);
+    EXPECT_EQ(6, Wrapper_nCursor);
     Wheel(0.1f); // back on the first choice, where the time-out finds it
     ASSERT_TRUE(Until([] { return Wrapper_nTrackSelected >= 0; }, 20 * 30));
     EXPECT_EQ(4, Wrapper_nTrackSelected) << "the default: the first selectable choice";
-    EXPECT_EQ(1u, _TrackMenu.aEntries[7].bLocked);
+    EXPECT_EQ(1u, Wrapper_TrackMenu.aEntries[7].bLocked);
     ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 10));
     // The truck screen confirms on the frame its remainder reads 00.
     bool atZero = Until([] { return Wrapper_nTruckSelected >= 0; }, 20 * 30);
     ASSERT_TRUE(atZero);
-    EXPECT_EQ(0, _TimeoutCounter(45.0f, 0));
+    EXPECT_EQ(0, wrapper_TimeoutCounter(45.0f, 0));
     EXPECT_EQ(2, Wrapper_nTruckSelected) << "choice 0";
     ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
     Wheel(0.9f); // manual highlighted: the time-out still gives automatic
@@ -526,11 +528,11 @@ TEST_F(Selection, TheTruckScreenTimesOutAfterASkippedSecond)
     wrapper_SetState(WRAPPER_STATE_TRUCK);
     Frames(20); // past the lock-out
     ASSERT_EQ(-1, Wrapper_nTruckSelected);
-    int left = _TimeoutCounter(45.0f, 0);
-    double before = _wrapper_Seconds();
+    int left = wrapper_TimeoutCounter(45.0f, 0);
+    double before = wrapper_Seconds();
     Sleep(16000); // a stalled frame: 00 never shows
     Frame();
-    EXPECT_GT(_wrapper_Seconds() - before, (double)left + 1.0);
+    EXPECT_GT(wrapper_Seconds() - before, (double)left + 1.0);
     EXPECT_EQ(5, Wrapper_nTruckSelected) << "the choice the wheel rested on";
     ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRANNY; }, 25));
 }
@@ -554,8 +556,8 @@ TEST_F(Selection, TheWheelGivesTheChoiceAtOnceAndTheHighlightLags)
     {
         Wheel(c.u);
         Frames(c.frames);
-        EXPECT_EQ(c.chosen, _wrapper_nChosen) << c.u;
-        EXPECT_EQ(c.cursor, _wrapper_nCursor) << c.u;
+        EXPECT_EQ(c.chosen, Wrapper_nChosen) << c.u;
+        EXPECT_EQ(c.cursor, Wrapper_nCursor) << c.u;
     }
     EXPECT_EQ(-1, Wrapper_nGameSelected) << "no confirm";
 }
@@ -570,7 +572,7 @@ TEST_F(Selection, EachChoicesDetentLiesInsideItsOwnSlot)
     auto detents = [](const char* screen)
     {
         SCOPED_TRACE(screen);
-        const int n = _wrapper_nNumSelections;
+        const int n = Wrapper_nNumSelections;
         ASSERT_GT(n, 0);
         for (int k = 0; k < n; k++)
             for (float at : {0.02f, 0.5f, 0.98f}) // near the slot's left border, its middle, its right
@@ -632,27 +634,27 @@ TEST_F(Selection, SecretCodesOnBothScreens)
         Wrapper_nState = c.screen;
         Network_bEnabled = c.linked;
         Gamenet_nOtherPlayers = c.linked ? 0x2u : 0u;
-        EXPECT_EQ(c.result, _EnterSecretCode(c.code, answer)) << c.code;
+        EXPECT_EQ(c.result, wrapper_EnterSecretCode(c.code, answer)) << c.code;
         EXPECT_STREQ(c.answer, answer) << c.code;
     }
     Network_bEnabled = 0;
     Gamenet_nOtherPlayers = 0;
-    EXPECT_EQ(-1, _EnterSecretCode(nullptr, answer));
+    EXPECT_EQ(-1, wrapper_EnterSecretCode(nullptr, answer));
     EXPECT_EQ(0, Wrapper_bNoAi) << "on and off again";
     EXPECT_EQ(1, Wrapper_bNoCatchup);
     EXPECT_EQ(1, Wrapper_bNoNitro);
-    EXPECT_EQ(0u, _TrackMenu.aEntries[7].bLocked) << "track 5 unlocked";
-    EXPECT_EQ(0u, _TruckMenu.aEntries[0].bAltShown) << "a twin toggled twice";
-    EXPECT_EQ(1u, _TruckMenu.aEntries[1].bAltShown);
-    EXPECT_EQ(1u, _TruckMenu.aEntries[3].bAltShown);
-    EXPECT_EQ(1u, _TruckMenu.aEntries[6].bAltShown);
+    EXPECT_EQ(0u, Wrapper_TrackMenu.aEntries[7].bLocked) << "track 5 unlocked";
+    EXPECT_EQ(0u, Wrapper_TruckMenu.aEntries[0].bAltShown) << "a twin toggled twice";
+    EXPECT_EQ(1u, Wrapper_TruckMenu.aEntries[1].bAltShown);
+    EXPECT_EQ(1u, Wrapper_TruckMenu.aEntries[3].bAltShown);
+    EXPECT_EQ(1u, Wrapper_TruckMenu.aEntries[6].bAltShown);
     // The twins' codes are all different, three digits of 1, 2 and 3.
     for (int i = 0; i < 8; i++)
     {
-        ASSERT_EQ(3u, strlen(_wrapper_apszSecretCodes[i]));
-        EXPECT_EQ(3u, strspn(_wrapper_apszSecretCodes[i], "123"));
+        ASSERT_EQ(3u, strlen(Wrapper_apszSecretCodes[i]));
+        EXPECT_EQ(3u, strspn(Wrapper_apszSecretCodes[i], "123"));
         for (int j = 0; j < i; j++)
-            EXPECT_STRNE(_wrapper_apszSecretCodes[i], _wrapper_apszSecretCodes[j]);
+            EXPECT_STRNE(Wrapper_apszSecretCodes[i], Wrapper_apszSecretCodes[j]);
     }
 }
 
@@ -662,16 +664,16 @@ TEST_F(Selection, TheCodePanelCostsAttemptsAndFreezesTheTimeOut)
     StartFromAttract();
     wrapper_SetState(WRAPPER_STATE_TRACK);
     Marquis_bModuleInitialized = 1; // as when the marquee font loaded
-    _pSecretCodeMarquis = nullptr;
-    ASSERT_EQ(0, _InitSecretCodes());
-    EXPECT_EQ(-1, _InitSecretCodes());
+    Wrapper_pSecretCodeMarquis = nullptr;
+    ASSERT_EQ(0, wrapper_InitSecretCodes());
+    EXPECT_EQ(-1, wrapper_InitSecretCodes());
     wrapper_LockTrack(WRAPPER_LOCKED_TRACK_MASK, 1);
     Frames(5);
     Press(0x400);
     Frame();
-    ASSERT_EQ(0, _nSecretCodeState);
-    int before = _TimeoutCounter(45.0f, 0);
-    double opened = _wrapper_Seconds();
+    ASSERT_EQ(0, Wrapper_nSecretCodeState);
+    int before = wrapper_TimeoutCounter(45.0f, 0);
+    double opened = wrapper_Seconds();
     Frames(8);
     // The unlock code, one digit a few frames apart.
     for (unsigned bit : {0x200u, 0x100u, 0x400u})
@@ -679,38 +681,38 @@ TEST_F(Selection, TheCodePanelCostsAttemptsAndFreezesTheTimeOut)
         Frames(3);
         Press(bit);
     }
-    ASSERT_TRUE(Until([] { return _nSecretCodeState == -1; }, 200));
-    EXPECT_EQ(0u, _TrackMenu.aEntries[7].bLocked);
-    EXPECT_EQ(7, _nSecretCodesRemaining);
-    EXPECT_GT(_wrapper_Seconds() - opened, 1.5);
-    EXPECT_EQ(before, _TimeoutCounter(45.0f, 0)) << "frozen while the panel was open";
+    ASSERT_TRUE(Until([] { return Wrapper_nSecretCodeState == -1; }, 200));
+    EXPECT_EQ(0u, Wrapper_TrackMenu.aEntries[7].bLocked);
+    EXPECT_EQ(7, Wrapper_nSecretCodesRemaining);
+    EXPECT_GT(wrapper_Seconds() - opened, 1.5);
+    EXPECT_EQ(before, wrapper_TimeoutCounter(45.0f, 0)) << "frozen while the panel was open";
     EXPECT_EQ(-1, Wrapper_nTrackSelected);
     // An abandoned panel costs one.
     Press(0x400);
     Frame();
-    ASSERT_EQ(0, _nSecretCodeState);
-    ASSERT_TRUE(Until([] { return _nSecretCodeState == -1; }, 120));
-    EXPECT_EQ(6, _nSecretCodesRemaining);
+    ASSERT_EQ(0, Wrapper_nSecretCodeState);
+    ASSERT_TRUE(Until([] { return Wrapper_nSecretCodeState == -1; }, 120));
+    EXPECT_EQ(6, Wrapper_nSecretCodesRemaining);
     // Use them up with an unknown code.
-    while (_nSecretCodesRemaining > 0)
+    while (Wrapper_nSecretCodesRemaining > 0)
     {
-        int left = _nSecretCodesRemaining;
+        int left = Wrapper_nSecretCodesRemaining;
         Press(0x400);
         Frame();
-        ASSERT_EQ(0, _nSecretCodeState);
+        ASSERT_EQ(0, Wrapper_nSecretCodeState);
         Frames(8);
         for (int i = 0; i < 3; i++)
         {
             Frames(2);
             Press(0x200); // "222": no code
         }
-        ASSERT_TRUE(Until([] { return _nSecretCodeState == -1; }, 200));
-        ASSERT_EQ(left - 1, _nSecretCodesRemaining);
+        ASSERT_TRUE(Until([] { return Wrapper_nSecretCodeState == -1; }, 200));
+        ASSERT_EQ(left - 1, Wrapper_nSecretCodesRemaining);
     }
     RecordedCalls.clear();
     Press(0x400);
     Frame();
-    EXPECT_EQ(-1, _nSecretCodeState) << "the refusal";
+    EXPECT_EQ(-1, Wrapper_nSecretCodeState) << "the refusal";
 }
 
 // The race description for the table's sets of humans, game types and computer trucks.
@@ -779,7 +781,7 @@ TEST_F(Selection, TheRaceDescriptionTable)
         }
         RaceDescription_t d;
         int slots[4];
-        EXPECT_EQ(c.gameUsed, _wrapper_BuildDescription(&in, &d, slots));
+        EXPECT_EQ(c.gameUsed, wrapper_BuildDescription(&in, &d, slots));
         EXPECT_EQ(c.T, d.nNumContestants);
         EXPECT_EQ(c.T, d.nNumShown);
         EXPECT_EQ(c.T - c.C, d.nNumHumans);
@@ -811,18 +813,18 @@ TEST_F(Selection, TheLinksChoicesAreImposedAndUnknownOnesIgnored)
     StartFromAttract();
     wrapper_AssertGameSelection(RACE_GAME_TEAM);
     wrapper_AssertTrackSelection(17);
-    EXPECT_EQ(-1, _wrapper_nAssertedGame);
-    EXPECT_EQ(-1, _wrapper_nAssertedTrack);
+    EXPECT_EQ(-1, Wrapper_nAssertedGame);
+    EXPECT_EQ(-1, Wrapper_nAssertedTrack);
     EXPECT_EQ(-1, Wrapper_nTrackSelected);
     wrapper_AssertGameSelection(RACE_GAME_SNAG_THE_FLAG);
     Frame();
     EXPECT_EQ(RACE_GAME_SNAG_THE_FLAG, Wrapper_nGameSelected);
     ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRACK; }, 45));
     wrapper_AssertTrackSelection(14); // the mirrored form of choice 7 (track 5)
-    EXPECT_EQ(15, _wrapper_nAssertedTrack);
+    EXPECT_EQ(15, Wrapper_nAssertedTrack);
     ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 60));
     EXPECT_EQ(14, Wrapper_nTrackSelected);
-    EXPECT_EQ(1, _nMirroredTrack);
+    EXPECT_EQ(1, Wrapper_nMirroredTrack);
 }
 // The volumes record: read when whole and in range, else every volume at its default.
 TEST_F(Selection, TheVolumesRecordOrItsDefaults)
@@ -875,7 +877,7 @@ TEST_F(Selection, TheVolumesRecordOrItsDefaults)
         }
         a.write(root.host("c", "SEL.R2"));
         ASSERT_EQ(0, r2file_OpenForRead("c:\\sel.r2"));
-        EXPECT_EQ(c.read, _wrapper_ReadInfo());
+        EXPECT_EQ(c.read, wrapper_ReadInfo());
         r2file_Close();
         EXPECT_EQ(c.music, WrapperInfo.fMusic);
         EXPECT_EQ(c.read ? 201.0f : 255.0f, WrapperInfo.fTitle);
@@ -888,12 +890,12 @@ TEST_F(Selection, TheVolumesRecordOrItsDefaults)
 TEST_F(Selection, FanMenusStopAtTheirTargetsAndLeaveAfterTheirCountdown)
 {
     wrapper_Reset();
-    _wrapper_ClearMenuList();
-    RectFanMenu_t* m = &_TrackMenu;
-    ASSERT_EQ(1, _wrapper_AddMenu(m));
-    EXPECT_EQ(0, _wrapper_AddMenu(m)) << "once";
+    wrapper_ClearMenuList();
+    RectFanMenu_t* m = &Wrapper_TrackMenu;
+    ASSERT_EQ(1, wrapper_AddMenu(m));
+    EXPECT_EQ(0, wrapper_AddMenu(m)) << "once";
     for (int f = 0; f < 60; f++)
-        _WorkRectFanMenu();
+        wrapper_WorkRectFanMenu();
     for (int i = 0; i < 8; i++)
         EXPECT_EQ(i * 1024, m->aEntries[i].nPathPos) << i;
     EXPECT_EQ(0u, m->nMoving);
@@ -902,21 +904,21 @@ TEST_F(Selection, FanMenusStopAtTheirTargetsAndLeaveAfterTheirCountdown)
         m->aEntries[i].nTarget = 8 * 1024;
     m->nCountdown = 90;
     for (int f = 0; f < 89; f++)
-        _WorkRectFanMenu();
-    EXPECT_TRUE(_wrapper_MenuListed(m));
+        wrapper_WorkRectFanMenu();
+    EXPECT_TRUE(wrapper_MenuListed(m));
     for (int i = 0; i < 8; i++)
         EXPECT_EQ(8 * 1024, m->aEntries[i].nPathPos) << i;
     float x, y;
-    _wrapper_PathPosition(8 * 1024, &x, &y);
+    wrapper_PathPosition(8 * 1024, &x, &y);
     EXPECT_EQ(455.0f, x);
     EXPECT_EQ(-75.0f, y);
-    _wrapper_PathPosition(0xFFFF, &x, &y);
+    wrapper_PathPosition(0xFFFF, &x, &y);
     EXPECT_EQ(-75.0f, y) << "held at the last slot";
-    _wrapper_PathPosition(1024 + 512, &x, &y);
+    wrapper_PathPosition(1024 + 512, &x, &y);
     EXPECT_EQ(57.0f, x);
     EXPECT_EQ((190.0f + 265.0f) / 2, y);
-    _WorkRectFanMenu();
-    EXPECT_FALSE(_wrapper_MenuListed(m)) << "90 frames later";
+    wrapper_WorkRectFanMenu();
+    EXPECT_FALSE(wrapper_MenuListed(m)) << "90 frames later";
     for (int i = 0; i < 8; i++)
     {
         EXPECT_EQ(0, m->aEntries[i].nPathPos) << i;
@@ -925,10 +927,10 @@ TEST_F(Selection, FanMenusStopAtTheirTargetsAndLeaveAfterTheirCountdown)
     // The nearest selectable choice: the lower one on a tie; none when all are locked.
     wrapper_LockTrack(-1, 0);
     wrapper_LockTrack((1 << 6) | (1 << 2), 1); // choices 3 and 4
-    EXPECT_EQ(2, _NearestOneThatIsEnabled(m, 3));
-    EXPECT_EQ(5, _NearestOneThatIsEnabled(m, 4));
+    EXPECT_EQ(2, wrapper_NearestEnabled(m, 3));
+    EXPECT_EQ(5, wrapper_NearestEnabled(m, 4));
     wrapper_LockTrack(-1, 1);
-    EXPECT_EQ(-1, _NearestOneThatIsEnabled(m, 3));
+    EXPECT_EQ(-1, wrapper_NearestEnabled(m, 3));
     wrapper_LockTrack(-1, 0);
 }
 
@@ -943,23 +945,23 @@ TEST_F(Selection, PictureNamesByLanguageAndAdultMode)
     } langs[] = {{0, '_'}, {1, 'G'}, {2, 'F'}, {3, 'I'}, {4, 'S'}, {7, '_'}};
     for (const auto& l : langs)
     {
-        char c = _wrapper_NationalityFor(l.language);
+        char c = wrapper_NationalityFor(l.language);
         EXPECT_EQ(l.letter, c) << l.language;
         char name[12];
-        _wrapper_AssetName(12, c, 1, name);
+        wrapper_AssetName(12, c, 1, name);
         EXPECT_EQ(std::string("TW") + l.letter + "MODE_A10", name);
-        _wrapper_AssetName(19, c, 1, name);
+        wrapper_AssetName(19, c, 1, name);
         EXPECT_STREQ("TW_DMSD_A10", name) << "no language flag";
-        _wrapper_AssetName(93, c, 0, name);
+        wrapper_AssetName(93, c, 0, name);
         EXPECT_EQ(std::string("TW") + l.letter + "BG06_A10", name);
-        _wrapper_AssetName(96, c, 1, name);
+        wrapper_AssetName(96, c, 1, name);
         EXPECT_EQ(std::string("TW") + l.letter + "BG14_A10", name);
     }
     int flagged = 0;
     for (int row = 0; row < WRAPPER_NUM_ASSETS; row++)
-        flagged += (_WrapperAssets[row].nFlags & WRAPPER_ASSET_NATIONAL) != 0;
+        flagged += (Wrapper_aAsset[row].nFlags & WRAPPER_ASSET_NATIONAL) != 0;
     EXPECT_EQ(7 + 7 + 9 + 2 + 12 + 8 + 4 + 4, flagged);
-    EXPECT_EQ(0, _WrapperAssets[WRAPPER_NUM_ASSETS].szName[0]);
+    EXPECT_EQ(0, Wrapper_aAsset[WRAPPER_NUM_ASSETS].szName[0]);
 }
 // A cabinet (unit 1) linked with unit 0, which the test plays on the link, frame by frame through the
 // selection screens.
@@ -1047,13 +1049,13 @@ TEST_F(SelectionLinked, TheFirstCabinetsGameAndTrackAreImposedAndBothBuildOneRac
     EXPECT_EQ(RACE_GAME_DERBY, Wrapper_nGameSelected);
     ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 90));
     EXPECT_EQ(9, Wrapper_nTrackSelected);
-    EXPECT_EQ(1, _nMirroredTrack);
+    EXPECT_EQ(1, Wrapper_nMirroredTrack);
     ASSERT_NO_FATAL_FAILURE(ChooseTruckAndTranny(0.43f, 0.6f)); // truck choice 3 (truck 7), manual
     EXPECT_EQ(7, Wrapper_nTruckSelected);
     for (int i = 0; i < 30; i++)
         Frame();
     EXPECT_EQ(0, Wrapper_RaceDescription.nNumContestants) << "the linked wait holds the race";
-    EXPECT_EQ(1, _wrapper_bLinkedWait);
+    EXPECT_EQ(1, Wrapper_bLinkedWait);
     // Unit 0 is ready with truck 4 and the automatic: the link launches both.
     Peer(wire_StartData(0, GAMENET_JOIN, 0x3, 0x3, 4, 9, 1, RACE_GAME_DERBY));
     Frame();
@@ -1088,7 +1090,7 @@ TEST_F(SelectionLinked, TheFirstCabinetsGameAndTrackAreImposedAndBothBuildOneRac
     in.anUnitTranny[0] = in.anUnitTranny[2] = in.anUnitTranny[3] = -1;
     RaceDescription_t other;
     int slots[4];
-    _wrapper_BuildDescription(&in, &other, slots);
+    wrapper_BuildDescription(&in, &other, slots);
     EXPECT_EQ(d.nTrack, other.nTrack);
     EXPECT_EQ(d.nGameType, other.nGameType);
     EXPECT_EQ(d.nNumContestants, other.nNumContestants);
@@ -1117,8 +1119,8 @@ TEST_F(SelectionLinked, ACabinetThatComesAfterTheLaunchIsNotInTheRace)
     Confirm();
     ASSERT_TRUE(Until([] { return Wrapper_nState == WRAPPER_STATE_TRUCK; }, 90));
     ASSERT_NO_FATAL_FAILURE(ChooseTruckAndTranny(0.43f, 0.2f));
-    ASSERT_TRUE(Until([] { return _nLaunchGameCountdown == -2; }, 60)) << "the wait began";
-    EXPECT_EQ(0, _wrapper_bLinkedWait) << "alone";
+    ASSERT_TRUE(Until([] { return Wrapper_nLaunchGameCountdown == -2; }, 60)) << "the wait began";
+    EXPECT_EQ(0, Wrapper_bLinkedWait) << "alone";
     EXPECT_EQ((uint32_t)GAMENET_SYNCH, Gamenet_nState) << "the link launched this cabinet's race";
     EXPECT_EQ(0, Wrapper_RaceDescription.nNumContestants);
     // Unit 0 comes to the selection screens with the same game and track, ready with its truck.
@@ -1150,15 +1152,15 @@ void _SelWritePlainArchive(const std::string& path)
     for (int row = 12; row < WRAPPER_NUM_ASSETS; row++)
     {
         char name[12];
-        _wrapper_AssetName(row, '_', 1, name);
+        wrapper_AssetName(row, '_', 1, name);
         bool background = (row >= 12 && row <= 15) || (row >= 23 && row <= 26) || (row >= 93 && row <= 96);
         if (background)
             plain(name, 256, 256, (uint16_t)(0x8000 | (row << 6)));
         else
             plain(name, 64, 32, (uint16_t)(0x001F | (row << 6)));
-        if (row <= 18 && (_WrapperAssets[row].nFlags & WRAPPER_ASSET_NATIONAL))
+        if (row <= 18 && (Wrapper_aAsset[row].nFlags & WRAPPER_ASSET_NATIONAL))
         {
-            _wrapper_AssetName(row, 'G', 1, name);
+            wrapper_AssetName(row, 'G', 1, name);
             plain(name, 256, 256, (uint16_t)(0x001F | (row << 6)));
         }
     }
@@ -1200,14 +1202,14 @@ TEST(SelectionPictures, EachScreenIsDrawnFromItsPictures)
         EXPECT_EQ(background, glidesim_ReadPixel(GR_BUFFER_FRONTBUFFER, 2, 380)) << name;
     };
     wrapper_Launch(WRAPPER_STATE_GAME);
-    EXPECT_TRUE(_WrapperAssets[12].nFlags & WRAPPER_ASSET_LOADED);
+    EXPECT_TRUE(Wrapper_aAsset[12].nFlags & WRAPPER_ASSET_LOADED);
     frames(20);
     shot("game", (uint16_t)(0x8000 | (12 << 6)));
     wrapper_LockTrack(WRAPPER_LOCKED_TRACK_MASK, 1);
     Controls_InputState.nEdges |= 0x200; // the mirror switch
     wrapper_SetState(WRAPPER_STATE_TRACK);
     frames(40);
-    EXPECT_EQ(1, _nMirroredTrack);
+    EXPECT_EQ(1, Wrapper_nMirroredTrack);
     shot("track", (uint16_t)(0x8000 | (23 << 6)));
     wrapper_SetState(WRAPPER_STATE_TRUCK);
     frames(40);
@@ -1225,7 +1227,7 @@ TEST(SelectionPictures, EachScreenIsDrawnFromItsPictures)
     frames(1);
     OperatorSettings.nLanguage = 1;
     wrapper_Launch(WRAPPER_STATE_GAME);
-    EXPECT_EQ('G', _wrapper_cNationality);
+    EXPECT_EQ('G', Wrapper_cNationality);
     frames(20);
     shot("game_german", (uint16_t)(0x001F | (12 << 6)));
     OperatorSettings.nLanguage = 0;
@@ -1284,13 +1286,13 @@ TEST(SelectionPictures, TheTransmissionAndWaitScreensFindTheirPicturesAfterAPlay
     ASSERT_TRUE(until(WRAPPER_STATE_TRUCK, 10));
     frames(20);
     confirm();
-    EXPECT_FALSE(_WrapperAssets[77].nFlags & WRAPPER_ASSET_LOADED) << "the track pictures are given back";
-    EXPECT_TRUE(_WrapperAssets[100].nFlags & WRAPPER_ASSET_LOADED) << "the doors are loaded";
-    EXPECT_FALSE(_wrapper_MenuListed(&_TrackMenu)) << "the track menu left with its buttons";
+    EXPECT_FALSE(Wrapper_aAsset[77].nFlags & WRAPPER_ASSET_LOADED) << "the track pictures are given back";
+    EXPECT_TRUE(Wrapper_aAsset[100].nFlags & WRAPPER_ASSET_LOADED) << "the doors are loaded";
+    EXPECT_FALSE(wrapper_MenuListed(&Wrapper_TrackMenu)) << "the track menu left with its buttons";
     ASSERT_TRUE(until(WRAPPER_STATE_TRANNY, 25));
     frames(60); // the title's wings and clock are in
     for (int row = 93; row <= 99; row++)
-        EXPECT_TRUE(_WrapperAssets[row].nFlags & WRAPPER_ASSET_LOADED) << "row " << row;
+        EXPECT_TRUE(Wrapper_aAsset[row].nFlags & WRAPPER_ASSET_LOADED) << "row " << row;
     confirm();
     ASSERT_TRUE(until(WRAPPER_STATE_WAIT, 25));
     frames(1);
@@ -1315,7 +1317,7 @@ TEST(SelectionPictures, TheTransmissionAndWaitScreensFindTheirPicturesAfterAPlay
     EXPECT_TRUE(near(95, 2, 20));
     EXPECT_TRUE(near(96, 500, 20));
     for (int row = 77; row <= 99; row++)
-        EXPECT_FALSE(_WrapperAssets[row].nFlags & WRAPPER_ASSET_REPORTED) << "row " << row << " was missed";
+        EXPECT_FALSE(Wrapper_aAsset[row].nFlags & WRAPPER_ASSET_REPORTED) << "row " << row << " was missed";
     mproc_KillAll(WRAPPER_CLASS, WRAPPER_CLASS);
     frames(1);
     r2file_Close();

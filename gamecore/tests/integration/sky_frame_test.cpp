@@ -1,3 +1,5 @@
+// Tests of the sky drawn over the generated track.
+//
 // The sky over the generated track, drawn through the real engine on the software 3D board from the archive
 // builder's sky objects: each definition fills the top of the frame in its own colour and follows the eye,
 // the overcast sky's clouds are lit by its sky lights, the world takes the sky's ambient only when the sky

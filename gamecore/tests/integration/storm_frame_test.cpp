@@ -1,3 +1,5 @@
+// Tests of the storm on the storm track as it darkens and fogs the picture.
+//
 // The storm on the storm track of the demo archive, run in simulated time and drawn from the road with its
 // sky, fog and weather (pictures in the test's temporary folder): at 40 s the track is darker than at the
 // start and its horizon fogged, at 70 s darker again and more fogged, with rain streaks and pieces of flying

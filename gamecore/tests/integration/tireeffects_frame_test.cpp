@@ -1,3 +1,5 @@
+// Tests of the tire effects drawn on a generated strip.
+//
 // The tire effects of the rig's truck drawn on a generated strip through the software board, kept as
 // pictures: a slide leaves a darker strip along its path and dust cards behind the tires; through water the
 // tires throw spray cards; on a booster they lay a flame trail and the truck's shadow darkens the ground

@@ -1,3 +1,5 @@
+// Tests of the generated tracks' animated objects, drawn.
+//
 // The animated objects of the generated tracks, drawn: every track's windmill turns at its own rate with its
 // lamp card, the flag stays still until the tripwire after the lap line sets it going, the grouped frame and
 // alpha cards step once a frame, the beacon flashes by its light motif and the lamps by their cycles; two

@@ -1,3 +1,5 @@
+// Tests that every track attaches and detaches within the race launch's memory marks.
+//
 // Every track of the track table attached from the demo archive the build writes, between the race launch's
 // two memory marks: after the detach and the roll-back both marks are as they were, and a track whose world
 // block is missing fails without leaving anything attached.
@@ -96,7 +98,7 @@ TEST_F(TrackAttach, EveryTrackAttachesAndItsMemoryGoesBackWithTheMarks)
         EXPECT_EQ(0, racecam_GetTrackCameraIdByName("GAMEOVER"));
         EXPECT_EQ(3, racecam_GetTrackCameraIdByName("BLIMP"));
         // The destructibles read the part map of the letter, which names the letter's fence.
-        ASSERT_EQ(1, __nCountPartmapEntries);
+        ASSERT_EQ(1, Destruct_nCountPartmapEntries);
         EXPECT_EQ("D" + letter + "FENCE__00", std::string(pPartMapFileList[0]));
         // Its plant package loaded and became the swaying plants' version list.
         EXPECT_EQ(1, Plant_bRunning);

@@ -1,3 +1,5 @@
+// Tests of the start banner over each generated track.
+//
 // The start banner over each generated track of the demo archive: the race hangs its banner quad at the
 // track's table corners, and on every track that has them the lap line runs under the quad's middle across
 // the road, the road surface lies a truck's clearance below the quad's bottom edge, and the starts line up

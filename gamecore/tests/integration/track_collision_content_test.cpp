@@ -1,3 +1,5 @@
+// Tests of the generated tracks' collision content.
+//
 // The collision content of the generated tracks in the demo archive, attached as a race attaches them: the
 // wrecks' smoke and flame cards in every world block, a barrel and a pylon with their collision records and
 // object sound data, and every sounding wall's four impacts in rising order of strength.

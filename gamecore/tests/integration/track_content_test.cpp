@@ -1,3 +1,5 @@
+// Tests of the generated tracks' paths, starts and placed content.
+//
 // The generated tracks of the demo archive the build writes, attached as a race attaches them: path 0 of
 // every track is a closed loop whose guide points all lie on the road's floor between its walls, its
 // shortcuts fork from it and join it again, and only their sectors are marked as a shortcut; the view from

@@ -1,3 +1,5 @@
+// Tests of the tire effects on a generated track with its own surfaces.
+//
 // The tire effects of the rig's truck on a generated track of the demo archive, with the track's own
 // surfaces, particle types, mark textures and flame trail, drawn through the software board and kept as
 // pictures: dust where it slides on dirt (and the darker strip of its marks), spray through the water

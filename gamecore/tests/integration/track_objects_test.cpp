@@ -1,3 +1,5 @@
+// Tests of the generated tracks' placed objects.
+//
 // The placed objects of the generated tracks. The kinematic figure: its model registered at the attach, the
 // activation making the figure when the viewer stands in its sector and releasing it (its place written
 // back) when the viewer goes away; drawn at two frames of its walk, the arms are seen in other places; attach
@@ -179,7 +181,8 @@ TEST_F(KinFigure, TheRightVergeHasALooseBarrelAndBox)
         EXPECT_NE(nullptr, ob->pMotion) << "a body to tumble with";
         EXPECT_NE(nullptr, ob->pWorldColl) << "a collision record to be hit through";
         EXPECT_EQ(ob->pWorkFcn, obstruct_Work);
-        kinds |= (rec->pPhys == &__aPhysData[3] ? 1 : 0) | (rec->pPhys == &__aPhysData[6] ? 2 : 0);
+        kinds |=
+            (rec->pPhys == &Obstruct_aPhysData[3] ? 1 : 0) | (rec->pPhys == &Obstruct_aPhysData[6] ? 2 : 0);
     }
     EXPECT_EQ(3, kinds) << "a barrel (kind 3) and a box (kind 6)";
     terrain_Done();

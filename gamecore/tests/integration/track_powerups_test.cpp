@@ -1,3 +1,5 @@
+// Tests of the generated tracks' power-ups.
+//
 // The power-ups of the generated tracks in the demo archive, attached as a race attaches them: five on every
 // track, each of its own kind and in a sector of its own, above the road's floor with a collision body, their
 // placements covering a lap restriction, once-only pick-ups and every motion mode, one animated by its

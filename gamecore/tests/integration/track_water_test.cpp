@@ -1,3 +1,5 @@
+// Tests of the generated tracks' water and sky objects.
+//
 // The water and sky objects of the generated tracks in the demo archive, attached as a race attaches them:
 // the puddles on the water crossings with their four frames and waves, the storm track's lake in storm waves
 // and its clouds, the waterfalls over the rock walls, each in the sectors it touches, and the tunnels' path

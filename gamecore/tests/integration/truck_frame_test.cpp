@@ -1,3 +1,5 @@
+// Tests of trucks drawn on a generated track.
+//
 // Trucks of the demo archive drawn on a generated track through the engine, each kept as a picture: the
 // wheels steered and sprung, the tyres blurred at speed and mud thrown on the body; the same truck dented
 // after hits; a truck burning nitro in each of its three flame phases; and the track's power-ups, one dimmed

@@ -1,3 +1,5 @@
+// A test fixture that drives a rig truck at a world object on the demo archive's first track.
+//
 // The demo archive's first track attached with the game's collisions, and a rig truck driven at a world
 // object with a human racer's collision records, for the tests of what the truck response does to the object.
 #pragma once

@@ -1,3 +1,5 @@
+// Tests of the truck's mud pass on a truck muddy on top only.
+//
 // The truck's mud pass on a truck muddy on top and clean below: its picture is the one drawn when the pass
 // sends every triangle, the clean ones too (their alpha is 0 at every pixel, which the pass's alpha test
 // keeps out).

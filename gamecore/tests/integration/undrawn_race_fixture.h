@@ -1,3 +1,5 @@
+// A test fixture for development races run undrawn on the demo archive.
+//
 // A test fixture for development races run undrawn on the demo archive: the engine on the simulated clock,
 // the link off, the game's modules started on the archive, and the world view left undrawn.
 #pragma once

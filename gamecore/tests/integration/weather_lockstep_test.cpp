@@ -1,3 +1,5 @@
+// Tests that the weather and the storm leave a truck's simulation unchanged.
+//
 // The weather and the storm are for the eyes only: a truck driven round the generated loop with the storm at
 // its height, rain, debris and wind running every frame, ends in the same state, bit for bit, as the same
 // drive without them.

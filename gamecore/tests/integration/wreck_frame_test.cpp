@@ -1,3 +1,5 @@
+// Tests of a computer truck's burning wreck drawn on a generated track.
+//
 // A computer truck's burning wreck on a generated track of the demo archive, drawn through the engine on the
 // software board: its lasting flame and smoke from the block's wreck cards and the parts it threw tumbling
 // round it, kept as a picture.
