@@ -116,7 +116,7 @@ static void _SayReadFailed(int sendFrames, const char* message)
     if (sendFrames)
         plat_DebugPrintf("%s", message);
     else
-        _printfEmpty("%s", message);
+        dbgprint_Printf("%s", message);
 }
 
 // The board's time that counts toward a read's time-out since *boardAt, which moves on: what the board did,
@@ -418,7 +418,7 @@ static void _TakeImage(void)
     int valid = !_Erased(ClIo.aImage, CL_IO_COMM_CRITICAL_IMAGE) &&
                 nvram2_CrcData(ClIo.aImage + 4, CLIO_CRITICAL_BYTES) == stored;
     if (!valid)
-        _printfEmpty("> cl_io_comm_NVTransfer: CRCs after read don't match!  Using defaults!\n");
+        dbgprint_Printf("> cl_io_comm_NVTransfer: CRCs after read don't match!  Using defaults!\n");
     if (ClIoComm_Hooks.pfnTakeCritical)
         ClIoComm_Hooks.pfnTakeCritical(valid ? ClIo.aImage + 4 : NULL);
 }
@@ -440,7 +440,7 @@ void cl_io_comm_NVTransfer(void)
                 ClIo.nTransferState = NVT_READING;
                 ClIo.nTransferPos = -1;
                 ClIo.bReadInFlight = 0;
-                _printfEmpty("> nvram starting read operations...\n");
+                dbgprint_Printf("> nvram starting read operations...\n");
             }
             break;
 

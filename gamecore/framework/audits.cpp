@@ -189,7 +189,7 @@ static void _TakeCritical(const unsigned char* data)
         Audits_bCriticalValid = 1;
         if (!data || memcmp(data, &CriticalAudits, sizeof CriticalAudits) != 0)
         {
-            _printfEmpty(
+            dbgprint_Printf(
                 "> audits: the board's critical audits differ from the host's; writing the host's\n");
             critauditsio_Write();
         }
@@ -246,7 +246,7 @@ int audits_CountWatchdogResets(unsigned boardResets)
     stats->nGamesPlayedSinceLastWatchdogPrevious = stats->nGamesPlayedSinceLastWatchdog;
     stats->nGamesPlayedSinceLastWatchdog = 0;
     audits_Write();
-    _printfEmpty("A Watchdog Reset Occurred.\n");
+    dbgprint_Printf("A Watchdog Reset Occurred.\n");
     return 1;
 }
 

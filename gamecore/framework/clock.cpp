@@ -111,7 +111,7 @@ struct Alarm_s* clock_SetAlarm(int ticks, int (*callback)(struct Alarm_s* alarm)
     struct Alarm_s* alarm = (struct Alarm_s*)linklist_RemoveHead(&Clock_FreeAlarms);
     if (!alarm)
     {
-        _printfEmpty("Clock: Unable to allocate alarm\n");
+        dbgprint_Printf("Clock: Unable to allocate alarm\n");
         return NULL;
     }
     alarm->nStartTime = Clock_nAlarmTicks;

@@ -193,7 +193,7 @@ static void _ReadGamedataFile(void)
     if (gametag_ReadGameTagFile("D_GAME_DATA", gameinit_SettingsReadWriteTemplate, &GameInitData, nullptr) !=
         1)
     {
-        _printfEmpty("Gameinit: Unable to load game settings data\n");
+        dbgprint_Printf("Gameinit: Unable to load game settings data\n");
         return;
     }
     for (int i = 0; i < 8; i++)
@@ -287,9 +287,9 @@ int gameinit_SetFPUMode(int mode)
     fesetround(FE_TOWARDZERO);
     if (gameinit_ReadFPUMode() != mode || fegetround() != FE_TOWARDZERO)
     {
-        _printfEmpty("!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#\n");
-        _printfEmpty("##### FPU Mode Change DID NOT STICK !!!!!\n");
-        _printfEmpty("!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#\n");
+        dbgprint_Printf("!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#\n");
+        dbgprint_Printf("##### FPU Mode Change DID NOT STICK !!!!!\n");
+        dbgprint_Printf("!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#\n");
     }
     return previous;
 }

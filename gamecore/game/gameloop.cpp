@@ -245,6 +245,6 @@ void gameloop_Start(void)
         audits_UpdateGameTime();
         main_CountFrame();
     }
-    _printfEmpty("Gameloop exited.\n");
+    dbgprint_Printf("Gameloop exited.\n");
     gameloop_Shutdown();
 }

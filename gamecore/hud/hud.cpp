@@ -438,7 +438,7 @@ static void _LoadAssets(void)
         a->nFlags |= HUD_ASSET_LOADED;
     }
     if (failed)
-        _printfEmpty("HUD: Asset(s) failed to load\n");
+        dbgprint_Printf("HUD: Asset(s) failed to load\n");
 }
 
 int hud_InitHud(void)

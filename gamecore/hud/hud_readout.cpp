@@ -99,7 +99,7 @@ void hud_InitReadouts(void)
         if (!*t.ppText && t.bPlace)
         {
             _hud_bDisplayPlace = 0;
-            _printfEmpty("HUD: Failed to alloc string. Place gauge disabled\n");
+            dbgprint_Printf("HUD: Failed to alloc string. Place gauge disabled\n");
         }
     }
 }

@@ -244,8 +244,8 @@ static void _RefuseUnusable(Surface_t* first, int count, const char* name)
     for (int i = 0; i < count && i < SURFACE_GROUP_SIZE; i++)
         if (!surface_IsUsable(&first[i]))
         {
-            _printfEmpty("Surface: record %d of %s refused: a value the physics cannot use\n", i,
-                         name ? name : "(none)");
+            dbgprint_Printf("Surface: record %d of %s refused: a value the physics cannot use\n", i,
+                            name ? name : "(none)");
             _Preset(&first[i]);
         }
 }
@@ -266,7 +266,7 @@ int surface_LoadTrackSurfaces(const char* name)
     _nHandedOut = 0;
     int rc = gametag_ReadGameTagFile(name, Surface_aReadWriteTemplate, first, _NextSurface);
     if (rc != GAMETAG_OK)
-        _printfEmpty("Surface: %s read with result %d\n", name ? name : "(none)", rc);
+        dbgprint_Printf("Surface: %s read with result %d\n", name ? name : "(none)", rc);
     _RefuseUnusable(first, SURFACE_GROUP_SIZE, name);
     if (_nGroup == 1)
         Surface_nTrackCount = SURFACE_GROUP_SIZE + _nHandedOut;
@@ -478,7 +478,7 @@ void surface_SpawnParticlesFromPhysicsCar(PhysicsCar_t* car, int tire, int mask)
         if (!type)
         {
             if (Gameloop_nFrameCounter % SURFACE_DIAG_PERIOD == 0)
-                _printfEmpty("Surface: Particle type not found\n");
+                dbgprint_Printf("Surface: Particle type not found\n");
             continue;
         }
         p.pType = type;

@@ -467,7 +467,7 @@ int aixplode_emittersInit(Racer_t* racer)
     ParticleType_t* type = particle_FindById(AIXPLODE_SMOKE_TYPE);
     if (!type)
     {
-        _printfEmpty("\nError:  Couldn't load particle ID 82!");
+        dbgprint_Printf("\nError:  Couldn't load particle ID 82!");
         return -1;
     }
     type->nWorkFcn = AIXPLODE_SMOKE_WORK;

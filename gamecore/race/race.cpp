@@ -272,7 +272,7 @@ static void _DemoAbortCleanup(void)
 // A race that cannot run goes back to attract mode with everything it loaded released.
 static int _RefuseRace(const char* why)
 {
-    _printfEmpty("Race: %s\n", why);
+    dbgprint_Printf("Race: %s\n", why);
     obsys_ClearLoadInterrupt();
     race_ReleaseRaceData(1);
     controls_SetSteeringFeedback(0);
@@ -295,7 +295,7 @@ static int _HasPlayer(const RaceDescription_t* d)
 int race_Launch(RaceDescription_t* pDesc)
 {
     int demo = race_DemoMode();
-    _printfEmpty("Race launch: %u bytes free\n", sysmem_GetSize());
+    dbgprint_Printf("Race launch: %u bytes free\n", sysmem_GetSize());
     controls_SetSteeringFeedback(0);
     // The race's state starts afresh, whatever the last race left: a race closed by the test switch or a
     // refused one is never released.
@@ -375,7 +375,7 @@ int race_Launch(RaceDescription_t* pDesc)
     powerup_SetDisabled(pDesc->nFlags & RACE_FLAG_NO_POWERUPS);
     gamenet_FillInAlternateGameInfo(pDesc);
     if (!racer_LoadRacerTags((pDesc->nFlags & RACE_FLAG_GAME_TYPE) ? (uint8_t)pDesc->nGameType : 2))
-        _printfEmpty("Race: Unable to load racer tags\n");
+        dbgprint_Printf("Race: Unable to load racer tags\n");
     if (tracks_LoadSoundListForTrack(pDesc->nTrack))
     {
         tracks_LoadTrackSounds(pDesc->nTrack);

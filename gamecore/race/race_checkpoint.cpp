@@ -86,7 +86,7 @@ int race_LoadCheckPoints(const char* name)
     int records = Race_nScratchRecords;
     if (rc != GAMETAG_OK || records < 2)
     {
-        _printfEmpty("Load failure on %s checkpoint info!\n", name ? name : "(none)");
+        dbgprint_Printf("Load failure on %s checkpoint info!\n", name ? name : "(none)");
         return 0;
     }
     if (records > RACE_NUM_CHECKPOINTS)
@@ -249,7 +249,7 @@ void race_CheckPointHitRacer(Racer_t* racer, int forward)
     if ((racer->nFlags & RACE_RACER_HUMAN) && lap > cp->nGivenLap)
     {
         cp->nGivenLap = (int8_t)lap;
-        _printfEmpty("Got checkpoint idx %d on lap %d at %d\n", k, lap, (int)Clock_nTimerSecs);
+        dbgprint_Printf("Got checkpoint idx %d on lap %d at %d\n", k, lap, (int)Clock_nTimerSecs);
         clock_AddToTimer(cp->nTime + Race_nCheckPointBonus);
         _Announce(Race_anCheckPointPhrases[xmath_RandomInt() & 3], 1, 0, 30);
         if (player)

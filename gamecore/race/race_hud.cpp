@@ -570,7 +570,7 @@ int race_InitStartMarquis(unsigned track)
     RaceBanner_t b;
     if (!race_BannerCorners(track, &b))
     {
-        _printfEmpty("Don't have coords for start banner\n");
+        dbgprint_Printf("Don't have coords for start banner\n");
         return -3;
     }
     if (!Race_MarquisHooks.pfnNew || !Race_MarquisHooks.pfnSetText || !Race_MarquisHooks.pfnSetPos ||

@@ -116,7 +116,7 @@ static void _race_StarterGo(void)
     if (race_TestState(RACE_STATE_GREEN) && Race_nStartGameFrame == 0)
     {
         Race_nStartGameFrame = Gameloop_nFrameCounter ? Gameloop_nFrameCounter : 1;
-        _printfEmpty("Game started at frame %d\n", (int)Gameloop_nFrameCounter);
+        dbgprint_Printf("Game started at frame %d\n", (int)Gameloop_nFrameCounter);
         race_ClearState(RACE_STATE_COUNT_GO);
         racecam_SetState(RACECAM_STATE_RACE);
         Racecam_bConfinementEnabled = 1;
@@ -446,7 +446,7 @@ static uint32_t _race_FirstFrameSyncCallback(uint32_t waitMask)
 {
     if (!waitMask || network_UpdateNetworkTimer() - Race_fFirstFrameStart <= RACE_FIRST_SYNC_SECS)
         return waitMask;
-    _printfEmpty("Race: units %x did not load in time; racing without them\n", (unsigned)waitMask);
+    dbgprint_Printf("Race: units %x did not load in time; racing without them\n", (unsigned)waitMask);
     network_DropUnits(waitMask);
     gamenet_DropUnits(waitMask);
     return 0;
@@ -648,7 +648,7 @@ static void _race_GameMaster(void)
         if (level < 254 || !Race_bStareAtStats)
             return;
     }
-    _printfEmpty("GameMaster exitting!\n");
+    dbgprint_Printf("GameMaster exitting!\n");
     mproc_KillAll(MPROC_CLASS_RACE, MPROC_CLASS_RACE);
 
     RaceDescription_t* d = Race_pCurrentRace;

@@ -390,7 +390,7 @@ void racecam_SetTrackCamera(int id)
 {
     if (id & 0x8000)
     {
-        _printfEmpty("Racecam: Invalid camera slot\n");
+        dbgprint_Printf("Racecam: Invalid camera slot\n");
         return;
     }
     if (id >= 0 && id < Racecam_nNumTrackCameras && id < RACECAM_NUM_TRACK_CAMERAS)

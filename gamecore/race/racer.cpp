@@ -127,7 +127,7 @@ static void* _LoadTrackChrome(const char* name)
     void* chrome = obsys_ObjectExists(trackName) ? obsys_Load(trackName) : nullptr;
     if (!chrome)
     {
-        _printfEmpty("Track chrome texture %s not found in R2!\n", trackName);
+        dbgprint_Printf("Track chrome texture %s not found in R2!\n", trackName);
         return _pChromeDefault;
     }
     return chrome;
@@ -347,7 +347,7 @@ void racer_FinalSetup(Racer_t* racer)
     ob->pWindCookie =
         weather_RegisterWindgenWorldOb(ob, RACER_WIND_RADIUS, 0.0f, 0, RACER_WIND_KIND, racer_GenerateWind);
     if (!ob->pWindCookie)
-        _printfEmpty("Racer: Failed to init windgen object\n");
+        dbgprint_Printf("Racer: Failed to init windgen object\n");
     racer->pDynamicsFcn = Racer_pDynamicsFcn;
     if (racer->nFlags & RACER_FLAG_HUMAN)
     {
@@ -368,7 +368,7 @@ int racer_GenerateWind(WorldOb_t* ob)
     Racer_t* racer = (Racer_t*)ob->pUserObject;
     if (!ob->pWindCookie || !racer)
     {
-        _printfEmpty("Racer: NULL windgen cookie\n");
+        dbgprint_Printf("Racer: NULL windgen cookie\n");
         return -1;
     }
     Vec3_t dir = racer->pCar->Body.LinearVelocity_WS;

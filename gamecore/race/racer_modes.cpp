@@ -287,7 +287,7 @@ int racer_LoadRacerTags(uint8_t gameType)
         name = "TW_RTAG_A20";
     else
     {
-        _printfEmpty("Racer: Invalid altgame\n");
+        dbgprint_Printf("Racer: Invalid altgame\n");
         _pTagTexture = nullptr;
         return 0;
     }

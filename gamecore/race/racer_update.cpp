@@ -494,7 +494,7 @@ void racer_InitPickUp(Racer_t* racer, float distance)
             dest.p[1] += _AxleClearance(car) + 10.0f;
             break;
         }
-        _printfEmpty("Pickup failed to find ground at destination!\n");
+        dbgprint_Printf("Pickup failed to find ground at destination!\n");
         dest.p[1] += radius;
         distance += 100.0f;
     }

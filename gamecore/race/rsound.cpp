@@ -318,7 +318,7 @@ static int _EngineSoundCallback(Sound_t* s)
             e->pSound = nullptr;
     }
     else if ((s->nInternalFlags & SOUND_INT_ASLEEP) && e->pOwner == Racer_pPlayer)
-        _printfEmpty("RSOUND Warning: Local racer engine sound put to sleep\n");
+        dbgprint_Printf("RSOUND Warning: Local racer engine sound put to sleep\n");
     return 0;
 }
 
@@ -831,7 +831,7 @@ static int _StartNitroSound(Racer_t* racer)
     Sound_t* s = sound_Play(&rec, 1);
     if (!s)
     {
-        _printfEmpty("Racer nitro sound failed on truck %d\n", _TruckOf(racer));
+        dbgprint_Printf("Racer nitro sound failed on truck %d\n", _TruckOf(racer));
         rs->nNitroState = RSOUND_NITRO_IDLE;
         return 0;
     }

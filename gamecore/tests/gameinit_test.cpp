@@ -82,7 +82,7 @@ int _RecordInitCall(const char* call)
 
 void _RecordPrint(const char* text)
 {
-    _RecordInitCall(("_printfEmpty: " + std::string(text)).c_str());
+    _RecordInitCall(("dbgprint_Printf: " + std::string(text)).c_str());
 }
 
 class Gameinit : public LowTest
@@ -188,7 +188,7 @@ TEST_F(Gameinit, GameStartRunsEveryModuleAndAFailureInRow25LeavesTheRestUnstarte
     ASSERT_EQ(1, gameinit_ModuleInit());
     ExpectCallOrder(InitCalls,
                     {"gametag_ReadGameTagFile(D_GAME_DATA)",
-                     "_printfEmpty: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
+                     "dbgprint_Printf: Gameinit: Unable to load game settings data\n", "timer_ModuleInit",
                      "coins_ModuleInit", "race_ModuleInit", "racecam_ModuleInit", "announce_ModuleInit"});
     EXPECT_EQ(&racecam_LoadCameras, Terrain_Hooks.pfnLoadCameras); // the race cameras' row ran
     EXPECT_EQ(&announce_Work, Race_Hooks.pfnAnnounceWork);         // the announcer's row ran

@@ -31,7 +31,7 @@ namespace
 {
 const std::map<std::string, const GameTagTemplateField_t*> kTemplates = {
     {"sample_ReadWriteTemplate", sample_ReadWriteTemplate},
-    {"__SoundSysinfoReadWriteTemplate", __SoundSysinfoReadWriteTemplate},
+    {"Sound_aSysinfoReadWriteTemplate", Sound_aSysinfoReadWriteTemplate},
     {"gameinit_SettingsReadWriteTemplate", gameinit_SettingsReadWriteTemplate},
     {"Physdata_aRacerData", Physdata_aRacerData},
     {"Surface_aReadWriteTemplate", Surface_aReadWriteTemplate},

@@ -30,13 +30,13 @@ InfoGrid_t* text_infogrid_New(int rows, int columns)
 {
     if (rows < 1 || rows > INFOGRID_MAX_ROWS || columns < 1 || columns > INFOGRID_MAX_COLUMNS)
     {
-        _printfEmpty("Text/Infogrid: Invalid size\n");
+        dbgprint_Printf("Text/Infogrid: Invalid size\n");
         return nullptr;
     }
     void* mark = sysmem_StartFrame();
     if (!mark)
     {
-        _printfEmpty("Text/Infogrid: Space alloc failed\n");
+        dbgprint_Printf("Text/Infogrid: Space alloc failed\n");
         return nullptr;
     }
     InfoGrid_t* grid = (InfoGrid_t*)sysmem_fSafeAllocAndZero(sizeof(InfoGrid_t));
@@ -47,7 +47,7 @@ InfoGrid_t* text_infogrid_New(int rows, int columns)
     if (!grid || !rowRecs || !widths || !cells)
     {
         sysmem_fReleaseFrame(mark);
-        _printfEmpty("Text/Infogrid: Space alloc failed\n");
+        dbgprint_Printf("Text/Infogrid: Space alloc failed\n");
         return nullptr;
     }
     grid->fScale = 1.0f;

@@ -74,7 +74,7 @@ void cardanim_AllocBaseAnims(void)
         const int frames = strlen(ref) >= 10 ? cardanim_FrameCountOf(ref[9]) : 0;
         if (!frames)
         {
-            _printfEmpty("\ncardanim: %s names no frame count!\n", ref);
+            dbgprint_Printf("\ncardanim: %s names no frame count!\n", ref);
             continue;
         }
         CardAnimBase_t* base = &cardanim_Bases[cardanim_numBases++];
@@ -91,7 +91,7 @@ void cardanim_AllocBaseAnims(void)
             TexDef_t* def = _Texture(name);
             if (!def)
             {
-                _printfEmpty("\nTexture %s not found - Using basic blah...", name);
+                dbgprint_Printf("\nTexture %s not found - Using basic blah...", name);
                 def = _Texture(CARDANIM_FALLBACK_TEXTURE);
             }
             base->apFrames[f] = def;

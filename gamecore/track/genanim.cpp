@@ -241,7 +241,7 @@ static GenAnimInfo_t* _LoadLevel(const char* meshName, Mesh3d_t* mesh, WorldInst
     const unsigned size = data ? obsys_GetObjectSize(name) : 0;
     GenAnimInfo_t* info = genanim_ParseLevel(data, size, mesh, instance);
     if (data && !info)
-        _printfEmpty("\nWarning: GenAnim data %s refused!\n", name);
+        dbgprint_Printf("\nWarning: GenAnim data %s refused!\n", name);
     return info;
 }
 
@@ -261,11 +261,11 @@ int genanim_LoadGenAnimData(const char* meshName, GenAnimInfo_t** out, Mesh3d_t*
         {
             if (above)
             {
-                _printfEmpty("\nWarning: GenAnim mesh %s is missing lower LOD '%c' XGA file!\n", meshName,
-                             Genanim_nLoadDepth < (int)sizeof GENANIM_LOD_LETTERS - 1
-                                 ? GENANIM_LOD_LETTERS[Genanim_nLoadDepth]
-                                 : '?');
-                _printfEmpty("\nDisabling lower LODs of previous mesh!\n");
+                dbgprint_Printf("\nWarning: GenAnim mesh %s is missing lower LOD '%c' XGA file!\n", meshName,
+                                Genanim_nLoadDepth < (int)sizeof GENANIM_LOD_LETTERS - 1
+                                    ? GENANIM_LOD_LETTERS[Genanim_nLoadDepth]
+                                    : '?');
+                dbgprint_Printf("\nDisabling lower LODs of previous mesh!\n");
                 above->pLowerLodMesh = NULL; // never chosen again
             }
             break;
@@ -314,7 +314,7 @@ static GenAnimInfo_t* _InstanceAnimation(WorldInstance_t* instance, Mesh3d_t* me
         genanim_numGAInfo++;
     }
     else
-        _printfEmpty("\ngenanim: the list of animated objects is full!\n");
+        dbgprint_Printf("\ngenanim: the list of animated objects is full!\n");
     return info;
 }
 
@@ -468,19 +468,19 @@ int genanim_TW_EntryPoint(WorldOb_t* ob, WorldTripWire_t* tripwire)
     const unsigned command = tripwire->subFunction;
     if (command >= sizeof Genanim_aCommands / sizeof Genanim_aCommands[0])
     {
-        _printfEmpty("\ngenanim: Unknown tripwire sub function!\n");
+        dbgprint_Printf("\ngenanim: Unknown tripwire sub function!\n");
         return 0;
     }
     const uint32_t value = tripwire->args2;
     GenAnimInfo_t* info = genanim_FindGACookie((int)tripwire->args1);
     if (!info)
     {
-        _printfEmpty("%s", Genanim_aCommands[command].pszUnknownId);
+        dbgprint_Printf("%s", Genanim_aCommands[command].pszUnknownId);
         return 0;
     }
     if (value > Genanim_aCommands[command].nMax)
     {
-        _printfEmpty("%s", Genanim_aCommands[command].pszRange);
+        dbgprint_Printf("%s", Genanim_aCommands[command].pszRange);
         return 0;
     }
     switch (command)

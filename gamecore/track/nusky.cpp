@@ -192,7 +192,7 @@ void nusky_Reset(void)
         f.pTexture = nullptr;
     Nusky_fSunTime = 0.0f;
     if (!nusky_LoadSkies(NUSKY_DEFS_OBJECT))
-        _printfEmpty("Unable to load sky file -- reverting to #define array");
+        dbgprint_Printf("Unable to load sky file -- reverting to #define array");
     // The last mode's memory is gone: no sky is loaded or current any more.
     Nusky_bSkyReady = 0;
     nusky_pCurrentSky = nullptr;
@@ -237,13 +237,13 @@ int nusky_LoadTrack(char trackLetter)
     Nusky_pSunTexture = _LoadTexture(name);
     Nusky_bFlareMissing = Nusky_pSunTexture == nullptr;
     if (!Nusky_pSunTexture)
-        _printfEmpty("sky: Missing sun texture %s, sun disabled\n", name);
+        dbgprint_Printf("sky: Missing sun texture %s, sun disabled\n", name);
     for (NuskyFlare_t& f : Nusky_aLensFlare)
     {
         f.pTexture = _LoadTexture(f.pszTexture);
         if (!f.pTexture)
         {
-            _printfEmpty("sky: Missing lens flare texture %s, lens flare disabled\n", f.pszTexture);
+            dbgprint_Printf("sky: Missing lens flare texture %s, lens flare disabled\n", f.pszTexture);
             Nusky_bFlareMissing = 1;
         }
     }
@@ -264,13 +264,13 @@ int nusky_Init(int sky)
     d->pDomeMesh = mesh && obsys_IsObjectData(mesh, 'G') ? (Mesh3d_t*)mesh : nullptr;
     if (!d->pDomeMesh)
     {
-        _printfEmpty("sky: Missing mesh %s\n", d->szDomeMeshName);
+        dbgprint_Printf("sky: Missing mesh %s\n", d->szDomeMeshName);
         return 0;
     }
     d->pCloudTexture = _LoadTexture(d->szCloudTextureName);
     if (!d->pCloudTexture)
     {
-        _printfEmpty("sky: Missing texture %s\n", d->szCloudTextureName);
+        dbgprint_Printf("sky: Missing texture %s\n", d->szCloudTextureName);
         return 0;
     }
     if (d->nBlockSizeLB2 < NUSKY_MIN_BLOCK_LB2)

@@ -300,7 +300,7 @@ static int _ReadDepthBuffer(int x, int y, uint16_t* out)
 {
     if (!grLfbReadRegion(GR_BUFFER_AUXBUFFER, (FxU32)x, (FxU32)y, 1, 1, sizeof *out, out))
     {
-        _printfEmpty("Sky: Lock LFB failed\n");
+        dbgprint_Printf("Sky: Lock LFB failed\n");
         return 0;
     }
     return 1;

@@ -71,12 +71,12 @@ static int _SetUpBody(WorldOb_t* ob, ObstructData_t* rec, float mass, float grav
 {
     if (type >= OBSTRUCT_NUM_TYPES)
     {
-        _printfEmpty("%s: Illegal obstruct type index %d\n", who, (int)type);
+        dbgprint_Printf("%s: Illegal obstruct type index %d\n", who, (int)type);
         return 0;
     }
     if (!(mass > 0.0f) || !std::isfinite(mass))
     {
-        _printfEmpty("%s: Illegal mass\n", who);
+        dbgprint_Printf("%s: Illegal mass\n", who);
         return 0;
     }
     const ObstructPhys_t* phys = &Obstruct_aPhysData[type];
@@ -98,18 +98,18 @@ ObstructData_t* obstruct_Create(WorldOb_t* ob, float mass, float gravity, uint32
         return NULL;
     if (type >= OBSTRUCT_NUM_TYPES)
     {
-        _printfEmpty("Obstruct_Create: Illegal obstruct type index %d\n", (int)type);
+        dbgprint_Printf("Obstruct_Create: Illegal obstruct type index %d\n", (int)type);
         return NULL;
     }
     if (!(mass > 0.0f))
     {
-        _printfEmpty("Obstruct_Create: Illegal mass\n");
+        dbgprint_Printf("Obstruct_Create: Illegal mass\n");
         return NULL;
     }
     const unsigned need = sizeof(ObstructData_t) + (ob->pMotion ? 0 : sizeof(Motion_t));
     if (need > sysmem_GetSize())
     {
-        _printfEmpty("Obstruct_Create: Not enough memory to init phys data\n");
+        dbgprint_Printf("Obstruct_Create: Not enough memory to init phys data\n");
         return NULL;
     }
     ObstructData_t* rec = (ObstructData_t*)sysmem_fSafeAllocAndZero(sizeof(ObstructData_t));
@@ -117,7 +117,7 @@ ObstructData_t* obstruct_Create(WorldOb_t* ob, float mass, float gravity, uint32
         ob->pMotion = (Motion_t*)sysmem_fSafeAllocAndZero(sizeof(Motion_t));
     if (!rec || !ob->pMotion)
     {
-        _printfEmpty("Obstruct_Create: Not enough memory to init phys data\n");
+        dbgprint_Printf("Obstruct_Create: Not enough memory to init phys data\n");
         return NULL;
     }
     _SetUpBody(ob, rec, mass, gravity, type, "Obstruct_Create");

@@ -42,7 +42,7 @@ void strobe_Init(WorldOb_t* ob, WorldInstance_t* instance)
     Strobe_t* strobe = (Strobe_t*)sysmem_fSafeAlloc(sizeof(Strobe_t));
     if (!strobe)
     {
-        _printfEmpty("Strobe_Init: Not enough memory to init data\n");
+        dbgprint_Printf("Strobe_Init: Not enough memory to init data\n");
         return;
     }
     strobe_Decode(strobe, instance->args);

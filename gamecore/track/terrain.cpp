@@ -104,7 +104,7 @@ int terrain_Attach(int track)
     if (Terrain_Hooks.pfnLoadCheckPoints)
         Terrain_Hooks.pfnLoadCheckPoints(letter);
     if (t->pInit && !t->pInit())
-        _printfEmpty("Track init function failure!\n");
+        dbgprint_Printf("Track init function failure!\n");
     if (Terrain_Hooks.pfnLoadCameras)
         Terrain_Hooks.pfnLoadCameras(1, letter);
     if (Terrain_Hooks.pfnInitConfinement)
@@ -121,7 +121,7 @@ int terrain_Load(const char* worldObjectName)
     WorldBlock_t* block = (WorldBlock_t*)obsys_Load(worldObjectName);
     if (!block || !actsys_ModuleInit((int)block->nSectors, terrain_WobTable, TERRAIN_NUM_TYPES))
     {
-        _printfEmpty("Terrain: world %s is missing\n", worldObjectName);
+        dbgprint_Printf("Terrain: world %s is missing\n", worldObjectName);
         Terrain_szTrackName[0] = '\0';
         return 0;
     }
@@ -193,7 +193,7 @@ static int _FileForActivation(WorldInstance_t* instance, const Mesh3d_t* mesh)
 {
     if (mesh && !mesh->pCollSphereList && (instance->flags & TERRAIN_INST_COLLIDES))
     {
-        _printfEmpty("terrain_LoadInstance: Mesh has no collision sphere list, making static...\r\n");
+        dbgprint_Printf("terrain_LoadInstance: Mesh has no collision sphere list, making static...\r\n");
         _MakeStatic(instance);
         return 0;
     }
@@ -202,7 +202,7 @@ static int _FileForActivation(WorldInstance_t* instance, const Mesh3d_t* mesh)
     ActsysImmd_t* record = sector && toImmd ? toImmd(instance) : nullptr;
     if (!record)
     {
-        _printfEmpty("terrain_LoadInstance: Dynamic object is not in world, making static...\r\n");
+        dbgprint_Printf("terrain_LoadInstance: Dynamic object is not in world, making static...\r\n");
         _MakeStatic(instance);
         return 0;
     }
@@ -240,7 +240,7 @@ int terrain_LoadInstance(WorldInstance_t* instance, int arg)
         return 0;
     if (instance->id >= TERRAIN_NUM_TYPES)
     {
-        _printfEmpty("Out of range object id %d, skipping...\r\n", (int)instance->id);
+        dbgprint_Printf("Out of range object id %d, skipping...\r\n", (int)instance->id);
         return 0;
     }
     if ((instance->flags & TERRAIN_INST_ACTIVATION) && _FileForActivation(instance, mesh))
@@ -277,19 +277,19 @@ void terrain_SetStartPositions(Racer_t* racer, int n)
 {
     if (!Terrain_bWorldAttached || !World_pWorld)
     {
-        _printfEmpty("!!!!!! NO TRACK LOADED !!!!!!\n");
+        dbgprint_Printf("!!!!!! NO TRACK LOADED !!!!!!\n");
         return;
     }
     if (!World_pWorld->nStarts)
     {
-        _printfEmpty("!!!!!! NO STARTS SET UP IN TRACK !!!!!!\n");
+        dbgprint_Printf("!!!!!! NO STARTS SET UP IN TRACK !!!!!!\n");
         return;
     }
     const unsigned start = (uint8_t)n;
     // A start the track does not have places nothing: its record would be read from beyond the starts.
     if (start >= World_pWorld->nStarts || !racer)
     {
-        _printfEmpty("Terrain: no start %u for the racer\n", start);
+        dbgprint_Printf("Terrain: no start %u for the racer\n", start);
         return;
     }
     const WorldStart_t* s = &World_pWorld->aStart[start];

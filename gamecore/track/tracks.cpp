@@ -221,7 +221,7 @@ int tracks_LoadSoundListForTrack(int track)
     if (rc != GAMETAG_OK)
     {
         // A list read part-way would load what it happened to name: the track lists nothing.
-        _printfEmpty("Tracks: sound list %s read with result %d\n", name, rc);
+        dbgprint_Printf("Tracks: sound list %s read with result %d\n", name, rc);
         memset(s, 0, sizeof *s);
         return 0;
     }
@@ -264,7 +264,7 @@ void tracks_SelectAndLoadSong(int track)
     {
         xmath_SeedRandomCombo((uint32_t)track | TRACKS_DEMO_SONG_SEED);
         songTrack = (int)(xmath_RandomComboFloat() * (float)RACE_NUM_TRACKS);
-        _printfEmpty("Random track song selected: %d\n", songTrack);
+        dbgprint_Printf("Random track song selected: %d\n", songTrack);
     }
     if (songTrack < 0 || songTrack >= RACE_NUM_TRACKS ||
         (Tracks_aInfo[songTrack].nFlags & TRACKS_FLAG_HIDDEN))

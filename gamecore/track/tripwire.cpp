@@ -68,7 +68,7 @@ static int _Process(WorldOb_t* ob, WorldConnection_t* connection, int direction)
             tw->function < TRIPWIRE_NUM_FUNCTIONS ? tripwire_FunctionTable[tw->function] : nullptr;
         if (!fn)
         {
-            _printfEmpty("\r\n ERROR!  tripwire function was invalid!!");
+            dbgprint_Printf("\r\n ERROR!  tripwire function was invalid!!");
             continue;
         }
         if (!_Passes(tw, kind, direction, owner))

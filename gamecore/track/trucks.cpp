@@ -163,7 +163,7 @@ WorldOb_t* trucks_Init(int truck, int paint, WorldOb_t* ob, int loadAnother)
     if (mesh)
         worldob_InitMesh(ob, mesh);
     else
-        _printfEmpty("Trucks: no model %s for truck %d\n", name, truck);
+        dbgprint_Printf("Trucks: no model %s for truck %d\n", name, truck);
     ob->nUserId = (uint16_t)truck;
     ob->nFlags |= TRUCKS_FLAG_IS_TRUCK;
     return ob;
@@ -240,7 +240,7 @@ int trucks_LoadSounds(int truck)
     if (strnlen(t->pszSoundName, sizeof t->pszSoundName) != TRUCKS_NAME_LEN - 1 ||
         !obsys_ObjectExists(t->pszSoundName))
     {
-        _printfEmpty("Trucks: Invalid sounds file name for truck %s\n", t->pszTruckName);
+        dbgprint_Printf("Trucks: Invalid sounds file name for truck %s\n", t->pszTruckName);
         return 0;
     }
     t->aTruckSoundCategory = (TruckSoundCategory_t*)sysmem_fSafeAllocAndZero(

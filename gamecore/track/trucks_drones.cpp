@@ -139,14 +139,14 @@ int trucks_GenerateDroneList(int16_t* trucks, int16_t* paints, int n)
     {
         if (trucks[i] < -1)
         {
-            _printfEmpty("Drone list: entry %d is %d\n", i, trucks[i]);
+            dbgprint_Printf("Drone list: entry %d is %d\n", i, trucks[i]);
             bits |= TRUCKS_DRONES_BELOW_MINUS_ONE;
             trucks[i] = -1;
             continue;
         }
         if (trucks[i] >= TRUCKS_NUM_TRUCKS)
         {
-            _printfEmpty("Drone list: entry %d is %d\n", i, trucks[i]);
+            dbgprint_Printf("Drone list: entry %d is %d\n", i, trucks[i]);
             bits |= TRUCKS_DRONES_ABOVE_LAST;
             trucks[i] = 0;
         }
@@ -169,8 +169,8 @@ int trucks_GenerateDroneList(int16_t* trucks, int16_t* paints, int n)
     float pagesLeft = _fTexturePageBudget - (usedPages + 1.0f);
     if (pagesLeft < TRUCKS_MAIN_PAGES)
     {
-        _printfEmpty("Warning: Allocated vehicle texture space consumed by human players. Drones will be "
-                     "duplicates!\n");
+        dbgprint_Printf("Warning: Allocated vehicle texture space consumed by human players. Drones will be "
+                        "duplicates!\n");
         bits |= TRUCKS_DRONES_HUMANS_OVER;
     }
 
@@ -223,7 +223,7 @@ int trucks_GenerateDroneList(int16_t* trucks, int16_t* paints, int n)
     for (int i = 0; i < n; i++)
         if (trucks[i] == -1)
         {
-            _printfEmpty("Error generating drone list: Couldn't resolve constraints\n");
+            dbgprint_Printf("Error generating drone list: Couldn't resolve constraints\n");
             bits |= TRUCKS_DRONES_UNRESOLVED;
             trucks[i] = (int16_t)(lastValid >= 0 ? lastValid : 0);
             paints[i] = 0;

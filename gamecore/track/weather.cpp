@@ -58,7 +58,7 @@ void weather_Error(int code)
         code = WEATHER_ERR_OTHER;
     Weather_anErrors[Weather_nNextError] = code;
     Weather_nNextError = (Weather_nNextError + 1) % WEATHER_NUM_ERRORS;
-    _printfEmpty("Weather: Error %d\n", code);
+    dbgprint_Printf("Weather: Error %d\n", code);
 }
 
 float weather_CameraSpeed(void)
@@ -405,7 +405,7 @@ static void _HookTrees(void)
             continue;
         if (Weather_nTrees >= WEATHER_NUM_TREES)
         {
-            _printfEmpty("Weather: Too many animating trees\n");
+            dbgprint_Printf("Weather: Too many animating trees\n");
             return;
         }
         AnimatingTree_t* tree = &Weather_aTrees[Weather_nTrees++];

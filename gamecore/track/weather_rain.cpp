@@ -128,7 +128,7 @@ void weather_ResetRainAndDebris(void)
     Weather_pRainTexture = (TexDef_t*)obsys_Load(WEATHER_RAIN_TEXTURE);
     if (!Weather_pRainTexture)
     {
-        _printfEmpty("Weather: Couldn't load rain texture");
+        dbgprint_Printf("Weather: Couldn't load rain texture");
         weather_Error(WEATHER_ERR_RAIN_TEXTURE);
     }
 }
@@ -530,7 +530,7 @@ void weather_InitCloud(WorldOb_t* ob, WorldInstance_t* instance)
     OrthoCloud_t* c = (OrthoCloud_t*)sysmem_fSafeAllocAndZero(sizeof(OrthoCloud_t));
     if (!c)
     {
-        _printfEmpty("Not enough memory to alloc ortho cloud\n");
+        dbgprint_Printf("Not enough memory to alloc ortho cloud\n");
         return;
     }
     ob->pMesh = NULL;
@@ -581,7 +581,7 @@ void weather_DrawCloud(WorldOb_t* ob)
     if (!c)
     {
         if (!(Gameloop_nFrameCounter & 63))
-            _printfEmpty("Weather: Nonexistant cloud object\n");
+            dbgprint_Printf("Weather: Nonexistant cloud object\n");
         return;
     }
     if (!Xfm_pStackTop || !c->nCards)

@@ -15,7 +15,7 @@
 
 // Saves the callee-saved registers and the floating-point control words on the running stack, stores the
 // stack pointer in *saveSp, and resumes the context whose stack pointer is newSp the same way round.
-extern "C" void _FiberSwap(void** saveSp, void* newSp);
+extern "C" void fiber_SwapContext(void** saveSp, void* newSp);
 
 // The saved context a switch pops, in words from the stack pointer up (FIBER_FRAME_WORDS in all, the last
 // one "returned" into at the first switch): where the control words and the entry point go.
@@ -26,10 +26,10 @@ extern "C" void _FiberSwap(void** saveSp, void* newSp);
 #define FIBER_ENTRY_WORD 7
 asm(R"(
     .text
-    .globl _FiberSwap
-    .hidden _FiberSwap
-    .type _FiberSwap, @function
-_FiberSwap:
+    .globl fiber_SwapContext
+    .hidden fiber_SwapContext
+    .type fiber_SwapContext, @function
+fiber_SwapContext:
     pushq %rbp
     pushq %rbx
     pushq %r12
@@ -51,7 +51,7 @@ _FiberSwap:
     popq %rbx
     popq %rbp
     ret
-    .size _FiberSwap, .-_FiberSwap
+    .size fiber_SwapContext, .-fiber_SwapContext
 )");
 #elif defined(__i386__)
 // The control words (MXCSR, x87), four registers, the return address and the entry's own return address 0.
@@ -59,10 +59,10 @@ _FiberSwap:
 #define FIBER_ENTRY_WORD 6
 asm(R"(
     .text
-    .globl _FiberSwap
-    .hidden _FiberSwap
-    .type _FiberSwap, @function
-_FiberSwap:
+    .globl fiber_SwapContext
+    .hidden fiber_SwapContext
+    .type fiber_SwapContext, @function
+fiber_SwapContext:
     movl 4(%esp), %eax
     movl 8(%esp), %edx
     pushl %ebp
@@ -82,7 +82,7 @@ _FiberSwap:
     popl %ebx
     popl %ebp
     ret
-    .size _FiberSwap, .-_FiberSwap
+    .size fiber_SwapContext, .-fiber_SwapContext
 )");
 #elif defined(__aarch64__)
 // x19-x28, the frame register, the link register (the entry at the first switch), d8-d15, FPCR, a spare word.
@@ -91,10 +91,10 @@ _FiberSwap:
 #define FIBER_FPCR_WORD 20
 asm(R"(
     .text
-    .globl _FiberSwap
-    .hidden _FiberSwap
-    .type _FiberSwap, %function
-_FiberSwap:
+    .globl fiber_SwapContext
+    .hidden fiber_SwapContext
+    .type fiber_SwapContext, %function
+fiber_SwapContext:
     sub sp, sp, #176
     stp x19, x20, [sp, #0]
     stp x21, x22, [sp, #16]
@@ -125,7 +125,7 @@ _FiberSwap:
     ldp d14, d15, [sp, #144]
     add sp, sp, #176
     ret
-    .size _FiberSwap, .-_FiberSwap
+    .size fiber_SwapContext, .-fiber_SwapContext
 )");
 #else
 #error "the fibers' context switch is written for x86-64, x86 and AArch64"
@@ -225,7 +225,7 @@ void fiber_Switch(Fiber_t* from, Fiber_t* to)
     __sanitizer_start_switch_fiber(from ? &from->pAsanFake : nullptr, to->pAsanLow, to->nAsanBytes);
     Fiber_pFrom = from;
 #endif
-    _FiberSwap(from ? &from->pSp : &lost, to->pSp);
+    fiber_SwapContext(from ? &from->pSp : &lost, to->pSp);
 #if PLAT_ASAN
     _Arrived(from);
 #endif

@@ -6,7 +6,7 @@
 
 void (*Dbgprint_pfnWatch)(const char* text);
 
-void _printfEmpty(const char* format, ...)
+void dbgprint_Printf(const char* format, ...)
 {
     if (!Dbgprint_pfnWatch)
         return;

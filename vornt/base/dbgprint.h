@@ -5,4 +5,4 @@
 extern void (*Dbgprint_pfnWatch)(const char* text);
 
 // Takes a format and arguments like printf and does nothing (but hand the text to a watcher).
-void _printfEmpty(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void dbgprint_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

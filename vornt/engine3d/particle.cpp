@@ -154,7 +154,7 @@ static void _AttachCollisionOb(Particle_t* p)
     WorldOb_t* ob = (WorldOb_t*)linklist_RemoveTail(&_ParticleWobPool);
     if (!ob)
     {
-        _printfEmpty("Particle: Unable to allocate WorldOb for object-to-object collision\n");
+        dbgprint_Printf("Particle: Unable to allocate WorldOb for object-to-object collision\n");
         p->nFlags &= ~(uint32_t)PARTICLE_FLAG_OB_COLLIDE;
         return;
     }

@@ -91,7 +91,7 @@ static void _ListInSectors(Puddle_t* p, WorldOb_t* ob)
         PuddleLink_t* link = (PuddleLink_t*)sysmem_fSafeAllocAndZero(sizeof(PuddleLink_t));
         if (!link)
         {
-            _printfEmpty("puddle_Add: Not enough memory to allocate sector intersection\n");
+            dbgprint_Printf("puddle_Add: Not enough memory to allocate sector intersection\n");
             return;
         }
         link->pPuddle = p;
@@ -107,7 +107,7 @@ void puddle_Add(WorldOb_t* ob, WorldInstance_t* instance)
     Puddle_t* p = (Puddle_t*)sysmem_fSafeAllocAndZero(sizeof(Puddle_t));
     if (!p)
     {
-        _printfEmpty("puddle_Add: Not enough memory to allocate Puddle_t\n");
+        dbgprint_Printf("puddle_Add: Not enough memory to allocate Puddle_t\n");
         sysmem_fReleaseFrame(mark);
         return;
     }
@@ -115,7 +115,7 @@ void puddle_Add(WorldOb_t* ob, WorldInstance_t* instance)
     TexDef_t* own = mesh->nMtlCount ? mesh->pMtl[0].pTexDef : NULL;
     if (_LoadFrames(p, own) < 0)
     {
-        _printfEmpty("puddle_Add: Not enough memory to allocate texture animation\n");
+        dbgprint_Printf("puddle_Add: Not enough memory to allocate texture animation\n");
         sysmem_fReleaseFrame(mark);
         return;
     }
@@ -130,7 +130,7 @@ void puddle_Add(WorldOb_t* ob, WorldInstance_t* instance)
     instance->pWaveGen = NULL; // the generic wave animation leaves it to the puddle
     const float intensity = p->pWaveGen ? p->pWaveGen->fUnitIntensity : 0.0f;
     if (intensity == 0.0f)
-        _printfEmpty("Puddle: wavegen has 0 intensity!\n");
+        dbgprint_Printf("Puddle: wavegen has 0 intensity!\n");
     ob->nFlags |= WORLDOB_FLAG_NO_DRAW; // drawn from its sectors' puddle lists
     ob->pUserObject = p;
 
@@ -239,7 +239,7 @@ int puddle_Animate(Puddle_t* puddle, Mesh3d_t* mesh)
         (Mesh3dTcDef_t*)sysmem_fSafeAlloc((unsigned)(sizeof(Mesh3dTcDef_t) * mesh->nTcCount));
     if (!copy && mesh->nTcCount)
     {
-        _printfEmpty("Puddle: Not enough mem for saving TCs, animation aborted\n");
+        dbgprint_Printf("Puddle: Not enough mem for saving TCs, animation aborted\n");
         sysmem_fReleaseFrame(mark);
         return 0;
     }

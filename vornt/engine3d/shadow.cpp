@@ -93,7 +93,7 @@ ShadowCaster_t* shadow_AllocCaster(WorldOb_t* ob, const char* textureName, float
     TexDef_t* texture = textureName ? (TexDef_t*)obsys_Load(textureName) : NULL;
     if (!texture)
     {
-        _printfEmpty("Invalid Shadow name! %s\n", textureName ? textureName : "(null)");
+        dbgprint_Printf("Invalid Shadow name! %s\n", textureName ? textureName : "(null)");
         return NULL;
     }
     ShadowCaster_t* c = (ShadowCaster_t*)linklist_RemoveHead(&shadow_casterPool);

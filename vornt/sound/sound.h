@@ -288,7 +288,7 @@ void sound_EndCPC(Sound_t* sound);
 // Volume profiles -------------------------------------------------------------------------------------------
 extern SoundSysinfo_t Sound_aSysinfoProfile[SOUND_NUM_PROFILES];
 // The rows a sound profile's tagged record is read through.
-extern const GameTagTemplateField_t __SoundSysinfoReadWriteTemplate[];
+extern const GameTagTemplateField_t Sound_aSysinfoReadWriteTemplate[];
 extern SoundSysinfo_t sound_SysInfo; // the current profile, its volumes scaled
 // Loads profile i from "D_SOUNDSYS" + digit i for i = 0..6, the default profile in place of each that fails;
 // the number that failed (0 when the module is off).

@@ -56,7 +56,7 @@ typedef struct
         tag, GAMETAG_TYPE_FLOAT, GAMETAG_STORE_F32, 0, offsetof(SoundSysinfoFile_t, field)                   \
     }
 
-const GameTagTemplateField_t __SoundSysinfoReadWriteTemplate[] = {
+const GameTagTemplateField_t Sound_aSysinfoReadWriteTemplate[] = {
     SYSINFO_VOL("MAIN_VOLUME", 0),
     SYSINFO_VOL("CATEGORY_VOL_0", 1),
     SYSINFO_VOL("CATEGORY_VOL_1", 2),
@@ -115,7 +115,7 @@ SoundSysinfo_t* sound_LoadSysinfo(const char* objectName, SoundSysinfo_t* profil
     f.fMicRadius = f.fMicFwdBias = f.fMicRearBias = NAN;
     f.nFlags = 0;
     // A profile read only in part is refused like an incomplete one.
-    if (gametag_ReadGameTagFile(objectName, __SoundSysinfoReadWriteTemplate, &f, nullptr) != GAMETAG_OK ||
+    if (gametag_ReadGameTagFile(objectName, Sound_aSysinfoReadWriteTemplate, &f, nullptr) != GAMETAG_OK ||
         Gametag_nParseEnd != GAMETAG_OK || !_CheckProfile(&f))
         return nullptr;
     for (int i = 0; i < SOUND_NUM_VOLUMES; i++)

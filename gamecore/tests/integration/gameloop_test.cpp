@@ -110,7 +110,7 @@ void _RecordRaceState(uint32_t bits)
 
 void _RecordPrint(const char* text)
 {
-    _Record(("_printfEmpty: " + std::string(text)).c_str());
+    _Record(("dbgprint_Printf: " + std::string(text)).c_str());
 }
 
 // The activation key each system list saw: the frame start moves it on once a frame.
@@ -257,9 +257,9 @@ TEST_F(Gameloop, FramesRunInTheirFixedOrderAfterTheCreditsAreRestored)
                     _Frames(2,
                             {"gamecoll_HookCollisionHandlers", "coins_RestoreCreditInfo(5,2)",
                              "coins_SetGameInProgress(0)"},
-                            {"_printfEmpty: Gameloop exited.\n"}),
+                            {"dbgprint_Printf: Gameloop exited.\n"}),
                     {"system list", "game list", "draw list", "particle vertices 1536",
-                     "_printfEmpty: Gameloop exited.\n"});
+                     "dbgprint_Printf: Gameloop exited.\n"});
     EXPECT_EQ(3u, Gameloop_nFrameCounter);
     ASSERT_EQ(2u, Keys.size());
     EXPECT_EQ(Keys[0] + 1, Keys[1]);
@@ -290,7 +290,7 @@ TEST_F(Gameloop, AKillDuringTheDrawListEndsTheFrameBeforeTheFadeAndTheSwap)
     gameloop_Start();
     std::vector<std::string> frame(Frame.begin(), Frame.end());
     frame.insert(frame.begin(), "gamecoll_HookCollisionHandlers");
-    frame.push_back("_printfEmpty: Gameloop exited.\n");
+    frame.push_back("dbgprint_Printf: Gameloop exited.\n");
     ExpectCallOrder(Calls, frame, {"draw list"});
     for (const char* call :
          {"camera_DoFade", "text_gametext_Draw(1)", "grBufferSwap(0)", "race_SetState(0x0)"})
@@ -304,8 +304,8 @@ TEST_F(Gameloop, AKillDuringTheDrawListEndsTheFrameBeforeTheFadeAndTheSwap)
     gameloop_Start();
     ExpectCallOrder(Calls,
                     {"gamecoll_HookCollisionHandlers", "coins_RestoreCreditInfo(0,0)",
-                     "coins_SetGameInProgress(0)", "_printfEmpty: Gameloop exited.\n"},
-                    {"_printfEmpty: Gameloop exited.\n"});
+                     "coins_SetGameInProgress(0)", "dbgprint_Printf: Gameloop exited.\n"},
+                    {"dbgprint_Printf: Gameloop exited.\n"});
     EXPECT_EQ(0, std::count(Calls.begin(), Calls.end(), "cl_io_comm_WatchDogPet"));
 }
 
