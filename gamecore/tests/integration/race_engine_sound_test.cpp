@@ -510,10 +510,12 @@ TEST_F(RaceEngineSound, AnImpactAndTheAnnouncerStandOutOfTheMix)
 namespace
 {
 // The wall drive: the guide driver drives the player round Alpine Air against eleven computer trucks for a
-// lap's time; each frame notes the player's own wall impacts that started (heard on the seat, pan 200) with
-// their sample: the surfaces' tap, knock, bang and crash.
+// lap's time, or on until its third wall impact from a knock up; each frame notes the player's own wall
+// impacts that started (heard on the seat, pan 200) with their sample: the surfaces' tap, knock, bang and
+// crash.
 const uint32_t WiTap = 0x494D5730, WiCrash = 0x494D5733;
-int WiFrames;
+const int WiLapFrames = 1650; // about a lap of Alpine Air
+int WiFrames, WiThirdFrame;   // frames driven; the frame of the third knock up or harder, -1 before
 uint64_t WiGreenNs, WiEndNs;
 struct WiImpact
 {
@@ -534,11 +536,6 @@ void _WiDrive(void)
         return;
     if (!WiGreenNs)
         WiGreenNs = plat_ClockNowNs();
-    if (++WiFrames >= 1650)
-    {
-        WiEndNs = plat_ClockNowNs();
-        Gameloop_bKill = 1;
-    }
     std::vector<const Sound_t*> now;
     for (int n = 0; const Sound_t* s = sound_GetListed(n); n++)
     {
@@ -550,15 +547,30 @@ void _WiDrive(void)
             WiImpacts.push_back({plat_ClockNowNs(), s->nSampleId});
     }
     WiSeen = now;
+    // A lap's time, and on until a second after the third knock up or harder (the race's contacts decide
+    // how many there are), three laps' time at most.
+    const int hard = (int)std::count_if(WiImpacts.begin(), WiImpacts.end(),
+                                        [](const WiImpact& hit) { return hit.sample > WiTap; });
+    if (hard >= 3 && WiThirdFrame < 0)
+        WiThirdFrame = WiFrames;
+    ++WiFrames;
+    if (WiFrames >= WiLapFrames * 3 ||
+        (WiFrames >= WiLapFrames && WiThirdFrame >= 0 && WiFrames > WiThirdFrame + 30))
+    {
+        WiEndNs = plat_ClockNowNs();
+        Gameloop_bKill = 1;
+    }
 }
 
-// A lap's time of a race against the full field, every category heard: each of the player's wall impacts
-// from a knock up stands out of the race's mix on the seat speaker by more than 6 dB over the median 50 ms
-// window, as the announcer's lines do; a tap, the lightest touch, is heard over it (by more than 2 dB).
+// A lap's time (or more, until three of them are heard) of a race against the full field, every category
+// heard: each of the player's wall impacts from a knock up stands out of the race's mix on the seat speaker
+// by more than 6 dB over the median 50 ms window, as the announcer's lines do; a tap, the lightest touch, is
+// heard over it (by more than 2 dB).
 TEST_F(RaceEngineSound, EveryWallImpactFromAKnockUpStandsOutOfTheMix)
 {
     ASSERT_EQ(0, sound_LoadAllSysinfo()); // every category heard
     WiFrames = 0;
+    WiThirdFrame = -1;
     WiGreenNs = WiEndNs = 0;
     WiImpacts.clear();
     WiSeen.clear();
