@@ -92,12 +92,12 @@ unsigned carAI_numPredict, carAI_numNonPredict;
 #define CARAI_WRECK_GRAVITY 300.0f
 #define CARAI_WRECK_TYPE 3
 #define CARAI_FAST 530.0f // ft/s: full look-ahead and no throttle ease
-// The steering: the look-ahead (the nearest, and the seconds of travel it covers at speed), the wheel per
-// radian of heading error, the frames over which it passes to the prediction's steer and back, and the wheel
-// per unit of sideways tilt (the sine of the roll) and per radian a second of roll that right a truck.
+// The steering: the look-ahead (the nearest, and the seconds of travel it covers at speed), the heading error
+// it lets be (radians), the frames over which it passes to the prediction's steer and back, and the wheel per
+// unit of sideways tilt (the sine of the roll) and per radian a second of roll that right a truck.
 #define CARAI_STEER_NEAR 100.0f
 #define CARAI_STEER_TIME 0.25f
-#define CARAI_WHEEL_PER_RADIAN 2.5f
+#define CARAI_MIN_ANGLE 0.0175f
 #define CARAI_PREDICT_FRAMES 8
 #define CARAI_RIGHT_TILT 1.0f
 #define CARAI_RIGHT_RATE 0.1f
@@ -535,17 +535,19 @@ void carAI_GenerateControls(Racer_t* racer)
     if (!ahead)
         aim = carAI_curAIPos;
 
-    // Steering toward it: the wheel in proportion to the heading error, with no dead band. Turning the wheels
-    // by the whole heading error toward a point far ahead asks a truck at racing speed for more sideways
-    // grip than keeps it upright on any error over a degree or two, while errors under a dead band let it
-    // drift across the road; the truck then sways from side to side with growing swings and falls over.
+    // Steering toward it: 0.7 of the tyre angle of the heading error, up to 0.85 as no human is near. The
+    // point is on the lane a quarter second ahead: aimed along the lane's direction far beyond that, the
+    // trucks lean so far in the bends that a fifth of their tyres' touches are on spheres other than their
+    // own.
     const Mtx3_t* rot = &racer->pWorldOb->Orient.Rot;
     Vec2_t nose = {{rot->m[2][0], rot->m[2][2]}}, F;
     vec2_CalcSafeUnit(&F, &nose, car->Facing.p[0], car->Facing.p[1]);
     Vec2_t toAim = {{aim.p[0] - carAI_curAIPos.p[0], aim.p[1] - carAI_curAIPos.p[1]}}, a;
     vec2_CalcSafeUnit(&a, &toAim, F.p[0], F.p[1]);
     float angle = xmath_acosf(fminf(fmaxf(F.p[0] * a.p[0] + F.p[1] * a.p[1], -1.0f), 1.0f));
-    float X = fminf(CARAI_WHEEL_PER_RADIAN * angle, 1.0f);
+    if (angle < CARAI_MIN_ANGLE)
+        angle = 0.0f;
+    float X = physics_CalcSteerFromTireAngle(car, angle) * (C > 1.0f ? 0.7f + 0.15f * (C - 1.0f) : 0.7f);
     c->fWheel = F.p[0] * a.p[1] - F.p[1] * a.p[0] > 0.0f ? -X : X;
 
     // Predictive steering.
