@@ -19,6 +19,7 @@ set(TRELVANE_TEST_COSTS
   "^CarAIDrive$" 25
   "^Tracks/RaceField[.]ElevenComputerTrucks" 300
   "^Tracks/RaceRepeat[.]TheSameRace" 300
+  "^Tracks/RaceTimes[.]" 150
   "^Tracks/DerbyRepeat[.]TheSameDerby" 300
   "^Tracks/CarAICorners[.]" 200
   "^Tracks/RaceGround" 60
