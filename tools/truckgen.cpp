@@ -34,6 +34,8 @@ constexpr uint32_t kMudSide = 64, kFlameTrailSide = 32;
 constexpr uint32_t kMudInfoId = 0x2000;       // the body's mud mapping, an extra-information record
 constexpr float kMudUnmapped = 3.4028235e38f; // a mud-mapping record the mud pass skips
 constexpr float kMudRepeat = 4;               // feet the mud texture spans once
+constexpr float kBodyClearance =
+    0.25f; // feet between the body's spheres and the ground at the wheels' highest
 
 // Sample ids of the general engine bank: an engine family's three loops ("ENA1".."ENC3"), the nitro burst,
 // two suspension thumps, and the two crashes of the impacts bank.
@@ -175,6 +177,16 @@ Frame FrameOf(const Truck& t)
     f.cabFront = t.cabFront;
     f.cabBack = t.style == Style::kWagon ? f.back + 0.6f : t.cabBack;
     return f;
+}
+
+// The highest the bottom of a tyre's contact reaches with its wheel pushed up as far as the suspension lets
+// it (the physics' tyre sphere reaches 0.95 of the radius below the wheel's centre).
+float TyreReach(const Truck& t)
+{
+    float reach = -1e9f;
+    for (const Wheel& w : t.wheels)
+        reach = std::max(reach, w.y + std::max(w.up, w.down) - 0.95f * w.radius);
+    return reach;
 }
 
 // Where the exhaust stacks end (their flames start there): behind the cab, or over a buggy's engine.
@@ -533,13 +545,19 @@ Mesh Model(const Truck& t, Level level, int paint)
                 {wb.x - 0.5f * wb.width, wb.y + 0.3f, wb.z + 0.3f});
             m.groups.push_back(axle);
         }
-    // Collision: three spheres along the body, then the wheels in tire order, last.
-    const float mid = 0.5f * (f.floor + f.top), r = f.w + 0.5f;
+    // Collision: three spheres along the body. A racing truck's wheels meet the world through the physics'
+    // tyre spheres and the wheel spheres the game adds after the model's, which follow the suspension; a
+    // wheel sphere of the model's own would stay at the wheel's rest, reach below the tyre and hold the
+    // truck off its tyres. The body's spheres stay clear of the ground while the tyres stand on it, however
+    // far the wheels are pushed up. The wreck has no suspension: it stands on its wheels, in tire order,
+    // last.
+    const float r = f.w + 0.5f, mid = std::max(0.5f * (f.floor + f.top), TyreReach(t) + kBodyClearance + r);
     uint16_t sid = 0;
     for (float z : {f.front - r, 0.5f * (f.front + f.back), f.back + r})
         m.spheres.push_back({sid++, 0, r, {0, mid, z}});
-    for (const Wheel& w : t.wheels)
-        m.spheres.push_back({sid++, 0, w.radius, {w.x, w.y, w.z}});
+    if (wreck)
+        for (const Wheel& w : t.wheels)
+            m.spheres.push_back({sid++, 0, w.radius, {w.x, w.y, w.z}});
     if (full)
     {
         m.switchDistance = kLowSwitchDistance;

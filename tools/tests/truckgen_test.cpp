@@ -84,7 +84,11 @@ TEST(TruckgenPrediction, RefusesAStepOrCountThatDoesNotFit)
     }
 }
 
-TEST(TruckgenModel, LevelsKeepTheAnimatedGroupsAndEndWithTheWheelSpheres)
+// A racing truck's wheels meet the ground through the physics' tyre spheres: no sphere of the drawn levels
+// reaches below a tyre (0.95 of its radius below the wheel's centre) even with its wheel pushed up as far as
+// the suspension goes, else the world's collision pass holds the truck off its tyres. The wreck, which has
+// no suspension, stands on its wheels' spheres, last.
+TEST(TruckgenModel, LevelsKeepTheAnimatedGroupsAndOnlyTheWreckCollidesWithItsWheels)
 {
     const truckgen::Truck t = TgTruck();
     const std::set<int> animated = {0, 100, 200, 300, 400, 500, 5096};
@@ -99,13 +103,25 @@ TEST(TruckgenModel, LevelsKeepTheAnimatedGroupsAndEndWithTheWheelSpheres)
             tris[(int)level] += g.tris.size();
         }
         EXPECT_EQ(level == truckgen::Level::kWreck ? std::set<int>{5096} : animated, ids);
-        ASSERT_GE(m.spheres.size(), 5u);
-        for (int w = 0; w < 4; w++)
+        SCOPED_TRACE((int)level);
+        if (level == truckgen::Level::kWreck)
         {
-            const meshgen::Sphere& s = m.spheres[m.spheres.size() - 4 + (size_t)w];
-            EXPECT_EQ(t.wheels[(size_t)w].x, s.centre.x);
-            EXPECT_EQ(t.wheels[(size_t)w].z, s.centre.z);
-            EXPECT_EQ(t.wheels[(size_t)w].radius, s.radius);
+            ASSERT_GE(m.spheres.size(), 5u);
+            for (int w = 0; w < 4; w++)
+            {
+                const meshgen::Sphere& s = m.spheres[m.spheres.size() - 4 + (size_t)w];
+                EXPECT_EQ(t.wheels[(size_t)w].x, s.centre.x);
+                EXPECT_EQ(t.wheels[(size_t)w].z, s.centre.z);
+                EXPECT_EQ(t.wheels[(size_t)w].radius, s.radius);
+            }
+        }
+        else
+        {
+            ASSERT_GE(m.spheres.size(), 1u);
+            for (const meshgen::Sphere& s : m.spheres)
+                for (const truckgen::Wheel& w : t.wheels)
+                    EXPECT_GT(s.centre.y - s.radius, w.y + std::max(w.up, w.down) - 0.95f * w.radius)
+                        << "a sphere reaching below the tyre at (" << w.x << ", " << w.z << ")";
         }
         EXPECT_EQ(level == truckgen::Level::kFull ? 4u : 0u, m.lights.size());
     }

@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -108,7 +109,27 @@ class DemoTrucks : public LowTest
     std::unique_ptr<Ds1Bench> bench;
 };
 
-// The model's last four collision spheres are its wheels, where the animation data puts them.
+// The wreck's last four collision spheres are its wheels, where the animation data puts them.
+// A racing truck's model has no sphere reaching below a tyre (0.95 of its radius below the wheel's centre),
+// even with the wheel pushed up as far as its travel goes: its wheels meet the ground through the physics'
+// tyre spheres and the wheel spheres the game adds, which follow the suspension.
+void ExpectClearOfTheTyres(const Mesh3d_t* mesh, const TruckWheelInfo_t& wheels, const std::string& name)
+{
+    ASSERT_TRUE(mesh->pCollSphereList) << name;
+    const CollSphereList_t* list = mesh->pCollSphereList;
+    ASSERT_GE(list->nCollSphereArrayCount, 1u) << name;
+    for (uint32_t k = 0; k < list->nCollSphereArrayCount; k++)
+        for (int w = 0; w < 4; w++)
+        {
+            const int axle = w < 2 ? 0 : 1;
+            const float rise =
+                std::max(std::fabs(wheels.afTravelLower[axle]), std::fabs(wheels.afTravelUpper[axle]));
+            const float reach = wheels.aWheelPos[w].p[1] + rise - 0.95f * wheels.afRadius[axle];
+            const CollSphere_t& s = list->pCollSphereArray[k];
+            EXPECT_GT(s.Center.p[1] - s.fRadius, reach) << name << " sphere " << k << ", wheel " << w;
+        }
+}
+
 void ExpectWheelSpheres(const Mesh3d_t* mesh, const TruckWheelInfo_t& wheels, const std::string& name)
 {
     ASSERT_TRUE(mesh->pCollSphereList) << name;
@@ -194,13 +215,13 @@ TEST_F(DemoTrucks, EveryTruckLoadsTheWayARacerLoadsItAndTheArenasComeBack)
             tranim_SetPhysicsInfo(anim, &posed, ob.pMesh);
             EXPECT_EQ(0, memcmp(&posed, &wheels[0], sizeof posed)) << "paint " << paint;
             EXPECT_LT(ob.pMesh->pLowerLodMesh->nTriCount, ob.pMesh->nTriCount);
-            ExpectWheelSpheres(ob.pMesh, wheels[0], "full");
+            ExpectClearOfTheTyres(ob.pMesh, wheels[0], "full");
             // The tyres wear the tyre texture, which the truck drawing swaps for its blurred companion.
             int tyres = 0;
             for (uint32_t i = 0; i < ob.pMesh->nMtlCount; i++)
                 tyres += ob.pMesh->pMtl[i].pTexDef != nullptr;
             EXPECT_EQ(1, tyres);
-            ExpectWheelSpheres(ob.pMesh->pLowerLodMesh, wheels[0], "low detail");
+            ExpectClearOfTheTyres(ob.pMesh->pLowerLodMesh, wheels[0], "low detail");
             // Head and tail lights for the racer.
             int lamps[2] = {};
             for (uint32_t i = 0; i < ob.pMesh->nLtCount; i++)
