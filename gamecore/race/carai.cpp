@@ -790,6 +790,32 @@ int carAI_GetAlternateHeading(const Vec2_t* position, PathSector_t* sector, Vec2
 #define CARAI_QUARTER_TURN 16384.0f
 #define CARAI_BEND_SPEED 0.7f // unit speed for a quarter turn ahead is 1 minus this share
 
+#define CARAI_GUIDE_ROLL_SHARE                                                                               \
+    0.9f                      // of the sideways pull that lifts the inner wheels, the most the guide asks
+#define CARAI_GUIDE_EASE 4.0f // throttle given up per unit of steer held back
+
+// The steer at which the turn's sideways pull would reach the given share of the one that tips the truck
+// onto its outer wheels: the pull about the load's lever against the weight about half the track. The
+// steering's shaping is undone, so the limit is of the steer the driver writes.
+static float _carai_GuideMostSteer(const PhysicsCar_t* car)
+{
+    const TruckPhysData_t* d = car->pTruckData;
+    float v = car->fSpeed, u = car->fUnitSpeed;
+    if (!d || d->MASS_Y_OFFSET <= 0.0f || v < 1.0f)
+        return 1.0f;
+    float tip = d->GRAVITY_FPS * 0.25f * (car->fFrontTrack + car->fRearTrack) / d->MASS_Y_OFFSET;
+    float radius = d->LOW_TURN_RAD * (1.0f - u) + d->HIGH_TURN_RAD * u;
+    float shaped = CARAI_GUIDE_ROLL_SHARE * tip * radius / (v * v);
+    if (shaped >= 1.0f)
+        return 1.0f;
+    // Undo s' = k|s|s + (1 - k)s for s >= 0.
+    float k = d->CUBIC_STEER;
+    if (k <= 0.0f)
+        return shaped;
+    float b = 1.0f - k;
+    return fminf(1.0f, (sqrtf(b * b + 4.0f * k * shaped) - b) / (2.0f * k));
+}
+
 void carai_GuideControls(Racer_t* racer, RacerControls_t* out)
 {
     carai_GuideControlsInLane(racer, out, 0.5f);
@@ -810,6 +836,15 @@ void carai_GuideControlsInLane(Racer_t* racer, RacerControls_t* out, float lane)
     const Vec2_t* f = &car->Facing;
     float side = dx * f->p[1] - dz * f->p[0], along = dx * f->p[0] + dz * f->p[1];
     out->fWheel = fminf(1.0f, fmaxf(-1.0f, CARAI_STEER_GAIN * xmath_atan2f(side, along)));
+    // No sharper a turn than the truck takes on its four wheels: a wheel asking for more lifts it onto two.
+    // Held back, the truck comes off the throttle to tighten its line.
+    float most = _carai_GuideMostSteer(car);
+    float squeeze = fabsf(out->fWheel) - most;
+    if (squeeze > 0.0f)
+    {
+        out->fWheel = out->fWheel > 0.0f ? most : -most;
+        out->fThrottle = fmaxf(0.0f, 1.0f - CARAI_GUIDE_EASE * squeeze);
+    }
     // Faster than the bend ahead allows: off the throttle, then on the brake.
     float narrowest = 0.0f;
     PathSector_t* ahead = racer->pPathSector;
@@ -829,3 +864,5 @@ void carai_GuideControlsInLane(Racer_t* racer, RacerControls_t* out, float lane)
 #undef CARAI_STEER_GAIN
 #undef CARAI_QUARTER_TURN
 #undef CARAI_BEND_SPEED
+#undef CARAI_GUIDE_ROLL_SHARE
+#undef CARAI_GUIDE_EASE
