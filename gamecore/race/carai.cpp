@@ -790,9 +790,11 @@ int carAI_GetAlternateHeading(const Vec2_t* position, PathSector_t* sector, Vec2
 #define CARAI_QUARTER_TURN 16384.0f
 #define CARAI_BEND_SPEED 0.7f // unit speed for a quarter turn ahead is 1 minus this share
 
-#define CARAI_GUIDE_ROLL_SHARE                                                                               \
-    0.9f                      // of the sideways pull that lifts the inner wheels, the most the guide asks
-#define CARAI_GUIDE_EASE 4.0f // throttle given up per unit of steer held back
+// Of the sideways pull that lifts the inner wheels, the most the guide asks; the throttle it gives up per
+// unit of steer held back (and past the brake point, the brake it takes).
+#define CARAI_GUIDE_ROLL_SHARE 0.9f
+#define CARAI_GUIDE_EASE 8.0f
+#define CARAI_GUIDE_BRAKE_AT 0.1f
 
 // The steer at which the turn's sideways pull would reach the given share of the one that tips the truck
 // onto its outer wheels: the pull about the load's lever against the weight about half the track. The
@@ -844,6 +846,7 @@ void carai_GuideControlsInLane(Racer_t* racer, RacerControls_t* out, float lane)
     {
         out->fWheel = out->fWheel > 0.0f ? most : -most;
         out->fThrottle = fmaxf(0.0f, 1.0f - CARAI_GUIDE_EASE * squeeze);
+        out->fBrake = fminf(1.0f, CARAI_GUIDE_EASE * fmaxf(0.0f, squeeze - CARAI_GUIDE_BRAKE_AT));
     }
     // Faster than the bend ahead allows: off the throttle, then on the brake.
     float narrowest = 0.0f;
@@ -854,8 +857,8 @@ void carai_GuideControlsInLane(Racer_t* racer, RacerControls_t* out, float lane)
     float over = car->fUnitSpeed - allowed;
     if (over > 0.0f)
     {
-        out->fThrottle = fmaxf(0.0f, 1.0f - 10.0f * over);
-        out->fBrake = fmaxf(0.0f, fminf(1.0f, 5.0f * (over - 0.05f)));
+        out->fThrottle = fminf(out->fThrottle, fmaxf(0.0f, 1.0f - 10.0f * over));
+        out->fBrake = fmaxf(out->fBrake, fminf(1.0f, 5.0f * (over - 0.05f)));
     }
 }
 
@@ -866,3 +869,5 @@ void carai_GuideControlsInLane(Racer_t* racer, RacerControls_t* out, float lane)
 #undef CARAI_BEND_SPEED
 #undef CARAI_GUIDE_ROLL_SHARE
 #undef CARAI_GUIDE_EASE
+#undef CARAI_GUIDE_BRAKE_AT
+#undef CARAI_GUIDE_BRAKE_AT

@@ -38,9 +38,10 @@ namespace
 {
 constexpr int kLapsTruck = 4;
 constexpr int kLapsToDrive = 3;
-constexpr float kMaxStep = 30.0f;  // ft a frame the race distance may move: a truck covers a few
-constexpr float kPastLine = 40.0f; // ft past the line where the player stops
-constexpr float kPush = 30.0f;     // ft/s the truck is pushed back at
+constexpr float kMaxStep = 30.0f;      // ft a frame the race distance may move: a truck covers a few
+constexpr float kPastLine = 40.0f;     // ft past the line where the player stops
+constexpr float kPush = 30.0f;         // ft/s the truck is pushed back at
+constexpr float kStill = 2.0f / 30.0f; // ft in a frame below which the truck stands still
 
 int LapsDemoMode(void)
 {
@@ -185,6 +186,7 @@ TEST_P(RacerLaps, AScriptedPlayerLapsThreeTimesAndTheLapByteFollowsEveryCrossing
         kOn
     } phase = kFirst;
     int pushedFrames = 0;
+    Vec3_t stoppedAt = racer->pWorldOb->Orient.Pos;
     const int limit = 30 * 60 * 8;
     // (A few frames more once the lap byte shows the laps, for the path's crossing to show too.)
     for (int after = 0; frame < limit && after < 10; frame++)
@@ -193,8 +195,11 @@ TEST_P(RacerLaps, AScriptedPlayerLapsThreeTimesAndTheLapByteFollowsEveryCrossing
         if (phase == kFirst && !path.empty() && racer->fLapDistance > kPastLine &&
             racer->fLapDistance < 0.5f * length)
             phase = kStop;
-        if (phase == kStop && vec3_CalcMag(&body.LinearVelocity_WS) < 2.0f)
+        // Stopped: the truck has held its place for a frame. (Standing on its springs, its body keeps a
+        // little speed into the ground and about, which the ground pass takes back each step.)
+        if (phase == kStop && frame > 0 && vec3_CalcDist(&racer->pWorldOb->Orient.Pos, &stoppedAt) < kStill)
             phase = kPushed;
+        stoppedAt = racer->pWorldOb->Orient.Pos;
         if (phase == kPushed && path.back().nStep < 0 && ++pushedFrames > 20)
             phase = kOn;
         if (phase == kPushed)
