@@ -27,6 +27,7 @@ set(TRELVANE_TEST_COSTS
   "^CarAIDrive$" 25
   "^Tracks/RaceField[.]ElevenComputerTrucks" 300
   "^Tracks/RaceRepeat[.]TheSameRace" 300
+  "^Tracks/RaceTimes[.]" 150
   "^Tracks/DerbyRepeat[.]TheSameDerby" 300
   "^ContinueBoard$" 150
   "^Tracks/CarAICorners[.]" 200

@@ -2,6 +2,7 @@
 // sectors, the shortcuts forking from the loop and joining it, the checks that every sector is convex and no
 // two overlap, path 0, and the display lists from sight lines between sectors.
 #include "tools/trackgen.h"
+#include "tools/trackgen_powerup.h"
 
 #include "vornt/base/xmath.h"
 #include "gamecore/race/carai.h"
@@ -420,8 +421,8 @@ void LayGores(Layout& l, int index, bool left, std::array<int, 2> ends, std::arr
 
 // The stations of the lap's objects, kStationSpacing feet apart round the loop from half that past the lap
 // line, their kinds in the turn of kStationKinds and their sides alternating; a station that would stand
-// under a roof moves on to the next open sector. Each emitter station's emitter (steam, dust, smoke in turn)
-// stands on its model beyond the wall.
+// under a roof or in a power-up's sector moves on to the next open sector. Each emitter station's emitter
+// (steam, dust, smoke in turn) stands on its model beyond the wall.
 namespace
 {
 void PlaceStations(Layout& l, int count)
@@ -429,13 +430,21 @@ void PlaceStations(Layout& l, int count)
     static const StationKind kStationKinds[] = {kTreeStation, kEmitterStation, kTreeStation,    kSignStation,
                                                 kTreeStation, kFigureStation,  kEmitterStation, kSignStation};
     const int n = std::clamp((int)std::lround(l.loopLength / kStationSpacing), kMinStations, kMaxStations);
+    // A sector owns one run of the block's instances: a power-up's sector has no room for a station's.
+    const std::vector<PowerupPlace> powerups = PlacePowerups(l);
+    auto taken = [&](int k)
+    {
+        return k == 0 || l.sectors[(size_t)k].roof ||
+               std::any_of(powerups.begin(), powerups.end(),
+                           [k](const PowerupPlace& p) { return p.sector == k; });
+    };
     int emitters = 0;
     for (int i = 0; i < n; i++)
     {
         int k = std::min((int)(((float)i + 0.5f) / (float)n * (float)count), count - 1);
-        for (int tries = 0; tries < kStationMoves && (k == 0 || l.sectors[(size_t)k].roof); tries++)
+        for (int tries = 0; tries < kStationMoves && taken(k); tries++)
             k = (k + 1) % count;
-        if (k == 0 || l.sectors[(size_t)k].roof)
+        if (taken(k))
             continue;
         const Station st{kStationKinds[(size_t)i % (sizeof kStationKinds / sizeof kStationKinds[0])], k,
                          i % 2 == 0};

@@ -966,6 +966,9 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
         for (size_t i = 0; i < powerups.size(); i++)
             if (powerups[i].sector == (int)k)
             {
+                // One run of instances a sector: a second would hide the first and point its word twice.
+                if (k == 0 || first != stations.end())
+                    throw std::logic_error("a power-up in a sector with instances of its own");
                 w.u32(at + 88, 1);
                 w.ptr(at + 92, b.instances + ((uint32_t)lapLine.size() + (uint32_t)i) * kInstanceSize);
             }

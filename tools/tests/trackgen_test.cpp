@@ -5,6 +5,7 @@
 #include "testsupport/buildpaths.h"
 #include "tools/texgen.h"
 #include "tools/trackgen.h"
+#include "tools/trackgen_powerup.h"
 #include "gamecore/race/carai.h"
 
 #include <gtest/gtest.h>
@@ -921,6 +922,38 @@ TEST(TrackGen, ATrackLineScalesTheDrawingAndPutsItsLapLineAtAPlaceHeightAndHeadi
             EXPECT_FLOAT_EQ(-p[i].x, m->points[i].x);
             EXPECT_FLOAT_EQ(p[i].z, m->points[i].z);
         }
+    }
+}
+
+// A sector owns one run of the world's instances, so a station of the lap's objects never shares a sector
+// with a power-up; and the world block points each of its words once (the loader refuses a block whose word
+// it would patch twice). The scales give the loop from 8 to 24 stations over the same sectors.
+TEST(TrackGen, NoStationStandsInAPowerUpsSectorAndTheWorldPointsEachWordOnce)
+{
+    for (int scale = 6; scale <= 20; scale++)
+    {
+        SCOPED_TRACE(scale);
+        const std::string text =
+            TrackText("track HQTSQUAREH0 letter=Q width=40 scale=" + std::to_string(scale), kSquare);
+        r2gen::Archive a;
+        r2gen::SideFiles files;
+        r2gen::BuildEntries(r2gen::ParseDescription(text, "t.r2d", "."), a, files);
+        const trackgen::Track* t = trackgen::Described("HQTSQUAREH0");
+        ASSERT_NE(nullptr, t);
+        const Layout l = trackgen::Lay(*t);
+        std::set<int> powerups;
+        for (const trackgen::PowerupPlace& p : trackgen::PlacePowerups(l))
+            powerups.insert(p.sector);
+        EXPECT_GE(l.stations.size(), 8u);
+        for (const trackgen::Station& st : l.stations)
+            EXPECT_EQ(0u, powerups.count(st.sector)) << "a station in power-up sector " << st.sector;
+        const r2gen::Object* world = a.find("HQTSQUAREH0");
+        ASSERT_NE(nullptr, world);
+        std::set<uint32_t> pointed;
+        for (const r2gen::Ref& r : world->refs)
+            if (r.name.empty())
+                EXPECT_TRUE(pointed.insert(r.offset).second)
+                    << "the word at " << r.offset << " pointed twice";
     }
 }
 
