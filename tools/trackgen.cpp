@@ -838,38 +838,13 @@ std::vector<Pace> PaceHints(const Layout& l, float grip)
         const float width = std::max(xmath_hypotf(across[0], across[1]), 1.0f);
         inward[k] = (e.left[1] - e.right[1]) / width * (float)side[k];
     }
-    // How unsteady each bend is: how much gentler the road's turn gets within kSteadyReach before or after
-    // it, as a share of its own turn (0 in the middle of an even arc, 1 where a straight meets the bend).
-    std::vector<float> unsteady(n, 0);
-    for (size_t k = 0; k < n; k++)
-    {
-        const float bend = 1 / radius[k];
-        float gentlest = bend;
-        for (int dir = 0; dir < 2; dir++)
-        {
-            float d = 0;
-            int m = (int)k;
-            for (int step = 0; step < 64 && d < kSteadyReach; step++)
-            {
-                m = dir ? _Ahead(l, m) : _Behind(l, m);
-                if (m < 0)
-                    break;
-                d += len[(size_t)m];
-                gentlest = std::min(gentlest, 1 / radius[(size_t)m]);
-            }
-        }
-        unsteady[k] = 1 - gentlest / bend;
-    }
     // The pace at a sector: the slowest the bends within reach ahead allow, after the speed given up on the
-    // way to them. A bend allows what the tires hold and no more than its roll limit: a truck sways most
-    // where the turn tightens or eases, so an even arc allows up to the grip and the limit falls to
-    // kRollLateral as the turn around it grows unsteady.
+    // way to them. A bend allows what the tires hold and no more than its roll limit, even arc or not: a
+    // truck held in a turn past that pull lifts its inner wheels off the ground all the way round.
     const float lateral = kLateralGrip * grip, top = kPaceTopSpeed;
     auto corner = [&](size_t k)
     {
-        const float steady = std::max(0.0f, 1 - unsteady[k] / kSteadySpread);
-        const float level = kRollLateral + std::max(lateral - kRollLateral, 0.0f) * steady;
-        const float roll = std::max(level + kPaceGravity * inward[k], 0.5f * kRollLateral);
+        const float roll = std::max(kRollLateral + kPaceGravity * inward[k], 0.5f * kRollLateral);
         return std::sqrt(std::min(lateral, roll) * radius[k]);
     };
     std::vector<Pace> pace(n);

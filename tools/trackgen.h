@@ -306,10 +306,6 @@ constexpr float kPaceTopSpeed = 608, kLateralGrip = 272, kLiftDecel = 45, kBendA
 // it. And the speed the fastest truck reaches flat out with the catch-up boost and nitro: nitro is asked
 // for only where the bends ahead let that speed through.
 constexpr float kRollLateral = 200, kPaceGravity = 340, kPaceBoostSpeed = 800;
-// An even arc sways a truck less than a turn that tightens or eases: the road within kSteadyReach feet
-// either side of a bend is looked at, and a bend whose turn there eases by kSteadySpread of its own or more
-// gets the roll limit above; an even arc is held only by the grip.
-constexpr float kSteadyReach = 150, kSteadySpread = 0.3f;
 // The speeds the fastest truck settles at on an eased throttle (ft/s), by the throttle the computer drivers
 // make of a hint. Driven straight on a level road (measured with the truck rig) it settles at about 220 ft/s
 // at 0.45, 310 at 0.51 and 385 at 0.64, and from about 0.65 on, once the gearbox has made its last shift, at

@@ -571,10 +571,10 @@ TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStr
     EXPECT_EQ(level(net, apex), level(mirrored, apex));
 }
 
-// Wide bends that the tires would hold flat out: an even circle is taken flat out without nitro, but where
-// straights meet bends of the same radius the roll limit eases the throttle; banked toward the inside
-// they are taken faster, banked the other way slower.
-TEST(TrackGen, ABendsRollLimitEasesTheThrottleWhereTheTurnTightensUnlessBankedTowardItsInside)
+// Wide bends that the tires would hold flat out: the roll limit eases the throttle in an even circle, without
+// nitro (held flat out, a truck's inner wheels would lift all the way round), as where straights meet bends
+// of the same radius; banked toward the inside they are taken faster, banked the other way slower.
+TEST(TrackGen, ABendsRollLimitEasesTheThrottleOnAnEvenArcTooUnlessBankedTowardItsInside)
 {
     // The radius whose roll limit on the level allows a little under the top speed.
     const float kPi = 3.14159265f, kR = 0.92f * 0.92f * trackgen::kPaceTopSpeed * trackgen::kPaceTopSpeed /
@@ -619,11 +619,15 @@ TEST(TrackGen, ABendsRollLimitEasesTheThrottleWhereTheTurnTightensUnlessBankedTo
         }
         return low;
     };
-    EXPECT_EQ(31, slowest(0, 0, false)) << "an even circle flat out: only the grip holds it";
     const float straight = 2 * kR;
     const int level0 = slowest(straight, 0, false), up = slowest(straight, 10, false),
               down = slowest(straight, -10, false);
     EXPECT_LT(level0, 31) << "eased where straights meet the bends";
+    const int circle = slowest(0, 0, false), circleUp = slowest(0, 10, false);
+    EXPECT_LT(circle, 31) << "an even circle eased too";
+    EXPECT_LE(level0, circle) << "no faster where straights meet the bends";
+    EXPECT_GT(circleUp, circle) << "an even circle faster banked toward the inside";
+    EXPECT_LT(slowest(0, -10, false), circle) << "an even circle slower banked away from it";
     EXPECT_GT(std::max(up, down), level0) << "faster banked toward the inside";
     EXPECT_LT(std::min(up, down), level0) << "slower banked away from it";
     EXPECT_EQ(up, slowest(straight, 10, true)) << "the mirror alike";
