@@ -299,7 +299,7 @@ constexpr uint32_t kHintLaneRight = 0x1, kHintLaneLeft = 0x2, kHintThrottleShift
 // bends), the arc a sector's bend is measured over, the radius counted as straight, the straight nitro
 // needs, and the share of the top speed below which a bend's pace sends the trucks to its inside.
 constexpr float kPaceTopSpeed = 608, kLateralGrip = 272, kLiftDecel = 45, kBendArc = 100,
-                kStraightRadius = 1e5f, kNitroReach = 450, kLaneShare = 0.75f;
+                kStraightRadius = 1e5f, kNitroReach = 450, kLaneShare = 0.5f;
 // The roll limit: the sideways acceleration (ft/s^2, along a level road) past which a truck leaning out of a
 // bend at speed tips over, well under what its tires hold; a bend banked toward its inside raises it by
 // the share of gravity (kPaceGravity, the trucks' ft/s^2) its slope takes, one banked the other way lowers
