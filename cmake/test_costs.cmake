@@ -33,7 +33,6 @@ set(TRELVANE_TEST_COSTS
   "^Tracks/CarAICorners[.]" 200
   "^Tracks/RaceGround" 60
   "^Tracks/RaceWheels[.]" 150
-  "^TestTrack/RaceWheelsTestTrack[.]" 50
   "^RaceEffects$" 40
   "^CarAIDifficultyField[.]TheLargerScale" 200
   "^CarAIDifficultyField[.]OverTheTen" 600
