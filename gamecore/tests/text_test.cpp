@@ -186,6 +186,18 @@ TEST_F(Text, QueuedLettersWaitForTheFlushAndOthersAreDrawnAtOnce)
     EXPECT_EQ(0, Text_nLetters);
 }
 
+// A game ended in the middle of its frame leaves its letters queued; the text module's start at the next
+// game forgets them, so the next game's first flush draws none of them (nor reads the old game's fonts).
+TEST_F(Text, TheModulesStartForgetsTheLettersAnEndedGameQueued)
+{
+    text_PrintStr(100, 300, "A");
+    ASSERT_EQ(1, Text_nLetters);
+    text_ResetSystem();
+    EXPECT_EQ(0, Text_nLetters);
+    text_Flush();
+    EXPECT_FALSE(Lit(110, 280));
+}
+
 TEST_F(Text, ALetterCoversItsGlyphsWidthAndTheFontsHeight)
 {
     text_PrintStr(100, 300, "AW");

@@ -178,6 +178,7 @@ int text_ResetSystem(void)
     _InfoboxBGMaterialState.nColorFunction = GR_COMBINE_FUNCTION_SCALE_OTHER;
     _InfoboxBGMaterialState.nAlphaFactor = GR_COMBINE_FACTOR_LOCAL;
     _nNextQueuedQuad = 0;
+    Text_nLetters = 0; // letters a frame queued but never sent: a game ended in the middle of its frame
     text_SetTabStops(6);
     text_gametext_SetEZDefaults();
     text_LoadFont(0);
