@@ -5,8 +5,9 @@
 // records in its arena are. Threads share the main heap, which a program linked without PIE keeps low too.
 // Each test runs within a bound of host time: a test still running after it ends the program, naming the
 // test, so that a hang fails instead of holding up the run. Each run of a test program has a temporary folder
-// of its own (testing::TempDir()), removed at its end, so that programs running side by side, or the same
-// program run several times at once, never write over each other's files.
+// of its own (testing::TempDir()), so that programs running side by side, or the same program run several
+// times at once, never write over each other's files; it is removed at the end of a run whose tests all
+// passed, and kept, and named, after one that failed, with the pictures the tests left in it.
 #include "platform/sys/lowmem.h"
 
 #include <gmock/gmock.h>
@@ -116,10 +117,12 @@ int main(int argc, char** argv)
         return 1;
     }
     pthread_join(thread, nullptr);
-    if (!tempDir.empty())
+    if (!tempDir.empty() && result == 0)
     {
         std::error_code ignored;
         std::filesystem::remove_all(tempDir, ignored);
     }
+    else if (!tempDir.empty())
+        fprintf(stderr, "test_main: the failed run's files (pictures among them) stay in %s\n", tempDir.c_str());
     return result;
 }
