@@ -231,13 +231,5 @@ std::string _RtTrackName(const ::testing::TestParamInfo<int>& info)
 }
 
 // The race tracks 0-8 and their mirrors 9-17; the test track has no tables.
-INSTANTIATE_TEST_SUITE_P(Tracks, RaceTimes,
-                         ::testing::Values(0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17),
-                         _RtTrackName);
-// Alpine Air (7) and its mirror (16) keep their longer drawing: the guided player takes about 183 s there,
-// against the table's 128.43-138.88 s. Drawn to the table (scale 3.95 in place of 5.6) its tyres touched with
-// their own spheres in 87.3-87.9 % of the touching tyre-frames (wider bends 88-89 %), under the 90 % the
-// wheels test asks: the trucks lose their tyres' contact in its hairpins after touching each other, which
-// the track's size does not mend.
-INSTANTIATE_TEST_SUITE_P(DISABLED_AlpineAir, RaceTimes, ::testing::Values(7, 16), _RtTrackName);
+INSTANTIATE_TEST_SUITE_P(Tracks, RaceTimes, ::testing::Range(0, 18), _RtTrackName);
 } // namespace
