@@ -101,7 +101,7 @@ void _RtWatch(void)
     RaceDescription_t* d = Race_pCurrentRace;
     if (!d)
         return;
-    Hud_bHudInitialized = 0; // the HUD draws nothing
+    _hud_bHudInitialized = 0; // the HUD draws nothing
     if (++RtNow.frames > kRtFrameCap)
         Gameloop_bKill = 1;
     RtNow.lapLength = Race_fTrackLength;
