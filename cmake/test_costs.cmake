@@ -28,12 +28,12 @@ set(TRELVANE_TEST_COSTS
   "^CarAIDrive$" 25
   "^Tracks/RaceField[.]ElevenComputerTrucks" 300
   "^Tracks/RaceRepeat[.]TheSameRace" 300
-  "^Tracks/RaceTimes[.]" 150
   "^Tracks/DerbyRepeat[.]TheSameDerby" 300
   "^ContinueBoard$" 150
   "^Tracks/CarAICorners[.]" 200
   "^Tracks/RaceGround" 60
   "^Tracks/RaceWheels[.]" 150
+  "^TestTrack/RaceWheelsTestTrack[.]" 50
   "^RaceEffects$" 40
   "^CarAIDifficultyField[.]TheLargerScale" 200
   "^CarAIDifficultyField[.]OverTheTen" 600

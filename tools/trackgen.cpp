@@ -4,7 +4,6 @@
 // sectors, the shortcuts forking from the loop and joining it, the checks that every sector is convex and no
 // two overlap, path 0, and the display lists from sight lines between sectors.
 #include "tools/trackgen.h"
-#include "tools/trackgen_powerup.h"
 
 #include "vornt/base/xmath.h"
 #include "gamecore/race/carai.h"
@@ -423,8 +422,8 @@ void LayGores(Layout& l, int index, bool left, std::array<int, 2> ends, std::arr
 
 // The stations of the lap's objects, kStationSpacing feet apart round the loop from half that past the lap
 // line, their kinds in the turn of kStationKinds and their sides alternating; a station that would stand
-// under a roof or in a power-up's sector moves on to the next open sector. Each emitter station's emitter
-// (steam, dust, smoke in turn) stands on its model beyond the wall.
+// under a roof moves on to the next open sector. Each emitter station's emitter (steam, dust, smoke in turn)
+// stands on its model beyond the wall.
 namespace
 {
 void PlaceStations(Layout& l, int count)
@@ -432,21 +431,13 @@ void PlaceStations(Layout& l, int count)
     static const StationKind kStationKinds[] = {kTreeStation, kEmitterStation, kTreeStation,    kSignStation,
                                                 kTreeStation, kFigureStation,  kEmitterStation, kSignStation};
     const int n = std::clamp((int)std::lround(l.loopLength / kStationSpacing), kMinStations, kMaxStations);
-    // A sector owns one run of the block's instances: a power-up's sector has no room for a station's.
-    const std::vector<PowerupPlace> powerups = PlacePowerups(l);
-    auto taken = [&](int k)
-    {
-        return k == 0 || l.sectors[(size_t)k].roof ||
-               std::any_of(powerups.begin(), powerups.end(),
-                           [k](const PowerupPlace& p) { return p.sector == k; });
-    };
     int emitters = 0;
     for (int i = 0; i < n; i++)
     {
         int k = std::min((int)(((float)i + 0.5f) / (float)n * (float)count), count - 1);
-        for (int tries = 0; tries < kStationMoves && taken(k); tries++)
+        for (int tries = 0; tries < kStationMoves && (k == 0 || l.sectors[(size_t)k].roof); tries++)
             k = (k + 1) % count;
-        if (taken(k))
+        if (k == 0 || l.sectors[(size_t)k].roof)
             continue;
         const Station st{kStationKinds[(size_t)i % (sizeof kStationKinds / sizeof kStationKinds[0])], k,
                          i % 2 == 0};
@@ -840,13 +831,38 @@ std::vector<Pace> PaceHints(const Layout& l, float grip)
         const float width = std::max(xmath_hypotf(across[0], across[1]), 1.0f);
         inward[k] = (e.left[1] - e.right[1]) / width * (float)side[k];
     }
+    // How unsteady each bend is: how much gentler the road's turn gets within kSteadyReach before or after
+    // it, as a share of its own turn (0 in the middle of an even arc, 1 where a straight meets the bend).
+    std::vector<float> unsteady(n, 0);
+    for (size_t k = 0; k < n; k++)
+    {
+        const float bend = 1 / radius[k];
+        float gentlest = bend;
+        for (int dir = 0; dir < 2; dir++)
+        {
+            float d = 0;
+            int m = (int)k;
+            for (int step = 0; step < 64 && d < kSteadyReach; step++)
+            {
+                m = dir ? _Ahead(l, m) : _Behind(l, m);
+                if (m < 0)
+                    break;
+                d += len[(size_t)m];
+                gentlest = std::min(gentlest, 1 / radius[(size_t)m]);
+            }
+        }
+        unsteady[k] = 1 - gentlest / bend;
+    }
     // The pace at a sector: the slowest the bends within reach ahead allow, after the speed given up on the
-    // way to them. A bend allows what the tires hold and no more than its roll limit, even arc or not: a
-    // truck held in a turn past that pull lifts its inner wheels off the ground all the way round.
+    // way to them. A bend allows what the tires hold and no more than its roll limit: a truck sways most
+    // where the turn tightens or eases, so an even arc allows up to the grip and the limit falls to
+    // kRollLateral as the turn around it grows unsteady.
     const float lateral = kLateralGrip * grip, top = kPaceTopSpeed;
     auto corner = [&](size_t k)
     {
-        const float roll = std::max(kRollLateral + kPaceGravity * inward[k], 0.5f * kRollLateral);
+        const float steady = std::max(0.0f, 1 - unsteady[k] / kSteadySpread);
+        const float level = kRollLateral + std::max(lateral - kRollLateral, 0.0f) * steady;
+        const float roll = std::max(level + kPaceGravity * inward[k], 0.5f * kRollLateral);
         return std::sqrt(std::min(lateral, roll) * radius[k]);
     };
     std::vector<Pace> pace(n);

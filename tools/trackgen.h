@@ -301,13 +301,17 @@ constexpr uint32_t kHintLaneRight = 0x1, kHintLaneLeft = 0x2, kHintThrottleShift
 // bends), the arc a sector's bend is measured over, the radius counted as straight, the straight nitro
 // needs, and the share of the top speed below which a bend's pace sends the trucks to its inside.
 constexpr float kPaceTopSpeed = 608, kLateralGrip = 272, kLiftDecel = 45, kBendArc = 100,
-                kStraightRadius = 1e5f, kNitroReach = 450, kLaneShare = 0.5f;
+                kStraightRadius = 1e5f, kNitroReach = 450, kLaneShare = 0.75f;
 // The roll limit: the sideways acceleration (ft/s^2, along a level road) past which a truck leaning out of a
 // bend at speed tips over, well under what its tires hold; a bend banked toward its inside raises it by
 // the share of gravity (kPaceGravity, the trucks' ft/s^2) its slope takes, one banked the other way lowers
 // it. And the speed the fastest truck reaches flat out with the catch-up boost and nitro: nitro is asked
 // for only where the bends ahead let that speed through.
 constexpr float kRollLateral = 200, kPaceGravity = 340, kPaceBoostSpeed = 800;
+// An even arc sways a truck less than a turn that tightens or eases: the road within kSteadyReach feet
+// either side of a bend is looked at, and a bend whose turn there eases by kSteadySpread of its own or more
+// gets the roll limit above; an even arc is held only by the grip.
+constexpr float kSteadyReach = 150, kSteadySpread = 0.3f;
 // The speeds the fastest truck settles at on an eased throttle (ft/s), by the throttle the computer drivers
 // make of a hint. Driven straight on a level road (measured with the truck rig) it settles at about 220 ft/s
 // at 0.45, 310 at 0.51 and 385 at 0.64, and from about 0.65 on, once the gearbox has made its last shift, at

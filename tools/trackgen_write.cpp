@@ -238,8 +238,6 @@ template <typename Add> void GoreShape(const Gore& g, Add add)
     facing(nose, Up(c, g.cutHeight), Up(nose, g.cutHeight), g.cutWall, toCut);
 }
 
-// The places between a walled side's ends (and the ends) from which the ground's reach is looked for.
-constexpr int kApronLooks = 8;
 // How far the ground beyond a wall reaches from its foot p along out (in lengths of out): kApron, or less
 // where the edge of another road near its height lies in the way (a shortcut beside the loop, a road that
 // comes back past this one), so that the ground stops at that road's edge rather than covering it. A road
@@ -346,17 +344,7 @@ meshgen::Mesh BuildTerrain(const Track& track, const Layout& l)
             if (!(walled[0] < walled[1]))
                 continue;
             const V3 a = at(walled[0], v), b = at(walled[1], v);
-            // Looked for from both ends and between them: a road that comes near the side's middle at a
-            // slant lies under the quad while the rays from its ends pass it by.
-            float ra = kApron;
-            for (int k = 0; k <= kApronLooks; k++)
-            {
-                const float f = (float)k / kApronLooks;
-                ra = std::min(
-                    ra, ApronReach(l, {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f},
-                                   out));
-            }
-            const float rb = ra;
+            const float ra = ApronReach(l, a, out), rb = ApronReach(l, b, out);
             const V3 a2 = {a.x + out.x * ra, a.y - 0.25f, a.z + out.z * ra};
             const V3 b2 = {b.x + out.x * rb, b.y - 0.25f, b.z + out.z * rb};
             const float x0 = Start(a.x, a2.x), z0 = Start(a.z, a2.z);
@@ -980,9 +968,6 @@ BlockLayout WriteWorld(r2gen::Archive& archive, const std::string& name, const T
         for (size_t i = 0; i < powerups.size(); i++)
             if (powerups[i].sector == (int)k)
             {
-                // One run of instances a sector: a second would hide the first and point its word twice.
-                if (k == 0 || first != stations.end())
-                    throw std::logic_error("a power-up in a sector with instances of its own");
                 w.u32(at + 88, 1);
                 w.ptr(at + 92, b.instances + ((uint32_t)lapLine.size() + (uint32_t)i) * kInstanceSize);
             }

@@ -7,7 +7,6 @@
 #include "testsupport/buildpaths.h"
 #include "tools/texgen.h"
 #include "tools/trackgen.h"
-#include "tools/trackgen_powerup.h"
 #include "gamecore/race/carai.h"
 
 #include <gtest/gtest.h>
@@ -573,10 +572,10 @@ TEST(TrackGen, ThePathHintsSlowTheTrucksForBendsHoldTheInsideAndSendNitroDownStr
     EXPECT_EQ(level(net, apex), level(mirrored, apex));
 }
 
-// Wide bends that the tires would hold flat out: the roll limit eases the throttle in an even circle, without
-// nitro (held flat out, a truck's inner wheels would lift all the way round), as where straights meet bends
-// of the same radius; banked toward the inside they are taken faster, banked the other way slower.
-TEST(TrackGen, ABendsRollLimitEasesTheThrottleOnAnEvenArcTooUnlessBankedTowardItsInside)
+// Wide bends that the tires would hold flat out: an even circle is taken flat out without nitro, but where
+// straights meet bends of the same radius the roll limit eases the throttle; banked toward the inside
+// they are taken faster, banked the other way slower.
+TEST(TrackGen, ABendsRollLimitEasesTheThrottleWhereTheTurnTightensUnlessBankedTowardItsInside)
 {
     // The radius whose roll limit on the level allows a little under the top speed.
     const float kPi = 3.14159265f, kR = 0.92f * 0.92f * trackgen::kPaceTopSpeed * trackgen::kPaceTopSpeed /
@@ -621,15 +620,11 @@ TEST(TrackGen, ABendsRollLimitEasesTheThrottleOnAnEvenArcTooUnlessBankedTowardIt
         }
         return low;
     };
+    EXPECT_EQ(31, slowest(0, 0, false)) << "an even circle flat out: only the grip holds it";
     const float straight = 2 * kR;
     const int level0 = slowest(straight, 0, false), up = slowest(straight, 10, false),
               down = slowest(straight, -10, false);
     EXPECT_LT(level0, 31) << "eased where straights meet the bends";
-    const int circle = slowest(0, 0, false), circleUp = slowest(0, 10, false);
-    EXPECT_LT(circle, 31) << "an even circle eased too";
-    EXPECT_LE(level0, circle) << "no faster where straights meet the bends";
-    EXPECT_GT(circleUp, circle) << "an even circle faster banked toward the inside";
-    EXPECT_LT(slowest(0, -10, false), circle) << "an even circle slower banked away from it";
     EXPECT_GT(std::max(up, down), level0) << "faster banked toward the inside";
     EXPECT_LT(std::min(up, down), level0) << "slower banked away from it";
     EXPECT_EQ(up, slowest(straight, 10, true)) << "the mirror alike";
@@ -928,38 +923,6 @@ TEST(TrackGen, ATrackLineScalesTheDrawingAndPutsItsLapLineAtAPlaceHeightAndHeadi
             EXPECT_FLOAT_EQ(-p[i].x, m->points[i].x);
             EXPECT_FLOAT_EQ(p[i].z, m->points[i].z);
         }
-    }
-}
-
-// A sector owns one run of the world's instances, so a station of the lap's objects never shares a sector
-// with a power-up; and the world block points each of its words once (the loader refuses a block whose word
-// it would patch twice). The scales give the loop from 8 to 24 stations over the same sectors.
-TEST(TrackGen, NoStationStandsInAPowerUpsSectorAndTheWorldPointsEachWordOnce)
-{
-    for (int scale = 6; scale <= 20; scale++)
-    {
-        SCOPED_TRACE(scale);
-        const std::string text =
-            TrackText("track HQTSQUAREH0 letter=Q width=40 scale=" + std::to_string(scale), kSquare);
-        r2gen::Archive a;
-        r2gen::SideFiles files;
-        r2gen::BuildEntries(r2gen::ParseDescription(text, "t.r2d", "."), a, files);
-        const trackgen::Track* t = trackgen::Described("HQTSQUAREH0");
-        ASSERT_NE(nullptr, t);
-        const Layout l = trackgen::Lay(*t);
-        std::set<int> powerups;
-        for (const trackgen::PowerupPlace& p : trackgen::PlacePowerups(l))
-            powerups.insert(p.sector);
-        EXPECT_GE(l.stations.size(), 8u);
-        for (const trackgen::Station& st : l.stations)
-            EXPECT_EQ(0u, powerups.count(st.sector)) << "a station in power-up sector " << st.sector;
-        const r2gen::Object* world = a.find("HQTSQUAREH0");
-        ASSERT_NE(nullptr, world);
-        std::set<uint32_t> pointed;
-        for (const r2gen::Ref& r : world->refs)
-            if (r.name.empty())
-                EXPECT_TRUE(pointed.insert(r.offset).second)
-                    << "the word at " << r.offset << " pointed twice";
     }
 }
 

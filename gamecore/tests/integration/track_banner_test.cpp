@@ -4,7 +4,7 @@
 // track's table corners, and on every track that has them the lap line runs under the quad's middle across
 // the road, the road surface lies a truck's clearance below the quad's bottom edge, and the starts line up
 // behind the line within the quad's span. And each race track is long enough for the computer drivers' pack:
-// a full field's gaps and the gap ahead of the lead human stay within half its lap.
+// a full field's gaps fill at most a third of its lap.
 #include "gamecore/race/carai.h"
 #include "testsupport/lowtest.h"
 #include "gamecore/race/race.h"
@@ -128,15 +128,13 @@ INSTANTIATE_TEST_SUITE_P(Tracks, StartBanner,
                          ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16),
                          [](const ::testing::TestParamInfo<int>& i)
                          { return "track" + std::to_string(i.param); });
-// The pack of a full field on each race track, its mirror's row too: ten gaps of the track's spacing and the
-// gap the pack keeps ahead of the lead human within half the lap's length along path 0. A computer driver
-// takes its distance to the nearest human the shorter way round the lap, so a truck further back than half
-// a lap would count itself ahead of the humans.
+// The pack of a full field on each race track, its mirror's row too: ten gaps of the track's spacing within a
+// third of the lap's length along path 0.
 class PackLength : public RaceTrackRig
 {
 };
 
-TEST_P(PackLength, TheComputerDriversPackFitsInHalfTheLap)
+TEST_P(PackLength, TheComputerDriversPackFitsInAThirdOfTheLap)
 {
     const int track = GetParam();
     SCOPED_TRACE(Tracks_aInfo[track].pszTrackName);
@@ -148,9 +146,8 @@ TEST_P(PackLength, TheComputerDriversPackFitsInHalfTheLap)
     for (int row : {track, track + 9})
     {
         const float spacing = carAI_TrackInfo[row][CARAI_TI_SPACING];
-        const float ahead = carAI_TrackInfo[row][CARAI_TI_GAP_AHEAD];
         EXPECT_GT(spacing, 0.0f) << "row " << row;
-        EXPECT_LE(kPackGaps * spacing + ahead, lap / 2) << "row " << row << ": a lap of " << lap << " ft";
+        EXPECT_LE(kPackGaps * spacing, lap / 3) << "row " << row << ": a lap of " << lap << " ft";
     }
     terrain_Done();
     obsys_ReleaseFrame(objects);
