@@ -123,6 +123,7 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(tempDir, ignored);
     }
     else if (!tempDir.empty())
-        fprintf(stderr, "test_main: the failed run's files (pictures among them) stay in %s\n", tempDir.c_str());
+        fprintf(stderr, "test_main: the failed run's files (pictures among them) stay in %s\n",
+                tempDir.c_str());
     return result;
 }
