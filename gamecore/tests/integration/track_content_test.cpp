@@ -61,6 +61,7 @@ class GeneratedTracks : public LowTest, public TrackRig
     }
     void TearDown() override
     {
+        Dbgprint_pfnWatch = nullptr; // a test that watched the debug prints and stopped early
         Stop();
     }
     // Attaches the track as a race does, between its memory marks, runs check on it and detaches it.
@@ -211,7 +212,6 @@ TEST_F(GeneratedTracks, TheGameTakesEverySurfaceRecordOfTheDefaultAndTrackSets)
     };
     for (int track : kDistinctTracks)
         Attached(track, [&] { EXPECT_GT(Surface_nDefaultCount, 0); });
-    Dbgprint_pfnWatch = nullptr;
     EXPECT_EQ(std::vector<std::string>{}, SurfacePrints);
 }
 
