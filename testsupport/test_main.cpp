@@ -1,12 +1,13 @@
 // The test programs' entry: runs the tests in low memory, each within a bound, in a folder of the run's own.
 //
-// The tests run on a thread whose stack lies in low memory, so that the records a test keeps in its locals can
-// be pointed at from other records by their 32-bit pointer fields, as the game's records in its arena are. Threads share the main heap, which a program linked without PIE keeps low too.
-// Each test runs within a bound of host time: a test still running after it ends the program, naming the
-// test, so that a hang fails instead of holding up the run. Each run of a test program has a temporary folder
-// of its own (testing::TempDir()), so that programs running side by side, or the same program run several
-// times at once, never write over each other's files; it is removed at the end of a run whose tests all
-// passed, and kept, and named, after one that failed, with the pictures the tests left in it.
+// The tests run on a thread whose stack lies in low memory, so that the records a test keeps in its locals
+// can be pointed at from other records by their 32-bit pointer fields, as the game's records in its arena
+// are. Threads share the main heap, which a program linked without PIE keeps low too. Each test runs within a
+// bound of host time: a test still running after it ends the program, naming the test, so that a hang fails
+// instead of holding up the run. Each run of a test program has a temporary folder of its own
+// (testing::TempDir()), so that programs running side by side, or the same program run several times at once,
+// never write over each other's files; it is removed at the end of a run whose tests all passed, and kept,
+// and named, after one that failed, with the pictures the tests left in it.
 #include "platform/sys/lowmem.h"
 
 #include <gmock/gmock.h>
